@@ -1,0 +1,59 @@
+# Short forms for the targets of this tree, so that a folder's CMakeLists.txt
+# only says what the folder is and what it needs.
+
+set(VX_WARNINGS -Wall -Wextra)
+
+# vx_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...] [SHARED] [QT_PCH])
+# A static library (or SHARED) whose headers are included as "Folder/Header.h":
+# the include root is the parent of the folder.
+function(vx_add_library name)
+  cmake_parse_arguments(A "SHARED;QT_PCH" "INCLUDE_ROOT" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  if(NOT A_INCLUDE_ROOT)
+    get_filename_component(A_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+  endif()
+  target_include_directories(${name} PUBLIC "${A_INCLUDE_ROOT}")
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+  if(A_QT_PCH AND VX_QT_PCH)
+    target_precompile_headers(${name} PRIVATE <QtCore/QtCore>)
+  endif()
+endfunction()
+
+# vx_add_test(name SOURCES ... LIBS ... [GUI] [NO_QT] [OPENGL])
+# One GoogleTest executable per folder, run by CTest. The shared main creates a
+# QCoreApplication (GUI: a QApplication on the offscreen platform; NO_QT: plain gtest).
+function(vx_add_test name)
+  cmake_parse_arguments(A "GUI;NO_QT;OPENGL" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gmock)
+  if(A_NO_QT)
+    target_link_libraries(${name} PRIVATE vx_test_main_plain)
+  elseif(A_GUI)
+    target_link_libraries(${name} PRIVATE vx_test_main_gui Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE vx_test_main Qt6::Test)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen" "VX_SHARED_DATA=${VX_SHARED_DATA_DIR}")
+  if(A_OPENGL)
+    # These tests need a real GL context: the test command runs ctest under xvfb-run.
+    set(env "VX_SHARED_DATA=${VX_SHARED_DATA_DIR}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${name}")
+endfunction()
+
+# vx_add_bench(name SOURCES ... LIBS ...): a plain program, never run by CTest.
+function(vx_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()

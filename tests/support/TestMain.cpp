@@ -1,0 +1,10 @@
+// The shared main of tests that need Qt's event loop (signals, QSignalSpy, timers).
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
