@@ -1,0 +1,238 @@
+#pragma once
+
+// The device context of the classification pipeline: the point records on the device and
+// their host copy, the current decomposition into grid cells, the input-class mask of the
+// running step and one parameter slot for every value a pipeline operation reads. The steps
+// fill the slots (through the setters, or directly) and call one operation; the host copy
+// is the master copy between steps (every step ends with sync_to_host).
+//
+// The device is a CUDA GPU when the library was built with the CUDA back end and the CUDA
+// runtime reports a usable device; otherwise it is the host itself, worked on by all cores
+// through the OpenMP back end. Both run the same kernels.
+//
+// Not thread-safe: one caller thread drives an object; every operation is synchronous.
+// Errors of the device (other than a launch asking for too many resources, which halves the
+// block size) and grids that cannot be allocated throw std::runtime_error with the reason.
+
+#include "pipeline/GpuRecords.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillant::pipeline {
+class DeviceBackend;
+struct DeviceArrays;
+}
+
+class Classification_GPU_Data {
+public:
+    // Defaults of every slot, message level 4, device 0 (set_cuda_device(0)), empty buffers.
+    Classification_GPU_Data();
+    ~Classification_GPU_Data();
+    Classification_GPU_Data(const Classification_GPU_Data&) = delete;
+    Classification_GPU_Data& operator=(const Classification_GPU_Data&) = delete;
+
+    // --- Housekeeping -----------------------------------------------------------------
+    void set_message_level(int level);              // clamped to 0..4
+    int get_message_level() const { return m_message_level; }
+
+    // Makes device `index` current and returns its name; an index beyond the device count
+    // keeps the current device with a warning. On the CPU back end there is one device.
+    std::string set_cuda_device(int index);
+
+    // Copies count records into the host copy; a null array clears data_loaded and returns false.
+    bool load_points(const CF_Point* points, int count);
+    // The host copy (classes, normals, height indexes after the last sync_to_host).
+    std::span<const CF_Point> get_points() const;
+
+    // Input-class mask of the next operation: mask[c] >= 1 admits class c (n entries, 0..n-1).
+    void set_input_classes(const int* mask, int n);
+
+    // Copies points, index-to-group and group records from the device into the host copies.
+    bool sync_to_host();
+
+    // Uploads the host copy and decomposes it into cells of the given sizes (size_z 0: one
+    // cell over the whole height). False, changing nothing, while no points are loaded.
+    bool upload_and_decompose(double size_x, double size_y, double size_z);
+    bool decompose_2d(double size_x, double size_y);
+
+    // Frees every device array and host copy; keeps data_loaded, the grid and the slots.
+    void release_buffers();
+
+    // Waits for the device and returns the last error code: 0 none, 7 a launch asked for too
+    // many resources. Any other error throws std::runtime_error with the device's error text.
+    int check_cuda_error();
+
+    // One console line "text value" when the message level is at least `level`.
+    void print_message(const std::string& text, int value, int level) const;
+    void print_message(const std::string& text, std::int64_t value, int level) const;
+    void print_message(const std::string& text, float value, int level) const;
+    void print_message(const std::string& text, double value, int level) const;
+    void print_message(const std::string& text, const std::string& value, int level) const;
+    void print_message(const std::string& text, int level) const;   // "text " alone
+
+    // --- Operations (each works on the grid in force and the input-class mask) ----------
+    void decompose(double size_x, double size_y, double size_z);
+    void calculate_normals();          // order/chaos/line: target_class, second_class, third_class
+    void reset_classes();              // target_class, reset_distance, magnet_class
+    void find_low_points();            // target_class = low-point class
+    void calculate_height_index();
+    void find_ground_seeds();          // hindex_limit, ground_class
+    void grow_ground();                // target_class = ground class, grow_ slots
+    void correct_low_points();         // ground_class, lowpoints_class, target_class = neutral
+    void initial_building_filter();
+    void grow_buildings();
+    void classify_vegetation();
+
+    // --- State (read-only) --------------------------------------------------------------
+    bool is_data_loaded() const { return m_data_loaded; }
+    int get_device_index() const { return m_device_index; }
+    float get_thread_fraction() const { return m_thread_fraction; }
+    const CF_DecompositionGridParameters& get_grid() const { return m_grid; }
+    std::int64_t get_groups_count() const { return m_groups_count; }
+    int get_points_count() const { return m_points_count; }
+    std::span<const CF_IndexToGroup> get_host_index_to_group() const;
+    std::span<const CF_DecompositionGroups> get_host_groups() const;
+    int get_host_points_count() const { return static_cast<int>(m_h_points.size()); }
+    std::int64_t get_host_groups_count() const { return static_cast<std::int64_t>(m_h_groups.size()); }
+    // The input-class mask last uploaded (host view, for inspection).
+    const std::vector<int>& get_input_classes() const { return m_input_classes; }
+
+    bool is_using_gpu() const;
+    // "CUDA <device name>" or "CPU (OpenMP, <n> threads)".
+    std::string get_backend_name() const;
+
+    // --- CPU back-end settings: let tests drive the memory-shortage and launch paths -----
+    // Free "device" memory the CPU back end reports (bytes); 0 = the system's available memory.
+    // The environment variable QUILLANT_CPU_FREE_MEMORY sets the same at construction.
+    void set_cpu_free_memory(std::uint64_t bytes);
+    // Launches wider than this many threads per block fail as "too many resources" (code 7)
+    // on the CPU back end; 0 = no limit.
+    void set_cpu_launch_thread_limit(int threads);
+    // Threads of the CPU back end (0 = all cores).
+    void set_cpu_threads(int threads);
+
+    // --- Parameter slots (the steps write them; a slot keeps its value across steps) -----
+    int target_class = 0;
+    int second_class = 0;
+    int third_class = 0;
+    int ground_class = 2;
+    int lowpoints_class = 8;
+    int aux_class_1 = 6;                // fixed: building neighbour class of the vegetation passes
+    int order_class = 10;
+    int aux_class_2 = 11;               // fixed: chaos class of the vegetation passes
+    int aux_class_3 = 0;                // fixed: never-classified class of the vegetation passes
+    int line_class = 13;
+    double reset_distance = 0.0;
+    int magnet_class = 0;
+    double nn_search_range = 1.5;
+    int inner = 1000;
+    int minimal_number = 3;
+    float hindex_limit = 0.001f;
+    int grow_iterations = 50;
+    double grow_distance_from_plane = 0.05;
+    float grow_min_angle_cos = 0.99f;
+    double grow_search_range = 1.5;
+    double grow_lowest_range = 0.5;
+    float grow_max_angle_cos = 0.11f;
+    double grow_height_diff = 0.3;
+    double correction_range = 1.0;
+    double building_range = 1.5;
+    double building_ground_range = 2.0;
+    double building_distance_from_plane = 0.2;
+    float building_angle_cos = 0.9f;
+    int minNoN = 5;
+    float procOfBP = 0.5f;
+    float procOfGhost = 0.2f;
+    double min_height_above_ground = 1.8;
+    int iterations_BB = 10;
+    double expand_range = 1.5;
+    double expand_distance_from_plane = 0.4;
+    int iterations_BB2 = 3;
+    double expand_ground_range = 1.0;
+    double detailsHeight = 0.4;
+    double vegetation_range = 2.0;
+    double distance_from_ground = 0.3;
+    float vegetation_angle_cos = 0.9f;
+    float procOfChaos = 0.5f;
+    float procOfGhostsVeg = 0.5f;
+    float procOfOrder = 0.5f;
+    float procOfPlant = 0.5f;
+    double llimit = 0.4;
+    double mlimit = 2.0;
+    int iterations_veg = 10;
+    float lowveg_ratio = 0.5f;          // written directly by the vegetation step
+
+    void set_target_class(int v) { target_class = v; }
+    void set_second_class(int v) { second_class = v; }
+    void set_third_class(int v) { third_class = v; }
+    void set_ground_class(int v) { ground_class = v; }
+    void set_lowpoints_class(int v) { lowpoints_class = v; }
+    void set_order_class(int v) { order_class = v; }
+    void set_line_class(int v) { line_class = v; }
+    void set_reset_distance(double v) { reset_distance = v; }
+    void set_magnet_class(int v) { magnet_class = v; }
+    void set_nn_search_range(double v) { nn_search_range = v; }
+    void set_inner(int v) { inner = v; }
+    void set_minimal_number(int v) { minimal_number = v; }
+    void set_hindex_limit(float v) { hindex_limit = v; }
+    void set_grow_iterations(int v) { grow_iterations = v; }
+    void set_grow_distance_from_plane(double v) { grow_distance_from_plane = v; }
+    void set_grow_min_angle_cos(float v) { grow_min_angle_cos = v; }
+    void set_grow_search_range(double v) { grow_search_range = v; }
+    void set_grow_lowest_range(double v) { grow_lowest_range = v; }
+    void set_grow_max_angle_cos(float v) { grow_max_angle_cos = v; }
+    void set_grow_height_diff(double v) { grow_height_diff = v; }
+    void set_correction_range(double v) { correction_range = v; }
+    void set_building_range(double v) { building_range = v; }
+    void set_building_ground_range(double v) { building_ground_range = v; }
+    void set_building_distance_from_plane(double v) { building_distance_from_plane = v; }
+    void set_building_angle_cos(float v) { building_angle_cos = v; }
+    void set_minNoN(int v) { minNoN = v; }
+    void set_procOfBP(float v) { procOfBP = v; }
+    void set_procOfGhost(float v) { procOfGhost = v; }
+    void set_min_height_above_ground(double v) { min_height_above_ground = v; }
+    void set_iterations_BB(int v) { iterations_BB = v; }
+    void set_expand_range(double v) { expand_range = v; }
+    void set_expand_distance_from_plane(double v) { expand_distance_from_plane = v; }
+    void set_iterations_BB2(int v) { iterations_BB2 = v; }
+    void set_expand_ground_range(double v) { expand_ground_range = v; }
+    void set_detailsHeight(double v) { detailsHeight = v; }
+    void set_vegetation_range(double v) { vegetation_range = v; }
+    void set_distance_from_ground(double v) { distance_from_ground = v; }
+    void set_vegetation_angle_cos(float v) { vegetation_angle_cos = v; }
+    void set_procOfChaos(float v) { procOfChaos = v; }
+    void set_procOfGhostsVeg(float v) { procOfGhostsVeg = v; }
+    void set_procOfOrder(float v) { procOfOrder = v; }
+    void set_procOfPlant(float v) { procOfPlant = v; }
+    void set_llimit(double v) { llimit = v; }
+    void set_mlimit(double v) { mlimit = v; }
+    void set_iterations_veg(int v) { iterations_veg = v; }
+
+private:
+    template <class Kernel>
+    void launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
+                bool decompositionLabels = false);
+    int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
+    void snapshot_classes();
+    void ensure_input_classes();
+
+    std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
+    std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
+
+    int m_message_level = 4;
+    bool m_data_loaded = false;
+    int m_device_index = 0;
+    float m_thread_fraction = 1.0f;
+    CF_DecompositionGridParameters m_grid;
+    std::int64_t m_groups_count = 0;
+    int m_points_count = 0;
+    std::int64_t m_input_classes_count = 0;
+    std::vector<int> m_input_classes;
+    std::vector<CF_Point> m_h_points;
+    std::vector<CF_IndexToGroup> m_h_index_to_group;
+    std::vector<CF_DecompositionGroups> m_h_groups;
+};
