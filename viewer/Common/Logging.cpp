@@ -1,0 +1,182 @@
+#include "Common/Logging.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// A formatted line that fits here costs no allocation; a longer one grows the buffer and
+// is still written whole.
+constexpr qsizetype kLineBufferSize = 20000;
+
+// The writer's state lives on the heap and is never destroyed, so messages logged while
+// other globals are torn down at exit (the open-file pools log then) still find it.
+struct LogWriter {
+    QMutex g_mutex;                 // guards ff, logLine, fileName; nothing under it logs
+    QFile* ff = nullptr;            // open from the first message after logOn
+    QByteArray logLine;
+    QString fileName;
+
+    QMutex configMutex;             // guards the fields below; never held while logging
+    bool useLog = false;
+    LogClock clock;
+    LogStateObserver observer;
+
+    LogWriter() { logLine.reserve(kLineBufferSize); }
+};
+
+LogWriter& writer()
+{
+    static LogWriter* w = new LogWriter;
+    return *w;
+}
+
+const char* levelText(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:    return " : Debug:    ";
+    case QtInfoMsg:     return " : Info:     ";
+    case QtWarningMsg:  return " : Warning:  ";
+    case QtCriticalMsg: return " : Critical: ";
+    case QtFatalMsg:    return " : Fatal: !! ";
+    }
+    return " : Debug:    ";
+}
+
+QByteArray timeStamp(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")).toLatin1();
+}
+
+void appendLogLine(QByteArray& out, QtMsgType type, const QByteArray& stamp, const QByteArray& msg)
+{
+    out.append(stamp);
+    out.append(levelText(type));
+    out.append(msg);
+    out.append("\r\n", 2);
+}
+
+void notify(const QString& name, bool on)
+{
+    LogWriter& w = writer();
+    LogStateObserver observer;
+    {
+        QMutexLocker locker(&w.configMutex);
+        w.useLog = on;
+        observer = w.observer;
+    }
+    if (observer)
+        observer(name, on);
+}
+
+} // namespace
+
+QByteArray formatLogLine(QtMsgType type, const QDateTime& when, const QByteArray& msg)
+{
+    QByteArray line;
+    appendLogLine(line, type, timeStamp(when), msg);
+    return line;
+}
+
+void myMessageOutput(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    LogWriter& w = writer();
+    LogClock clock;
+    {
+        QMutexLocker locker(&w.configMutex);
+        clock = w.clock;
+    }
+    const QByteArray stamp = timeStamp(clock ? clock() : QDateTime::currentDateTime());
+    const QByteArray text = msg.toLocal8Bit();
+
+    {
+        QMutexLocker locker(&w.g_mutex);
+        if (!w.ff) {
+            auto* file = new QFile(w.fileName);
+            if (w.fileName.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+                delete file;        // dropped; the next message tries again
+                locker.unlock();
+                if (type == QtFatalMsg)
+                    std::abort();
+                return;
+            }
+            w.ff = file;
+        }
+        w.logLine.resize(0);
+        appendLogLine(w.logLine, type, stamp, text);
+        w.ff->write(w.logLine);
+        w.ff->flush();
+    }
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+void logOn(const QString& logname)
+{
+    LogWriter& w = writer();
+    {
+        QMutexLocker locker(&w.g_mutex);
+        if (w.ff && w.fileName != logname) {
+            delete w.ff;            // the next message opens the new file
+            w.ff = nullptr;
+        }
+        w.fileName = logname;
+    }
+    qInstallMessageHandler(myMessageOutput);
+    notify(logname, true);
+}
+
+void logOn(const char* logname)
+{
+    logOn(QString::fromLocal8Bit(logname));
+}
+
+void logOff()
+{
+    qInstallMessageHandler(nullptr);
+    notify(logFileName(), false);
+}
+
+void setLogStateObserver(LogStateObserver observer)
+{
+    LogWriter& w = writer();
+    QMutexLocker locker(&w.configMutex);
+    w.observer = std::move(observer);
+}
+
+QString logFileName()
+{
+    LogWriter& w = writer();
+    QMutexLocker locker(&w.g_mutex);
+    return w.fileName;
+}
+
+bool isLogOn()
+{
+    LogWriter& w = writer();
+    QMutexLocker locker(&w.configMutex);
+    return w.useLog;
+}
+
+void setLogClock(LogClock clock)
+{
+    LogWriter& w = writer();
+    QMutexLocker locker(&w.configMutex);
+    w.clock = std::move(clock);
+}
+
+QString threadIdText(quint32 id)
+{
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+}
+
+QString getThreadId()
+{
+    // The kernel's thread id: 32 bits and unique among live threads, unlike a truncated
+    // pthread handle.
+    return threadIdText(static_cast<quint32>(gettid()));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The process-wide log writer: while logging is on, every Qt message (debug, info,
+// warning, critical, fatal) is appended as one time-stamped line to the log file.
+// Every function here is thread-safe; one mutex serialises the writer.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// Installs the log handler for all Qt messages. The file is opened for appending by the
+// next message (created when missing, content kept); a file that cannot be opened drops
+// messages silently and is tried again by the next message. Thread-safe.
+void logOn(const QString& logname);
+void logOn(const char* logname);      // an 8-bit (local code page) file name
+
+// Puts Qt's default message output back. The log file stays open for a later logOn()
+// with the same name. Thread-safe.
+void logOff();
+
+// The handler logOn() installs; runs on whichever thread emitted the message.
+// A fatal message aborts the process after its line has been written.
+void myMessageOutput(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+
+// One log line: time stamp "yyyy.MM.dd hh:mm:ss.zzz", the level text and the message as
+// 8-bit text, ended by "\r\n". The message is kept whole, whatever its length.
+QByteArray formatLogLine(QtMsgType type, const QDateTime& when, const QByteArray& msg);
+
+// The state that the application state mirrors (its logFileName and useLog fields):
+// logOn() and logOff() report every change, on the caller's thread. The observer is
+// called outside the log mutex, so it may log. Pass an empty function to detach.
+using LogStateObserver = std::function<void(const QString& logFileName, bool useLog)>;
+void setLogStateObserver(LogStateObserver observer);
+
+// The log's file name and whether logging is on, as logOn()/logOff() left them. Thread-safe.
+QString logFileName();
+bool isLogOn();
+
+// The clock of the time stamps: local time by default; tests hand a fixed one.
+// An empty function restores the default. Thread-safe.
+using LogClock = std::function<QDateTime()>;
+void setLogClock(LogClock clock);
+
+// The calling thread's id as lower-case hexadecimal, at least four digits: the id of
+// trace lines. Thread-safe.
+QString getThreadId();
+QString threadIdText(quint32 id);

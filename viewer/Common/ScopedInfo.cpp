@@ -1,0 +1,24 @@
+#include "Common/ScopedInfo.h"
+
+#include "Common/Logging.h"
+
+#include <QDebug>
+
+ScopedInfo::ScopedInfo(QString text, short lvl)
+    : text(std::move(text))
+    , lvl(lvl)
+{
+    trace("beg");
+}
+
+ScopedInfo::~ScopedInfo()
+{
+    trace("fin");
+}
+
+void ScopedInfo::trace(const char* phase) const
+{
+    if (lvl < kTraceThreshold)
+        return;
+    qDebug().noquote().nospace() << "[0x" << getThreadId() << "] [" << phase << "] - " << text;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Text and file-name routines of the viewer: numbers with digit groups for the user, file
+// name and extension changes, and recursive counting, copying and removal of files.
+// Every operation is static, so callers may use an instance or the class name alike.
+// The file operations run on the GUI thread: they report progress through the status
+// reporter, which the main window installs when it exists.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class StringUtils : public QObject {
+    Q_OBJECT
+public:
+    explicit StringUtils(QObject* parent = nullptr);
+
+    // Numbers for the user: "1 234 567", "1 234 567.89". Any thread.
+    static QString IntToMilions(qint64 number);
+    static QString DoubleToMilions(double numberD, int prec = 2);
+    // The value written with prec decimals and read back.
+    static double RoundDouble(double val, int prec);
+
+    // File names. Any thread.
+    static QString ChangeExtension(const QString& fName, const QString& newExt);
+    static QString ChangeDirInFilePath(const QString& filePath, const QString& destDir);
+    static QString SweepSignatureExtension(const QString& fName);
+    static QString FitExtension(const QString& fName, const QStringList& extList);
+
+    // Files and directories. Symbolic links are never followed: a link is counted, copied
+    // or removed as the link itself, never as the directory it points to.
+    static int CountFiles(const QString& path, const QStringList& nameFilters,
+                          bool countDirs = false);
+    static bool RemoveDir(const QString& dirName, bool doMessage, const QStringList& nameFilters);
+    static bool RemoveDir(const QString& dirName, bool doMessage);
+    static int CopyFiles(const QString& srcDir, const QString& destDir,
+                         const QStringList& extensions);
+
+    // Where "Removing …" and "Copying … to …" go, shown at the info level. The main
+    // window installs it when it is built and clears it (empty function) when it goes;
+    // without a reporter nothing is shown. GUI thread only.
+    using StatusReporter = std::function<void(const QString& text)>;
+    static void setStatusReporter(StatusReporter reporter);
+
+private:
+    static void reportStatus(const QString& text);
+};

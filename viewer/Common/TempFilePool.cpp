@@ -1,0 +1,185 @@
+#include "Common/TempFilePool.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <sys/resource.h>
+
+QMutex TempFilePool::mutex;
+std::map<Qt::HANDLE, TempFilePool> TempFilePool::instances;
+std::atomic<int> TempFilePool::boundOverride{0};
+
+namespace {
+
+// Descriptors kept free of the pools for everything else the process opens: sockets,
+// the log, GDAL datasets, shared libraries, the GL driver.
+constexpr long long kReservedDescriptors = 256;
+
+std::atomic<long long> g_softLimit{-1};     // soft RLIMIT_NOFILE as last read
+int g_totalPooled = 0;                       // entries of all pools; guarded by the pool mutex
+
+long long readSoftLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    return limit.rlim_cur == RLIM_INFINITY ? std::numeric_limits<long long>::max()
+                                           : static_cast<long long>(limit.rlim_cur);
+}
+
+long long softLimit()
+{
+    long long value = g_softLimit.load();
+    if (value < 0) {
+        value = readSoftLimit();
+        g_softLimit.store(value);
+    }
+    return value;
+}
+
+// How many files all pools together may keep open.
+long long processBudget()
+{
+    const long long soft = softLimit();
+    if (soft < 0)
+        return TempFilePool::MAX_OPENED_FILES;
+    // A small limit still leaves the pools a useful share.
+    return std::max(soft - kReservedDescriptors, soft / 2);
+}
+
+std::string keyOf(const QString& fileName)
+{
+    return fileName.toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+TempFilePool::TempFilePool()
+{
+    time.start();
+}
+
+TempFilePool::~TempFilePool()
+{
+    qDebug() << "destroying temp file pool for thread" << QThread::currentThreadId();
+}
+
+TempFilePool& TempFilePool::getInstance()
+{
+    QMutexLocker locker(&mutex);
+    const Qt::HANDLE thread = QThread::currentThreadId();
+    auto [it, created] = instances.try_emplace(thread);
+    if (created)
+        qDebug() << "constructing temp file pool for thread" << thread;
+    return it->second;
+}
+
+QFile& TempFilePool::getTempFile(const QString& fileName)
+{
+    // Without append mode: writers position the file themselves and rewrite headers at
+    // offset 0, and O_APPEND would force every write to the end.
+    return getTempFile(fileName, QIODevice::ReadWrite);
+}
+
+QFile& TempFilePool::getReadOnlyTempFile(const QString& fileName)
+{
+    return getTempFile(fileName, QIODevice::ReadOnly);
+}
+
+QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mode)
+{
+    QMutexLocker locker(&mutex);
+    const std::string key = keyOf(fileName);
+    auto it = tempFiles.find(key);
+    if (it == tempFiles.end()) {
+        const long long bound = std::min<long long>(maxOpenedFiles(), processBudget());
+        if (!tempFiles.empty()
+            && (static_cast<long long>(tempFiles.size()) >= bound || g_totalPooled >= processBudget())) {
+            qDebug() << "MAX_OPENED_FILES reached!";
+            evictLeastRecentlyUsed();
+        }
+        it = tempFiles.emplace(key, TempFile{openFile(QString::fromLocal8Bit(key.c_str()), mode), 0, 0})
+                 .first;
+        ++g_totalPooled;
+    }
+    TempFile& entry = it->second;
+    if (entry.file->openMode() != mode)
+        entry.file = openFile(QString::fromLocal8Bit(key.c_str()), mode);
+    entry.lastAccessTime = static_cast<int>(time.elapsed());
+    entry.accessSerial = ++nextSerial;
+    return *entry.file;
+}
+
+QSharedPointer<QFile> TempFilePool::openFile(const QString& fileName, QIODevice::OpenMode mode)
+{
+    auto file = QSharedPointer<QFile>::create(fileName);
+    // A failed open is not reported: the file is returned not open and its user decides.
+    if (file->open(mode) && mode.testFlag(QIODevice::WriteOnly))
+        file->seek(file->size());
+    return file;
+}
+
+void TempFilePool::evictLeastRecentlyUsed()
+{
+    auto oldest = tempFiles.begin();
+    for (auto it = tempFiles.begin(); it != tempFiles.end(); ++it) {
+        if (it->second.accessSerial < oldest->second.accessSerial)
+            oldest = it;
+    }
+    tempFiles.erase(oldest);        // closes its file
+    --g_totalPooled;
+}
+
+void TempFilePool::closeAll()
+{
+    QMutexLocker locker(&mutex);
+    if (tempFiles.empty())
+        return;
+    qDebug() << "Closing" << tempFiles.size() << "opened files for thread" << QThread::currentThreadId();
+    g_totalPooled -= static_cast<int>(tempFiles.size());
+    tempFiles.clear();
+}
+
+int TempFilePool::openedFilesCount() const
+{
+    QMutexLocker locker(&mutex);
+    return static_cast<int>(tempFiles.size());
+}
+
+bool TempFilePool::isPooled(const QString& fileName) const
+{
+    QMutexLocker locker(&mutex);
+    return tempFiles.count(keyOf(fileName)) != 0;
+}
+
+long long TempFilePool::raiseOpenFilesLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur != limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) != 0)
+            qWarning() << "TempFilePool::raiseOpenFilesLimit - cannot raise the open files limit from"
+                       << limit.rlim_cur << "to" << limit.rlim_max;
+    }
+    const long long soft = readSoftLimit();
+    g_softLimit.store(soft);
+    return soft;
+}
+
+int TempFilePool::maxOpenedFiles()
+{
+    if (const int bound = boundOverride.load(); bound > 0)
+        return bound;
+    return static_cast<int>(std::min<long long>(MAX_OPENED_FILES, processBudget()));
+}
+
+void TempFilePool::setMaxOpenedFiles(int bound)
+{
+    boundOverride.store(std::max(0, bound));
+}
