@@ -1,0 +1,246 @@
+#include "Common/BaseClass.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+// --- rgb16 ---------------------------------------------------------------------------
+
+bool rgb16::needsNormalizationTo16bit() const
+{
+    auto in8bitRange = [](std::uint16_t v) { return v >= 1 && v <= 255; };
+    return in8bitRange(r) && in8bitRange(g) && in8bitRange(b);
+}
+
+bool rgb16::needsNormalizationTo8bit() const
+{
+    return r > 255 || g > 255 || b > 255;
+}
+
+void rgb16::Normalizeto16bit()
+{
+    r = std::uint16_t(r * 256);
+    g = std::uint16_t(g * 256);
+    b = std::uint16_t(b * 256);
+}
+
+void rgb16::Normalizeto8bit()
+{
+    r = std::uint16_t(r / 256);
+    g = std::uint16_t(g / 256);
+    b = std::uint16_t(b / 256);
+}
+
+void rgb16::getRGBFileItem(RGBFileItem& item) const
+{
+    item.r = std::uint8_t(r);
+    item.g = std::uint8_t(g);
+    item.b = std::uint8_t(b);
+}
+
+// --- rgb8 ----------------------------------------------------------------------------
+
+bool rgb8::needsNormalizationTo8bit(std::uint16_t red, std::uint16_t green, std::uint16_t blue)
+{
+    return red > 255 || green > 255 || blue > 255;
+}
+
+void rgb8::Normalizeto8bit(std::uint16_t red, std::uint16_t green, std::uint16_t blue)
+{
+    r = std::uint8_t(red / 256);
+    g = std::uint8_t(green / 256);
+    b = std::uint8_t(blue / 256);
+}
+
+void rgb8::SetByRGB16(const rgb16& c)
+{
+    r = std::uint8_t(c.getR());
+    g = std::uint8_t(c.getG());
+    b = std::uint8_t(c.getB());
+}
+
+// --- rgba8 ---------------------------------------------------------------------------
+
+void rgba8::Normalizeto8bit(std::uint16_t red, std::uint16_t green, std::uint16_t blue)
+{
+    r = std::uint8_t(red / 256);
+    g = std::uint8_t(green / 256);
+    b = std::uint8_t(blue / 256);
+}
+
+void rgba8::setValues(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
+{
+    r = red;
+    g = green;
+    b = blue;
+    a = alpha;
+}
+
+void rgba8::zeroRGBA()
+{
+    setValues(0, 0, 0, 0);
+}
+
+void rgba8::SetByRGB16(const rgb16& c)
+{
+    r = std::uint8_t(c.getR());
+    g = std::uint8_t(c.getG());
+    b = std::uint8_t(c.getB());
+}
+
+void rgba8::SetByRGB8(const rgb8& c)
+{
+    setValues(c.getR(), c.getG(), c.getB(), 255);
+}
+
+// --- colorEntry ----------------------------------------------------------------------
+
+SRGBA colorEntry::getColorSRGBA() const
+{
+    return SRGBA(m_color.getR(), m_color.getG(), m_color.getB(), m_color.getA());
+}
+
+// --- double3 -------------------------------------------------------------------------
+
+bool double3::operator==(const double3& o) const
+{
+    constexpr double kTolerance = 0.0001;
+    return std::fabs(x - o.x) < kTolerance && std::fabs(y - o.y) < kTolerance
+        && std::fabs(z - o.z) < kTolerance;
+}
+
+void double3::getDouble3FileItem(Double3FileItem& item) const
+{
+    item.x = x;
+    item.y = y;
+    item.z = z;
+}
+
+namespace {
+
+constexpr const char* kTripleSeparators = " ,;\t\n";
+
+bool isTripleSeparator(char c)
+{
+    return c != '\0' && std::strchr(kTripleSeparators, c) != nullptr;
+}
+
+// The leading number of a token, as the C library's strtod reads it but independent of
+// LC_NUMERIC (Qt sets the user's locale at start-up; a decimal comma must not creep in).
+// Text that does not start with a number gives 0.
+double leadingNumber(const char* first, const char* last)
+{
+    while (first != last && (*first == '\r' || *first == '\v' || *first == '\f'))
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::invalid_argument)
+        return 0.0;
+    if (result.ec == std::errc::result_out_of_range) {
+        // strtod gives +-HUGE_VAL on overflow and (almost) zero on underflow.
+        const bool negative = *first == '-';
+        const std::string_view token(first, std::size_t(result.ptr - first));
+        const auto e = token.find_first_of("eE");
+        const bool underflow = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+        if (underflow)
+            return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    return value;
+}
+
+} // namespace
+
+bool double3::setFromChars(const char* text, bool getZ)
+{
+    if (!text)
+        return false;
+    double* targets[3] = {&x, &y, &z};
+    const int needed = getZ ? 3 : 2;
+    const char* p = text;
+    for (int i = 0; i < needed; ++i) {
+        // Separators run together: empty tokens are skipped, as strtok does.
+        while (isTripleSeparator(*p))
+            ++p;
+        if (*p == '\0')
+            return false;
+        const char* end = p;
+        while (*end != '\0' && !isTripleSeparator(*end))
+            ++end;
+        *targets[i] = leadingNumber(p, end);
+        p = end;
+    }
+    return true;
+}
+
+std::string double3::AsString(int prec, bool getZ) const
+{
+    if (prec < 0)
+        prec = 6; // as printf treats a negative precision
+    std::string out;
+    // A fixed double has at most 309 integer digits, a sign and a point besides the decimals.
+    std::string buffer(std::size_t(prec) + 320, '\0');
+    const int count = getZ ? 3 : 2;
+    const double values[3] = {x, y, z};
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            out += ", ";
+        char* begin = buffer.data();
+        const auto result = std::to_chars(begin, begin + buffer.size(), values[i],
+                                          std::chars_format::fixed, prec);
+        out.append(begin, result.ptr);
+    }
+    return out;
+}
+
+// --- box routines --------------------------------------------------------------------
+
+void SDoubleBBox_init(SDoubleBBox& bbox)
+{
+    bbox.m_XMin = bbox.m_YMin = bbox.m_ZMin = DBL_MAX;
+    bbox.m_XMax = bbox.m_YMax = bbox.m_ZMax = -DBL_MAX;
+}
+
+void SDoubleRect_init(SDoubleRect& rect)
+{
+    rect.m_XMin = rect.m_YMin = DBL_MAX;
+    rect.m_XMax = rect.m_YMax = -DBL_MAX;
+}
+
+void SDoubleBBox_SumRange(SDoubleBBox& bbox, const SDoubleBBox& loc)
+{
+    bbox.m_XMin = std::min(bbox.m_XMin, loc.m_XMin);
+    bbox.m_YMin = std::min(bbox.m_YMin, loc.m_YMin);
+    bbox.m_ZMin = std::min(bbox.m_ZMin, loc.m_ZMin);
+    bbox.m_XMax = std::max(bbox.m_XMax, loc.m_XMax);
+    bbox.m_YMax = std::max(bbox.m_YMax, loc.m_YMax);
+    bbox.m_ZMax = std::max(bbox.m_ZMax, loc.m_ZMax);
+}
+
+bool SDoubleBBox_overlaps(const SDoubleBBox& one, const SDoubleBBox& two)
+{
+    return two.m_XMin < one.m_XMax && two.m_YMin < one.m_YMax && two.m_XMax > one.m_XMin
+        && two.m_YMax > one.m_YMin;
+}
+
+bool SDoubleBBox_fromString(SDoubleBBox& bbox, const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('#'), Qt::KeepEmptyParts);
+    if (parts.size() != 6)
+        return false;
+    // Stored as min/max pairs per axis, not in field order.
+    bbox.m_XMin = parts[0].toDouble();
+    bbox.m_XMax = parts[1].toDouble();
+    bbox.m_YMin = parts[2].toDouble();
+    bbox.m_YMax = parts[3].toDouble();
+    bbox.m_ZMin = parts[4].toDouble();
+    bbox.m_ZMax = parts[5].toDouble();
+    return true;
+}

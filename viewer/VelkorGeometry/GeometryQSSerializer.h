@@ -1,0 +1,35 @@
+#pragma once
+// The one way geometry is kept in settings files (configuration and project INI). Works
+// in the settings' current group or array entry; the caller picks the key name and the
+// actual keys are the name plus fixed suffixes. Stateless; a QSettings object belongs to
+// one thread, and so does a call.
+#include "Common/GeometryStructs.h"
+#include "VelkorGeometry/CMatrix3d.h"
+#include "VelkorGeometry/CPlane.h"
+#include "VelkorGeometry/CVector3d.h"
+
+#include <QString>
+
+class QSettings;
+
+class GeometryQSSerializer {
+public:
+    // name_x, name_y, name_z; a missing key reads as 0.
+    static void writeVector3d(const CVector3d& vec, QString name, QSettings& qs);
+    static CVector3d readVector3d(QString name, QSettings& qs);
+
+    // The normal as a vector under name_normal, then name_shift. Read back unchanged
+    // (not normalised); missing keys give a zero normal.
+    static void writeCPlane(const CPlane& plane, QString name, QSettings& qs);
+    static CPlane readCPlane(QString name, QSettings& qs);
+
+    // nameXMax, nameXMin, nameYMax, nameYMin, nameZMax, nameZMin; missing keys read as 0.
+    static void writeBBox(const SDoubleBBox& bbox, QString name, QSettings& qs);
+    static SDoubleBBox readBBox(QString name, QSettings& qs);
+
+    // One text "[e0,e1,...,e15]", column by column, each element with 4 significant digits
+    // only. Reading fills all 16 elements: absent numbers (and a missing key) give 0, so a
+    // missing matrix reads as all zeros, not the identity.
+    static void writeMatrix3d(const CMatrix3d& mat, QString name, QSettings& qs);
+    static CMatrix3d readMatrix3d(QString name, QSettings& qs);
+};
