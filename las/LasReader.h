@@ -1,0 +1,94 @@
+#pragma once
+// Reads a LAS file: the header, the VLRs and EVLRs (kept raw), the coordinate system, and
+// the points in blocks, decoded or as raw records. The points come through a
+// PointBlockSource, so compressed and plain files read alike. Opening reads and checks the
+// header and the records around the points; a bad file throws std::runtime_error naming the
+// file and the problem. Nothing is ever sized from the header's bounds, and nothing from a
+// count that the file's size cannot hold. One thread at a time.
+#include "las/LasCrs.h"
+#include "las/LasHeader.h"
+#include "las/LasPoint.h"
+#include "las/LasPointBlock.h"
+#include "las/LasPointFormat.h"
+#include "las/LasVlr.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LasInputFile;
+class PointBlockSource;
+
+// What the points of a file really span, found by reading them all.
+struct LasPointStatistics {
+    std::uint64_t pointCount = 0;
+    std::array<std::uint64_t, 15> pointsByReturn{}; // return numbers 1..15; 0 is not counted
+    std::int32_t rawMin[3] = {0, 0, 0};
+    std::int32_t rawMax[3] = {0, 0, 0};
+    double min[3] = {0, 0, 0}; // scaled
+    double max[3] = {0, 0, 0};
+};
+
+class LasReader {
+public:
+    static constexpr std::size_t kDefaultBlockSize = 65536; // records per block read
+
+    explicit LasReader(std::string path);
+    ~LasReader();
+    LasReader(const LasReader&) = delete;
+    LasReader& operator=(const LasReader&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const LasHeader& header() const { return m_header; }
+    const std::vector<LasVlr>& vlrs() const { return m_vlrs; }
+    const std::vector<LasVlr>& evlrs() const { return m_evlrs; }
+    // Bytes between the last VLR and the point data (padding, old "user data"), kept for copies.
+    const std::vector<std::uint8_t>& bytesBeforePoints() const { return m_bytesBeforePoints; }
+    const LasPointFormatInfo& format() const { return *m_format; }
+    const LasCrs& crs() const { return m_crs; }
+    std::uint64_t pointCount() const { return m_header.pointCount(); }
+    std::uint16_t recordLength() const { return m_header.pointDataRecordLength; }
+    std::size_t extraByteCount() const { return recordLength() - m_format->size; }
+    // The first VLR or EVLR with this user and id, or nullptr.
+    const LasVlr* findRecord(const char* user, std::uint16_t id) const;
+
+    // Reads up to maxRecords raw records (room for maxRecords x recordLength() bytes);
+    // returns how many, 0 at the end.
+    std::size_t readRawRecords(std::uint8_t* dest, std::size_t maxRecords);
+    // Reads up to maxPoints points into `block` (raw and decoded); returns how many.
+    std::size_t readBlock(LasPointBlock& block, std::size_t maxPoints = kDefaultBlockSize);
+    // One point at a time, for callers that want it; served from an internal block.
+    bool readNextPoint(LasPoint& point);
+
+    // The next read starts at point `index` (0 rewinds).
+    void seek(std::uint64_t index);
+    std::uint64_t nextIndex() const { return m_next; }
+
+    // Reads every point (from the start, then rewinds) and returns what they span.
+    LasPointStatistics scanStatistics();
+    // Texts naming the file for each header field that disagrees with `stats` (count, counts
+    // by return, bounds beyond half a scale step); empty when the header tells the truth.
+    std::vector<std::string> headerDisagreements(const LasPointStatistics& stats) const;
+
+private:
+    void readHeaderAndRecords();
+    void readVlrs();
+    void readEvlrs();
+    [[noreturn]] void fail(const std::string& what) const;
+
+    std::string m_path;
+    std::shared_ptr<LasInputFile> m_file;
+    LasHeader m_header;
+    const LasPointFormatInfo* m_format = nullptr;
+    std::vector<LasVlr> m_vlrs;
+    std::vector<LasVlr> m_evlrs;
+    std::vector<std::uint8_t> m_bytesBeforePoints;
+    LasCrs m_crs;
+    std::unique_ptr<PointBlockSource> m_source;
+    std::uint64_t m_next = 0;
+    LasPointBlock m_single; // readNextPoint's block
+    std::size_t m_singlePos = 0;
+};

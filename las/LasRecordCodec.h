@@ -1,0 +1,39 @@
+#pragma once
+// Turning raw point records into LasPoint values and back, a block at a time. Each format
+// has its own loop, so the per-point work is a handful of loads and stores.
+#include "las/LasHeader.h"
+#include "las/LasPoint.h"
+#include "las/LasPointFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Scale and offset of the three axes: coordinate = raw * scale + offset.
+struct LasScaling {
+    double scale[3] = {0.01, 0.01, 0.01};
+    double offset[3] = {0.0, 0.0, 0.0};
+    static LasScaling fromHeader(const LasHeader& h)
+    {
+        return {{h.scaleX, h.scaleY, h.scaleZ}, {h.offsetX, h.offsetY, h.offsetZ}};
+    }
+};
+
+// Decodes n records of `recordLength` bytes (>= the format's size) into out[0..n).
+// The caller has checked that `format` is known.
+void decodeLasRecords(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength,
+                      const LasScaling& scaling, LasPoint* out);
+
+// Encodes n points into records; only the standard fields are written, the bytes past the
+// format's size (extra bytes) are left as they are. Coordinates are rounded to the nearest
+// raw integer; one that does not fit 32 bits throws std::out_of_range. Fields the format
+// cannot hold are cut to their bit width (return numbers, class flags).
+void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::uint16_t recordLength,
+                      const LasScaling& scaling, std::uint8_t* out);
+
+// The class of one record: bits 0-4 of the classification byte in formats 0-5, the whole
+// byte in formats 6-10.
+int lasRecordClass(const std::uint8_t* record, int format);
+// Sets the class of one record and keeps everything else: in formats 0-5 the synthetic,
+// key-point and withheld flags (bits 5-7) stay. Throws std::out_of_range for a class the
+// format cannot hold (above 31 in formats 0-5, above 255 in 6-10, or negative).
+void setLasRecordClass(std::uint8_t* record, int format, int newClass);

@@ -1,0 +1,56 @@
+#pragma once
+// The seam between LasReader and the way point records are stored.
+//
+// LasReader never reads points itself: it asks a PointBlockSource for the next N raw point
+// records, N x recordLength bytes laid out exactly as an uncompressed LAS file stores them
+// (extra bytes included), and decodes those in tight loops. The uncompressed source reads
+// them as large blocks from the file; the LASzip source decodes them from compressed chunks.
+// Both deliver byte-identical records for the same cloud, so everything above this seam
+// (decoding, raw-record access, statistics, copies) is blind to compression.
+//
+// makePointBlockSource() is the one place that chooses the implementation: a header with
+// bit 7 (or 6) of the point format set, or a "laszip encoded" record 22204, means LASzip.
+//
+// A source is used by one thread at a time; it may read the shared LasInputFile from
+// several threads of its own (positioned reads only).
+#include "las/LasHeader.h"
+#include "las/LasInputFile.h"
+#include "las/LasVlr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// What a source needs to find its records. The header and the VLRs are the reader's own
+// copies and outlive the source.
+struct PointSourceContext {
+    std::shared_ptr<const LasInputFile> file;
+    const LasHeader* header = nullptr;
+    const std::vector<LasVlr>* vlrs = nullptr;
+    std::uint64_t pointCount = 0;       // records to deliver (header.pointCount())
+    std::uint16_t recordLength = 0;     // bytes per delivered record (header.pointDataRecordLength)
+};
+
+class PointBlockSource {
+public:
+    virtual ~PointBlockSource() = default;
+
+    // Copies up to maxRecords records into dest, which has room for maxRecords x recordLength
+    // bytes, and returns how many; 0 only at the end. Throws std::runtime_error naming the
+    // file and the problem (truncated block, corrupt chunk) instead of returning short.
+    virtual std::size_t readRecords(std::uint8_t* dest, std::size_t maxRecords) = 0;
+
+    // The next readRecords starts at record `index` (0 rewinds); index <= recordCount().
+    virtual void seekRecord(std::uint64_t index) = 0;
+
+    virtual std::uint64_t recordCount() const = 0;
+};
+
+// True when the header or the VLRs say the records are LASzip-compressed.
+bool isLaszipCompressed(const LasHeader& header, const std::vector<LasVlr>& vlrs);
+
+// The source for a file. Throws std::runtime_error naming the file when its records cannot
+// be read (e.g. the point block runs past the end of the file, or compression is not
+// supported by this build).
+std::unique_ptr<PointBlockSource> makePointBlockSource(const PointSourceContext& context);

@@ -1,0 +1,47 @@
+#pragma once
+// Writes a file as a sibling temporary in the target's folder and renames it over the target
+// only in commit(), after every byte was written, flushed and synced. Every write is checked;
+// an error throws std::runtime_error naming the target. Destroying the writer without commit()
+// (an exception on the way) removes the temporary, so the target is never seen half written
+// and an existing target is left byte-for-byte intact. One thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SafeFileWriter {
+public:
+    // Creates the temporary next to `targetPath`. Throws when the folder is not writable.
+    explicit SafeFileWriter(std::string targetPath);
+    ~SafeFileWriter(); // removes the temporary unless committed
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    const std::string& targetPath() const { return m_target; }
+    const std::string& temporaryPath() const { return m_temp; }
+
+    // Appends at the current position (buffered).
+    void write(const void* data, std::size_t size);
+    void write(const std::vector<std::uint8_t>& bytes) { write(bytes.data(), bytes.size()); }
+    // Overwrites bytes already written, at `offset` (e.g. a header patched at close, or a
+    // chunk-table offset); the current position does not move.
+    void writeAt(std::uint64_t offset, const void* data, std::size_t size);
+    // Bytes written so far: the position of the next write().
+    std::uint64_t position() const { return m_position; }
+
+    // Flushes, fsyncs, closes and renames the temporary over the target.
+    void commit();
+    // Removes the temporary now (also done by the destructor). Never throws.
+    void abort() noexcept;
+
+private:
+    void flushBuffer();
+    [[noreturn]] void fail(const std::string& what) const;
+
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    std::uint64_t m_position = 0;
+    std::vector<std::uint8_t> m_buffer;
+    bool m_committed = false;
+};

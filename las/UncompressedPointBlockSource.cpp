@@ -1,0 +1,40 @@
+#include "las/UncompressedPointBlockSource.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+UncompressedPointBlockSource::UncompressedPointBlockSource(const PointSourceContext& context)
+    : m_file(context.file)
+    , m_dataOffset(context.header->offsetToPointData)
+    , m_count(context.pointCount)
+    , m_recordLength(context.recordLength)
+{
+    // Checked up front, in 128-bit-safe steps, so a lying count fails here with a clear text
+    // and never sizes a buffer or a loop.
+    const std::uint64_t size = m_file->size();
+    const std::uint64_t room = size > m_dataOffset ? size - m_dataOffset : 0;
+    if (m_recordLength == 0 || m_count > room / m_recordLength)
+        throw std::runtime_error("UncompressedPointBlockSource - " + m_file->path() + ": truncated point block: "
+                                 + std::to_string(m_count) + " records of " + std::to_string(m_recordLength)
+                                 + " bytes from byte " + std::to_string(m_dataOffset) + " need more than the "
+                                 + std::to_string(size) + " bytes of the file");
+    m_file->adviseSequential();
+}
+
+std::size_t UncompressedPointBlockSource::readRecords(std::uint8_t* dest, std::size_t maxRecords)
+{
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(maxRecords, m_count - m_next));
+    if (n == 0)
+        return 0;
+    m_file->readAt(m_dataOffset + m_next * m_recordLength, dest, n * m_recordLength, "point block");
+    m_next += n;
+    return n;
+}
+
+void UncompressedPointBlockSource::seekRecord(std::uint64_t index)
+{
+    if (index > m_count)
+        throw std::out_of_range("UncompressedPointBlockSource::seekRecord - " + m_file->path() + ": record "
+                                + std::to_string(index) + " of " + std::to_string(m_count));
+    m_next = index;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Point records of an uncompressed LAS file, read straight from the file into the caller's
+// block with positioned reads. One thread at a time.
+#include "las/PointBlockSource.h"
+
+class UncompressedPointBlockSource final : public PointBlockSource {
+public:
+    // Throws std::runtime_error naming the file when the point block runs past its end.
+    explicit UncompressedPointBlockSource(const PointSourceContext& context);
+
+    std::size_t readRecords(std::uint8_t* dest, std::size_t maxRecords) override;
+    void seekRecord(std::uint64_t index) override;
+    std::uint64_t recordCount() const override { return m_count; }
+
+private:
+    std::shared_ptr<const LasInputFile> m_file;
+    std::uint64_t m_dataOffset = 0;
+    std::uint64_t m_count = 0;
+    std::uint16_t m_recordLength = 0;
+    std::uint64_t m_next = 0;
+};
