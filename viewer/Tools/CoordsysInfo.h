@@ -1,0 +1,101 @@
+#pragma once
+// The coordinate-system service: the global origin that every in-memory coordinate is
+// relative to, the table of EPSG systems with the active one, and conversions of points
+// between the active system and any other EPSG system through PROJ.
+//
+// One instance lives in the application state and is used from the GUI thread; the
+// converter's writers each own one on their thread. An instance is not thread-safe.
+//
+// Conversions take and give x = easting or longitude and y = northing or latitude (whatever
+// axis order the registry lists), geographic coordinates in degrees.
+#include "Common/BaseClass.h"
+#include "Tools/CoordSysTable.h"
+#include "Tools/ProjSession.h"
+#include "VelkorGeometry/CVector3d.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class ICoordsysShell;
+
+class CoordsysInfo {
+public:
+    enum retInfo { riCoords, riRange, riMin, riMax };
+
+    CoordsysInfo();
+    ~CoordsysInfo();
+    CoordsysInfo(const CoordsysInfo&) = delete;
+    CoordsysInfo& operator=(const CoordsysInfo&) = delete;
+
+    // The window (or console) that shows the service's messages and holds the state that
+    // depends on the origin. Null (the default): messages go to the log, nothing else is called.
+    void setShell(ICoordsysShell* shell) { m_shell = shell; }
+    // Where the EPSG tables are read from; the program's directory by default.
+    void setApplicationDirectory(const QString& dir) { csTable.setApplicationDirectory(dir); }
+
+    // Global origin. The rule every loader follows: when isGOSet() is false, SetOrigin with
+    // the item's first known position; then subtract GetOrigin() from every coordinate kept.
+    void SetOrigin(double x, double y, double z);  // each coordinate floored to whole 1000s
+    void SetOrigin(const double3& p);
+    CVector3d GetOrigin() const { return CVector3d(Global_Origin); }
+    double GetOriginX() const { return Global_Origin.getX(); }
+    double GetOriginY() const { return Global_Origin.getY(); }
+    double GetOriginZ() const { return Global_Origin.getZ(); }
+    bool isGOSet() const { return isGO; }
+    // Clears the origin and, through the shell, the clipping boxes and document sheets.
+    void Reset();
+
+    // Loads the tables once (a failed load is retried by the next call); true once loaded.
+    bool Initialize();
+    // Makes the system with that code active (an unknown code keeps the active one) and
+    // prepares it; false, after telling the user, when it cannot be prepared.
+    bool SetActive(int EPSG);
+    int GetActiveEPSGCode() const { return csTable.GetActiveEPSGCode(); }
+    QString GetActiveDescription() const;
+    bool isCSActive() const { return GetActiveEPSGCode() != 0; }
+    bool IsActiveEPSGSet() const { return activeProj != nullptr; }
+    QString GetDescription(int epsg) const { return csTable.GetNameByEPSG(epsg); }
+    int GetEPSGCode(const QString& name) const { return csTable.GetEPSGByName(name); }
+    bool IsXVertical(int epsg) const { return csTable.IsXVertical(epsg); }
+    // A newly prepared system, owned by the caller; null (logged) for an unknown code or a
+    // definition PROJ rejects. Use it with this instance, on its thread.
+    projPJ getProjPJ(int epsg);
+
+    // Point conversions; true on success, the outputs untouched on failure (logged).
+    bool coordsFromExternal(double inX, double inY, int sourceEPSGCode, double* outX,
+                            double* outY);
+    bool coordsFromExternal(double inX, double inY, const projPJ& sourceProj, double* outX,
+                            double* outY);
+    bool coordsToExternal(double inX, double inY, int targetEPSGCode, double* outX,
+                          double* outY);
+    // Conversions of tableItems points stored as x, y, z triples; z only when convertZ
+    // (otherwise the output's z is untouched).
+    bool coordsFromExternalTable(const double* inPts3D, int tableItems, int sourceEPSGCode,
+                                 bool convertZ, double* outPts3D);
+    bool coordsToExternalTable(const double* inPts3D, int tableItems, int targetEPSGCode,
+                               bool convertZ, double* outPts3D);
+
+    coordSysTable csTable;
+
+private:
+    enum class Direction { FromExternal, ToExternal };
+    bool convertPoint(double inX, double inY, int epsg, Direction direction, double* outX,
+                      double* outY);
+    bool convertTable(const double* in, int count, int epsg, Direction direction, bool convertZ,
+                      double* out);
+    bool transformArrays(const projPJ& from, const projPJ& to, size_t count, double* x,
+                         double* y, double* z);
+    projPJ preparedSystem(int epsg);
+    void showInformation(const QString& title, const QString& text);
+
+    double3 Global_Origin;
+    bool isGO = false;
+    projPJ activeProj;
+    bool csInitialized = false;
+
+    ICoordsysShell* m_shell = nullptr;
+    std::unique_ptr<ProjSession> m_proj;
+    QHash<int, projPJ> m_preparedByCode;  // systems of the table, prepared once each
+};
