@@ -1,0 +1,245 @@
+// The exported controller: forwards every call to the shared process and tuning object and
+// keeps the library's boundary rule. Only std::bad_alloc and the LAS layer's exceptions
+// (from las_load and las_save, naming the file) leave the library; any other failure is
+// printed as an "ERROR!" line and the call returns.
+
+#include "classification/Calssification_Controll.h"
+
+#include "classification/Classification_Process.h"
+#include "classification/Modifier.h"
+#include "classification/Point_Data.h"
+#include "pipeline/Classification_GPU_Data.h"
+
+#include <new>
+#include <stdexcept>
+
+extern "C" {
+QUILLANT_EXPORT std::uint32_t NvOptimusEnablementCuda = 1;
+}
+
+namespace {
+
+void reportFailure(const Classification_Process& process, const std::string& operation,
+                   const std::string& reason)
+{
+    const std::string label = "ERROR! Calssification_Controll::" + operation + " -";
+    if (process.point_data)
+        process.point_data->print_message(label, reason, 0);
+}
+
+// Runs the call, turning every failure but exhausted memory into a message line.
+template <typename Call>
+void guarded(const Classification_Process& process, const char* operation, Call&& call)
+{
+    try {
+        call();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        reportFailure(process, operation, e.what());
+    } catch (...) {
+        reportFailure(process, operation, "unknown error");
+    }
+}
+
+} // namespace
+
+// ---- Classification_Finish_Settings ----------------------------------------------------
+
+Classification_Finish_Settings::Classification_Finish_Settings()
+    : Fill_Holes_Building(false), Fill_Holes_Vegetation(false), Building_Search_Range(2.0),
+      Vegetation_Search_Range(2.0)
+{
+}
+
+Classification_Finish_Settings::Classification_Finish_Settings(bool fillHolesBuilding,
+                                                               bool fillHolesVegetation,
+                                                               double buildingSearchRange,
+                                                               double vegetationSearchRange)
+    : Fill_Holes_Building(fillHolesBuilding), Fill_Holes_Vegetation(fillHolesVegetation),
+      Building_Search_Range(buildingSearchRange), Vegetation_Search_Range(vegetationSearchRange)
+{
+}
+
+Classification_Finish_Settings&
+Classification_Finish_Settings::operator=(const Classification_Finish_Settings& other)
+{
+    Fill_Holes_Building = other.Fill_Holes_Building;
+    Fill_Holes_Vegetation = other.Fill_Holes_Vegetation;
+    Building_Search_Range = other.Building_Search_Range;
+    Vegetation_Search_Range = other.Vegetation_Search_Range;
+    return *this;
+}
+
+Classification_Finish_Settings::~Classification_Finish_Settings() = default;
+
+// ---- Calssification_Controll -----------------------------------------------------------
+
+Calssification_Controll::Calssification_Controll()
+    : process(std::make_shared<Classification_Process>())
+{
+    modifier = std::make_shared<Modifier>(process.get());
+    create_default_sequence();
+}
+
+Calssification_Controll::Calssification_Controll(const Calssification_Controll& other) = default;
+
+Calssification_Controll& Calssification_Controll::operator=(const Calssification_Controll& other)
+    = default;
+
+Calssification_Controll::~Calssification_Controll()
+{
+    // The Modifier points into the process: it goes first.
+    modifier.reset();
+    process.reset();
+}
+
+void Calssification_Controll::create_default_sequence()
+{
+    guarded(*process, "create_default_sequence", [&] {
+        process->build_initial_group();
+        process->build_ground_group(NORMAL_MILD, HIGH);
+        process->build_building_group(HIGH);
+        process->build_vegetation_group(NORMAL, HIGH);
+        process->build_finish_group(Classification_Finish_Settings());
+        process->collect_groups();
+        modifier->renew();
+    });
+}
+
+void Calssification_Controll::create_sequence(Ground_Strat ground, Vegetation_Strat vegetation,
+                                              Point_Density density,
+                                              Classification_Finish_Settings finish)
+{
+    guarded(*process, "create_sequence", [&] {
+        process->reset_tuning_values();
+        process->build_initial_group();
+        process->build_ground_group(ground, density);
+        process->build_building_group(density);
+        process->build_vegetation_group(vegetation, density);
+        process->build_finish_group(finish);
+        process->collect_groups();
+        modifier->renew();
+    });
+}
+
+void Calssification_Controll::save_macro(const std::string& path,
+                                         const std::string& parameterText,
+                                         Calculation_Mode mode)
+{
+    guarded(*process, "save_macro",
+            [&] { process->write_macro_file(path, parameterText, mode); });
+}
+
+void Calssification_Controll::save_ini(const std::string& path)
+{
+    guarded(*process, "save_ini", [&] { process->write_ini_file(path); });
+}
+
+void Calssification_Controll::las_load(const std::string& path)
+{
+    // The LAS layer's exceptions (naming the file) are the caller's to handle.
+    process->load_las(path);
+}
+
+void Calssification_Controll::las_save(const std::string& path)
+{
+    process->point_data->save_las(path);
+}
+
+void Calssification_Controll::loadBufferData(const float* coordinates, const short* classes,
+                                             const bool* isLast, int count)
+{
+    guarded(*process, "loadBufferData", [&] {
+        if (count < 0 || (count > 0 && (!coordinates || !classes || !isLast)))
+            throw std::invalid_argument("no point arrays for " + std::to_string(count)
+                                        + " points; nothing loaded");
+        process->point_data->loadBufferData(coordinates, classes, isLast, count);
+    });
+}
+
+void Calssification_Controll::saveClassesToBuffer(short* classes, int count)
+{
+    guarded(*process, "saveClassesToBuffer", [&] {
+        if (count > 0 && !classes)
+            throw std::invalid_argument("no class array; nothing saved");
+        process->point_data->saveClassesToBuffer(classes, count);
+    });
+}
+
+void Calssification_Controll::run(Calculation_Mode mode)
+{
+    try {
+        process->run(mode);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        // A run that stopped half way leaves half-classified points: drop them, so that
+        // saveClassesToBuffer reports the loss instead of handing them out as a result.
+        std::string reason = "unknown error";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+        }
+        reportFailure(*process, "run", reason + "; the points were dropped");
+        guarded(*process, "run", [&] { process->point_data->clear(); });
+    }
+}
+
+void Calssification_Controll::set_message_level(int level)
+{
+    process->point_data->context().set_message_level(level);
+}
+
+void Calssification_Controll::clear_memory()
+{
+    guarded(*process, "clear_memory", [&] { process->point_data->clear(); });
+}
+
+void Calssification_Controll::modify_grndgrw(double x) { modifier->modify_grndgrw(x); }
+void Calssification_Controll::modify_bulinit(double x) { modifier->modify_bulinit(x); }
+void Calssification_Controll::modify_bulgrow(double x) { modifier->modify_bulgrow(x); }
+void Calssification_Controll::modify_bughost(double x) { modifier->modify_bughost(x); }
+void Calssification_Controll::modify_veghost(double x) { modifier->modify_veghost(x); }
+void Calssification_Controll::modify_veggeom(double x) { modifier->modify_veggeom(x); }
+void Calssification_Controll::modify_vegeexp(double x) { modifier->modify_vegeexp(x); }
+
+void Calssification_Controll::set_ultra_aggresive_building_expansion(int flag)
+{
+    modifier->set_ultra_aggresive_building_expansion(flag);
+}
+
+void Calssification_Controll::set_max_building_size(double size)
+{
+    modifier->set_max_building_size(size);
+}
+
+void Calssification_Controll::set_min_building_size(double distance)
+{
+    modifier->set_min_building_size(distance);
+}
+
+void Calssification_Controll::set_min_building_height(double height)
+{
+    modifier->set_min_building_height(height);
+}
+
+void Calssification_Controll::set_low_vegetation_limit(double limit)
+{
+    modifier->set_low_vegetation_limit(limit);
+}
+
+void Calssification_Controll::set_med_vegetation_limit(double limit)
+{
+    modifier->set_med_vegetation_limit(limit);
+}
+
+void Calssification_Controll::set_class_id_ground(int) {}
+void Calssification_Controll::set_class_id_low_points(int) {}
+void Calssification_Controll::set_class_id_buildings(int) {}
+void Calssification_Controll::set_class_id_unclassified(int) {}
+void Calssification_Controll::set_class_id_vegetation_low(int) {}
+void Calssification_Controll::set_class_id_vegetation_medium(int) {}
+void Calssification_Controll::set_class_id_vegetation_high(int) {}

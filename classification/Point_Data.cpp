@@ -1,0 +1,108 @@
+#include "classification/Point_Data.h"
+
+#include "classification/Messages.h"
+#include "pipeline/Classification_GPU_Data.h"
+
+#include <algorithm>
+#include <vector>
+
+void Point_Data::loadBufferData(const float* coordinates, const short* classes,
+                                const bool* isLast, int count)
+{
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (n > 0) {
+        bounds = {coordinates[0], coordinates[0], coordinates[1], coordinates[1],
+                  coordinates[2], coordinates[2]};
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const double v = coordinates[3 * i + axis];
+                bounds[2 * axis] = std::min(bounds[2 * axis], v);
+                bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], v);
+            }
+        }
+    }
+    const double hx = (bounds[1] - bounds[0]) * 0.5;
+    const double hy = (bounds[3] - bounds[2]) * 0.5;
+    const double hz = (bounds[5] - bounds[4]) * 0.5;
+
+    std::vector<CF_Point> records(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        CF_Point& r = records[i];
+        r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
+        r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
+        r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
+        r.class_idx = classes[i];
+        // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
+        // array may hold other values).
+        r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
+    }
+    // A count of zero still loads (an empty cloud); the context keeps its own copy.
+    static const CF_Point kNoPoint{};
+    m_context->load_points(n > 0 ? records.data() : &kNoPoint, static_cast<int>(n));
+}
+
+void Point_Data::saveClassesToBuffer(short* classes, int count) const
+{
+    const auto points = m_context->get_points();
+    if (count < 0 || static_cast<std::size_t>(count) != points.size()) {
+        print_label("Unexpected loss of data, point classes can't be saved", 0);
+        return;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        classes[i] = static_cast<short>(static_cast<std::uint16_t>(points[i].class_idx & 0xFFFF));
+}
+
+void Point_Data::computeNormals(int orderClass, int chaosClass, int lineClass)
+{
+    if (!m_context->is_data_loaded()) {
+        print_label("ERROR! Data not loaded!", 0);
+        return;
+    }
+    m_context->upload_and_decompose(cell_size, cell_size, cell_size);
+    m_context->sync_to_host();
+    m_context->set_target_class(orderClass);
+    m_context->set_second_class(chaosClass);
+    m_context->set_third_class(lineClass);
+    m_context->calculate_normals();
+    m_context->sync_to_host();
+}
+
+void Point_Data::clear()
+{
+    drop_las_points();
+    m_context->release_buffers();
+    // The context keeps data_loaded through release_buffers; a null load clears it, so that
+    // a run after clearing is seen as a run without data.
+    m_context->load_points(nullptr, 0);
+}
+
+bool Point_Data::has_points() const
+{
+    return m_context->is_data_loaded() && !m_context->get_points().empty();
+}
+
+int Point_Data::held_points() const
+{
+    return static_cast<int>(m_context->get_points().size());
+}
+
+void Point_Data::print_message(const std::string& label, const std::string& text,
+                               int importance) const
+{
+    quillant::printMessage(kMessageLevel, importance, label, text);
+}
+
+void Point_Data::print_label(const std::string& label, int importance) const
+{
+    quillant::printMessage(kMessageLevel, importance, label);
+}
+
+void Point_Data::print_count(const std::string& label, std::int64_t value, int importance) const
+{
+    quillant::printMessage(kMessageLevel, importance, label, value);
+}
+
+void Point_Data::print_value(const std::string& label, double value) const
+{
+    quillant::printMessage(kMessageLevel, 4, label, value);
+}

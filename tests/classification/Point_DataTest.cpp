@@ -1,0 +1,136 @@
+#include "classification/Point_Data.h"
+
+#include "CoutCapture.h"
+#include "pipeline/Classification_GPU_Data.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Cloud {
+    std::vector<float> xyz;
+    std::vector<short> classes;
+    std::unique_ptr<bool[]> last;
+
+    Cloud(std::vector<float> coordinates, std::vector<short> cls, std::vector<unsigned char> flags)
+        : xyz(std::move(coordinates)), classes(std::move(cls)), last(new bool[flags.size()])
+    {
+        // Flag bytes other than 0 and 1 come from callers that fill the array as bytes.
+        std::memcpy(last.get(), flags.data(), flags.size());
+    }
+    int count() const { return static_cast<int>(classes.size()); }
+};
+
+} // namespace
+
+TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
+{
+    Point_Data data;
+    Cloud cloud({0, 0, 0, 10, 20, 2, 4, 6, 1}, {2, -3, 300}, {1, 0, 2});
+    data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), cloud.count());
+
+    const auto points = data.context().get_points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].x, -5);
+    EXPECT_EQ(points[0].y, -10);
+    EXPECT_EQ(points[0].z, -1);
+    EXPECT_EQ(points[1].x, 5);
+    EXPECT_EQ(points[1].y, 10);
+    EXPECT_EQ(points[1].z, 1);
+    EXPECT_EQ(points[2].x, -1);
+    EXPECT_EQ(points[2].y, -4);
+    EXPECT_EQ(points[2].z, 0);
+    EXPECT_EQ(points[1].class_idx, -3);   // sign-extended
+    EXPECT_EQ(points[2].class_idx, 300);
+    EXPECT_EQ(points[0].is_last, 1);
+    EXPECT_EQ(points[1].is_last, 0);
+    EXPECT_EQ(points[2].is_last, 0);      // only a byte of 1 counts
+    EXPECT_EQ(points[0].nx, 0);
+    EXPECT_THAT(data.bounds, ElementsAre(0, 10, 0, 20, 0, 2));
+    EXPECT_TRUE(data.has_points());
+}
+
+TEST(PointDataLoad, EqualPointsAllLandOnTheOrigin)
+{
+    Point_Data data;
+    Cloud cloud({637012.24f, 849028.31f, 431.66f, 637012.24f, 849028.31f, 431.66f}, {1, 1}, {1, 1});
+    data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 2);
+    for (const CF_Point& p : data.context().get_points()) {
+        EXPECT_EQ(p.x, 0);
+        EXPECT_EQ(p.y, 0);
+        EXPECT_EQ(p.z, 0);
+    }
+}
+
+TEST(PointDataLoad, SecondLoadReplacesTheFirst)
+{
+    Point_Data data;
+    Cloud a({0, 0, 0, 1, 1, 1}, {2, 2}, {1, 1});
+    Cloud b({5, 5, 5}, {6}, {0});
+    data.loadBufferData(a.xyz.data(), a.classes.data(), a.last.get(), a.count());
+    data.loadBufferData(b.xyz.data(), b.classes.data(), b.last.get(), b.count());
+    ASSERT_EQ(data.held_points(), 1);
+    EXPECT_EQ(data.context().get_points()[0].class_idx, 6);
+}
+
+TEST(PointDataSave, ReturnsTheClassesOnlyForTheMatchingCount)
+{
+    Point_Data data;
+    Cloud cloud({0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 2, 7}, {1, 1, 1});
+    data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 3);
+
+    std::vector<short> out{9, 9, 9, 9};
+    {
+        CoutCapture capture;
+        data.saveClassesToBuffer(out.data(), 4);
+        EXPECT_EQ(capture.text(), "Unexpected loss of data, point classes can't be saved \n");
+    }
+    EXPECT_THAT(out, ElementsAre(9, 9, 9, 9));
+
+    CoutCapture capture;
+    data.saveClassesToBuffer(out.data(), 3);
+    EXPECT_THAT(out, ElementsAre(1, 2, 7, 9));
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST(PointDataSave, EmptyLoadAndEmptySaveSayNothing)
+{
+    Point_Data data;
+    CoutCapture capture;
+    data.loadBufferData(nullptr, nullptr, nullptr, 0);
+    data.saveClassesToBuffer(nullptr, 0);
+    EXPECT_FALSE(data.has_points());
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST(PointDataClear, DropsThePointsAndTheLoadedMark)
+{
+    Point_Data data;
+    Cloud cloud({0, 0, 0}, {2}, {1});
+    data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 1);
+    data.clear();
+    EXPECT_FALSE(data.context().is_data_loaded());
+    EXPECT_FALSE(data.has_points());
+    EXPECT_EQ(data.held_points(), 0);
+
+    CoutCapture capture;
+    data.computeNormals(10, 11, 13);
+    EXPECT_EQ(capture.text(), "ERROR! Data not loaded! \n");
+}
+
+TEST(PointDataMessages, LabelBlankValue)
+{
+    Point_Data data;
+    CoutCapture capture;
+    data.print_label("Header Loaded", 1);
+    data.print_count("Loading point ... ", 1000000, 2);
+    data.print_value("Offset X: ", 12.5);
+    data.print_message("Reading file:", "a.las", 1);
+    EXPECT_EQ(capture.text(),
+              "Header Loaded \nLoading point ...  1000000\nOffset X:  12.5\nReading file: a.las\n");
+}
