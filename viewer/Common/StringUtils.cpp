@@ -40,7 +40,7 @@ void StringUtils::setStatusReporter(StatusReporter reporter)
 void StringUtils::reportStatus(const QString& text)
 {
     if (const auto& reporter = statusReporter())
-        reporter(text);
+        reporter(text, mlInfo);
 }
 
 QString StringUtils::IntToMilions(qint64 number)

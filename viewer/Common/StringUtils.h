@@ -4,6 +4,8 @@
 // Every operation is static, so callers may use an instance or the class name alike.
 // The file operations run on the GUI thread: they report progress through the status
 // reporter, which the main window installs when it exists.
+#include "Common/BaseClass.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,10 +38,10 @@ public:
     static int CopyFiles(const QString& srcDir, const QString& destDir,
                          const QStringList& extensions);
 
-    // Where "Removing …" and "Copying … to …" go, shown at the info level. The main
-    // window installs it when it is built and clears it (empty function) when it goes;
-    // without a reporter nothing is shown. GUI thread only.
-    using StatusReporter = std::function<void(const QString& text)>;
+    // Where "Removing …" and "Copying … to …" go (at level mlInfo): the main window's
+    // status line. The main window installs it when it is built and clears it (empty
+    // function) when it goes; without a reporter nothing is shown. GUI thread only.
+    using StatusReporter = std::function<void(const QString& text, MessageLevel level)>;
     static void setStatusReporter(StatusReporter reporter);
 
 private:

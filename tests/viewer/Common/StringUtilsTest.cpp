@@ -10,6 +10,7 @@
 
 #include <limits>
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -35,10 +36,14 @@ class StatusRecorder {
 public:
     StatusRecorder()
     {
-        StringUtils::setStatusReporter([this](const QString& text) { texts.append(text); });
+        StringUtils::setStatusReporter([this](const QString& text, MessageLevel level) {
+            texts.append(text);
+            levels.append(level);
+        });
     }
     ~StatusRecorder() { StringUtils::setStatusReporter({}); }
     QStringList texts;
+    QList<MessageLevel> levels;
 };
 
 } // namespace
@@ -184,6 +189,7 @@ TEST(StringUtilsFiles, RemoveDirRemovesTheWholeTreeAndReportsIt)
     EXPECT_FALSE(QFileInfo::exists(root));
     EXPECT_THAT(status.texts, ElementsAre("Removing " + root, "Removing " + root + "/sub",
                                           "Removing " + root + "/sub/deeper"));
+    EXPECT_THAT(status.levels, Each(mlInfo));
 }
 
 TEST(StringUtilsFiles, RemoveDirOfMissingDirectoryIsTrueAndSilent)
