@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -84,6 +85,19 @@ QByteArray formatLogLine(QtMsgType type, const QDateTime& when, const QByteArray
 
 void myMessageOutput(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
+    // A message raised while this thread writes a line (a warning of the file layer)
+    // would deadlock on the writer's mutex: it goes to stderr instead.
+    thread_local bool writing = false;
+    if (writing) {
+        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+        return;
+    }
+    writing = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{writing};
+
     LogWriter& w = writer();
     LogClock clock;
     {

@@ -156,6 +156,18 @@ TEST_F(LogWriterTest, UnopenableFileDropsMessagesAndIsRetriedLater)
     EXPECT_EQ(readAll(log), QByteArray("2014.03.05 07:08:09.012 : Debug:    kept\r\n"));
 }
 
+TEST_F(LogWriterTest, MessageRaisedWhileWritingGoesToStderrInsteadOfDeadlocking)
+{
+    const QString log = path("nested.log");
+    setLogClock([] {
+        qWarning("clock trouble");
+        return kFixedTime;
+    });
+    logOn(log);
+    qDebug("outer");
+    EXPECT_EQ(readAll(log), QByteArray("2014.03.05 07:08:09.012 : Debug:    outer\r\n"));
+}
+
 TEST_F(LogWriterTest, SwitchingToAnotherFileWritesThere)
 {
     logOn(path("one.log"));
