@@ -48,9 +48,17 @@ const char* levelText(QtMsgType type)
     return " : Debug:    ";
 }
 
+// "yyyy.MM.dd hh:mm:ss.zzz", written by hand: QDateTime::toString parses its format
+// at every call, which made it the largest cost of a log line.
 QByteArray timeStamp(const QDateTime& when)
 {
-    return when.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")).toLatin1();
+    const QDate date = when.date();
+    const QTime time = when.time();
+    char text[40];
+    const int length = std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d.%03d",
+                                     date.year(), date.month(), date.day(), time.hour(),
+                                     time.minute(), time.second(), time.msec());
+    return QByteArray(text, length);
 }
 
 void appendLogLine(QByteArray& out, QtMsgType type, const QByteArray& stamp, const QByteArray& msg)
