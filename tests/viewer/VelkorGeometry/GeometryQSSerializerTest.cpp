@@ -1,0 +1,188 @@
+#include "VelkorGeometry/GeometryQSSerializer.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// Each test writes into an INI file of its own, the format of configuration and project files.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("project.qvp"));
+        m_qs = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    }
+
+    // The settings as a fresh reader sees them after a save.
+    QSettings& reopened()
+    {
+        m_qs->sync();
+        m_qs = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        return *m_qs;
+    }
+
+    QString fileText()
+    {
+        m_qs->sync();
+        QFile f(m_path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    }
+
+    QStringList sortedKeys()
+    {
+        QStringList keys = m_qs->allKeys();
+        keys.sort();
+        return keys;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<QSettings> m_qs;
+};
+
+std::array<double, 16> elements(const CMatrix3d& m)
+{
+    std::array<double, 16> a;
+    std::copy(std::begin(m.m_Matrix), std::end(m.m_Matrix), a.begin());
+    return a;
+}
+
+std::array<double, 6> boxValues(const SDoubleBBox& b)
+{
+    return {b.m_XMin, b.m_YMin, b.m_ZMin, b.m_XMax, b.m_YMax, b.m_ZMax};
+}
+
+TEST_F(SettingsFile, VectorUsesThreeSuffixedKeysAndRoundTrips)
+{
+    m_qs->beginGroup(QStringLiteral("Camera"));
+    GeometryQSSerializer::writeVector3d(CVector3d(1.5, -2, 1e10), QStringLiteral("eye"), *m_qs);
+    m_qs->endGroup();
+    EXPECT_EQ(sortedKeys(), QStringList({"Camera/eye_x", "Camera/eye_y", "Camera/eye_z"}));
+
+    QSettings& qs = reopened();
+    qs.beginGroup(QStringLiteral("Camera"));
+    EXPECT_EQ(GeometryQSSerializer::readVector3d(QStringLiteral("eye"), qs), CVector3d(1.5, -2, 1e10));
+    EXPECT_EQ(GeometryQSSerializer::readVector3d(QStringLiteral("missing"), qs), CVector3d(0, 0, 0));
+}
+
+TEST_F(SettingsFile, VectorKeepsFullDoublePrecision)
+{
+    const CVector3d survey(651234.56789012345, 5412345.123456789, -0.1);
+    GeometryQSSerializer::writeVector3d(survey, QStringLiteral("p"), *m_qs);
+    EXPECT_EQ(GeometryQSSerializer::readVector3d(QStringLiteral("p"), reopened()), survey);
+}
+
+TEST_F(SettingsFile, PlaneKeysAndUnnormalisedReadBack)
+{
+    GeometryQSSerializer::writeCPlane(CPlane(CVector3d(0, 0, 2), -4.5), QStringLiteral("clip"), *m_qs);
+    EXPECT_EQ(sortedKeys(), QStringList({"clip_normal_x", "clip_normal_y", "clip_normal_z", "clip_shift"}));
+
+    QSettings& qs = reopened();
+    const CPlane read = GeometryQSSerializer::readCPlane(QStringLiteral("clip"), qs);
+    EXPECT_EQ(read.GetNormal(), CVector3d(0, 0, 2)); // not normalised
+    EXPECT_EQ(read.GetShift(), -4.5);
+
+    const CPlane missing = GeometryQSSerializer::readCPlane(QStringLiteral("none"), qs);
+    EXPECT_EQ(missing.GetNormal(), CVector3d(0, 0, 0));
+    EXPECT_EQ(missing.GetShift(), 0);
+}
+
+TEST_F(SettingsFile, BoxKeysAreTheNameFollowedByAxisAndBound)
+{
+    const SDoubleBBox b{1, 2, 3, 4, 5, 6};
+    GeometryQSSerializer::writeBBox(b, QStringLiteral("box"), *m_qs);
+    EXPECT_EQ(sortedKeys(), QStringList({"boxXMax", "boxXMin", "boxYMax", "boxYMin", "boxZMax", "boxZMin"}));
+    EXPECT_EQ(m_qs->value(QStringLiteral("boxXMax")).toDouble(), 4);
+    EXPECT_EQ(m_qs->value(QStringLiteral("boxZMin")).toDouble(), 3);
+
+    QSettings& qs = reopened();
+    const SDoubleBBox r = GeometryQSSerializer::readBBox(QStringLiteral("box"), qs);
+    EXPECT_EQ(boxValues(r), (std::array<double, 6>{1, 2, 3, 4, 5, 6}));
+
+    const SDoubleBBox none = GeometryQSSerializer::readBBox(QStringLiteral("other"), qs);
+    EXPECT_EQ(boxValues(none), (std::array<double, 6>{}));
+}
+
+TEST_F(SettingsFile, IdentityMatrixText)
+{
+    GeometryQSSerializer::writeMatrix3d(CMatrix3d(), QStringLiteral("view"), *m_qs);
+    EXPECT_EQ(m_qs->value(QStringLiteral("view")).toString(),
+              QStringLiteral("[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]"));
+    // Stored as one text value, not split into a list.
+    EXPECT_THAT(fileText().toStdString(), HasSubstr("view=\"[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]\""));
+    EXPECT_THAT(elements(GeometryQSSerializer::readMatrix3d(QStringLiteral("view"), reopened())),
+                ElementsAreArray(elements(CMatrix3d())));
+}
+
+TEST_F(SettingsFile, MatrixKeepsFourSignificantDigits)
+{
+    CMatrix3d m;
+    m.m_Matrix[0] = 0.5;
+    m.m_Matrix[1] = 1234.5678;
+    m.m_Matrix[2] = -0.000123456;
+    m.SetTranslation(CVector3d(123456.78, 0.001, 2));
+    GeometryQSSerializer::writeMatrix3d(m, QStringLiteral("cam"), *m_qs);
+    EXPECT_EQ(m_qs->value(QStringLiteral("cam")).toString(),
+              QStringLiteral("[0.5,1235,-0.0001235,0,0,1,0,0,0,0,1,0,1.235e+05,0.001,2,1]"));
+
+    const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
+    EXPECT_EQ(r.GetTranslation(), CVector3d(123500, 0.001, 2));
+    EXPECT_EQ(r.m_Matrix[1], 1235);
+    EXPECT_EQ(r.m_Matrix[2], -0.0001235);
+}
+
+struct MatrixText {
+    const char* name;
+    const char* text; // null: the key is absent
+    std::array<double, 16> expected;
+};
+
+class MatrixReading : public SettingsFile, public ::testing::WithParamInterface<MatrixText> {};
+
+TEST_P(MatrixReading, FillsAllSixteenElements)
+{
+    if (GetParam().text)
+        m_qs->setValue(QStringLiteral("m"), QString::fromUtf8(GetParam().text));
+    EXPECT_THAT(elements(GeometryQSSerializer::readMatrix3d(QStringLiteral("m"), reopened())),
+                ElementsAreArray(GetParam().expected));
+}
+
+const MatrixText kMatrixTexts[] = {
+    {"MissingKeyIsAllZero", nullptr, {}},
+    {"EmptyTextIsAllZero", "", {}},
+    {"ThreeNumbers", "[1,2,3]", {1, 2, 3}},
+    {"NonNumbersReadZero", "[1,x,3,,5]", {1, 0, 3, 0, 5}},
+    {"BlanksAroundNumbers", "[ 1, 2 ,3]", {1, 2, 3}},
+    {"ExtraNumbersIgnored", "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    {"FirstCharacterAlwaysDropped", "11,2]", {1, 2}},
+};
+INSTANTIATE_TEST_SUITE_P(All, MatrixReading, ::testing::ValuesIn(kMatrixTexts),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(SettingsFile, HandWrittenUnquotedMatrixIsReadToo)
+{
+    // Without quotes an INI reader splits the value at its commas into a list.
+    QFile f(m_path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nm=[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]\n");
+    f.close();
+    EXPECT_THAT(elements(GeometryQSSerializer::readMatrix3d(QStringLiteral("m"), reopened())),
+                ElementsAreArray(std::array<double, 16>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+} // namespace
