@@ -158,8 +158,10 @@ int StringUtils::CountFiles(const QString& path, const QStringList& nameFilters,
 
 bool StringUtils::RemoveDir(const QString& dirName, bool doMessage, const QStringList& nameFilters)
 {
-    // dirName itself is the directory the caller names, even when reached through a link;
-    // links inside it are removed as links, never descended.
+    // A link is removed as the link itself, never descended: what it points to may be
+    // anything of the user's. This holds for dirName too.
+    if (QFileInfo(dirName).isSymLink())
+        return QFile::remove(dirName);
     if (!QDir(dirName).exists())
         return true;
     if (doMessage)

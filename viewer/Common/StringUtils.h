@@ -29,8 +29,9 @@ public:
     static QString SweepSignatureExtension(const QString& fName);
     static QString FitExtension(const QString& fName, const QStringList& extList);
 
-    // Files and directories. Symbolic links are never followed: a link is counted, copied
-    // or removed as the link itself, never as the directory it points to.
+    // Files and directories. Links to directories are never descended: CountFiles counts
+    // such a link as one directory without content, RemoveDir removes the link itself
+    // (dirName too, when it is a link). CopyFiles copies what a link to a file holds.
     static int CountFiles(const QString& path, const QStringList& nameFilters,
                           bool countDirs = false);
     static bool RemoveDir(const QString& dirName, bool doMessage, const QStringList& nameFilters);

@@ -232,6 +232,17 @@ TEST(StringUtilsFiles, RemoveDirRemovesLinksButNeverWhatTheyPointTo)
     EXPECT_EQ(readAll(tmp.filePath("loose.las")), "keep me too");
 }
 
+TEST(StringUtilsFiles, RemoveDirOfALinkRemovesOnlyTheLink)
+{
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath("target");
+    writeFile(target + "/precious.las", "keep me");
+    ASSERT_TRUE(QFile::link(target, tmp.filePath("link")));
+    EXPECT_TRUE(StringUtils::RemoveDir(tmp.filePath("link"), false));
+    EXPECT_FALSE(QFileInfo(tmp.filePath("link")).isSymLink());
+    EXPECT_EQ(readAll(target + "/precious.las"), "keep me");
+}
+
 TEST(StringUtilsFiles, CopyFilesCopiesMatchingPlainFilesWithoutOverwriting)
 {
     QTemporaryDir tmp;
