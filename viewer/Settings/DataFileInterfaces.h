@@ -1,0 +1,93 @@
+#pragma once
+// What a data-list entry asks of the objects that read its file. The cloud and image file
+// classes of the import layer implement these, and the import layer registers a factory
+// that makes them (ListEntry::setFileFactory), so the lists stay below it. GUI thread
+// only, like the lists.
+#include "Common/BaseClass.h"
+
+#include <QColor>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class PointsEditor;
+typedef QSharedPointer<PointsEditor> PointsEditorPtr;
+class RasterProvider;
+typedef QSharedPointer<RasterProvider> RasterProviderPtr;
+
+// Kinds of opened files, from the supported-formats table.
+enum EntryType {
+    etUnknown = 0,
+    etLAS = 1,
+    etTXT = 2,
+    etIMG = 3,
+    etVector = 4,
+    etMission = 5,
+    etRIEGL = 6,
+    etZFS = 7,
+    etVexalSrv = 8,
+    allSupportedCloudsFormats = 9,
+    etLoaded = 10,
+    ecLast = 11
+};
+
+// Point-cloud kinds: every cloud query of the lists speaks of these.
+inline bool isCloudType(EntryType t)
+{
+    return t == etLAS || t == etTXT || t == etRIEGL || t == etZFS || t == etVexalSrv || t == etLoaded;
+}
+
+// A point cloud read from a file and held in its cube cache.
+class ICloudFile {
+public:
+    virtual ~ICloudFile() = default;
+    virtual void SetFileName(const QString& path) = 0;
+    // Queues the conversion into the cache (or reuses it); tvError with a text on failure.
+    virtual TevStatus Read(const QString& path, QString& errInfo) = 0;
+    virtual void setPureCatcheCloud(bool onlyExistingCache) = 0;
+    virtual quint64 GetPtsNum() = 0;
+    virtual void getBoundBox(SDoubleBBox& bbox) = 0;
+    // Lowers zmin and raises zmax by the cloud's automatic Z range; false without points.
+    virtual bool GetAutoscale(double& zmin, double& zmax) = 0;
+    virtual void GetIntensityRange(float* mi, float* ma) = 0;
+    virtual QVector<int> GetCurrentClasses() = 0;
+    virtual TevStatus CheckCache(QString& errInfo) = 0;
+    virtual bool hasRamCache() const = 0;
+    virtual PointsEditorPtr getCurrentEditor() = 0;
+    virtual QList<PointsEditorPtr> getSourceEditors() = 0;
+    virtual void setLocation(bool ram) = 0;
+    virtual bool isChangingLocation() const = 0;
+    virtual void setEdited(bool edited) = 0;
+    virtual bool isEdited() const = 0;
+    virtual void displayParamsChanged() = 0;
+    virtual void enableView(int viewId) = 0;
+    virtual void disableView(int viewId) = 0;
+    virtual QSet<int> getEnabledViewsIds() const = 0;
+    virtual void setDedicatedColor(const QColor& c) = 0;
+    virtual QColor getDedicatedColor() const = 0;
+};
+
+// A raster image read through GDAL.
+class IImageFile {
+public:
+    virtual ~IImageFile() = default;
+    virtual void SetFileName(const QString& path) = 0;
+    virtual TevStatus Open(QString& errInfo) = 0;
+    virtual bool getBoundBox(SDoubleBBox& bbox) = 0;
+    virtual RasterProviderPtr asRasterProvider() = 0;
+};
+
+// Makes the file objects of new entries and knows the supported-formats table.
+class IDataFileFactory {
+public:
+    virtual ~IDataFileFactory() = default;
+    // The table's kind of a lower-case suffix; etUnknown when it is not listed.
+    virtual EntryType typeOfSuffix(const QString& suffix) const = 0;
+    virtual QString descriptionOfSuffix(const QString& suffix) const = 0;
+    // The cloud object of a kind (null for kinds without one).
+    virtual std::shared_ptr<ICloudFile> createCloudFile(EntryType type, const QString& path) = 0;
+    virtual std::shared_ptr<IImageFile> createImageFile(const QString& path) = 0;
+};

@@ -1,0 +1,194 @@
+#pragma once
+// The one application state (`appstate`): every setting with its default, the display
+// configuration, the lists of loaded data, the coordinate-system service and the working
+// directories. Other parts read and change its settings directly through public fields.
+// It is written to and read from viewer.cfg and project files (Save, Load).
+//
+// GUI thread: the state is built during static initialisation and changed only in the
+// GUI thread; workers read settings and paths while they run, without a lock.
+#include "Common/BaseClass.h"
+#include "Common/CrossSectionSettings.h"
+#include "Common/ProjectEntity.h"
+#include "Settings/DisplayConfig.h"
+#include "Settings/IApplicationShell.h"
+#include "Settings/ISecretStore.h"
+#include "Settings/ListEntries.h"
+#include "Settings/ProjectSections.h"
+#include "Settings/SrcEntries.h"
+#include "Tools/CoordsysInfo.h"
+
+#include <QDir>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class MainWindow; // declared, never included here
+class QSettings;
+
+class ViewerState : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewerState(const QString& config);
+    ~ViewerState() override;
+
+    // Every default, the cache root prepared, the old temporary cache removed, the global
+    // thread pool sized.
+    void setDefaultValues();
+
+    void setApplicationDirPath(const QString& path) { applicationDirPath = path; }
+    QString getApplicationDirPath() const { return applicationDirPath; }
+    // Sets and prepares the per-user data directory: creates it and its "config" folder,
+    // moves the log there and copies the missing default *.cfg, *.ini and *.cls files.
+    void setUserHomeDirPath(const QString& pth);
+    QString getUserHomeDirPath() const { return userHomeDirPath; }
+    QString getUserHomeConfDirPath() const { return userHomeDirPath + "/config/"; }
+    QString getCacheDir() const { return app_cache_dir; }
+
+    static void clearDirectory(const QString& dir);
+    static bool removeDirectory(const QString& dirName);
+    static QStringList scanDirForFiles(const QDir& dir, const QString& filenm);
+
+    // Writes the settings (and with saveDataFiles the data lists) into `fn`. Returns false
+    // when the file could not be written completely; the error was shown in the status
+    // line and is in lastSaveError(). `standalone` exports a self-contained project
+    // directory; saveCache is only recorded.
+    bool Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache);
+    bool Save() { return Save(config_file, false, false, false); }
+    void Load(const QString& fn, bool loadDataFiles = false);
+    void Load() { Load(config_file); }
+    QString lastSaveError() const { return m_lastSaveError; }
+
+    // tr("NewProject") while the state belongs to a viewer.cfg, else the whole project path.
+    QString getProjectName() const;
+    QString getMovie() const { return movie_file; }
+    void setMovie(const QString& f) { movie_file = f; }
+    QString getPhoto() const { return photo_file; }
+    void setPhoto(const QString& f) { photo_file = f; }
+    QString getMarkerSymbol() const { return MarkerSymbol; }
+    void setMarkerSymbol(const QString& s) { MarkerSymbol = s; }
+    QString getOriginSymbol() const { return OriginSymbol; }
+    void setOriginSymbol(const QString& s) { OriginSymbol = s; }
+
+    // Messages that could not be shown when they arose (before the application object
+    // and the window existed), in order. showPendingMessages hands them to the shell.
+    struct PendingMessage {
+        QString title;
+        QString text;
+    };
+    const QList<PendingMessage>& pendingMessages() const { return m_pending; }
+    void showPendingMessages();
+
+    // Where server passwords are kept. Never null: a session-only store until start-up
+    // installs the desktop one (tests install their own).
+    ISecretStore& secrets() { return *m_secrets; }
+    void setSecretStore(std::unique_ptr<ISecretStore> store);
+
+    // Identity and owned objects.
+    QString config_file;
+    MainWindow* mw = nullptr;             // dereferenced only in Main/ and above
+    IApplicationShell* shell = nullptr;   // null before the window exists: calls skipped
+    DisplayConfig config;
+    ListEntries LASfiles;
+    ListEntries IMGfiles;
+    ListEntries srvDownloads;
+    SrcEntries WMSsources;
+    IMissionData* mis = nullptr;              // set by the mission subsystem
+    IServerConnectionList* QSCons = nullptr;  // set by the server binding
+    // Groups of the renderer and the objects it owns, written and read in this order.
+    QList<ProjectEntity*> projectEntities;
+
+    // Coordinate system, locale and logging.
+    bool useDefaultCS = false;
+    int defaultEPSGCode = 0;
+    CoordsysInfo coordInfo;
+    bool firstRun = true;
+    QString usedLocale;
+    bool useLog = false;
+    QString logFileName;
+    CrossSectionSettings crossSectionSettings;
+
+    // Conversion, autoscale and tuning values.
+    bool removeNoise = false;
+    int representativeStep = 0;
+    int maxConvertThreads = 0;
+    int MAX_TEXTURE_SIZE = 0;
+    int QUICK_TEST_POINT_CAPACITY = 0;
+    int INSTANT_DRAW_BUFFER_CAPACITY = 0;
+    int INITIAL_VECTOR_BUFFER_CAPACITY = 0;
+    bool defaultCloudsRamCache = false;
+    bool autoscaleElevation = false;
+    double minPtsPercentNoise = 0.0;
+    int rangeDivider = 0;
+    int minPtsCountInIntensityRange = 0;
+    bool drawIntensityBeyondAutoScale = false;
+    int pointNoiseCounter = 0;
+    int precisionDzMarkers = 0;
+
+    // Directories and cache.
+    QString app_cache_dir;
+    int cacheBehaviour = 0;
+    QString applicationDirPath;
+    QString userHomeDirPath;
+    int lowDiskSpaceGB = 0;
+    bool standaloneConfiguration = false;
+    bool includeCacheInProject = false;
+
+    // WMS and mission tree.
+    QString wms_cache_dir;
+    int wmsCoordPrec = 0;
+    double maxWMSPixelSize = 0.0;
+    double minWMSPixelSize = 0.0;
+    int maxDaysInCache = 0;
+    int maxCacheMB = 0;
+    int missionTreeTimeStep = 0;
+    double missionTreeXYStep = 0.0;
+
+    // Trajectory, media and views.
+    double3 trajectoryPosition;
+    double3 trajectoryPrevPosition;
+    bool isPerpectiveView = false;
+    bool hidePhotoFootprints = false;
+    QString movie_file;
+    QString photo_file;
+    bool openImagesWithVideo = false;
+    int cameraAngle = 0;
+    QString MarkerSymbol;
+    QString OriginSymbol;
+
+    // Start directories of the file dialogs.
+    QString markerLoadLastDir;
+    QString markerSaveLastDir;
+    QString cloudLastDir;
+    QString imageLastDir;
+    QString missionLastDir;
+    QString configurationLastDir;
+    QString viewFileLastDir;
+    QString viewMoviewLastDir;
+
+    bool mouseWheelInverted = false;
+    bool mouseMoveInverted = false;
+
+private:
+    void status(const QString& text, MessageLevel level);
+    void writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir);
+    void readSettingsPart(QSettings& qs, const QString& rootDir);
+    // False when the export must stop (the mission copy failed).
+    bool writeDataPart(QSettings& qs, bool standalone, const QString& rootDir);
+    void readDataPart(QSettings& qs, const QString& rootDir);
+    void writeServerConnections(QSettings& qs);
+    void readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes);
+    void prepareExportDirectory(const QString& fn, const QString& rootDir, const QString& confDir);
+    // Copies a data file for an export; failures are collected in m_copyFailures.
+    void copyForExport(const QString& from, const QString& to);
+
+    QList<PendingMessage> m_pending;
+    std::unique_ptr<ISecretStore> m_secrets;
+    QString m_lastSaveError;
+    QStringList m_copyFailures;
+};
+
+// The process-wide state, built during static initialisation with "viewer.cfg".
+extern ViewerState appstate;

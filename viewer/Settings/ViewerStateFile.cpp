@@ -1,0 +1,697 @@
+// ViewerState::Save and ViewerState::Load: the configuration file viewer.cfg and project
+// files share one INI layout; projects add the data part.
+#include "Settings/ViewerState.h"
+
+#include "Settings/AppLocations.h"
+#include "Settings/DirectoryTools.h"
+#include "VelkorGeometry/GeometryQSSerializer.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const char* const kSubDirs[] = {"/config/", "/cloud/", "/downloads/", "/raster/",
+                                "/mission/", "/connections/", "/marker/"};
+constexpr const char* kServerConnections = "Server connections";
+
+QString canonicalDirOf(const QString& fn)
+{
+    const QFileInfo fi(fn);
+    const QString canonical = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return canonical.isEmpty() ? fi.absolutePath() : canonical;
+}
+
+// The world file that belongs beside a raster, by the raster's suffix; empty when none.
+QString worldFileSuffix(const QString& rasterPath)
+{
+    const QString s = QFileInfo(rasterPath).suffix().toUpper();
+    if (s == "TIF" || s == "TIFF")
+        return "tfw";
+    if (s == "JPG" || s == "JPEG" || s == "JP2" || s == "J2K")
+        return "jgw";
+    if (s == "ECW")
+        return "eww";
+    return QString();
+}
+
+QString withSuffix(const QString& path, const QString& suffix)
+{
+    const QFileInfo fi(path);
+    return fi.path() + "/" + fi.completeBaseName() + "." + suffix;
+}
+
+int readInt(QSettings& qs, const char* key, int absent)
+{
+    return qs.value(key, absent).toInt();
+}
+
+double readDouble(QSettings& qs, const char* key, double absent)
+{
+    return qs.value(key, absent).toDouble();
+}
+
+bool readBool(QSettings& qs, const char* key, bool absent)
+{
+    return qs.value(key, absent).toBool();
+}
+
+QString readString(QSettings& qs, const char* key, const QString& absent = QString())
+{
+    return qs.value(key, absent).toString();
+}
+
+void readKept(QSettings& qs, const char* key, QString& field)
+{
+    if (qs.contains(key))
+        field = qs.value(key).toString();
+}
+
+rgb8 readRgb(QSettings& qs, const char* r, const char* g, const char* b, const rgb8& absent)
+{
+    return rgb8(readInt(qs, r, absent.getR()), readInt(qs, g, absent.getG()),
+                readInt(qs, b, absent.getB()));
+}
+
+// The server passwords of older files: moved into the secret store, then removed.
+void scrubStoredPasswords(QSettings& qs, ISecretStore& secrets)
+{
+    qs.beginGroup(kServerConnections);
+    for (const QString& element : qs.childGroups()) {
+        qs.beginGroup(element);
+        if (qs.contains("Pass")) {
+            const QString id = qs.value("ConnId").toString();
+            const QString pass = qs.value("Pass").toString();
+            if (!id.isEmpty() && !pass.isEmpty() && !secrets.retrieve(id))
+                secrets.store(id, pass);
+            qs.remove("Pass");
+        }
+        qs.endGroup();
+    }
+    qs.endGroup();
+}
+
+} // namespace
+
+bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache)
+{
+    m_lastSaveError.clear();
+    m_copyFailures.clear();
+    if (fn != config_file && !standalone)
+        config_file = fn;
+
+    const QString rootDir = canonicalDirOf(fn);
+    const QString confDir = rootDir + "/config/";
+    if (standalone) {
+        saveDataFiles = true;
+        prepareExportDirectory(fn, rootDir, confDir);
+    }
+    standaloneConfiguration = standalone;
+    includeCacheInProject = saveCache;
+
+    bool complete = true;
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        writeSettingsPart(qs, standalone, confDir);
+        if (saveDataFiles)
+            complete = writeDataPart(qs, standalone, rootDir);
+        scrubStoredPasswords(qs, *m_secrets);
+        qs.sync();
+        if (qs.status() != QSettings::NoError) {
+            m_lastSaveError = tr("Unable to write project file %1").arg(fn);
+        }
+    }
+    if (!complete && m_lastSaveError.isEmpty())
+        m_lastSaveError = tr("Standalone configuration is NOT complete: %1").arg(fn);
+    if (m_lastSaveError.isEmpty() && !m_copyFailures.isEmpty())
+        m_lastSaveError = tr("Project exported, but these files could not be copied: %1")
+                              .arg(m_copyFailures.join(", "));
+
+    if (!m_lastSaveError.isEmpty()) {
+        status(m_lastSaveError, mlError);
+        return false;
+    }
+    status(standalone ? tr("Project exported") : tr("Project saved"), mlInfo);
+    return true;
+}
+
+void ViewerState::prepareExportDirectory(const QString& fn, const QString& rootDir,
+                                         const QString& confDir)
+{
+    if (QFile::exists(fn))
+        QFile::remove(fn);
+    status(QString("Preparing %1").arg(rootDir), mlInfo);
+    DirectoryTools::clearDirectory(rootDir);
+    for (const char* sub : kSubDirs) {
+        DirectoryTools::removeDirectory(rootDir + sub);
+        QDir().mkpath(rootDir + sub);
+    }
+    if (!applicationDirPath.isEmpty()) {
+        const QDir appDir(applicationDirPath);
+        for (const QFileInfo& f : appDir.entryInfoList({"*.cls"}, QDir::Files))
+            copyForExport(f.filePath(), confDir + f.fileName());
+    }
+}
+
+void ViewerState::copyForExport(const QString& from, const QString& to)
+{
+    if (QFile::exists(to))
+        QFile::remove(to);
+    if (!QFile::copy(from, to))
+        m_copyFailures << from;
+}
+
+void ViewerState::writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir)
+{
+    if (!standalone && shell) {
+        qs.setValue("MW/geometry", shell->windowGeometry());
+        qs.setValue("MW/windowState", shell->windowState());
+    }
+    qs.setValue("Footprint/Color_R", int(config.footprintLine.getR()));
+    qs.setValue("Footprint/Color_G", int(config.footprintLine.getG()));
+    qs.setValue("Footprint/Color_B", int(config.footprintLine.getB()));
+    qs.setValue("Footprint/Mode", int(config.footprintMode));
+    qs.setValue("Footprint/PixelSize", config.footprintPixels);
+    qs.setValue("Footprint/MeterSize", config.footprintMeters);
+    qs.setValue("Marker/Mode", int(config.markerDisplayMode));
+    qs.setValue("Marker/PixelSize", config.markerPixels);
+    qs.setValue("Marker/MeterSize", config.markerMeters);
+    qs.setValue("TrajectoryColor/R", int(config.trajectoryLine.getR()));
+    qs.setValue("TrajectoryColor/G", int(config.trajectoryLine.getG()));
+    qs.setValue("TrajectoryColor/B", int(config.trajectoryLine.getB()));
+    qs.setValue("Marker/Symbol", MarkerSymbol);
+    qs.setValue("Origin/Symbol", OriginSymbol);
+    qs.setValue("Display/eMode", int(config.eDisplayMode));
+    qs.setValue("Display/Mode", config.displayMode);
+    if (standalone && !config.colorSchemeFile.isEmpty()) {
+        const QString name = QFileInfo(config.colorSchemeFile).fileName();
+        copyForExport(config.colorSchemeFile, confDir + name);
+        qs.setValue("Display/SchemeFile", QString(".") + "/config/" + name);
+    } else {
+        qs.setValue("Display/SchemeFile", config.colorSchemeFile);
+    }
+    qs.setValue("Display/ElevationSchemeStart", config.activeElevationStart);
+    qs.setValue("Display/ElevationSchemeRange", config.activeElevationRange);
+    qs.setValue("Display/ElevationSmoothColors", config.smoothElevColors);
+    qs.setValue("Display/ElevationSet", config.elevationSet);
+    qs.setValue("Display/ElevationScheme", config.elevationSet);
+    qs.setValue("Display/ElevationSchemeFile", config.activeElevationSchemaFile);
+    qs.setValue("Display/IntensitySet", config.intensitySet);
+    qs.setValue("Display/IntensityScheme", config.activeIntensitySchema.getName());
+    qs.setValue("Display/IntensitySchemeStart", config.activeIntensityStart);
+    qs.setValue("Display/IntensitySchemeRange", config.activeIntensityRange);
+    qs.setValue("Display/IntensitySmoothColors", config.smoothIntenColors);
+    qs.setValue("Display/IntensityStartColor", config.activeIntensityStartColor);
+    qs.setValue("Display/IntensityEndColor", config.activeIntensityEndColor);
+    qs.setValue("Display/MixSet", config.mixSet);
+    qs.setValue("Display/MixClassSlider", config.mixClassSlider);
+    qs.setValue("Display/MixElevationSlider", config.mixElevationSlider);
+    qs.setValue("Display/MixIntensSlider", config.mixIntensSlider);
+    qs.setValue("Display/MixRgbSlider", config.mixRgbSlider);
+    qs.setValue("defaultEPSGCode", useDefaultCS ? defaultEPSGCode : 0);
+    firstRun = false;
+    qs.setValue("firstRun", firstRun);
+    qs.setValue("usedLocale", usedLocale);
+    qs.setValue("removeNoise", removeNoise);
+    qs.setValue("mouseWheelInverted", mouseWheelInverted);
+    qs.setValue("mouseMoveInverted", mouseMoveInverted);
+    qs.setValue("useLog", useLog);
+    qs.setValue("logFile", logFileName);
+    qs.setValue("MaxConvertThreads", maxConvertThreads);
+    qs.setValue("MAX_TEXTURE_SIZE", MAX_TEXTURE_SIZE);
+    qs.setValue("QUICK_TEST_POINT_CAPACITY", QUICK_TEST_POINT_CAPACITY);
+    qs.setValue("INSTANT_DRAW_BUFFER_CAPACITY", INSTANT_DRAW_BUFFER_CAPACITY);
+    qs.setValue("INITIAL_VECTOR_BUFFER_CAPACITY", INITIAL_VECTOR_BUFFER_CAPACITY);
+    qs.setValue("RepresentativeStep", representativeStep);
+    qs.setValue("app_cache_dir", app_cache_dir);
+    qs.setValue("cacheBehaviour", cacheBehaviour);
+    qs.setValue("lowDiskSpaceGB", lowDiskSpaceGB);
+    qs.setValue("standaloneConfiguration", standaloneConfiguration);
+    qs.setValue("includeCacheInProject", includeCacheInProject);
+    qs.setValue("defaultCloudsRamCache", defaultCloudsRamCache);
+    qs.setValue("AutoScaleElevation", autoscaleElevation);
+    qs.setValue("minPtsCountInZRange", minPtsPercentNoise);
+    qs.setValue("minPtsCountInIntensityRange", minPtsCountInIntensityRange);
+    qs.setValue("pointNoiseCounter", pointNoiseCounter);
+    qs.setValue("rangeDivider", rangeDivider);
+    qs.setValue("drawIntensityBeyondAutoScale", drawIntensityBeyondAutoScale);
+    qs.setValue("WMS/cachedir", wms_cache_dir);
+    qs.setValue("WMS/Coord precision", wmsCoordPrec);
+    qs.setValue("WMS/Max scale", maxWMSPixelSize);
+    qs.setValue("WMS/Min scale", minWMSPixelSize);
+    qs.setValue("WMS/DaysInCache", maxDaysInCache);
+    qs.setValue("WMS/MaxCacheMBSize", maxCacheMB);
+    qs.setValue("WMS/missionTreeTimeStep", missionTreeTimeStep);
+    qs.setValue("WMS/missionTreeXYStep", missionTreeXYStep);
+    qs.setValue("ShowImagesWithVideo", openImagesWithVideo);
+    qs.setValue("Camera/cameraAngle", cameraAngle);
+    qs.setValue("Density/ColorScheme", config.activeDensityColorSchemeID);
+    qs.setValue("Density/RangeSize", config.activeDensityRangeSize);
+    qs.setValue("Density/Level", config.activeDensityLevel);
+    qs.setValue("Density/ReturnNumber", config.activeDensityReturnNumber);
+    qs.setValue("Density/GetOverlapped", config.activeDensityGetOverlapped);
+    qs.setValue("CloudPoint/GlobalSet", config.globalSet);
+    qs.setValue("CloudPoint/Mode", int(config.pointSizeMode));
+    qs.setValue("CloudPoint/Size", config.pointSize);
+    qs.setValue("CloudPoint/Suwak", config.suwakValue);
+    qs.setValue("CloudPoint/ApplyToCrossProfile", config.applyPtSizeToCrossProfile);
+    qs.setValue("CloudPoint/Brightness", config.cloudBrightness);
+    qs.setValue("CloudPoint/Detail", config.cloudDetail);
+    qs.setValue("CloudPoint/ModelDetail", config.modelDetail);
+    if (!standalone) {
+        qs.setValue("History/markerLoadLastDir", markerLoadLastDir);
+        qs.setValue("History/markerSaveLastDir", markerSaveLastDir);
+        qs.setValue("History/cloudLastDir", cloudLastDir);
+        qs.setValue("History/imageLastDir", imageLastDir);
+        qs.setValue("History/missionLastDir", missionLastDir);
+        qs.setValue("History/configurationLastDir", configurationLastDir);
+        qs.setValue("History/viewFileLastDir", viewFileLastDir);
+        qs.setValue("History/viewMoviewLastDir", viewMoviewLastDir);
+    }
+}
+
+bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& rootDir)
+{
+    qs.setValue("originX", coordInfo.GetOriginX());
+    qs.setValue("originY", coordInfo.GetOriginY());
+    qs.setValue("originZ", coordInfo.GetOriginZ());
+
+    // Clouds and images share one shape: in an export only the shown ones are copied, and
+    // the number in a copy's name is its place in the whole list.
+    auto writeFiles = [&](ListEntries& list, const char* array, const char* key, const char* sub,
+                          bool worldFiles) {
+        qs.beginWriteArray(array);
+        int element = 0;
+        for (int i = 0; i < list.count(); ++i) {
+            const QString path = list.GetNameAt(i);
+            if (!standalone) {
+                qs.setArrayIndex(element++);
+                qs.setValue(key, path);
+                continue;
+            }
+            if (!list.isVisible(i))
+                continue;
+            const QString name = QString::number(i + 1) + "_" + QFileInfo(path).fileName();
+            const QString dest = rootDir + sub + name;
+            status(QString("Copying %1 to %2").arg(path, dest), mlInfo);
+            copyForExport(path, dest);
+            if (QFile::exists(path + ".sgc"))
+                copyForExport(path + ".sgc", dest + ".sgc");
+            if (worldFiles) {
+                const QString world = worldFileSuffix(path);
+                if (!world.isEmpty() && QFile::exists(withSuffix(path, world)))
+                    copyForExport(withSuffix(path, world), withSuffix(dest, world));
+            }
+            qs.setArrayIndex(element++);
+            qs.setValue(key, QString(".") + sub + name);
+        }
+        qs.endArray();
+    };
+
+    writeFiles(LASfiles, "Clouds", "cloud", "/cloud/", false);
+
+    qs.beginWriteArray("SrvDownloads");
+    for (int i = 0; i < srvDownloads.count(); ++i) {
+        qs.setArrayIndex(i);
+        qs.setValue("srvDownload", srvDownloads.GetNameAt(i));
+        SDoubleBBox box;
+        SDoubleBBox_init(box);
+        srvDownloads.getListEntry(i)->GetBBox(box);
+        // Absolute coordinates, shrunk by 0.1 so that the box reloads inside the data.
+        SDoubleBBox out;
+        out.m_XMin = box.m_XMin + coordInfo.GetOriginX() + 0.1;
+        out.m_XMax = box.m_XMax + coordInfo.GetOriginX() - 0.1;
+        out.m_YMin = box.m_YMin + coordInfo.GetOriginY() + 0.1;
+        out.m_YMax = box.m_YMax + coordInfo.GetOriginY() - 0.1;
+        out.m_ZMin = box.m_ZMin + coordInfo.GetOriginZ() + 0.1;
+        out.m_ZMax = box.m_ZMax + coordInfo.GetOriginZ() - 0.1;
+        GeometryQSSerializer::writeBBox(out, "bbox", qs);
+    }
+    qs.endArray();
+
+    writeFiles(IMGfiles, "Images", "image", "/raster/", true);
+
+    qs.beginWriteArray("WMSSources");
+    for (int i = 0; i < WMSsources.count(); ++i) {
+        qs.setArrayIndex(i);
+        WMSsources.at(i)->srcDef.Write(qs);
+    }
+    qs.endArray();
+
+    writeServerConnections(qs);
+
+    if (shell) {
+        const QStringList files = shell->markerFiles();
+        qs.beginWriteArray("Marker files");
+        for (int i = 0; i < files.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("markers", files[i]);
+        }
+        qs.endArray();
+        const QList<SProjectMarker> markers = shell->unsavedMarkers();
+        qs.beginWriteArray("Markers");
+        for (int i = 0; i < markers.size(); ++i) {
+            const SProjectMarker& m = markers[i];
+            qs.setArrayIndex(i);
+            qs.setValue("name", m.name);
+            qs.setValue("type", m.type);
+            qs.setValue("groupName", m.groupName);
+            qs.beginWriteArray("coords");
+            for (int c = 0; c < m.coords.size(); ++c) {
+                qs.setArrayIndex(c);
+                qs.setValue("coord_x", m.coords[c].getX());
+                qs.setValue("coord_y", m.coords[c].getY());
+                qs.setValue("coord_z", m.coords[c].getZ());
+            }
+            qs.endArray();
+        }
+        qs.endArray();
+    }
+
+    const QString missionFile = mis ? mis->missionFileName() : QString();
+    if (!standalone) {
+        qs.setValue("Mission/MissionFile", missionFile);
+    } else if (!missionFile.isEmpty()) {
+        if (!mis->copyDataFiles(rootDir + "/")) {
+            if (shell)
+                shell->showMessage(
+                    ShellMessageKind::Information, tr("Error"),
+                    tr("There was an error while copying mission data files.\nStandalone "
+                       "configuration is NOT complete.\nPlease note, that saved data may not be "
+                       "coherent and may cause unstable program behaviour."));
+            return false;
+        }
+        qs.setValue("Mission/MissionFile", QFileInfo(missionFile).fileName());
+    }
+
+    qs.setValue("CoordinateSystem/EPSGCode", coordInfo.GetActiveEPSGCode());
+    qs.setValue("CoordinateSystem/Description", coordInfo.GetActiveDescription());
+
+    for (ProjectEntity* entity : projectEntities)
+        entity->writeToSettings(qs);
+    return true;
+}
+
+void ViewerState::writeServerConnections(QSettings& qs)
+{
+    // Rewritten whole, so that no element of an earlier save keeps a password.
+    qs.remove(kServerConnections);
+    qs.beginWriteArray(kServerConnections);
+    int element = 0;
+    for (int i = 0; QSCons && i < QSCons->count(); ++i) {
+        if (!QSCons->isVisible(i))
+            continue;
+        const QString pass = QSCons->password(i);
+        if (!pass.isEmpty())
+            m_secrets->store(QSCons->connectionId(i), pass);
+        qs.setArrayIndex(element++);
+        QSCons->writeRecord(i, qs);
+        qs.remove("Pass");
+    }
+    qs.endArray();
+}
+
+void ViewerState::Load(const QString& fn, bool loadDataFiles)
+{
+    config_file = fn;
+    QSettings qs(fn, QSettings::IniFormat);
+
+    standaloneConfiguration = readBool(qs, "standaloneConfiguration", false);
+    QString rootDir;
+    if (standaloneConfiguration) {
+        rootDir = canonicalDirOf(fn) + "/";
+        // The export directory serves as the user data directory for the rest of the run.
+        setUserHomeDirPath(rootDir);
+    }
+    if (shell) {
+        shell->restoreWindowGeometry(qs.value("MW/geometry").toByteArray());
+        shell->restoreWindowState(qs.value("MW/windowState").toByteArray());
+    }
+    readSettingsPart(qs, rootDir);
+
+    if (!loadDataFiles) {
+        QString cacheDir = readString(qs, "app_cache_dir");
+        if (cacheDir.isEmpty())
+            cacheDir = app_cache_dir;
+        if (cacheDir != AppLocations::oldTempCache())
+            app_cache_dir = cacheDir;
+    } else {
+        readDataPart(qs, rootDir);
+    }
+}
+
+void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
+{
+    config.footprintLine = readRgb(qs, "Footprint/Color_R", "Footprint/Color_G",
+                                   "Footprint/Color_B", rgb8(254, 254, 0));
+    config.FootprintColor = QColor(config.footprintLine.getR(), config.footprintLine.getG(),
+                                   config.footprintLine.getB(), 255);
+    config.footprintMode = FootPrintDisplayMode(readInt(qs, "Footprint/Mode", 1));
+    config.footprintPixels = readInt(qs, "Footprint/PixelSize", 25);
+    config.footprintMeters = readDouble(qs, "Footprint/MeterSize", 2.5);
+    config.markerDisplayMode = MarkerDisplayMode(readInt(qs, "Marker/Mode", 1));
+    config.markerPixels = readInt(qs, "Marker/PixelSize", 25);
+    config.markerMeters = readDouble(qs, "Marker/MeterSize", 2.5);
+    config.trajectoryLine = readRgb(qs, "TrajectoryColor/R", "TrajectoryColor/G",
+                                    "TrajectoryColor/B", rgb8(0, 0, 0));
+    config.TrajectoryColor = QColor(config.trajectoryLine.getR(), config.trajectoryLine.getG(),
+                                    config.trajectoryLine.getB(), 255);
+    MarkerSymbol = readString(qs, "Marker/Symbol");
+    OriginSymbol = readString(qs, "Origin/Symbol");
+    config.eDisplayMode = DisplayMode(readInt(qs, "Display/eMode", 0));
+    // Read as stored: QSettings gives the text back unchanged, so a scheme file under a
+    // non-ASCII path is found again.
+    config.displayMode = readString(qs, "Display/Mode");
+    config.colorSchemeFile = readString(qs, "Display/SchemeFile");
+    if (!rootDir.isEmpty())
+        config.colorSchemeFile = QFileInfo(rootDir + config.colorSchemeFile).canonicalFilePath();
+    config.activeElevationStart = readDouble(qs, "Display/ElevationSchemeStart", 0.0);
+    config.activeElevationRange = readDouble(qs, "Display/ElevationSchemeRange", 0.0);
+    config.smoothElevColors = readBool(qs, "Display/ElevationSmoothColors", true);
+    config.elevationSet = readString(qs, "Display/ElevationSet", "Rainbow");
+    config.activeElevationSchema = elevationColorSchema(
+        readString(qs, "Display/ElevationScheme"), config.activeElevationStart,
+        config.activeElevationRange);
+    config.activeElevationSchemaFile = readString(qs, "Display/ElevationSchemeFile");
+    config.intensitySet = readString(qs, "Display/IntensitySet", "Intensity smoothed");
+    config.activeIntensityStart = readDouble(qs, "Display/IntensitySchemeStart", 0.0);
+    config.activeIntensityRange = readDouble(qs, "Display/IntensitySchemeRange", 0.0);
+    config.smoothIntenColors = readBool(qs, "Display/IntensitySmoothColors", true);
+    config.activeIntensitySchema = intensityColorSchema(
+        readString(qs, "Display/IntensityScheme"), config.activeIntensityStart,
+        config.activeIntensityRange);
+    config.activeIntensityStartColor =
+        qs.value("Display/IntensityStartColor", QColor(186, 186, 186)).value<QColor>();
+    config.activeIntensityEndColor =
+        qs.value("Display/IntensityEndColor", QColor(26, 26, 26)).value<QColor>();
+    config.mixSet = readString(qs, "Display/MixSet", "RGB_Intensity");
+    config.mixClassSlider = readInt(qs, "Display/MixClassSlider", 0);
+    config.mixElevationSlider = readInt(qs, "Display/MixElevationSlider", 0);
+    config.mixIntensSlider = readInt(qs, "Display/MixIntensSlider", 50);
+    config.mixRgbSlider = readInt(qs, "Display/MixRgbSlider", 90);
+
+    defaultEPSGCode = readInt(qs, "defaultEPSGCode", 0);
+    useDefaultCS = defaultEPSGCode > 0;
+    firstRun = readBool(qs, "firstRun", true);
+    usedLocale = readString(qs, "usedLocale");
+    removeNoise = readBool(qs, "removeNoise", false);
+    mouseWheelInverted = readBool(qs, "mouseWheelInverted", false);
+    mouseMoveInverted = readBool(qs, "mouseMoveInverted", false);
+    useLog = readBool(qs, "useLog", false);
+    readKept(qs, "logFile", logFileName);
+    maxConvertThreads = readInt(qs, "MaxConvertThreads", 3);
+    MAX_TEXTURE_SIZE = readInt(qs, "MAX_TEXTURE_SIZE", 2048);
+    QUICK_TEST_POINT_CAPACITY = readInt(qs, "QUICK_TEST_POINT_CAPACITY", 100000);
+    INSTANT_DRAW_BUFFER_CAPACITY = readInt(qs, "INSTANT_DRAW_BUFFER_CAPACITY", 1000000);
+    INITIAL_VECTOR_BUFFER_CAPACITY = readInt(qs, "INITIAL_VECTOR_BUFFER_CAPACITY", 200000);
+    representativeStep = std::max(10, readInt(qs, "RepresentativeStep", 0));
+    cacheBehaviour = readInt(qs, "cacheBehaviour", 0);
+    lowDiskSpaceGB = readInt(qs, "lowDiskSpaceGB", 5);
+    includeCacheInProject = readBool(qs, "includeCacheInProject", false);
+    defaultCloudsRamCache = readBool(qs, "defaultCloudsRamCache", false);
+    autoscaleElevation = readBool(qs, "AutoScaleElevation", true);
+    minPtsPercentNoise = std::max(0.0, readDouble(qs, "minPtsCountInZRange", 2.0));
+    minPtsCountInIntensityRange = std::max(1, readInt(qs, "minPtsCountInIntensityRange", 1000));
+    pointNoiseCounter = readInt(qs, "pointNoiseCounter", 500);
+    if (pointNoiseCounter < 1)
+        pointNoiseCounter = 0;
+    rangeDivider = readInt(qs, "rangeDivider", 100);
+    drawIntensityBeyondAutoScale = readBool(qs, "drawIntensityBeyondAutoScale", false);
+    readKept(qs, "WMS/cachedir", wms_cache_dir);
+    wmsCoordPrec = readInt(qs, "WMS/Coord precision", 10);
+    maxWMSPixelSize = std::max(0.01, readDouble(qs, "WMS/Max scale", 0.01));
+    minWMSPixelSize = readDouble(qs, "WMS/Min scale", 100);
+    maxDaysInCache = readInt(qs, "WMS/DaysInCache", 7);
+    maxCacheMB = readInt(qs, "WMS/MaxCacheMBSize", 120);
+    missionTreeTimeStep = readInt(qs, "WMS/missionTreeTimeStep", 10);
+    missionTreeXYStep = readDouble(qs, "WMS/missionTreeXYStep", 5.0);
+    openImagesWithVideo = readBool(qs, "ShowImagesWithVideo", true);
+    cameraAngle = readInt(qs, "Camera/cameraAngle", 56);
+    config.activeDensityColorSchemeID = readInt(qs, "Density/ColorScheme", 0);
+    config.activeDensityRangeSize = readDouble(qs, "Density/RangeSize", 5.0);
+    config.activeDensityLevel = readDouble(qs, "Density/Level", 10.0);
+    config.activeDensityReturnNumber = readInt(qs, "Density/ReturnNumber", 0);
+    config.activeDensityGetOverlapped = readInt(qs, "Density/GetOverlapped", 0);
+    config.globalSet = readString(qs, "CloudPoint/GlobalSet", "Fixed size points");
+    config.pointSizeMode = CloudPointSizeMode(readInt(qs, "CloudPoint/Mode", 1));
+    config.pointSize = readDouble(qs, "CloudPoint/Size", 1.0);
+    config.suwakValue = readInt(qs, "CloudPoint/Suwak", 14);
+    config.applyPtSizeToCrossProfile = readInt(qs, "CloudPoint/ApplyToCrossProfile", 1);
+    config.cloudBrightness = readInt(qs, "CloudPoint/Brightness", 0);
+    config.cloudDetail = readInt(qs, "CloudPoint/Detail", 50);
+    config.modelDetail = readInt(qs, "CloudPoint/ModelDetail", 50);
+    readKept(qs, "History/markerLoadLastDir", markerLoadLastDir);
+    readKept(qs, "History/markerSaveLastDir", markerSaveLastDir);
+    readKept(qs, "History/cloudLastDir", cloudLastDir);
+    readKept(qs, "History/imageLastDir", imageLastDir);
+    readKept(qs, "History/missionLastDir", missionLastDir);
+    readKept(qs, "History/configurationLastDir", configurationLastDir);
+    readKept(qs, "History/viewFileLastDir", viewFileLastDir);
+    readKept(qs, "History/viewMoviewLastDir", viewMoviewLastDir);
+}
+
+void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
+{
+    coordInfo.Reset();
+    const int epsg = readInt(qs, "CoordinateSystem/EPSGCode", 0);
+    if (epsg > 0)
+        coordInfo.SetActive(epsg);
+    if (qs.contains("originX"))
+        coordInfo.SetOrigin(readDouble(qs, "originX", 0), readDouble(qs, "originY", 0),
+                            readDouble(qs, "originZ", 0));
+    if (!shell)
+        return; // the project panel rebuilds the data; without it nothing can be loaded
+
+    auto resolve = [&](const QString& stored) {
+        return rootDir.isEmpty() ? stored : QFileInfo(rootDir + stored).canonicalFilePath();
+    };
+
+    bool warnError = true; // shared by all clouds: "Yes to all" clears it
+    int n = qs.beginReadArray("Clouds");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        const QString stored = readString(qs, "cloud");
+        if (stored.isEmpty())
+            continue;
+        const QString path = resolve(stored);
+        status(tr("Reading point cloud file: %1").arg(path), mlInfo);
+        shell->setAsProjectFile(path);
+        shell->addCloudToProject(path, warnError);
+    }
+    qs.endArray();
+
+    QList<SDoubleBBox> boxes;
+    n = qs.beginReadArray("SrvDownloads");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        if (!readString(qs, "srvDownload").isEmpty())
+            boxes << GeometryQSSerializer::readBBox("bbox", qs);
+    }
+    qs.endArray();
+
+    n = qs.beginReadArray("Images");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        const QString stored = readString(qs, "image");
+        if (stored.isEmpty())
+            continue;
+        const QString path = resolve(stored);
+        status(tr("Reading IMG file: %1").arg(path), mlInfo);
+        shell->addImageToProject(path, true);
+    }
+    qs.endArray();
+
+    QString missionFile = readString(qs, "Mission/MissionFile");
+    if (!missionFile.isEmpty()) {
+        if (!rootDir.isEmpty()) {
+            const QStringList hits =
+                DirectoryTools::scanDirForFiles(QDir(rootDir + "/mission/"), missionFile);
+            if (hits.isEmpty()) {
+                status(tr("Could not find mission file: %1").arg(missionFile), mlError);
+                missionFile.clear();
+            } else {
+                missionFile = hits.first();
+            }
+        }
+        if (!missionFile.isEmpty()) {
+            status(tr("Reading mission: %1").arg(missionFile), mlInfo);
+            shell->readMissionFile(missionFile);
+        }
+    }
+
+    readServerConnections(qs, boxes);
+
+    n = qs.beginReadArray("Marker files");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        const QString path = readString(qs, "markers");
+        if (!path.isEmpty())
+            shell->readMarkersFile(path);
+    }
+    qs.endArray();
+
+    n = qs.beginReadArray("Markers");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        SProjectMarker m;
+        m.name = readString(qs, "name");
+        m.type = readInt(qs, "type", 0);
+        m.groupName = readString(qs, "groupName", "Default");
+        const int c = qs.beginReadArray("coords");
+        for (int k = 0; k < c; ++k) {
+            qs.setArrayIndex(k);
+            m.coords << double3(readDouble(qs, "coord_x", 0), readDouble(qs, "coord_y", 0),
+                                readDouble(qs, "coord_z", 0));
+        }
+        qs.endArray();
+        shell->addUnsavedMarker(m);
+    }
+    qs.endArray();
+
+    n = qs.beginReadArray("WMSSources");
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        wmssourcedef def;
+        def.Read(qs);
+        status(tr("Reading WMS source: %1").arg(def.name), mlInfo);
+        shell->addWmsSource(def);
+    }
+    qs.endArray();
+
+    for (ProjectEntity* entity : projectEntities)
+        entity->readFromSettings(qs);
+
+    shell->redrawViews(true);
+    shell->syncDisplayModeSelector();
+}
+
+void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes)
+{
+    QStringList names;
+    const int n = qs.beginReadArray(kServerConnections);
+    qDebug() << "Server connection count = " << n;
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        SServerConnectionRequest r;
+        r.name = readString(qs, "Name");
+        r.host = readString(qs, "Host");
+        r.port = readString(qs, "Port");
+        r.user = readString(qs, "User");
+        r.currentProject = readString(qs, "Project");
+        r.overviewNumber = readString(qs, "ovNr");
+        const QString id = readString(qs, "ConnId");
+        // Files of older versions hold the password in clear: take it into the secret
+        // store; the next save drops it from the file.
+        const QString legacy = readString(qs, "Pass");
+        if (!legacy.isEmpty() && !id.isEmpty())
+            m_secrets->store(id, legacy);
+        r.password = id.isEmpty() ? legacy : m_secrets->retrieve(id).value_or(legacy);
+        status(tr("Reading Server connection: %1").arg(r.name), mlInfo);
+        shell->openServerConnection(r);
+        names << r.name;
+    }
+    qs.endArray();
+    shell->downloadBoxesWhenConnected(names, boxes);
+}
