@@ -49,7 +49,16 @@ bool LasCrs::isGeographic() const
 LasCrs LasCrs::fromRecords(const std::vector<LasVlr>& vlrs, const std::vector<LasVlr>& evlrs, const std::string& path)
 {
     LasCrs crs;
-    if (const LasVlr* w = findProjectionRecord(vlrs, evlrs, LasRecordIds::kOgcWkt)) {
+    const LasVlr* w = findProjectionRecord(vlrs, evlrs, LasRecordIds::kOgcWkt);
+    if (!w) {
+        // Files written by libLAS before LAS 1.4 carry the same WKT under the user "liblas".
+        for (const LasVlr& v : vlrs)
+            if (v.is("liblas", LasRecordIds::kOgcWkt)) {
+                w = &v;
+                break;
+            }
+    }
+    if (w) {
         crs.wkt.assign(w->data.begin(), w->data.end());
         while (!crs.wkt.empty() && crs.wkt.back() == '\0')
             crs.wkt.pop_back();

@@ -3,6 +3,7 @@
 #include "las/detail/ByteIo.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,8 @@ struct Layout {
     static constexpr int timeAt = extended ? 22 : 20;
     static constexpr int rgbAt = extended ? 30 : (F == 2 ? 20 : 28);
     static constexpr int nirAt = 36;
+    static constexpr bool hasWave = F == 4 || F == 5 || F == 9 || F == 10;
+    static constexpr int waveAt = extended ? (F == 9 ? 30 : 38) : (F == 4 ? 28 : 34);
 };
 
 template <int F>
@@ -121,6 +124,8 @@ void encodeFormat(const LasPoint* points, std::size_t n, std::size_t stride, con
         }
         if constexpr (L::hasNir)
             put(r + L::nirAt, p.nir);
+        if constexpr (L::hasWave)
+            std::memset(r + L::waveAt, 0, 29); // no waveform: an empty packet descriptor
     }
 }
 

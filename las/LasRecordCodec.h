@@ -24,7 +24,7 @@ void decodeLasRecords(const std::uint8_t* records, std::size_t n, int format, st
                       const LasScaling& scaling, LasPoint* out);
 
 // Encodes n points into records; only the standard fields are written, the bytes past the
-// format's size (extra bytes) are left as they are. Coordinates are rounded to the nearest
+// format's size (extra bytes) are left as they are; a wave packet descriptor is zeroed. Coordinates are rounded to the nearest
 // raw integer; one that does not fit 32 bits throws std::out_of_range. Fields the format
 // cannot hold are cut to their bit width (return numbers, class flags).
 void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::uint16_t recordLength,

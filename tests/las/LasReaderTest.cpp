@@ -1,0 +1,211 @@
+#include "las/LasReader.h"
+
+#include "LasFixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+LasVlr someVlr(std::uint16_t id, std::size_t size)
+{
+    return LasVlr::make("tester", id, "a record", Bytes(size, 7));
+}
+
+Bytes base() { return lastest::makeLasBytes({}); } // LAS 1.2, format 3, 5 points, no VLRs
+
+Bytes withVlrs()
+{
+    lastest::FixtureSpec spec;
+    spec.vlrs = {someVlr(1, 10), someVlr(2, 20)};
+    return lastest::makeLasBytes(spec);
+}
+
+Bytes with14Evlr()
+{
+    lastest::FixtureSpec spec;
+    spec.versionMinor = 4;
+    spec.format = 6;
+    spec.evlrs = {someVlr(3, 100)};
+    return lastest::makeLasBytes(spec);
+}
+
+struct BadFile {
+    const char* name;
+    std::function<Bytes()> bytes;
+    const char* error;
+};
+
+const BadFile kBadFiles[] = {
+    {"Empty", [] { return Bytes{}; }, "not a LAS file"},
+    {"NotLas", [] { return Bytes(500, 'x'); }, "not a LAS file"},
+    {"TruncatedHeader", [] { Bytes b = base(); b.resize(150); return b; }, "truncated header: 150 bytes"},
+    {"HeaderSizeBelowMinimum", [] { Bytes b = base(); lastest::patch<std::uint16_t>(b, 94, 100); return b; },
+     "header size 100"},
+    {"HeaderSizePastTheFile", [] { Bytes b = base(); lastest::patch<std::uint16_t>(b, 94, 60000); return b; },
+     "truncated header"},
+    {"UnsupportedVersion", [] { Bytes b = base(); b[24] = 2; return b; }, "unsupported LAS version 2.2"},
+    {"UnknownPointFormat", [] { Bytes b = base(); b[104] = 11; return b; }, "unknown point format 11"},
+    {"RecordShorterThanFormat", [] { Bytes b = base(); lastest::patch<std::uint16_t>(b, 105, 30); return b; },
+     "point record length 30 is shorter than the 34 bytes of point format 3"},
+    {"PointOffsetPastTheEnd", [] { Bytes b = base(); lastest::patch<std::uint32_t>(b, 96, 1'000'000); return b; },
+     "point data offset 1000000 is past the end of the file"},
+    {"PointOffsetInsideHeader", [] { Bytes b = base(); lastest::patch<std::uint32_t>(b, 96, 100); return b; },
+     "lies inside the 227-byte header"},
+    {"TruncatedPointBlock", [] { Bytes b = base(); b.resize(b.size() - 10); return b; }, "truncated point block"},
+    {"PointCountThatLies", [] { Bytes b = base(); lastest::patch<std::uint32_t>(b, 107, 4'000'000'000u); return b; },
+     "truncated point block: 4000000000 records"},
+    {"VlrCountPastThePoints", [] { Bytes b = withVlrs(); lastest::patch<std::uint32_t>(b, 100, 100'000); return b; },
+     "VLR 3 of 100000 runs past the point data offset"},
+    {"VlrLengthPastThePoints", [] { Bytes b = withVlrs(); lastest::patch<std::uint16_t>(b, 227 + 20, 60000); return b; },
+     "VLR 1 of 2 (tester/1, 60000 bytes) runs past the point data offset"},
+    {"EvlrCountPastTheEnd", [] { Bytes b = with14Evlr(); lastest::patch<std::uint32_t>(b, 243, 7); return b; },
+     "EVLR 2 of 7 runs past the end of the file"},
+    {"EvlrLengthPastTheEnd", [] {
+         Bytes b = with14Evlr();
+         const std::uint64_t at = *reinterpret_cast<const std::uint64_t*>(b.data() + 235);
+         lastest::patch<std::uint64_t>(b, at + 20, 1ull << 62);
+         return b;
+     }, "EVLR 1 of 1 (tester/3, 4611686018427387904 bytes) runs past the end of the file"},
+    {"EvlrStartInsideHeader", [] { Bytes b = with14Evlr(); lastest::patch<std::uint64_t>(b, 235, 10); return b; },
+     "EVLR start 10 lies before the point data"},
+    {"ZeroScale", [] { Bytes b = base(); lastest::patch<double>(b, 139, 0.0); return b; }, "scale factors"},
+    {"CompressedBit", [] { Bytes b = base(); b[104] |= 0x80; return b; }, "compressed LAS (LAZ) is not supported yet"},
+    {"LaszipRecord", [] {
+         lastest::FixtureSpec spec;
+         spec.vlrs = {LasVlr::make("laszip encoded", 22204, "", Bytes(34, 0))};
+         return lastest::makeLasBytes(spec);
+     }, "compressed LAS (LAZ) is not supported yet"},
+    {"GeoKeyDirectoryTooShort", [] {
+         lastest::FixtureSpec spec;
+         Bytes keys = {1, 0, 1, 0, 0, 0, 9, 0}; // says 9 keys, holds none
+         spec.vlrs = {LasVlr::make("LASF_Projection", 34735, "", keys)};
+         return lastest::makeLasBytes(spec);
+     }, "GeoTIFF key directory lists 9 keys"},
+};
+
+class LasReaderRejects : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(LasReaderRejects, NamingTheFileAndTheProblem)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("bad.las");
+    lastest::writeBytes(path, GetParam().bytes());
+    EXPECT_THAT([&] { LasReader reader(path); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(path), HasSubstr(GetParam().error))));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LasReaderRejects, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(LasReader, MissingFileNamesTheFile)
+{
+    EXPECT_THAT([] { LasReader reader("/nonexistent/x.las"); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("/nonexistent/x.las: cannot open")));
+}
+
+TEST(LasReader, ZeroPointsIsAnEmptyCloud)
+{
+    lastest::TempDir dir;
+    lastest::FixtureSpec spec;
+    spec.points = 0;
+    lastest::writeBytes(dir.file("empty.las"), lastest::makeLasBytes(spec));
+    LasReader reader(dir.file("empty.las"));
+    LasPointBlock block;
+    EXPECT_EQ(reader.pointCount(), 0u);
+    EXPECT_EQ(reader.readBlock(block), 0u);
+    LasPoint p;
+    EXPECT_FALSE(reader.readNextPoint(p));
+    EXPECT_TRUE(reader.headerDisagreements(reader.scanStatistics()).empty());
+}
+
+TEST(LasReader, HeaderBoundsThatLieAreReportedNotTrusted)
+{
+    lastest::TempDir dir;
+    Bytes b = base();
+    lastest::patch<double>(b, 179, 1e300); // max X
+    lastest::patch<double>(b, 187, -1e300); // min X
+    lastest::writeBytes(dir.file("bounds.las"), b);
+    LasReader reader(dir.file("bounds.las"));
+    LasPointBlock block;
+    ASSERT_EQ(reader.readBlock(block), 5u);
+    EXPECT_DOUBLE_EQ(block[4].x, lastest::fixturePoint(4, 3).x);
+    const auto problems = reader.headerDisagreements(reader.scanStatistics());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], AllOf(HasSubstr(dir.file("bounds.las")), HasSubstr("header bounds of X")));
+}
+
+TEST(LasReader, BlocksSeekAndSinglePointsAgree)
+{
+    lastest::TempDir dir;
+    lastest::FixtureSpec spec;
+    spec.points = 1000;
+    spec.format = 1;
+    lastest::writeBytes(dir.file("a.las"), lastest::makeLasBytes(spec));
+    LasReader reader(dir.file("a.las"));
+    LasPointBlock block;
+    std::size_t total = 0;
+    while (const std::size_t n = reader.readBlock(block, 300)) {
+        EXPECT_EQ(block.firstIndex, total);
+        total += n;
+    }
+    EXPECT_EQ(total, 1000u);
+    reader.seek(998);
+    LasPoint p;
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_EQ(p.intensity, lastest::fixturePoint(998, 1).intensity);
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_FALSE(reader.readNextPoint(p));
+    EXPECT_THROW(reader.seek(1001), std::out_of_range);
+}
+
+TEST(LasReader, KeepsRecordsPaddingAndExtraBytes)
+{
+    lastest::TempDir dir;
+    lastest::FixtureSpec spec;
+    spec.versionMinor = 4;
+    spec.format = 8;
+    spec.extraBytes = 3;
+    spec.paddingBeforePoints = 2;
+    spec.vlrs = {someVlr(11, 0), someVlr(12, 300)};
+    spec.evlrs = {someVlr(13, 70000)};
+    lastest::writeBytes(dir.file("rec.las"), lastest::makeLasBytes(spec));
+    LasReader reader(dir.file("rec.las"));
+    ASSERT_EQ(reader.vlrs().size(), 2u);
+    EXPECT_EQ(reader.vlrs()[1].data.size(), 300u);
+    ASSERT_EQ(reader.evlrs().size(), 1u);
+    EXPECT_EQ(reader.evlrs()[0].data.size(), 70000u);
+    EXPECT_NE(reader.findRecord("tester", 13), nullptr);
+    EXPECT_EQ(reader.bytesBeforePoints(), (Bytes{0xAB, 0xAB}));
+    EXPECT_EQ(reader.extraByteCount(), 3u);
+    LasPointBlock block;
+    ASSERT_EQ(reader.readBlock(block), 5u);
+    EXPECT_EQ(block.extraBytes(2)[1], 2 * 16 + 1);
+}
+
+TEST(LasReader, CoordinateSystemFromWktOrGeoKeys)
+{
+    lastest::TempDir dir;
+    lastest::FixtureSpec spec;
+    const std::string wkt = "PROJCS[\"NAD83 / UTM zone 17N\",UNIT[\"metre\",1]]";
+    Bytes wktBytes(wkt.begin(), wkt.end());
+    wktBytes.push_back(0);
+    // Directory 1.1.0 with 2 keys: model type projected, projected CS 26917.
+    Bytes keys = {1, 0, 1, 0, 0, 0, 2, 0, 0, 4, 0, 0, 1, 0, 1, 0, 0, 12, 0, 0, 1, 0, 0x25, 0x69};
+    spec.vlrs = {LasVlr::make("LASF_Projection", 2112, "", wktBytes), LasVlr::make("LASF_Projection", 34735, "", keys)};
+    lastest::writeBytes(dir.file("crs.las"), lastest::makeLasBytes(spec));
+    LasReader reader(dir.file("crs.las"));
+    EXPECT_EQ(reader.crs().wkt, wkt);
+    EXPECT_EQ(reader.crs().epsgCode(), 26917);
+    EXPECT_FALSE(reader.crs().isGeographic());
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "las/LasRecordCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+struct ClassCase {
+    const char* name;
+    int format;
+    std::uint8_t before; // the classification byte (formats 0-5) or class byte (6-10)
+    int newClass;
+    std::uint8_t after;
+};
+
+const ClassCase kClassCases[] = {
+    {"WithheldFlagKept", 3, 0x80 | 2, 6, 0x80 | 6},
+    {"AllFlagsKept", 1, 0xE0 | 31, 0, 0xE0},
+    {"NoFlags", 0, 1, 2, 2},
+    {"HighestClassFormat0To5", 5, 0x20, 31, 0x20 | 31},
+    {"WholeByteFormat6", 6, 2, 200, 200},
+    {"WholeByteFormat10", 10, 0, 255, 255},
+};
+
+class LasRecordClass : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(LasRecordClass, WritesTheClassAndKeepsTheFlags)
+{
+    const ClassCase& c = GetParam();
+    std::vector<std::uint8_t> record(lasPointFormatSize(c.format), 0x5A);
+    const std::size_t at = c.format >= 6 ? 16 : 15;
+    record[at] = c.before;
+    const std::vector<std::uint8_t> others = [&] { auto r = record; r[at] = 0; return r; }();
+    setLasRecordClass(record.data(), c.format, c.newClass);
+    EXPECT_EQ(record[at], c.after);
+    EXPECT_EQ(lasRecordClass(record.data(), c.format), c.newClass);
+    record[at] = 0;
+    EXPECT_EQ(record, others); // no other byte changed
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LasRecordClass, ::testing::ValuesIn(kClassCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(LasRecordClass, RefusesAClassTheFormatCannotHold)
+{
+    std::vector<std::uint8_t> record(34, 0);
+    record[15] = 0x80 | 3;
+    EXPECT_THAT([&] { setLasRecordClass(record.data(), 3, 32); },
+                ThrowsMessage<std::out_of_range>(HasSubstr("class 32 does not fit point format 3")));
+    EXPECT_EQ(record[15], 0x80 | 3);
+    EXPECT_THROW(setLasRecordClass(record.data(), 6, 256), std::out_of_range);
+    EXPECT_THROW(setLasRecordClass(record.data(), 6, -1), std::out_of_range);
+}
+
+TEST(LasRecordCodec, CoordinatesRoundToTheNearestStep)
+{
+    LasScaling s;
+    LasPoint p;
+    p.x = 1234.5678;
+    p.y = -0.019;
+    p.z = 0.004999;
+    std::vector<std::uint8_t> record(20, 0);
+    encodeLasRecords(&p, 1, 0, 20, s, record.data());
+    LasPoint back;
+    decodeLasRecords(record.data(), 1, 0, 20, s, &back);
+    EXPECT_EQ(back.rawX, 123457);
+    EXPECT_EQ(back.rawY, -2);
+    EXPECT_EQ(back.rawZ, 0);
+    EXPECT_DOUBLE_EQ(back.x, 1234.57);
+}
+
+TEST(LasRecordCodec, RefusesACoordinateOutsideTheRawRange)
+{
+    LasScaling s;
+    LasPoint p;
+    p.x = 3.0e7; // 3e9 steps of 0.01
+    std::vector<std::uint8_t> record(20, 0);
+    EXPECT_THAT([&] { encodeLasRecords(&p, 1, 0, 20, s, record.data()); },
+                ThrowsMessage<std::out_of_range>(HasSubstr("coordinate X")));
+}
+
+TEST(LasRecordCodec, ScanAngleAndFlagsOfBothFamilies)
+{
+    LasScaling s;
+    LasPoint p;
+    p.scanAngle = -90;
+    p.classFlags = LasClassFlag::kWithheld | LasClassFlag::kSynthetic;
+    p.classification = 9;
+    std::vector<std::uint8_t> r0(20, 0);
+    encodeLasRecords(&p, 1, 0, 20, s, r0.data());
+    EXPECT_EQ(r0[15], 0xA0 | 9);
+    EXPECT_EQ(std::int8_t(r0[16]), -90);
+
+    p.scanAngle = -30000; // -180 degrees in 0.006 degree units
+    p.classFlags = LasClassFlag::kOverlap;
+    p.scannerChannel = 3;
+    std::vector<std::uint8_t> r6(30, 0);
+    encodeLasRecords(&p, 1, 6, 30, s, r6.data());
+    LasPoint back;
+    decodeLasRecords(r6.data(), 1, 6, 30, s, &back);
+    EXPECT_EQ(back.scanAngle, -30000);
+    EXPECT_EQ(back.classFlags, LasClassFlag::kOverlap);
+    EXPECT_EQ(back.scannerChannel, 3);
+    EXPECT_EQ(back.classification, 9);
+}
+
+} // namespace

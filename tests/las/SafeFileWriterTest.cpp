@@ -1,0 +1,78 @@
+#include "las/SafeFileWriter.h"
+
+#include "LasFixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(SafeFileWriter, CommitReplacesTheTargetAndKeepsItsMode)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("t.bin");
+    lastest::writeBytes(path, Bytes{9, 9, 9, 9, 9});
+    ::chmod(path.c_str(), 0640);
+    {
+        SafeFileWriter out(path);
+        out.write(Bytes{1, 2, 3, 4});
+        const std::uint8_t patched = 7;
+        out.writeAt(1, &patched, 1);
+        EXPECT_EQ(out.position(), 4u);
+        EXPECT_EQ(lastest::readBytes(path), (Bytes{9, 9, 9, 9, 9})); // untouched until commit
+        out.commit();
+    }
+    EXPECT_EQ(lastest::readBytes(path), (Bytes{1, 7, 3, 4}));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(SafeFileWriter, AbandonedWriteLeavesNothingBehind)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("t.bin");
+    lastest::writeBytes(path, Bytes{5});
+    {
+        SafeFileWriter out(path);
+        out.write(Bytes(10 << 20, 1)); // past the buffer: really on disk
+    }
+    EXPECT_EQ(lastest::readBytes(path), Bytes{5});
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(SafeFileWriter, ErrorsNameTheTarget)
+{
+    EXPECT_THAT([] { SafeFileWriter out("/nonexistent-dir/x.las"); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr("/nonexistent-dir/x.las"), HasSubstr("temporary"))));
+    lastest::TempDir dir;
+    SafeFileWriter out(dir.file("p.bin"));
+    out.write(Bytes{1, 2});
+    const std::uint8_t b = 0;
+    EXPECT_THAT([&] { out.writeAt(1, &b, 2); }, ThrowsMessage<std::runtime_error>(HasSubstr("runs past")));
+}
+
+TEST(SafeFileWriter, RenameFailureKeepsTheTarget)
+{
+    lastest::TempDir dir;
+    const std::string target = dir.file("sub");
+    std::filesystem::create_directory(target);
+    std::filesystem::create_directory(dir.file("sub/child")); // a non-empty directory cannot be replaced
+    SafeFileWriter out(target);
+    out.write(Bytes{1});
+    EXPECT_THAT([&] { out.commit(); }, ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(target), HasSubstr("rename"))));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub/child")));
+    out.abort();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"sub"});
+}
+
+} // namespace
