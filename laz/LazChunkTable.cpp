@@ -1,0 +1,137 @@
+#include "laz/LazChunkTable.h"
+
+#include "laz/detail/CodecSupport.h"
+#include "laz/detail/IntegerCodec.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vx::laz {
+
+using detail::load;
+using detail::store;
+
+namespace {
+
+std::runtime_error tableError(const std::string& source, const std::string& what)
+{
+    return std::runtime_error("readChunkTable - " + source + ": " + what);
+}
+
+// An entry costs well under this many compressed bytes; it bounds how much of
+// the file after the table is read.
+constexpr uint64_t kMaxBytesPerEntry = 24;
+
+} // namespace
+
+std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, uint64_t pointDataOffset,
+                                         uint64_t pointCount, const LazVlr& vlr, const std::string& source)
+{
+    if (pointCount == 0)
+        return {};
+    const uint64_t chunksStart = pointDataOffset + 8;
+    if (chunksStart > fileSize)
+        throw tableError(source, "the point data offset " + std::to_string(pointDataOffset)
+                                     + " leaves no room for the chunk table offset (file has "
+                                     + std::to_string(fileSize) + " bytes)");
+    uint8_t buf[8];
+    read(pointDataOffset, buf, 8);
+    int64_t tableOffset = load<int64_t>(buf);
+    if (tableOffset == -1) {
+        // A writer that could not seek back put the offset at the very end of the file.
+        if (fileSize < chunksStart + 8)
+            throw tableError(source, "the chunk table offset is missing");
+        read(fileSize - 8, buf, 8);
+        tableOffset = load<int64_t>(buf);
+    }
+    if (tableOffset < int64_t(chunksStart) || uint64_t(tableOffset) + 8 > fileSize)
+        throw tableError(source, "the chunk table offset " + std::to_string(tableOffset)
+                                     + " points outside the compressed points (file has " + std::to_string(fileSize)
+                                     + " bytes, points start at " + std::to_string(chunksStart) + ")");
+    read(uint64_t(tableOffset), buf, 8);
+    const uint32_t version = load<uint32_t>(buf);
+    const uint32_t chunkCount = load<uint32_t>(buf + 4);
+    if (version != 0)
+        throw tableError(source, "chunk table version " + std::to_string(version) + " is unknown");
+    const bool variable = vlr.chunkSize == kVariableChunkSize;
+    if (!variable) {
+        const uint64_t expected = (pointCount + vlr.chunkSize - 1) / vlr.chunkSize;
+        if (chunkCount != expected)
+            throw tableError(source, "the chunk table lists " + std::to_string(chunkCount) + " chunks, but "
+                                         + std::to_string(pointCount) + " points in chunks of "
+                                         + std::to_string(vlr.chunkSize) + " make " + std::to_string(expected));
+    }
+    if (chunkCount == 0 || chunkCount > uint64_t(tableOffset) - chunksStart)
+        throw tableError(source, "the chunk table lists " + std::to_string(chunkCount) + " chunks in "
+                                     + std::to_string(uint64_t(tableOffset) - chunksStart) + " bytes");
+
+    const uint64_t entriesStart = uint64_t(tableOffset) + 8;
+    const uint64_t entriesSize = std::min<uint64_t>(fileSize - entriesStart, 64 + chunkCount * kMaxBytesPerEntry);
+    std::vector<uint8_t> entries(entriesSize);
+    if (entriesSize)
+        read(entriesStart, entries.data(), entriesSize);
+
+    std::vector<LazChunkInfo> chunks(chunkCount);
+    try {
+        detail::ArithmeticDecoder dec;
+        dec.init(entries.data(), entries.data() + entries.size());
+        detail::IntegerDecompressor ic(dec, 32, 2);
+        uint32_t lastPoints = 0, lastBytes = 0;
+        for (uint32_t i = 0; i < chunkCount; ++i) {
+            if (variable)
+                lastPoints = uint32_t(ic.decompress(int32_t(lastPoints), 0));
+            lastBytes = uint32_t(ic.decompress(int32_t(lastBytes), 1));
+            chunks[i].pointCount = variable ? lastPoints : vlr.chunkSize;
+            chunks[i].byteCount = lastBytes;
+        }
+    } catch (const std::runtime_error& e) {
+        throw tableError(source, std::string("chunk table entries: ") + e.what());
+    }
+
+    uint64_t offset = chunksStart;
+    uint64_t first = 0;
+    for (uint32_t i = 0; i < chunkCount; ++i) {
+        LazChunkInfo& c = chunks[i];
+        if (!variable && i + 1 == chunkCount)
+            c.pointCount = pointCount - first;
+        c.offset = offset;
+        c.firstPoint = first;
+        if (c.byteCount > uint64_t(tableOffset) - offset)
+            throw tableError(source, "chunk " + std::to_string(i) + " of " + std::to_string(c.byteCount)
+                                         + " bytes at offset " + std::to_string(offset)
+                                         + " runs past the chunk table at " + std::to_string(tableOffset));
+        if (c.pointCount == 0 || c.pointCount > pointCount - first)
+            throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
+                                         + " points, but only " + std::to_string(pointCount - first) + " remain");
+        offset += c.byteCount;
+        first += c.pointCount;
+    }
+    if (first != pointCount)
+        throw tableError(source, "the chunks hold " + std::to_string(first) + " points, the header says "
+                                     + std::to_string(pointCount));
+    return chunks;
+}
+
+std::vector<uint8_t> serializeChunkTable(const std::vector<LazChunkInfo>& chunks, bool variableChunks)
+{
+    std::vector<uint8_t> out(8);
+    store<uint32_t>(out.data(), 0);
+    store<uint32_t>(out.data() + 4, uint32_t(chunks.size()));
+    detail::ArithmeticEncoder enc;
+    enc.init();
+    detail::IntegerCompressor ic(enc, 32, 2);
+    uint32_t lastPoints = 0, lastBytes = 0;
+    for (const auto& c : chunks) {
+        if (variableChunks) {
+            ic.compress(int32_t(lastPoints), int32_t(uint32_t(c.pointCount)), 0);
+            lastPoints = uint32_t(c.pointCount);
+        }
+        ic.compress(int32_t(lastBytes), int32_t(uint32_t(c.byteCount)), 1);
+        lastBytes = uint32_t(c.byteCount);
+    }
+    enc.done();
+    out.insert(out.end(), enc.bytes().begin(), enc.bytes().end());
+    return out;
+}
+
+} // namespace vx::laz

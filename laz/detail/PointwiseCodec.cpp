@@ -1,0 +1,705 @@
+// Pointwise chunk layout (compressor 2, item version 2): the first point of a
+// chunk is stored raw, every later point as the output of the item coders in
+// one arithmetic stream. Each item predicts from the previous point of the chunk.
+#include "laz/detail/ChunkCoders.h"
+
+#include "laz/detail/CodecSupport.h"
+#include "laz/detail/IntegerCodec.h"
+#include "laz/detail/RgbCoder.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace vx::laz::detail {
+namespace {
+
+using ModelPtr = std::unique_ptr<SymbolModel>;
+
+inline SymbolModel& lazyModel(ModelPtr& p, uint32_t symbols, bool forDecoding)
+{
+    if (!p)
+        p = std::make_unique<SymbolModel>(symbols, forDecoding);
+    return *p;
+}
+
+struct ItemDecoder {
+    virtual ~ItemDecoder() = default;
+    virtual void init(const uint8_t* item) = 0;
+    virtual void read(uint8_t* item) = 0;
+};
+
+struct ItemEncoder {
+    virtual ~ItemEncoder() = default;
+    virtual void init(const uint8_t* item) = 0;
+    virtual void write(const uint8_t* item) = 0;
+};
+
+// ---------------------------------------------------------------- POINT10
+// Layout: X Y Z (int32) | intensity (u16) | return bits | class | scan angle (i8) | user data | point source (u16)
+namespace p10 {
+constexpr int kIntensity = 12, kBits = 14, kClass = 15, kScanAngle = 16, kUser = 17, kSource = 18;
+inline uint32_t returnNumber(const uint8_t* p) { return p[kBits] & 7u; }
+inline uint32_t returnCount(const uint8_t* p) { return (p[kBits] >> 3) & 7u; }
+inline uint32_t scanDirection(const uint8_t* p) { return (p[kBits] >> 6) & 1u; }
+} // namespace p10
+
+class Point10Decoder final : public ItemDecoder {
+public:
+    explicit Point10Decoder(ArithmeticDecoder& dec)
+        : m_dec(dec), m_scanAngle{{256, true}, {256, true}}, m_intensity(dec, 16, 4), m_source(dec, 16),
+          m_dx(dec, 32, 2), m_dy(dec, 32, 22), m_z(dec, 32, 20)
+    {
+    }
+
+    void init(const uint8_t* item) override { std::memcpy(m_last, item, 20); }
+
+    void read(uint8_t* item) override
+    {
+        using namespace p10;
+        uint8_t* last = m_last;
+        const uint32_t changed = m_dec.decodeSymbol(m_changed);
+        uint32_t m, l, n;
+        if (changed) {
+            if (changed & 32)
+                last[kBits] = uint8_t(m_dec.decodeSymbol(lazyModel(m_bitByte[last[kBits]], 256, true)));
+            const uint32_t r = returnNumber(last);
+            n = returnCount(last);
+            m = kReturnMap[n][r];
+            l = kReturnLevel[n][r];
+            if (changed & 16) {
+                m_lastIntensity[m] = uint16_t(m_intensity.decompress(m_lastIntensity[m], m < 3 ? m : 3));
+            }
+            store<uint16_t>(last + kIntensity, m_lastIntensity[m]);
+            if (changed & 8)
+                last[kClass] = uint8_t(m_dec.decodeSymbol(lazyModel(m_class[last[kClass]], 256, true)));
+            if (changed & 4) {
+                const int32_t v = int32_t(m_dec.decodeSymbol(m_scanAngle[scanDirection(last)]));
+                last[kScanAngle] = foldByte(v + last[kScanAngle]);
+            }
+            if (changed & 2)
+                last[kUser] = uint8_t(m_dec.decodeSymbol(lazyModel(m_user[last[kUser]], 256, true)));
+            if (changed & 1)
+                store<uint16_t>(last + kSource, uint16_t(m_source.decompress(load<uint16_t>(last + kSource))));
+        } else {
+            const uint32_t r = returnNumber(last);
+            n = returnCount(last);
+            m = kReturnMap[n][r];
+            l = kReturnLevel[n][r];
+            store<uint16_t>(last + kIntensity, m_lastIntensity[m]);
+        }
+
+        int32_t diff = m_dx.decompress(m_xDiff[m].get(), n == 1);
+        store<int32_t>(last, wrapAdd(load<int32_t>(last), diff));
+        m_xDiff[m].add(diff);
+
+        uint32_t kBits = m_dx.k();
+        diff = m_dy.decompress(m_yDiff[m].get(), (n == 1) + (kBits < 20 ? clearBit0(kBits) : 20));
+        store<int32_t>(last + 4, wrapAdd(load<int32_t>(last + 4), diff));
+        m_yDiff[m].add(diff);
+
+        kBits = (m_dx.k() + m_dy.k()) / 2;
+        const int32_t z = m_z.decompress(m_lastHeight[l], (n == 1) + (kBits < 18 ? clearBit0(kBits) : 18));
+        store<int32_t>(last + 8, z);
+        m_lastHeight[l] = z;
+
+        std::memcpy(item, last, 20);
+    }
+
+private:
+    ArithmeticDecoder& m_dec;
+    uint8_t m_last[20] = {};
+    uint16_t m_lastIntensity[16] = {};
+    StreamingMedian5 m_xDiff[16];
+    StreamingMedian5 m_yDiff[16];
+    int32_t m_lastHeight[8] = {};
+    SymbolModel m_changed{64, true};
+    SymbolModel m_scanAngle[2];
+    ModelPtr m_bitByte[256];
+    ModelPtr m_class[256];
+    ModelPtr m_user[256];
+    IntegerDecompressor m_intensity, m_source, m_dx, m_dy, m_z;
+};
+
+class Point10Encoder final : public ItemEncoder {
+public:
+    explicit Point10Encoder(ArithmeticEncoder& enc)
+        : m_enc(enc), m_scanAngle{{256, false}, {256, false}}, m_intensity(enc, 16, 4), m_source(enc, 16),
+          m_dx(enc, 32, 2), m_dy(enc, 32, 22), m_z(enc, 32, 20)
+    {
+    }
+
+    void init(const uint8_t* item) override { std::memcpy(m_last, item, 20); }
+
+    void write(const uint8_t* item) override
+    {
+        using namespace p10;
+        uint8_t* last = m_last;
+        const uint32_t r = returnNumber(item);
+        const uint32_t n = returnCount(item);
+        const uint32_t m = kReturnMap[n][r];
+        const uint32_t l = kReturnLevel[n][r];
+        const uint16_t intensity = load<uint16_t>(item + kIntensity);
+        const uint16_t source = load<uint16_t>(item + kSource);
+        const uint16_t lastSource = load<uint16_t>(last + kSource);
+
+        const uint32_t changed = (uint32_t(last[kBits] != item[kBits]) << 5)
+            | (uint32_t(m_lastIntensity[m] != intensity) << 4) | (uint32_t(last[kClass] != item[kClass]) << 3)
+            | (uint32_t(last[kScanAngle] != item[kScanAngle]) << 2) | (uint32_t(last[kUser] != item[kUser]) << 1)
+            | uint32_t(lastSource != source);
+        m_enc.encodeSymbol(m_changed, changed);
+        if (changed & 32)
+            m_enc.encodeSymbol(lazyModel(m_bitByte[last[kBits]], 256, false), item[kBits]);
+        if (changed & 16) {
+            m_intensity.compress(m_lastIntensity[m], intensity, m < 3 ? m : 3);
+            m_lastIntensity[m] = intensity;
+        }
+        if (changed & 8)
+            m_enc.encodeSymbol(lazyModel(m_class[last[kClass]], 256, false), item[kClass]);
+        if (changed & 4)
+            m_enc.encodeSymbol(m_scanAngle[scanDirection(item)], foldByte(int32_t(item[kScanAngle]) - last[kScanAngle]));
+        if (changed & 2)
+            m_enc.encodeSymbol(lazyModel(m_user[last[kUser]], 256, false), item[kUser]);
+        if (changed & 1)
+            m_source.compress(lastSource, source);
+
+        int32_t diff = wrapSub(load<int32_t>(item), load<int32_t>(last));
+        m_dx.compress(m_xDiff[m].get(), diff, n == 1);
+        m_xDiff[m].add(diff);
+
+        uint32_t kBits = m_dx.k();
+        diff = wrapSub(load<int32_t>(item + 4), load<int32_t>(last + 4));
+        m_dy.compress(m_yDiff[m].get(), diff, (n == 1) + (kBits < 20 ? clearBit0(kBits) : 20));
+        m_yDiff[m].add(diff);
+
+        kBits = (m_dx.k() + m_dy.k()) / 2;
+        const int32_t z = load<int32_t>(item + 8);
+        m_z.compress(m_lastHeight[l], z, (n == 1) + (kBits < 18 ? clearBit0(kBits) : 18));
+        m_lastHeight[l] = z;
+
+        std::memcpy(last, item, 20);
+    }
+
+private:
+    ArithmeticEncoder& m_enc;
+    uint8_t m_last[20] = {};
+    uint16_t m_lastIntensity[16] = {};
+    StreamingMedian5 m_xDiff[16];
+    StreamingMedian5 m_yDiff[16];
+    int32_t m_lastHeight[8] = {};
+    SymbolModel m_changed{64, false};
+    SymbolModel m_scanAngle[2];
+    ModelPtr m_bitByte[256];
+    ModelPtr m_class[256];
+    ModelPtr m_user[256];
+    IntegerCompressor m_intensity, m_source, m_dx, m_dy, m_z;
+};
+
+// ---------------------------------------------------------------- GPSTIME11
+// GPS time is coded as the integer difference of the doubles' bit patterns,
+// predicted as a multiple of the previous difference; up to four interleaved
+// time sequences are tracked.
+namespace gps {
+constexpr int32_t kMulti = 500;
+constexpr int32_t kMultiMinus = -10;
+constexpr uint32_t kMultiUnchanged = kMulti - kMultiMinus + 1; // 511
+constexpr uint32_t kMultiCodeFull = kMulti - kMultiMinus + 2;  // 512
+constexpr uint32_t kMultiTotal = kMulti - kMultiMinus + 6;     // 516
+
+inline bool fits32(int64_t d) { return d == int64_t(int32_t(d)); }
+
+// The multiplier of the previous difference that best predicts the current one.
+inline int32_t quantizedMultiplier(int32_t diff, int32_t lastDiff)
+{
+    const float f = float(diff) / float(lastDiff);
+    if (f >= float(kMulti))
+        return kMulti;
+    if (f <= float(kMultiMinus))
+        return kMultiMinus;
+    return f >= 0 ? int32_t(f + 0.5f) : int32_t(f - 0.5f);
+}
+} // namespace gps
+
+struct GpsState {
+    uint32_t last = 0, next = 0;
+    int64_t lastTime[4] = {};
+    int32_t lastDiff[4] = {};
+    int32_t extremeCounter[4] = {};
+
+    void init(const uint8_t* item)
+    {
+        *this = GpsState{};
+        lastTime[0] = load<int64_t>(item);
+    }
+
+    // A large jump keeps the previous difference only after it repeats.
+    void countExtreme(int32_t diff)
+    {
+        if (++extremeCounter[last] > 3) {
+            lastDiff[last] = diff;
+            extremeCounter[last] = 0;
+        }
+    }
+};
+
+class GpsTime11Decoder final : public ItemDecoder {
+public:
+    explicit GpsTime11Decoder(ArithmeticDecoder& dec)
+        : m_dec(dec), m_multi(gps::kMultiTotal, true), m_zeroDiff(6, true), m_ic(dec, 32, 9)
+    {
+    }
+
+    void init(const uint8_t* item) override { m_s.init(item); }
+
+    void read(uint8_t* item) override
+    {
+        readTime();
+        store<int64_t>(item, m_s.lastTime[m_s.last]);
+    }
+
+private:
+    void readFull()
+    {
+        GpsState& s = m_s;
+        s.next = (s.next + 1) & 3;
+        const uint32_t high = uint32_t(m_ic.decompress(int32_t(uint64_t(s.lastTime[s.last]) >> 32), 8));
+        const uint32_t low = m_dec.readInt();
+        s.lastTime[s.next] = int64_t((uint64_t(high) << 32) | low);
+        s.last = s.next;
+        s.lastDiff[s.last] = 0;
+        s.extremeCounter[s.last] = 0;
+    }
+
+    void readTime()
+    {
+        GpsState& s = m_s;
+        // Each switch to another sequence is followed by a real time, so at most a few rounds.
+        for (;;) {
+            if (s.lastDiff[s.last] == 0) {
+                const uint32_t multi = m_dec.decodeSymbol(m_zeroDiff);
+                if (multi == 1) {
+                    s.lastDiff[s.last] = m_ic.decompress(0, 0);
+                    s.lastTime[s.last] += s.lastDiff[s.last];
+                    s.extremeCounter[s.last] = 0;
+                } else if (multi == 2) {
+                    readFull();
+                } else if (multi > 2) {
+                    s.last = (s.last + multi - 2) & 3;
+                    continue;
+                }
+                return;
+            }
+            const uint32_t multi = m_dec.decodeSymbol(m_multi);
+            const int32_t lastDiff = s.lastDiff[s.last];
+            if (multi == 1) {
+                s.lastTime[s.last] += m_ic.decompress(lastDiff, 1);
+                s.extremeCounter[s.last] = 0;
+            } else if (multi < gps::kMultiUnchanged) {
+                int32_t diff;
+                if (multi == 0) {
+                    diff = m_ic.decompress(0, 7);
+                    s.countExtreme(diff);
+                } else if (multi < uint32_t(gps::kMulti)) {
+                    diff = m_ic.decompress(wrapMul(int32_t(multi), lastDiff), multi < 10 ? 2 : 3);
+                } else if (multi == uint32_t(gps::kMulti)) {
+                    diff = m_ic.decompress(wrapMul(gps::kMulti, lastDiff), 4);
+                    s.countExtreme(diff);
+                } else {
+                    const int32_t neg = gps::kMulti - int32_t(multi);
+                    if (neg > gps::kMultiMinus) {
+                        diff = m_ic.decompress(wrapMul(neg, lastDiff), 5);
+                    } else {
+                        diff = m_ic.decompress(wrapMul(gps::kMultiMinus, lastDiff), 6);
+                        s.countExtreme(diff);
+                    }
+                }
+                s.lastTime[s.last] += diff;
+            } else if (multi == gps::kMultiCodeFull) {
+                readFull();
+            } else if (multi > gps::kMultiCodeFull) {
+                s.last = (s.last + multi - gps::kMultiCodeFull) & 3;
+                continue;
+            }
+            return;
+        }
+    }
+
+    ArithmeticDecoder& m_dec;
+    GpsState m_s;
+    SymbolModel m_multi;
+    SymbolModel m_zeroDiff;
+    IntegerDecompressor m_ic;
+};
+
+class GpsTime11Encoder final : public ItemEncoder {
+public:
+    explicit GpsTime11Encoder(ArithmeticEncoder& enc)
+        : m_enc(enc), m_multi(gps::kMultiTotal, false), m_zeroDiff(6, false), m_ic(enc, 32, 9)
+    {
+    }
+
+    void init(const uint8_t* item) override { m_s.init(item); }
+
+    void write(const uint8_t* item) override { writeTime(load<int64_t>(item)); }
+
+private:
+    void writeFull(int64_t t)
+    {
+        GpsState& s = m_s;
+        m_ic.compress(int32_t(uint64_t(s.lastTime[s.last]) >> 32), int32_t(uint64_t(t) >> 32), 8);
+        m_enc.writeInt(uint32_t(uint64_t(t)));
+        s.next = (s.next + 1) & 3;
+        s.last = s.next;
+        s.lastDiff[s.last] = 0;
+        s.extremeCounter[s.last] = 0;
+    }
+
+    // Index offset (1-3) of another sequence the time continues, 0 when none.
+    uint32_t otherSequence(int64_t t) const
+    {
+        for (uint32_t i = 1; i < 4; ++i)
+            if (gps::fits32(t - m_s.lastTime[(m_s.last + i) & 3]))
+                return i;
+        return 0;
+    }
+
+    void writeTime(int64_t t)
+    {
+        GpsState& s = m_s;
+        for (;;) {
+            const int64_t diff64 = t - s.lastTime[s.last];
+            if (s.lastDiff[s.last] == 0) {
+                if (diff64 == 0) {
+                    m_enc.encodeSymbol(m_zeroDiff, 0);
+                    return;
+                }
+                if (gps::fits32(diff64)) {
+                    m_enc.encodeSymbol(m_zeroDiff, 1);
+                    m_ic.compress(0, int32_t(diff64), 0);
+                    s.lastDiff[s.last] = int32_t(diff64);
+                    s.extremeCounter[s.last] = 0;
+                } else if (const uint32_t i = otherSequence(t)) {
+                    m_enc.encodeSymbol(m_zeroDiff, i + 2);
+                    s.last = (s.last + i) & 3;
+                    continue;
+                } else {
+                    m_enc.encodeSymbol(m_zeroDiff, 2);
+                    writeFull(t);
+                }
+                s.lastTime[s.last] = t;
+                return;
+            }
+            if (diff64 == 0) {
+                m_enc.encodeSymbol(m_multi, gps::kMultiUnchanged);
+                return;
+            }
+            if (gps::fits32(diff64)) {
+                const int32_t diff = int32_t(diff64);
+                const int32_t lastDiff = s.lastDiff[s.last];
+                const int32_t multi = gps::quantizedMultiplier(diff, lastDiff);
+                if (multi == 1) {
+                    m_enc.encodeSymbol(m_multi, 1);
+                    m_ic.compress(lastDiff, diff, 1);
+                    s.extremeCounter[s.last] = 0;
+                } else if (multi > 0) {
+                    if (multi < gps::kMulti) {
+                        m_enc.encodeSymbol(m_multi, uint32_t(multi));
+                        m_ic.compress(wrapMul(multi, lastDiff), diff, multi < 10 ? 2 : 3);
+                    } else {
+                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti));
+                        m_ic.compress(wrapMul(gps::kMulti, lastDiff), diff, 4);
+                        s.countExtreme(diff);
+                    }
+                } else if (multi < 0) {
+                    if (multi > gps::kMultiMinus) {
+                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti - multi));
+                        m_ic.compress(wrapMul(multi, lastDiff), diff, 5);
+                    } else {
+                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti - gps::kMultiMinus));
+                        m_ic.compress(wrapMul(gps::kMultiMinus, lastDiff), diff, 6);
+                        s.countExtreme(diff);
+                    }
+                } else {
+                    m_enc.encodeSymbol(m_multi, 0);
+                    m_ic.compress(0, diff, 7);
+                    s.countExtreme(diff);
+                }
+            } else if (const uint32_t i = otherSequence(t)) {
+                m_enc.encodeSymbol(m_multi, gps::kMultiCodeFull + i);
+                s.last = (s.last + i) & 3;
+                continue;
+            } else {
+                m_enc.encodeSymbol(m_multi, gps::kMultiCodeFull);
+                writeFull(t);
+            }
+            s.lastTime[s.last] = t;
+            return;
+        }
+    }
+
+    ArithmeticEncoder& m_enc;
+    GpsState m_s;
+    SymbolModel m_multi;
+    SymbolModel m_zeroDiff;
+    IntegerCompressor m_ic;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- RGB12
+
+void decodeRgb(ArithmeticDecoder& dec, RgbModels& m, const uint16_t* last, uint16_t* rgb)
+{
+    const uint32_t sym = dec.decodeSymbol(m.used);
+    uint32_t v0, v1, v2;
+    if (sym & 1)
+        v0 = foldByte(int32_t(dec.decodeSymbol(m.diff[0])) + (last[0] & 255));
+    else
+        v0 = last[0] & 0xFF;
+    if (sym & 2)
+        v0 |= uint32_t(foldByte(int32_t(dec.decodeSymbol(m.diff[1])) + (last[0] >> 8))) << 8;
+    else
+        v0 |= last[0] & 0xFF00;
+    if (sym & 64) {
+        int32_t diff = int32_t(v0 & 0xFF) - int32_t(last[0] & 0xFF);
+        if (sym & 4)
+            v1 = foldByte(int32_t(dec.decodeSymbol(m.diff[2])) + clampByte(diff + (last[1] & 255)));
+        else
+            v1 = last[1] & 0xFF;
+        if (sym & 16) {
+            diff = (diff + (int32_t(v1 & 0xFF) - int32_t(last[1] & 0xFF))) / 2;
+            v2 = foldByte(int32_t(dec.decodeSymbol(m.diff[4])) + clampByte(diff + (last[2] & 255)));
+        } else {
+            v2 = last[2] & 0xFF;
+        }
+        diff = int32_t(v0 >> 8) - int32_t(last[0] >> 8);
+        if (sym & 8)
+            v1 |= uint32_t(foldByte(int32_t(dec.decodeSymbol(m.diff[3])) + clampByte(diff + (last[1] >> 8)))) << 8;
+        else
+            v1 |= last[1] & 0xFF00;
+        if (sym & 32) {
+            diff = (diff + (int32_t(v1 >> 8) - int32_t(last[1] >> 8))) / 2;
+            v2 |= uint32_t(foldByte(int32_t(dec.decodeSymbol(m.diff[5])) + clampByte(diff + (last[2] >> 8)))) << 8;
+        } else {
+            v2 |= last[2] & 0xFF00;
+        }
+    } else {
+        v1 = v0;
+        v2 = v0;
+    }
+    rgb[0] = uint16_t(v0);
+    rgb[1] = uint16_t(v1);
+    rgb[2] = uint16_t(v2);
+}
+
+bool encodeRgb(ArithmeticEncoder& enc, RgbModels& m, const uint16_t* last, const uint16_t* rgb)
+{
+    uint32_t sym = uint32_t((last[0] & 0x00FF) != (rgb[0] & 0x00FF));
+    sym |= uint32_t((last[0] & 0xFF00) != (rgb[0] & 0xFF00)) << 1;
+    sym |= uint32_t((last[1] & 0x00FF) != (rgb[1] & 0x00FF)) << 2;
+    sym |= uint32_t((last[1] & 0xFF00) != (rgb[1] & 0xFF00)) << 3;
+    sym |= uint32_t((last[2] & 0x00FF) != (rgb[2] & 0x00FF)) << 4;
+    sym |= uint32_t((last[2] & 0xFF00) != (rgb[2] & 0xFF00)) << 5;
+    const bool gray = rgb[0] == rgb[1] && rgb[0] == rgb[2];
+    sym |= uint32_t(!gray) << 6;
+    enc.encodeSymbol(m.used, sym);
+    int32_t diffLow = 0, diffHigh = 0;
+    if (sym & 1) {
+        diffLow = int32_t(rgb[0] & 255) - int32_t(last[0] & 255);
+        enc.encodeSymbol(m.diff[0], foldByte(diffLow));
+    }
+    if (sym & 2) {
+        diffHigh = int32_t(rgb[0] >> 8) - int32_t(last[0] >> 8);
+        enc.encodeSymbol(m.diff[1], foldByte(diffHigh));
+    }
+    if (sym & 64) {
+        if (sym & 4)
+            enc.encodeSymbol(m.diff[2], foldByte(int32_t(rgb[1] & 255) - clampByte(diffLow + (last[1] & 255))));
+        if (sym & 16) {
+            diffLow = (diffLow + int32_t(rgb[1] & 255) - int32_t(last[1] & 255)) / 2;
+            enc.encodeSymbol(m.diff[4], foldByte(int32_t(rgb[2] & 255) - clampByte(diffLow + (last[2] & 255))));
+        }
+        if (sym & 8)
+            enc.encodeSymbol(m.diff[3], foldByte(int32_t(rgb[1] >> 8) - clampByte(diffHigh + (last[1] >> 8))));
+        if (sym & 32) {
+            diffHigh = (diffHigh + int32_t(rgb[1] >> 8) - int32_t(last[1] >> 8)) / 2;
+            enc.encodeSymbol(m.diff[5], foldByte(int32_t(rgb[2] >> 8) - clampByte(diffHigh + (last[2] >> 8))));
+        }
+    }
+    return (sym & 63) != 0;
+}
+
+namespace {
+
+inline void loadRgb(const uint8_t* p, uint16_t* rgb)
+{
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = load<uint16_t>(p + 2 * i);
+}
+
+inline void storeRgb(uint8_t* p, const uint16_t* rgb)
+{
+    for (int i = 0; i < 3; ++i)
+        store<uint16_t>(p + 2 * i, rgb[i]);
+}
+
+class Rgb12Decoder final : public ItemDecoder {
+public:
+    explicit Rgb12Decoder(ArithmeticDecoder& dec) : m_dec(dec), m_models(true) {}
+    void init(const uint8_t* item) override { loadRgb(item, m_last); }
+    void read(uint8_t* item) override
+    {
+        uint16_t rgb[3];
+        decodeRgb(m_dec, m_models, m_last, rgb);
+        storeRgb(item, rgb);
+        std::memcpy(m_last, rgb, sizeof rgb);
+    }
+
+private:
+    ArithmeticDecoder& m_dec;
+    RgbModels m_models;
+    uint16_t m_last[3] = {};
+};
+
+class Rgb12Encoder final : public ItemEncoder {
+public:
+    explicit Rgb12Encoder(ArithmeticEncoder& enc) : m_enc(enc), m_models(false) {}
+    void init(const uint8_t* item) override { loadRgb(item, m_last); }
+    void write(const uint8_t* item) override
+    {
+        uint16_t rgb[3];
+        loadRgb(item, rgb);
+        encodeRgb(m_enc, m_models, m_last, rgb);
+        std::memcpy(m_last, rgb, sizeof rgb);
+    }
+
+private:
+    ArithmeticEncoder& m_enc;
+    RgbModels m_models;
+    uint16_t m_last[3] = {};
+};
+
+// ---------------------------------------------------------------- BYTE
+// Extra bytes: each byte is its difference to the previous point's byte.
+class BytesDecoder final : public ItemDecoder {
+public:
+    BytesDecoder(ArithmeticDecoder& dec, uint32_t size) : m_dec(dec), m_last(size)
+    {
+        m_models.reserve(size);
+        for (uint32_t i = 0; i < size; ++i)
+            m_models.emplace_back(256, true);
+    }
+    void init(const uint8_t* item) override { std::memcpy(m_last.data(), item, m_last.size()); }
+    void read(uint8_t* item) override
+    {
+        for (size_t i = 0; i < m_last.size(); ++i) {
+            m_last[i] = foldByte(int32_t(m_last[i]) + int32_t(m_dec.decodeSymbol(m_models[i])));
+            item[i] = m_last[i];
+        }
+    }
+
+private:
+    ArithmeticDecoder& m_dec;
+    std::vector<uint8_t> m_last;
+    std::vector<SymbolModel> m_models;
+};
+
+class BytesEncoder final : public ItemEncoder {
+public:
+    BytesEncoder(ArithmeticEncoder& enc, uint32_t size) : m_enc(enc), m_last(size)
+    {
+        m_models.reserve(size);
+        for (uint32_t i = 0; i < size; ++i)
+            m_models.emplace_back(256, false);
+    }
+    void init(const uint8_t* item) override { std::memcpy(m_last.data(), item, m_last.size()); }
+    void write(const uint8_t* item) override
+    {
+        for (size_t i = 0; i < m_last.size(); ++i) {
+            m_enc.encodeSymbol(m_models[i], foldByte(int32_t(item[i]) - int32_t(m_last[i])));
+            m_last[i] = item[i];
+        }
+    }
+
+private:
+    ArithmeticEncoder& m_enc;
+    std::vector<uint8_t> m_last;
+    std::vector<SymbolModel> m_models;
+};
+
+template <typename Coder, typename Base, typename P10, typename Gps, typename Rgb, typename Bytes>
+std::vector<std::unique_ptr<Base>> makeItems(const LazVlr& vlr, Coder& coder)
+{
+    std::vector<std::unique_ptr<Base>> items;
+    for (const auto& it : vlr.items) {
+        switch (it.type) {
+        case LazItemType::Point10: items.push_back(std::make_unique<P10>(coder)); break;
+        case LazItemType::GpsTime11: items.push_back(std::make_unique<Gps>(coder)); break;
+        case LazItemType::Rgb12: items.push_back(std::make_unique<Rgb>(coder)); break;
+        case LazItemType::Byte: items.push_back(std::make_unique<Bytes>(coder, it.size)); break;
+        default:
+            throw std::runtime_error("item type " + std::to_string(unsigned(it.type))
+                                     + " does not belong in a pointwise chunk");
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+void decodePointwiseChunk(const LazVlr& vlr, const uint8_t* data, size_t size, uint64_t count, uint8_t* out)
+{
+    const size_t recordLength = vlr.recordLength();
+    if (size < recordLength)
+        throw std::runtime_error("chunk has " + std::to_string(size) + " bytes, less than its raw first point");
+    std::memcpy(out, data, recordLength);
+    if (count == 1)
+        return;
+
+    ArithmeticDecoder dec;
+    auto items = makeItems<ArithmeticDecoder, ItemDecoder, Point10Decoder, GpsTime11Decoder, Rgb12Decoder,
+                           BytesDecoder>(vlr, dec);
+    std::vector<size_t> offsets;
+    size_t offset = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        offsets.push_back(offset);
+        items[i]->init(out + offset);
+        offset += vlr.items[i].size;
+    }
+    dec.init(data + recordLength, data + size);
+    uint8_t* record = out;
+    for (uint64_t p = 1; p < count; ++p) {
+        record += recordLength;
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->read(record + offsets[i]);
+    }
+}
+
+void encodePointwiseChunk(const LazVlr& vlr, const uint8_t* records, uint64_t count, std::vector<uint8_t>& out)
+{
+    const size_t recordLength = vlr.recordLength();
+    out.insert(out.end(), records, records + recordLength);
+
+    ArithmeticEncoder enc;
+    enc.init();
+    auto items = makeItems<ArithmeticEncoder, ItemEncoder, Point10Encoder, GpsTime11Encoder, Rgb12Encoder,
+                           BytesEncoder>(vlr, enc);
+    std::vector<size_t> offsets;
+    size_t offset = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        offsets.push_back(offset);
+        items[i]->init(records + offset);
+        offset += vlr.items[i].size;
+    }
+    const uint8_t* record = records;
+    for (uint64_t p = 1; p < count; ++p) {
+        record += recordLength;
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->write(record + offsets[i]);
+    }
+    enc.done();
+    out.insert(out.end(), enc.bytes().begin(), enc.bytes().end());
+}
+
+} // namespace vx::laz::detail
