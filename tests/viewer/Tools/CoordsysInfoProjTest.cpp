@@ -178,7 +178,7 @@ TEST_F(CoordsysInfoProj, PreparedSourceGivesTheSameAsItsCode)
 TEST_F(CoordsysInfoProj, DatumShiftIsApplied)
 {
     // CH1903+ / LV95 carries its shift to WGS 84: the Zimmerwald origin of the Swiss grid
-    // lands about 100 m from where the same numbers on the WGS 84 ellipsoid would.
+    // lands more than 100 m from where the same numbers without the shift would.
     ASSERT_TRUE(info.SetActive(4326));
     double lon = 0, lat = 0;
     ASSERT_TRUE(info.coordsFromExternal(2600000.0, 1200000.0, 2056, &lon, &lat));
