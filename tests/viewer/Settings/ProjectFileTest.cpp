@@ -1,0 +1,399 @@
+#include "Settings/ViewerState.h"
+
+#include "FakeDataFiles.h"
+#include "FakeShell.h"
+#include "Settings/SessionSecretStore.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ConnectionRecord {
+    QString name, id, host, port, user, pass, project, ovNr;
+    bool visible = true;
+};
+
+class FakeConnections : public IServerConnectionList {
+public:
+    QList<ConnectionRecord> records;
+    int count() const override { return int(records.size()); }
+    bool isVisible(int i) const override { return records[i].visible; }
+    QString connectionId(int i) const override { return records[i].id; }
+    QString password(int i) const override { return records[i].pass; }
+    void writeRecord(int i, QSettings& qs) const override
+    {
+        const ConnectionRecord& r = records[i];
+        qs.setValue("Name", r.name);
+        qs.setValue("ConnId", r.id);
+        qs.setValue("Host", r.host);
+        qs.setValue("Port", r.port);
+        qs.setValue("User", r.user);
+        qs.setValue("Project", r.project);
+        qs.setValue("ovNr", r.ovNr);
+    }
+};
+
+class FakeMission : public IMissionData {
+public:
+    QString file;
+    bool copyWorks = true;
+    QString copiedTo;
+    QString missionFileName() const override { return file; }
+    bool copyDataFiles(const QString& destDir) override
+    {
+        copiedTo = destDir;
+        if (!copyWorks)
+            return false;
+        QDir().mkpath(destDir + "mission");
+        return QFile::copy(file, destDir + "mission/" + QFileInfo(file).fileName());
+    }
+};
+
+class RecordingEntity : public ProjectEntity {
+public:
+    int writes = 0;
+    QString readBack;
+    void writeToSettings(QSettings& qs) override
+    {
+        ++writes;
+        qs.beginGroup("ViewLayout");
+        qs.setValue("views", "1,2");
+        qs.endGroup();
+    }
+    void readFromSettings(QSettings& qs) override
+    {
+        qs.beginGroup("ViewLayout");
+        readBack = qs.value("views").toString();
+        qs.endGroup();
+    }
+};
+
+void touch(const QString& path, const QByteArray& bytes = "data")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QStandardPaths::setTestModeEnabled(true); }
+
+    QTemporaryDir tmp;
+    FakeFileFactory factory;
+    ScopedFileFactory scoped{&factory};
+    FakeShell shell;
+    FakeConnections connections;
+    FakeMission mission;
+    RecordingEntity renderer;
+    std::unique_ptr<ViewerState> state = makeState();
+
+    std::unique_ptr<ViewerState> makeState()
+    {
+        auto s = std::make_unique<ViewerState>("viewer.cfg");
+        s->shell = &shell;
+        s->QSCons = &connections;
+        s->mis = &mission;
+        s->projectEntities << &renderer;
+        return s;
+    }
+    QString file(const QString& name) const { return tmp.filePath(name); }
+
+    void addCloud(const QString& path, bool visible)
+    {
+        touch(path);
+        auto* e = new ListEntry(path);
+        state->LASfiles.Add(e);
+        e->setVisible(visible);
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
+{
+    addCloud(file("data/a.las"), true);
+    addCloud(file("data/b.las"), false);
+    state->IMGfiles.Add(new ListEntry(file("data/ortho.tif")));
+    FakeCloudData download;
+    download.box = makeBox(0, 1, 2, 10, 11, 12);
+    factory.cloudData.insert("dl_1.hdr", download);
+    state->srvDownloads.Add(new ListEntry("dl_1.hdr"));
+    state->coordInfo.SetOrigin(500000, 5600000, 0);
+    wmssourcedef def;
+    def.name = "topo";
+    def.url = "https://maps.example/wms";
+    SrcEntry wms(def);
+    state->WMSsources.Add(&wms);
+    connections.records = {{"office", "c-1", "srv.example", "4000", "ewa", "s3cret", "Site A", "2"},
+                           {"hidden", "c-2", "h", "1", "u", "p", "P", "0", false}};
+    shell.markerFileList = {file("data/pts.kml")};
+    shell.unsaved = {{"M1", 2, "Poles", {double3(1, 2, 3), double3(4, 5, 6)}}};
+    mission.file = file("data/run.mis");
+
+    const QString fn = file("site.qvp");
+    ASSERT_TRUE(state->Save(fn, true, false, false)) << state->lastSaveError().toStdString();
+    EXPECT_EQ(state->config_file, fn);
+    EXPECT_TRUE(shell.hasStatus("Project saved", mlInfo));
+    EXPECT_EQ(renderer.writes, 1);
+
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        EXPECT_EQ(qs.value("originX").toDouble(), 500000.0);
+        EXPECT_EQ(qs.beginReadArray("Clouds"), 2); // a normal save keeps hidden clouds
+        qs.setArrayIndex(1);
+        EXPECT_EQ(qs.value("cloud").toString(), file("data/b.las"));
+        qs.endArray();
+        qs.beginReadArray("SrvDownloads");
+        qs.setArrayIndex(0);
+        EXPECT_DOUBLE_EQ(qs.value("bboxXMin").toDouble(), 500000.1);
+        EXPECT_DOUBLE_EQ(qs.value("bboxXMax").toDouble(), 500009.9);
+        EXPECT_DOUBLE_EQ(qs.value("bboxYMin").toDouble(), 5600001.1);
+        EXPECT_DOUBLE_EQ(qs.value("bboxZMax").toDouble(), 11.9);
+        qs.endArray();
+        EXPECT_EQ(qs.beginReadArray("Server connections"), 1); // only visible records
+        qs.setArrayIndex(0);
+        EXPECT_FALSE(qs.contains("Pass"));
+        qs.endArray();
+        EXPECT_EQ(qs.value("Mission/MissionFile").toString(), file("data/run.mis"));
+        EXPECT_EQ(qs.value("ViewLayout/views").toString(), "1,2");
+    }
+    QFile raw(fn);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("s3cret"));
+    EXPECT_EQ(state->secrets().retrieve("c-1").value_or(""), "s3cret");
+
+    // Read into a fresh state: everything goes to the project panel, in order.
+    FakeShell loadShell;
+    ViewerState loaded("viewer.cfg");
+    loaded.shell = &loadShell;
+    RecordingEntity loadedRenderer;
+    loaded.projectEntities << &loadedRenderer;
+    loaded.setSecretStore(std::make_unique<SessionSecretStore>());
+    loaded.secrets().store("c-1", "s3cret");
+    loaded.Load(fn, true);
+
+    EXPECT_EQ(loaded.coordInfo.GetOriginX(), 500000.0);
+    EXPECT_EQ(loaded.coordInfo.GetOriginY(), 5600000.0);
+    EXPECT_EQ(loadShell.calls,
+              (QStringList{"project:" + file("data/a.las"), "cloud:" + file("data/a.las"),
+                           "project:" + file("data/b.las"), "cloud:" + file("data/b.las"),
+                           "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
+                           "connection:office", "downloads", "markers:" + file("data/pts.kml"),
+                           "marker:M1", "wms:topo", "redraw:rebuild", "displayMode"}));
+    ASSERT_EQ(loadShell.connections.size(), 1);
+    const SServerConnectionRequest& c = loadShell.connections.first();
+    EXPECT_EQ(c.host, "srv.example");
+    EXPECT_EQ(c.port, "4000");
+    EXPECT_EQ(c.user, "ewa");
+    EXPECT_EQ(c.password, "s3cret");
+    EXPECT_EQ(c.currentProject, "Site A");
+    EXPECT_EQ(c.overviewNumber, "2");
+    EXPECT_EQ(loadShell.downloadNames, QStringList{"office"});
+    ASSERT_EQ(loadShell.downloadBoxes.size(), 1);
+    EXPECT_DOUBLE_EQ(loadShell.downloadBoxes.first().m_XMin, 500000.1);
+    ASSERT_EQ(loadShell.addedMarkers.size(), 1);
+    EXPECT_EQ(loadShell.addedMarkers.first().groupName, "Poles");
+    EXPECT_EQ(loadShell.addedMarkers.first().coords.size(), 2);
+    EXPECT_EQ(loadShell.addedMarkers.first().coords.at(1), double3(4, 5, 6));
+    ASSERT_EQ(loadShell.addedWms.size(), 1);
+    EXPECT_EQ(loadShell.addedWms.first().url, "https://maps.example/wms");
+    EXPECT_EQ(loadedRenderer.readBack, "1,2");
+    EXPECT_TRUE(loadShell.hasStatus("Reading point cloud file: " + file("data/a.las"), mlInfo));
+    EXPECT_TRUE(loadShell.hasStatus("Reading Server connection: office", mlInfo));
+    EXPECT_TRUE(loadShell.hasStatus("Reading WMS source: topo", mlInfo));
+}
+
+TEST_F(ProjectFileTest, PasswordOfAnOlderFileIsMovedToTheSecretStoreAndDroppedOnSave)
+{
+    const QString fn = file("old.qvp");
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        qs.beginWriteArray("Server connections");
+        qs.setArrayIndex(0);
+        qs.setValue("Name", "office");
+        qs.setValue("ConnId", "c-9");
+        qs.setValue("Host", "srv");
+        qs.setValue("Pass", "legacy-pw");
+        qs.endArray();
+    }
+    state->Load(fn, true);
+    ASSERT_EQ(shell.connections.size(), 1);
+    EXPECT_EQ(shell.connections.first().password, "legacy-pw");
+    EXPECT_EQ(state->secrets().retrieve("c-9").value_or(""), "legacy-pw");
+
+    // Even a settings-only save (the end of the program) drops it from the file.
+    ASSERT_TRUE(state->Save(fn, false, false, false));
+    QFile raw(fn);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_FALSE(text.contains("legacy-pw")) << text.constData();
+    EXPECT_TRUE(text.contains("c-9")); // the record itself stays
+}
+
+TEST_F(ProjectFileTest, PasswordOnlyInTheFileIsNotLostWhenASettingsSaveDropsIt)
+{
+    const QString fn = file("viewer.cfg");
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        qs.setValue("Server connections/1/ConnId", "c-3");
+        qs.setValue("Server connections/1/Pass", "kept");
+        qs.setValue("Server connections/size", 1);
+    }
+    state->Load(fn);
+    ASSERT_TRUE(state->Save());
+    EXPECT_EQ(state->secrets().retrieve("c-3").value_or(""), "kept");
+    EXPECT_FALSE(QSettings(fn, QSettings::IniFormat).contains("Server connections/1/Pass"));
+}
+
+TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
+{
+    addCloud(file("data/a.las"), true);
+    touch(file("data/a.las.sgc"));
+    addCloud(file("data/b.las"), false);
+    addCloud(file("data/c.las"), true);
+    touch(file("data/ortho.tif"), "tiff");
+    touch(file("data/ortho.tfw"), "world");
+    auto* img = new ListEntry(file("data/ortho.tif"));
+    state->IMGfiles.Add(img);
+    img->setVisible(true);
+    touch(file("app/classcolors.cls"), "ground 2 0 255 0 V 0\n");
+    touch(file("app/extra.cls"), "x\n");
+    state->setApplicationDirPath(file("app"));
+    state->config.colorSchemeFile = file("home/config/my.cls");
+    touch(state->config.colorSchemeFile, "mine\n");
+    touch(file("data/run.mis"), "[TerraPhoto mission v2]\n");
+    mission.file = file("data/run.mis");
+    touch(file("export/stale.txt"));
+    QDir().mkpath(file("export/cloud/old"));
+    const QString before = state->config_file;
+
+    const QString fn = file("export/site.qvp");
+    ASSERT_TRUE(state->Save(fn, false, true, true)) << state->lastSaveError().toStdString();
+    EXPECT_EQ(state->config_file, before);
+    EXPECT_TRUE(state->standaloneConfiguration);
+    EXPECT_TRUE(shell.hasStatus("Preparing " + file("export"), mlInfo));
+    EXPECT_TRUE(shell.hasStatus("Project exported", mlInfo));
+    EXPECT_FALSE(QFile::exists(file("export/stale.txt")));
+    EXPECT_FALSE(QDir(file("export/cloud/old")).exists());
+    for (const char* sub : {"config", "cloud", "downloads", "raster", "mission", "connections", "marker"})
+        EXPECT_TRUE(QDir(file("export/") + sub).exists()) << sub;
+    EXPECT_TRUE(QFile::exists(file("export/cloud/1_a.las")));
+    EXPECT_TRUE(QFile::exists(file("export/cloud/1_a.las.sgc")));
+    EXPECT_FALSE(QFile::exists(file("export/cloud/2_b.las")));
+    EXPECT_TRUE(QFile::exists(file("export/cloud/3_c.las")));
+    EXPECT_TRUE(QFile::exists(file("export/raster/1_ortho.tif")));
+    EXPECT_TRUE(QFile::exists(file("export/raster/1_ortho.tfw")));
+    EXPECT_TRUE(QFile::exists(file("export/config/classcolors.cls")));
+    EXPECT_TRUE(QFile::exists(file("export/config/extra.cls")));
+    EXPECT_TRUE(QFile::exists(file("export/config/my.cls")));
+    EXPECT_TRUE(QFile::exists(file("export/mission/run.mis")));
+
+    QSettings qs(fn, QSettings::IniFormat);
+    EXPECT_TRUE(qs.value("standaloneConfiguration").toBool());
+    EXPECT_TRUE(qs.value("includeCacheInProject").toBool());
+    EXPECT_FALSE(qs.contains("MW/geometry"));
+    EXPECT_FALSE(qs.contains("History/cloudLastDir"));
+    EXPECT_EQ(qs.value("Display/SchemeFile").toString(), "./config/my.cls");
+    EXPECT_EQ(qs.value("Mission/MissionFile").toString(), "run.mis");
+    ASSERT_EQ(qs.beginReadArray("Clouds"), 2);
+    qs.setArrayIndex(0);
+    EXPECT_EQ(qs.value("cloud").toString(), "./cloud/1_a.las");
+    qs.setArrayIndex(1);
+    EXPECT_EQ(qs.value("cloud").toString(), "./cloud/3_c.las");
+    qs.endArray();
+
+    // Opening the export resolves every path inside its directory.
+    FakeShell loadShell;
+    ViewerState opened("viewer.cfg");
+    opened.shell = &loadShell;
+    opened.Load(fn, true);
+    const QString root = QFileInfo(file("export")).canonicalFilePath();
+    EXPECT_TRUE(opened.standaloneConfiguration);
+    EXPECT_EQ(opened.getUserHomeDirPath(), root + "/");
+    EXPECT_EQ(opened.config.colorSchemeFile, root + "/config/my.cls");
+    EXPECT_TRUE(loadShell.calls.contains("cloud:" + root + "/cloud/3_c.las"));
+    EXPECT_TRUE(loadShell.calls.contains("image:" + root + "/raster/1_ortho.tif"));
+    EXPECT_TRUE(loadShell.calls.contains("mission:" + root + "/mission/run.mis"));
+}
+
+TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
+{
+    addCloud(file("data/a.las"), true);
+    QFile::remove(file("data/a.las")); // gone since it was opened
+    const QString fn = file("export/site.qvp");
+    QDir().mkpath(file("export"));
+    EXPECT_FALSE(state->Save(fn, true, true, false));
+    EXPECT_TRUE(state->lastSaveError().contains(file("data/a.las")));
+    EXPECT_FALSE(shell.hasStatus("Project exported", mlInfo));
+    EXPECT_EQ(shell.statuses.last().second, mlError);
+}
+
+TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)
+{
+    touch(file("data/run.mis"));
+    mission.file = file("data/run.mis");
+    mission.copyWorks = false;
+    QDir().mkpath(file("export"));
+    const QString fn = file("export/site.qvp");
+    EXPECT_FALSE(state->Save(fn, true, true, false));
+    ASSERT_EQ(shell.messages.size(), 1);
+    EXPECT_TRUE(shell.messages.first().startsWith(
+        "Error|There was an error while copying mission data files.\nStandalone configuration is NOT complete."));
+    EXPECT_EQ(renderer.writes, 0);
+    EXPECT_FALSE(shell.hasStatus("Project exported", mlInfo));
+    QSettings qs(fn, QSettings::IniFormat);
+    EXPECT_TRUE(qs.contains("Clouds/size")); // what was written before stays
+    EXPECT_FALSE(qs.contains("CoordinateSystem/EPSGCode"));
+    EXPECT_FALSE(qs.contains("Mission/MissionFile"));
+}
+
+TEST_F(ProjectFileTest, StandaloneProjectWithoutItsMissionFileGoesOn)
+{
+    const QString fn = file("export/site.qvp");
+    QDir().mkpath(file("export/mission"));
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        qs.setValue("standaloneConfiguration", true);
+        qs.setValue("Mission/MissionFile", "run.mis");
+        qs.setValue("Server connections/1/Name", "office");
+        qs.setValue("Server connections/size", 1);
+    }
+    state->Load(fn, true);
+    EXPECT_TRUE(shell.hasStatus("Could not find mission file: run.mis", mlError));
+    EXPECT_FALSE(shell.calls.join(",").contains("mission:"));
+    EXPECT_TRUE(shell.calls.contains("connection:office"));
+}
+
+TEST_F(ProjectFileTest, StandaloneMissionIsFoundIgnoringCaseBelowTheMissionFolder)
+{
+    const QString fn = file("export/site.qvp");
+    touch(file("export/mission/deep/RUN.MIS"));
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        qs.setValue("standaloneConfiguration", true);
+        qs.setValue("Mission/MissionFile", "run.mis");
+    }
+    state->Load(fn, true);
+    ASSERT_EQ(shell.calls.filter("mission:").size(), 1);
+    EXPECT_TRUE(shell.calls.filter("mission:").first().endsWith("/mission/deep/RUN.MIS"));
+}
+
+TEST_F(ProjectFileTest, LaterSaveThatIsNoExportClearsTheStandaloneMark)
+{
+    const QString fn = file("export/site.qvp");
+    QDir().mkpath(file("export"));
+    ASSERT_TRUE(state->Save(fn, true, true, false));
+    ViewerState opened("viewer.cfg");
+    opened.Load(fn);
+    EXPECT_TRUE(opened.standaloneConfiguration);
+    ASSERT_TRUE(opened.Save(file("plain.qvp"), true, false, false));
+    EXPECT_FALSE(opened.standaloneConfiguration);
+    EXPECT_FALSE(QSettings(file("plain.qvp"), QSettings::IniFormat).value("standaloneConfiguration").toBool());
+}
