@@ -1,24 +1,71 @@
 #include "pipeline/Classification_GPU_Data.h"
 
-#include <iostream>
+#include "pipeline/detail/DeviceArrays.h"
+#include "pipeline/detail/Launch.h"
 
-namespace quillant::pipeline {
-class DeviceBackend {
-public:
-    virtual ~DeviceBackend() = default;
-};
-struct DeviceArrays {};
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+using quillant::pipeline::DeviceArrays;
+using quillant::pipeline::DeviceBackend;
+using quillant::pipeline::KernelView;
+
+namespace {
+
+// The GPU when the CUDA back end is built and finds a usable device (unless QUILLANT_BACKEND
+// asks for the CPU), else the CPU back end.
+std::unique_ptr<DeviceBackend> chooseBackend()
+{
+    const char* wanted = std::getenv("QUILLANT_BACKEND");
+    const bool cpuOnly = wanted && std::strcmp(wanted, "cpu") == 0;
+#ifdef QUILLANT_WITH_CUDA
+    if (!cpuOnly) {
+        if (auto gpu = quillant::pipeline::makeCudaBackend())
+            return gpu;
+    }
+#else
+    (void)cpuOnly;
+#endif
+    return quillant::pipeline::makeOmpBackend();
 }
 
-Classification_GPU_Data::Classification_GPU_Data() = default;
-Classification_GPU_Data::~Classification_GPU_Data() = default;
+} // namespace
+
+Classification_GPU_Data::Classification_GPU_Data()
+    : m_backend(chooseBackend()), m_dev(std::make_unique<DeviceArrays>(*m_backend))
+{
+    set_message_level(4);
+    print_message("Pipeline back end:",
+                  m_backend->isGpu() ? "CUDA" : "CPU (no usable CUDA device: OpenMP on all cores)", 2);
+    set_cuda_device(0);
+    release_buffers();
+}
+
+Classification_GPU_Data::~Classification_GPU_Data()
+{
+    m_dev.reset();   // the arrays go back to the back end before it goes
+}
 
 void Classification_GPU_Data::set_message_level(int level)
 {
     m_message_level = level < 0 ? 0 : (level > 4 ? 4 : level);
 }
 
-std::string Classification_GPU_Data::set_cuda_device(int) { return "CPU"; }
+std::string Classification_GPU_Data::set_cuda_device(int index)
+{
+    const int count = m_backend->deviceCount();
+    if (index >= 0 && index < count) {
+        const std::string name = m_backend->selectDevice(index);
+        print_message("New Cuda device set :", name, 0);
+        m_device_index = index;
+        return name;
+    }
+    print_message("WARNING! Cuda device unchanged! There is no device of index:", index, 0);
+    return m_backend->selectDevice(m_device_index);
+}
 
 bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
 {
@@ -27,38 +74,209 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         return false;
     }
     m_data_loaded = true;
-    m_h_points.assign(points, points + count);
+    m_h_points.assign(points, points + (count > 0 ? count : 0));
     return true;
 }
 
-std::span<const CF_Point> Classification_GPU_Data::get_points() const { return m_h_points; }
-void Classification_GPU_Data::set_input_classes(const int* mask, int n) { m_input_classes.assign(mask, mask + n); }
-bool Classification_GPU_Data::sync_to_host() { return true; }
-bool Classification_GPU_Data::upload_and_decompose(double, double, double) { return m_data_loaded; }
-bool Classification_GPU_Data::decompose_2d(double sx, double sy) { return upload_and_decompose(sx, sy, 0.0); }
-void Classification_GPU_Data::release_buffers() { m_h_points.clear(); }
-int Classification_GPU_Data::check_cuda_error() { return 0; }
-void Classification_GPU_Data::print_message(const std::string& t, int v, int l) const { if (m_message_level >= l) std::cout << t << ' ' << v << std::endl; }
-void Classification_GPU_Data::print_message(const std::string& t, std::int64_t v, int l) const { if (m_message_level >= l) std::cout << t << ' ' << v << std::endl; }
-void Classification_GPU_Data::print_message(const std::string& t, float v, int l) const { if (m_message_level >= l) std::cout << t << ' ' << v << std::endl; }
-void Classification_GPU_Data::print_message(const std::string& t, double v, int l) const { if (m_message_level >= l) std::cout << t << ' ' << v << std::endl; }
-void Classification_GPU_Data::print_message(const std::string& t, const std::string& v, int l) const { if (m_message_level >= l) std::cout << t << ' ' << v << std::endl; }
-void Classification_GPU_Data::print_message(const std::string& t, int l) const { print_message(t, std::string(), l); }
-void Classification_GPU_Data::decompose(double, double, double) {}
-void Classification_GPU_Data::calculate_normals() {}
-void Classification_GPU_Data::reset_classes() {}
-void Classification_GPU_Data::find_low_points() {}
-void Classification_GPU_Data::calculate_height_index() {}
-void Classification_GPU_Data::find_ground_seeds() {}
-void Classification_GPU_Data::grow_ground() {}
-void Classification_GPU_Data::correct_low_points() {}
-void Classification_GPU_Data::initial_building_filter() {}
-void Classification_GPU_Data::grow_buildings() {}
-void Classification_GPU_Data::classify_vegetation() {}
-std::span<const CF_IndexToGroup> Classification_GPU_Data::get_host_index_to_group() const { return m_h_index_to_group; }
-std::span<const CF_DecompositionGroups> Classification_GPU_Data::get_host_groups() const { return m_h_groups; }
-bool Classification_GPU_Data::is_using_gpu() const { return false; }
-std::string Classification_GPU_Data::get_backend_name() const { return "CPU"; }
-void Classification_GPU_Data::set_cpu_free_memory(std::uint64_t) {}
-void Classification_GPU_Data::set_cpu_launch_thread_limit(int) {}
-void Classification_GPU_Data::set_cpu_threads(int) {}
+std::span<const CF_Point> Classification_GPU_Data::get_points() const
+{
+    return m_h_points;
+}
+
+std::span<const CF_IndexToGroup> Classification_GPU_Data::get_host_index_to_group() const
+{
+    return m_h_index_to_group;
+}
+
+std::span<const CF_DecompositionGroups> Classification_GPU_Data::get_host_groups() const
+{
+    return m_h_groups;
+}
+
+void Classification_GPU_Data::set_input_classes(const int* mask, int n)
+{
+    print_message("Setting Input Classes", 2);
+    const int count = mask && n > 0 ? n : 0;
+    m_input_classes.assign(mask, mask + count);
+    check_allocation(m_dev->inputClasses.allocate(count), "set_input_classes", "the input-class mask",
+                     m_dev->inputClasses.bytesFor(count));
+    if (count)
+        m_backend->copyToDevice(m_dev->inputClasses.get(), mask, sizeof(int) * count);
+    check_cuda_error();
+}
+
+bool Classification_GPU_Data::sync_to_host()
+{
+    print_message("Syncing Cuda to Host ", m_points_count, 2);
+    print_message("Groups ", m_groups_count, 2);
+    m_h_points.assign(m_points_count, CF_Point{});
+    m_h_index_to_group.assign(m_points_count, CF_IndexToGroup{});
+    m_h_groups.assign(m_groups_count, CF_DecompositionGroups{});
+    auto copyBack = [&](void* dst, const void* src, std::int64_t available, std::int64_t wanted, std::size_t size) {
+        const std::int64_t n = available < wanted ? available : wanted;
+        if (n > 0 && src)
+            m_backend->copyToHost(dst, src, static_cast<std::size_t>(n) * size);
+        check_cuda_error();
+    };
+    copyBack(m_h_points.data(), m_dev->points.get(), m_dev->points.size(), m_points_count, sizeof(CF_Point));
+    copyBack(m_h_index_to_group.data(), m_dev->indexToGroup.get(), m_dev->indexToGroup.size(), m_points_count,
+             sizeof(CF_IndexToGroup));
+    copyBack(m_h_groups.data(), m_dev->groups.get(), m_dev->groups.size(), m_groups_count,
+             sizeof(CF_DecompositionGroups));
+    return true;
+}
+
+bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y, double size_z)
+{
+    if (!m_data_loaded)
+        return false;
+    m_dev->points.reset();
+    m_dev->groups.reset();
+    m_dev->indexToGroup.reset();
+    m_dev->classSnapshot.reset();
+    m_points_count = static_cast<int>(m_h_points.size());
+    check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
+                     m_dev->points.bytesFor(m_points_count));
+    if (m_points_count)
+        m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * m_points_count);
+    check_cuda_error();
+    decompose(size_x, size_y, size_z);
+    return true;
+}
+
+bool Classification_GPU_Data::decompose_2d(double size_x, double size_y)
+{
+    return upload_and_decompose(size_x, size_y, 0.0);
+}
+
+void Classification_GPU_Data::release_buffers()
+{
+    m_dev->points.reset();
+    m_dev->groups.reset();
+    m_dev->indexToGroup.reset();
+    m_dev->groundModel.reset();
+    m_dev->groundModelBefore.reset();
+    m_dev->inputClasses.reset();
+    m_dev->classSnapshot.reset();
+    m_dev->means.reset();
+    m_h_points = {};
+    m_h_index_to_group = {};
+    m_h_groups = {};
+    m_input_classes.clear();
+    m_groups_count = 0;
+    m_points_count = 0;
+}
+
+int Classification_GPU_Data::check_cuda_error()
+{
+    const quillant::pipeline::DeviceStatus status = m_backend->synchronize();
+    print_message("Error Result: ", status.code, 4);
+    if (status.code == 0)
+        return 0;
+    print_message("ERROR! CUDA returned code: ", status.code, 1);
+    if (status.tooManyResources)
+        return 7;
+    throw std::runtime_error("Classification_GPU_Data::check_cuda_error - CUDA error " + std::to_string(status.code)
+                             + ": " + status.text);
+}
+
+void Classification_GPU_Data::check_allocation(bool ok, const char* method, const std::string& what,
+                                               std::uint64_t bytes)
+{
+    if (ok)
+        return;
+    const std::string text = std::string("Classification_GPU_Data::") + method + " - cannot allocate " + what
+                             + " (" + std::to_string(bytes) + " bytes) on " + m_backend->name();
+    print_message("ERROR!", text, 0);
+    throw std::runtime_error(text);
+}
+
+int Classification_GPU_Data::block_size() const
+{
+    const int t = static_cast<int>(static_cast<float>(m_backend->maxThreadsPerBlock()) * m_thread_fraction);
+    return t < 1 ? 1 : t;
+}
+
+KernelView Classification_GPU_Data::kernel_view(bool withClassSnapshot)
+{
+    KernelView v;
+    v.points = m_dev->points.get();
+    v.itg = m_dev->indexToGroup.get();
+    v.groups = m_dev->groups.get();
+    v.grid = m_grid;
+    v.mask = m_dev->inputClasses.get();
+    v.maskSize = static_cast<int>(m_dev->inputClasses.size());
+    v.n = m_points_count;
+    if (withClassSnapshot && m_points_count > 0) {
+        if (m_dev->classSnapshot.size() != m_points_count)
+            check_allocation(m_dev->classSnapshot.allocate(m_points_count), "kernel_view", "the class snapshot",
+                             m_dev->classSnapshot.bytesFor(m_points_count));
+        m_backend->snapshotClasses(m_dev->points.get(), m_dev->classSnapshot.get(), m_points_count);
+        v.classes = m_dev->classSnapshot.get();
+    }
+    return v;
+}
+
+namespace {
+template <class Value>
+void printLine(int level, int importance, const std::string& text, const Value& value)
+{
+    if (level >= importance)
+        std::cout << text << ' ' << value << std::endl;
+}
+} // namespace
+
+void Classification_GPU_Data::print_message(const std::string& text, int value, int level) const
+{
+    printLine(m_message_level, level, text, value);
+}
+void Classification_GPU_Data::print_message(const std::string& text, std::int64_t value, int level) const
+{
+    printLine(m_message_level, level, text, value);
+}
+void Classification_GPU_Data::print_message(const std::string& text, float value, int level) const
+{
+    printLine(m_message_level, level, text, value);
+}
+void Classification_GPU_Data::print_message(const std::string& text, double value, int level) const
+{
+    printLine(m_message_level, level, text, value);
+}
+void Classification_GPU_Data::print_message(const std::string& text, const std::string& value, int level) const
+{
+    printLine(m_message_level, level, text, value);
+}
+void Classification_GPU_Data::print_message(const std::string& text, int level) const
+{
+    printLine(m_message_level, level, text, "");
+}
+
+bool Classification_GPU_Data::is_using_gpu() const
+{
+    return m_backend->isGpu();
+}
+
+std::string Classification_GPU_Data::get_backend_name() const
+{
+    return m_backend->name();
+}
+
+void Classification_GPU_Data::set_cpu_free_memory(std::uint64_t bytes)
+{
+    m_backend->setFreeMemoryOverride(bytes);
+}
+
+void Classification_GPU_Data::set_cpu_launch_thread_limit(int threads)
+{
+    m_backend->setLaunchThreadLimit(threads);
+}
+
+void Classification_GPU_Data::set_cpu_threads(int threads)
+{
+    m_backend->setThreads(threads);
+}
+
+void Classification_GPU_Data::set_cpu_simulated_error(int code, const std::string& text)
+{
+    m_backend->setSimulatedError(code, text);
+}

@@ -25,6 +25,7 @@
 namespace quillant::pipeline {
 class DeviceBackend;
 struct DeviceArrays;
+struct KernelView;
 }
 
 class Classification_GPU_Data {
@@ -110,9 +111,12 @@ public:
     // The environment variable QUILLANT_CPU_FREE_MEMORY sets the same at construction.
     void set_cpu_free_memory(std::uint64_t bytes);
     // Launches wider than this many threads per block fail as "too many resources" (code 7)
-    // on the CPU back end; 0 = no limit.
+    // on the CPU back end; 0 = no limit, below 0 = every launch fails so.
     void set_cpu_launch_thread_limit(int threads);
-    // Threads of the CPU back end (0 = all cores).
+    // The next wait for the CPU back end reports this device error.
+    void set_cpu_simulated_error(int code, const std::string& text);
+    // Threads of the CPU back end (0 = OpenMP's default for the calling thread: all cores
+    // unless OMP_NUM_THREADS or omp_set_num_threads says otherwise).
     void set_cpu_threads(int threads);
 
     // --- Parameter slots (the steps write them; a slot keeps its value across steps) -----
@@ -217,8 +221,9 @@ private:
     void launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
                 bool decompositionLabels = false);
     int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
-    void snapshot_classes();
-    void ensure_input_classes();
+    // The arrays of a launch; with a snapshot, neighbour classes are read as they were before it.
+    quillant::pipeline::KernelView kernel_view(bool withClassSnapshot);
+    void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;

@@ -1,0 +1,212 @@
+// Classification benchmark (run from a Release build).
+//
+//   bench_classification [million_points=10] [--no-single]
+//
+// 1. The default ground classification on the ISPRS filter-test samples and a classified
+//    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
+//    accepted as ground), total error, Cohen's kappa and the time.
+// 2. The full default sequence (all classes) on a generated survey of the given size, in points
+//    per second with one thread and with all cores.
+//
+// The library's console messages go to /dev/null while it runs; the figures go to stdout.
+
+#include "Calssification_Controll.h"
+#include "pipeline/SyntheticSurvey.h"
+
+#include <omp.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The points of a LAS 1.0-1.4 file with a legacy point format 0 to 5 (what the benchmark files
+// are): coordinates relative to the file's minimum, so that they keep their precision as floats.
+struct Cloud {
+    std::vector<float> xyz;
+    std::vector<short> reference;
+    std::vector<std::uint8_t> last;
+};
+
+template <class T>
+T readAt(const std::vector<char>& bytes, std::size_t offset)
+{
+    T v;
+    std::memcpy(&v, bytes.data() + offset, sizeof(T));
+    return v;
+}
+
+Cloud readLas(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("readLas - " + path + ": cannot open");
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 227 || std::memcmp(bytes.data(), "LASF", 4) != 0)
+        throw std::runtime_error("readLas - " + path + ": not a LAS file");
+    const auto offset = readAt<std::uint32_t>(bytes, 96);
+    const auto format = static_cast<std::uint8_t>(bytes[104]) & 0x3f;
+    const auto length = readAt<std::uint16_t>(bytes, 105);
+    const auto count = readAt<std::uint32_t>(bytes, 107);
+    if (format > 5 || length < 20 || offset + std::uint64_t(count) * length > bytes.size())
+        throw std::runtime_error("readLas - " + path + ": unsupported format or truncated points");
+    double scale[3], shift[3], lo[3];
+    for (int a = 0; a < 3; ++a) {
+        scale[a] = readAt<double>(bytes, 131 + 8 * a);
+        shift[a] = readAt<double>(bytes, 155 + 8 * a);
+        lo[a] = readAt<double>(bytes, 187 + 16 * a);   // min x, min y, min z of the header
+    }
+    Cloud c;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t r = offset + std::size_t(i) * length;
+        for (int a = 0; a < 3; ++a)
+            c.xyz.push_back(static_cast<float>(readAt<std::int32_t>(bytes, r + 4 * a) * scale[a] + shift[a] - lo[a]));
+        const auto flags = static_cast<std::uint8_t>(bytes[r + 14]);
+        const int ret = flags & 7, of = (flags >> 3) & 7;
+        c.last.push_back(ret == of ? 1 : 0);   // no return information counts as a last return
+        c.reference.push_back(static_cast<short>(static_cast<std::uint8_t>(bytes[r + 15]) & 31));
+    }
+    return c;
+}
+
+// Runs `work` with the library's console lines sent to /dev/null.
+template <class F>
+void quietly(F&& work)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    try {
+        work();
+    } catch (...) {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        throw;
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std::uint8_t>& last, int count,
+                            Calculation_Mode mode, double& time)
+{
+    std::vector<short> classes(count, 1);   // unclassified in: the reference never reaches the library
+    quietly([&] {
+        Calssification_Controll controller;
+        controller.set_message_level(0);
+        const auto start = std::chrono::steady_clock::now();
+        controller.clear_memory();
+        controller.loadBufferData(xyz.data(), classes.data(), reinterpret_cast<const bool*>(last.data()), count);
+        controller.run(mode);
+        controller.saveClassesToBuffer(classes.data(), count);
+        time = seconds(start);
+    });
+    return classes;
+}
+
+void groundAccuracy(const std::string& label, const std::string& path)
+{
+    Cloud c;
+    try {
+        c = readLas(path);
+    } catch (const std::exception& e) {
+        std::cout << label << ": skipped (" << e.what() << ")\n";
+        return;
+    }
+    const int n = static_cast<int>(c.reference.size());
+    double time = 0.0;
+    const std::vector<short> result = classify(c.xyz, c.last, n, GROUND, time);
+    // a: ground as ground, b: ground rejected, cc: object accepted as ground, d: object as object.
+    double a = 0, b = 0, cc = 0, d = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool refGround = c.reference[i] == 2, isGround = result[i] == 2;
+        (refGround ? (isGround ? a : b) : (isGround ? cc : d)) += 1;
+    }
+    const double typeI = b / (a + b), typeII = cc / (cc + d), total = (b + cc) / n;
+    const double po = (a + d) / n;
+    const double pe = ((a + b) * (a + cc) + (cc + d) * (b + d)) / (double(n) * n);
+    const double kappa = (po - pe) / (1.0 - pe);
+    std::printf("%-16s %7d pts  Type I %6.2f %%  Type II %6.2f %%  total %6.2f %%  kappa %6.2f %%  %.3f s"
+                "  (%.2f M pts/s)\n",
+                label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa, time, n / time / 1e6);
+}
+
+void throughput(double millions, bool single)
+{
+    SyntheticSurveyOptions o;
+    o.density = 8.0;
+    const double area = millions * 1e6 / (o.density * 1.1);   // trees add about a tenth
+    o.width = o.depth = std::sqrt(area);
+    const int sites = static_cast<int>((o.width / 20.0) * (o.depth / 20.0));
+    o.buildings = sites / 4;
+    o.trees = sites / 3;
+    o.bushes = sites / 6;
+    o.lowOutliers = static_cast<int>(millions * 100);
+    const SyntheticSurvey s = generateSyntheticSurvey(o);
+    const int n = s.count();
+    std::printf("generated survey: %d points, %.0f x %.0f m, %d buildings, %d trees, %d bushes\n", n, o.width, o.depth,
+                o.buildings, o.trees, o.bushes);
+
+    auto runWith = [&](int threads) {
+        omp_set_num_threads(threads);
+        double time = 0.0;
+        const std::vector<short> result = classify(s.coordinates, s.lastReturn, n, ALL_CLASSES, time);
+        int agree = 0;
+        for (int i = 0; i < n; ++i)
+            agree += result[i] == s.truth[i] || (s.truth[i] >= 3 && s.truth[i] <= 5 && result[i] >= 3 && result[i] <= 5);
+        std::printf("all classes, %d thread%s: %.2f M pts/s (%.1f s; %.1f %% of points in their generated class"
+                    " or vegetation band)\n",
+                    threads, threads == 1 ? "" : "s", n / time / 1e6, time, 100.0 * agree / n);
+        return n / time;
+    };
+    const int cores = omp_get_num_procs();
+    const double all = runWith(cores);
+    if (single) {
+        const double one = runWith(1);
+        std::printf("scaling: %.2f x on %d cores (%.2f M pts/s per core)\n", all / one, cores, one / 1e6);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double millions = 10.0;
+    bool single = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-single") == 0)
+            single = false;
+        else
+            millions = std::atof(argv[i]);
+    }
+    const std::string data = VX_SHARED_DATA_DIR;
+    std::printf("default ground classification (mode GROUND) against the reference ground:\n");
+    groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
+    groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
+    groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
+    groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
+    throughput(millions, single);
+    return 0;
+}

@@ -1,0 +1,107 @@
+// The ground operations: class reset, low points, height index, ground seeds, ground growth
+// and the low-point correction against the per-cell ground model.
+
+#include "pipeline/Classification_GPU_Data.h"
+
+#include "pipeline/detail/Launch.h"
+
+#include <cstdio>
+
+using namespace quillant::pipeline;
+
+void Classification_GPU_Data::reset_classes()
+{
+    // Written whatever the message level, without a line end.
+    std::printf("Range: %d, Class: %d", static_cast<int>(reset_distance), magnet_class);
+    std::fflush(stdout);
+    const bool readsNeighbours = reset_distance != 0.0;
+    launch("k_resetClasses", k_resetClasses{kernel_view(readsNeighbours), target_class, reset_distance, magnet_class},
+           m_points_count, block_size());
+    print_message("Classes Reset done!", 2);
+}
+
+void Classification_GPU_Data::find_low_points()
+{
+    print_message("Filtering Low Points", target_class, 4);
+    launch("k_findLowPoints", k_findLowPoints{kernel_view(false), target_class}, m_points_count, block_size());
+    print_message("Low Point search done!", 2);
+}
+
+void Classification_GPU_Data::calculate_height_index()
+{
+    constexpr int kSampleDivisor = 1000;
+    launch("k_calculateHeightIndex", k_calculateHeightIndex{kernel_view(false), kSampleDivisor}, m_points_count,
+           block_size());
+}
+
+void Classification_GPU_Data::find_ground_seeds()
+{
+    print_message("Filtering ground seed points ", hindex_limit, 3);
+    launch("k_findGroundSeeds", k_findGroundSeeds{kernel_view(false), hindex_limit, ground_class}, m_points_count,
+           block_size());
+}
+
+void Classification_GPU_Data::grow_ground()
+{
+    const int T0 = block_size();
+    std::int64_t c0 = m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
+    if (grow_iterations <= 0)
+        return;
+    for (int i = 1;; ++i) {
+        // A point accepted in this launch is marked, not ground: it becomes ground for the
+        // nearest-ground search of the next iteration only, after the remap.
+        launch("k_growGround",
+               k_growGround{kernel_view(true), grow_distance_from_plane, grow_min_angle_cos, grow_search_range,
+                            grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class, kGrowMarkClass},
+               m_points_count, T0);
+        launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
+        const std::int64_t c1 =
+            m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
+        print_message("Iteration: ", i, 2);
+        print_message("Ground points difference: ", c1 - c0, 2);
+        if (c1 == c0 || i >= grow_iterations)
+            break;
+        c0 = c1;
+    }
+}
+
+void Classification_GPU_Data::correct_low_points()
+{
+    const int T0 = block_size();
+    const double free = static_cast<double>(m_backend->freeMemory());
+    if (static_cast<double>(m_groups_count) * 56.0 >= free) {
+        print_message("ERROR! Low point correction aborted - too little memory!", 0);
+        return;
+    }
+    check_allocation(m_dev->groundModel.allocate(m_groups_count), "correct_low_points", "the ground model",
+                     m_dev->groundModel.bytesFor(m_groups_count));
+    print_message("Gathering ground info:", ground_class, 4);
+    print_message("Groups:", m_groups_count, 4);
+    print_message("Gathering Group Params", 4);
+    CF_GroundModel* model = m_dev->groundModel.get();
+    launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(false), model, ground_class}, m_groups_count, T0);
+
+    std::int64_t previous = m_groups_count ? m_backend->countGroundless(model, m_groups_count) : 0;
+    print_message("Info spread", previous, 4);
+    if (previous > 0) {
+        check_allocation(m_dev->groundModelBefore.allocate(m_groups_count), "correct_low_points",
+                         "the ground model", m_dev->groundModelBefore.bytesFor(m_groups_count));
+        for (;;) {
+            m_backend->copyOnDevice(m_dev->groundModelBefore.get(), model,
+                                    m_dev->groundModel.bytesFor(m_groups_count));
+            launch("k_groundInfoSpread", k_groundInfoSpread{m_dev->groundModelBefore.get(), model, m_grid},
+                   m_groups_count, T0);
+            const std::int64_t c = m_backend->countGroundless(model, m_groups_count);
+            print_message("Info spread: ", c, 4);
+            print_message("Groups: ", m_groups_count, 4);
+            if (c == 0 || c == previous)
+                break;
+            previous = c;
+        }
+        m_dev->groundModelBefore.reset();
+    }
+    print_message("Filtering low points: ", static_cast<std::int64_t>(m_points_count / T0 + 1), 4);
+    launch("k_filterLowPoints",
+           k_filterLowPoints{kernel_view(true), model, correction_range, lowpoints_class, ground_class, target_class},
+           m_points_count, T0);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The device code of the classification pipeline: every kernel is a functor with a
+// __host__ __device__ call operator taking its item index (a sorted position, a point index
+// or a cell), compiled once for the OpenMP back end and once, when nvcc is found, for CUDA.
+
+#include "pipeline/detail/BuildingKernels.h"
+#include "pipeline/detail/DecompositionKernels.h"
+#include "pipeline/detail/GroundKernels.h"
+#include "pipeline/detail/NormalKernels.h"
+#include "pipeline/detail/VegetationKernels.h"
+
+// Every kernel a back end must be able to launch.
+#define QUILLANT_PIPELINE_KERNELS(X) \
+    X(k_initializeIndexToGroup)      \
+    X(k_getGroupIndex)               \
+    X(k_initializeDecGroups)         \
+    X(k_gatherGroupsParameters)      \
+    X(k_getGroupsNumber)             \
+    X(k_NVPCASVD_calculateMean)      \
+    X(K_NVPCASVD_calculateNormals)   \
+    X(k_findLowPoints)               \
+    X(k_calculateHeightIndex)        \
+    X(k_findGroundSeeds)             \
+    X(k_resetClasses)                \
+    X(k_remapClass)                  \
+    X(k_growGround)                  \
+    X(k_gatherGroundInfo)            \
+    X(k_groundInfoSpread)            \
+    X(k_filterLowPoints)             \
+    X(k_initialBuildingFilter)       \
+    X(k_updateBuilding)              \
+    X(k_completeBuilding)            \
+    X(k_closeBuilding)               \
+    X(k_filterPlants)                \
+    X(k_iteratePlants)               \
+    X(k_IteratePlantsSecond)         \
+    X(k_completePlants)              \
+    X(k_completePlantsPhase2)

@@ -1,0 +1,42 @@
+// Normal vectors and the order / chaos / line labels of the points on the device.
+
+#include "pipeline/Classification_GPU_Data.h"
+
+#include "pipeline/detail/Launch.h"
+
+#include <iostream>
+
+using namespace quillant::pipeline;
+
+void Classification_GPU_Data::calculate_normals()
+{
+    // The normal computation starts from the device's full block size (thread_fraction is not
+    // applied here).
+    const int T = m_backend->maxThreadsPerBlock();
+    const std::int64_t B = m_points_count / T + 1;
+    const double free = static_cast<double>(m_backend->freeMemory());
+    if (static_cast<double>(m_points_count) * 24.0 >= free) {
+        print_message("ERROR! Not enough memory, normal vector computation terminated", 0);
+        return;
+    }
+    check_allocation(m_dev->means.allocate(m_points_count), "calculate_normals", "the neighbourhood means",
+                     m_dev->means.bytesFor(m_points_count));
+    check_cuda_error();
+
+    // Written whatever the message level.
+    std::cout << "Heap: " << m_backend->heapLimit() << " Stack: " << m_backend->stackLimit() << std::endl;
+    print_message("Normal Computation started", 2);
+    std::cout << B << ' ' << T << ' ' << m_points_count << ' ' << inner << ' ' << nn_search_range << ' '
+              << minimal_number << std::endl;
+
+    const KernelView v = kernel_view(false);
+    launch("k_NVPCASVD_calculateMean",
+           k_NVPCASVD_calculateMean{v, m_dev->means.get(), inner, nn_search_range, minimal_number}, m_points_count, T);
+    print_message("Normal Computation phase 2", 3);
+    launch("K_NVPCASVD_calculateNormals",
+           K_NVPCASVD_calculateNormals{v, m_dev->means.get(), inner, nn_search_range, minimal_number, target_class,
+                                       second_class, third_class},
+           m_points_count, T);
+    print_message("Normal Computation complete!", 2);
+    m_dev->means.reset();
+}

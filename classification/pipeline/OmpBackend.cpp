@@ -1,0 +1,163 @@
+// The CPU back end: the pipeline's "device" is host memory and its kernels run on all cores
+// through OpenMP. A launch of B blocks of T threads becomes a loop over the items whose
+// chunks of T items are handed out dynamically, as a GPU hands blocks to its multiprocessors.
+// The free memory it reports comes from a setting (tests drive the shortage paths with it),
+// and an optional launch width limit lets tests drive the "too many resources" path.
+
+#include "pipeline/detail/DeviceBackend.h"
+
+#include <thrust/count.h>
+#include <thrust/extrema.h>
+#include <thrust/sort.h>
+#include <thrust/system/omp/execution_policy.h>
+#include <thrust/transform.h>
+
+#include <omp.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace quillant::pipeline {
+namespace {
+
+constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU offers
+constexpr int kLaunchOutOfResources = 7;
+
+std::uint64_t availableSystemMemory()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+}
+
+class OmpBackend final : public DeviceBackend {
+public:
+    OmpBackend()
+    {
+        if (const char* env = std::getenv("QUILLANT_CPU_FREE_MEMORY"))
+            m_freeMemory = std::strtoull(env, nullptr, 10);
+    }
+
+    bool isGpu() const override { return false; }
+    std::string name() const override
+    {
+        return "CPU (OpenMP, " + std::to_string(threads()) + " threads)";
+    }
+    int deviceCount() override { return 1; }
+    std::string selectDevice(int) override { return name(); }
+    int maxThreadsPerBlock() override { return kCpuMaxThreadsPerBlock; }
+    std::uint64_t freeMemory() override { return m_freeMemory ? m_freeMemory : availableSystemMemory(); }
+    std::uint64_t heapLimit() override { return 0; }
+    std::uint64_t stackLimit() override { return 0; }
+
+    void* allocate(std::size_t bytes) override { return ::operator new(bytes, std::nothrow); }
+    void release(void* p) noexcept override { ::operator delete(p); }
+    void copyToDevice(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
+    void copyToHost(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
+    void copyOnDevice(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
+
+    DeviceStatus synchronize() override
+    {
+        DeviceStatus status;
+        if (m_simulatedError != 0) {
+            status.code = m_simulatedError;
+            status.text = m_simulatedText;
+            m_simulatedError = 0;
+        } else if (m_pendingOutOfResources) {
+            status.code = kLaunchOutOfResources;
+            status.tooManyResources = true;
+            status.text = "too many resources requested for launch";
+        }
+        m_pendingOutOfResources = false;
+        return status;
+    }
+
+    void findExtremes(const CF_Point* points, int n, CF_Point out[6]) override
+    {
+        const auto pol = thrust::omp::par;
+        auto x = thrust::minmax_element(pol, points, points + n, compare_X_value());
+        auto y = thrust::minmax_element(pol, points, points + n, compare_Y_value());
+        auto z = thrust::minmax_element(pol, points, points + n, compare_Z_value());
+        out[0] = *x.first;
+        out[1] = *x.second;
+        out[2] = *y.first;
+        out[3] = *y.second;
+        out[4] = *z.first;
+        out[5] = *z.second;
+    }
+    void sortByGroup(CF_IndexToGroup* itg, int n) override
+    {
+        thrust::stable_sort(thrust::omp::par, itg, itg + n, compareITG());
+    }
+    std::int64_t countClass(const CF_Point* points, int n, int cls) override
+    {
+        return thrust::count_if(thrust::omp::par, points, points + n, equaltype{cls});
+    }
+    std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) override
+    {
+        return thrust::count_if(thrust::omp::par, model, model + n, nogroundgroups());
+    }
+    void snapshotClasses(const CF_Point* points, int* classes, int n) override
+    {
+        thrust::transform(thrust::omp::par, points, points + n, classes, classOfPoint());
+    }
+
+#define QUILLANT_DEFINE_LAUNCH(K) \
+    void launch(const K& kernel, std::int64_t items, int threads) override { run(kernel, items, threads); }
+    QUILLANT_PIPELINE_KERNELS(QUILLANT_DEFINE_LAUNCH)
+#undef QUILLANT_DEFINE_LAUNCH
+
+    void setFreeMemoryOverride(std::uint64_t bytes) override { m_freeMemory = bytes; }
+    void setLaunchThreadLimit(int threads) override { m_launchLimit = threads; }
+    void setSimulatedError(int code, const std::string& text) override
+    {
+        m_simulatedError = code;
+        m_simulatedText = text;
+    }
+    void setThreads(int threads) override
+    {
+        m_threads = threads;
+        omp_set_num_threads(this->threads());   // also the thread count of the Thrust algorithms
+    }
+
+private:
+    int threads() const { return m_threads > 0 ? m_threads : omp_get_max_threads(); }
+
+    static void copy(void* dst, const void* src, std::size_t bytes)
+    {
+        if (bytes)
+            std::memcpy(dst, src, bytes);
+    }
+
+    template <class Kernel>
+    void run(const Kernel& kernel, std::int64_t items, int blockSize)
+    {
+        if (m_launchLimit < 0 || (m_launchLimit > 0 && blockSize > m_launchLimit)) {
+            m_pendingOutOfResources = true;
+            return;
+        }
+        const int n = static_cast<int>(items);
+        const int chunk = blockSize > 0 ? blockSize : 1;
+#pragma omp parallel for schedule(dynamic, chunk) num_threads(threads())
+        for (int i = 0; i < n; ++i)
+            kernel(i);
+    }
+
+    std::uint64_t m_freeMemory = 0;
+    int m_launchLimit = 0;
+    int m_threads = 0;
+    bool m_pendingOutOfResources = false;
+    int m_simulatedError = 0;
+    std::string m_simulatedText;
+};
+
+} // namespace
+
+std::unique_ptr<DeviceBackend> makeOmpBackend()
+{
+    return std::make_unique<OmpBackend>();
+}
+
+} // namespace quillant::pipeline

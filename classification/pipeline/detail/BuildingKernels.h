@@ -1,0 +1,221 @@
+#pragma once
+
+// Kernels of the building detection: the initial filter that finds flat, coplanar, high
+// neighbourhoods, and the update, completion and closing passes of the growth. Each rewrites
+// at most its own point's class; the growth passes write the mark 250, remapped afterwards.
+// Neighbour classes are read from the snapshot taken before the pass.
+
+#include "pipeline/detail/KernelCommon.h"
+
+namespace quillant::pipeline {
+
+struct k_initialBuildingFilter {
+    KernelView v;
+    double range;
+    double ground_range;
+    double distance_from_plane;
+    float angle_cos;
+    int minNoN;
+    float procOfBP;
+    float procOfGhost;
+    double min_height_above_ground;
+    int building_class;
+    int ground_class;
+    int order_class;
+    int line_class;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        if (!v.admits(v.classOf(pi)) || p.is_last != 1 || !hasNormal(p))
+            return;
+        double h = 10.0 * v.grid.size_z;
+        bool groundNear = false;
+        int total = 0, nonLast = 0, planar = 0, roof = 0;
+        const double r2 = range * range, gr2 = ground_range * ground_range;
+        const double lp = normalLength(p);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            const int qc = v.classOf(qi);
+            const double dz = p.z - q.z;
+            const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
+            if (qc == ground_class) {
+                h = dz < h ? dz : h;
+                if (hd2 < gr2)
+                    groundNear = true;
+            }
+            if (!(hd2 + dz * dz < r2) || !v.admits(qc))
+                return true;
+            const double planeDist = (p.nx * (q.x - p.x) + p.ny * (q.y - p.y) + p.nz * (q.z - p.z)) / lp;
+            const float cosNN = static_cast<float>(fabs(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz)
+                                                   / (lp * normalLength(q)));
+            ++total;
+            if (q.is_last != 1) {
+                ++nonLast;
+                return true;
+            }
+            const bool onPlane = fabs(planeDist) < distance_from_plane;
+            if (onPlane && (qc == order_class || qc == line_class))
+                ++planar;
+            if (onPlane && qc == order_class && cosNN >= angle_cos)
+                ++roof;
+            return true;
+        });
+        if (total == 0)
+            return;
+        const double t = total;
+        const bool high = !groundNear && h > 0.0 && h > min_height_above_ground;
+        if (high && roof / t >= static_cast<double>(procOfBP) && nonLast / t <= static_cast<double>(procOfGhost)
+            && total >= minNoN)
+            p.class_idx = building_class;
+        else if (high && planar / t >= static_cast<double>(procOfBP))
+            p.class_idx = kOrderMarkClass;
+    }
+};
+
+struct k_updateBuilding {
+    KernelView v;
+    double range;
+    double distance_from_plane;
+    float procOfGhost;
+    int ground_class;
+    int building_class;
+    int mark_class;
+    bool ghost_test;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        const int c0 = v.classOf(pi);
+        if (!v.admits(c0) || p.is_last != 1)
+            return;
+        double g = 10.0 * v.grid.size_x, bh = g, b3 = g;
+        int b = -1, count = 0, nonLast = 0;
+        const double r2 = range * range;
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            const int qc = v.classOf(qi);
+            const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
+            if (hd2 < r2) {
+                if (qc == ground_class && hd2 < g)
+                    g = hd2;
+                if (qc == building_class && hd2 < bh)
+                    bh = hd2;
+            }
+            const double d2 = hd2 + sq(p.z - q.z);
+            if (d2 < r2 && (v.admits(qc) || qc == building_class)) {
+                ++count;
+                if (q.is_last != 1)
+                    ++nonLast;
+                if (qc == building_class && d2 < b3) {
+                    b3 = d2;
+                    b = qi;
+                }
+            }
+            return true;
+        });
+        if (b < 0)
+            return;
+        const CF_Point& B = v.points[b];
+        const bool nearer = g > b3;
+        const bool ghostOK = !ghost_test || static_cast<double>(nonLast) / count <= static_cast<double>(procOfGhost);
+        if (planeDistance2(p, B) < distance_from_plane * distance_from_plane && nearer && ghostOK)
+            p.class_idx = mark_class;
+        if (p.z < B.z && bh < r2 && nearer && c0 == kOrderMarkClass && ghostOK)
+            p.class_idx = mark_class;
+    }
+};
+
+struct k_completeBuilding {
+    KernelView v;
+    double range;
+    double ground_range;
+    double min_height_above_ground;
+    float procOfGhost;
+    int ground_class;
+    int order_class;
+    int building_class;
+    int mark_class;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        const int c0 = v.classOf(pi);
+        if (!v.admits(c0) || p.is_last != 1)
+            return;
+        double h = 10.0 * v.grid.size_x;
+        bool seen = false, groundNear = false;
+        int count = 0, nonLast = 0;
+        const double r2 = range * range, gr2 = ground_range * ground_range;
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            const int qc = v.classOf(qi);
+            const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
+            if (!(hd2 < r2) || !(v.admits(qc) || qc == building_class || qc == ground_class))
+                return true;
+            if (qc == building_class) {
+                const double dz = p.z - q.z;
+                h = dz < h ? dz : h;
+                seen = true;
+            }
+            ++count;
+            if (q.is_last != 1)
+                ++nonLast;
+            if (qc == ground_class && hd2 < gr2)
+                groundNear = true;
+            return true;
+        });
+        const double limit = c0 == order_class ? 1.5 * min_height_above_ground : min_height_above_ground;
+        if (seen && !groundNear && h < limit
+            && static_cast<double>(nonLast) / count < static_cast<double>(procOfGhost))
+            p.class_idx = mark_class;
+    }
+};
+
+struct k_closeBuilding {
+    KernelView v;
+    double ground_range;
+    double detailsHeight;
+    int mark_class;
+    int ground_class;
+    int building_class;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        if (!v.admits(v.classOf(pi)))
+            return;
+        double nb = 10.0 * v.grid.size_x * v.grid.size_x;
+        int b = -1;
+        bool clear = true, nearRoof = false;
+        const double gr2 = ground_range * ground_range;
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            const int qc = v.classOf(qi);
+            const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
+            const double dz = p.z - q.z;
+            if (hd2 < gr2) {
+                if (qc == ground_class && dz < 0.4)
+                    clear = false;
+                if (qc == building_class && dz < detailsHeight)
+                    nearRoof = true;
+            }
+            if (qc == building_class && hd2 < nb) {
+                nb = hd2;
+                b = qi;
+            }
+            return true;
+        });
+        if (b < 0)
+            return;
+        const bool onPlane = planeDistance2(p, v.points[b]) < 0.1 && nb < 4.0 * gr2;
+        if (clear && (onPlane || nearRoof))
+            p.class_idx = mark_class;
+    }
+};
+
+} // namespace quillant::pipeline

@@ -1,0 +1,105 @@
+#pragma once
+
+// Kernels of the decomposition into grid cells: every point gets its cell, the index-to-group
+// records are sorted by cell, and every cell records the range of sorted positions it holds.
+
+#include "pipeline/detail/KernelCommon.h"
+
+namespace quillant::pipeline {
+
+// Cell of a point by the grid formula; the indices are clamped into the grid, which only
+// matters for rounding at the upper limit.
+__host__ __device__ inline std::int32_t groupIndexOf(const CF_DecompositionGridParameters& g,
+                                                     double x, double y, double z)
+{
+    std::int64_t ix = static_cast<std::int64_t>((x - g.min_x) / g.size_x);
+    std::int64_t iy = static_cast<std::int64_t>((y - g.min_y) / g.size_y);
+    std::int64_t iz = static_cast<std::int64_t>((z - g.min_z) / g.size_z);
+    ix = ix < 0 ? 0 : (ix >= g.n_x ? g.n_x - 1 : ix);
+    iy = iy < 0 ? 0 : (iy >= g.n_y ? g.n_y - 1 : iy);
+    iz = iz < 0 ? 0 : (iz >= g.n_z ? g.n_z - 1 : iz);
+    return static_cast<std::int32_t>((ix * g.n_y + iy) * g.n_z + iz);
+}
+
+struct k_initializeIndexToGroup {
+    CF_IndexToGroup* itg;
+    __host__ __device__ void operator()(int i) const { itg[i] = CF_IndexToGroup{i, 0}; }
+};
+
+struct k_getGroupIndex {
+    const CF_Point* points;
+    CF_IndexToGroup* itg;
+    CF_DecompositionGridParameters grid;
+    __host__ __device__ void operator()(int i) const
+    {
+        const CF_Point& p = points[i];
+        itg[i] = CF_IndexToGroup{i, groupIndexOf(grid, p.x, p.y, p.z)};
+    }
+};
+
+struct k_initializeDecGroups {
+    CF_DecompositionGroups* groups;
+    __host__ __device__ void operator()(int g) const { groups[g] = CF_DecompositionGroups{-1, -1, 0}; }
+};
+
+// Each thread looks at the boundary after its sorted position, so every cell's first and end
+// are written by exactly one thread.
+struct k_gatherGroupsParameters {
+    const CF_IndexToGroup* itg;
+    CF_DecompositionGroups* groups;
+    int n;
+    __host__ __device__ void operator()(int i) const
+    {
+        const int cell = itg[i].group_index;
+        if (i == 0)
+            groups[cell].first = 0;
+        if (i < n - 1) {
+            const int next = itg[i + 1].group_index;
+            if (next != cell) {
+                groups[cell].end = i + 1;
+                groups[next].first = i + 1;
+            }
+        } else {
+            groups[cell].end = n;
+        }
+    }
+};
+
+struct k_getGroupsNumber {
+    CF_DecompositionGroups* groups;
+    __host__ __device__ void operator()(int g) const { groups[g].count = groups[g].end - groups[g].first; }
+};
+
+// Comparators of the limit search and the sort.
+struct compare_X_value {
+    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.x < b.x; }
+};
+struct compare_Y_value {
+    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.y < b.y; }
+};
+struct compare_Z_value {
+    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.z < b.z; }
+};
+struct compareITG {
+    __host__ __device__ bool operator()(const CF_IndexToGroup& a, const CF_IndexToGroup& b) const
+    {
+        return a.group_index < b.group_index;
+    }
+};
+
+// Counting predicates.
+struct equaltype {
+    int cls;
+    __host__ __device__ bool operator()(const CF_Point& p) const { return p.class_idx == cls; }
+};
+struct nogroundgroups {
+    __host__ __device__ bool operator()(const CF_GroundModel& m) const
+    {
+        return m.nx == 0.0 && m.ny == 0.0 && m.nz == 0.0;
+    }
+};
+struct classOfPoint {
+    __host__ __device__ int operator()(const CF_Point& p) const { return p.class_idx; }
+};
+
+} // namespace quillant::pipeline

@@ -1,0 +1,65 @@
+#pragma once
+
+// The device arrays a context owns, each released with the context or replaced by the
+// operation that allocates it anew.
+
+#include "pipeline/detail/DeviceBackend.h"
+
+#include <cstdint>
+
+namespace quillant::pipeline {
+
+template <class T>
+class DeviceBuffer {
+public:
+    explicit DeviceBuffer(DeviceBackend& backend) : m_backend(&backend) {}
+    ~DeviceBuffer() { reset(); }
+    DeviceBuffer(const DeviceBuffer&) = delete;
+    DeviceBuffer& operator=(const DeviceBuffer&) = delete;
+
+    // Frees the old array; returns false when the device cannot hold `count` records.
+    bool allocate(std::int64_t count)
+    {
+        reset();
+        if (count <= 0)
+            return true;
+        m_data = static_cast<T*>(m_backend->allocate(static_cast<std::size_t>(count) * sizeof(T)));
+        if (!m_data)
+            return false;
+        m_count = count;
+        return true;
+    }
+    void reset()
+    {
+        if (m_data)
+            m_backend->release(m_data);
+        m_data = nullptr;
+        m_count = 0;
+    }
+    T* get() const { return m_data; }
+    std::int64_t size() const { return m_count; }
+    static constexpr std::uint64_t bytesFor(std::int64_t count) { return static_cast<std::uint64_t>(count) * sizeof(T); }
+
+private:
+    DeviceBackend* m_backend;
+    T* m_data = nullptr;
+    std::int64_t m_count = 0;
+};
+
+struct DeviceArrays {
+    explicit DeviceArrays(DeviceBackend& b)
+        : points(b), indexToGroup(b), groups(b), groundModel(b), groundModelBefore(b), inputClasses(b),
+          classSnapshot(b), means(b)
+    {
+    }
+    DeviceBuffer<CF_Point> points;
+    DeviceBuffer<CF_IndexToGroup> indexToGroup;
+    DeviceBuffer<CF_DecompositionGroups> groups;
+    DeviceBuffer<CF_GroundModel> groundModel;
+    DeviceBuffer<CF_GroundModel> groundModelBefore;   // spreading reads the pass's starting state
+    DeviceBuffer<int> inputClasses;
+    DeviceBuffer<int> classSnapshot;
+    DeviceBuffer<CF_mean> means;
+};
+
+} // namespace quillant::pipeline

@@ -1,0 +1,291 @@
+#pragma once
+
+// Kernels of the ground classification: low points, height index, ground seeds, the class
+// reset and remap, the ground growth, and the per-cell ground model of the low-point
+// correction.
+
+#include "pipeline/detail/KernelCommon.h"
+
+namespace quillant::pipeline {
+
+// Points without a normal (too few neighbours) become low points.
+struct k_findLowPoints {
+    KernelView v;
+    int lowpoints_class;
+    __host__ __device__ void operator()(int i) const
+    {
+        CF_Point& p = v.points[v.itg[i].point_index];
+        if (v.admits(p.class_idx) && !hasNormal(p))
+            p.class_idx = lowpoints_class;
+    }
+};
+
+// Relative height of a point within its own cell: 0 at the lowest, 1 at the highest enabled
+// point of the (sampled) cell.
+struct k_calculateHeightIndex {
+    KernelView v;
+    int sampleDivisor;
+    __host__ __device__ void operator()(int i) const
+    {
+        CF_Point& p = v.points[v.itg[i].point_index];
+        if (!v.admits(p.class_idx)) {
+            p.hindex = kNoHeightIndex;
+            return;
+        }
+        const CF_DecompositionGroups grp = v.groups[v.itg[i].group_index];
+        double zmin = v.grid.max_z, zmax = v.grid.min_z;
+        int step = grp.count / sampleDivisor;
+        if (step < 1)
+            step = 1;
+        for (int pos = grp.first; pos < grp.end; pos += step) {
+            const CF_Point& q = v.points[v.itg[pos].point_index];
+            if (!v.admits(q.class_idx))
+                continue;
+            zmin = q.z < zmin ? q.z : zmin;
+            zmax = q.z > zmax ? q.z : zmax;
+        }
+        if (zmax - zmin != 0.0) {
+            float h = static_cast<float>((p.z - zmin) / (zmax - zmin));
+            p.hindex = h < 0.0f ? 0.0f : h;
+        } else {
+            p.hindex = kNoHeightIndex;
+        }
+    }
+};
+
+struct k_findGroundSeeds {
+    KernelView v;
+    float hindex_limit;
+    int ground_class;
+    __host__ __device__ void operator()(int i) const
+    {
+        CF_Point& p = v.points[v.itg[i].point_index];
+        if (v.admits(p.class_idx) && p.is_last == 1 && p.hindex <= hindex_limit)
+            p.class_idx = ground_class;
+    }
+};
+
+// Admitted points get the target class: all of them, or with a distance only those with a
+// point of the magnet class closer than it (the point itself included).
+struct k_resetClasses {
+    KernelView v;
+    int target_class;
+    double distance;
+    int magnet_class;
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        if (!v.admits(v.classOf(pi)))
+            return;
+        if (distance == 0.0) {
+            p.class_idx = target_class;
+            return;
+        }
+        const double r2 = distance * distance;
+        bool found = false;
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            if (sq(q.x - p.x) + sq(q.y - p.y) + sq(q.z - p.z) < r2 && v.classOf(qi) == magnet_class) {
+                found = true;
+                return false;
+            }
+            return true;
+        });
+        if (found)
+            p.class_idx = target_class;
+    }
+};
+
+// One thread per point index: class a becomes class b.
+struct k_remapClass {
+    CF_Point* points;
+    int from;
+    int to;
+    __host__ __device__ void operator()(int i) const
+    {
+        if (points[i].class_idx == from)
+            points[i].class_idx = to;
+    }
+};
+
+struct k_growGround {
+    KernelView v;
+    double distance_from_plane;
+    float min_angle_cos;
+    double search_range;
+    double height_diff;
+    double lowest_range;
+    float max_angle_cos;
+    int ground_class;
+    int mark_class;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        if (!v.admits(v.classOf(pi)) || p.is_last != 1)
+            return;
+        bool lowestNear = true, lowestAll = true;
+        double best = v.grid.max_x - v.grid.min_x;
+        int nearest = -1;
+        const double R2 = search_range * search_range;
+        const double L2 = lowest_range * lowest_range;
+        walkNeighbourhood(v, v.itg[i].group_index, search_range > 5.0 ? 1000 : 0, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            const int qc = v.classOf(qi);
+            const double dxy2 = sq(q.x - p.x) + sq(q.y - p.y);
+            const double d2 = dxy2 + sq(q.z - p.z);
+            const bool relevant = v.admits(qc) || qc == ground_class || qc == mark_class;
+            if (lowestNear && lowest_range > 0.0 && dxy2 <= L2 && relevant) {
+                if (q.nx * (q.x - p.x) + q.ny * (q.y - p.y) + q.nz * (q.z - p.z) < 0.0)
+                    lowestNear = false;
+            }
+            if (relevant && q.z < p.z)
+                lowestAll = false;
+            if (qc == ground_class && d2 < best && d2 < R2) {
+                best = d2;
+                nearest = qi;
+            }
+            return true;
+        });
+        if (nearest < 0)
+            return;
+        const CF_Point& G = v.points[nearest];
+        const double dx = p.x - G.x, dy = p.y - G.y, dz = p.z - G.z;
+        const double dot = dx * G.nx + dy * G.ny + dz * G.nz;
+        const double lenG = normalLength(G);
+        const double plane2 = dot * dot / (lenG * lenG);
+        const double cosN = fabs(p.nx * G.nx + p.ny * G.ny + p.nz * G.nz) / (normalLength(p) * lenG);
+        const double sinE = dot / (lenG * sqrt(dx * dx + dy * dy + dz * dz));
+        const bool accepted = lowestNear
+                              && ((cosN >= min_angle_cos && plane2 < distance_from_plane * distance_from_plane)
+                                  || lowestAll)
+                              && dz < height_diff && sinE < max_angle_cos;
+        if (accepted)
+            p.class_idx = mark_class;
+    }
+};
+
+// Ground model: the mean position and mean normal of a cell's ground points.
+struct k_gatherGroundInfo {
+    KernelView v;
+    CF_GroundModel* model;
+    int ground_class;
+    __host__ __device__ void operator()(int g) const
+    {
+        CF_GroundModel m{};
+        const CF_DecompositionGroups grp = v.groups[g];
+        int k = 0;
+        for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
+            const CF_Point& q = v.points[v.itg[pos].point_index];
+            if (q.class_idx != ground_class)
+                continue;
+            m.x += q.x;
+            m.y += q.y;
+            m.z += q.z;
+            m.nx += q.nx;
+            m.ny += q.ny;
+            m.nz += q.nz;
+            ++k;
+        }
+        if (k > 0) {
+            m.x /= k;
+            m.y /= k;
+            m.z /= k;
+            m.nx /= k;
+            m.ny /= k;
+            m.nz /= k;
+            m.valid = 1;
+        } else {
+            m = CF_GroundModel{};
+        }
+        model[g] = m;
+    }
+};
+
+// One spreading pass: a cell without ground takes the mean height and normal of its valid
+// neighbours in x and y (same z layer) and its lower corner as position. It reads only the
+// records as they were when the pass began (`before`), so a pass fills exactly one ring.
+struct k_groundInfoSpread {
+    const CF_GroundModel* before;
+    CF_GroundModel* model;
+    CF_DecompositionGridParameters grid;
+    __host__ __device__ void operator()(int g) const
+    {
+        if (before[g].valid)
+            return;
+        const std::int64_t nz = grid.n_z;
+        const std::int64_t nyz = static_cast<std::int64_t>(grid.n_y) * nz;
+        const std::int64_t ix = g / nyz;
+        const std::int64_t iy = (g % nyz) / nz;
+        double z = 0, nx = 0, ny = 0, nzs = 0;
+        int k = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (ix + dx < 0 || ix + dx >= grid.n_x)
+                continue;
+            for (int dy = -1; dy <= 1; ++dy) {
+                if ((dx == 0 && dy == 0) || iy + dy < 0 || iy + dy >= grid.n_y)
+                    continue;
+                const CF_GroundModel& o = before[g + (dx * static_cast<std::int64_t>(grid.n_y) + dy) * nz];
+                if (!o.valid)
+                    continue;
+                z += o.z;
+                nx += o.nx;
+                ny += o.ny;
+                nzs += o.nz;
+                ++k;
+            }
+        }
+        if (k == 0)
+            return;
+        CF_GroundModel m;
+        m.z = z / k;
+        m.nx = nx / k;
+        m.ny = ny / k;
+        m.nz = nzs / k;
+        m.x = grid.min_x + static_cast<double>(ix) * grid.size_x;
+        m.y = grid.min_y + static_cast<double>(iy) * grid.size_y;
+        m.valid = 1;
+        model[g] = m;
+    }
+};
+
+// A low point stays one only when it lies more than the range below the tangent plane of
+// every ground point of its cell and below the cell's model plane; otherwise it turns neutral.
+struct k_filterLowPoints {
+    KernelView v;
+    const CF_GroundModel* model;
+    double range;
+    int lowpoints_class;
+    int ground_class;
+    int neutral_class;
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        if (p.class_idx != lowpoints_class)
+            return;
+        const double r2 = range * range;
+        const int cell = v.itg[i].group_index;
+        const CF_DecompositionGroups grp = v.groups[cell];
+        for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
+            const int qi = v.itg[pos].point_index;
+            if (v.classOf(qi) != ground_class)
+                continue;
+            const CF_Point& q = v.points[qi];
+            const double t = (p.x - q.x) * q.nx + (p.y - q.y) * q.ny + (p.z - q.z) * q.nz;
+            if (t < 0.0 && t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz) > r2)
+                continue;
+            p.class_idx = neutral_class;
+            return;
+        }
+        const CF_GroundModel& G = model[cell];
+        const double t = (p.x - G.x) * G.nx + (p.y - G.y) * G.ny + (p.z - G.z) * G.nz;
+        if (t < 0.0 && t * t / (G.nx * G.nx + G.ny * G.ny + G.nz * G.nz) > r2)
+            return;
+        p.class_idx = neutral_class;
+    }
+};
+
+} // namespace quillant::pipeline

@@ -1,0 +1,105 @@
+#pragma once
+
+// What every pipeline kernel shares: the view of the device arrays it works on, the
+// input-class test and the walk over a point's cell and its up to 26 adjacent cells.
+// Host and device code alike: the OpenMP back end runs these functors on the cores, the
+// CUDA back end on the GPU.
+
+#include "pipeline/GpuRecords.h"
+
+#include <thrust/detail/config.h>   // defines __host__ / __device__ for host compilers
+
+#include <cmath>
+#include <cstdint>
+
+namespace quillant::pipeline {
+
+constexpr int kGrowMarkClass = 250;     // accepted by a growth pass, remapped after it
+constexpr int kOrderMarkClass = 251;    // order candidate of the initial building filter
+constexpr float kNoHeightIndex = 1.01f;
+
+// The arrays of one launch. `classes` is the snapshot of every point's class taken before
+// a pass that reads its neighbours' classes while it rewrites its own: decisions then rest
+// on the classes as they were when the pass began, whatever the order of the threads.
+struct KernelView {
+    CF_Point* points = nullptr;
+    const CF_IndexToGroup* itg = nullptr;
+    const CF_DecompositionGroups* groups = nullptr;
+    CF_DecompositionGridParameters grid;
+    const int* mask = nullptr;
+    int maskSize = 0;
+    const int* classes = nullptr;
+    int n = 0;
+
+    __host__ __device__ bool admits(int cls) const
+    {
+        return cls >= 0 && cls < maskSize && mask[cls] >= 1;
+    }
+    // Class of point q as the pass began (or as it is, for passes that write no class).
+    __host__ __device__ int classOf(int q) const
+    {
+        return classes ? classes[q] : points[q].class_idx;
+    }
+};
+
+__host__ __device__ inline double sq(double v) { return v * v; }
+
+__host__ __device__ inline bool hasNormal(const CF_Point& p)
+{
+    return !(p.nx == 0.0 && p.ny == 0.0 && p.nz == 0.0);
+}
+
+__host__ __device__ inline double normalLength(const CF_Point& p)
+{
+    return sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
+}
+
+// Squared distance of p from the plane through q with q's normal (NaN when q has none).
+__host__ __device__ inline double planeDistance2(const CF_Point& p, const CF_Point& q)
+{
+    const double t = q.nx * (p.x - q.x) + q.ny * (p.y - q.y) + q.nz * (p.z - q.z);
+    return t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
+}
+
+// Visits the points of `cell` and of its adjacent cells (the grid does not wrap), dx
+// outermost and dz innermost, each cell's sorted positions in order with the given sampling
+// step rule (divisor 0: every point; else step max(1, count / divisor)). The visitor gets the
+// point index and returns false to end the walk.
+template <class Visitor>
+__host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell, int sampleDivisor,
+                                                  Visitor&& visit)
+{
+    const std::int64_t nz = v.grid.n_z;
+    const std::int64_t nyz = static_cast<std::int64_t>(v.grid.n_y) * nz;
+    const std::int64_t ix = cell / nyz;
+    const std::int64_t iy = (cell % nyz) / nz;
+    const std::int64_t iz = cell % nz;
+    for (int dx = -1; dx <= 1; ++dx) {
+        if (ix + dx < 0 || ix + dx >= v.grid.n_x)
+            continue;
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (iy + dy < 0 || iy + dy >= v.grid.n_y)
+                continue;
+            for (int dz = -1; dz <= 1; ++dz) {
+                if (iz + dz < 0 || iz + dz >= nz)
+                    continue;
+                const std::int64_t g = cell + (dx * static_cast<std::int64_t>(v.grid.n_y) + dy) * nz + dz;
+                const CF_DecompositionGroups grp = v.groups[g];
+                if (grp.count <= 0)
+                    continue;
+                int step = 1;
+                if (sampleDivisor > 0) {
+                    step = grp.count / sampleDivisor;
+                    if (step < 1)
+                        step = 1;
+                }
+                for (int pos = grp.first; pos < grp.end; pos += step) {
+                    if (!visit(v.itg[pos].point_index))
+                        return;
+                }
+            }
+        }
+    }
+}
+
+} // namespace quillant::pipeline

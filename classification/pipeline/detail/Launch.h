@@ -1,0 +1,38 @@
+#pragma once
+
+// The launch procedure shared by every operation: T threads per block, N / T + 1 blocks, and
+// on a launch that asks for too many resources half the threads, down to one.
+
+#include "pipeline/Classification_GPU_Data.h"
+#include "pipeline/detail/DeviceArrays.h"
+
+#include <stdexcept>
+#include <string>
+
+template <class Kernel>
+void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
+                                     bool decompositionLabels)
+{
+    print_message("START KERNEL EXECUTION", 3);
+    int threads = startThreads < 1 ? 1 : startThreads;
+    for (;;) {
+        const std::int64_t blocks = items / threads + 1;
+        print_message(decompositionLabels ? "Generating connectors: " : "BLOCKS: ", blocks, 3);
+        print_message(decompositionLabels ? "Generating connectors: " : "THREADS: ", threads, 3);
+        m_backend->launch(kernel, items, threads);
+        if (check_cuda_error() != 7)
+            break;
+        if (threads == 1) {
+            print_message("ERROR! Kernel launch still asks for too many resources at one thread per block:",
+                          std::string(name), 0);
+            throw std::runtime_error(std::string("Classification_GPU_Data::launch - kernel ") + name
+                                     + " asks for too many resources even at one thread per block on "
+                                     + m_backend->name());
+        }
+        threads = static_cast<int>(threads * 0.5f);
+        if (threads < 1)
+            threads = 1;
+    }
+    print_message("FINISHED KERNEL EXECUTION", 3);
+}
+

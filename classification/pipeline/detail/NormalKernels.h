@@ -1,0 +1,255 @@
+#pragma once
+
+// Normal vectors by principal-component analysis of each point's sampled neighbourhood, in
+// two phases: the neighbourhood mean, then the covariance about it, its eigen-decomposition by
+// a closed-form cubic, the normal and the order / line / chaos label.
+
+#include "pipeline/detail/KernelCommon.h"
+
+namespace quillant::pipeline {
+
+struct k_NVPCASVD_calculateMean {
+    KernelView v;
+    CF_mean* means;
+    int inner;
+    double range;
+    int minimal_number;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        const double r2 = range * range;
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        int k = 0;
+        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) <= r2) {
+                sx += q.x;
+                sy += q.y;
+                sz += q.z;
+                ++k;
+            }
+            return true;
+        });
+        if (k < minimal_number) {
+            p.nx = p.ny = p.nz = 0.0;
+        } else if (k > 0) {
+            sx /= k;
+            sy /= k;
+            sz /= k;
+        }
+        means[i] = CF_mean{sx, sy, sz};
+    }
+};
+
+// A non-zero solution of (A - lambda I) v = 0 by Gaussian elimination with partial pivoting;
+// the component of the smallest pivot is set to 1, the others follow by substitution. A
+// division by an exactly zero pivot gives that component 0.
+__host__ __device__ inline void nullVector(const double A[3][3], double lambda, double out[3])
+{
+    double m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = A[r][c] - (r == c ? lambda : 0.0);
+    auto swapRows = [&](int a, int b) {
+        for (int c = 0; c < 3; ++c) {
+            const double t = m[a][c];
+            m[a][c] = m[b][c];
+            m[b][c] = t;
+        }
+    };
+    int piv = 0;
+    if (fabs(m[1][0]) > fabs(m[piv][0]))
+        piv = 1;
+    if (fabs(m[2][0]) > fabs(m[piv][0]))
+        piv = 2;
+    swapRows(0, piv);
+    if (m[0][0] != 0.0) {
+        for (int r = 1; r < 3; ++r) {
+            const double f = m[r][0] / m[0][0];
+            for (int c = 0; c < 3; ++c)
+                m[r][c] -= f * m[0][c];
+        }
+    }
+    if (fabs(m[2][1]) > fabs(m[1][1]))
+        swapRows(1, 2);
+    if (m[1][1] != 0.0) {
+        const double f = m[2][1] / m[1][1];
+        for (int c = 1; c < 3; ++c)
+            m[2][c] -= f * m[1][c];
+    }
+    auto div = [](double a, double b) { return b == 0.0 ? 0.0 : a / b; };
+    const double p0 = fabs(m[0][0]), p1 = fabs(m[1][1]), p2 = fabs(m[2][2]);
+    if (p2 <= p1 && p2 <= p0) {
+        out[2] = 1.0;
+        out[1] = div(-m[1][2], m[1][1]);
+        out[0] = div(-(m[0][1] * out[1] + m[0][2]), m[0][0]);
+    } else if (p1 <= p0) {
+        out[1] = 1.0;
+        out[2] = 0.0;
+        out[0] = div(-m[0][1], m[0][0]);
+    } else {
+        out[0] = 1.0;
+        out[1] = 0.0;
+        out[2] = 0.0;
+    }
+}
+
+__host__ __device__ inline void cross(const double a[3], const double b[3], double out[3])
+{
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+__host__ __device__ inline double norm3(const double a[3])
+{
+    return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
+
+struct K_NVPCASVD_calculateNormals {
+    KernelView v;
+    const CF_mean* means;
+    int inner;
+    double range;
+    int minimal_number;
+    int order_class;
+    int chaos_class;
+    int line_class;
+
+    __host__ __device__ void operator()(int i) const
+    {
+        const int pi = v.itg[i].point_index;
+        CF_Point& p = v.points[pi];
+        const CF_mean m = means[i];
+        const double r2 = range * range;
+        double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        int k = 0;
+        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](int qi) {
+            const CF_Point& q = v.points[qi];
+            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) < r2) {
+                const double d[3] = {m.x - q.x, m.y - q.y, m.z - q.z};
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c)
+                        S[r][c] += d[r] * d[c];
+                ++k;
+            }
+            return true;
+        });
+        if (k <= minimal_number) {
+            p.nx = p.ny = p.nz = 0.0;
+            return;
+        }
+        double C[3][3], A[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                C[r][c] = S[r][c] / k;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                A[r][c] = C[r][0] * C[c][0] + C[r][1] * C[c][1] + C[r][2] * C[c][2];
+
+        // Eigenvalues of A from its characteristic polynomial.
+        const double b = -(A[0][0] + A[1][1] + A[2][2]);
+        const double c = A[0][0] * A[1][1] + A[0][0] * A[2][2] + A[1][1] * A[2][2]
+                         - A[1][2] * A[1][2] - A[0][2] * A[0][2] - A[0][1] * A[0][1];
+        const double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1])
+                           - A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0])
+                           + A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+        const double d = -det;
+        const double Q = (3.0 * c - b * b) / 9.0;
+        const double R = (b * (9.0 * c - 2.0 * b * b) - 27.0 * d) / 54.0;
+        double l[3];
+        if (Q < 0.0) {
+            double ratio = R / sqrt(-Q * Q * Q);
+            ratio = ratio > 1.0 ? 1.0 : (ratio < -1.0 ? -1.0 : ratio);  // rounding can leave [-1, 1]
+            const double phi = acos(ratio) / 3.0;
+            const double sQ = sqrt(-Q);
+            l[0] = 2.0 * sQ * cos(phi) - b / 3.0;
+            l[1] = -sQ * cos(phi) - b / 3.0 - sqrt(3.0) * sQ * sin(phi);
+            l[2] = -sQ * cos(phi) - b / 3.0 + sqrt(3.0) * sQ * sin(phi);
+        } else {
+            const double s = R == 0.0 ? 0.0 : cbrt(R);
+            l[0] = 2.0 * s - b / 3.0;
+            l[1] = l[2] = -s - b / 3.0;
+        }
+        for (int j = 0; j < 3; ++j)
+            if (l[j] < 0.0)
+                l[j] = 0.0;
+        // Sort descending.
+        for (int a = 0; a < 2; ++a)
+            for (int j = 0; j < 2 - a; ++j)
+                if (l[j] < l[j + 1]) {
+                    const double t = l[j];
+                    l[j] = l[j + 1];
+                    l[j + 1] = t;
+                }
+        const double lmax = l[0], lmid = l[1], lmin = l[2];
+
+        double vmax[3], vmin[3], vmid[3];
+        nullVector(A, lmax, vmax);
+        nullVector(A, lmin, vmin);
+        cross(vmin, vmax, vmid);
+
+        int significant = 0;
+        for (int j = 0; j < 3; ++j)
+            if (l[j] > 1e-10)
+                ++significant;
+        double u[3], w[3];
+        auto mul = [&](const double x[3], double out[3]) {
+            for (int r = 0; r < 3; ++r)
+                out[r] = C[r][0] * x[0] + C[r][1] * x[1] + C[r][2] * x[2];
+        };
+        if (significant >= 2) {
+            mul(vmax, u);
+            mul(vmid, w);
+        } else if (significant == 1) {
+            mul(vmax, u);
+            double e[3] = {0, 0, 0};
+            int small = 0;
+            if (fabs(u[1]) < fabs(u[small]))
+                small = 1;
+            if (fabs(u[2]) < fabs(u[small]))
+                small = 2;
+            e[small] = 1.0;
+            cross(e, u, w);
+        } else {
+            for (int j = 0; j < 3; ++j) {
+                u[j] = vmax[j];
+                w[j] = vmid[j];
+            }
+        }
+        const double lu = norm3(u), lw = norm3(w);
+        double un[3], wn[3], N[3];
+        for (int j = 0; j < 3; ++j) {
+            un[j] = u[j] / lu;
+            wn[j] = w[j] / lw;
+        }
+        cross(un, wn, N);
+        const double ln = norm3(N);
+        if (ln == 0.0 || !std::isfinite(ln)) {  // a vanishing (or undefined) cross product: no normal
+            p.nx = p.ny = p.nz = 0.0;
+            return;
+        }
+        p.nx = N[0] / ln;
+        p.ny = N[1] / ln;
+        p.nz = N[2] / ln;
+        if (p.nz * (10000.0 - p.z) < 0.0) {  // towards a viewpoint high above the cloud
+            p.nx = -p.nx;
+            p.ny = -p.ny;
+            p.nz = -p.nz;
+        }
+
+        if (!v.admits(p.class_idx))
+            return;
+        const double smax = sqrt(lmax) * 100.0, smid = sqrt(lmid) * 100.0, smin = sqrt(lmin) * 100.0;
+        if (smin / smax >= 0.1)
+            p.class_idx = chaos_class;
+        else if (1.0 - smid / smax >= 0.6)
+            p.class_idx = line_class;
+        else if (1.0 - smin / smax >= 0.9)
+            p.class_idx = order_class;
+    }
+};
+
+} // namespace quillant::pipeline
