@@ -130,6 +130,28 @@ TEST_F(CoordsysInfoProj, NorthingFirstSystemsStillGiveEastingAsX)
     EXPECT_GT(n, 5900000.0);
 }
 
+TEST_F(CoordsysInfoProj, RegistryDefinitionsWithNorthingFirstAxesKeepEastingAsX)
+{
+    // Definitions by registry code carry the registry's axis order (latitude first for 4326,
+    // northing first for 2180): the results must not change with the definition's form.
+    TableDir files("# CS92 by code\n<2180> EPSG:2180 <>\n# WGS 84 by code\n<4326> EPSG:4326 <>\n",
+                   "ne: 2180 4326\n");
+    CoordsysInfo byCode;
+    byCode.setApplicationDirectory(files.path());
+    ASSERT_TRUE(byCode.Initialize());
+    ASSERT_TRUE(byCode.SetActive(4326));
+    ASSERT_TRUE(info.SetActive(4326));
+
+    double x = 0, y = 0, ex = 0, ey = 0;
+    ASSERT_TRUE(byCode.coordsToExternal(21.0, 52.2, 2180, &x, &y));
+    ASSERT_TRUE(info.coordsToExternal(21.0, 52.2, 2180, &ex, &ey));
+    EXPECT_NEAR(x, ex, 1e-6);
+    EXPECT_NEAR(y, ey, 1e-6);
+    ASSERT_TRUE(byCode.coordsFromExternal(ex, ey, 2180, &x, &y));
+    EXPECT_NEAR(x, 21.0, 1e-9);
+    EXPECT_NEAR(y, 52.2, 1e-9);
+}
+
 TEST_F(CoordsysInfoProj, GeographicActiveRoundTripAndTableAgreesWithPoints)
 {
     ASSERT_TRUE(info.SetActive(4326));
