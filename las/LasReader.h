@@ -34,7 +34,7 @@ struct LasPointStatistics {
 
 class LasReader {
 public:
-    static constexpr std::size_t kDefaultBlockSize = 65536; // records per block read
+    static constexpr std::size_t kDefaultBlockSize = 4096; // records per block read
 
     explicit LasReader(std::string path);
     ~LasReader();

@@ -34,7 +34,8 @@ void decodeFormat(const std::uint8_t* r, std::size_t n, std::size_t stride, cons
     const double sx = s.scale[0], sy = s.scale[1], sz = s.scale[2];
     const double ox = s.offset[0], oy = s.offset[1], oz = s.offset[2];
     for (std::size_t i = 0; i < n; ++i, r += stride) {
-        LasPoint& p = out[i];
+        // Built in a local and stored whole: the stores cannot alias the byte loads.
+        LasPoint p;
         p.rawX = get<std::int32_t>(r);
         p.rawY = get<std::int32_t>(r + 4);
         p.rawZ = get<std::int32_t>(r + 8);
@@ -77,6 +78,7 @@ void decodeFormat(const std::uint8_t* r, std::size_t n, std::size_t stride, cons
             p.red = p.green = p.blue = 0;
         }
         p.nir = L::hasNir ? get<std::uint16_t>(r + L::nirAt) : 0;
+        out[i] = p;
     }
 }
 

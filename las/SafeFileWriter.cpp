@@ -22,7 +22,9 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string name = ".";
+    name.append(target.filename().string()).append(".tmp-XXXXXX");
+    std::string pattern = (dir / name).string();
     m_fd = ::mkstemp(pattern.data());
     if (m_fd < 0)
         fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
