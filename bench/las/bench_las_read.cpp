@@ -23,10 +23,12 @@ constexpr int kRepeats = 3; // best of: the first pass may still fill the page c
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The baseline: the whole file through read() in 4 MiB pieces, touching nothing.
+// The baseline: the whole file through read() into one 256 KiB buffer, touching nothing. A
+// buffer that stays in the CPU cache makes the fastest copy out of the page cache, so the
+// baseline is the hardest one to beat.
 double rawReadSeconds(const std::string& path)
 {
-    std::vector<char> buffer(4 << 20);
+    std::vector<char> buffer(256 << 10);
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) {
         std::perror(path.c_str());

@@ -4,7 +4,7 @@
 #include "las/LasWriter.h"
 
 #include "LasFixtures.h"
-#include "TestData.h"
+#include "support/TestData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
