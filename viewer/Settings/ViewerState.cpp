@@ -114,6 +114,17 @@ void ViewerState::setUserHomeDirPath(const QString& pth)
     copyMissing({"*.cls"}, confDir);
 }
 
+void ViewerState::loadUserConfiguration()
+{
+    if (config_file == "viewer.cfg") {
+        config_file = userHomeDirPath + "/viewer.cfg";
+        if (QFileInfo::exists(config_file))
+            Load();
+    }
+    if (config.colorSchemeFile.isEmpty())
+        config.colorSchemeFile = getUserHomeConfDirPath() + "/classcolors.cls";
+}
+
 void ViewerState::clearDirectory(const QString& dir)
 {
     DirectoryTools::clearDirectory(dir);

@@ -46,6 +46,10 @@ public:
     QString getUserHomeDirPath() const { return userHomeDirPath; }
     QString getUserHomeConfDirPath() const { return userHomeDirPath + "/config/"; }
     QString getCacheDir() const { return app_cache_dir; }
+    // Start-up, after setUserHomeDirPath: while the state still belongs to the bare
+    // "viewer.cfg", that name becomes the user's file, which is loaded when it exists (no
+    // data part); an empty colour-scheme file becomes the user's "classcolors.cls".
+    void loadUserConfiguration();
 
     static void clearDirectory(const QString& dir);
     static bool removeDirectory(const QString& dirName);

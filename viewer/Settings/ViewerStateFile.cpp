@@ -316,8 +316,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
     for (int i = 0; i < srvDownloads.count(); ++i) {
         qs.setArrayIndex(i);
         qs.setValue("srvDownload", srvDownloads.GetNameAt(i));
-        SDoubleBBox box;
-        SDoubleBBox_init(box);
+        SDoubleBBox box; // all zeros for a download whose cache is not readable
         srvDownloads.getListEntry(i)->GetBBox(box);
         // Absolute coordinates, shrunk by 0.1 so that the box reloads inside the data.
         SDoubleBBox out;
@@ -417,6 +416,13 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
 {
     config_file = fn;
     QSettings qs(fn, QSettings::IniFormat);
+    if (QFileInfo::exists(fn) && qs.status() != QSettings::NoError) {
+        // Every key then reads as absent: the defaults of the file apply.
+        status(tr("Unable to read %1: %2")
+                   .arg(fn, qs.status() == QSettings::FormatError ? tr("not a settings file")
+                                                                  : tr("access denied")),
+               mlError);
+    }
 
     standaloneConfiguration = readBool(qs, "standaloneConfiguration", false);
     QString rootDir;
@@ -465,7 +471,7 @@ void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
     // non-ASCII path is found again.
     config.displayMode = readString(qs, "Display/Mode");
     config.colorSchemeFile = readString(qs, "Display/SchemeFile");
-    if (!rootDir.isEmpty())
+    if (!rootDir.isEmpty() && !config.colorSchemeFile.isEmpty())
         config.colorSchemeFile = QFileInfo(rootDir + config.colorSchemeFile).canonicalFilePath();
     config.activeElevationStart = readDouble(qs, "Display/ElevationSchemeStart", 0.0);
     config.activeElevationRange = readDouble(qs, "Display/ElevationSchemeRange", 0.0);

@@ -470,3 +470,40 @@ TEST_F(ViewerStateTest, OldTemporaryCacheOfOursIsRemovedAtConstruction)
         qputenv("TMPDIR", oldTmp);
     EXPECT_FALSE(QDir(file("Vexal ViewerCache")).exists());
 }
+
+TEST_F(ViewerStateTest, StandaloneProjectWithoutSchemeFileKeepsItEmpty)
+{
+    writeIni(file("p/site.qvp"), {{"standaloneConfiguration", true}});
+    ViewerState s("viewer.cfg");
+    s.Load(file("p/site.qvp"));
+    EXPECT_TRUE(s.standaloneConfiguration);
+    EXPECT_TRUE(s.config.colorSchemeFile.isEmpty());
+    EXPECT_TRUE(QDir(file("p/config")).exists());
+}
+
+TEST(GlobalState, IsBuiltBeforeMainWithTheConfigurationName)
+{
+    EXPECT_EQ(appstate.config_file, "viewer.cfg");
+    EXPECT_EQ(appstate.getProjectName(), "NewProject");
+    EXPECT_EQ(appstate.pointNoiseCounter, 100);
+    EXPECT_TRUE(appstate.shell == nullptr);
+}
+
+TEST_F(ViewerStateTest, StartUpLoadsTheUsersConfigurationAndDefaultsTheSchemeFile)
+{
+    const QString home = file("home");
+    ViewerState fresh("viewer.cfg");
+    fresh.setUserHomeDirPath(home);
+    fresh.loadUserConfiguration(); // no file yet: defaults stay
+    EXPECT_EQ(fresh.config_file, home + "/viewer.cfg");
+    EXPECT_EQ(fresh.pointNoiseCounter, 100);
+    EXPECT_EQ(fresh.config.colorSchemeFile, home + "/config//classcolors.cls");
+
+    writeIni(home + "/viewer.cfg", {{"Camera/cameraAngle", 33}, {"Display/SchemeFile", "/s/my.cls"}});
+    ViewerState s("viewer.cfg");
+    s.setUserHomeDirPath(home);
+    s.loadUserConfiguration();
+    EXPECT_EQ(s.cameraAngle, 33);
+    EXPECT_EQ(s.config.colorSchemeFile, "/s/my.cls");
+    EXPECT_EQ(s.pointNoiseCounter, 500); // read from a file without the key
+}
