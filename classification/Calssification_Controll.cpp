@@ -169,23 +169,7 @@ void Calssification_Controll::saveClassesToBuffer(short* classes, int count)
 
 void Calssification_Controll::run(Calculation_Mode mode)
 {
-    try {
-        process->run(mode);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        // A run that stopped half way leaves half-classified points: drop them, so that
-        // saveClassesToBuffer reports the loss instead of handing them out as a result.
-        std::string reason = "unknown error";
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            reason = e.what();
-        } catch (...) {
-        }
-        reportFailure(*process, "run", reason + "; the points were dropped");
-        guarded(*process, "run", [&] { process->point_data->clear(); });
-    }
+    guarded(*process, "run", [&] { process->run(mode); });
 }
 
 void Calssification_Controll::set_message_level(int level)
@@ -198,42 +182,74 @@ void Calssification_Controll::clear_memory()
     guarded(*process, "clear_memory", [&] { process->point_data->clear(); });
 }
 
-void Calssification_Controll::modify_grndgrw(double x) { modifier->modify_grndgrw(x); }
-void Calssification_Controll::modify_bulinit(double x) { modifier->modify_bulinit(x); }
-void Calssification_Controll::modify_bulgrow(double x) { modifier->modify_bulgrow(x); }
-void Calssification_Controll::modify_bughost(double x) { modifier->modify_bughost(x); }
-void Calssification_Controll::modify_veghost(double x) { modifier->modify_veghost(x); }
-void Calssification_Controll::modify_veggeom(double x) { modifier->modify_veggeom(x); }
-void Calssification_Controll::modify_vegeexp(double x) { modifier->modify_vegeexp(x); }
+void Calssification_Controll::modify_grndgrw(double x)
+{
+    guarded(*process, "modify_grndgrw", [&] { modifier->modify_grndgrw(x); });
+}
+
+void Calssification_Controll::modify_bulinit(double x)
+{
+    guarded(*process, "modify_bulinit", [&] { modifier->modify_bulinit(x); });
+}
+
+void Calssification_Controll::modify_bulgrow(double x)
+{
+    guarded(*process, "modify_bulgrow", [&] { modifier->modify_bulgrow(x); });
+}
+
+void Calssification_Controll::modify_bughost(double x)
+{
+    guarded(*process, "modify_bughost", [&] { modifier->modify_bughost(x); });
+}
+
+void Calssification_Controll::modify_veghost(double x)
+{
+    guarded(*process, "modify_veghost", [&] { modifier->modify_veghost(x); });
+}
+
+void Calssification_Controll::modify_veggeom(double x)
+{
+    guarded(*process, "modify_veggeom", [&] { modifier->modify_veggeom(x); });
+}
+
+void Calssification_Controll::modify_vegeexp(double x)
+{
+    guarded(*process, "modify_vegeexp", [&] { modifier->modify_vegeexp(x); });
+}
+
 
 void Calssification_Controll::set_ultra_aggresive_building_expansion(int flag)
 {
-    modifier->set_ultra_aggresive_building_expansion(flag);
+    guarded(*process, "set_ultra_aggresive_building_expansion",
+            [&] { modifier->set_ultra_aggresive_building_expansion(flag); });
 }
 
 void Calssification_Controll::set_max_building_size(double size)
 {
-    modifier->set_max_building_size(size);
+    guarded(*process, "set_max_building_size", [&] { modifier->set_max_building_size(size); });
 }
 
 void Calssification_Controll::set_min_building_size(double distance)
 {
-    modifier->set_min_building_size(distance);
+    guarded(*process, "set_min_building_size", [&] { modifier->set_min_building_size(distance); });
 }
 
 void Calssification_Controll::set_min_building_height(double height)
 {
-    modifier->set_min_building_height(height);
+    guarded(*process, "set_min_building_height",
+            [&] { modifier->set_min_building_height(height); });
 }
 
 void Calssification_Controll::set_low_vegetation_limit(double limit)
 {
-    modifier->set_low_vegetation_limit(limit);
+    guarded(*process, "set_low_vegetation_limit",
+            [&] { modifier->set_low_vegetation_limit(limit); });
 }
 
 void Calssification_Controll::set_med_vegetation_limit(double limit)
 {
-    modifier->set_med_vegetation_limit(limit);
+    guarded(*process, "set_med_vegetation_limit",
+            [&] { modifier->set_med_vegetation_limit(limit); });
 }
 
 void Calssification_Controll::set_class_id_ground(int) {}

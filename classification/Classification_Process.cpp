@@ -4,6 +4,7 @@
 #include "classification/Point_Data.h"
 
 #include <iostream>
+#include <new>
 
 Classification_Process::Classification_Process(bool withPointData)
     : stage_groups(kStageCount)
@@ -150,12 +151,29 @@ void Classification_Process::run(Calculation_Mode mode)
         point_data->print_label("ERROR! Data not loaded!", 0);
         return;
     }
-    for (const Command_Group& group : groups) {
-        for (const Command_Ptr& step : group) {
-            if (step && admits(m, step->stage))
-                step->execute(*point_data, *this);
+    try {
+        for (const Command_Group& group : groups) {
+            for (const Command_Ptr& step : group) {
+                if (step && admits(m, step->stage))
+                    step->execute(*point_data, *this);
+            }
         }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        stop_failed_run(e.what());
+    } catch (...) {
+        stop_failed_run("unknown error");
     }
+}
+
+void Classification_Process::stop_failed_run(const std::string& reason)
+{
+    // A run that stopped half way leaves half-classified points: they are dropped, so that
+    // saveClassesToBuffer reports the loss instead of handing them out as a result.
+    point_data->print_message("ERROR! Classification stopped:",
+                              reason + " (the points were dropped)", 0);
+    point_data->clear();
 }
 
 void Classification_Process::load_las(const std::string& path)

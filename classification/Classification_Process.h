@@ -70,6 +70,9 @@ public:
     // Whether a step of the stage runs (and is written to the macro) in this mode.
     static bool admits(int mode, int stage);
 
+    // Runs the admitted steps in list order. Without points it says so and runs nothing;
+    // a step that fails (other than for memory) stops the run, is reported and drops the
+    // points. Only std::bad_alloc leaves it.
     void run(Calculation_Mode mode);
 
     // Text files (failures are silent: the file is simply not written).
@@ -88,4 +91,5 @@ public:
 
 private:
     void build_default_sequence();
+    void stop_failed_run(const std::string& reason);
 };

@@ -65,7 +65,8 @@ void Modifier::modify_grndgrw(double x)
 {
     if (!inSymmetricRange(x))
         return;
-    forEachStep<Paramset_groundgrowth>([x](Paramset_groundgrowth& s, const Paramset_groundgrowth& b) {
+    forEachStep<Paramset_groundgrowth>(
+        [x](Paramset_groundgrowth& s, const Paramset_groundgrowth& b) {
         s.distance_from_plane = scaleUp(x, b.distance_from_plane);
         s.max_angle = scaleUp(x, b.max_angle);
         s.height_diff = scaleUp(x, b.height_diff);
@@ -76,7 +77,8 @@ void Modifier::modify_bulinit(double x)
 {
     if (!inSymmetricRange(x))
         return;
-    forEachStep<Paramset_buildinginit>([x](Paramset_buildinginit& s, const Paramset_buildinginit& b) {
+    forEachStep<Paramset_buildinginit>(
+        [x](Paramset_buildinginit& s, const Paramset_buildinginit& b) {
         s.distance_from_plane = scaleUp(x, b.distance_from_plane);
         s.angle_to_neighbour = scaleUp(x, b.angle_to_neighbour);
     });
@@ -130,7 +132,8 @@ void Modifier::set_ultra_aggresive_building_expansion(int flag)
     // No point carries class 20, so the growth passes find no ground point to stop at:
     // the most aggressive form of the expansion.
     const int groundClass = flag == 0 ? 2 : 20;
-    forEachStep<Paramset_buildings>([groundClass](Paramset_buildings& s, const Paramset_buildings&) {
+    forEachStep<Paramset_buildings>(
+        [groundClass](Paramset_buildings& s, const Paramset_buildings&) {
         s.class_idx_ground = groundClass;
     });
 }
@@ -144,14 +147,16 @@ void Modifier::set_max_building_size(double size)
 
 void Modifier::set_min_building_size(double distance)
 {
-    forEachStep<Paramset_buildinginit>([distance](Paramset_buildinginit& s, const Paramset_buildinginit&) {
+    forEachStep<Paramset_buildinginit>(
+        [distance](Paramset_buildinginit& s, const Paramset_buildinginit&) {
         s.ground_range = distance;
     });
 }
 
 void Modifier::set_min_building_height(double height)
 {
-    forEachStep<Paramset_buildinginit>([height](Paramset_buildinginit& s, const Paramset_buildinginit&) {
+    forEachStep<Paramset_buildinginit>(
+        [height](Paramset_buildinginit& s, const Paramset_buildinginit&) {
         s.min_height_above_ground = height;
     });
 }

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 using ::testing::ElementsAreArray;
 
 namespace {
@@ -93,4 +96,49 @@ TEST(ProcessRunWithoutData, SaysSoAndRunsNothing)
         EXPECT_EQ(capture.text(), "ERROR! Data not loaded! \n");
     }
     EXPECT_TRUE(log.empty());
+}
+
+namespace {
+
+class FailingStep : public Classification_Command {
+public:
+    explicit FailingStep(int stage) : Classification_Command(stage, false, 0, false, {}) {}
+    void execute(Point_Data&, Classification_Process&) override
+    {
+        throw std::runtime_error("Classification_GPU_Data::grow_ground - device lost");
+    }
+};
+
+} // namespace
+
+TEST(ProcessRunFailure, IsReportedAndDropsTheHalfClassifiedPoints)
+{
+    Classification_Process p;
+    loadOnePoint(p);
+    std::vector<int> log;
+    p.groups = {{std::make_shared<RecordingStep>(1, &log), std::make_shared<FailingStep>(2),
+                 std::make_shared<RecordingStep>(3, &log)}};
+    CoutCapture capture;
+    EXPECT_NO_THROW(p.run(ALL_CLASSES));
+    EXPECT_THAT(log, ElementsAreArray({1}));   // the steps after the failure do not run
+    short classes[1] = {42};
+    p.point_data->saveClassesToBuffer(classes, 1);
+    EXPECT_EQ(classes[0], 42);
+    EXPECT_THAT(capture.lines(),
+                ElementsAreArray({"ERROR! Classification stopped: Classification_GPU_Data::"
+                                  "grow_ground - device lost (the points were dropped)",
+                                  "Unexpected loss of data, point classes can't be saved "}));
+}
+
+TEST(ProcessRunFailure, ExhaustedMemoryLeavesTheLibrary)
+{
+    class OutOfMemoryStep : public Classification_Command {
+    public:
+        OutOfMemoryStep() : Classification_Command(1, false, 0, false, {}) {}
+        void execute(Point_Data&, Classification_Process&) override { throw std::bad_alloc(); }
+    };
+    Classification_Process p;
+    loadOnePoint(p);
+    p.groups = {{std::make_shared<OutOfMemoryStep>()}};
+    EXPECT_THROW(p.run(GROUND), std::bad_alloc);
 }
