@@ -4,6 +4,7 @@
 #include "laz/detail/ChunkCoders.h"
 
 #include "laz/detail/CodecSupport.h"
+#include "laz/detail/GpsTimeCoder.h"
 #include "laz/detail/IntegerCodec.h"
 #include "laz/detail/RgbCoder.h"
 
@@ -197,252 +198,24 @@ private:
 };
 
 // ---------------------------------------------------------------- GPSTIME11
-// GPS time is coded as the integer difference of the doubles' bit patterns,
-// predicted as a multiple of the previous difference; up to four interleaved
-// time sequences are tracked.
-namespace gps {
-constexpr int32_t kMulti = 500;
-constexpr int32_t kMultiMinus = -10;
-constexpr uint32_t kMultiUnchanged = kMulti - kMultiMinus + 1; // 511
-constexpr uint32_t kMultiCodeFull = kMulti - kMultiMinus + 2;  // 512
-constexpr uint32_t kMultiTotal = kMulti - kMultiMinus + 6;     // 516
-
-inline bool fits32(int64_t d) { return d == int64_t(int32_t(d)); }
-
-// The multiplier of the previous difference that best predicts the current one.
-inline int32_t quantizedMultiplier(int32_t diff, int32_t lastDiff)
-{
-    const float f = float(diff) / float(lastDiff);
-    if (f >= float(kMulti))
-        return kMulti;
-    if (f <= float(kMultiMinus))
-        return kMultiMinus;
-    return f >= 0 ? int32_t(f + 0.5f) : int32_t(f - 0.5f);
-}
-} // namespace gps
-
-struct GpsState {
-    uint32_t last = 0, next = 0;
-    int64_t lastTime[4] = {};
-    int32_t lastDiff[4] = {};
-    int32_t extremeCounter[4] = {};
-
-    void init(const uint8_t* item)
-    {
-        *this = GpsState{};
-        lastTime[0] = load<int64_t>(item);
-    }
-
-    // A large jump keeps the previous difference only after it repeats.
-    void countExtreme(int32_t diff)
-    {
-        if (++extremeCounter[last] > 3) {
-            lastDiff[last] = diff;
-            extremeCounter[last] = 0;
-        }
-    }
-};
-
 class GpsTime11Decoder final : public ItemDecoder {
 public:
-    explicit GpsTime11Decoder(ArithmeticDecoder& dec)
-        : m_dec(dec), m_multi(gps::kMultiTotal, true), m_zeroDiff(6, true), m_ic(dec, 32, 9)
-    {
-    }
-
-    void init(const uint8_t* item) override { m_s.init(item); }
-
-    void read(uint8_t* item) override
-    {
-        readTime();
-        store<int64_t>(item, m_s.lastTime[m_s.last]);
-    }
+    explicit GpsTime11Decoder(ArithmeticDecoder& dec) : m_coder(dec) {}
+    void init(const uint8_t* item) override { m_coder.init(load<int64_t>(item)); }
+    void read(uint8_t* item) override { store<int64_t>(item, m_coder.read()); }
 
 private:
-    void readFull()
-    {
-        GpsState& s = m_s;
-        s.next = (s.next + 1) & 3;
-        const uint32_t high = uint32_t(m_ic.decompress(int32_t(uint64_t(s.lastTime[s.last]) >> 32), 8));
-        const uint32_t low = m_dec.readInt();
-        s.lastTime[s.next] = int64_t((uint64_t(high) << 32) | low);
-        s.last = s.next;
-        s.lastDiff[s.last] = 0;
-        s.extremeCounter[s.last] = 0;
-    }
-
-    void readTime()
-    {
-        GpsState& s = m_s;
-        // Each switch to another sequence is followed by a real time, so at most a few rounds.
-        for (;;) {
-            if (s.lastDiff[s.last] == 0) {
-                const uint32_t multi = m_dec.decodeSymbol(m_zeroDiff);
-                if (multi == 1) {
-                    s.lastDiff[s.last] = m_ic.decompress(0, 0);
-                    s.lastTime[s.last] += s.lastDiff[s.last];
-                    s.extremeCounter[s.last] = 0;
-                } else if (multi == 2) {
-                    readFull();
-                } else if (multi > 2) {
-                    s.last = (s.last + multi - 2) & 3;
-                    continue;
-                }
-                return;
-            }
-            const uint32_t multi = m_dec.decodeSymbol(m_multi);
-            const int32_t lastDiff = s.lastDiff[s.last];
-            if (multi == 1) {
-                s.lastTime[s.last] += m_ic.decompress(lastDiff, 1);
-                s.extremeCounter[s.last] = 0;
-            } else if (multi < gps::kMultiUnchanged) {
-                int32_t diff;
-                if (multi == 0) {
-                    diff = m_ic.decompress(0, 7);
-                    s.countExtreme(diff);
-                } else if (multi < uint32_t(gps::kMulti)) {
-                    diff = m_ic.decompress(wrapMul(int32_t(multi), lastDiff), multi < 10 ? 2 : 3);
-                } else if (multi == uint32_t(gps::kMulti)) {
-                    diff = m_ic.decompress(wrapMul(gps::kMulti, lastDiff), 4);
-                    s.countExtreme(diff);
-                } else {
-                    const int32_t neg = gps::kMulti - int32_t(multi);
-                    if (neg > gps::kMultiMinus) {
-                        diff = m_ic.decompress(wrapMul(neg, lastDiff), 5);
-                    } else {
-                        diff = m_ic.decompress(wrapMul(gps::kMultiMinus, lastDiff), 6);
-                        s.countExtreme(diff);
-                    }
-                }
-                s.lastTime[s.last] += diff;
-            } else if (multi == gps::kMultiCodeFull) {
-                readFull();
-            } else if (multi > gps::kMultiCodeFull) {
-                s.last = (s.last + multi - gps::kMultiCodeFull) & 3;
-                continue;
-            }
-            return;
-        }
-    }
-
-    ArithmeticDecoder& m_dec;
-    GpsState m_s;
-    SymbolModel m_multi;
-    SymbolModel m_zeroDiff;
-    IntegerDecompressor m_ic;
+    GpsTimeDecoder<false> m_coder;
 };
 
 class GpsTime11Encoder final : public ItemEncoder {
 public:
-    explicit GpsTime11Encoder(ArithmeticEncoder& enc)
-        : m_enc(enc), m_multi(gps::kMultiTotal, false), m_zeroDiff(6, false), m_ic(enc, 32, 9)
-    {
-    }
-
-    void init(const uint8_t* item) override { m_s.init(item); }
-
-    void write(const uint8_t* item) override { writeTime(load<int64_t>(item)); }
+    explicit GpsTime11Encoder(ArithmeticEncoder& enc) : m_coder(enc) {}
+    void init(const uint8_t* item) override { m_coder.init(load<int64_t>(item)); }
+    void write(const uint8_t* item) override { m_coder.write(load<int64_t>(item)); }
 
 private:
-    void writeFull(int64_t t)
-    {
-        GpsState& s = m_s;
-        m_ic.compress(int32_t(uint64_t(s.lastTime[s.last]) >> 32), int32_t(uint64_t(t) >> 32), 8);
-        m_enc.writeInt(uint32_t(uint64_t(t)));
-        s.next = (s.next + 1) & 3;
-        s.last = s.next;
-        s.lastDiff[s.last] = 0;
-        s.extremeCounter[s.last] = 0;
-    }
-
-    // Index offset (1-3) of another sequence the time continues, 0 when none.
-    uint32_t otherSequence(int64_t t) const
-    {
-        for (uint32_t i = 1; i < 4; ++i)
-            if (gps::fits32(t - m_s.lastTime[(m_s.last + i) & 3]))
-                return i;
-        return 0;
-    }
-
-    void writeTime(int64_t t)
-    {
-        GpsState& s = m_s;
-        for (;;) {
-            const int64_t diff64 = t - s.lastTime[s.last];
-            if (s.lastDiff[s.last] == 0) {
-                if (diff64 == 0) {
-                    m_enc.encodeSymbol(m_zeroDiff, 0);
-                    return;
-                }
-                if (gps::fits32(diff64)) {
-                    m_enc.encodeSymbol(m_zeroDiff, 1);
-                    m_ic.compress(0, int32_t(diff64), 0);
-                    s.lastDiff[s.last] = int32_t(diff64);
-                    s.extremeCounter[s.last] = 0;
-                } else if (const uint32_t i = otherSequence(t)) {
-                    m_enc.encodeSymbol(m_zeroDiff, i + 2);
-                    s.last = (s.last + i) & 3;
-                    continue;
-                } else {
-                    m_enc.encodeSymbol(m_zeroDiff, 2);
-                    writeFull(t);
-                }
-                s.lastTime[s.last] = t;
-                return;
-            }
-            if (diff64 == 0) {
-                m_enc.encodeSymbol(m_multi, gps::kMultiUnchanged);
-                return;
-            }
-            if (gps::fits32(diff64)) {
-                const int32_t diff = int32_t(diff64);
-                const int32_t lastDiff = s.lastDiff[s.last];
-                const int32_t multi = gps::quantizedMultiplier(diff, lastDiff);
-                if (multi == 1) {
-                    m_enc.encodeSymbol(m_multi, 1);
-                    m_ic.compress(lastDiff, diff, 1);
-                    s.extremeCounter[s.last] = 0;
-                } else if (multi > 0) {
-                    if (multi < gps::kMulti) {
-                        m_enc.encodeSymbol(m_multi, uint32_t(multi));
-                        m_ic.compress(wrapMul(multi, lastDiff), diff, multi < 10 ? 2 : 3);
-                    } else {
-                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti));
-                        m_ic.compress(wrapMul(gps::kMulti, lastDiff), diff, 4);
-                        s.countExtreme(diff);
-                    }
-                } else if (multi < 0) {
-                    if (multi > gps::kMultiMinus) {
-                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti - multi));
-                        m_ic.compress(wrapMul(multi, lastDiff), diff, 5);
-                    } else {
-                        m_enc.encodeSymbol(m_multi, uint32_t(gps::kMulti - gps::kMultiMinus));
-                        m_ic.compress(wrapMul(gps::kMultiMinus, lastDiff), diff, 6);
-                        s.countExtreme(diff);
-                    }
-                } else {
-                    m_enc.encodeSymbol(m_multi, 0);
-                    m_ic.compress(0, diff, 7);
-                    s.countExtreme(diff);
-                }
-            } else if (const uint32_t i = otherSequence(t)) {
-                m_enc.encodeSymbol(m_multi, gps::kMultiCodeFull + i);
-                s.last = (s.last + i) & 3;
-                continue;
-            } else {
-                m_enc.encodeSymbol(m_multi, gps::kMultiCodeFull);
-                writeFull(t);
-            }
-            s.lastTime[s.last] = t;
-            return;
-        }
-    }
-
-    ArithmeticEncoder& m_enc;
-    GpsState m_s;
-    SymbolModel m_multi;
-    SymbolModel m_zeroDiff;
-    IntegerCompressor m_ic;
+    GpsTimeEncoder<false> m_coder;
 };
 
 } // namespace

@@ -30,6 +30,7 @@ const Twin kTwins[] = {
     {"las/lazperf-point-color.las.laz", "las/lazperf-point-color.las"},
     {"las/lazperf-point-color-time.las.laz", "las/lazperf-point-color-time.las"},
     {"las/lazperf-extrabytes.laz", "las/lazperf-extrabytes.las"},
+    {"las/laspy-1_4_w_evlr.laz", "las/laspy-1_4_w_evlr.las"},
     {"las/lazperf-no-points-1.3.laz", "las/lazperf-no-points-1.3.las"},
 };
 

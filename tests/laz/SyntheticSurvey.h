@@ -12,7 +12,8 @@
 
 namespace laztest {
 
-inline LasFile syntheticSurvey(uint8_t format, uint64_t count, uint32_t seed, uint16_t extraBytes = 0)
+inline LasFile syntheticSurvey(uint8_t format, uint64_t count, uint32_t seed, uint16_t extraBytes = 0,
+                               bool channelSwitches = true)
 {
     static const uint16_t kSizes[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
     const bool layered = format >= 6;
@@ -60,7 +61,7 @@ inline LasFile syntheticSurvey(uint8_t format, uint64_t count, uint32_t seed, ui
             }
             if (i % 40000 == 39999)
                 ++source; // next flight line
-            if (layered && rnd() % 500 == 0)
+            if (layered && channelSwitches && rnd() % 500 == 0)
                 channel = uint8_t(rnd() % 2);
         } else {
             ++returnNumber;
