@@ -116,3 +116,20 @@ TEST(DirectoryTools, RemoveOwnedTreeOfMissingPathSucceeds)
     QTemporaryDir tmp;
     EXPECT_TRUE(DirectoryTools::removeOwnedTree(tmp.filePath("nothing")));
 }
+
+TEST(DirectoryTools, RemoveOwnedTreeKeepsWhatAnotherUserOwns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    QTemporaryDir tmp;
+    QDir root(tmp.path());
+    ASSERT_TRUE(root.mkpath("old/theirs"));
+    touch(tmp.filePath("old/mine.cache"));
+    touch(tmp.filePath("old/theirs/their.file"));
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(tmp.filePath("old/theirs/their.file")).constData(), nobody, nobody), 0);
+
+    EXPECT_FALSE(DirectoryTools::removeOwnedTree(tmp.filePath("old")));
+    EXPECT_FALSE(QFile::exists(tmp.filePath("old/mine.cache")));
+    EXPECT_TRUE(QFile::exists(tmp.filePath("old/theirs/their.file")));
+}
