@@ -33,11 +33,13 @@ LasVlr parseRecordHeader(const std::uint8_t* b, bool extended, std::uint64_t& pa
 
 } // namespace
 
-LasReader::LasReader(std::string path)
+LasReader::LasReader(std::string path, Open mode)
     : m_path(std::move(path))
 {
     m_file = std::make_shared<LasInputFile>(m_path);
     readHeaderAndRecords();
+    if (mode == Open::HeaderOnly)
+        return;
     PointSourceContext context;
     context.file = m_file;
     context.header = &m_header;
@@ -52,6 +54,15 @@ LasReader::~LasReader() = default;
 void LasReader::fail(const std::string& what) const
 {
     throw std::runtime_error("LasReader - " + m_path + ": " + what);
+}
+
+bool LasReader::isCompressed() const { return isLaszipCompressed(m_header, m_vlrs); }
+
+PointBlockSource& LasReader::source()
+{
+    if (!m_source)
+        throw std::logic_error("LasReader - " + m_path + ": opened for its header only, the points cannot be read");
+    return *m_source;
 }
 
 void LasReader::readHeaderAndRecords()
@@ -159,7 +170,7 @@ const LasVlr* LasReader::findRecord(const char* user, std::uint16_t id) const
 
 std::size_t LasReader::readRawRecords(std::uint8_t* dest, std::size_t maxRecords)
 {
-    const std::size_t n = m_source->readRecords(dest, maxRecords);
+    const std::size_t n = source().readRecords(dest, maxRecords);
     m_next += n;
     m_singlePos = m_single.size(); // a raw read moves past whatever readNextPoint held
     return n;
@@ -195,7 +206,7 @@ bool LasReader::readNextPoint(LasPoint& point)
 
 void LasReader::seek(std::uint64_t index)
 {
-    m_source->seekRecord(index);
+    source().seekRecord(index);
     m_next = index;
     m_single.points.clear();
     m_singlePos = 0;

@@ -34,9 +34,17 @@ struct LasPointStatistics {
 
 class LasReader {
 public:
-    static constexpr std::size_t kDefaultBlockSize = 4096; // records per block read
+    // Records per block read: small enough that the raw block and its decoded points stay in
+    // the CPU cache between the read and the decoding.
+    static constexpr std::size_t kDefaultBlockSize = 8192;
 
-    explicit LasReader(std::string path);
+    enum class Open {
+        Points,     // everything; a file whose points cannot be read is refused at once
+        HeaderOnly, // header, VLRs, EVLRs and coordinate system only (previews, properties),
+                    // compressed files included; reading points then throws
+    };
+
+    explicit LasReader(std::string path, Open mode = Open::Points);
     ~LasReader();
     LasReader(const LasReader&) = delete;
     LasReader& operator=(const LasReader&) = delete;
@@ -50,6 +58,8 @@ public:
     const LasPointFormatInfo& format() const { return *m_format; }
     const LasCrs& crs() const { return m_crs; }
     std::uint64_t pointCount() const { return m_header.pointCount(); }
+    // The points are LASzip-compressed (point format bit 7 or a "laszip encoded" record).
+    bool isCompressed() const;
     std::uint16_t recordLength() const { return m_header.pointDataRecordLength; }
     std::size_t extraByteCount() const { return recordLength() - m_format->size; }
     // The first VLR or EVLR with this user and id, or nullptr.
@@ -78,6 +88,7 @@ private:
     void readVlrs();
     void readEvlrs();
     [[noreturn]] void fail(const std::string& what) const;
+    PointBlockSource& source();
 
     std::string m_path;
     std::shared_ptr<LasInputFile> m_file;

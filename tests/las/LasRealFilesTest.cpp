@@ -345,12 +345,15 @@ TEST(LasRealFilesValues, Point10Header)
     EXPECT_NEAR(h.minZ, 123.93, 1e-6);
     EXPECT_NEAR(h.maxZ, 178.73, 1e-6);
     // The compressed twin has one record more (the LASzip one) and its points after it.
-    const std::vector<std::uint8_t> laz = lastest::readBytes(las("lazperf-point10.las.laz"));
-    const LasHeader lh = LasHeader::parse(laz.data(), laz.size(), "lazperf-point10.las.laz");
-    EXPECT_EQ(lh.offsetToPointData, 1301u);
-    EXPECT_EQ(lh.numberOfVlrs, 5u);
-    EXPECT_TRUE(lh.isCompressed());
     EXPECT_EQ(h.numberOfVlrs, 4u);
+    LasReader laz(las("lazperf-point10.las.laz"), LasReader::Open::HeaderOnly);
+    EXPECT_EQ(laz.header().offsetToPointData, 1301u);
+    EXPECT_EQ(laz.vlrs().size(), 5u);
+    EXPECT_TRUE(laz.isCompressed());
+    EXPECT_NE(laz.findRecord("laszip encoded", 22204), nullptr);
+    EXPECT_EQ(laz.header().creationYear, 2014);
+    LasPointBlock block;
+    EXPECT_THROW(laz.readBlock(block), std::logic_error);
 }
 
 TEST(LasRealFilesValues, ExtraBytesAreCarried)
