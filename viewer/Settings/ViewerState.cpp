@@ -2,6 +2,7 @@
 
 #include "Settings/AppLocations.h"
 #include "Settings/DirectoryTools.h"
+#include "Settings/KeychainSecretStore.h"
 #include "Settings/SessionSecretStore.h"
 
 #include <QFile>
@@ -9,7 +10,7 @@
 #include <QThreadPool>
 
 ViewerState::ViewerState(const QString& config)
-    : m_secrets(std::make_unique<SessionSecretStore>())
+    : m_secrets(std::make_unique<KeychainSecretStore>())
 {
     setDefaultValues();
     config_file = config;

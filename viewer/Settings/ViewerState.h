@@ -85,8 +85,8 @@ public:
     const QList<PendingMessage>& pendingMessages() const { return m_pending; }
     void showPendingMessages();
 
-    // Where server passwords are kept. Never null: a session-only store until start-up
-    // installs the desktop one (tests install their own).
+    // Where server passwords are kept: the desktop's secret store, or this session only
+    // where there is none. Tests install an in-memory store.
     ISecretStore& secrets() { return *m_secrets; }
     void setSecretStore(std::unique_ptr<ISecretStore> store);
 

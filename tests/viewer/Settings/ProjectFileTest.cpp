@@ -97,6 +97,7 @@ protected:
     std::unique_ptr<ViewerState> makeState()
     {
         auto s = std::make_unique<ViewerState>("viewer.cfg");
+        s->setSecretStore(std::make_unique<SessionSecretStore>());
         s->shell = &shell;
         s->QSCons = &connections;
         s->mis = &mission;
@@ -312,6 +313,7 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     // Opening the export resolves every path inside its directory.
     FakeShell loadShell;
     ViewerState opened("viewer.cfg");
+    opened.setSecretStore(std::make_unique<SessionSecretStore>());
     opened.shell = &loadShell;
     opened.Load(fn, true);
     const QString root = QFileInfo(file("export")).canonicalFilePath();
@@ -391,6 +393,7 @@ TEST_F(ProjectFileTest, LaterSaveThatIsNoExportClearsTheStandaloneMark)
     QDir().mkpath(file("export"));
     ASSERT_TRUE(state->Save(fn, true, true, false));
     ViewerState opened("viewer.cfg");
+    opened.setSecretStore(std::make_unique<SessionSecretStore>());
     opened.Load(fn);
     EXPECT_TRUE(opened.standaloneConfiguration);
     ASSERT_TRUE(opened.Save(file("plain.qvp"), true, false, false));
