@@ -4,12 +4,15 @@
 #include "las/LasRecordCodec.h"
 #include "las/LasWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+constexpr short kNotReturned = -1;   // no LAS class: marks an array the library left alone
 
 // The plain arrays the library takes, read from the file.
 struct PointArrays {
@@ -91,12 +94,19 @@ LasClassificationResult LasClassificationJob::run()
         controller->loadBufferData(arrays.xyz.data(), arrays.classes.data(), arrays.last.get(),
                                    arrays.count);
         controller->run(m_mode);
+        // The library writes every class or none: a run that failed (reported on its
+        // message stream) leaves the array as it was, so a marker shows whether it did.
+        std::fill(arrays.classes.begin(), arrays.classes.end(), kNotReturned);
         controller->saveClassesToBuffer(arrays.classes.data(), arrays.count);
     } catch (...) {
         delete controller;
         throw;
     }
     delete controller;
+    if (arrays.count > 0 && arrays.classes[0] == kNotReturned)
+        throw std::runtime_error("LasClassificationJob - " + m_input
+                                 + ": the classification did not complete (the library's "
+                                 "messages above say why); " + m_output + " was not written");
 
     LasClassificationResult result;
     result.points = static_cast<std::uint64_t>(arrays.count);

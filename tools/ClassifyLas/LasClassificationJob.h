@@ -25,8 +25,8 @@ public:
                          Calculation_Mode mode = ALL_CLASSES);
 
     // Throws std::runtime_error naming the file for unreadable input, a cloud too large
-    // for the library's int count, or an output that cannot be written; the output file
-    // is replaced only when complete.
+    // for the library's int count, a classification that did not complete, or an output
+    // that cannot be written; the output file is replaced only when complete.
     LasClassificationResult run();
 
 private:
