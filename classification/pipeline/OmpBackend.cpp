@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU offers
 constexpr int kLaunchOutOfResources = 7;
+constexpr std::int64_t kMinItemsPerThread = 2048;
 
 std::uint64_t availableSystemMemory()
 {
@@ -140,7 +141,15 @@ private:
         }
         const int n = static_cast<int>(items);
         const int chunk = blockSize > 0 ? blockSize : 1;
-#pragma omp parallel for schedule(dynamic, chunk) num_threads(threads())
+        // Small launches (few cells, small clouds) are not worth waking the other cores for.
+        const std::int64_t wanted = (items + kMinItemsPerThread - 1) / kMinItemsPerThread;
+        const int team = static_cast<int>(wanted < threads() ? wanted : threads());
+        if (team <= 1) {
+            for (int i = 0; i < n; ++i)
+                kernel(i);
+            return;
+        }
+#pragma omp parallel for schedule(dynamic, chunk) num_threads(team)
         for (int i = 0; i < n; ++i)
             kernel(i);
     }

@@ -49,7 +49,7 @@ public:
         }
         for (int i = 0; i < m_o.lowOutliers; ++i) {
             const double x = uniform(5.0, m_o.width - 5.0), y = uniform(5.0, m_o.depth - 5.0);
-            add(x, y, groundZ(x, y) - uniform(3.0, 8.0), true, 7);
+            add(x, y, groundZ(x, y) - uniform(5.0, 10.0), true, 7);   // isolated: beyond any normal's range
         }
         return std::move(m_s);
     }
