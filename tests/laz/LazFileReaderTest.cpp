@@ -1,11 +1,14 @@
 #include "laz/LazFileReader.h"
 
 #include "LasTestFile.h"
+#include "SyntheticSurvey.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 using namespace vx::laz;
@@ -78,5 +81,128 @@ INSTANTIATE_TEST_SUITE_P(SharedData, LazTwins, ::testing::ValuesIn(kTwins), [](c
             c = '_';
     return name;
 });
+
+} // namespace
+
+namespace {
+
+// A LAZ file of several chunks made by our writer, and where its parts lie.
+struct SmallLaz {
+    std::vector<uint8_t> bytes;
+    LasFile las;
+};
+
+SmallLaz smallLaz(uint8_t format)
+{
+    const LasFile source = laztest::syntheticSurvey(format, 2500, 3);
+    SmallLaz s;
+    s.bytes = laztest::makeLaz(source, source.records(), 1000);
+    s.las = laztest::parseLas(s.bytes);
+    return s;
+}
+
+// Rewrites the chunk table so that chunk 0 claims only `keep` of its bytes
+// while the others stay where they are: a chunk cut short inside a valid file.
+void truncateFirstChunk(SmallLaz& s, uint64_t keep)
+{
+    const std::string path = "memory";
+    const LazVlr vlr = s.las.lazVlr(path);
+    auto read = [&](uint64_t o, void* d, size_t n) { std::memcpy(d, s.bytes.data() + o, n); };
+    std::vector<LazChunkInfo> chunks =
+        readChunkTable(read, s.bytes.size(), s.las.pointDataOffset, s.las.pointCount, vlr, path);
+    std::vector<uint8_t> out(s.bytes.begin(), s.bytes.begin() + s.las.pointDataOffset + 8);
+    out.insert(out.end(), s.bytes.begin() + chunks[0].offset, s.bytes.begin() + chunks[0].offset + keep);
+    for (size_t i = 1; i < chunks.size(); ++i)
+        out.insert(out.end(), s.bytes.begin() + chunks[i].offset,
+                   s.bytes.begin() + chunks[i].offset + chunks[i].byteCount);
+    chunks[0].byteCount = keep;
+    laztest::put<int64_t>(out, s.las.pointDataOffset, int64_t(out.size()));
+    const std::vector<uint8_t> table = serializeChunkTable(chunks, false);
+    out.insert(out.end(), table.begin(), table.end());
+    s.bytes = out;
+}
+
+struct Broken {
+    const char* name;
+    uint8_t format;
+    void (*damage)(SmallLaz&);
+    const char* error;
+};
+
+const Broken kBroken[] = {
+    {"fileCutInsideAChunk", 3, [](SmallLaz& s) { s.bytes.resize(s.las.pointDataOffset + 400); },
+     "chunk table offset"},
+    {"tableOffsetPastTheEnd", 1,
+     [](SmallLaz& s) { laztest::put<int64_t>(s.bytes, s.las.pointDataOffset, int64_t(s.bytes.size() + 100)); },
+     "points outside the compressed points"},
+    {"tableOffsetIntoTheHeader", 1,
+     [](SmallLaz& s) { laztest::put<int64_t>(s.bytes, s.las.pointDataOffset, 12); },
+     "points outside the compressed points"},
+    {"pointwiseChunkCutShort", 3, [](SmallLaz& s) { truncateFirstChunk(s, 900); }, "ends early"},
+    {"layeredChunkCutShort", 7, [](SmallLaz& s) { truncateFirstChunk(s, 900); }, "runs past the end of the chunk"},
+    {"chunkShorterThanOnePoint", 0, [](SmallLaz& s) { truncateFirstChunk(s, 10); }, "less than its raw first point"},
+    {"wrongItemVersion", 3,
+     [](SmallLaz& s) { laztest::put<uint16_t>(s.bytes, s.las.lazVlrAt + 34 + 4, 1); }, "has version 1"},
+    {"wrongLayeredItemVersion", 6,
+     [](SmallLaz& s) { laztest::put<uint16_t>(s.bytes, s.las.lazVlrAt + 34 + 4, 2); }, "has version 2"},
+    {"unchunkedCompressor", 3, [](SmallLaz& s) { laztest::put<uint16_t>(s.bytes, s.las.lazVlrAt, 1); },
+     "compressor 1 is not supported"},
+    {"itemListPastTheRecord", 3, [](SmallLaz& s) { laztest::put<uint16_t>(s.bytes, s.las.lazVlrAt + 32, 40); },
+     "lists 40 items"},
+    {"moreChunksThanPoints", 1,
+     [](SmallLaz& s) { laztest::put<uint32_t>(s.bytes, 107, uint32_t(s.las.pointCount + 5000)); },
+     "the chunk table lists 3 chunks"},
+    {"layeredPointCountDisagrees", 6,
+     [](SmallLaz& s) { laztest::put<uint32_t>(s.bytes, s.las.pointDataOffset + 8 + 30, 999); },
+     "holds 999 points"},
+};
+
+class LazBrokenInput : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(LazBrokenInput, FailsWithTheFileAndTheFault)
+{
+    SmallLaz s = smallLaz(GetParam().format);
+    GetParam().damage(s);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vx_laz_broken_" + std::string(GetParam().name) + ".laz");
+    laztest::writeBytes(path, s.bytes);
+    const LasFile laz = laztest::parseLas(s.bytes);
+    const std::string file = path.string();
+    auto decodeEverything = [&] {
+        LazFileReader reader(file, laz.lazVlr(file), laz.pointDataOffset, laz.pointCount);
+        std::vector<uint8_t> records;
+        for (size_t i = 0; i < reader.chunks().size(); ++i)
+            reader.decodeChunk(i, records);
+    };
+    EXPECT_THAT(decodeEverything, ::testing::ThrowsMessage<std::runtime_error>(
+                                      ::testing::AllOf(HasSubstr(file), HasSubstr(GetParam().error))));
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LazBrokenInput, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Random bytes in place of a chunk decode to garbage or fail, but always end.
+TEST(LazFileReader, GarbledChunksEndInAnErrorOrGarbageNeverACrash)
+{
+    for (uint8_t format : {uint8_t(3), uint8_t(7)}) {
+        SmallLaz s = smallLaz(format);
+        uint32_t state = 12345;
+        for (size_t i = s.las.pointDataOffset + 8 + 60; i < s.las.pointDataOffset + 1500; ++i) {
+            state = state * 1664525u + 1013904223u;
+            s.bytes[i] = uint8_t(state >> 24);
+        }
+        const std::vector<uint8_t>& b = s.bytes;
+        auto read = [&](uint64_t o, void* d, size_t n) { std::memcpy(d, b.data() + o, n); };
+        LazFileReader reader("garbled.laz", b.size(), read, s.las.lazVlr("garbled.laz"), s.las.pointDataOffset,
+                             s.las.pointCount);
+        std::vector<uint8_t> records;
+        try {
+            reader.decodeChunk(0, records);
+        } catch (const std::runtime_error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("garbled.laz: chunk 0"));
+        }
+    }
+}
 
 } // namespace

@@ -1,0 +1,80 @@
+#include "laz/LazChunkPipeline.h"
+
+#include <algorithm>
+
+namespace vx::laz {
+
+LazChunkPipeline::LazChunkPipeline(const LazFileReader& reader, unsigned threads, size_t firstChunk)
+    : m_reader(reader), m_nextToClaim(firstChunk), m_nextToDeliver(firstChunk)
+{
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    const size_t remaining = reader.chunks().size() > firstChunk ? reader.chunks().size() - firstChunk : 0;
+    threads = unsigned(std::min<size_t>(threads, std::max<size_t>(remaining, 1)));
+    // Two chunks per worker keep every worker busy while the consumer catches up.
+    m_window = size_t(threads) * 2;
+    m_slots.resize(m_window);
+    m_workers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+LazChunkPipeline::~LazChunkPipeline()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_workAvailable.notify_all();
+    for (auto& w : m_workers)
+        w.join();
+}
+
+void LazChunkPipeline::work()
+{
+    std::vector<uint8_t> compressed;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_workAvailable.wait(lock, [this] {
+            return m_stop
+                || (m_nextToClaim < m_reader.chunks().size() && m_nextToClaim < m_nextToDeliver + m_window);
+        });
+        if (m_stop)
+            return;
+        const size_t chunk = m_nextToClaim++;
+        Slot& slot = m_slots[chunk % m_window];
+        std::vector<uint8_t> records = std::move(slot.records); // reuse the slot's buffer
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            m_reader.decodeChunk(chunk, records, compressed);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        slot.chunk = chunk;
+        slot.records = std::move(records);
+        slot.error = error;
+        slot.ready = true;
+        m_chunkReady.notify_all();
+    }
+}
+
+bool LazChunkPipeline::next(std::vector<uint8_t>& records, size_t& index)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_nextToDeliver >= m_reader.chunks().size())
+        return false;
+    Slot& slot = m_slots[m_nextToDeliver % m_window];
+    m_chunkReady.wait(lock, [&] { return slot.ready && slot.chunk == m_nextToDeliver; });
+    if (slot.error)
+        std::rethrow_exception(slot.error);
+    index = m_nextToDeliver++;
+    std::swap(records, slot.records);
+    slot.ready = false;
+    lock.unlock();
+    m_workAvailable.notify_all();
+    return true;
+}
+
+} // namespace vx::laz

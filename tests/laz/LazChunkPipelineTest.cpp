@@ -1,0 +1,86 @@
+#include "laz/LazChunkPipeline.h"
+
+#include "LasTestFile.h"
+#include "SyntheticSurvey.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vx::laz;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct MemoryLaz {
+    std::vector<uint8_t> records;
+    std::vector<uint8_t> bytes;
+    laztest::LasFile laz;
+
+    uint64_t failingOffset = UINT64_MAX; // a read there fails, as a disk error would
+
+    std::unique_ptr<LazFileReader> reader()
+    {
+        auto read = [this](uint64_t o, void* d, size_t n) {
+            if (o == failingOffset)
+                throw std::runtime_error("pipeline.laz: read error at " + std::to_string(o));
+            std::memcpy(d, bytes.data() + o, n);
+        };
+        return std::make_unique<LazFileReader>("pipeline.laz", bytes.size(), read, laz.lazVlr("pipeline.laz"),
+                                               laz.pointDataOffset, laz.pointCount);
+    }
+};
+
+MemoryLaz manyChunks()
+{
+    const laztest::LasFile source = laztest::syntheticSurvey(3, 30000, 11);
+    MemoryLaz m;
+    m.records = source.records();
+    m.bytes = laztest::makeLaz(source, m.records, 1000);
+    m.laz = laztest::parseLas(m.bytes);
+    return m;
+}
+
+TEST(LazChunkPipeline, DeliversEveryChunkInFileOrderOnAnyNumberOfThreads)
+{
+    MemoryLaz m = manyChunks();
+    auto reader = m.reader();
+    ASSERT_EQ(reader->chunks().size(), 30u);
+    for (unsigned threads : {1u, 3u, 0u}) {
+        LazChunkPipeline pipeline(*reader, threads, 4);
+        std::vector<uint8_t> all, chunk;
+        size_t index = 0, expected = 4;
+        while (pipeline.next(chunk, index)) {
+            EXPECT_EQ(index, expected++);
+            all.insert(all.end(), chunk.begin(), chunk.end());
+        }
+        EXPECT_EQ(expected, 30u);
+        const size_t skipped = 4 * 1000 * size_t(m.laz.recordLength);
+        EXPECT_TRUE(std::equal(all.begin(), all.end(), m.records.begin() + skipped, m.records.end()))
+            << threads << " threads";
+        EXPECT_EQ(all.size(), m.records.size() - skipped);
+    }
+}
+
+TEST(LazChunkPipeline, RethrowsADecodingErrorWhenItsChunkIsDueAndStopsCleanlyEarly)
+{
+    MemoryLaz m = manyChunks();
+    auto reader = m.reader();
+    m.failingOffset = reader->chunks()[5].offset;
+    LazChunkPipeline pipeline(*reader, 4);
+    std::vector<uint8_t> chunk;
+    size_t index = 0;
+    size_t delivered = 0;
+    EXPECT_THAT([&] {
+        while (pipeline.next(chunk, index))
+            ++delivered;
+    }, ::testing::ThrowsMessage<std::runtime_error>(HasSubstr("read error at")));
+    EXPECT_EQ(delivered, 5u);
+
+    // Destroying a pipeline with chunks still in flight neither hangs nor leaks work.
+    LazChunkPipeline abandoned(*reader, 4);
+    ASSERT_TRUE(abandoned.next(chunk, index));
+}
+
+} // namespace
