@@ -247,8 +247,12 @@ void LasWriter::close()
     finishHeader();
     if (m_header.hasEvlrFields()) {
         m_header.numberOfEvlrs = std::uint32_t(m_evlrs.size());
-        if (!m_copy || m_header.startOfFirstEvlr != 0 || !m_evlrs.empty())
-            m_header.startOfFirstEvlr = m_evlrs.empty() ? 0 : evlrStart;
+        // Without EVLRs a copy keeps whatever its source had there (some writers point it at
+        // the end of the file), so that an unchanged copy stays byte-identical.
+        if (!m_evlrs.empty())
+            m_header.startOfFirstEvlr = evlrStart;
+        else if (!m_copy)
+            m_header.startOfFirstEvlr = 0;
     } else if (m_header.versionMinor == 3 && !m_evlrs.empty()) {
         m_header.startOfWaveformDataPacketRecord = evlrStart;
     }

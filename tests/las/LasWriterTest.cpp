@@ -170,6 +170,26 @@ TEST(LasWriterCopy, KeepsEveryByteButTheChangedOnes)
     EXPECT_EQ(dir.entries().size(), 1u); // no temporary left beside it
 }
 
+TEST(LasWriterCopy, FewerPointsRefillCountsBoundsAndMoveTheEvlrs)
+{
+    lastest::TempDir dir;
+    lastest::writeBytes(dir.file("src.las"), richSource());
+    LasReader source(dir.file("src.las"));
+    std::unique_ptr<LasWriter> writer = LasWriter::copyOf(dir.file("part.las"), source);
+    LasPointBlock block;
+    source.readBlock(block, 50);
+    writer->writeBlock(block);
+    writer->close();
+
+    LasReader part(dir.file("part.las"));
+    EXPECT_EQ(part.pointCount(), 50u);
+    EXPECT_TRUE(part.headerDisagreements(part.scanStatistics()).empty());
+    ASSERT_EQ(part.evlrs().size(), 1u);
+    EXPECT_EQ(part.evlrs()[0].serialize(), source.evlrs()[0].serialize());
+    EXPECT_EQ(part.vlrs().size(), source.vlrs().size());
+    EXPECT_EQ(part.bytesBeforePoints(), source.bytesBeforePoints());
+}
+
 TEST(LasWriterCopy, WithheldFlagSurvivesAClassChange)
 {
     lastest::TempDir dir;
