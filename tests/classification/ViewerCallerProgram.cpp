@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,10 +83,18 @@ bool fileStartsWith(const std::string& path, const std::string& start)
     return in && text == start;
 }
 
+std::string macroPathThatIsNoLas(const std::string& dir)
+{
+    const std::string path = dir + "/quillant_caller_not_las.las";
+    std::ofstream(path) << "Init_Parameters this is no LAS file\n";
+    return path;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* lasInput = argc > 1 ? argv[1] : nullptr;   // a small LAS file, optional
     Scene scene = makeScene();
     auto* controller = new Calssification_Controll();
     controller->set_message_level(0);
@@ -131,6 +140,30 @@ int main()
 
     controller->las_load(dir + "/quillant-caller-no-such-file.las");   // reported, not thrown
     controller->run(GROUND);                                            // says there is no data
+
+    // A LAS file classified directly (the viewer does not, other callers do).
+    if (lasInput && std::ifstream(lasInput)) {
+        const std::string out = dir + "/quillant_caller_out.las";
+        try {
+            controller->las_load(lasInput);
+            controller->run(ALL_CLASSES);
+            controller->las_save(out);
+            check(fileStartsWith(out, "LASF"), "LAS file written");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "LAS error: %s\n", e.what());
+            check(false, "las_load and las_save of a real file");
+        }
+        std::remove(out.c_str());
+        const std::string notLas = macroPathThatIsNoLas(dir);
+        bool threw = false;
+        try {
+            controller->las_load(notLas);
+        } catch (const std::exception&) {
+            threw = true;   // the LAS layer's exceptions reach the caller
+        }
+        check(threw, "a file that is no LAS file throws");
+        std::remove(notLas.c_str());
+    }
 
     delete controller;
     delete[] scene.last;
