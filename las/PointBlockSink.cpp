@@ -1,5 +1,6 @@
 #include "las/PointBlockSink.h"
 
+#include "las/LazPointBlockSink.h"
 #include "las/UncompressedPointBlockSink.h"
 
 #include <algorithm>
@@ -18,8 +19,7 @@ bool wantsCompressedOutput(const std::string& path)
 void preparePointSinkHeader(const std::string& path, LasHeader& header, std::vector<LasVlr>& vlrs)
 {
     if (wantsCompressedOutput(path))
-        throw std::runtime_error("preparePointSinkHeader - " + path
-                                 + ": writing compressed LAS (LAZ) is not supported yet");
+        return prepareLazHeader(path, header, vlrs);
     header.pointDataFormatByte &= 0x3F;
     std::erase_if(vlrs, [](const LasVlr& v) { return v.is(LasRecordIds::kLaszipUser, LasRecordIds::kLaszip); });
 }
@@ -27,6 +27,6 @@ void preparePointSinkHeader(const std::string& path, LasHeader& header, std::vec
 std::unique_ptr<PointBlockSink> makePointBlockSink(const std::string& path, const PointSinkContext& context)
 {
     if (wantsCompressedOutput(path))
-        throw std::runtime_error("makePointBlockSink - " + path + ": writing compressed LAS (LAZ) is not supported yet");
+        return std::make_unique<LazPointBlockSink>(path, context);
     return std::make_unique<UncompressedPointBlockSink>(context);
 }

@@ -1,5 +1,6 @@
 #include "las/PointBlockSource.h"
 
+#include "las/LazPointBlockSource.h"
 #include "las/UncompressedPointBlockSource.h"
 
 #include <stdexcept>
@@ -17,7 +18,6 @@ bool isLaszipCompressed(const LasHeader& header, const std::vector<LasVlr>& vlrs
 std::unique_ptr<PointBlockSource> makePointBlockSource(const PointSourceContext& context)
 {
     if (isLaszipCompressed(*context.header, *context.vlrs))
-        throw std::runtime_error("makePointBlockSource - " + context.file->path()
-                                 + ": compressed LAS (LAZ) is not supported yet");
+        return std::make_unique<LazPointBlockSource>(context);
     return std::make_unique<UncompressedPointBlockSource>(context);
 }
