@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,8 +68,27 @@ TEST(FinishSettings, DefaultsAndFieldOrder)
     d = s;
     EXPECT_TRUE(d.Fill_Holes_Building);
     EXPECT_EQ(d.Vegetation_Search_Range, 4.5);
-    EXPECT_EQ(sizeof(Calculation_Mode), sizeof(int));
     EXPECT_EQ(NvOptimusEnablementCuda, 1u);
+}
+
+// What a caller compiled against the header relies on: sizes, field order, enumerator values.
+TEST(ExportedLayout, MatchesTheCallersHeader)
+{
+    static_assert(sizeof(Calculation_Mode) == sizeof(int));
+    static_assert(sizeof(Ground_Strat) == sizeof(int));
+    static_assert(sizeof(Vegetation_Strat) == sizeof(int));
+    static_assert(sizeof(Point_Density) == sizeof(int));
+    static_assert(sizeof(Calssification_Controll) == 2 * sizeof(std::shared_ptr<int>));
+    static_assert(offsetof(Classification_Finish_Settings, Fill_Holes_Building) == 0);
+    static_assert(offsetof(Classification_Finish_Settings, Fill_Holes_Vegetation) == 1);
+    static_assert(offsetof(Classification_Finish_Settings, Building_Search_Range) == 8);
+    static_assert(offsetof(Classification_Finish_Settings, Vegetation_Search_Range) == 16);
+    static_assert(ALL_CLASSES == 0 && GROUND == 1 && GROUND_AND_BUILDINGS == 2 && BUILDINGS == 3
+                  && BUILDINGS_AND_VEGETATION == 4 && VEGETATION == 5 && INVALID == 6);
+    static_assert(CAREFULL_MILD == 0 && CAREFULL_AGGRESSIVE == 1 && NORMAL_MILD == 2
+                  && NORMAL_AGGRESSIVE == 3 && INTENSIVE_MILD == 4 && INTENSIVE_AGGRESSIVE == 5);
+    static_assert(NORMAL == 0 && LARGE_RADIUS == 1 && LOW == 0 && MEDIUM == 1 && HIGH == 2);
+    SUCCEED();
 }
 
 TEST_F(ControllerFiles, FreshControllerWritesTheDefaultSequenceAndValues)
