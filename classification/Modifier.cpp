@@ -67,10 +67,10 @@ void Modifier::modify_grndgrw(double x)
         return;
     forEachStep<Paramset_groundgrowth>(
         [x](Paramset_groundgrowth& s, const Paramset_groundgrowth& b) {
-        s.distance_from_plane = scaleUp(x, b.distance_from_plane);
-        s.max_angle = scaleUp(x, b.max_angle);
-        s.height_diff = scaleUp(x, b.height_diff);
-    });
+            s.distance_from_plane = scaleUp(x, b.distance_from_plane);
+            s.max_angle = scaleUp(x, b.max_angle);
+            s.height_diff = scaleUp(x, b.height_diff);
+        });
 }
 
 void Modifier::modify_bulinit(double x)
@@ -79,9 +79,9 @@ void Modifier::modify_bulinit(double x)
         return;
     forEachStep<Paramset_buildinginit>(
         [x](Paramset_buildinginit& s, const Paramset_buildinginit& b) {
-        s.distance_from_plane = scaleUp(x, b.distance_from_plane);
-        s.angle_to_neighbour = scaleUp(x, b.angle_to_neighbour);
-    });
+            s.distance_from_plane = scaleUp(x, b.distance_from_plane);
+            s.angle_to_neighbour = scaleUp(x, b.angle_to_neighbour);
+        });
 }
 
 void Modifier::modify_bulgrow(double x)
@@ -134,8 +134,8 @@ void Modifier::set_ultra_aggresive_building_expansion(int flag)
     const int groundClass = flag == 0 ? 2 : 20;
     forEachStep<Paramset_buildings>(
         [groundClass](Paramset_buildings& s, const Paramset_buildings&) {
-        s.class_idx_ground = groundClass;
-    });
+            s.class_idx_ground = groundClass;
+        });
 }
 
 void Modifier::set_max_building_size(double size)
@@ -149,16 +149,16 @@ void Modifier::set_min_building_size(double distance)
 {
     forEachStep<Paramset_buildinginit>(
         [distance](Paramset_buildinginit& s, const Paramset_buildinginit&) {
-        s.ground_range = distance;
-    });
+            s.ground_range = distance;
+        });
 }
 
 void Modifier::set_min_building_height(double height)
 {
     forEachStep<Paramset_buildinginit>(
         [height](Paramset_buildinginit& s, const Paramset_buildinginit&) {
-        s.min_height_above_ground = height;
-    });
+            s.min_height_above_ground = height;
+        });
 }
 
 void Modifier::set_low_vegetation_limit(double limit)
