@@ -21,6 +21,15 @@
 
 namespace lastest {
 
+#ifdef VX_LAS_HAS_LAZ
+inline constexpr bool kLazSupported = true;
+// What the LASzip source says about a file it cannot decode.
+inline constexpr const char* kCompressedRefusal = "LASzip";
+#else
+inline constexpr bool kLazSupported = false;
+inline constexpr const char* kCompressedRefusal = "compressed LAS (LAZ) is not supported yet";
+#endif
+
 class TempDir {
 public:
     TempDir()

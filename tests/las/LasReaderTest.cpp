@@ -78,12 +78,12 @@ const BadFile kBadFiles[] = {
     {"EvlrStartInsideHeader", [] { Bytes b = with14Evlr(); lastest::patch<std::uint64_t>(b, 235, 10); return b; },
      "EVLR start 10 lies before the point data"},
     {"ZeroScale", [] { Bytes b = base(); lastest::patch<double>(b, 139, 0.0); return b; }, "scale factors"},
-    {"CompressedBit", [] { Bytes b = base(); b[104] |= 0x80; return b; }, "compressed LAS (LAZ) is not supported yet"},
+    {"CompressedBit", [] { Bytes b = base(); b[104] |= 0x80; return b; }, lastest::kCompressedRefusal},
     {"LaszipRecord", [] {
          lastest::FixtureSpec spec;
          spec.vlrs = {LasVlr::make("laszip encoded", 22204, "", Bytes(34, 0))};
          return lastest::makeLasBytes(spec);
-     }, "compressed LAS (LAZ) is not supported yet"},
+     }, lastest::kCompressedRefusal},
     {"GeoKeyDirectoryTooShort", [] {
          lastest::FixtureSpec spec;
          Bytes keys = {1, 0, 1, 0, 0, 0, 9, 0}; // says 9 keys, holds none

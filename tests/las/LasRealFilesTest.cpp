@@ -368,14 +368,42 @@ TEST(LasRealFilesValues, ExtraBytesAreCarried)
     EXPECT_EQ(block.extraByteCount(), 27u);
 }
 
-TEST(LasRealFilesValues, CompressedFilesAreRecognised)
+// Each compressed file and its plain twin: without the codec the compressed one is refused
+// with a clear error; with it, it decodes to exactly the twin's records.
+TEST(LasRealFilesValues, CompressedFilesAndTheirTwins)
 {
     VX_REQUIRE_SHARED_DATA();
-    for (const char* name : {"laspy-simple.laz", "laspy-1_4_w_evlr.laz", "lazperf-extrabytes.laz", "lazperf-no-points-1.3.laz",
-                             "lazperf-point-color-time.las.laz", "lazperf-point-color.las.laz", "lazperf-point-time-1.4.las.laz",
-                             "lazperf-point-time.las.laz", "lazperf-point10-1.0.laz", "lazperf-point10.las.laz"}) {
-        EXPECT_THAT([&] { LasReader reader(las(name)); },
-                    ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(las(name)), HasSubstr("compressed LAS (LAZ) is not supported yet"))));
+    const std::pair<const char*, const char*> twins[] = {
+        {"laspy-simple.laz", "laspy-simple.las"},
+        {"laspy-1_4_w_evlr.laz", "laspy-1_4_w_evlr.las"},
+        {"lazperf-extrabytes.laz", "lazperf-extrabytes.las"},
+        {"lazperf-no-points-1.3.laz", "lazperf-no-points-1.3.las"},
+        {"lazperf-point-color-time.las.laz", "lazperf-point-color-time.las"},
+        {"lazperf-point-color.las.laz", "lazperf-point-color.las"},
+        {"lazperf-point-time-1.4.las.laz", "lazperf-point-time.las"},
+        {"lazperf-point-time.las.laz", "lazperf-point-time.las"},
+        {"lazperf-point10-1.0.laz", "lazperf-point10-1.0.las"},
+        {"lazperf-point10.las.laz", "lazperf-point10.las"},
+    };
+    for (const auto& [packedName, plainName] : twins) {
+        SCOPED_TRACE(packedName);
+        EXPECT_TRUE(LasReader(las(packedName), LasReader::Open::HeaderOnly).isCompressed());
+        if (!lastest::kLazSupported) {
+            EXPECT_THAT([&] { LasReader reader(las(packedName)); },
+                        ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(las(packedName)),
+                                                                HasSubstr("compressed LAS (LAZ) is not supported yet"))));
+            continue;
+        }
+        LasReader packed(las(packedName));
+        LasReader plain(las(plainName));
+        ASSERT_EQ(packed.pointCount(), plain.pointCount());
+        ASSERT_EQ(packed.recordLength(), plain.recordLength());
+        LasPointBlock a, b;
+        while (plain.readBlock(a, 700)) {
+            ASSERT_EQ(packed.readBlock(b, 700), a.size());
+            ASSERT_EQ(a.raw, b.raw) << "block from point " << a.firstIndex;
+        }
+        EXPECT_EQ(packed.readBlock(b), 0u);
     }
 }
 

@@ -288,11 +288,40 @@ TEST(LasWriter, RefusesWhatTheFileCannotHold)
     EXPECT_THAT([] { LasWriter::newHeader(2, 6, {}); },
                 ThrowsMessage<std::invalid_argument>(HasSubstr("point format 6 needs LAS 1.4")));
     EXPECT_THROW(LasWriter::newHeader(2, 11, {}), std::invalid_argument);
+}
+
+// The output name chooses the storage: ".laz" is compressed, and reads back to the very
+// records the same points make in a plain file.
+TEST(LasWriter, CompressedOutputByName)
+{
     lastest::TempDir dir;
-    LasWriter writer(dir.file("c.laz"), LasWriter::newHeader(2, 3, {}));
-    EXPECT_THAT([&] { writer.close(); },
-                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(dir.file("c.laz")), HasSubstr("not supported yet"))));
-    EXPECT_TRUE(dir.entries().empty());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 120000; ++i)
+        points.push_back(lastest::fixturePoint(i % 1000, 3));
+    auto write = [&](const std::string& name) {
+        LasWriter writer(dir.file(name), LasWriter::newHeader(2, 3, {}));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    };
+    if (!lastest::kLazSupported) {
+        EXPECT_THAT([&] { write("c.laz"); },
+                    ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(dir.file("c.laz")), HasSubstr("not supported yet"))));
+        EXPECT_TRUE(dir.entries().empty());
+        return;
+    }
+    write("c.las");
+    write("c.laz");
+    LasReader plain(dir.file("c.las"));
+    LasReader packed(dir.file("c.laz"));
+    EXPECT_TRUE(packed.isCompressed());
+    EXPECT_LT(std::filesystem::file_size(dir.file("c.laz")), std::filesystem::file_size(dir.file("c.las")));
+    EXPECT_EQ(packed.pointCount(), points.size());
+    LasPointBlock a, b;
+    while (plain.readBlock(a, 5000)) {
+        ASSERT_EQ(packed.readBlock(b, 5000), a.size());
+        ASSERT_EQ(a.raw, b.raw) << "block from point " << a.firstIndex;
+    }
+    EXPECT_EQ(packed.readBlock(b), 0u);
 }
 
 } // namespace
