@@ -1,0 +1,140 @@
+#include "PointsInternal/CacheFileReader.h"
+
+#include "PointsInternal/detail/CubeFileLayout.h"
+
+#include "Common/TempFilePool.h"
+
+#include <QFile>
+
+#include <stdexcept>
+
+using namespace CubeFileLayout;
+
+namespace {
+
+void readChecked(QFile& file, const QString& fileName, void* into, qint64 bytes, const char* what,
+                 qint64 portion)
+{
+    const qint64 got = into ? file.read(static_cast<char*>(into), bytes)
+                            : (file.seek(file.pos() + bytes) ? bytes : -1);
+    if (got != bytes)
+        throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString()
+                                 + ": portion " + std::to_string(portion) + " ends inside its "
+                                 + what + " (" + std::to_string(got) + " of "
+                                 + std::to_string(bytes) + " bytes)");
+}
+
+} // namespace
+
+CacheFileReader::CacheFileReader(QString name)
+    : CacheFile(std::move(name))
+{
+}
+
+void CacheFileReader::begin()
+{
+    CacheFile::begin();
+    readHeader();
+}
+
+void CacheFileReader::finish()
+{
+    CacheFile::finish();
+}
+
+void CacheFileReader::readHeader()
+{
+    if (!isWorking)
+        return;
+    QFile& file = TempFilePool::getInstance().getReadOnlyTempFile(fileName);
+    if (!file.isOpen()) {
+        isWorking = false;
+        throw std::runtime_error("CacheFileReader::readHeader - file is not open");
+    }
+    char header[kHeaderSize];
+    const qint64 got = file.seek(0) ? file.read(header, kHeaderSize) : -1;
+    if (got != kHeaderSize) {
+        isWorking = false;
+        throw std::runtime_error("CacheFileReader::readHeader - " + fileName.toStdString()
+                                 + ": header has " + std::to_string(qMax<qint64>(got, 0))
+                                 + " bytes, expected " + std::to_string(kHeaderSize));
+    }
+    const qint32 portion = qFromLittleEndian<qint32>(header + kPortionSizeOffset);
+    // Callers size their arrays for getBufferSize() points: a larger portion would overrun them.
+    if (portion <= 0 || portion > kPortionPoints) {
+        isWorking = false;
+        throw std::runtime_error("CacheFileReader::readHeader - " + fileName.toStdString()
+                                 + ": portion size " + std::to_string(portion)
+                                 + " is outside 1.." + std::to_string(kPortionPoints));
+    }
+    containsIds = header[kIdsAbsentOffset] == 0;
+    containsLasts = header[kLastsAbsentOffset] == 0;
+    bufferPointsCount = portion;
+    bbox.m_XMin = getF64(header + kBoxOffset);
+    bbox.m_XMax = getF64(header + kBoxOffset + 8);
+    bbox.m_YMin = getF64(header + kBoxOffset + 16);
+    bbox.m_YMax = getF64(header + kBoxOffset + 24);
+    bbox.m_ZMin = getF64(header + kBoxOffset + 32);
+    bbox.m_ZMax = getF64(header + kBoxOffset + 40);
+    origin.x = getF64(header + kOriginOffset);
+    origin.y = getF64(header + kOriginOffset + 8);
+    origin.z = getF64(header + kOriginOffset + 16);
+    filePos = kHeaderSize;
+}
+
+uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensities,
+                                  short* classes, int* ids, bool* lasts)
+{
+    if (!isWorking)
+        return 0;
+    const qint64 count = getNumberOfPointsInFile();
+    const qint64 last = count / bufferPointsCount;
+    const qint64 n = bufferId == last ? count % bufferPointsCount
+                                      : (bufferId < last ? bufferPointsCount : 0);
+    if (n == 0)
+        return 0;
+
+    QFile& file = TempFilePool::getInstance().getReadOnlyTempFile(fileName);
+    if (!file.isOpen())
+        throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString()
+                                 + ": file is not open");
+    checkFilePos(file);
+    readChecked(file, fileName, points, n * kCoordBytes, "coordinates", bufferId);
+    readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);
+    readChecked(file, fileName, intensities, n * kIntensityBytes, "intensities", bufferId);
+    readChecked(file, fileName, classes, n * kClassBytes, "classes", bufferId);
+    if (containsIds)
+        readChecked(file, fileName, ids, n * kIdBytes, "point ids", bufferId);
+    if (containsLasts) {
+        readChecked(file, fileName, lasts, n * kLastBytes, "last-return flags", bufferId);
+        if (lasts) {
+            // A stored byte other than 0 or 1 must not reach a bool as it is.
+            auto* bytes = reinterpret_cast<unsigned char*>(lasts);
+            for (qint64 i = 0; i < n; ++i)
+                bytes[i] = bytes[i] != 0;
+        }
+    }
+    updateFilePos(file);
+    if (bufferId == last)
+        finish();
+    ++bufferId;
+    return uint(n);
+}
+
+bool CacheFileReader::fileContainsIds()
+{
+    if (!isWorking) {
+        begin();
+        finish();
+    }
+    return containsIds;
+}
+
+bool CacheFileReader::fileContainsLasts()
+{
+    if (!isWorking) {
+        begin();
+        finish();
+    }
+    return containsLasts;
+}

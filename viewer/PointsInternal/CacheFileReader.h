@@ -1,0 +1,27 @@
+#pragma once
+// Reads one cube file portion by portion: begin reads the header, each readBuffers call
+// the next portion into the caller's arrays (room for getBufferSize() points each). A
+// header or portion that the file cannot hold throws std::runtime_error naming the file.
+// One thread at a time (the file comes from the calling thread's open-file pool).
+#include "PointsInternal/CacheFile.h"
+
+class CacheFileReader : public CacheFile {
+public:
+    explicit CacheFileReader(QString fileName);
+
+    // Starts at portion 0 with the header read; throws when the file cannot be opened
+    // ("CacheFileReader::readHeader - file is not open") or its header is broken.
+    void begin();
+    // The next portion; returns its number of points, 0 at the end (the reader then stays
+    // working until finish). A null array skips that attribute; ids and lasts are read
+    // only when the file has them.
+    uint readBuffers(float* points, SRGBA* colors, float* intensities, short* classes,
+                     int* ids, bool* lasts);
+    // Read the header once when idle, then the flag.
+    bool fileContainsIds();
+    bool fileContainsLasts();
+    void finish();
+
+private:
+    void readHeader();
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Writes one cube file: the header at begin, then one planar portion per writeBuffers call.
+// Every write, seek, resize and flush is checked: a failure throws std::runtime_error naming
+// the file and what failed, so that a cache with a broken cube is never taken as complete.
+// One thread at a time (the file comes from the calling thread's open-file pool).
+#include "PointsInternal/CacheFile.h"
+
+class CacheFileWriter : public CacheFile {
+public:
+    CacheFileWriter(QString fileName, SVector3d origin, SDoubleBBox bbox);
+
+    // Starts writing. With overwrite the file is cut back to its header; the header is
+    // always (re)written from the flags, the portion size, the box and the origin.
+    void begin(bool containsIds, bool overwrite = true, bool containsLasts = false);
+    // Writes n points as one portion at the object's position: callers pass 32768 points
+    // in every call but the last. ids and lasts are written only when the file has them.
+    // Nothing when idle or n is 0.
+    void writeBuffers(const float* points, const SRGBA* colors, const float* intensities,
+                      const short* classes, const int* ids, const bool* lasts, int n);
+    // Flushes the file to the system and returns to idle.
+    void finish();
+
+private:
+    void writeHeader();
+    void writeChecked(QFile& file, const void* data, qint64 bytes, const char* what);
+};

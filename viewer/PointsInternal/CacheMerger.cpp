@@ -1,0 +1,267 @@
+#include "PointsInternal/CacheMerger.h"
+
+#include "PointsInternal/CacheFileReader.h"
+#include "PointsInternal/ClassesFile.h"
+#include "PointsInternal/cacheTools.h"
+
+#include "Common/BaseClass.h"
+#include "Common/TempFilePool.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+QString SMergeReport::problems() const
+{
+    QStringList parts;
+    if (!errors.isEmpty())
+        parts << errors;
+    if (!rejectedNames.isEmpty())
+        parts << QObject::tr("Rejected cube names: %1").arg(rejectedNames.join(", "));
+    if (!missingCubes.isEmpty())
+        parts << QObject::tr("Missing cubes: %1").arg(missingCubes.join(", "));
+    if (!failedCubes.isEmpty())
+        parts << QObject::tr("Cubes not copied: %1").arg(failedCubes.join(", "));
+    if (!missingSummaries.isEmpty())
+        parts << QObject::tr("Missing summaries: %1").arg(missingSummaries.join(", "));
+    return parts.join("\n");
+}
+
+CacheMerger::CacheMerger(QString root, QObject* parent)
+    : QObject(parent)
+    , cacheRoot(std::move(root))
+{
+}
+
+CacheMerger::CacheMerger()
+    : CacheMerger(cacheTools::cacheRoot())
+{
+}
+
+bool CacheMerger::isCubeFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        "[A-Za-z0-9]+_-?[0-9]+_-?[0-9]+_-?[0-9]+(_[0-9]+)?\\.cache"));
+    return pattern.match(name).hasMatch();
+}
+
+bool CacheMerger::isTargetName(const QString& name)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern("[A-Za-z0-9_-]{4,}"));
+    return pattern.match(name).hasMatch();
+}
+
+QString CacheMerger::getCacheDirPath(const QString& name) const
+{
+    return cacheRoot + "/" + name.left(CACHE_PREFIX_COUNT) + "/";
+}
+
+QString CacheMerger::getServerCacheDirPath(const QString& name) const
+{
+    return cacheRoot + "/VexalServerCache/Downloaded/" + name.left(CACHE_PREFIX_COUNT) + "/";
+}
+
+QString CacheMerger::getTempServerCacheDirPath(const QString& name) const
+{
+    return cacheRoot + "/VexalServerCache/Temp/" + name.left(CACHE_PREFIX_COUNT) + "/";
+}
+
+QStringList CacheMerger::getCacheNames(const QStringList& list)
+{
+    QStringList names;
+    for (const QString& name : list) {
+        const QString cache = name.section('_', 0, 0);
+        if (!names.contains(cache))
+            names.append(cache);
+    }
+    return names;
+}
+
+void CacheMerger::uniteBox(const SDoubleBBox& box)
+{
+    if (!isBBoxInitialized) {
+        bbox = box;
+        isBBoxInitialized = true;
+        return;
+    }
+    bbox.m_XMin = std::min(bbox.m_XMin, box.m_XMin);
+    bbox.m_YMin = std::min(bbox.m_YMin, box.m_YMin);
+    bbox.m_ZMin = std::min(bbox.m_ZMin, box.m_ZMin);
+    bbox.m_XMax = std::max(bbox.m_XMax, box.m_XMax);
+    bbox.m_YMax = std::max(bbox.m_YMax, box.m_YMax);
+    bbox.m_ZMax = std::max(bbox.m_ZMax, box.m_ZMax);
+}
+
+SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCacheName, bool serverCache)
+{
+    SMergeReport report;
+    if (targetCacheName.size() < CACHE_PREFIX_COUNT) {
+        qDebug() << "CacheMerger : too short target cache name";
+        report.errors << tr("The target cache name '%1' is too short").arg(targetCacheName);
+        return report;
+    }
+    if (!isTargetName(targetCacheName)) {
+        qWarning() << "CacheMerger : target cache name is not a plain name:" << targetCacheName;
+        report.errors << tr("The target cache name '%1' is not a plain name").arg(targetCacheName);
+        return report;
+    }
+    const QString target = serverCache ? getTempServerCacheDirPath(targetCacheName)
+                                       : getCacheDirPath(targetCacheName);
+    QDir().mkpath(target);
+
+    isBBoxInitialized = false;
+    bbox = SDoubleBBox();
+    int id = 0;
+    QStringList accepted;
+    const int total = int(cacheFilesNames.size());
+    for (const QString& name : std::as_const(cacheFilesNames)) {
+        if (!isCubeFileName(name)) {
+            qWarning() << "CacheMerger : not a cube file name, ignored:" << name;
+            report.rejectedNames << name;
+            continue;
+        }
+        accepted << name;
+        const QString source = (serverCache ? getServerCacheDirPath(name) : getCacheDirPath(name)) + name;
+        if (!QFileInfo::exists(source)) {
+            qDebug() << "CacheMerger : file" << QFileInfo(source).absoluteFilePath() << "don't exists";
+            report.missingCubes << name;
+            continue;
+        }
+        const QString base = name.section('.', 0, 0);
+        const QString targetFile = target + targetCacheName + base.mid(base.indexOf('_')) + "_"
+                                   + QString::number(id) + ".cache";
+        ++id;
+        // A cube left by an earlier merge under the same name would make the copy fail.
+        QFile::remove(targetFile);
+        if (!QFile::copy(source, targetFile)) {
+            qDebug() << "CacheMerger : cannot copy file" << source;
+            report.failedCubes << name;
+            continue;
+        }
+        try {
+            CacheFileReader reader(targetFile);
+            reader.begin();
+            const SDoubleBBox cubeBox = reader.getBoundingBox();
+            const qint64 points = reader.getNumberOfPointsInFile();
+            reader.finish();
+            uniteBox(cubeBox);
+            report.pointsCount += points;
+            ++report.copiedCubes;
+        } catch (const std::exception& e) {
+            qWarning() << "CacheMerger :" << e.what();
+            report.failedCubes << name;
+            TempFilePool::getInstance().closeAll();
+            QFile::remove(targetFile);
+        }
+        emit progress(int(100.0 * id / total));
+    }
+    TempFilePool::getInstance().closeAll();
+
+    SBoxFile record;
+    QSet<int> classes;
+    bool first = true;
+    for (const QString& cache : getCacheNames(accepted)) {
+        const QString folder = serverCache ? getServerCacheDirPath(cache) : getCacheDirPath(cache);
+        const QString boxPath = folder + cache + ".box";
+        const QString classPath = folder + cache + ".classList";
+        bool boxOk = false;
+        bool classesOk = false;
+        const SBoxFile box = readBoxFile(boxPath, &boxOk);
+        const QSet<int> codes = readClassFile(classPath, &classesOk);
+        if (!boxOk || !classesOk) {
+            qDebug() << "CacheMerger : file '" << (boxOk ? classPath : boxPath) << "' don't exists";
+            report.missingSummaries << cache;
+            continue;
+        }
+        record = first ? box : mergeBoxFiles(record, box);
+        classes = first ? codes : classes.unite(codes);
+        first = false;
+    }
+    record.pointsCount = report.pointsCount;
+    try {
+        writeBoxFile(record, target + targetCacheName + ".box");
+    } catch (const std::exception& e) {
+        report.errors << QString::fromStdString(e.what());
+    }
+    if (!writeClassFile(classes, target + targetCacheName + ".classList"))
+        report.errors << tr("Cannot write %1").arg(target + targetCacheName + ".classList");
+    return report;
+}
+
+CacheMerger::SBoxFile CacheMerger::readBoxFile(const QString& path, bool* ok)
+{
+    SBoxFile record;
+    const std::optional<SCacheBox> box = CacheBoxFile::read(path);
+    *ok = box.has_value();
+    if (!box)
+        return record;
+    record.pointsCount = box->pointsCount;
+    record.bbox = box->bbox;
+    record.minIntensity = box->minIntensity;
+    record.maxIntensity = box->maxIntensity;
+    record.origin = box->origin;
+    record.minZ = box->minZ;
+    record.maxZ = box->maxZ;
+    qDebug() << "sBoxFile.bbox = " << "bbox = " << record.bbox.m_XMin << record.bbox.m_YMin
+             << record.bbox.m_ZMin << record.bbox.m_XMax << record.bbox.m_YMax << record.bbox.m_ZMax;
+    return record;
+}
+
+CacheMerger::SBoxFile CacheMerger::mergeBoxFiles(const SBoxFile& a, const SBoxFile& b)
+{
+    SBoxFile m = a;
+    m.pointsCount = a.pointsCount + b.pointsCount;
+    m.bbox.m_XMin = std::min(a.bbox.m_XMin, b.bbox.m_XMin);
+    m.bbox.m_YMin = std::min(a.bbox.m_YMin, b.bbox.m_YMin);
+    m.bbox.m_ZMin = std::min(a.bbox.m_ZMin, b.bbox.m_ZMin);
+    m.bbox.m_XMax = std::max(a.bbox.m_XMax, b.bbox.m_XMax);
+    m.bbox.m_YMax = std::max(a.bbox.m_YMax, b.bbox.m_YMax);
+    m.bbox.m_ZMax = std::max(a.bbox.m_ZMax, b.bbox.m_ZMax);
+    m.minIntensity = std::min(a.minIntensity, b.minIntensity);
+    m.maxIntensity = std::max(a.maxIntensity, b.maxIntensity);
+    m.minZ = std::min(a.minZ, b.minZ);
+    m.maxZ = std::max(a.maxZ, b.maxZ);
+    return m;
+}
+
+void CacheMerger::writeBoxFile(const SBoxFile& record, const QString& path) const
+{
+    SCacheBox box;
+    box.pointsCount = record.pointsCount;
+    box.bbox = bbox;            // the union of the copied cubes' cells, not the record's box
+    box.minIntensity = record.minIntensity;
+    box.maxIntensity = record.maxIntensity;
+    box.origin = record.origin;
+    box.minZ = record.minZ;
+    box.maxZ = record.maxZ;
+    box.cubeSize = 0.0;
+    CacheBoxFile::write(path, box);
+}
+
+QSet<int> CacheMerger::readClassFile(const QString& path, bool* ok)
+{
+    QSet<int> set;
+    QFile file(path);
+    *ok = false;
+    if (!file.open(QIODevice::ReadOnly))
+        return set;
+    const std::optional<QVector<int>> codes = ClassesFile::decode(file.readAll());
+    if (!codes)
+        return set;
+    *ok = true;
+    for (int c : *codes)
+        set.insert(c);
+    return set;
+}
+
+bool CacheMerger::writeClassFile(const QSet<int>& set, const QString& path)
+{
+    QVector<int> codes(set.begin(), set.end());
+    std::sort(codes.begin(), codes.end());
+    return ClassesFile::writeCodes(path, codes);
+}

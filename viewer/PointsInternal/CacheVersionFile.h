@@ -1,0 +1,19 @@
+#pragma once
+// The version file cache_ver.txt in the cache root: while it exists the caches survive
+// start-up; without it start-up empties the root and writes it again. Any thread.
+#include <QString>
+
+class CacheVersionFile {
+public:
+    static constexpr const char* kFileName = "cache_ver.txt";
+    static constexpr const char* kVersionText = "3.0.1415";
+
+    // True when {root}/cache_ver.txt exists. The forms without a root use cacheTools::cacheRoot().
+    static bool cacheVerIsActual(const QString& cacheRoot);
+    static bool cacheVerIsActual();
+    // When the file is missing: creates the root (one level) and writes the version text
+    // without a line end. False, after logging "could not write cache ver file", when it
+    // cannot be written.
+    static bool createCacheVerFile(const QString& cacheRoot);
+    static bool createCacheVerFile();
+};

@@ -1,0 +1,87 @@
+#include "PointsInternal/ClassesFile.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+ClassesFile::ClassesFile(QString name)
+    : fileName(std::move(name))
+{
+    read();
+}
+
+bool ClassesFile::setClasses(QSet<short> newClasses)
+{
+    classes = std::move(newClasses);
+    return write();
+}
+
+QByteArray ClassesFile::encode(const QVector<int>& codes)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << codes;
+    return bytes;
+}
+
+std::optional<QVector<int>> ClassesFile::decode(const QByteArray& bytes)
+{
+    // Read by hand rather than with operator>>, which would reserve room for whatever
+    // count a broken file claims before finding that the bytes are not there.
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_4_8);
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || qint64(count) * 4 > bytes.size() - 4)
+        return std::nullopt;
+    QVector<int> codes(qsizetype(count), 0);
+    for (int& code : codes)
+        in >> code;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return codes;
+}
+
+bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Could not open " << path;
+        return false;
+    }
+    const QByteArray bytes = encode(codes);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qWarning() << "ClassesFile::writeCodes -" << path << ":" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ClassesFile::read()
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::optional<QVector<int>> codes = decode(file.readAll());
+    if (!codes) {
+        qWarning() << "ClassesFile::read -" << fileName << ": the class list is broken";
+        return false;
+    }
+    classes.clear();
+    for (int code : *codes)
+        classes.insert(short(code));
+    return true;
+}
+
+bool ClassesFile::write()
+{
+    QVector<int> codes;
+    for (short c : std::as_const(classes))
+        codes.append(c);
+    std::sort(codes.begin(), codes.end());
+    return writeCodes(fileName, codes);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The class list of a cache (N.classList): a Qt data stream of version 4.8 (big-endian)
+// holding one QVector<int> of the class codes present. Readers keep the codes as a set of
+// 16-bit classes. One thread at a time.
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class ClassesFile {
+public:
+    // Reads the file; a missing or broken file leaves the set empty.
+    explicit ClassesFile(QString fileName);
+
+    QSet<short> getClasses() const { return classes; }
+    // Replaces the set and writes the file (ascending codes); false when it cannot be written.
+    bool setClasses(QSet<short> newClasses);
+
+    // The stream bytes of `codes`, in the order given.
+    static QByteArray encode(const QVector<int>& codes);
+    // The codes of a stream; none when the count is more than the bytes hold.
+    static std::optional<QVector<int>> decode(const QByteArray& bytes);
+    // Replaces `path` with the list (a sibling copy renamed over it); false when it cannot
+    // be written, after logging "Could not open " and the name.
+    static bool writeCodes(const QString& path, const QVector<int>& codes);
+
+private:
+    bool read();
+    bool write();
+
+    QString fileName;
+    QSet<short> classes;
+};

@@ -1,0 +1,104 @@
+#include "PointsInternal/CubeCacheWriter.h"
+
+#include "PointsInternal/ClassesFile.h"
+#include "PointsInternal/cacheTools.h"
+
+#include "Common/TempFilePool.h"
+
+#include <QDebug>
+#include <QDir>
+
+#include <stdexcept>
+
+CubeCacheWriter::CubeCacheWriter(QString folder, QString cacheName)
+    : m_folder(std::move(folder))
+    , m_cacheName(std::move(cacheName))
+{
+    if (m_cacheName.isEmpty())
+        throw std::invalid_argument("CubeCacheWriter - an empty cache name");
+}
+
+CubeCacheWriter::~CubeCacheWriter()
+{
+    if (m_begun && !m_committed)
+        abort();
+}
+
+template <typename Step> void CubeCacheWriter::guarded(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        abort();
+        throw;
+    }
+}
+
+void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
+{
+    QDir().mkpath(m_folder);
+    if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
+        throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
+                                 + ": cannot remove the earlier files of the cache");
+    m_builder.setData(basePath(), cubeSize, origin);
+    m_begun = true;
+    m_committed = false;
+}
+
+void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* colors,
+                                  const float* intens, const short* clas, const int* ids,
+                                  const bool* isLasts)
+{
+    if (!m_begun)
+        throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
+    guarded([&] { m_builder.writePoints(count, points, colors, intens, clas, ids, isLasts); });
+}
+
+bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
+                             const QByteArray& header, const QString& originSourcePath,
+                             bool isSrvCloud)
+{
+    if (!m_begun)
+        throw std::logic_error("CubeCacheWriter::commit - begin was not called");
+    bool complete = false;
+    guarded([&] {
+        if (isStopped())
+            return;
+        m_builder.close();
+        m_randomizer.setPath(basePath(), originSourcePath);
+        if (!m_randomizer.randomize(isSrvCloud) || isStopped())
+            return;
+        TempFilePool::getInstance().closeAll();
+        CacheBoxFile::write(basePath() + ".box", box);
+        if (!ClassesFile::writeCodes(basePath() + ".classList", classes))
+            throw std::runtime_error("CubeCacheWriter::commit - " + basePath().toStdString()
+                                     + ".classList: cannot write the class list");
+        cacheTools::writeHeaderCopy(basePath(), header);
+        if (!originSourcePath.isEmpty())
+            cacheTools::writeOriginFile(m_folder, originSourcePath);
+        complete = true;
+    });
+    if (!complete) {
+        abort();
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+void CubeCacheWriter::abort()
+{
+    m_builder.setEndFlag(true);
+    m_builder.discard();
+    TempFilePool::getInstance().closeAll();
+    if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
+        qWarning() << "CubeCacheWriter::abort -" << basePath() << ": some files of the cache stay";
+    m_begun = false;
+}
+
+void CubeCacheWriter::stop()
+{
+    m_stopFlag.setFlag(true);
+    m_builder.setEndFlag(true);
+    m_randomizer.randomizerSetEndFlag();
+}

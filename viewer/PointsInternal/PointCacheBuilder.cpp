@@ -1,0 +1,115 @@
+#include "PointsInternal/PointCacheBuilder.h"
+
+#include "PointsInternal/cacheTools.h"
+
+#include "Common/Logging.h"
+#include "Common/TempFilePool.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+PointCacheBuilder::PointCacheBuilder() = default;
+
+PointCacheBuilder::~PointCacheBuilder()
+{
+    if (endFlag.getFlag())
+        return;
+    try {
+        close();
+    } catch (const std::exception& e) {
+        // A destructor must not throw: the caller that wanted to know closed explicitly.
+        qWarning() << "PointCacheBuilder::~PointCacheBuilder -" << e.what();
+    }
+}
+
+void PointCacheBuilder::setData(QString name, double edge, SVector3d cacheOrigin)
+{
+    endFlag.setFlag(false);
+    divider = PointCacheDividerPtr::create(edge);
+    fileName = std::move(name);
+    origin = cacheOrigin;
+    cubeSize = edge;
+    lastBox = nullptr;
+}
+
+PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
+{
+    if (lastBox && index == lastIndex)
+        return *lastBox;
+    auto it = boxes.find(index);
+    if (it == boxes.end()) {
+        if (boxes.size() >= kMaxOccupiedCubes)
+            throw std::runtime_error("PointCacheBuilder::writePoints - " + fileName.toStdString()
+                                     + ": more than " + std::to_string(kMaxOccupiedCubes)
+                                     + " cubes with edge " + std::to_string(cubeSize)
+                                     + ": the edge is too small for the cloud");
+        const QString cubeName =
+            cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ());
+        it = boxes.insert(index, PointCacheBoxPtr::create(
+                                     cubeName, origin, divider->getBoxBoundingBox(index, origin)));
+    }
+    lastIndex = index;
+    lastBox = it->data();
+    return *lastBox;
+}
+
+void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA* colors,
+                                    const float* intens, const short* clas, const int* ids,
+                                    const bool* isLasts)
+{
+    if (count < 1 || endFlag.getFlag())
+        return;
+    if (!divider)
+        throw std::logic_error("PointCacheBuilder::writePoints - setData was not called");
+    for (int i = 0; i < count; ++i) {
+        const float* point = points + 3 * qint64(i);
+        boxFor(divider->getBoxIndex(point, origin))
+            .writePoint(point, colors + i, intens + i, clas + i, ids ? ids + i : nullptr,
+                        isLasts ? isLasts + i : nullptr);
+    }
+}
+
+void PointCacheBuilder::flush()
+{
+    for (const PointCacheBoxPtr& box : std::as_const(boxes))
+        box->flush();
+}
+
+void PointCacheBuilder::close()
+{
+    // Whatever happens while flushing, the cubes and the pooled handles are let go, so that
+    // a failed cache can be removed.
+    struct Release {
+        PointCacheBuilder& b;
+        ~Release()
+        {
+            b.boxes.clear();
+            b.lastBox = nullptr;
+            qDebug() << "Thread" << getThreadId() << "(pointcachebuilder) is releasing resources";
+            TempFilePool::getInstance().closeAll();
+        }
+    } release{*this};
+    flush();
+}
+
+void PointCacheBuilder::discard()
+{
+    boxes.clear();
+    lastBox = nullptr;
+    TempFilePool::getInstance().closeAll();
+}
+
+void PointCacheBuilder::setEndFlag(bool value)
+{
+    endFlag.setFlag(value);
+}
+
+QStringList PointCacheBuilder::cubeFileNames() const
+{
+    QStringList names;
+    for (const PointCacheBoxPtr& box : boxes)
+        names.append(box->getFileName());
+    names.sort();
+    return names;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Splits a stream of points into the cube files of one cache: each point goes to the cube of
+// the grid that holds it, and each occupied cube gets a buffered writer. Used by one thread
+// (the conversion's); only the stop flag may be set from another. Write errors of the cube
+// files leave writePoints and close as std::runtime_error.
+#include "PointsInternal/PointCacheBox.h"
+#include "PointsInternal/PointCacheDivider.h"
+
+#include "Common/SafeThreadFlag.h"
+
+#include <QHash>
+#include <QString>
+
+class PointCacheBuilder {
+public:
+    // Occupied cubes one build may hold before it refuses more: a backstop for a cube edge far
+    // too small for the cloud (each cube buffers up to 884736 bytes until close).
+    static constexpr int kMaxOccupiedCubes = 16384;
+
+    PointCacheBuilder();
+    virtual ~PointCacheBuilder();
+    PointCacheBuilder(const PointCacheBuilder&) = delete;
+    PointCacheBuilder& operator=(const PointCacheBuilder&) = delete;
+
+    // Starts a build: fileName is the cache folder + "/" + cache name, without suffix. Throws
+    // std::invalid_argument for an edge that is not positive and finite.
+    void setData(QString fileName, double cubeSize, SVector3d origin);
+    // Distributes count points (x, y, z floats relative to the origin); ids and isLasts may be
+    // null. Nothing once the stop flag is set.
+    void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
+                     const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+    // Writes every cube's buffered points and finishes its file.
+    void flush();
+    // flush, drop the cubes, close the calling thread's pooled files.
+    void close();
+    // Drops every cube and its buffered points without writing them, and closes the calling
+    // thread's pooled files (a failed or stopped build, whose files are then removed).
+    void discard();
+    // The stop flag; a stopped builder is destroyed without writing its buffered points.
+    void setEndFlag(bool value);
+    bool isStopped() { return endFlag.getFlag(); }
+
+    int cubeCount() const { return int(boxes.size()); }
+    QStringList cubeFileNames() const;
+    double getCubeSize() const { return cubeSize; }
+    SVector3d getOrigin() const { return origin; }
+
+private:
+    PointCacheBox& boxFor(const PointCacheBoxIndex& index);
+
+    SafeThreadFlag endFlag;
+    QHash<PointCacheBoxIndex, PointCacheBoxPtr> boxes;
+    PointCacheDividerPtr divider;
+    QString fileName;
+    SVector3d origin;
+    double cubeSize = 0.0;
+    // Points of a survey arrive in runs through the same cube: the last one is kept at hand.
+    PointCacheBoxIndex lastIndex;
+    PointCacheBox* lastBox = nullptr;
+};

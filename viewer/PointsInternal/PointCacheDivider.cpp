@@ -1,0 +1,88 @@
+#include "PointsInternal/PointCacheDivider.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+PointCacheDivider::PointCacheDivider(double size)
+    : boxSize(size)
+{
+    if (!(size > 0.0) || !std::isfinite(size))
+        throw std::invalid_argument("PointCacheDivider - the cube edge must be positive and finite, got "
+                                    + std::to_string(size));
+}
+
+namespace {
+
+int indexOnAxis(float p, double o, double e)
+{
+    const double q = (double(p) + o) / e;
+    const float f = std::floor(float(q));
+    const double t = std::trunc(o / e);
+    const float d = f - float(t);
+    // 2^31 as a float: anything at or beyond it (or NaN) does not fit an int.
+    if (!(std::fabs(d) < 2147483648.0f))
+        throw std::range_error("PointCacheDivider::getBoxIndex - coordinate "
+                               + std::to_string(double(p)) + " relative to "
+                               + std::to_string(o) + " has no cube index with edge "
+                               + std::to_string(e));
+    return int(d);
+}
+
+} // namespace
+
+PointCacheBoxIndex PointCacheDivider::getBoxIndex(const float* point, const SVector3d& origin) const
+{
+    return PointCacheBoxIndex(indexOnAxis(point[0], origin.x, boxSize),
+                              indexOnAxis(point[1], origin.y, boxSize),
+                              indexOnAxis(point[2], origin.z, boxSize));
+}
+
+SDoubleBBox PointCacheDivider::getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const
+{
+    // The integer sum first, in 64 bits, then the multiplication.
+    auto minOf = [this](int i, double o) {
+        return double(qint64(i) + qint64(std::trunc(o / boxSize))) * boxSize;
+    };
+    SDoubleBBox box;
+    box.m_XMin = minOf(index.getX(), origin.x);
+    box.m_YMin = minOf(index.getY(), origin.y);
+    box.m_ZMin = minOf(index.getZ(), origin.z);
+    box.m_XMax = box.m_XMin + boxSize;
+    box.m_YMax = box.m_YMin + boxSize;
+    box.m_ZMax = box.m_ZMin + boxSize;
+    return box;
+}
+
+double PointCacheDivider::cellsSpanned(double dimX, double dimY, double dimZ, double edge)
+{
+    auto cells = [edge](double d) { return d > 0.0 ? std::ceil(d / edge) + 1.0 : 1.0; };
+    return cells(dimX) * cells(dimY) * cells(dimZ);
+}
+
+double PointCacheDivider::getCubeSize(double dimX, double dimY, double dimZ, qint64 totalPts,
+                                      double minEdge)
+{
+    if (!(minEdge > 0.0) || !std::isfinite(minEdge))
+        minEdge = kMinCubeEdge;
+    if (totalPts <= 0 || !std::isfinite(dimX) || !std::isfinite(dimY) || !std::isfinite(dimZ))
+        return minEdge;
+    dimX = std::max(dimX, 0.0);
+    dimY = std::max(dimY, 0.0);
+    dimZ = std::max(dimZ, 0.0);
+    constexpr double kPointsPerCube = 128.0 * 128.0 * 128.0;
+    double edge = minEdge;
+    // Doubling reaches any finite extent long before the edge overflows.
+    while (std::isfinite(edge * 2.0)) {
+        const double volume = std::max(dimX, edge) * std::max(dimY, edge) * std::max(dimZ, edge);
+        const double size = std::cbrt(volume * kPointsPerCube / double(totalPts));
+        if (edge >= size && cellsSpanned(dimX, dimY, dimZ, edge) <= double(kMaxCubes))
+            break;
+        edge *= 2.0;
+    }
+    qDebug() << "totalPts = " << totalPts << "dims = " << dimX << dimY << dimZ
+             << "finalSize = " << edge;
+    return edge;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The regular grid of cubes that the cube builders split a cloud into, anchored in absolute
+// coordinates so that a point lands in the same cube whatever the cache origin, and the rule
+// that chooses the cube edge for a cloud. Plain value: any thread may use its own.
+#include "PointsInternal/PointCacheBoxIndex.h"
+
+#include "Common/GeometryStructs.h"
+
+#include <QSharedPointer>
+#include <QtGlobal>
+
+class PointCacheDivider {
+public:
+    // Most grid cells a cloud's box may span under getCubeSize: every occupied cube holds
+    // its portion buffers until the build closes, so this bounds the builder's memory.
+    static constexpr qint64 kMaxCubes = 4096;
+    static constexpr double kMinCubeEdge = 4.0;
+
+    // Throws std::invalid_argument unless boxSize is positive and finite.
+    explicit PointCacheDivider(double boxSize);
+
+    double getBoxSize() const { return boxSize; }
+    // The cube of a point given relative to `origin`. Throws std::range_error for a point
+    // whose index does not fit an int (a non-finite or absurdly distant coordinate).
+    PointCacheBoxIndex getBoxIndex(const float* point, const SVector3d& origin) const;
+    // The cube's cell in absolute coordinates.
+    SDoubleBBox getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const;
+
+    // The cube edge for a cloud of totalPts points spanning the given extents: the smallest
+    // minEdge * 2^k whose cube holds at most 128^3 points at the cloud's mean density, each
+    // extent counted as at least one edge (a flat or empty cloud still has a volume), and
+    // whose grid over the extents has at most kMaxCubes cells. No points, or extents that
+    // are not finite, give minEdge.
+    static double getCubeSize(double dimX, double dimY, double dimZ, qint64 totalPts,
+                              double minEdge = kMinCubeEdge);
+    // Grid cells an interval of each extent can touch with this edge, multiplied.
+    static double cellsSpanned(double dimX, double dimY, double dimZ, double edge);
+
+private:
+    double boxSize;
+};
+
+using PointCacheDividerPtr = QSharedPointer<PointCacheDivider>;

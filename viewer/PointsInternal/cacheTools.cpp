@@ -1,0 +1,175 @@
+#include "PointsInternal/cacheTools.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/ClassesFile.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
+
+#include "Common/BaseClass.h"
+#include "Settings/PathCodec.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+QMutex g_rootMutex;
+QString g_cacheRoot;
+
+void writeWhole(const QString& path, const QByteArray& bytes, const char* who)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(std::string("cacheTools::") + who + " - " + path.toStdString()
+                                 + ": cannot write: " + file.errorString().toStdString());
+}
+
+} // namespace
+
+void cacheTools::setCacheRoot(const QString& root)
+{
+    QMutexLocker locker(&g_rootMutex);
+    g_cacheRoot = root;
+}
+
+QString cacheTools::cacheRoot()
+{
+    QMutexLocker locker(&g_rootMutex);
+    return g_cacheRoot;
+}
+
+QString cacheTools::getEncryptedFileName(const QString& fileName)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(PathCodec::toCp1250(fileName), QCryptographicHash::Md5).toHex());
+}
+
+QString cacheTools::getCacheFilePath(const QString& cachePath, const QString& fileName)
+{
+    const QString folder =
+        cachePath + "/" + getEncryptedFileName(fileName).left(CACHE_PREFIX_COUNT) + "/";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString cacheTools::cubeFileName(const QString& basePath, int x, int y, int z)
+{
+    return basePath + QStringLiteral("_%1_%2_%3.cache").arg(x).arg(y).arg(z);
+}
+
+QRegularExpression cacheTools::cubeFilePattern(const QString& cacheName)
+{
+    // The dot before "cache" matches any character, as the readers have always matched it.
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(cacheName) + "_[-0-9]+_[-0-9]+_[-0-9]+(_[0-9]+)?.cache"));
+}
+
+QStringList cacheTools::listCubeFiles(const QString& folder, const QString& cacheName)
+{
+    const QRegularExpression pattern = cubeFilePattern(cacheName);
+    QStringList cubes;
+    const QStringList entries =
+        QDir(folder).entryList({cacheName + "*"}, QDir::Files | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.startsWith(cacheName) && pattern.match(entry).hasMatch())
+            cubes.append(entry);
+    }
+    return cubes;
+}
+
+bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheName)
+{
+    if (cacheName.isEmpty())
+        return false;
+    bool allRemoved = true;
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    for (const QString& entry : entries) {
+        // QFile::remove unlinks a link itself, never what it points to.
+        if (entry.startsWith(cacheName) && !QFile::remove(dir.filePath(entry)))
+            allRemoved = false;
+    }
+    return allRemoved;
+}
+
+void cacheTools::writeBBoxFile(const QString& fileName, double xmin, double ymin, double zmin,
+                               double xmax, double ymax, double zmax, float mini, float maxi,
+                               double firstPointx, double firstPointy, double firstpointz,
+                               double cubesize, qint64 numberOfPoints, QVector<int> classVec)
+{
+    SCacheBox box;
+    box.pointsCount = numberOfPoints;
+    box.bbox = {xmin, ymin, zmin, xmax, ymax, zmax};
+    box.minIntensity = mini;
+    box.maxIntensity = maxi;
+    box.origin = {firstPointx, firstPointy, firstpointz};
+    box.minZ = zmin;
+    box.maxZ = zmax;
+    box.cubeSize = cubesize;
+    CacheBoxFile::write(fileName + ".box", box);
+    if (!ClassesFile::writeCodes(fileName + ".classList", classVec))
+        throw std::runtime_error("cacheTools::writeBBoxFile - " + fileName.toStdString()
+                                 + ".classList: cannot write the class list");
+}
+
+std::optional<QByteArray> cacheTools::readHeaderBytes(const QString& sourcePath)
+{
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(CubeFileLayout::kHeaderCopySize);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+void cacheTools::writeHeaderCopy(const QString& basePath, const QByteArray& header)
+{
+    writeWhole(basePath + ".hdr", header.left(CubeFileLayout::kHeaderCopySize), "writeHeaderCopy");
+}
+
+bool cacheTools::isCacheValidFor(const QString& basePath, const QString& sourcePath)
+{
+    if (hasEditMarker(basePath))
+        return false;
+    const std::optional<QByteArray> copy = readHeaderBytes(basePath + ".hdr");
+    const std::optional<QByteArray> source = readHeaderBytes(sourcePath);
+    return copy && source && *copy == *source;
+}
+
+void cacheTools::writeOriginFile(const QString& folder, const QString& sourcePath)
+{
+    writeWhole(folder + "/" + kOriginFileName, PathCodec::toCp1250(sourcePath), "writeOriginFile");
+}
+
+std::optional<QString> cacheTools::readOriginFile(const QString& folder)
+{
+    QFile file(folder + "/" + kOriginFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return PathCodec::fromCp1250(file.readAll());
+}
+
+void cacheTools::setEditMarker(const QString& basePath, bool present)
+{
+    const QString path = basePath + ".edit";
+    if (present) {
+        if (!QFile::exists(path))
+            writeWhole(path, QByteArray(), "setEditMarker");
+    } else if (QFile::exists(path) && !QFile::remove(path)) {
+        throw std::runtime_error("cacheTools::setEditMarker - " + path.toStdString()
+                                 + ": cannot remove the edit marker");
+    }
+}
+
+bool cacheTools::hasEditMarker(const QString& basePath)
+{
+    return QFileInfo::exists(basePath + ".edit");
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Naming and small files of the cube caches: the cache name of a source path, the folder of
+// a cache, cube file names and their pattern, the summary and class-list pair, the header
+// copy, the origin file and the edit marker, and the removal of one cache's files. Every
+// writer here replaces its file whole and throws std::runtime_error naming the file when it
+// cannot. Thread-safe (no state but the cache root, guarded).
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+class cacheTools {
+public:
+    // The process's cache root (the application state's cache directory), installed at
+    // start-up; the operations that take no root use it. Thread-safe.
+    static void setCacheRoot(const QString& root);
+    static QString cacheRoot();
+
+    // MD5 of the path's Windows-1250 bytes, 32 lower-case hexadecimal digits.
+    static QString getEncryptedFileName(const QString& fileName);
+    // cachePath + "/" + first 4 characters of the cache name + "/", created when missing.
+    static QString getCacheFilePath(const QString& cachePath, const QString& fileName);
+
+    // basePath + "_x_y_z.cache", the indices as plain signed decimals.
+    static QString cubeFileName(const QString& basePath, int x, int y, int z);
+    // Matches exactly the cube files of cache `cacheName` (with or without a merge number).
+    static QRegularExpression cubeFilePattern(const QString& cacheName);
+    // The cube file names (without folder) of cache `cacheName` in `folder`, sorted by name.
+    static QStringList listCubeFiles(const QString& folder, const QString& cacheName);
+    // Removes every file of `folder` whose name begins with `cacheName` (cube files, .box,
+    // .classList, .hdr, .hist, .edit). Links are removed themselves. False when any stays.
+    static bool removeCacheFiles(const QString& folder, const QString& cacheName);
+
+    // Writes fileName + ".box" (112 bytes, count widened to 64 bits, elevation range = the
+    // z extent) and fileName + ".classList". Throws when either cannot be written.
+    static void writeBBoxFile(const QString& fileName, double xmin, double ymin, double zmin,
+                              double xmax, double ymax, double zmax, float mini, float maxi,
+                              double firstPointx, double firstPointy, double firstpointz,
+                              double cubesize, qint64 numberOfPoints,
+                              QVector<int> classVec = QVector<int>());
+
+    // The first 512 bytes of a source (fewer when the file is shorter); none when it cannot
+    // be read.
+    static std::optional<QByteArray> readHeaderBytes(const QString& sourcePath);
+    // basePath + ".hdr" = `header`. Throws when it cannot be written.
+    static void writeHeaderCopy(const QString& basePath, const QByteArray& header);
+    // Whether the cache at basePath may serve `sourcePath`: its .hdr exists, no .edit marker
+    // does, and the .hdr holds the same bytes as the source's first 512.
+    static bool isCacheValidFor(const QString& basePath, const QString& sourcePath);
+
+    // OriginFile.info of a folder: the source path as Windows-1250 bytes, no line end.
+    static constexpr const char* kOriginFileName = "OriginFile.info";
+    static void writeOriginFile(const QString& folder, const QString& sourcePath);
+    static std::optional<QString> readOriginFile(const QString& folder);
+
+    // basePath + ".edit": the cache holds class changes not yet written to the source.
+    static void setEditMarker(const QString& basePath, bool present);
+    static bool hasEditMarker(const QString& basePath);
+};
