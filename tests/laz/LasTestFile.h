@@ -118,13 +118,11 @@ private:
     std::vector<uint8_t>& m_bytes;
 };
 
-// A LAZ file with the header of an uncompressed `las` (its VLRs dropped, the
-// LASzip record added, EVLRs not kept) and the given records compressed.
-inline std::vector<uint8_t> makeLaz(const LasFile& las, const std::vector<uint8_t>& records,
-                                    uint32_t chunkSize = vx::laz::kDefaultChunkSize, unsigned threads = 1)
+// The header and LASzip record of a LAZ file made from an uncompressed `las`
+// (its VLRs dropped, EVLRs not kept) for `count` points; the compressed point
+// block follows.
+inline std::vector<uint8_t> lazHeader(const LasFile& las, uint64_t count, const vx::laz::LazVlr& vlr)
 {
-    vx::laz::LazVlr vlr = vx::laz::LazVlr::forPointFormat(las.pointFormat(), las.recordLength);
-    vlr.chunkSize = chunkSize;
     const std::vector<uint8_t> payload = vlr.serialize();
     std::vector<uint8_t> out(las.bytes.begin(), las.bytes.begin() + las.headerSize);
     std::vector<uint8_t> vlrHeader(54, 0);
@@ -136,13 +134,23 @@ inline std::vector<uint8_t> makeLaz(const LasFile& las, const std::vector<uint8_
     put<uint32_t>(out, 96, uint32_t(out.size()));
     put<uint32_t>(out, 100, 1);
     out[104] = uint8_t(las.pointFormat() | 0x80);
-    const uint64_t count = records.size() / las.recordLength;
     if (out[25] >= 4)
         put<uint64_t>(out, 247, count);
     if (las.pointFormat() <= 5)
         put<uint32_t>(out, 107, uint32_t(count));
     if (out[25] >= 4 && las.headerSize >= 375)
         put<uint32_t>(out, 243, 0); // no EVLRs
+    return out;
+}
+
+// A whole LAZ file in memory: lazHeader() and `records` compressed.
+inline std::vector<uint8_t> makeLaz(const LasFile& las, const std::vector<uint8_t>& records,
+                                    uint32_t chunkSize = vx::laz::kDefaultChunkSize, unsigned threads = 1)
+{
+    vx::laz::LazVlr vlr = vx::laz::LazVlr::forPointFormat(las.pointFormat(), las.recordLength);
+    vlr.chunkSize = chunkSize;
+    const uint64_t count = records.size() / las.recordLength;
+    std::vector<uint8_t> out = lazHeader(las, count, vlr);
     MemoryOutput sink(out);
     vx::laz::LazPointWriter writer(sink, vlr, threads);
     writer.write(records.data(), count);
