@@ -404,6 +404,22 @@ TEST(LasRealFilesValues, CompressedFilesAndTheirTwins)
             ASSERT_EQ(a.raw, b.raw) << "block from point " << a.firstIndex;
         }
         EXPECT_EQ(packed.readBlock(b), 0u);
+
+        // A plain copy of the compressed file: same records, no LASzip record or bit left.
+        lastest::TempDir dir;
+        packed.seek(0);
+        std::unique_ptr<LasWriter> writer = LasWriter::copyOf(dir.file("plain.las"), packed);
+        while (packed.readBlock(b, 4000))
+            writer->writeBlock(b);
+        writer->close();
+        LasReader copy(dir.file("plain.las"));
+        EXPECT_FALSE(copy.isCompressed());
+        EXPECT_EQ(copy.evlrs().size(), plain.evlrs().size());
+        plain.seek(0);
+        while (plain.readBlock(a, 700)) {
+            ASSERT_EQ(copy.readBlock(b, 700), a.size());
+            ASSERT_EQ(a.raw, b.raw) << "copy, block from point " << a.firstIndex;
+        }
     }
 }
 
