@@ -13,12 +13,39 @@ namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20; // large writes; the sink hands over whole blocks
 
+// The umask, read without changing it: umask() can only be read by setting it, which would
+// race with files created meanwhile on other threads.
+mode_t processUmask()
+{
+    mode_t value = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned int m = 0;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                value = mode_t(m);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return value;
+}
+
 } // namespace
 
 SafeFileWriter::SafeFileWriter(std::string targetPath)
     : m_target(std::move(targetPath))
 {
-    const std::filesystem::path target(m_target);
+    // Through a symbolic link, the file it points at is the one replaced (the link stays).
+    std::error_code ec;
+    std::filesystem::path target(m_target);
+    if (std::filesystem::is_symlink(target, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    m_destination = target.string();
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -30,11 +57,9 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
         fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
     m_temp = pattern;
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
+    mode_t mode = 0666 & ~processUmask();
     struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0)
+    if (::stat(m_destination.c_str(), &st) == 0)
         mode = st.st_mode & 07777; // a replaced file keeps its permissions
     ::fchmod(m_fd, mode);
     m_buffer.reserve(kBufferSize);
@@ -122,11 +147,11 @@ void SafeFileWriter::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         fail(std::string("cannot close (") + std::strerror(errno) + ")");
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+    if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
         fail("cannot rename " + m_temp + " over it (" + std::strerror(errno) + ")");
     m_committed = true;
     // Make the rename itself durable.
-    const std::filesystem::path dir = std::filesystem::path(m_target).parent_path();
+    const std::filesystem::path dir = std::filesystem::path(m_destination).parent_path();
     const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -38,7 +38,8 @@ private:
     void flushBuffer();
     [[noreturn]] void fail(const std::string& what) const;
 
-    std::string m_target;
+    std::string m_target;      // as the caller named it (used in messages)
+    std::string m_destination; // the file replaced: the target, or what its link points at
     std::string m_temp;
     int m_fd = -1;
     std::uint64_t m_position = 0;

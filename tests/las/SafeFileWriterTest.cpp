@@ -37,6 +37,32 @@ TEST(SafeFileWriter, CommitReplacesTheTargetAndKeepsItsMode)
     EXPECT_EQ(dir.entries().size(), 1u);
 }
 
+TEST(SafeFileWriter, ThroughALinkTheLinkedFileIsReplaced)
+{
+    lastest::TempDir dir;
+    lastest::writeBytes(dir.file("real.las"), Bytes{1});
+    std::filesystem::create_symlink(dir.file("real.las"), dir.file("link.las"));
+    SafeFileWriter out(dir.file("link.las"));
+    out.write(Bytes{2, 2});
+    out.commit();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.las")));
+    EXPECT_EQ(lastest::readBytes(dir.file("real.las")), (Bytes{2, 2}));
+}
+
+TEST(SafeFileWriter, NewFileGetsTheUsualMode)
+{
+    lastest::TempDir dir;
+    const mode_t mask = ::umask(027);
+    {
+        SafeFileWriter out(dir.file("new.bin"));
+        out.commit();
+    }
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("new.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(SafeFileWriter, AbandonedWriteLeavesNothingBehind)
 {
     lastest::TempDir dir;
