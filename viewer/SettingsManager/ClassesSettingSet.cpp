@@ -1,0 +1,41 @@
+#include "SettingsManager/ClassesSettingSet.h"
+
+#include "SettingsManager/detail/SettingsValueCodec.h"
+
+#include <QSettings>
+
+using namespace SettingsValueCodec;
+
+cClassesSettingSet::cClassesSettingSet(const QString& iniFileName, const QString& confRootDir,
+                                       QObject* parent)
+    : cSettingsSet(QString::fromLatin1(kKindId), iniFileName, confRootDir, parent)
+{
+}
+
+void cClassesSettingSet::GetSettingsDetails(QString name)
+{
+    const QString group = beginRead(name);
+    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    ini.beginGroup(group);
+    m_ColorSchemeName = completeClassesPalette(readText(ini, "ColorSchemeName"), m_confRootDir);
+}
+
+void cClassesSettingSet::AddUserSettingsDetails(QString name)
+{
+    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    ini.beginGroup(userGroup(m_IniDataId, name));
+    ini.setValue("ColorSchemeName", m_ColorSchemeName);
+}
+
+void cClassesSettingSet::ApplySettingToWidget()
+{
+    emit publishClassesCurrentSettings(m_CurrentSet, m_ColorSchemeName);
+}
+
+void cClassesSettingSet::getClassesSettingsValues(QString name, QString paletteFile)
+{
+    if (!beginSave(name))
+        return;
+    m_ColorSchemeName = paletteFile;
+    finishSave(name);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Reading colour-scheme files (".cls"): one palette entry a line, fields separated by
+// single blanks: name, index, red, green, blue, an optional "V"/"X" visibility mark and an
+// optional value in the C locale. The entry's position in the file is its index; the
+// index field is ignored. Any thread (plain file reading, no shared state).
+#include "Common/BaseClass.h"
+
+#include <QString>
+
+namespace ColorSchemeFile {
+
+struct ReadResult {
+    colorEntries entries;
+    bool conversionError = false; // some value field was no number (its value reads as 0)
+    bool opened = false;          // false: the file could not be opened (entries empty)
+};
+
+// One line, already stripped of its line end. False for a line of fewer than five fields
+// (an empty last line of a hand-edited file, for example), which is skipped.
+bool parseLine(const QString& line, colorEntry& entry, bool& conversionError);
+
+// The whole file; a file that cannot be opened gives an empty palette.
+ReadResult read(const QString& path);
+
+} // namespace ColorSchemeFile

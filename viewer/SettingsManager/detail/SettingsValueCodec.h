@@ -1,0 +1,43 @@
+#pragma once
+// How the values of settings sets are spelled in VexalViewer.ini: colours as one signed
+// 32-bit integer or as "r,g,b" text, texts that a hand-edited file may hold unquoted, and
+// the completion of bare palette file names. Used only inside SettingsManager/.
+#include "Common/GeometryStructs.h"
+
+#include <QColor>
+#include <QString>
+
+class QSettings;
+
+namespace SettingsValueCodec {
+
+// The four bytes of the colour as one little-endian int32: red lowest, alpha highest.
+qint32 colorToInt(const SRGBA& c);
+SRGBA colorFromInt(qint32 v);
+
+// "r,g,b" in decimal.
+QString colorToText(const QColor& c);
+// At least three comma-separated parts: the first three as base-10 integers (0 when not a
+// number), alpha 255; fewer parts: red.
+QColor colorFromText(const QString& text);
+
+// A text value. An unquoted value with commas reads back from QSettings as a list: it is
+// joined again, so "10,20,30" and "\"10,20,30\"" read alike.
+QString readText(const QSettings& ini, const QString& key);
+
+// The directory part of a path: everything before the last '/' or '\', "." for a bare name.
+QString directoryPart(const QString& path);
+
+// Elevation palettes: a missing file whose directory part is shorter than 3 characters is
+// looked up in the palette directory.
+QString completeElevationPalette(const QString& stored, const QString& paletteDir);
+// Class palettes: as elevation palettes, but the palette directory's "classcolors.cls" is
+// preferred when it exists.
+QString completeClassesPalette(const QString& stored, const QString& paletteDir);
+
+} // namespace SettingsValueCodec
+
+namespace SettingsValueCodec {
+// A value cut toward zero to a whole number; values beyond the 32-bit range stop at its ends.
+qint32 wholeNumber(double v);
+} // namespace SettingsValueCodec
