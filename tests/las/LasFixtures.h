@@ -100,7 +100,7 @@ inline LasPoint fixturePoint(int i, int format)
     return p;
 }
 
-struct FixtureSpec {
+struct FixtureLayout {
     int versionMinor = 2;
     int format = 3;
     int points = 5;
@@ -110,15 +110,15 @@ struct FixtureSpec {
     std::size_t paddingBeforePoints = 0;
 };
 
-// A complete file of spec.points fixture points, with consistent counts and bounds.
-inline std::vector<std::uint8_t> makeLasBytes(const FixtureSpec& spec)
+// A complete file of layout.points fixture points, with consistent counts and bounds.
+inline std::vector<std::uint8_t> makeLasBytes(const FixtureLayout& layout)
 {
-    const LasPointFormatInfo* info = lasPointFormatInfo(spec.format);
+    const LasPointFormatInfo* info = lasPointFormatInfo(layout.format);
     LasHeader h;
-    h.versionMinor = std::uint8_t(spec.versionMinor);
+    h.versionMinor = std::uint8_t(layout.versionMinor);
     h.headerSize = h.standardHeaderSize();
-    h.pointDataFormatByte = std::uint8_t(spec.format);
-    h.pointDataRecordLength = std::uint16_t(info->size + spec.extraBytes);
+    h.pointDataFormatByte = std::uint8_t(layout.format);
+    h.pointDataRecordLength = std::uint16_t(info->size + layout.extraBytes);
     h.setSystemIdentifier("FIXTURE");
     h.setGeneratingSoftware("tests");
     h.creationYear = 2024;
@@ -127,21 +127,21 @@ inline std::vector<std::uint8_t> makeLasBytes(const FixtureSpec& spec)
     h.offsetX = 1000;
     h.offsetY = 2000;
     std::vector<std::uint8_t> records;
-    for (const LasVlr& v : spec.vlrs)
+    for (const LasVlr& v : layout.vlrs)
         v.appendTo(records);
-    h.numberOfVlrs = std::uint32_t(spec.vlrs.size());
-    h.offsetToPointData = std::uint32_t(h.headerSize + records.size() + spec.paddingBeforePoints);
+    h.numberOfVlrs = std::uint32_t(layout.vlrs.size());
+    h.offsetToPointData = std::uint32_t(h.headerSize + records.size() + layout.paddingBeforePoints);
 
     std::vector<LasPoint> pts;
     std::array<std::uint64_t, 15> byReturn{};
-    for (int i = 0; i < spec.points; ++i) {
-        pts.push_back(fixturePoint(i, spec.format));
+    for (int i = 0; i < layout.points; ++i) {
+        pts.push_back(fixturePoint(i, layout.format));
         ++byReturn[pts.back().returnNumber - 1];
     }
     std::vector<std::uint8_t> data(pts.size() * h.pointDataRecordLength, 0);
-    encodeLasRecords(pts.data(), pts.size(), spec.format, h.pointDataRecordLength, LasScaling::fromHeader(h), data.data());
+    encodeLasRecords(pts.data(), pts.size(), layout.format, h.pointDataRecordLength, LasScaling::fromHeader(h), data.data());
     for (std::size_t i = 0; i < pts.size(); ++i)
-        for (std::uint16_t k = 0; k < spec.extraBytes; ++k)
+        for (std::uint16_t k = 0; k < layout.extraBytes; ++k)
             data[i * h.pointDataRecordLength + info->size + k] = std::uint8_t(i * 16 + k);
     h.setPointCount(pts.size());
     h.setPointsByReturn(byReturn);
@@ -156,17 +156,17 @@ inline std::vector<std::uint8_t> makeLasBytes(const FixtureSpec& spec)
         }
     }
     std::vector<std::uint8_t> tail;
-    for (LasVlr v : spec.evlrs) {
+    for (LasVlr v : layout.evlrs) {
         v.extended = true;
         v.appendTo(tail);
     }
-    if (!spec.evlrs.empty()) {
-        h.numberOfEvlrs = std::uint32_t(spec.evlrs.size());
+    if (!layout.evlrs.empty()) {
+        h.numberOfEvlrs = std::uint32_t(layout.evlrs.size());
         h.startOfFirstEvlr = h.offsetToPointData + data.size();
     }
     std::vector<std::uint8_t> out = h.serialize();
     out.insert(out.end(), records.begin(), records.end());
-    out.insert(out.end(), spec.paddingBeforePoints, 0xAB);
+    out.insert(out.end(), layout.paddingBeforePoints, 0xAB);
     out.insert(out.end(), data.begin(), data.end());
     out.insert(out.end(), tail.begin(), tail.end());
     return out;

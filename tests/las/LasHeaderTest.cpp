@@ -14,10 +14,10 @@ class LasHeaderVersions : public ::testing::TestWithParam<int> {};
 TEST_P(LasHeaderVersions, SerializeGivesBackTheParsedBytes)
 {
     const int minor = GetParam();
-    lastest::FixtureSpec spec;
-    spec.versionMinor = minor;
-    spec.format = minor >= 4 ? 7 : minor >= 2 ? 3 : 1;
-    const std::vector<std::uint8_t> file = lastest::makeLasBytes(spec);
+    lastest::FixtureLayout layout;
+    layout.versionMinor = minor;
+    layout.format = minor >= 4 ? 7 : minor >= 2 ? 3 : 1;
+    const std::vector<std::uint8_t> file = lastest::makeLasBytes(layout);
     const LasHeader h = LasHeader::parse(file.data(), file.size(), "x.las");
     EXPECT_EQ(h.versionMinor, minor);
     EXPECT_EQ(h.headerSize, minor >= 4 ? 375 : minor == 3 ? 235 : 227);

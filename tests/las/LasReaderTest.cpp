@@ -24,18 +24,18 @@ Bytes base() { return lastest::makeLasBytes({}); } // LAS 1.2, format 3, 5 point
 
 Bytes withVlrs()
 {
-    lastest::FixtureSpec spec;
-    spec.vlrs = {someVlr(1, 10), someVlr(2, 20)};
-    return lastest::makeLasBytes(spec);
+    lastest::FixtureLayout layout;
+    layout.vlrs = {someVlr(1, 10), someVlr(2, 20)};
+    return lastest::makeLasBytes(layout);
 }
 
 Bytes with14Evlr()
 {
-    lastest::FixtureSpec spec;
-    spec.versionMinor = 4;
-    spec.format = 6;
-    spec.evlrs = {someVlr(3, 100)};
-    return lastest::makeLasBytes(spec);
+    lastest::FixtureLayout layout;
+    layout.versionMinor = 4;
+    layout.format = 6;
+    layout.evlrs = {someVlr(3, 100)};
+    return lastest::makeLasBytes(layout);
 }
 
 struct BadFile {
@@ -80,15 +80,15 @@ const BadFile kBadFiles[] = {
     {"ZeroScale", [] { Bytes b = base(); lastest::patch<double>(b, 139, 0.0); return b; }, "scale factors"},
     {"CompressedBit", [] { Bytes b = base(); b[104] |= 0x80; return b; }, lastest::kCompressedRefusal},
     {"LaszipRecord", [] {
-         lastest::FixtureSpec spec;
-         spec.vlrs = {LasVlr::make("laszip encoded", 22204, "", Bytes(34, 0))};
-         return lastest::makeLasBytes(spec);
+         lastest::FixtureLayout layout;
+         layout.vlrs = {LasVlr::make("laszip encoded", 22204, "", Bytes(34, 0))};
+         return lastest::makeLasBytes(layout);
      }, lastest::kCompressedRefusal},
     {"GeoKeyDirectoryTooShort", [] {
-         lastest::FixtureSpec spec;
+         lastest::FixtureLayout layout;
          Bytes keys = {1, 0, 1, 0, 0, 0, 9, 0}; // says 9 keys, holds none
-         spec.vlrs = {LasVlr::make("LASF_Projection", 34735, "", keys)};
-         return lastest::makeLasBytes(spec);
+         layout.vlrs = {LasVlr::make("LASF_Projection", 34735, "", keys)};
+         return lastest::makeLasBytes(layout);
      }, "GeoTIFF key directory lists 9 keys"},
 };
 
@@ -115,9 +115,9 @@ TEST(LasReader, MissingFileNamesTheFile)
 TEST(LasReader, ZeroPointsIsAnEmptyCloud)
 {
     lastest::TempDir dir;
-    lastest::FixtureSpec spec;
-    spec.points = 0;
-    lastest::writeBytes(dir.file("empty.las"), lastest::makeLasBytes(spec));
+    lastest::FixtureLayout layout;
+    layout.points = 0;
+    lastest::writeBytes(dir.file("empty.las"), lastest::makeLasBytes(layout));
     LasReader reader(dir.file("empty.las"));
     LasPointBlock block;
     EXPECT_EQ(reader.pointCount(), 0u);
@@ -146,10 +146,10 @@ TEST(LasReader, HeaderBoundsThatLieAreReportedNotTrusted)
 TEST(LasReader, BlocksSeekAndSinglePointsAgree)
 {
     lastest::TempDir dir;
-    lastest::FixtureSpec spec;
-    spec.points = 1000;
-    spec.format = 1;
-    lastest::writeBytes(dir.file("a.las"), lastest::makeLasBytes(spec));
+    lastest::FixtureLayout layout;
+    layout.points = 1000;
+    layout.format = 1;
+    lastest::writeBytes(dir.file("a.las"), lastest::makeLasBytes(layout));
     LasReader reader(dir.file("a.las"));
     LasPointBlock block;
     std::size_t total = 0;
@@ -170,14 +170,14 @@ TEST(LasReader, BlocksSeekAndSinglePointsAgree)
 TEST(LasReader, KeepsRecordsPaddingAndExtraBytes)
 {
     lastest::TempDir dir;
-    lastest::FixtureSpec spec;
-    spec.versionMinor = 4;
-    spec.format = 8;
-    spec.extraBytes = 3;
-    spec.paddingBeforePoints = 2;
-    spec.vlrs = {someVlr(11, 0), someVlr(12, 300)};
-    spec.evlrs = {someVlr(13, 70000)};
-    lastest::writeBytes(dir.file("rec.las"), lastest::makeLasBytes(spec));
+    lastest::FixtureLayout layout;
+    layout.versionMinor = 4;
+    layout.format = 8;
+    layout.extraBytes = 3;
+    layout.paddingBeforePoints = 2;
+    layout.vlrs = {someVlr(11, 0), someVlr(12, 300)};
+    layout.evlrs = {someVlr(13, 70000)};
+    lastest::writeBytes(dir.file("rec.las"), lastest::makeLasBytes(layout));
     LasReader reader(dir.file("rec.las"));
     ASSERT_EQ(reader.vlrs().size(), 2u);
     EXPECT_EQ(reader.vlrs()[1].data.size(), 300u);
@@ -194,14 +194,14 @@ TEST(LasReader, KeepsRecordsPaddingAndExtraBytes)
 TEST(LasReader, CoordinateSystemFromWktOrGeoKeys)
 {
     lastest::TempDir dir;
-    lastest::FixtureSpec spec;
+    lastest::FixtureLayout layout;
     const std::string wkt = "PROJCS[\"NAD83 / UTM zone 17N\",UNIT[\"metre\",1]]";
     Bytes wktBytes(wkt.begin(), wkt.end());
     wktBytes.push_back(0);
     // Directory 1.1.0 with 2 keys: model type projected, projected CS 26917.
     Bytes keys = {1, 0, 1, 0, 0, 0, 2, 0, 0, 4, 0, 0, 1, 0, 1, 0, 0, 12, 0, 0, 1, 0, 0x25, 0x69};
-    spec.vlrs = {LasVlr::make("LASF_Projection", 2112, "", wktBytes), LasVlr::make("LASF_Projection", 34735, "", keys)};
-    lastest::writeBytes(dir.file("crs.las"), lastest::makeLasBytes(spec));
+    layout.vlrs = {LasVlr::make("LASF_Projection", 2112, "", wktBytes), LasVlr::make("LASF_Projection", 34735, "", keys)};
+    lastest::writeBytes(dir.file("crs.las"), lastest::makeLasBytes(layout));
     LasReader reader(dir.file("crs.las"));
     EXPECT_EQ(reader.crs().wkt, wkt);
     EXPECT_EQ(reader.crs().epsgCode(), 26917);

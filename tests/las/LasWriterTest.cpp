@@ -108,15 +108,15 @@ INSTANTIATE_TEST_SUITE_P(All, LasWriterFormats, ::testing::Range(0, 11),
 // A 1.4 file with VLRs, padding before the points, extra bytes and an EVLR.
 Bytes richSource()
 {
-    lastest::FixtureSpec spec;
-    spec.versionMinor = 4;
-    spec.format = 7;
-    spec.points = 200;
-    spec.extraBytes = 5;
-    spec.paddingBeforePoints = 3;
-    spec.vlrs = {LasVlr::make("tester", 1, "one", Bytes(17, 1)), LasVlr::make("LASF_Projection", 2112, "wkt", Bytes(40, 'w'))};
-    spec.evlrs = {LasVlr::make("tester", 9, "tail", Bytes(123, 4))};
-    return lastest::makeLasBytes(spec);
+    lastest::FixtureLayout layout;
+    layout.versionMinor = 4;
+    layout.format = 7;
+    layout.points = 200;
+    layout.extraBytes = 5;
+    layout.paddingBeforePoints = 3;
+    layout.vlrs = {LasVlr::make("tester", 1, "one", Bytes(17, 1)), LasVlr::make("LASF_Projection", 2112, "wkt", Bytes(40, 'w'))};
+    layout.evlrs = {LasVlr::make("tester", 9, "tail", Bytes(123, 4))};
+    return lastest::makeLasBytes(layout);
 }
 
 // Rewrites `path` with new classes for some points, the way a class edit is saved.
@@ -194,10 +194,10 @@ TEST(LasWriterCopy, WithheldFlagSurvivesAClassChange)
 {
     lastest::TempDir dir;
     const std::string path = dir.file("w.las");
-    lastest::FixtureSpec spec;
-    spec.format = 3;
-    spec.points = 8; // fixture point 7 has all three flags
-    lastest::writeBytes(path, lastest::makeLasBytes(spec));
+    lastest::FixtureLayout layout;
+    layout.format = 3;
+    layout.points = 8; // fixture point 7 has all three flags
+    lastest::writeBytes(path, lastest::makeLasBytes(layout));
     saveClasses(path, {{7, 6}}, nullptr);
     LasReader reader(path);
     LasPointBlock block;
@@ -224,9 +224,9 @@ TEST(LasWriterCopy, WriteErrorLeavesTheOriginalIntact)
 {
     lastest::TempDir dir;
     const std::string path = dir.file("big.las");
-    lastest::FixtureSpec spec;
-    spec.points = 200000; // 6.8 MB, past the limit below
-    const Bytes original = lastest::makeLasBytes(spec);
+    lastest::FixtureLayout layout;
+    layout.points = 200000; // 6.8 MB, past the limit below
+    const Bytes original = lastest::makeLasBytes(layout);
     lastest::writeBytes(path, original);
 
     // Limit the size of files this process may write: the copy's writes fail with EFBIG
