@@ -22,6 +22,10 @@ std::runtime_error tableError(const std::string& source, const std::string& what
 // the file after the table is read.
 constexpr uint64_t kMaxBytesPerEntry = 24;
 
+// Writers use 50,000 points; far larger chunks only come from damaged or
+// hostile files, and a chunk is decoded whole into memory.
+constexpr uint64_t kMaxChunkPoints = uint64_t(1) << 24;
+
 } // namespace
 
 std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, uint64_t pointDataOffset,
@@ -55,7 +59,7 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
         throw tableError(source, "chunk table version " + std::to_string(version) + " is unknown");
     const bool variable = vlr.chunkSize == kVariableChunkSize;
     if (!variable) {
-        const uint64_t expected = (pointCount + vlr.chunkSize - 1) / vlr.chunkSize;
+        const uint64_t expected = pointCount / vlr.chunkSize + (pointCount % vlr.chunkSize != 0);
         if (chunkCount != expected)
             throw tableError(source, "the chunk table lists " + std::to_string(chunkCount) + " chunks, but "
                                          + std::to_string(pointCount) + " points in chunks of "
@@ -71,20 +75,33 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
     if (entriesSize)
         read(entriesStart, entries.data(), entriesSize);
 
-    std::vector<LazChunkInfo> chunks(chunkCount);
+    // Entries are checked as they are decoded, so a lying count fails before it sizes anything.
+    std::vector<LazChunkInfo> chunks;
     try {
         detail::ArithmeticDecoder dec;
         dec.init(entries.data(), entries.data() + entries.size());
         detail::IntegerDecompressor ic(dec, 32, 2);
         uint32_t lastPoints = 0, lastBytes = 0;
+        uint64_t bytesSoFar = 0;
+        const uint64_t room = uint64_t(tableOffset) - chunksStart;
         for (uint32_t i = 0; i < chunkCount; ++i) {
             if (variable)
                 lastPoints = uint32_t(ic.decompress(int32_t(lastPoints), 0));
             lastBytes = uint32_t(ic.decompress(int32_t(lastBytes), 1));
-            chunks[i].pointCount = variable ? lastPoints : vlr.chunkSize;
-            chunks[i].byteCount = lastBytes;
+            LazChunkInfo c;
+            c.pointCount = variable ? lastPoints : vlr.chunkSize;
+            c.byteCount = lastBytes;
+            bytesSoFar += c.byteCount;
+            if (bytesSoFar > room)
+                throw tableError(source, "chunk " + std::to_string(i) + " of " + std::to_string(c.byteCount)
+                                             + " bytes runs past the chunk table at " + std::to_string(tableOffset));
+            if (c.byteCount == 0)
+                throw tableError(source, "chunk " + std::to_string(i) + " has no bytes");
+            chunks.push_back(c);
         }
     } catch (const std::runtime_error& e) {
+        if (std::string(e.what()).rfind("readChunkTable", 0) == 0)
+            throw;
         throw tableError(source, std::string("chunk table entries: ") + e.what());
     }
 
@@ -100,6 +117,10 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
             throw tableError(source, "chunk " + std::to_string(i) + " of " + std::to_string(c.byteCount)
                                          + " bytes at offset " + std::to_string(offset)
                                          + " runs past the chunk table at " + std::to_string(tableOffset));
+        if (c.pointCount > kMaxChunkPoints)
+            throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
+                                         + " points, more than the " + std::to_string(kMaxChunkPoints)
+                                         + " a chunk may hold here");
         if (c.pointCount == 0 || c.pointCount > pointCount - first)
             throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
                                          + " points, but only " + std::to_string(pointCount - first) + " remain");
