@@ -1,0 +1,126 @@
+#include "cindrel/ArgsManager.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNodeList>
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace {
+
+// A project file is a few kilobytes; anything near this is not one.
+constexpr qint64 kMaxProjectFileSize = 64ll << 20;
+
+QStringList decode(int argc, char** argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
+// The document holds a document type declaration (which the viewer never writes). Such a
+// file is refused before it is parsed, so no entity it declares is ever expanded.
+bool hasDocumentType(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            return true;
+        if (token == QXmlStreamReader::StartElement)
+            return false;
+    }
+    return false;
+}
+
+QString firstText(const QDomElement& root, const QString& tag)
+{
+    const QDomNodeList nodes = root.elementsByTagName(tag);
+    return nodes.isEmpty() ? QString() : nodes.at(0).toElement().text();
+}
+
+} // namespace
+
+ArgsManager::ArgsManager(int argc, char** argv) : ArgsManager(decode(argc, argv)) {}
+
+ArgsManager::ArgsManager(const QStringList& arguments)
+{
+    organizeArguments(arguments);
+}
+
+void ArgsManager::organizeArguments(const QStringList& arguments)
+{
+    if (arguments.size() < 3) {
+        argsCorrect = false;
+        return;
+    }
+    args = arguments.mid(1);
+    if (paramsWrittenToXml())
+        argsCorrect = getParamsFromXML(args.at(1));
+    else
+        argsCorrect = getParamsFromArgs();
+}
+
+bool ArgsManager::paramsWrittenToXml() const
+{
+    return args.at(0).contains(QLatin1String("-f"));
+}
+
+bool ArgsManager::getParamsFromArgs()
+{
+    const QString inOption = QStringLiteral("-i");
+    const QString outOption = QStringLiteral("-o");
+    qsizetype i = 0;
+    while (i < args.size() && !args.at(i).contains(inOption))
+        ++i;
+    if (i < args.size()) {
+        QString glued = args.at(i);
+        glued.remove(inOption);
+        if (glued.size() > 4)
+            inputFileNames << glued;
+        for (++i; i < args.size() && !args.at(i).contains(outOption); ++i)
+            inputFileNames << args.at(i);
+    }
+    // The last argument is never taken for the option: "-o" needs something after it.
+    for (qsizetype o = 0; o + 1 < args.size(); ++o) {
+        if (!args.at(o).contains(outOption))
+            continue;
+        QString glued = args.at(o);
+        glued.remove(outOption);
+        outputFileName = glued.size() >= 5 ? glued : args.at(o + 1);
+        return true;
+    }
+    return false;
+}
+
+bool ArgsManager::getParamsFromXML(const QString& projectFile)
+{
+    QFile file(projectFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > kMaxProjectFileSize) {
+        qDebug() << "can't open file";
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QDomDocument document;
+    if (hasDocumentType(bytes) || !document.setContent(bytes)) {
+        qDebug() << "can't load project file";
+        return false;
+    }
+    const QDomElement root = document.documentElement();
+    outputFileName = firstText(root, QStringLiteral("output"));
+    const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));
+    for (int i = 0; i < inputs.size(); ++i)
+        inputFileNames << inputs.at(i).toElement().attribute(QStringLiteral("file"));
+    qDebug() << inputs.size();
+    outputFilesNameExtension = firstText(root, QStringLiteral("files_name_extension"));
+    inputEpsg = firstText(root, QStringLiteral("input_epsg")).trimmed().toInt(nullptr, 10);
+    outputEpsg = firstText(root, QStringLiteral("output_epsg")).trimmed().toInt(nullptr, 10);
+    const QDomNodeList classes = root.elementsByTagName(QStringLiteral("class"));
+    for (int i = 0; i < classes.size(); ++i)
+        classesToConvert << classes.at(i).toElement().attribute(QStringLiteral("number"))
+                                .trimmed()
+                                .toInt(nullptr, 10);
+    return true;
+}

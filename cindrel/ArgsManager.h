@@ -1,0 +1,40 @@
+#pragma once
+// The converter's arguments: "-i" input files "-o" output file, or "-f" and the path of a
+// conversion project file (CCproject.xml). Options are found by containment anywhere
+// inside an argument, as the viewer and existing scripts call the program. Parsed once, in
+// the constructor; read-only afterwards. Main thread.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ArgsManager {
+public:
+    // argv[0] is the program; the rest are taken as local 8-bit text (the file system's
+    // encoding, so file names round-trip).
+    ArgsManager(int argc, char** argv);
+    // The same from already decoded arguments (argument 0 is the program).
+    explicit ArgsManager(const QStringList& arguments);
+
+    bool areArgsCorrect() const { return argsCorrect; }
+    QStringList getInputFileNames() const { return inputFileNames; }
+    QString getOutputFileName() const { return outputFileName; }
+    int getInputCoordsEPSG() const { return inputEpsg; }
+    int getOutputCoordsEPSG() const { return outputEpsg; }
+    QString getOutputFilesNameExtension() const { return outputFilesNameExtension; }
+    QList<int> getClassesToConvert() const { return classesToConvert; }
+
+private:
+    void organizeArguments(const QStringList& arguments);
+    bool paramsWrittenToXml() const;
+    bool getParamsFromArgs();
+    bool getParamsFromXML(const QString& projectFile);
+
+    bool argsCorrect = true;
+    int inputEpsg = 0;
+    int outputEpsg = 0;
+    QStringList inputFileNames;
+    QString outputFileName;
+    QString outputFilesNameExtension;
+    QList<int> classesToConvert;
+    QStringList args; // arguments 1..n
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Reader of text point files ("asc", "ascii", "xyz", "txt"): one point a line, numbers
+// separated by runs of blanks, tabs or commas, their meaning taken from their count
+// (CCPoint::fromNumbers). Lines that give no point (empty, a header, a count of numbers
+// that is no point layout) are skipped and counted; the last line is read with or without
+// its line end. One thread.
+#include "cindrel/cloudReader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+
+class asciiCloudReader : public cloudReader {
+    Q_OBJECT
+public:
+    enum DeclimType { Error = 0, Tab = 1, Space = 2, Coma = 3, Mixed = 4 };
+
+    explicit asciiCloudReader(QObject* parent = nullptr);
+    ~asciiCloudReader() override;
+
+    bool canOpen(const QString& fileName) override;
+    bool openFile(const QString& fileName) override;
+    void closeFile() override;
+    bool getMinMax(QVector<double>& values) override;
+    bool formatRecognized(const QString& fileName) override;
+    bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
+    // Reads the rest of the file for the extremes and the number of points.
+    bool prepareMinMax() override;
+    qint64 getPointNumber() override;
+    qint64 skippedLines() const override { return m_skipped; }
+
+    // The separator kind of the first line that holds a tab, blank or comma (within its
+    // first 255 characters); Error when no line does, or commas mix with blanks or tabs.
+    // Informative only: values are split at all three alike. Reads from the start and
+    // leaves the file at the start.
+    DeclimType getDeclimType();
+    DeclimType declimType() const { return declim; }
+
+    // The point of one line (without its line end); false when the line gives none.
+    static bool parseLine(const char* begin, const char* end, CCPoint* point);
+
+protected:
+    bool openStream(const QString& fileName);
+    bool rewind();
+    // The next line without its line end ("\n" or "\r\n"); false at the end of the file.
+    bool readLine(const char** begin, const char** end);
+
+    QStringList formatList;
+    DeclimType declim = Error;
+    bool minMaxReady = false;
+
+private:
+    bool fillBuffer();
+
+    QFile m_file;
+    QString m_fileName;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    bool m_atEnd = false;
+    bool m_dropping = false; // inside an over-long line, dropped up to its end
+    qint64 m_skipped = 0;
+};

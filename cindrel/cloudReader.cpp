@@ -1,0 +1,55 @@
+#include "cindrel/cloudReader.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+cloudReader::cloudReader(QObject* parent) : QObject(parent) {}
+
+cloudReader::~cloudReader() = default;
+
+bool cloudReader::canOpen(const QString&)
+{
+    return true;
+}
+
+bool cloudReader::prepareMinMax()
+{
+    return true;
+}
+
+bool cloudReader::calclulateRgbMinMax()
+{
+    return true;
+}
+
+qint64 cloudReader::getPointNumber()
+{
+    return pointCount;
+}
+
+QString cloudReader::suffixOf(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix();
+}
+
+void cloudReader::fillMinMax(QVector<double>& values) const
+{
+    values = {xMax, yMax, zMax, xMin, yMin, zMin,
+              double(rMax), double(gMax), double(bMax), double(rMin), double(gMin), double(bMin),
+              double(iMax), double(iMin)};
+}
+
+void cloudReader::takeColourExtremes(const std::vector<CCPoint>& points)
+{
+    for (const CCPoint& p : points) {
+        rMax = std::max(rMax, p.R);
+        gMax = std::max(gMax, p.G);
+        bMax = std::max(bMax, p.B);
+        iMax = std::max(iMax, p.intens);
+        rMin = std::min(rMin, p.R);
+        gMin = std::min(gMin, p.G);
+        bMin = std::min(bMin, p.B);
+        iMin = std::min(iMin, p.intens);
+    }
+}

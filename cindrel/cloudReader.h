@@ -1,0 +1,60 @@
+#pragma once
+// The converter's reader of one point file: points in blocks of CCPoint records, the
+// extremes of coordinates, colours and intensities, and the number of points. A reader
+// serves one pass over one file (opened, read, closed, deleted by its caller) and is used
+// by one thread.
+//
+// Two patterns: an extremes pass (openFile, prepareMinMax or calclulateRgbMinMax, getMinMax,
+// getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
+// closeFile), each with a fresh reader.
+#include "cindrel/CCPoint.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+class cloudReader : public QObject {
+    Q_OBJECT
+public:
+    explicit cloudReader(QObject* parent = nullptr);
+    ~cloudReader() override;
+
+    virtual bool canOpen(const QString& fileName);
+    // False when the file cannot be read; errorText() then says why.
+    virtual bool openFile(const QString& fileName) = 0;
+    virtual void closeFile() = 0;
+    // Replaces `values` with the 14 extremes: x, y, z maxima, x, y, z minima, r, g, b maxima,
+    // r, g, b minima, intensity maximum and minimum.
+    virtual bool getMinMax(QVector<double>& values) = 0;
+    virtual bool formatRecognized(const QString& fileName) = 0;
+    // Empties `points` and appends at most blockSize points. True when more may follow;
+    // false at the end (the points of that last call are valid too).
+    virtual bool blockRead(int blockSize, std::vector<CCPoint>& points) = 0;
+    virtual bool prepareMinMax();
+    virtual bool calclulateRgbMinMax();
+    virtual qint64 getPointNumber();
+
+    // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
+    QString errorText() const { return m_errorText; }
+    // Lines of a text file that gave no point (empty, not numeric, a count of numbers that
+    // is no point layout), counted by the point pass.
+    virtual qint64 skippedLines() const { return 0; }
+
+protected:
+    static QString suffixOf(const QString& fileName);
+
+    double xMax = 0.0, yMax = 0.0, zMax = 0.0;
+    double xMin = 0.0, yMin = 0.0, zMin = 0.0;
+    quint16 rMax = 0, gMax = 0, bMax = 0;
+    quint16 rMin = 0, gMin = 0, bMin = 0;
+    quint16 iMax = 0, iMin = 0;
+    qint64 pointCount = 0;
+    QString m_errorText;
+
+    void fillMinMax(QVector<double>& values) const;
+    // Raises the colour and intensity maxima for every point (the minima start at 0 and so
+    // stay there, as the cache summary has always recorded them).
+    void takeColourExtremes(const std::vector<CCPoint>& points);
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Writes LAS files (LAZ for a name ending in ".laz", when the LAS layer can compress),
+// point format 3, through the project's LAS layer: one output for all inputs, or one per
+// input for an output name with "*". The header's scale fits the output units (0.01 for
+// metres, 1e-7 for degrees) with offsets just below the data's minima, and coordinates are
+// rounded to the nearest step. Each output is written beside its target and renamed over
+// it when complete.
+#include "cindrel/writeWorker.h"
+
+#include "las/LasRecordCodec.h"
+
+#include <memory>
+
+class LasWriter;
+
+class lasWriteWorker : public writeWorker {
+    Q_OBJECT
+public:
+    explicit lasWriteWorker(QObject* parent = nullptr);
+    ~lasWriteWorker() override;
+
+    void convert(QString fName, QStringList fileList, QList<int> classes) override;
+
+    // Scale and offset for data spanning min..max on each axis (x, y, z): x and y at 1e-7
+    // in degrees or 0.01 otherwise, z at 0.01; each offset a whole number (of thousands for
+    // metres) at or below the minimum; a scale grows tenfold until the span fits 32 bits.
+    static LasScaling scalingFor(const double min[3], const double max[3], bool degrees);
+
+private:
+    struct Output;
+    // Extremes, header and library writer of one output; false (reported) when not opened.
+    bool openOutput(Output& out);
+    // Writes the points of one input into the output; false when the output failed.
+    bool writeInput(Output& out, const QString& input);
+    bool closeOutput(Output& out);
+    void convertToOne();
+    void convertOnePerInput();
+
+    std::optional<bool> m_geographicOutput;
+};

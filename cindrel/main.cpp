@@ -1,0 +1,55 @@
+// Cindrel: converts point clouds between LAS, text and the cube cache, from a command line
+// or from the conversion project file the viewer writes. One pass on the main thread:
+// parse, convert, exit. Diagnostics go to standard error, the usage and LAS extremes to
+// standard output; the exit code tells the caller how the run ended.
+#include "cindrel/AppDirectory.h"
+#include "cindrel/ArgsManager.h"
+#include "cindrel/ExitCodes.h"
+#include "cindrel/threadFactory.h"
+#include "Common/TempFilePool.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <cstdio>
+
+namespace {
+
+void toStandardError(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    const QByteArray line = message.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::fputs(" Velkor Cindrel\n"
+               " -i listOfCloudsToConvert -o outputFile\n"
+               "or -f projectFile.xml\n"
+               "or -s - for  server\n",
+               stdout);
+    std::fflush(stdout);
+    qInstallMessageHandler(toStandardError);
+
+    QCoreApplication app(argc, argv);
+    cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    TempFilePool::raiseOpenFilesLimit();
+
+    const ArgsManager args(argc, argv);
+    if (!args.areArgsCorrect()) {
+        qDebug() << "arguments are incorrect";
+        return cindrel::kExitBadArguments;
+    }
+    if (args.getInputFileNames().isEmpty())
+        return cindrel::kExitNoInputs;
+
+    auto* factory = new threadFactory(&app);
+    const bool converted = factory->conversionNoThread(
+        args.getOutputFileName(), args.getInputFileNames(), args.getInputCoordsEPSG(),
+        args.getOutputCoordsEPSG(), args.getOutputFilesNameExtension(),
+        args.getClassesToConvert());
+    std::fflush(stdout);
+    return converted ? cindrel::kExitOk : cindrel::kExitConversionFailed;
+}

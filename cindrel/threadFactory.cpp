@@ -1,0 +1,64 @@
+#include "cindrel/threadFactory.h"
+
+#include "cindrel/asciiWriteWorker.h"
+#include "cindrel/lasWriteWorker.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+threadFactory::threadFactory(QObject* parent)
+    : QObject(parent)
+    , lasFormatList{QStringLiteral("las"), QStringLiteral("laz")}
+    , asciiFormatList{QStringLiteral("asc"), QStringLiteral("ascii"), QStringLiteral("pts"),
+                      QStringLiteral("xyz"), QStringLiteral("txt")}
+    , cacheFormat(QStringLiteral("cache"))
+{
+}
+
+bool threadFactory::isLasFile(const QString& name) const
+{
+    return lasFormatList.contains(QFileInfo(name).suffix());
+}
+
+bool threadFactory::isAsciiFile(const QString& name) const
+{
+    return asciiFormatList.contains(QFileInfo(name).suffix());
+}
+
+bool threadFactory::isCacheFile(const QString& name) const
+{
+    return QFileInfo(name).suffix() == cacheFormat;
+}
+
+writeWorker* threadFactory::makeWriter(const QString& outputName)
+{
+    if (isLasFile(outputName))
+        return new lasWriteWorker(this);
+    if (isAsciiFile(outputName))
+        return new asciiWriteWorker(this);
+    return nullptr;
+}
+
+bool threadFactory::conversionNoThread(const QString& outputName, const QStringList& inputNames,
+                                       int inputEpsg, int outputEpsg,
+                                       const QString& nameExtension, const QList<int>& classes)
+{
+    writeWorker* writer = makeWriter(outputName);
+    if (!writer) {
+        qWarning().noquote() << QStringLiteral("ERROR: %1: no output format has the suffix \"%2\"; "
+                                               "nothing is converted")
+                                    .arg(outputName, QFileInfo(outputName).suffix());
+        return false;
+    }
+    if (inputEpsg != 0 && outputEpsg != 0
+        && !writer->setCoordsTransformation(inputEpsg, outputEpsg))
+        return false;
+    if (outputName.contains(QLatin1Char('*')))
+        writer->setOutputFilesNameExt(nameExtension);
+    writer->prepare(outputName, inputNames, classes);
+    writer->removeOutFiles();
+    writer->convert(outputName, inputNames, classes);
+    if (!writer->hasFailed() && writer->outputsWritten() == 0)
+        qWarning().noquote() << QStringLiteral("ERROR: %1: nothing was written").arg(outputName);
+    return !writer->hasFailed() && writer->outputsWritten() > 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Picks the writer by the output name's suffix (compared case-sensitively: "las", "laz";
+// "asc", "ascii", "pts", "xyz", "txt"; "cache") and runs the conversion to its end on the
+// calling thread. Main thread.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class writeWorker;
+
+class threadFactory : public QObject {
+    Q_OBJECT
+public:
+    explicit threadFactory(QObject* parent = nullptr);
+
+    // Converts; true when an output was written and nothing failed. False, reported on
+    // standard error, for an unknown output suffix, a coordinate system that cannot be set
+    // up, and a writer that failed or wrote nothing.
+    bool conversionNoThread(const QString& outputName, const QStringList& inputNames,
+                            int inputEpsg, int outputEpsg, const QString& nameExtension,
+                            const QList<int>& classes);
+
+    bool isLasFile(const QString& name) const;
+    bool isAsciiFile(const QString& name) const;
+    bool isCacheFile(const QString& name) const;
+
+private:
+    writeWorker* makeWriter(const QString& outputName);
+
+    QStringList lasFormatList;
+    QStringList asciiFormatList;
+    QString cacheFormat;
+};

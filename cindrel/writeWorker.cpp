@@ -1,0 +1,208 @@
+#include "cindrel/writeWorker.h"
+
+#include "cindrel/AppDirectory.h"
+#include "cindrel/cloudReader.h"
+#include "cindrel/readFactory.h"
+#include "Tools/ProjSession.h"
+
+#include <QDebug>
+#include <QFile>
+
+writeWorker::writeWorker(QObject* parent) : QObject(parent), factory(new readFactory(this))
+{
+    coordInfo.setShell(&m_shell);
+    coordInfo.setApplicationDirectory(cindrel::appDirectory());
+    m_classPasses.fill(true);
+}
+
+writeWorker::~writeWorker() = default;
+
+bool writeWorker::setCoordsTransformation(int inputCoordsEPSG, int outputCoordsEPSG)
+{
+    coordInfo.Reset();
+    outputCoordsEPSG = 0;
+    const QString target = outFileName.isEmpty() ? QStringLiteral("Cindrel") : outFileName;
+    if (!coordInfo.Initialize()) {
+        reportError(target, QStringLiteral("the EPSG tables cannot be read from %1")
+                                .arg(cindrel::appDirectory()));
+        return false;
+    }
+    if (!coordInfo.SetActive(inputCoordsEPSG) || !coordInfo.IsActiveEPSGSet()) {
+        reportError(target, QStringLiteral("the input coordinate system EPSG %1 cannot be "
+                                           "activated; nothing is converted")
+                                .arg(inputCoordsEPSG));
+        return false;
+    }
+    if (coordInfo.GetDescription(outputCoordsEPSG).isEmpty()
+        || !coordInfo.getProjPJ(outputCoordsEPSG)) {
+        reportError(target, QStringLiteral("the output coordinate system EPSG %1 is unknown; "
+                                           "nothing is converted")
+                                .arg(outputCoordsEPSG));
+        return false;
+    }
+    this->outputCoordsEPSG = outputCoordsEPSG;
+    return true;
+}
+
+void writeWorker::prepare(const QString& fName, const QStringList& fileList,
+                          const QList<int>& classes)
+{
+    outFileName = fName;
+    inFilesList = fileList;
+    classesToConvert = classes;
+    const bool all = classes.isEmpty() || (classes.size() == 1 && classes.first() == -1);
+    m_classPasses.fill(all);
+    if (!all)
+        for (int c : classes)
+            m_classPasses[std::size_t(c) & 0xFFu] = true;
+}
+
+QString writeWorker::getOutFileName(const QString& inFile, const QString& regex) const
+{
+    const qsizetype slash = std::max(inFile.lastIndexOf(QLatin1Char('/')),
+                                     inFile.lastIndexOf(QLatin1Char('\\')));
+    QString base = inFile.mid(slash + 1);
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        base.truncate(dot);
+    base += outputFilesNameExt.isEmpty() ? QStringLiteral("_exported") : outputFilesNameExt;
+    QString result = regex;
+    result.replace(QLatin1Char('*'), base);
+    return result;
+}
+
+void writeWorker::removeOutFiles()
+{
+    if (outFileName.contains(QLatin1Char('*'))) {
+        for (const QString& input : inFilesList)
+            QFile::remove(getOutFileName(input, outFileName));
+    } else {
+        QFile::remove(outFileName);
+    }
+}
+
+bool writeWorker::isTransforming() const
+{
+    return outputCoordsEPSG != 0 && coordInfo.IsActiveEPSGSet();
+}
+
+bool writeWorker::convertCoordsIfNeeded(double& x, double& y)
+{
+    if (!isTransforming())
+        return true;
+    double ox = 0.0, oy = 0.0;
+    if (!coordInfo.coordsToExternal(x, y, outputCoordsEPSG, &ox, &oy))
+        return false;
+    x = ox;
+    y = oy;
+    return true;
+}
+
+std::optional<bool> writeWorker::outputIsGeographic()
+{
+    if (!isTransforming())
+        return std::nullopt;
+    return ProjSession::isGeographic(coordInfo.getProjPJ(outputCoordsEPSG));
+}
+
+void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (exportPoint(points[i]))
+            points[kept++] = points[i];
+    points.resize(kept);
+    if (!isTransforming() || points.empty())
+        return;
+
+    // The whole block in one call; only when it fails is each point tried alone.
+    m_xyzIn.resize(3 * kept);
+    m_xyzOut.resize(3 * kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        m_xyzIn[3 * i] = points[i].X;
+        m_xyzIn[3 * i + 1] = points[i].Y;
+        m_xyzIn[3 * i + 2] = points[i].Z;
+    }
+    if (coordInfo.coordsToExternalTable(m_xyzIn.data(), int(kept), outputCoordsEPSG, false,
+                                        m_xyzOut.data())) {
+        for (std::size_t i = 0; i < kept; ++i) {
+            points[i].X = m_xyzOut[3 * i];
+            points[i].Y = m_xyzOut[3 * i + 1];
+        }
+        return;
+    }
+    std::size_t good = 0;
+    for (std::size_t i = 0; i < kept; ++i) {
+        CCPoint p = points[i];
+        if (convertCoordsIfNeeded(p.X, p.Y))
+            points[good++] = p;
+        else
+            ++m_unconverted;
+    }
+    points.resize(good);
+}
+
+cloudReader* writeWorker::openReader(const QString& input)
+{
+    cloudReader* reader = factory->getReader(input);
+    if (!reader) {
+        qDebug() << "readerProblem";
+        reportNoFile();
+        reportError(input, QStringLiteral("no such file, or no reader for its suffix"));
+        return nullptr;
+    }
+    if (!reader->openFile(input)) {
+        reportError(input, reader->errorText());
+        reader->closeFile();
+        delete reader;
+        return nullptr;
+    }
+    return reader;
+}
+
+void writeWorker::finishReader(cloudReader* reader, const QString& input)
+{
+    if (!reader->errorText().isEmpty())
+        reportError(input, reader->errorText());
+    if (const qint64 skipped = reader->skippedLines(); skipped > 0)
+        qWarning().noquote() << QStringLiteral("%1: %2 line(s) skipped (empty, not numeric, or "
+                                               "not 3, 4, 6, 7 or 8 numbers)")
+                                    .arg(input)
+                                    .arg(skipped);
+    reader->closeFile();
+    delete reader;
+}
+
+void writeWorker::reportError(const QString& name, const QString& text)
+{
+    m_failed = true;
+    qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(name, text);
+    emit error(name, text);
+}
+
+void writeWorker::reportNoFile()
+{
+    m_failed = true;
+    emit errorNoFile(outFileName);
+}
+
+void writeWorker::reportHeaderError(const QString& name)
+{
+    m_failed = true;
+    emit errorHeader(name);
+}
+
+void writeWorker::reportOutputDone(qint64 points)
+{
+    ++m_outputsWritten;
+    m_pointsWritten += points;
+}
+
+void writeWorker::reportUnconverted()
+{
+    if (m_unconverted > 0)
+        reportError(outFileName, QStringLiteral("%1 point(s) could not be converted into EPSG %2 "
+                                                "and were left out")
+                                     .arg(m_unconverted)
+                                     .arg(outputCoordsEPSG));
+}

@@ -1,0 +1,104 @@
+#pragma once
+// What every output format of the converter shares: the inputs, the output name with its
+// one-output-per-input pattern ("*"), the class filter, the optional change of x and y from
+// one EPSG system into another, removal of old outputs, and the reports. A subclass writes
+// its format in convert(), on the calling thread; the program runs one writer once.
+//
+// Every report is also a line on standard error, and a writer remembers whether anything
+// failed, so that the program's exit code can tell a failed or empty run from a good one.
+#include "cindrel/CCPoint.h"
+#include "cindrel/ConsoleCoordsysShell.h"
+#include "Tools/CoordsysInfo.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class cloudReader;
+class readFactory;
+
+class writeWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit writeWorker(QObject* parent = nullptr);
+    ~writeWorker() override;
+
+    // Makes the input system active and checks that the output system is known. False,
+    // reported, when either fails: the conversion must not run (it would write unconverted
+    // coordinates).
+    bool setCoordsTransformation(int inputCoordsEPSG, int outputCoordsEPSG);
+    void setOutputFilesNameExt(const QString& extension) { outputFilesNameExt = extension; }
+    void prepare(const QString& fName, const QStringList& fileList, const QList<int>& classes);
+    // Deletes the outputs this conversion is about to write; missing files are ignored.
+    virtual void removeOutFiles();
+    virtual void convert(QString fName, QStringList fileList, QList<int> classes) = 0;
+
+    // Whether any report of a failure was made (an input missing or unreadable, an output
+    // not written, points lost).
+    bool hasFailed() const { return m_failed; }
+    // Output files completed, and points written into them.
+    int outputsWritten() const { return m_outputsWritten; }
+    qint64 pointsWritten() const { return m_pointsWritten; }
+
+    // The output of one input for an output name holding "*": every "*" replaced by the
+    // input's file name without its last suffix, followed by the name extension (or
+    // "_exported" when it is empty).
+    QString getOutFileName(const QString& inFile, const QString& regex) const;
+    // Whether a point of this class is written: no filter, the filter [-1], or a class in
+    // the filter (its low 8 bits).
+    bool exportPoint(const CCPoint& point) const { return m_classPasses[point.classification]; }
+
+signals:
+    void conversionEnded(QString fName);
+    void error(QString threadName, QString error);
+    void errorNoFile(QString threadName);
+    void errorHeader(QString threadName);
+    void status(QString threadName, QString status);
+
+protected:
+    // x, y into the output system when a change was set up; false when it fails (x and y
+    // are then unchanged).
+    bool convertCoordsIfNeeded(double& x, double& y);
+    bool isTransforming() const;
+    // Keeps the points of a block that pass the class filter, with x and y in the output
+    // system; points whose change fails are dropped and counted.
+    void filterAndConvert(std::vector<CCPoint>& points);
+    // Whether the output system is geographic (degrees); none without a change of system.
+    std::optional<bool> outputIsGeographic();
+
+    // A reader of the input, opened; null after reporting when there is none or it cannot
+    // be opened.
+    cloudReader* openReader(const QString& input);
+    // Reports what went wrong while reading and how many lines gave no point; deletes it.
+    void finishReader(cloudReader* reader, const QString& input);
+
+    void reportError(const QString& name, const QString& text);
+    void reportNoFile();
+    void reportHeaderError(const QString& name);
+    void reportOutputDone(qint64 points);
+    // At the end: the points lost to a failed change of system.
+    void reportUnconverted();
+
+    QString outFileName;
+    QStringList inFilesList;
+    CoordsysInfo coordInfo;
+    int outputCoordsEPSG = 0;
+    QString outputFilesNameExt;
+    QList<int> classesToConvert;
+    readFactory* factory = nullptr;
+
+private:
+    ConsoleCoordsysShell m_shell;
+    std::array<bool, 256> m_classPasses;
+    std::vector<double> m_xyzIn;
+    std::vector<double> m_xyzOut;
+    qint64 m_unconverted = 0;
+    bool m_failed = false;
+    int m_outputsWritten = 0;
+    qint64 m_pointsWritten = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Small inputs for the converter's tests, and a runner of the built program.
+#include "las/LasPoint.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace cindreltest {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QStringList outLines() const;
+    QStringList errLines() const;
+};
+
+// Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed.
+ProgramRun runCindrel(const QStringList& arguments);
+
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// A LAS 1.2 file of format 3 with these points at scale 0.01 and offset 0.
+void writeLas(const QString& path, const std::vector<LasPoint>& points, int format = 3,
+              double scale = 0.01);
+LasPoint lasPoint(double x, double y, double z, int intensity = 0, int cls = 0, int r = 0,
+                  int g = 0, int b = 0);
+
+// A conversion project file as the viewer writes it.
+QByteArray projectXml(const QStringList& inputs, const QString& output, int inputEpsg = 0,
+                      int outputEpsg = 0, const QList<int>& classes = {},
+                      const QString* nameExtension = nullptr);
+
+} // namespace cindreltest
