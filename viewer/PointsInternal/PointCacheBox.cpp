@@ -4,15 +4,47 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 using CubeFileLayout::kPortionPoints;
 
 PointCacheBox::PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox)
     : cacheFileWriter(std::move(fileName), origin, bbox)
-    , pointBuffer(new float[3 * kPortionPoints])
-    , colorBuffer(new SRGBA[kPortionPoints])
-    , intenBuffer(new float[kPortionPoints])
-    , clasBuffer(new short[kPortionPoints])
 {
+}
+
+namespace {
+
+constexpr int kFirstCapacity = 256;
+
+template <typename T> void regrow(std::unique_ptr<T[]>& array, int count, int capacity, int width = 1)
+{
+    if (!array)
+        return;
+    std::unique_ptr<T[]> larger(new T[size_t(capacity) * width]());
+    std::copy(array.get(), array.get() + size_t(count) * width, larger.get());
+    array = std::move(larger);
+}
+
+} // namespace
+
+void PointCacheBox::grow()
+{
+    const int next = capacity == 0 ? kFirstCapacity : std::min(2 * capacity, kPortionPoints);
+    if (!pointBuffer) {
+        pointBuffer.reset(new float[3 * size_t(next)]);
+        colorBuffer.reset(new SRGBA[next]);
+        intenBuffer.reset(new float[next]);
+        clasBuffer.reset(new short[next]);
+    } else {
+        regrow(pointBuffer, numberOfPointsInBuffers, next, 3);
+        regrow(colorBuffer, numberOfPointsInBuffers, next);
+        regrow(intenBuffer, numberOfPointsInBuffers, next);
+        regrow(clasBuffer, numberOfPointsInBuffers, next);
+        regrow(idBuffer, numberOfPointsInBuffers, next);
+        regrow(isLastBuffer, numberOfPointsInBuffers, next);
+    }
+    capacity = next;
 }
 
 void PointCacheBox::writePoint(const float* point, const SRGBA* color, const float* inten,
@@ -20,6 +52,8 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
 {
     if (numberOfPointsInBuffers == kPortionPoints)
         writeBuffersToFile();
+    if (numberOfPointsInBuffers == capacity)
+        grow();
     const int i = numberOfPointsInBuffers;
     pointBuffer[3 * i] = point[0];
     pointBuffer[3 * i + 1] = point[1];
@@ -29,12 +63,12 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
     clasBuffer[i] = *cla;
     if (id) {
         if (!idBuffer)
-            idBuffer.reset(new int[kPortionPoints]());
+            idBuffer.reset(new int[capacity]());
         idBuffer[i] = *id;
     }
     if (isLast) {
         if (!isLastBuffer)
-            isLastBuffer.reset(new bool[kPortionPoints]());
+            isLastBuffer.reset(new bool[capacity]());
         isLastBuffer[i] = *isLast;
     }
     ++numberOfPointsInBuffers;

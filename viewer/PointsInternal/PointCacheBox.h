@@ -1,6 +1,7 @@
 #pragma once
 // The buffered writer of one cube file: collects up to 32768 points and writes them as one
-// portion. Whether the file holds ids and last-return flags is fixed when its first portion
+// portion. Its buffers start small and grow to a portion as points arrive, so that the many
+// nearly empty cubes at a cloud's edges cost little memory. Whether the file holds ids and last-return flags is fixed when its first portion
 // is written, from whether its first points came with them. One thread at a time.
 #include "PointsInternal/CacheFileWriter.h"
 
@@ -21,6 +22,7 @@ public:
 
 private:
     void writeBuffersToFile();
+    void grow();
 
     CacheFileWriter cacheFileWriter;
     std::unique_ptr<float[]> pointBuffer;
@@ -30,6 +32,7 @@ private:
     std::unique_ptr<int[]> idBuffer;        // allocated at the first point with an id
     std::unique_ptr<bool[]> isLastBuffer;   // allocated at the first point with a last flag
     int numberOfPointsInBuffers = 0;
+    int capacity = 0;
 };
 
 using PointCacheBoxPtr = QSharedPointer<PointCacheBox>;

@@ -39,9 +39,9 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
         return *lastBox;
     auto it = boxes.find(index);
     if (it == boxes.end()) {
-        if (boxes.size() >= kMaxOccupiedCubes)
+        if (boxes.size() >= maxOccupiedCubes)
             throw std::runtime_error("PointCacheBuilder::writePoints - " + fileName.toStdString()
-                                     + ": more than " + std::to_string(kMaxOccupiedCubes)
+                                     + ": more than " + std::to_string(maxOccupiedCubes)
                                      + " cubes with edge " + std::to_string(cubeSize)
                                      + ": the edge is too small for the cloud");
         const QString cubeName =

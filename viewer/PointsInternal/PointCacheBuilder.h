@@ -14,7 +14,8 @@
 class PointCacheBuilder {
 public:
     // Occupied cubes one build may hold before it refuses more: a backstop for a cube edge far
-    // too small for the cloud (each cube buffers up to 884736 bytes until close).
+    // too small for the cloud (each cube keeps its buffers, up to 884736 bytes, and its open
+    // file until close).
     static constexpr int kMaxOccupiedCubes = 16384;
 
     PointCacheBuilder();
@@ -40,6 +41,7 @@ public:
     void setEndFlag(bool value);
     bool isStopped() { return endFlag.getFlag(); }
 
+    void setMaxOccupiedCubes(int count) { maxOccupiedCubes = count; }
     int cubeCount() const { return int(boxes.size()); }
     QStringList cubeFileNames() const;
     double getCubeSize() const { return cubeSize; }
@@ -57,4 +59,5 @@ private:
     // Points of a survey arrive in runs through the same cube: the last one is kept at hand.
     PointCacheBoxIndex lastIndex;
     PointCacheBox* lastBox = nullptr;
+    int maxOccupiedCubes = kMaxOccupiedCubes;
 };

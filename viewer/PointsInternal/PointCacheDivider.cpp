@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -67,18 +68,22 @@ double PointCacheDivider::getCubeSize(double dimX, double dimY, double dimZ, qin
 {
     if (!(minEdge > 0.0) || !std::isfinite(minEdge))
         minEdge = kMinCubeEdge;
-    if (totalPts <= 0 || !std::isfinite(dimX) || !std::isfinite(dimY) || !std::isfinite(dimZ))
+    if (!std::isfinite(dimX) || !std::isfinite(dimY) || !std::isfinite(dimZ))
         return minEdge;
     dimX = std::max(dimX, 0.0);
     dimY = std::max(dimY, 0.0);
     dimZ = std::max(dimZ, 0.0);
     constexpr double kPointsPerCube = 128.0 * 128.0 * 128.0;
+    const double largest = std::max({dimX, dimY, dimZ});
     double edge = minEdge;
-    // Doubling reaches any finite extent long before the edge overflows.
+    // Ends at the latest when one edge spans the largest extent, which doubling reaches
+    // long before the edge overflows.
     while (std::isfinite(edge * 2.0)) {
         const double volume = std::max(dimX, edge) * std::max(dimY, edge) * std::max(dimZ, edge);
-        const double size = std::cbrt(volume * kPointsPerCube / double(totalPts));
-        if (edge >= size && cellsSpanned(dimX, dimY, dimZ, edge) <= double(kMaxCubes))
+        // No points: no density to meet, only the cap (a header may say 0 and still span).
+        const double size = totalPts > 0 ? std::cbrt(volume * kPointsPerCube / double(totalPts)) : 0.0;
+        const bool dense = edge >= size * (1.0 - 1e-12) || edge >= largest;
+        if (dense && cellsSpanned(dimX, dimY, dimZ, edge) <= double(kMaxCubes))
             break;
         edge *= 2.0;
     }

@@ -27,10 +27,10 @@ public:
     SDoubleBBox getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const;
 
     // The cube edge for a cloud of totalPts points spanning the given extents: the smallest
-    // minEdge * 2^k whose cube holds at most 128^3 points at the cloud's mean density, each
-    // extent counted as at least one edge (a flat or empty cloud still has a volume), and
-    // whose grid over the extents has at most kMaxCubes cells. No points, or extents that
-    // are not finite, give minEdge.
+    // minEdge * 2^k whose cube holds at most 128^3 points at the cloud's mean density (each
+    // extent counted as at least one edge, so a flat cloud still has a volume) or spans the
+    // largest extent, and whose grid over the extents has at most kMaxCubes cells. No points
+    // give the smallest edge within the cap; extents that are not finite give minEdge.
     static double getCubeSize(double dimX, double dimY, double dimZ, qint64 totalPts,
                               double minEdge = kMinCubeEdge);
     // Grid cells an interval of each extent can touch with this edge, multiplied.

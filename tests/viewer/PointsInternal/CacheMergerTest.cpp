@@ -1,0 +1,171 @@
+#include "CubeFixtures.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheFileWriter.h"
+#include "PointsInternal/CacheMerger.h"
+#include "PointsInternal/ClassesFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+
+namespace {
+
+class CacheMergerTest : public ::testing::Test {
+protected:
+    void TearDown() override { TempFilePool::getInstance().closeAll(); }
+
+    QString downloaded(const QString& name) const
+    {
+        return dir.path() + "/VexalServerCache/Downloaded/" + name.left(4) + "/";
+    }
+    QString temp(const QString& name) const
+    {
+        return dir.path() + "/VexalServerCache/Temp/" + name.left(4) + "/";
+    }
+
+    // A downloaded cube of n points in the cell [x, x + 10] x [0, 10] x [0, 10].
+    void addCube(const QString& name, int n, double x)
+    {
+        QDir().mkpath(downloaded(name));
+        const Points p(n);
+        CacheFileWriter writer(downloaded(name) + name, {0, 0, 0}, {x, 0, 0, x + 10, 10, 10});
+        writer.begin(false, true, false);
+        writer.writeBuffers(p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
+                            nullptr, nullptr, n);
+        writer.finish();
+        TempFilePool::getInstance().closeAll();
+    }
+
+    void addSummary(const QString& cache, float minI, float maxI, QVector<int> classes)
+    {
+        SCacheBox box;
+        box.pointsCount = 999;
+        box.bbox = {-1000, -1000, -1000, 1000, 1000, 1000};
+        box.minIntensity = minI;
+        box.maxIntensity = maxI;
+        box.origin = {1, 2, 3};
+        box.minZ = minI;
+        box.maxZ = maxI;
+        QDir().mkpath(downloaded(cache));
+        CacheBoxFile::write(downloaded(cache) + cache + ".box", box);
+        ClassesFile::writeCodes(downloaded(cache) + cache + ".classList", classes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(CacheMergerTest, CubesAreCopiedInOrderWithSequenceNumbersAndSummariesMerged)
+{
+    addCube("aaaa_1_2_3.cache", 10, 0.0);
+    addCube("bbbb_4_5_6.cache", 20, 50.0);
+    addSummary("aaaa", 5.0f, 50.0f, {2, 6});
+    addSummary("bbbb", 1.0f, 40.0f, {2, 9});
+
+    CacheMerger merger(dir.path());
+    QSignalSpy progress(&merger, &CacheMerger::progress);
+    const SMergeReport report = merger.merge({"aaaa_1_2_3.cache", "bbbb_4_5_6.cache"}, "tttt");
+    EXPECT_TRUE(report.isComplete()) << report.problems().toStdString();
+    EXPECT_EQ(QDir(temp("tttt")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"tttt.box", "tttt.classList", "tttt_1_2_3_0.cache", "tttt_4_5_6_1.cache"}));
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress[1][0].toInt(), 100);
+
+    const QByteArray box = fileBytes(temp("tttt") + "tttt.box");
+    ASSERT_EQ(box.size(), 112);
+    EXPECT_EQ(qFromLittleEndian<qint64>(box.constData()), 30);   // counted from the cubes
+    // The union of the cube cells, not the sources' boxes.
+    const double cells[6] = {0, 0, 0, 60, 10, 10};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(f64At(box, 8 + 8 * i), cells[i]) << i;
+    EXPECT_EQ(f32At(box, 56), 1.0f);
+    EXPECT_EQ(f32At(box, 60), 50.0f);
+    EXPECT_EQ(f64At(box, 64), 1.0);
+    EXPECT_EQ(f64At(box, 104), 0.0);
+    EXPECT_EQ(fileBytes(temp("tttt") + "tttt.classList"),
+              ClassesFile::encode({2, 6, 9}));   // class 2 once
+}
+
+TEST_F(CacheMergerTest, MissingCubeIsReportedAndTheNextTakesItsNumber)
+{
+    addCube("bbbb_4_5_6.cache", 20, 50.0);
+    addSummary("bbbb", 1.0f, 40.0f, {2});
+    CacheMerger merger(dir.path());
+    QSignalSpy progress(&merger, &CacheMerger::progress);
+    const SMergeReport report =
+        merger.merge({"aaaa_1_2_3.cache", "bbbb_4_5_6.cache", "cccc_0_0_0.cache"}, "tttt");
+    EXPECT_FALSE(report.isComplete());
+    EXPECT_EQ(report.missingCubes, (QStringList{"aaaa_1_2_3.cache", "cccc_0_0_0.cache"}));
+    EXPECT_EQ(report.missingSummaries, (QStringList{"aaaa", "cccc"}));
+    EXPECT_TRUE(QFile::exists(temp("tttt") + "tttt_4_5_6_0.cache"));
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress[0][0].toInt(), 33);
+    EXPECT_EQ(report.copiedCubes, 1);
+    EXPECT_FALSE(report.problems().isEmpty());
+}
+
+TEST_F(CacheMergerTest, ProgressCountsThirds)
+{
+    for (const char* name : {"aaaa_0_0_0.cache", "aaaa_1_0_0.cache", "aaaa_2_0_0.cache"})
+        addCube(name, 1, 0.0);
+    addSummary("aaaa", 0, 1, {1});
+    CacheMerger merger(dir.path());
+    QSignalSpy progress(&merger, &CacheMerger::progress);
+    merger.merge({"aaaa_0_0_0.cache", "aaaa_1_0_0.cache", "aaaa_2_0_0.cache"}, "tttt");
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_EQ(progress[0][0].toInt(), 33);
+    EXPECT_EQ(progress[1][0].toInt(), 66);
+    EXPECT_EQ(progress[2][0].toInt(), 100);
+}
+
+TEST_F(CacheMergerTest, NamesThatAreNotPlainCubeNamesAreNeverUsedAsPaths)
+{
+    // A file that a traversing name would reach from the download folder.
+    QDir().mkpath(dir.path() + "/secret");
+    writeBytes(dir.path() + "/secret/x_1_2_3.cache", "secret");
+    addCube("aaaa_1_2_3.cache", 5, 0.0);
+    addSummary("aaaa", 0, 1, {1});
+    CacheMerger merger(dir.path());
+    const QStringList bad{"../../../secret/x_1_2_3.cache", "a/b_1_2_3.cache", "..\\x_1_2_3.cache",
+                          "aaaa_1_2_3.cache/..", "aaaa_1_2.cache", ""};
+    QStringList names = bad;
+    names << "aaaa_1_2_3.cache";
+    const SMergeReport report = merger.merge(names, "tttt");
+    EXPECT_EQ(report.rejectedNames, bad);
+    EXPECT_EQ(report.copiedCubes, 1);
+    EXPECT_EQ(QDir(temp("tttt")).entryList({"*.cache"}, QDir::Files), (QStringList{"tttt_1_2_3_0.cache"}));
+}
+
+TEST_F(CacheMergerTest, BadTargetNamesWriteNothing)
+{
+    addCube("aaaa_1_2_3.cache", 5, 0.0);
+    for (const char* target : {"ttt", "../../tttt", "tt/tt"}) {
+        CacheMerger merger(dir.path());
+        const SMergeReport report = merger.merge({"aaaa_1_2_3.cache"}, target);
+        EXPECT_FALSE(report.errors.isEmpty()) << target;
+    }
+    EXPECT_FALSE(QDir(dir.path() + "/VexalServerCache/Temp").exists());
+}
+
+TEST_F(CacheMergerTest, LocalCachesMergeWithinTheCacheRoot)
+{
+    QDir().mkpath(dir.path() + "/aaaa");
+    const Points p(4);
+    CacheFileWriter writer(dir.path() + "/aaaa/aaaa_0_0_0.cache", {0, 0, 0}, {0, 0, 0, 8, 8, 8});
+    writer.begin(true, true, true);
+    writer.writeBuffers(p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
+                        p.ids.data(), p.lastsPtr(), 4);
+    writer.finish();
+    TempFilePool::getInstance().closeAll();
+    CacheMerger merger(dir.path());
+    const SMergeReport report = merger.merge({"aaaa_0_0_0.cache"}, "zzzz", false);
+    EXPECT_EQ(report.pointsCount, 4);   // counted with the 27-byte records of its header
+    EXPECT_TRUE(QFile::exists(dir.path() + "/zzzz/zzzz_0_0_0_0.cache"));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "CubeFixtures.h"
+
+#include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+class CubeCacheWriterTest : public ::testing::Test {
+protected:
+    void TearDown() override { TempFilePool::getInstance().closeAll(); }
+
+    QStringList files() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name);
+    }
+    void writeAll(CubeCacheWriter& writer, const Points& p)
+    {
+        writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(),
+                           p.classes.data(), p.ids.data(), p.lastsPtr());
+    }
+    SCacheBox box() const
+    {
+        SCacheBox b;
+        b.pointsCount = 5000;
+        b.bbox = {0, 0, 0, 30, 30, 30};
+        b.cubeSize = 16.0;
+        return b;
+    }
+
+    QTemporaryDir dir;
+    QByteArray header = QByteArray(512, 'h');
+};
+
+TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
+{
+    writeBytes(dir.filePath("n_9_9_9.cache"), "stale cube of an earlier conversion");
+    CubeCacheWriter writer(dir.path(), "n");
+    writer.begin(16.0, {0, 0, 0});
+    EXPECT_FALSE(QFile::exists(dir.filePath("n_9_9_9.cache")));
+    writeAll(writer, Points(5000, 30.0f));
+    ASSERT_TRUE(writer.commit(box(), {2, 5}, header, "/data/cloud.las"));
+    const QStringList all = files();
+    EXPECT_TRUE(all.contains("n.hdr") && all.contains("n.box") && all.contains("n.classList")
+                && all.contains("OriginFile.info"));
+    EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "n").size(), 8);   // 2 x 2 x 2 cubes
+    EXPECT_EQ(fileBytes(dir.filePath("n.hdr")), header);
+    EXPECT_EQ(f64At(fileBytes(dir.filePath("n.box")), 104), 16.0);
+    qint64 points = 0;
+    for (const QString& cube : cacheTools::listCubeFiles(dir.path(), "n"))
+        points += qint64(readAllRecords(dir.filePath(cube)).size());
+    EXPECT_EQ(points, 5000);
+}
+
+TEST_F(CubeCacheWriterTest, CubeWriteFailureRemovesThePartialCacheAndWritesNoHeaderCopy)
+{
+    writeBytes(dir.filePath("other.hdr"), "another cache in the folder");
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+    CubeCacheWriter writer(dir.path(), "n");
+    // begin removes earlier files of the cache: the link comes back as a disk that fills up.
+    writer.begin(16.0, {0, 0, 0});
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+    writeAll(writer, Points(5000, 30.0f));
+    EXPECT_THAT([&] { writer.commit(box(), {2}, header, "/data/cloud.las"); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("n_1_1_1.cache")));
+    EXPECT_EQ(files(), QStringList{"other.hdr"});
+    EXPECT_TRUE(QFile::exists("/dev/full"));
+}
+
+TEST_F(CubeCacheWriterTest, FullPortionFailingWhilePointsArriveAlsoRemovesTheCache)
+{
+    CubeCacheWriter writer(dir.path(), "n");
+    writer.begin(1000.0, {0, 0, 0});
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_0_0_0.cache")));
+    const Points p(40000);
+    EXPECT_THROW(writeAll(writer, p), std::runtime_error);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(CubeCacheWriterTest, StopOrDestructionBeforeCommitLeavesNothing)
+{
+    {
+        CubeCacheWriter writer(dir.path(), "n");
+        writer.begin(16.0, {0, 0, 0});
+        writeAll(writer, Points(40000, 30.0f));   // some cubes already hold a portion
+        writer.stop();
+        EXPECT_FALSE(writer.commit(box(), {}, header));
+        EXPECT_TRUE(files().isEmpty());
+    }
+    {
+        CubeCacheWriter writer(dir.path(), "n");
+        writer.begin(16.0, {0, 0, 0});
+        writeAll(writer, Points(40000, 30.0f));
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(CubeCacheWriterTest, ZeroPointsMakeAnEmptyButCompleteCache)
+{
+    CubeCacheWriter writer(dir.path(), "n");
+    writer.begin(PointCacheDivider::getCubeSize(0, 0, 0, 0), {0, 0, 0});
+    SCacheBox empty;
+    ASSERT_TRUE(writer.commit(empty, {}, header));
+    EXPECT_EQ(files(), (QStringList{"n.box", "n.classList", "n.hdr"}));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// Small helpers of the point cache tests: points made to order, whole cube files read back
+// as records, and files read as bytes.
+#include "PointsInternal/CacheFileReader.h"
+
+#include "Common/GeometryStructs.h"
+#include "Common/TempFilePool.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace cubetest {
+
+// Parallel arrays of n points, every attribute derived from the point's number.
+struct Points {
+    explicit Points(int n, float spread = 1.0f)
+        : coords(3 * size_t(n)), colors(n), intens(n), classes(n), ids(n), lasts(n)
+    {
+        for (int i = 0; i < n; ++i) {
+            coords[3 * i] = float(i % 97) * spread / 97.0f;
+            coords[3 * i + 1] = float(i % 89) * spread / 89.0f;
+            coords[3 * i + 2] = float(i % 83) * spread / 83.0f;
+            colors[i] = SRGBA(std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 255);
+            intens[i] = float(i) * 0.5f;
+            classes[i] = short(i % 7);
+            ids[i] = i;
+            lasts[i] = (i % 3) == 0;
+        }
+    }
+    int size() const { return int(intens.size()); }
+
+    std::vector<float> coords;
+    std::vector<SRGBA> colors;
+    std::vector<float> intens;
+    std::vector<short> classes;
+    std::vector<int> ids;
+    std::vector<char> lasts;  // bool-sized bytes: vector<bool> has no data()
+    const bool* lastsPtr() const { return reinterpret_cast<const bool*>(lasts.data()); }
+};
+
+// One point of a cube file, comparable and sortable (for multiset checks).
+using Record = std::tuple<float, float, float, quint32, float, short, int, bool>;
+
+inline std::vector<Record> readAllRecords(const QString& path)
+{
+    std::vector<Record> records;
+    CacheFileReader reader(path);
+    reader.begin();
+    const uint p = CacheFile::getBufferSize();
+    std::vector<float> c(3 * p);
+    std::vector<SRGBA> col(p);
+    std::vector<float> in(p);
+    std::vector<short> cl(p);
+    std::vector<int> id(p, -1);
+    std::unique_ptr<bool[]> last(new bool[p]());
+    while (uint n = reader.readBuffers(c.data(), col.data(), in.data(), cl.data(), id.data(),
+                                       last.get())) {
+        for (uint i = 0; i < n; ++i) {
+            quint32 rgba;
+            std::memcpy(&rgba, &col[i], 4);
+            records.emplace_back(c[3 * i], c[3 * i + 1], c[3 * i + 2], rgba, in[i], cl[i],
+                                 reader.getContainsIds() ? id[i] : -1,
+                                 reader.getContainsLasts() ? last[i] : false);
+        }
+    }
+    reader.finish();
+    TempFilePool::getInstance().closeAll();
+    return records;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+inline double f64At(const QByteArray& b, int at)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(b.constData() + at);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+inline float f32At(const QByteArray& b, int at)
+{
+    const quint32 bits = qFromLittleEndian<quint32>(b.constData() + at);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+} // namespace cubetest

@@ -1,0 +1,119 @@
+#include "CubeFixtures.h"
+
+#include "PointsInternal/PointCacheBuilder.h"
+#include "PointsInternal/ccPointCacheBuilder.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+class PointCacheBuilderTest : public ::testing::Test {
+protected:
+    void TearDown() override { TempFilePool::getInstance().closeAll(); }
+    QString base() const { return dir.filePath("n"); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(PointCacheBuilderTest, FullPortionsAreWrittenAsPointsArriveAndTheRestAtClose)
+{
+    const Points p(32769);
+    PointCacheBuilder builder;
+    builder.setData(base(), 1000.0, {0, 0, 0});
+    builder.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(),
+                        p.classes.data(), p.ids.data(), p.lastsPtr());
+    const QString cube = base() + "_0_0_0.cache";
+    TempFilePool::getInstance().closeAll();
+    EXPECT_EQ(QFile(cube).size(), 79 + 32768 * 27);
+    builder.close();
+    EXPECT_EQ(QFile(cube).size(), 79 + 32769 * 27);
+    const std::vector<Record> records = readAllRecords(cube);
+    ASSERT_EQ(records.size(), 32769u);
+    EXPECT_EQ(std::get<6>(records[32768]), 32768);
+    EXPECT_EQ(std::get<7>(records[32768]), p.lasts[32768] != 0);
+}
+
+TEST_F(PointCacheBuilderTest, CubesAreNamedBySignedIndexAndCarryTheirCellAndOrigin)
+{
+    const SVector3d origin{1000.5, 2000.5, 10.5};
+    const float pts[6] = {-0.6f, 0.0f, 0.0f, 4.0f, -3.0f, -11.0f};
+    const SRGBA colors[2] = {SRGBA(1, 2, 3, 4), SRGBA(5, 6, 7, 8)};
+    const float intens[2] = {1.0f, 2.0f};
+    const short classes[2] = {2, 5};
+    ccPointCacheBuilder builder(base(), 4.0, origin);
+    builder.writePoints(2, pts, colors, intens, classes);
+    builder.close();
+    EXPECT_EQ(files(), (QStringList{"n_-1_0_0.cache", "n_1_-1_-3.cache"}));
+    const QByteArray header = fileBytes(base() + "_-1_0_0.cache").left(79);
+    EXPECT_EQ(header.left(3), QByteArray("\x01\x01\x01", 3));   // no ids, no last flags
+    const double expected[9] = {996, 1000, 2000, 2004, 8, 12, 1000.5, 2000.5, 10.5};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(f64At(header, 7 + 8 * i), expected[i]) << i;
+    EXPECT_EQ(QFile(base() + "_1_-1_-3.cache").size(), 79 + 22);
+}
+
+TEST_F(PointCacheBuilderTest, IndicesWithEqualHashesGetTheirOwnFiles)
+{
+    const float pts[6] = {0.5f, 0.5f, 0.5f, 1000000.5f, 0.5f, 0.5f};
+    const SRGBA colors[2] = {SRGBA(0, 0, 0, 255), SRGBA(0, 0, 0, 255)};
+    const float intens[2] = {0, 0};
+    const short classes[2] = {1, 1};
+    PointCacheBuilder builder;
+    builder.setData(base(), 1.0, {0, 0, 0});
+    builder.writePoints(2, pts, colors, intens, classes);
+    builder.close();
+    EXPECT_EQ(files(), (QStringList{"n_0_0_0.cache", "n_1000000_0_0.cache"}));
+}
+
+TEST_F(PointCacheBuilderTest, WriteFailureLeavesCloseAsAnErrorNamingTheCube)
+{
+    ASSERT_TRUE(QFile::link("/dev/full", base() + "_0_0_0.cache"));
+    const Points p(10);
+    PointCacheBuilder builder;
+    builder.setData(base(), 1000.0, {0, 0, 0});
+    builder.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data());
+    EXPECT_THAT([&] { builder.close(); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("n_0_0_0.cache")));
+    EXPECT_EQ(builder.cubeCount(), 0);
+    EXPECT_TRUE(QFile::remove(base() + "_0_0_0.cache"));
+}
+
+TEST_F(PointCacheBuilderTest, StoppedBuilderWritesNothingMoreAndLeavesItsBuffers)
+{
+    const Points p(100);
+    {
+        PointCacheBuilder builder;
+        builder.setData(base(), 1000.0, {0, 0, 0});
+        builder.writePoints(50, p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data());
+        builder.setEndFlag(true);
+        builder.writePoints(50, p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data());
+        EXPECT_EQ(builder.cubeCount(), 1);
+    }
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(PointCacheBuilderTest, EdgeTooSmallForTheCloudIsRefusedBeforeMemoryRunsOut)
+{
+    const Points p(1000, 100.0f);
+    PointCacheBuilder builder;
+    builder.setMaxOccupiedCubes(8);
+    EXPECT_THROW(builder.setData(base(), 0.0, {0, 0, 0}), std::invalid_argument);
+    builder.setData(base(), 1.0, {0, 0, 0});
+    EXPECT_THAT([&] {
+        builder.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(),
+                            p.classes.data());
+    }, ThrowsMessage<std::runtime_error>(HasSubstr("more than 8 cubes")));
+    builder.discard();
+}
+
+} // namespace

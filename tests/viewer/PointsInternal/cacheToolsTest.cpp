@@ -1,0 +1,128 @@
+#include "CubeFixtures.h"
+
+#include "PointsInternal/CacheVersionFile.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+
+namespace {
+
+TEST(cacheToolsTest, CacheNameIsTheMd5OfTheWindows1250Path)
+{
+    // Ł, ó and ź are one byte each in Windows-1250: the digest differs from UTF-8's.
+    EXPECT_EQ(cacheTools::getEncryptedFileName(QString::fromUtf8("C:/Dane/Łódź.las")),
+              "d2b6707d5678f2b1b1e1f3211668b196");
+    EXPECT_EQ(cacheTools::getEncryptedFileName("/data/survey.las"), "60d2c22dec73e29b59bf08e77b4331b1");
+
+    QTemporaryDir dir;
+    const QString folder = cacheTools::getCacheFilePath(dir.path(), "/data/survey.las");
+    EXPECT_EQ(folder, dir.path() + "/60d2/");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(cacheToolsTest, CubeNamesCarrySignedIndicesAndThePatternIsExact)
+{
+    EXPECT_EQ(cacheTools::cubeFileName("/c/abcd", -1, 0, 12), "/c/abcd_-1_0_12.cache");
+    const QRegularExpression p = cacheTools::cubeFilePattern("abcd");
+    for (const char* yes : {"abcd_-1_0_12.cache", "abcd_1_2_3_0.cache", "abcd_1_2_3xcache"})
+        EXPECT_TRUE(p.match(yes).hasMatch()) << yes;
+    for (const char* no : {"abcd_1_2.cache", "abcd_1_2_3.cache.tmp", "abcde_1_2_3.cache",
+                           "Abcd_1_2_3.cache", "abcd_1_2_3_x.cache", "abcd.box"})
+        EXPECT_FALSE(p.match(no).hasMatch()) << no;
+
+    QTemporaryDir dir;
+    for (const char* f : {"abcd_0_0_1.cache", "abcd_0_0_0.cache", "abcd.box", "abcdef_0_0_0.cache"})
+        writeBytes(dir.filePath(f), "x");
+    EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "abcd"),
+              (QStringList{"abcd_0_0_0.cache", "abcd_0_0_1.cache"}));
+}
+
+TEST(cacheToolsTest, SmallFilesHaveTheirExactBytes)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("n");
+    cacheTools::writeBBoxFile(base, 1, 2, 3, 4, 5, 6, 0.0f, 9.0f, 10, 20, 30, 16.0, 42, {2, 5});
+    const QByteArray box = fileBytes(base + ".box");
+    ASSERT_EQ(box.size(), 112);
+    EXPECT_EQ(qFromLittleEndian<qint64>(box.constData()), 42);
+    EXPECT_EQ(f64At(box, 88), 3.0);     // elevation range = the z extent
+    EXPECT_EQ(f64At(box, 96), 6.0);
+    EXPECT_EQ(f64At(box, 104), 16.0);
+    EXPECT_EQ(fileBytes(base + ".classList").size(), 12);
+
+    const QString source = QString::fromUtf8("C:/Dane/Łódź.las");
+    cacheTools::writeOriginFile(dir.path(), source);
+    EXPECT_EQ(fileBytes(dir.filePath("OriginFile.info")), QByteArray("C:/Dane/\xa3\xf3" "d\x9f.las"));
+    EXPECT_EQ(cacheTools::readOriginFile(dir.path()), source);
+
+    cacheTools::setEditMarker(base, true);
+    EXPECT_EQ(QFileInfo(base + ".edit").size(), 0);
+    EXPECT_TRUE(cacheTools::hasEditMarker(base));
+    cacheTools::setEditMarker(base, false);
+    EXPECT_FALSE(cacheTools::hasEditMarker(base));
+}
+
+TEST(cacheToolsTest, HeaderCopyDecidesReuseUnlessAnEditMarkerExists)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("cloud.las");
+    QByteArray las(2000, 'a');
+    las[100] = 'b';
+    writeBytes(source, las);
+    const QString base = dir.filePath("n");
+    EXPECT_FALSE(cacheTools::isCacheValidFor(base, source));    // no .hdr yet
+    cacheTools::writeHeaderCopy(base, *cacheTools::readHeaderBytes(source));
+    EXPECT_EQ(fileBytes(base + ".hdr"), las.left(512));
+    EXPECT_TRUE(cacheTools::isCacheValidFor(base, source));
+    cacheTools::setEditMarker(base, true);
+    EXPECT_FALSE(cacheTools::isCacheValidFor(base, source));
+    cacheTools::setEditMarker(base, false);
+    las[511] = 'z';
+    writeBytes(source, las);
+    EXPECT_FALSE(cacheTools::isCacheValidFor(base, source));
+    // A source shorter than 512 bytes is copied as it is, and still matches.
+    writeBytes(source, "tiny");
+    cacheTools::writeHeaderCopy(base, *cacheTools::readHeaderBytes(source));
+    EXPECT_TRUE(cacheTools::isCacheValidFor(base, source));
+}
+
+TEST(cacheToolsTest, RemovingACacheTakesOnlyItsFilesAndUnlinksLinks)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    writeBytes(outside.filePath("keep.cache"), "keep");
+    for (const char* f : {"abcd_0_0_0.cache", "abcd.box", "abcd.hdr", "abcd.edit", "abce.box",
+                          "OriginFile.info"})
+        writeBytes(dir.filePath(f), "x");
+    ASSERT_TRUE(QFile::link(outside.filePath("keep.cache"), dir.filePath("abcd_1_0_0.cache")));
+    EXPECT_TRUE(cacheTools::removeCacheFiles(dir.path(), "abcd"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
+              (QStringList{"OriginFile.info", "abce.box"}));
+    EXPECT_EQ(fileBytes(outside.filePath("keep.cache")), "keep");
+}
+
+TEST(CacheVersionFileTest, VersionFileHoldsItsTextWithoutLineEnd)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("cache");
+    EXPECT_FALSE(CacheVersionFile::cacheVerIsActual(root));
+    EXPECT_TRUE(CacheVersionFile::createCacheVerFile(root));
+    EXPECT_TRUE(CacheVersionFile::cacheVerIsActual(root));
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), "3.0.1415");
+
+    cacheTools::setCacheRoot(dir.filePath("other"));
+    EXPECT_TRUE(CacheVersionFile::createCacheVerFile());
+    EXPECT_TRUE(CacheVersionFile::cacheVerIsActual());
+    cacheTools::setCacheRoot(QString());
+    EXPECT_FALSE(CacheVersionFile::createCacheVerFile(dir.filePath("no/such/root")));
+}
+
+} // namespace
