@@ -1,0 +1,303 @@
+#include "GpuInfo/GraphicCardInfo.h"
+#include "Widgets/GraphicsInfoDialog.h"
+#include "Widgets/InactivityWatcher.h"
+#include "Widgets/ModalProgressDialog.h"
+#include "Widgets/SaveComboBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/UserMessages.h"
+#include "Widgets/WaitDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Answers every message box at once and remembers it as "title|text".
+class RecordedMessages : public IUserMessages {
+public:
+    RecordedMessages() { UserMessages::install(this); }
+    ~RecordedMessages() override { UserMessages::install(nullptr); }
+    void show(Kind, QWidget* parent, const QString& title, const QString& text) override
+    {
+        shown << title + "|" + text;
+        parents << parent;
+    }
+    QStringList shown;
+    QList<QWidget*> parents;
+};
+
+QStringList entries(const QComboBox& c)
+{
+    QStringList texts;
+    for (int i = 0; i < c.count(); ++i)
+        texts << (c.itemData(i, Qt::AccessibleDescriptionRole).toString() == "separator"
+                      ? QStringLiteral("---")
+                      : c.itemText(i));
+    return texts;
+}
+
+} // namespace
+
+// --- SaveComboBox ----------------------------------------------------------------------
+
+TEST(SaveComboBox, StartsWithTheFixedEntriesAndNoCurrentEntry)
+{
+    SaveComboBox c;
+    EXPECT_THAT(entries(c), ElementsAre("---", "Save", "Save as..", "Delete", "Export", "Import"));
+    EXPECT_EQ(c.currentIndex(), -1);
+    EXPECT_EQ(c.getLastItemIndex(), 0);
+    EXPECT_EQ(c.countItems(), 0);
+}
+
+TEST(SaveComboBox, AddedNamesComeBeforeTheSeparatorAndTheNewOneIsCurrent)
+{
+    SaveComboBox c;
+    EXPECT_TRUE(c.addItem("A"));
+    EXPECT_THAT(entries(c), ElementsAre("A", "---", "Save", "Save as..", "Delete", "Export", "Import"));
+    EXPECT_EQ(c.currentIndex(), 0);
+    EXPECT_EQ(c.getLastItemIndex(), 0);
+
+    c.addItems2({"B", "C"});
+    EXPECT_TRUE(c.addItem("D"));
+    EXPECT_EQ(c.currentText(), "D");
+    EXPECT_EQ(c.getLastItemIndex(), 3);
+    EXPECT_TRUE(c.addItem("B")) << "duplicates are accepted";
+    EXPECT_EQ(c.getLastItemIndex(), 1) << "the first entry of that text";
+    EXPECT_EQ(c.countItems(), 5);
+
+    c.clear2();
+    EXPECT_THAT(entries(c), ElementsAre("---", "Save", "Save as..", "Delete", "Export", "Import"));
+}
+
+TEST(SaveComboBox, RemovingSelectsTheFirstEntryAndAnUnknownNameIsReported)
+{
+    RecordedMessages messages;
+    QMainWindow window;
+    SaveComboBox c;
+    c.addItems2({"A", "B", "A"});
+    c.setLastItemIndex(2);
+
+    EXPECT_TRUE(c.removeItem("A"));
+    EXPECT_EQ(c.getItems(), QStringList({"B", "A"}));
+    EXPECT_EQ(c.getLastItemIndex(), 0);
+    EXPECT_EQ(c.currentIndex(), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    EXPECT_FALSE(c.removeItem("Z"));
+    EXPECT_THAT(messages.shown, ElementsAre("Element not found|Element not found"));
+    EXPECT_EQ(messages.parents.value(0), &window);
+    EXPECT_EQ(c.getItems(), QStringList({"B", "A"}));
+}
+
+TEST(SaveComboBox, ChoosingAnEntryEmitsItsCommandOrTheLayoutName)
+{
+    SaveComboBox c;
+    c.addItems2({"Save", "Layout 1"});
+    QSignalSpy save(&c, &SaveComboBox::saveSignal);
+    QSignalSpy saveAs(&c, &SaveComboBox::saveAsSignal);
+    QSignalSpy del(&c, &SaveComboBox::deleteSignal);
+    QSignalSpy exp(&c, &SaveComboBox::exportSignal);
+    QSignalSpy imp(&c, &SaveComboBox::importSignal);
+    QSignalSpy item(&c, &SaveComboBox::itemSignal);
+
+    for (const char* text : {"Save", "Layout 1", "Save as..", "Delete", "Export", "Import"})
+        emit c.textActivated(text);
+
+    EXPECT_EQ(save.size(), 1) << "a layout named like a command acts as that command";
+    EXPECT_EQ(saveAs.size(), 1);
+    EXPECT_EQ(del.size(), 1);
+    EXPECT_EQ(exp.size(), 1);
+    EXPECT_EQ(imp.size(), 1);
+    ASSERT_EQ(item.size(), 1);
+    EXPECT_EQ(item[0][0].toString(), "Layout 1");
+}
+
+TEST(SaveComboBox, CopyTakesNamesLastIndexAndPath)
+{
+    SaveComboBox a, b;
+    a.addItems2({"x", "y"});
+    a.setLastItemIndex(1);
+    a.setPath("/layouts");
+    b.addItems2({"old"});
+    b.copyCombo(&a);
+    EXPECT_EQ(b.getItems(), QStringList({"x", "y"}));
+    EXPECT_EQ(b.getLastItemIndex(), 1);
+    EXPECT_EQ(b.getPath(), "/layouts");
+}
+
+// --- SpaceDoubleSpinBox ----------------------------------------------------------------
+
+TEST(SpaceDoubleSpinBox, ShowsDigitGroupsAndReadsTextWithoutBlanks)
+{
+    SpaceDoubleSpinBox s;
+    s.setRange(-1e12, 1e12);
+    s.setValue(1234567.891);
+    EXPECT_EQ(s.text(), "1 234 567.89");
+    EXPECT_EQ(s.valueFromText("12 345.5"), 12345.5);
+    EXPECT_EQ(s.valueFromText("abc"), 0.0);
+
+    s.findChild<QLineEdit*>()->setText("9 876 543.21");
+    s.interpretText();
+    EXPECT_DOUBLE_EQ(s.value(), 9876543.21);
+
+    QString typed = "12 345.5";
+    int pos = int(typed.size());
+    EXPECT_EQ(s.validate(typed, pos), QValidator::Acceptable);
+}
+
+// --- WaitDialog ------------------------------------------------------------------------
+
+TEST(WaitDialog, ShowsItsTextsAndHidesCancelUnlessOffered)
+{
+    WaitDialog plain("Classification", "Working", false);
+    WaitDialog cancellable("Classification", "Working", true);
+    EXPECT_EQ(plain.objectName(), "WaitDialog");
+    EXPECT_EQ(plain.windowTitle(), "Classification");
+    EXPECT_EQ(plain.label()->text(), "Working");
+    EXPECT_EQ(plain.size(), QSize(259, 77));
+    EXPECT_TRUE(plain.isModal());
+    EXPECT_FALSE(plain.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(plain.cancelButton()->isHidden());
+    EXPECT_FALSE(cancellable.cancelButton()->isHidden());
+}
+
+TEST(WaitDialog, BlockingDialogReturnsAtOnceWithoutARunningOperation)
+{
+    WaitDialog d("t", "x");
+    d.showBlockingDialog();
+    EXPECT_FALSE(d.isVisible());
+
+    d.operationStarted();
+    d.operationFinished(); // the worker was faster than the caller
+    d.showBlockingDialog();
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST(WaitDialog, BlocksUntilTheOperationFinishesAndCancelOnlySignals)
+{
+    RecordedMessages messages;
+    WaitDialog d("t", "x", true);
+    QSignalSpy cancelled(&d, &WaitDialog::cancel);
+    bool visibleAfterCancel = false;
+    d.operationStarted();
+    QTimer::singleShot(0, &d, [&] {
+        d.cancelButton()->click();
+        visibleAfterCancel = d.isVisible();
+        d.operationFinishedWithException("GPU lost");
+    });
+    d.showBlockingDialog();
+
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.isOperationInProgress());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_THAT(messages.shown, ElementsAre("Exception|GPU lost"));
+    EXPECT_EQ(messages.parents.value(0), &d);
+
+    messages.shown.clear();
+    d.operationFinishedWithException("");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// --- ModalProgressDialog ---------------------------------------------------------------
+
+TEST(ModalProgressDialog, ClampsTheProgressAndHidesAtTheEnd)
+{
+    ModalProgressDialog d;
+    EXPECT_EQ(d.objectName(), "ModalProgressDialog");
+    EXPECT_EQ(d.progressBar()->value(), 24);
+    EXPECT_FALSE(d.progressBar()->isTextVisible());
+
+    d.updateProgress(-3);
+    EXPECT_EQ(d.progressBar()->value(), 0);
+    EXPECT_TRUE(d.isVisible());
+    d.updateProgress(40);
+    EXPECT_EQ(d.progressBar()->value(), 40);
+    EXPECT_TRUE(d.isVisible());
+    d.updateProgress(150);
+    EXPECT_EQ(d.progressBar()->value(), 100);
+    EXPECT_FALSE(d.isVisible());
+}
+
+// --- GraphicsInfoDialog ----------------------------------------------------------------
+
+TEST(GraphicsInfoDialog, ShowsGeneralOrDetailedProbeText)
+{
+    GraphicCardInfo info;
+    GraphicsInfoDialog d(nullptr, &info);
+    EXPECT_EQ(d.objectName(), "GraphicsInfoDialog");
+    EXPECT_EQ(d.windowTitle(), "System graphics info");
+    EXPECT_EQ(d.size(), QSize(320, 250));
+    EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(d.textField()->isReadOnly());
+    EXPECT_TRUE(d.generalButton()->isChecked());
+    EXPECT_EQ(d.textField()->toPlainText().split('\n').size(), 7);
+    EXPECT_TRUE(d.textField()->toPlainText().startsWith("Vendor: unknown"));
+
+    d.detailedButton()->click();
+    EXPECT_EQ(d.textField()->toPlainText().split('\n').size(), 15);
+    EXPECT_EQ(d.textField()->textCursor().position(), 0);
+    d.generalButton()->click();
+    EXPECT_EQ(d.textField()->toPlainText().split('\n').size(), 7);
+}
+
+// --- InactivityWatcher -----------------------------------------------------------------
+
+TEST(InactivityWatcher, ReportsOnceAfterHalfASecondOfQuiet)
+{
+    InactivityWatcher w;
+    qint64 now = 0;
+    w.setClock([&] { return now; });
+    QSignalSpy detected(&w, &InactivityWatcher::inactivityDetected);
+
+    w.tick();
+    EXPECT_TRUE(detected.isEmpty()) << "nothing is watched before postpone";
+
+    w.postpone();
+    EXPECT_TRUE(w.isDetectingInactivity());
+    now = 499;
+    w.tick();
+    EXPECT_TRUE(detected.isEmpty());
+    now = 500;
+    w.tick();
+    EXPECT_EQ(detected.size(), 1);
+    EXPECT_FALSE(w.isDetectingInactivity());
+    now = 5000;
+    w.tick();
+    EXPECT_EQ(detected.size(), 1);
+
+    w.postpone(); // restarts the quiet time
+    now = 5499;
+    w.tick();
+    EXPECT_EQ(detected.size(), 1);
+    now = 5600;
+    w.tick();
+    EXPECT_EQ(detected.size(), 2);
+}
+
+TEST(InactivityWatcher, DetectsThroughItsOwnTimerAfterRepeatedPostpones)
+{
+    InactivityWatcher w;
+    qint64 now = 0;
+    w.setClock([&] { return now; });
+    QSignalSpy detected(&w, &InactivityWatcher::inactivityDetected);
+    w.postpone();
+    w.postpone();
+    w.postpone();
+    now = 550; // the next timer tick finds the quiet time over
+    ASSERT_TRUE(detected.wait(5000));
+    EXPECT_EQ(detected.size(), 1);
+}
