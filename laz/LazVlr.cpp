@@ -102,9 +102,6 @@ LazVlr LazVlr::forPointFormat(uint8_t pointFormat, uint16_t recordLength)
         throw std::runtime_error("LazVlr::forPointFormat - record length " + std::to_string(recordLength)
                                  + " is shorter than the " + std::to_string(standard) + " bytes of point format "
                                  + std::to_string(pointFormat));
-    if (pointFormat == 4 || pointFormat == 5 || pointFormat == 9 || pointFormat == 10)
-        throw std::runtime_error("LazVlr::forPointFormat - point format " + std::to_string(pointFormat)
-                                 + " carries waveform packets, which the LAZ writer does not compress");
     LazVlr v;
     const uint16_t extra = uint16_t(recordLength - standard);
     if (pointFormat <= 5) {
@@ -112,10 +109,12 @@ LazVlr LazVlr::forPointFormat(uint8_t pointFormat, uint16_t recordLength)
         v.versionMajor = 2;
         v.versionMinor = 2;
         v.items.push_back({LazItemType::Point10, 20, 2});
-        if (pointFormat == 1 || pointFormat == 3)
+        if (pointFormat == 1 || pointFormat == 3 || pointFormat == 4 || pointFormat == 5)
             v.items.push_back({LazItemType::GpsTime11, 8, 2});
-        if (pointFormat == 2 || pointFormat == 3)
+        if (pointFormat == 2 || pointFormat == 3 || pointFormat == 5)
             v.items.push_back({LazItemType::Rgb12, 6, 2});
+        if (pointFormat == 4 || pointFormat == 5)
+            v.items.push_back({LazItemType::WavePacket13, 29, 1}); // the only version of this item
         if (extra)
             v.items.push_back({LazItemType::Byte, extra, 2});
     } else {
@@ -126,8 +125,10 @@ LazVlr LazVlr::forPointFormat(uint8_t pointFormat, uint16_t recordLength)
         v.items.push_back({LazItemType::Point14, 30, 3});
         if (pointFormat == 7)
             v.items.push_back({LazItemType::Rgb14, 6, 3});
-        if (pointFormat == 8)
+        if (pointFormat == 8 || pointFormat == 10)
             v.items.push_back({LazItemType::RgbNir14, 8, 3});
+        if (pointFormat == 9 || pointFormat == 10)
+            v.items.push_back({LazItemType::WavePacket14, 29, 3});
         if (extra)
             v.items.push_back({LazItemType::Byte14, extra, 3});
     }
@@ -168,6 +169,8 @@ void LazVlr::checkSupported(const std::string& source) const
         case LazItemType::Rgb14: wantSize = 6; ok = layered; break;
         case LazItemType::RgbNir14: wantSize = 8; ok = layered; break;
         case LazItemType::Byte14: wantSize = it.size; ok = layered && it.size > 0; break;
+        case LazItemType::WavePacket13: wantSize = 29; wantVersion = 1; ok = !layered; break;
+        case LazItemType::WavePacket14: wantSize = 29; ok = layered; break;
         default: ok = false; break;
         }
         const std::string name = std::string(itemName(it.type)) + " (type " + std::to_string(unsigned(it.type)) + ")";

@@ -9,6 +9,7 @@
 #include "laz/detail/GpsTimeCoder.h"
 #include "laz/detail/IntegerCodec.h"
 #include "laz/detail/RgbCoder.h"
+#include "laz/detail/WavePacketCoder.h"
 
 #include <array>
 #include <cstring>
@@ -657,6 +658,82 @@ private:
     FollowerContexts<State> m_ctx;
 };
 
+// ---------------------------------------------------------------- WAVEPACKET14
+template <typename Models>
+struct WaveState {
+    bool unused = true;
+    uint8_t last[kWavePacketSize] = {};
+    std::unique_ptr<Models> models;
+
+    template <typename Coder>
+    void start(const WaveState* from, const uint8_t* item, Coder& coder)
+    {
+        models = std::make_unique<Models>(coder);
+        std::memcpy(last, from ? from->last : item, kWavePacketSize);
+        unused = false;
+    }
+};
+
+class WavePacket14Decoder final : public LayeredItemDecoder {
+public:
+    size_t layerCount() const override { return 1; }
+
+    void init(const uint8_t* item, const LayerSpan* layers, uint32_t& context) override
+    {
+        m_present = layers[0].size > 0;
+        if (m_present)
+            m_dec.init(layers[0].data, layers[0].data + layers[0].size);
+        m_ctx.reset(context, [&](State& s, const State* from) { s.start(from, item, m_dec); });
+    }
+
+    void read(uint8_t* item, uint32_t& context) override
+    {
+        uint8_t* last = m_ctx.follow(context, [&](State& s, const State* from) { s.start(from, item, m_dec); }).last;
+        if (m_present) {
+            decodeWavePacket(m_dec, *m_ctx.current().models, last, item);
+            std::memcpy(last, item, kWavePacketSize);
+        } else {
+            std::memcpy(item, last, kWavePacketSize);
+        }
+    }
+
+private:
+    using State = WaveState<WavePacketDecoderModels>;
+    ArithmeticDecoder m_dec;
+    bool m_present = false;
+    FollowerContexts<State> m_ctx;
+};
+
+class WavePacket14Encoder final : public LayeredItemEncoder {
+public:
+    size_t layerCount() const override { return 1; }
+
+    void init(const uint8_t* item, uint32_t& context) override
+    {
+        m_enc.init();
+        m_ctx.reset(context, [&](State& s, const State* from) { s.start(from, item, m_enc); });
+    }
+
+    void write(const uint8_t* item, uint32_t& context) override
+    {
+        uint8_t* last = m_ctx.follow(context, [&](State& s, const State* from) { s.start(from, item, m_enc); }).last;
+        m_changed |= encodeWavePacket(m_enc, *m_ctx.current().models, last, item);
+        std::memcpy(last, item, kWavePacketSize);
+    }
+
+    void finish(std::vector<FinishedLayer>& layers) override
+    {
+        m_enc.done();
+        layers.push_back({std::move(m_enc.bytes()), m_changed});
+    }
+
+private:
+    using State = WaveState<WavePacketEncoderModels>;
+    ArithmeticEncoder m_enc;
+    bool m_changed = false;
+    FollowerContexts<State> m_ctx;
+};
+
 std::vector<std::unique_ptr<LayeredItemDecoder>> makeDecoders(const LazVlr& vlr)
 {
     std::vector<std::unique_ptr<LayeredItemDecoder>> items;
@@ -666,6 +743,7 @@ std::vector<std::unique_ptr<LayeredItemDecoder>> makeDecoders(const LazVlr& vlr)
         case LazItemType::Rgb14: items.push_back(std::make_unique<ColourDecoder>(false)); break;
         case LazItemType::RgbNir14: items.push_back(std::make_unique<ColourDecoder>(true)); break;
         case LazItemType::Byte14: items.push_back(std::make_unique<Bytes14Decoder>(it.size)); break;
+        case LazItemType::WavePacket14: items.push_back(std::make_unique<WavePacket14Decoder>()); break;
         default:
             throw std::runtime_error("item type " + std::to_string(unsigned(it.type))
                                      + " does not belong in a layered chunk");
@@ -683,6 +761,7 @@ std::vector<std::unique_ptr<LayeredItemEncoder>> makeEncoders(const LazVlr& vlr)
         case LazItemType::Rgb14: items.push_back(std::make_unique<ColourEncoder>(false)); break;
         case LazItemType::RgbNir14: items.push_back(std::make_unique<ColourEncoder>(true)); break;
         case LazItemType::Byte14: items.push_back(std::make_unique<Bytes14Encoder>(it.size)); break;
+        case LazItemType::WavePacket14: items.push_back(std::make_unique<WavePacket14Encoder>()); break;
         default:
             throw std::runtime_error("item type " + std::to_string(unsigned(it.type))
                                      + " does not belong in a layered chunk");

@@ -7,6 +7,7 @@
 #include "laz/detail/GpsTimeCoder.h"
 #include "laz/detail/IntegerCodec.h"
 #include "laz/detail/RgbCoder.h"
+#include "laz/detail/WavePacketCoder.h"
 
 #include <cstring>
 #include <memory>
@@ -401,7 +402,40 @@ private:
     std::vector<SymbolModel> m_models;
 };
 
-template <typename Coder, typename Base, typename P10, typename Gps, typename Rgb, typename Bytes>
+// ---------------------------------------------------------------- WAVEPACKET13
+class WavePacket13Decoder final : public ItemDecoder {
+public:
+    explicit WavePacket13Decoder(ArithmeticDecoder& dec) : m_dec(dec), m_models(dec) {}
+    void init(const uint8_t* item) override { std::memcpy(m_last, item, kWavePacketSize); }
+    void read(uint8_t* item) override
+    {
+        decodeWavePacket(m_dec, m_models, m_last, item);
+        std::memcpy(m_last, item, kWavePacketSize);
+    }
+
+private:
+    ArithmeticDecoder& m_dec;
+    WavePacketDecoderModels m_models;
+    uint8_t m_last[kWavePacketSize] = {};
+};
+
+class WavePacket13Encoder final : public ItemEncoder {
+public:
+    explicit WavePacket13Encoder(ArithmeticEncoder& enc) : m_enc(enc), m_models(enc) {}
+    void init(const uint8_t* item) override { std::memcpy(m_last, item, kWavePacketSize); }
+    void write(const uint8_t* item) override
+    {
+        encodeWavePacket(m_enc, m_models, m_last, item);
+        std::memcpy(m_last, item, kWavePacketSize);
+    }
+
+private:
+    ArithmeticEncoder& m_enc;
+    WavePacketEncoderModels m_models;
+    uint8_t m_last[kWavePacketSize] = {};
+};
+
+template <typename Coder, typename Base, typename P10, typename Gps, typename Rgb, typename Bytes, typename Wave>
 std::vector<std::unique_ptr<Base>> makeItems(const LazVlr& vlr, Coder& coder)
 {
     std::vector<std::unique_ptr<Base>> items;
@@ -411,6 +445,7 @@ std::vector<std::unique_ptr<Base>> makeItems(const LazVlr& vlr, Coder& coder)
         case LazItemType::GpsTime11: items.push_back(std::make_unique<Gps>(coder)); break;
         case LazItemType::Rgb12: items.push_back(std::make_unique<Rgb>(coder)); break;
         case LazItemType::Byte: items.push_back(std::make_unique<Bytes>(coder, it.size)); break;
+        case LazItemType::WavePacket13: items.push_back(std::make_unique<Wave>(coder)); break;
         default:
             throw std::runtime_error("item type " + std::to_string(unsigned(it.type))
                                      + " does not belong in a pointwise chunk");
@@ -432,7 +467,7 @@ void decodePointwiseChunk(const LazVlr& vlr, const uint8_t* data, size_t size, u
 
     ArithmeticDecoder dec;
     auto items = makeItems<ArithmeticDecoder, ItemDecoder, Point10Decoder, GpsTime11Decoder, Rgb12Decoder,
-                           BytesDecoder>(vlr, dec);
+                           BytesDecoder, WavePacket13Decoder>(vlr, dec);
     std::vector<size_t> offsets;
     size_t offset = 0;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -457,7 +492,7 @@ void encodePointwiseChunk(const LazVlr& vlr, const uint8_t* records, uint64_t co
     ArithmeticEncoder enc;
     enc.init();
     auto items = makeItems<ArithmeticEncoder, ItemEncoder, Point10Encoder, GpsTime11Encoder, Rgb12Encoder,
-                           BytesEncoder>(vlr, enc);
+                           BytesEncoder, WavePacket13Encoder>(vlr, enc);
     std::vector<size_t> offsets;
     size_t offset = 0;
     for (size_t i = 0; i < items.size(); ++i) {

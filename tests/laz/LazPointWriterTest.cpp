@@ -74,6 +74,10 @@ const RoundTrip kRoundTrips[] = {
     {"syntheticFormat7", nullptr, 7, 20000, 6000, 2},
     {"syntheticFormat7ExtraBytes", nullptr, 7, 20000, 6000, 2, 2},
     {"syntheticFormat8", nullptr, 8, 20000, 6000, 1},
+    {"syntheticFormat4Waveform", nullptr, 4, 20000, 6000, 2},
+    {"syntheticFormat5WaveformExtraBytes", nullptr, 5, 20000, 6000, 1, 4},
+    {"syntheticFormat9Waveform", nullptr, 9, 20000, 6000, 2},
+    {"syntheticFormat10WaveformChannels", nullptr, 10, 20000, 6000, 2, 2, true},
     {"syntheticFormat7Channels", nullptr, 7, 20000, 6000, 2, 0, true},
     {"syntheticFormat8Channels", nullptr, 8, 20000, 6000, 1, 0, true},
 };
@@ -106,6 +110,9 @@ TEST_P(LazRoundTrip, DecodesToTheRecordsWritten)
     // reference coder just after a switch of scanner channel, so files with
     // switches and such items are checked by our decoder only.
     if (rt.channelSwitches && las.recordLength > 30)
+        return;
+    // Nor does it decode waveform packets.
+    if (rt.format == 4 || rt.format == 5 || rt.format == 9 || rt.format == 10)
         return;
     const laztest::LazPerfResult other = laztest::decodeWithLazPerf(path, dir.file("lazperf.bin").string());
     if (!other.available) {

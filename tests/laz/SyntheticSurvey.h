@@ -100,7 +100,7 @@ private:
             p[17] = uint8_t(m_index % 3);
             std::memcpy(p + 18, &m_source, 2);
             at = 20;
-            if (m_format == 1 || m_format == 3) {
+            if (m_format == 1 || m_format == 3 || m_format == 4 || m_format == 5) {
                 std::memcpy(p + at, &m_gps, 8);
                 at += 8;
             }
@@ -115,18 +115,34 @@ private:
             std::memcpy(p + 22, &m_gps, 8);
             at = 30;
         }
-        if (m_format == 2 || m_format == 3 || m_format == 7 || m_format == 8) {
+        if (m_format == 2 || m_format == 3 || m_format == 5 || m_format == 7 || m_format == 8 || m_format == 10) {
             const uint16_t r = uint16_t((x / 300) % 256 * 256), g = uint16_t(r / 2 + (rnd() % 4) * 256),
                            bl = uint16_t((y / 100) % 256 * 256);
             std::memcpy(p + at, &r, 2);
             std::memcpy(p + at + 2, &g, 2);
             std::memcpy(p + at + 4, &bl, 2);
             at += 6;
-            if (m_format == 8) {
+            if (m_format == 8 || m_format == 10) {
                 const uint16_t nir = uint16_t(intensity * 40);
                 std::memcpy(p + at, &nir, 2);
                 at += 2;
             }
+        }
+        if (m_format == 4 || m_format == 5 || m_format == 9 || m_format == 10) {
+            // Waveform packets: mostly one after the other in the sample file, now and then a jump.
+            const uint32_t size = m_returnNumber == 1 ? 240 : 120;
+            m_waveOffset += rnd() % 50 == 0 ? 1000000 + rnd() % 5000 : m_lastWaveSize;
+            m_lastWaveSize = size;
+            const float location = float(1000 + rnd() % 3000) * 0.25f, dx = 0.0001f * float(rnd() % 7),
+                        dy = -0.0002f, dz = -1.0f + 0.001f * float(rnd() % 3);
+            p[at] = uint8_t(1 + (rnd() % 13 == 0));
+            std::memcpy(p + at + 1, &m_waveOffset, 8);
+            std::memcpy(p + at + 9, &size, 4);
+            std::memcpy(p + at + 13, &location, 4);
+            std::memcpy(p + at + 17, &dx, 4);
+            std::memcpy(p + at + 21, &dy, 4);
+            std::memcpy(p + at + 25, &dz, 4);
+            at += 29;
         }
         for (uint16_t e = 0; e < m_extraBytes; ++e)
             p[at + e] = uint8_t(e == 0 ? (z >> 4) : rnd() % 4);
@@ -144,6 +160,8 @@ private:
     uint32_t m_returns = 1, m_returnNumber = 1;
     uint16_t m_source = 17;
     uint8_t m_channel = 0;
+    uint64_t m_waveOffset = 60;
+    uint32_t m_lastWaveSize = 0;
 };
 
 inline LasFile syntheticSurvey(uint8_t format, uint64_t count, uint32_t seed, uint16_t extraBytes = 0,
