@@ -139,6 +139,10 @@ int main(int argc, char** argv)
 {
     const uint64_t points = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20000000ull;
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("machine: %u cores, load average %.1f (the all-cores figures share them)\n",
+                    std::thread::hardware_concurrency(), load[0]);
     try {
         for (uint8_t format : {uint8_t(3), uint8_t(6)}) {
             const std::string path = (folder / ("bench_laz_format" + std::to_string(format) + ".laz")).string();
