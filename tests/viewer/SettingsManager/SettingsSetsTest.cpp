@@ -349,12 +349,19 @@ ColorSchemeName=hills.cls
     QSignalSpy classes(m.get(), &cInitSettingsManager::publishClassesCurrentSettings);
     QSignalSpy elevation(m.get(), &cInitSettingsManager::publishElevationCurrentSettings);
 
+    // A file of the bare name in the working directory (the program's directory holds the
+    // shipped palettes) must not stand in for the user's palette directory.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QFile(dir.filePath("mine.cls")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("hills.cls")).open(QIODevice::WriteOnly);
     m->getSettingsComboUpdate("ClassesSettings", "Bare");
     QDir().mkpath(paletteDir);
     QFile(paletteDir + "classcolors.cls").open(QIODevice::WriteOnly);
     m->getSettingsComboUpdate("ClassesSettings", "Bare");
     m->getSettingsComboUpdate("ClassesSettings", "Far");
     m->getSettingsComboUpdate("ElevationSettings", "Bare");
+    QDir::setCurrent(cwd);
 
     ASSERT_EQ(classes.size(), 3);
     EXPECT_EQ(classes[0][1].toString(), paletteDir + "mine.cls");

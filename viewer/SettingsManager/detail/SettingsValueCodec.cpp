@@ -54,9 +54,13 @@ QString directoryPart(const QString& path)
 }
 
 namespace {
+// A relative name is never looked up in the working directory: the program's own
+// directory holds the shipped palettes, which would otherwise hide the user's copies.
 bool needsCompletion(const QString& stored)
 {
-    return !QFileInfo::exists(stored) && directoryPart(stored).size() < 3;
+    const QFileInfo file(stored);
+    const bool exists = !file.isRelative() && file.exists();
+    return !exists && directoryPart(stored).size() < 3;
 }
 } // namespace
 

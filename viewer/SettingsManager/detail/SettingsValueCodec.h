@@ -28,8 +28,8 @@ QString readText(const QSettings& ini, const QString& key);
 // The directory part of a path: everything before the last '/' or '\', "." for a bare name.
 QString directoryPart(const QString& path);
 
-// Elevation palettes: a missing file whose directory part is shorter than 3 characters is
-// looked up in the palette directory.
+// Elevation palettes: a name that is no existing absolute file and whose directory part is
+// shorter than 3 characters is looked up in the palette directory.
 QString completeElevationPalette(const QString& stored, const QString& paletteDir);
 // Class palettes: as elevation palettes, but the palette directory's "classcolors.cls" is
 // preferred when it exists.
