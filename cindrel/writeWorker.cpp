@@ -17,7 +17,7 @@ writeWorker::writeWorker(QObject* parent) : QObject(parent), factory(new readFac
 
 writeWorker::~writeWorker() = default;
 
-bool writeWorker::setCoordsTransformation(int inputCoordsEPSG, int outputCoordsEPSG)
+bool writeWorker::setCoordsTransformation(int inputCoordsEPSG, int outputEpsg)
 {
     coordInfo.Reset();
     outputCoordsEPSG = 0;
@@ -33,14 +33,13 @@ bool writeWorker::setCoordsTransformation(int inputCoordsEPSG, int outputCoordsE
                                 .arg(inputCoordsEPSG));
         return false;
     }
-    if (coordInfo.GetDescription(outputCoordsEPSG).isEmpty()
-        || !coordInfo.getProjPJ(outputCoordsEPSG)) {
+    if (coordInfo.GetDescription(outputEpsg).isEmpty() || !coordInfo.getProjPJ(outputEpsg)) {
         reportError(target, QStringLiteral("the output coordinate system EPSG %1 is unknown; "
                                            "nothing is converted")
-                                .arg(outputCoordsEPSG));
+                                .arg(outputEpsg));
         return false;
     }
-    this->outputCoordsEPSG = outputCoordsEPSG;
+    outputCoordsEPSG = outputEpsg;
     return true;
 }
 

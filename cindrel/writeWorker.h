@@ -31,7 +31,7 @@ public:
     // Makes the input system active and checks that the output system is known. False,
     // reported, when either fails: the conversion must not run (it would write unconverted
     // coordinates).
-    bool setCoordsTransformation(int inputCoordsEPSG, int outputCoordsEPSG);
+    bool setCoordsTransformation(int inputCoordsEPSG, int outputEpsg);
     void setOutputFilesNameExt(const QString& extension) { outputFilesNameExt = extension; }
     void prepare(const QString& fName, const QStringList& fileList, const QList<int>& classes);
     // Deletes the outputs this conversion is about to write; missing files are ignored.

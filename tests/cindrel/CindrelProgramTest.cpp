@@ -1,0 +1,377 @@
+// The built program end to end: usage lines, messages and exit codes, text and LAS outputs
+// checked byte by byte, project files, class filters, changes of coordinate system and the
+// real survey files of the shared test data.
+#include "CindrelFixtures.h"
+#include "support/TestData.h"
+
+#include "las/LasReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace cindreltest;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+const QStringList kUsage = {QStringLiteral(" Velkor Cindrel"),
+                            QStringLiteral(" -i listOfCloudsToConvert -o outputFile"),
+                            QStringLiteral("or -f projectFile.xml"),
+                            QStringLiteral("or -s - for  server")};
+
+std::vector<std::string> std_lines(const QStringList& lines)
+{
+    std::vector<std::string> v;
+    for (const QString& l : lines)
+        v.push_back(l.toStdString());
+    return v;
+}
+
+void expectUsageFirst(const ProgramRun& run)
+{
+    const QStringList lines = run.outLines();
+    ASSERT_GE(lines.size(), 4) << run.out.toStdString();
+    EXPECT_EQ(lines.mid(0, 4), kUsage);
+}
+
+// One call of the program: arguments with %DIR replaced by a scratch directory that holds
+// a.txt (three points), project.xml (as `project` gives it), and no other file.
+struct Invocation {
+    const char* name;
+    std::vector<const char*> args;
+    const char* project; // content of %DIR/project.xml, or null
+    int exitCode;
+    std::vector<const char*> errorLines; // expected lines of standard error, in order
+    const char* errorText;               // a text one of them holds, or null
+    bool leavesOutput = false; // a failed run that still writes %DIR/out.txt
+};
+
+const Invocation kInvocations[] = {
+    {"NoArguments", {}, nullptr, 1, {"arguments are incorrect"}, nullptr},
+    {"ServerOptionAlone", {"-s"}, nullptr, 1, {"arguments are incorrect"}, nullptr},
+    {"ProjectOptionAlone", {"-f "}, nullptr, 1, {"arguments are incorrect"}, nullptr},
+    {"OutputOptionLast", {"-i", "%DIR/a.txt", "-o"}, nullptr, 1, {"arguments are incorrect"},
+     nullptr},
+    {"GluedOutputLast", {"-i", "%DIR/a.txt", "-o%DIR/out.txt"}, nullptr, 1,
+     {"arguments are incorrect"}, nullptr},
+    {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2, {}, nullptr},
+    {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
+     {"can't open file", "arguments are incorrect"}, nullptr},
+    {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1,
+     {"can't load project file", "arguments are incorrect"}, nullptr},
+    {"ProjectWithEntities", {"-f ", "%DIR/project.xml"},
+     "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+     "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
+     1, {"can't load project file", "arguments are incorrect"}, nullptr},
+    {"ProjectWithoutInputs", {"-f ", "%DIR/project.xml"},
+     "<root><output>%DIR/out.txt</output></root>", 2, {"0"}, nullptr},
+    {"UnknownOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.dat"}, nullptr, 3, {},
+     "nothing is converted"},
+    {"UpperCaseOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.LAS"}, nullptr, 3, {},
+     "nothing is converted"},
+    {"MissingInput", {"-i", "%DIR/a.txt", "%DIR/missing.las", "-o", "%DIR/out.txt"}, nullptr,
+     3, {}, "missing.las: no such file", true},
+    {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
+     "can't opent to write"},
+    {"UnknownInputSystem", {"-f ", "%DIR/project.xml"},
+     "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
+     "<input_epsg>999999</input_epsg><output_epsg>4326</output_epsg></root>",
+     3, {}, "EPSG 999999 cannot be activated"},
+    {"UnknownOutputSystem", {"-f ", "%DIR/project.xml"},
+     "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
+     "<input_epsg>32633</input_epsg><output_epsg>999999</output_epsg></root>",
+     3, {}, "EPSG 999999 is unknown"},
+    {"Converts", {"-i", "%DIR/a.txt", "-o", "%DIR/out.txt"}, nullptr, 0, {}, nullptr},
+};
+
+class CindrelInvocation : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
+{
+    const Invocation& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto expand = [&](const char* text) {
+        return QString::fromUtf8(text).replace(QLatin1String("%DIR"), dir.path());
+    };
+    writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n7 8 9\n");
+    if (c.project)
+        writeFile(dir.filePath("project.xml"), expand(c.project).toUtf8());
+    QStringList args;
+    for (const char* a : c.args)
+        args << expand(a);
+
+    const ProgramRun run = runCindrel(args);
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    expectUsageFirst(run);
+    if (!c.errorLines.empty() || (!c.errorText && c.exitCode == 2)) {
+        QStringList expected;
+        for (const char* l : c.errorLines)
+            expected << expand(l);
+        EXPECT_EQ(run.errLines(), expected);
+    }
+    if (c.errorText) {
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(expand(c.errorText).toStdString()));
+    }
+    if (c.exitCode != 0 && !c.leavesOutput) {
+        EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelInvocation, ::testing::ValuesIn(kInvocations),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.xyz"), "X Y Z\r\n"
+                                     "1234567.891234 2.5 -3.25\r\n"
+                                     "\r\n"
+                                     "1 2 3 4 5\n"
+                                     "1,5 2,5 3,5\n"
+                                     "1 2 3 70000\n"
+                                     "1\t2\t3\t-1\t10\t20\t30\t6\n"
+                                     "1 2 3 4 5 6 7 8 9\n"
+                                     "9 8 7");
+    writeLas(dir.filePath("b.las"), {lasPoint(2345.678, 1234.5, 213.25, 17, 2, 1, 2, 3)}, 3, 0.001);
+
+    const ProgramRun run = runCindrel(
+        {"-i", dir.filePath("a.xyz"), dir.filePath("b.las"), "-o", dir.filePath("out.txt")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("1234567.89123 2.5 -3.25 1 0 0 0 \n"
+                                                            "1 5 2 1 5 3 5 \n"
+                                                            "1 2 3 4464 0 0 0 \n"
+                                                            "1 2 3 65535 10 20 30 \n"
+                                                            "9 8 7 1 0 0 0 \n"
+                                                            "2345.678 1234.5 213.25 17 1 2 3 \n"));
+    EXPECT_THAT(std_lines(run.errLines()),
+                Contains(HasSubstr((dir.filePath("a.xyz") + ": 4 line(s) skipped").toStdString())));
+    EXPECT_EQ(run.outLines(), kUsage);
+}
+
+TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
+{
+    QTemporaryDir dir;
+    writeLas(dir.filePath("a.las"), {lasPoint(1, 1, 1, 0, 2), lasPoint(2, 2, 2, 0, 5),
+                                     lasPoint(3, 3, 3, 0, 6)});
+    QDir().mkpath(dir.filePath("in"));
+    writeFile(dir.filePath("in/scan.part2.txt"), "4 4 4 1 1 1 1 6\n5 5 5 1 1 1 1 1\n");
+    const QString ext = QStringLiteral("_utm");
+    writeFile(dir.filePath("CCproject.xml"),
+              projectXml({dir.filePath("a.las"), dir.filePath("in/scan.part2.txt")},
+                         dir.path() + "/*.xyz", 0, 4326, {2, 6}, &ext));
+
+    const ProgramRun run = runCindrel({"-f ", dir.filePath("CCproject.xml")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("a_utm.xyz")), QByteArray("1 1 1 0 0 0 0 \n3 3 3 0 0 0 0 \n"));
+    EXPECT_EQ(readFile(dir.filePath("scan.part2_utm.xyz")), QByteArray("4 4 4 1 1 1 1 \n"));
+    // The input code is 0: no change of system although an output code is given.
+    EXPECT_THAT(std_lines(run.errLines()), Contains("2"));
+}
+
+TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
+{
+    QTemporaryDir dir;
+    writeLas(dir.filePath("a.las"), {lasPoint(1, 1, 1)});
+    writeLas(dir.filePath("b.las"), {lasPoint(2, 2, 2)});
+    const ProgramRun run = runCindrel({"-i", dir.filePath("a.las"), dir.filePath("missing.las"),
+                                       dir.filePath("b.las"), "-o", dir.path() + "/*.txt"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(readFile(dir.filePath("a_exported.txt")), QByteArray("1 1 1 0 0 0 0 \n"));
+    EXPECT_EQ(readFile(dir.filePath("b_exported.txt")), QByteArray("2 2 2 0 0 0 0 \n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing_exported.txt")));
+    EXPECT_THAT(std_lines(run.errLines()), Contains("readerProblem"));
+}
+
+TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
+{
+    QTemporaryDir dir;
+    // Beyond +-21,474,836 a scale of 0.01 without offset overflows; -0.019 truncated is -0.01.
+    writeFile(dir.filePath("a.txt"), "30000000.256 -25000000.004 -0.019 7 100 200 300 2\n"
+                                     "30000100.5 -24999900.126 12.346 8 0 0 0 3\n");
+    const ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("out.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.outLines().mid(4), QStringList({"max:30000100 -24999900 12 ",
+                                                  "min:30000000 -25000000 0 ",
+                                                  "writing header completed"}));
+
+    LasReader reader(QFile::encodeName(dir.filePath("out.las")).toStdString());
+    const LasHeader& h = reader.header();
+    EXPECT_EQ(h.pointFormat(), 3);
+    EXPECT_EQ(reader.pointCount(), 2u);
+    EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
+    EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
+    EXPECT_DOUBLE_EQ(h.offsetX, 30000000.0);
+    EXPECT_DOUBLE_EQ(h.offsetY, -25001000.0);
+    EXPECT_DOUBLE_EQ(h.offsetZ, -1000.0);
+    LasPoint p;
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_EQ(p.rawX, 26);       // 0.256 rounds to 0.26
+    EXPECT_EQ(p.rawY, 100000);   // -0.004 rounds to 0
+    EXPECT_NEAR(p.z, -0.02, 1e-9); // -0.019 rounds to -0.02
+    EXPECT_EQ(p.intensity, 7);
+    EXPECT_EQ(p.classification, 2);
+    EXPECT_EQ(p.red, 100);
+    EXPECT_EQ(p.blue, 300);
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_NEAR(p.x, 30000100.5, 1e-6);
+    EXPECT_NEAR(p.y, -24999900.13, 1e-6);
+    EXPECT_NEAR(p.z, 12.35, 1e-6);
+}
+
+TEST(CindrelLas, MergesInputsAndFiltersClasses)
+{
+    QTemporaryDir dir;
+    std::vector<LasPoint> ten, twenty;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(lasPoint(-100 - i, -200 - i, -5, i, i % 2 ? 2 : 1));
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(lasPoint(-300 - i, -400 - i, -6, i, 2));
+    writeLas(dir.filePath("a.las"), ten);
+    writeLas(dir.filePath("b.las"), twenty);
+
+    ProgramRun run = runCindrel(
+        {"-i", dir.filePath("a.las"), dir.filePath("b.las"), "-o", dir.filePath("all.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("all.las")).toStdString()).pointCount(), 30u);
+    // All coordinates negative: the maxima are below zero.
+    EXPECT_EQ(run.outLines().value(4), QStringLiteral("max:-100 -200 -5 "));
+
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("a.las"), dir.filePath("b.las")},
+                                                dir.filePath("two.las"), 0, 0, {2}));
+    run = runCindrel({"-f ", dir.filePath("p.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasReader reader(QFile::encodeName(dir.filePath("two.las")).toStdString());
+    EXPECT_EQ(reader.pointCount(), 25u);
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        EXPECT_EQ(p.classification, 2);
+}
+
+TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
+{
+    QTemporaryDir dir;
+    // UTM zone 33 north: easting 500000 on the equator is longitude 15, latitude 0.
+    writeFile(dir.filePath("utm.txt"), "500000 0 10 5\n500000 1000000 20 6\n");
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("utm.txt")}, dir.filePath("geo.txt"),
+                                                32633, 4326));
+    ProgramRun run = runCindrel({"-f ", dir.filePath("p.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromLatin1(readFile(dir.filePath("geo.txt"))).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const QStringList first = lines[0].split(' ');
+    EXPECT_NEAR(first[0].toDouble(), 15.0, 1e-9);
+    EXPECT_NEAR(first[1].toDouble(), 0.0, 1e-9);
+    EXPECT_EQ(first[2], "10");
+    const QStringList second = lines[1].split(' ');
+    EXPECT_NEAR(second[0].toDouble(), 15.0, 1e-9);
+    EXPECT_NEAR(second[1].toDouble(), 9.0, 0.1);
+
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("utm.txt")}, dir.filePath("geo.las"),
+                                                32633, 4326));
+    run = runCindrel({"-f ", dir.filePath("p.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasReader reader(QFile::encodeName(dir.filePath("geo.las")).toStdString());
+    EXPECT_DOUBLE_EQ(reader.header().scaleX, 1e-7);
+    EXPECT_DOUBLE_EQ(reader.header().scaleY, 1e-7);
+    EXPECT_DOUBLE_EQ(reader.header().scaleZ, 0.01);
+    LasPoint p;
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_NEAR(p.x, 15.0, 1e-7);
+    EXPECT_NEAR(p.y, 0.0, 1e-7);
+    ASSERT_TRUE(reader.readNextPoint(p));
+    EXPECT_NEAR(p.y, second[1].toDouble(), 1e-7);
+
+    // And back: the same points within a millimetre.
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("geo.las")}, dir.filePath("back.txt"),
+                                                4326, 32633));
+    run = runCindrel({"-f ", dir.filePath("p.xml")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList back = QString::fromLatin1(readFile(dir.filePath("back.txt"))).split('\n');
+    EXPECT_NEAR(back[1].split(' ')[0].toDouble(), 500000.0, 1e-2);
+    EXPECT_NEAR(back[1].split(' ')[1].toDouble(), 1000000.0, 1e-2);
+}
+
+// The real files of the shared test data, converted to text, against the values SOURCES.md
+// lists.
+TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir;
+    const QString withColor = QString::fromStdString(vxtest::sharedFile("las/pdal-1.2-with-color.las").string());
+    ProgramRun run = runCindrel({"-i", withColor, "-o", dir.filePath("c.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList lines = QString::fromLatin1(readFile(dir.filePath("c.txt"))).split('\n');
+    ASSERT_EQ(lines.size(), 1066); // 1065 lines and the empty rest after the last line end
+    const auto xyz = [](const QString& line) { return line.section(' ', 0, 2); };
+    EXPECT_EQ(xyz(lines[0]), "637012.24 849028.31 431.66");
+    EXPECT_EQ(xyz(lines[1]), "636896.33 849087.7 446.39");
+    EXPECT_EQ(xyz(lines[2]), "636784.74 849106.66 426.71");
+    EXPECT_EQ(xyz(lines[100]), "636661.06 849854.13 424.9");
+    EXPECT_EQ(xyz(lines[101]), "636568.18 850179.49 441.8");
+    EXPECT_EQ(xyz(lines[102]), "636554.63 850040.03 499.11");
+
+    const QString simple = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.las").string());
+    run = runCindrel({"-i", simple, "-o", dir.filePath("s.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    lines = QString::fromLatin1(readFile(dir.filePath("s.txt"))).split('\n');
+    EXPECT_EQ(lines[0].section(' ', 0, 3), "637012.24 849028.31 431.66 143");
+
+    // A CSV with an "X,Y,Z" header line: the header is skipped, the ten points are kept.
+    const QString csv = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17_1.txt").string());
+    const QString las = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17.las").string());
+    run = runCindrel({"-i", csv, "-o", dir.filePath("csv.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 line(s) skipped"));
+    run = runCindrel({"-i", las, "-o", dir.filePath("las.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList fromCsv = QString::fromLatin1(readFile(dir.filePath("csv.txt"))).split('\n');
+    const QStringList fromLas = QString::fromLatin1(readFile(dir.filePath("las.txt"))).split('\n');
+    ASSERT_EQ(fromCsv.size(), 11);
+    ASSERT_EQ(fromLas.size(), 11);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(xyz(fromCsv[i]), xyz(fromLas[i])) << i;
+}
+
+TEST(CindrelRealFiles, EmptyAndGeographicClouds)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir;
+    const QString empty = QString::fromStdString(vxtest::sharedFile("las/pdal-no-points.las").string());
+    ProgramRun run = runCindrel({"-i", empty, "-o", dir.filePath("e.txt")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("e.txt")));
+    EXPECT_EQ(QFileInfo(dir.filePath("e.txt")).size(), 0);
+
+    // Longitudes and latitudes without a change of system keep their 1e-7 precision.
+    const QString geo = QString::fromStdString(vxtest::sharedFile("las/pdal-epsg_4326.las").string());
+    run = runCindrel({"-i", geo, "-o", dir.filePath("g.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasReader in(vxtest::sharedFile("las/pdal-epsg_4326.las").string());
+    LasReader out(QFile::encodeName(dir.filePath("g.las")).toStdString());
+    ASSERT_EQ(out.pointCount(), 5380u);
+    EXPECT_DOUBLE_EQ(out.header().scaleX, 1e-7);
+    LasPoint a, b;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(in.readNextPoint(a));
+        ASSERT_TRUE(out.readNextPoint(b));
+        EXPECT_NEAR(a.x, b.x, 1e-9);
+        EXPECT_NEAR(a.y, b.y, 1e-9);
+        EXPECT_NEAR(a.z, b.z, 0.005); // heights in metres at 0.01
+    }
+}
+
+} // namespace

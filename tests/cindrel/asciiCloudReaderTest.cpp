@@ -1,0 +1,240 @@
+// The text and PTS readers (lines, numbers, skipped lines, extremes) and the choice of
+// reader by suffix.
+#include "CindrelFixtures.h"
+
+#include "cindrel/asciiCloudReader.h"
+#include "cindrel/lasCloudReader.h"
+#include "cindrel/ptsCloudReader.h"
+#include "cindrel/readFactory.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Line {
+    const char* name;
+    const char* text;
+    bool isPoint;
+    CCPoint point;
+};
+
+const Line kLines[] = {
+    {"Blanks", "1.5 2.5 3.5", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
+    {"Commas", "1.5,2.5,3.5", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
+    {"MixedRuns", " \t1.5 ,\t2.5,, 3.5 \t", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
+    {"DecimalCommasSplit", "1,5 2,5 3,5", true, {1, 5, 2, 1, 0, 5, 3, 5}},
+    {"Intensity", "1 2 3 70000", true, {1, 2, 3, 4464, 0, 0, 0, 0}},
+    {"NegativeIntensity", "1 2 3 -1", true, {1, 2, 3, 65535, 0, 0, 0, 0}},
+    {"Colour", "1 2 3 10 20 30", true, {1, 2, 3, 1, 0, 10, 20, 30}},
+    {"IntensityColour", "1 2 3 12.9 10 20 30", true, {1, 2, 3, 12, 0, 10, 20, 30}},
+    {"Class", "1 2 3 4 10 20 30 258", true, {1, 2, 3, 4, 2, 10, 20, 30}},
+    {"Exponent", "+1e3 -2.5E-1 .5", true, {1000, -0.25, 0.5, 1, 0, 0, 0, 0}},
+    {"Empty", "", false, {}},
+    {"SeparatorsOnly", " ,\t ", false, {}},
+    {"TwoNumbers", "1 2", false, {}},
+    {"FiveNumbers", "1 2 3 4 5", false, {}},
+    {"NineNumbers", "1 2 3 4 5 6 7 8 9", false, {}},
+    {"Header", "X Y Z", false, {}},
+    {"QuotedHeader", "\"Red\",\"Green\",\"X\"", false, {}},
+    {"TrailingGarbage", "1 2 3abc", false, {}},
+    {"NotFinite", "1 nan 3", false, {}},
+};
+
+class AsciiLine : public ::testing::TestWithParam<Line> {};
+
+TEST_P(AsciiLine, GivesThePointOrNone)
+{
+    const Line& c = GetParam();
+    const std::string text = c.text;
+    CCPoint p;
+    ASSERT_EQ(asciiCloudReader::parseLine(text.data(), text.data() + text.size(), &p), c.isPoint);
+    if (!c.isPoint)
+        return;
+    EXPECT_DOUBLE_EQ(p.X, c.point.X);
+    EXPECT_DOUBLE_EQ(p.Y, c.point.Y);
+    EXPECT_DOUBLE_EQ(p.Z, c.point.Z);
+    EXPECT_EQ(p.intens, c.point.intens);
+    EXPECT_EQ(p.classification, c.point.classification);
+    EXPECT_EQ(p.R, c.point.R);
+    EXPECT_EQ(p.G, c.point.G);
+    EXPECT_EQ(p.B, c.point.B);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AsciiLine, ::testing::ValuesIn(kLines),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+std::vector<CCPoint> readAll(cloudReader& reader, int blockSize)
+{
+    std::vector<CCPoint> all, block;
+    bool more = true;
+    while (more) {
+        more = reader.blockRead(blockSize, block);
+        EXPECT_LE(int(block.size()), blockSize);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    return all;
+}
+
+TEST(AsciiCloudReader, ReadsPastBadLinesAndTheLastLineWithoutLineEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    QByteArray longLine(100000, '7'); // no point, and longer than any buffer piece
+    cindreltest::writeFile(path, "x y z\r\n1 2 3\r\n\r\n" + longLine + " 1 2\n4 5 6\n\n7 8 9");
+    asciiCloudReader reader;
+    ASSERT_TRUE(reader.openFile(path));
+    EXPECT_EQ(reader.declimType(), asciiCloudReader::Space);
+    const auto points = readAll(reader, 2);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].X, 1);
+    EXPECT_EQ(points[1].X, 4);
+    EXPECT_EQ(points[2].Z, 9);
+    EXPECT_EQ(reader.skippedLines(), 4); // header, two empty lines, the long line
+}
+
+TEST(AsciiCloudReader, ScanGivesCountAndExtremes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.xyz");
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += QByteArray::number(i) + " " + QByteArray::number(-i) + " 5 " + QByteArray::number(i % 300)
+                + " 9 8 7\n";
+    cindreltest::writeFile(path, text);
+    asciiCloudReader reader;
+    ASSERT_TRUE(reader.openFile(path));
+    QVector<double> v;
+    ASSERT_TRUE(reader.getMinMax(v));
+    EXPECT_EQ(reader.getPointNumber(), 20000);
+    EXPECT_EQ(v, QVector<double>({19999, 0, 5, 0, -19999, 5, 9, 8, 7, 0, 0, 0, 299, 0}));
+
+    // A file without points keeps the starting extremes.
+    cindreltest::writeFile(path, "");
+    asciiCloudReader empty;
+    ASSERT_TRUE(empty.openFile(path));
+    EXPECT_EQ(empty.declimType(), asciiCloudReader::Error);
+    ASSERT_TRUE(empty.getMinMax(v));
+    EXPECT_EQ(empty.getPointNumber(), 0);
+    EXPECT_EQ(v[0], std::numeric_limits<double>::lowest());
+    EXPECT_EQ(v[3], std::numeric_limits<double>::max());
+}
+
+TEST(AsciiCloudReader, SeparatorKinds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    const std::pair<const char*, asciiCloudReader::DeclimType> cases[] = {
+        {"1\t2\t3\n", asciiCloudReader::Tab},       {"1 2 3\n", asciiCloudReader::Space},
+        {"1 2\t3\n", asciiCloudReader::Mixed},      {"1,2,3\n", asciiCloudReader::Coma},
+        {"5\n1.0, 2.0, 3.0\n", asciiCloudReader::Error}, {"5\n6\n", asciiCloudReader::Error},
+    };
+    for (const auto& [text, kind] : cases) {
+        cindreltest::writeFile(path, text);
+        asciiCloudReader reader;
+        ASSERT_TRUE(reader.openFile(path)) << text;
+        EXPECT_EQ(reader.declimType(), kind) << text;
+    }
+    // Commas with blanks still read: values split at all separators alike.
+    cindreltest::writeFile(path, "1.0, 2.0, 3.0\n4.0, 5.0, 6.0\n");
+    asciiCloudReader reader;
+    ASSERT_TRUE(reader.openFile(path));
+    EXPECT_EQ(readAll(reader, 1000).size(), 2u);
+}
+
+TEST(PtsCloudReader, FirstLineIsNeverAPoint)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.pts");
+    cindreltest::writeFile(path, "3\n1 2 3 4 5 6 7\n2 3 4 5 6 7 8\n3 4 5 6 7 8 9\n");
+    ptsCloudReader scan;
+    ASSERT_TRUE(scan.openFile(path));
+    QVector<double> v;
+    scan.getMinMax(v);
+    EXPECT_EQ(scan.getPointNumber(), 3);
+    EXPECT_EQ(v[3], 1);
+    ptsCloudReader reader;
+    ASSERT_TRUE(reader.openFile(path));
+    const auto points = readAll(reader, 1000);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].intens, 4);
+    EXPECT_EQ(points[0].B, 7);
+    EXPECT_EQ(reader.skippedLines(), 0);
+}
+
+TEST(ReadFactory, ChoosesByExactSuffix)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"c.txt", "c.asc", "c.ascii", "c.xyz", "c.pts", "c.las", "c.laz",
+                             "c.TXT", "c.csv"})
+        cindreltest::writeFile(dir.filePath(name), "1 2 3\n");
+    readFactory factory;
+    const auto kind = [&](const char* name) -> std::string {
+        std::unique_ptr<cloudReader> r(factory.getReader(dir.filePath(name)));
+        if (!r)
+            return "none";
+        if (qobject_cast<ptsCloudReader*>(r.get()))
+            return "pts";
+        if (qobject_cast<asciiCloudReader*>(r.get()))
+            return "text";
+        return qobject_cast<lasCloudReader*>(r.get()) ? "las" : "?";
+    };
+    EXPECT_EQ(kind("c.txt"), "text");
+    EXPECT_EQ(kind("c.asc"), "text");
+    EXPECT_EQ(kind("c.ascii"), "text");
+    EXPECT_EQ(kind("c.xyz"), "text");
+    EXPECT_EQ(kind("c.pts"), "pts");
+    EXPECT_EQ(kind("c.las"), "las");
+    EXPECT_EQ(kind("c.laz"), "las");
+    EXPECT_EQ(kind("c.TXT"), "none");
+    EXPECT_EQ(kind("c.csv"), "none");
+    EXPECT_EQ(kind("missing.las"), "none");
+}
+
+TEST(LasCloudReader, BlocksAndBrokenFiles)
+{
+    QTemporaryDir dir;
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 1024; ++i)
+        points.push_back(cindreltest::lasPoint(i, 2 * i, 3, 10 + i % 7, 2));
+    cindreltest::writeLas(dir.filePath("a.las"), points, 1);
+    lasCloudReader reader;
+    ASSERT_TRUE(reader.openFile(dir.filePath("a.las")));
+    EXPECT_EQ(reader.getPointNumber(), 1024);
+    std::vector<CCPoint> block;
+    EXPECT_TRUE(reader.blockRead(1024, block));
+    EXPECT_EQ(block.size(), 1024u);
+    EXPECT_EQ(block[5].Y, 10);
+    EXPECT_FALSE(reader.blockRead(1024, block));
+    EXPECT_TRUE(block.empty());
+
+    lasCloudReader colours;
+    ASSERT_TRUE(colours.openFile(dir.filePath("a.las")));
+    colours.calclulateRgbMinMax();
+    QVector<double> v;
+    colours.getMinMax(v);
+    EXPECT_EQ(v, QVector<double>({1023, 2046, 3, 0, 0, 3, 0, 0, 0, 0, 0, 0, 16, 0}));
+
+    // A file cut inside its points: what comes before is delivered, the cut is reported.
+    const QByteArray bytes = cindreltest::readFile(dir.filePath("a.las"));
+    cindreltest::writeFile(dir.filePath("cut.las"), bytes.left(bytes.size() - 100));
+    cindreltest::writeFile(dir.filePath("junk.las"), "not a LAS file at all");
+    lasCloudReader junk;
+    EXPECT_FALSE(junk.openFile(dir.filePath("junk.las")));
+    EXPECT_FALSE(junk.errorText().isEmpty());
+    EXPECT_FALSE(junk.blockRead(10, block));
+    lasCloudReader cut;
+    if (cut.openFile(dir.filePath("cut.las"))) {
+        std::size_t total = 0;
+        while (cut.blockRead(100, block))
+            total += block.size();
+        total += block.size();
+        EXPECT_LT(total, 1024u);
+    }
+    EXPECT_FALSE(cut.errorText().isEmpty());
+}
+
+} // namespace
