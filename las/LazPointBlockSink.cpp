@@ -16,9 +16,26 @@ void prepareLazHeader(const std::string& path, LasHeader& header, std::vector<La
         throw std::runtime_error("prepareLazHeader - " + path + ": " + e.what());
     }
     header.pointDataFormatByte = std::uint8_t((header.pointDataFormatByte & 0x3F) | 0x80);
-    std::erase_if(vlrs, [](const LasVlr& v) { return v.is(LasRecordIds::kLaszipUser, LasRecordIds::kLaszip); });
-    vlrs.push_back(LasVlr::make(LasRecordIds::kLaszipUser, LasRecordIds::kLaszip, "LASzip compression",
-                                vlr.serialize()));
+    auto isLaszip = [](const LasVlr& v) { return v.is(LasRecordIds::kLaszipUser, LasRecordIds::kLaszip); };
+    const auto found = std::find_if(vlrs.begin(), vlrs.end(), isLaszip);
+    if (found == vlrs.end()) {
+        vlrs.push_back(LasVlr::make(LasRecordIds::kLaszipUser, LasRecordIds::kLaszip, "LASzip compression",
+                                    vlr.serialize()));
+        return;
+    }
+    // A copy of a LAZ file keeps its record, byte for byte, when it describes exactly what
+    // the encoder writes (same items, fixed chunks); otherwise ours takes its place.
+    bool keep = false;
+    try {
+        const vx::laz::LazVlr old = vx::laz::LazVlr::parse(found->data.data(), found->data.size(), path);
+        keep = old.compressor == vlr.compressor && old.coder == 0 && old.items == vlr.items
+            && old.chunkSize != vx::laz::kVariableChunkSize && old.chunkSize > 0;
+    } catch (const std::exception&) {
+        keep = false;
+    }
+    if (!keep)
+        found->data = vlr.serialize();
+    vlrs.erase(std::remove_if(std::next(found), vlrs.end(), isLaszip), vlrs.end());
 }
 
 // The compressed block goes through the writer's checked, buffered output.

@@ -138,6 +138,8 @@ std::vector<uint8_t> serializeChunkTable(const std::vector<LazChunkInfo>& chunks
     std::vector<uint8_t> out(8);
     store<uint32_t>(out.data(), 0);
     store<uint32_t>(out.data() + 4, uint32_t(chunks.size()));
+    if (chunks.empty())
+        return out; // no entries, no coded bytes: what other writers produce for an empty cloud
     detail::ArithmeticEncoder enc;
     enc.init();
     detail::IntegerCompressor ic(enc, 32, 2);

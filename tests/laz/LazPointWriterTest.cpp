@@ -133,8 +133,9 @@ TEST(LazPointWriter, WritesAnEmptyBlockForNoPoints)
     laztest::MemoryOutput out(bytes);
     LazPointWriter writer(out, LazVlr::forPointFormat(3, 34));
     writer.finish();
-    ASSERT_GE(bytes.size(), 16u);
-    EXPECT_EQ(laztest::get<int64_t>(bytes, 0), 8); // the table follows the offset at once
+    ASSERT_EQ(bytes.size(), 16u); // the offset, then a table of version 0 and no chunks
+    EXPECT_EQ(laztest::get<int64_t>(bytes, 0), 8);
+    EXPECT_EQ(laztest::get<uint32_t>(bytes, 8), 0u);
     EXPECT_EQ(laztest::get<uint32_t>(bytes, 12), 0u);
 }
 
