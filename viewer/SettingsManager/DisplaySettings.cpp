@@ -91,30 +91,68 @@ ViewportSettings DisplaySettings::creatingRead(int id)
     return recordFor(id);
 }
 
-#define VX_STRICT_GETTER(type, name, expr)          \
-    type DisplaySettings::name(int id) const        \
-    {                                               \
-        QReadLocker read(&m_lock);                  \
-        const ViewportSettings& r = strictRecord(id); \
-        return expr;                                \
-    }
+double DisplaySettings::getElevationStartSpin(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_elevation.m_StartSpinValue; });
+}
 
-VX_STRICT_GETTER(double, getElevationStartSpin, r.m_elevation.m_StartSpinValue)
-VX_STRICT_GETTER(double, getElevationRangeSpin, r.m_elevation.m_RangeSpinValue)
-VX_STRICT_GETTER(double, getIntensityStartSpin, r.m_intensity.m_StartSpinValue)
-VX_STRICT_GETTER(double, getIntensityRangeSpin, r.m_intensity.m_RangeSpinValue)
-VX_STRICT_GETTER(qint32, getMixRgb, r.m_mix.m_RGBValue)
-VX_STRICT_GETTER(qint32, getMixIntensity, r.m_mix.m_IntensityValue)
-VX_STRICT_GETTER(qint32, getMixElevation, r.m_mix.m_ElevationValue)
-VX_STRICT_GETTER(qint32, getMixClassification, r.m_mix.m_ClassificationValue)
-VX_STRICT_GETTER(qint32, getGeneralPointSize, qMax(1, r.m_general.m_generalPointSize))
-VX_STRICT_GETTER(ViewportSettings::GeneralSettingState, getGeneralPointState,
-                 r.m_general.m_generalAutoState ? ViewportSettings::AutoState
-                                                : ViewportSettings::FixedState)
-VX_STRICT_GETTER(qint32, getGeneralBrightness, r.m_general.m_generalCloudBrightness)
-VX_STRICT_GETTER(SRGBA, getPhotoPlacemarksColor, r.m_placemarks.m_ButtonColor)
+double DisplaySettings::getElevationRangeSpin(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_elevation.m_RangeSpinValue; });
+}
 
-#undef VX_STRICT_GETTER
+double DisplaySettings::getIntensityStartSpin(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_intensity.m_StartSpinValue; });
+}
+
+double DisplaySettings::getIntensityRangeSpin(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_intensity.m_RangeSpinValue; });
+}
+
+qint32 DisplaySettings::getMixRgb(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_mix.m_RGBValue; });
+}
+
+qint32 DisplaySettings::getMixIntensity(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_mix.m_IntensityValue; });
+}
+
+qint32 DisplaySettings::getMixElevation(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_mix.m_ElevationValue; });
+}
+
+qint32 DisplaySettings::getMixClassification(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_mix.m_ClassificationValue; });
+}
+
+qint32 DisplaySettings::getGeneralPointSize(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return qMax(1, r.m_general.m_generalPointSize); });
+}
+
+ViewportSettings::GeneralSettingState DisplaySettings::getGeneralPointState(int id) const
+{
+    // The fixed flag is not consulted: automatic wins when both are set.
+    return strict(id, [](const ViewportSettings& r) {
+        return r.m_general.m_generalAutoState ? ViewportSettings::AutoState : ViewportSettings::FixedState;
+    });
+}
+
+qint32 DisplaySettings::getGeneralBrightness(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_general.m_generalCloudBrightness; });
+}
+
+SRGBA DisplaySettings::getPhotoPlacemarksColor(int id) const
+{
+    return strict(id, [](const ViewportSettings& r) { return r.m_placemarks.m_ButtonColor; });
+}
 
 SRGBA DisplaySettings::getIntensityMinColor(int id) const
 {

@@ -121,6 +121,13 @@ public slots:
 
 private:
     const ViewportSettings& strictRecord(int id) const; // read lock held by the caller
+    // One value of a record under the read lock; throws for an id without a record.
+    template <typename Get>
+    auto strict(int id, Get get) const
+    {
+        QReadLocker read(&m_lock);
+        return get(strictRecord(id));
+    }
     ViewportSettings& recordFor(int id);                // write lock held by the caller
     ViewportSettings creatingRead(int id);
     // Redraws each listed view whose model or cloud mode is one of `modes`.

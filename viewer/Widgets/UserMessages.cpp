@@ -36,9 +36,19 @@ void information(QWidget* parent, const QString& title, const QString& text)
     current().show(IUserMessages::Kind::Information, parent, title, text);
 }
 
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    current().show(IUserMessages::Kind::Warning, parent, title, text);
+}
+
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
     current().show(IUserMessages::Kind::Critical, parent, title, text);
+}
+
+std::function<void(const QString& title, const QString& text)> criticalPresenter()
+{
+    return [](const QString& title, const QString& text) { critical(nullptr, title, text); };
 }
 
 } // namespace UserMessages

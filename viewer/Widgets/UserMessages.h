@@ -3,6 +3,8 @@
 // OK button; tests install a recorder that answers at once. GUI thread only.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 class IUserMessages {
@@ -19,5 +21,9 @@ IUserMessages& current();
 // Installs a presenter (not owned); null puts the message boxes back.
 void install(IUserMessages* messages);
 void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
+// A critical box without parent, in the shape lower layers take (the graphics-card
+// probe's message presenter: g_gpuInfo.setMessagePresenter(UserMessages::criticalPresenter())).
+std::function<void(const QString& title, const QString& text)> criticalPresenter();
 } // namespace UserMessages

@@ -301,3 +301,17 @@ TEST(InactivityWatcher, DetectsThroughItsOwnTimerAfterRepeatedPostpones)
     ASSERT_TRUE(detected.wait(5000));
     EXPECT_EQ(detected.size(), 1);
 }
+
+// --- Message boxes of the lower layers -------------------------------------------------
+
+TEST(UserMessages, TheProbesCriticalBoxesGoThroughTheSeam)
+{
+    RecordedMessages messages;
+    GraphicCardInfo info;
+    info.setMessagePresenter(UserMessages::criticalPresenter());
+    info.setVersionFlagsSource([] { return GraphicCardInfo::versionFlagsFromString("1.5"); });
+    EXPECT_FALSE(info.IsMinimumRequired(true));
+    EXPECT_THAT(messages.shown,
+                ElementsAre("Error|Your graphics driver has to support at least OpenGL 2.1.\nTerminating."));
+    EXPECT_EQ(messages.parents.value(0), nullptr);
+}
