@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using Settings::DisplaySettings;
 using Settings::ViewportSettings;
@@ -314,4 +316,50 @@ TEST(DisplaySettings, GetInstanceIsOneSharedObject)
     const auto b = DisplaySettings::getInstance();
     EXPECT_EQ(a.data(), b.data());
     EXPECT_EQ(a->getElevationStartSpin(4), 1.0);
+}
+
+TEST(DisplaySettings, FeedThreadsNeverSeeAHalfReplacedTable)
+{
+    DisplaySettings s(0.0, 0.0);
+    const auto uniform = [](int n, int grey) {
+        colorEntries p;
+        for (int i = 0; i < n; ++i)
+            p.Add(colorEntry(QString::number(i), rgba8(grey, grey, grey), true));
+        return p;
+    };
+    const colorEntries dark = uniform(20, 0);
+    const colorEntries light = uniform(33, 255);
+    s.setClassEntries(dark);
+    s.setElevationEntries(dark);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    std::atomic<int> reads{0};
+    std::thread feed([&] {
+        while (!stop.load()) {
+            const QSharedPointer<float> classes = s.getClassColors();
+            const QSharedPointer<float> heights = s.getElevationColors();
+            const int n = s.getElevationColorsSize();
+            // A table is all dark (20 classes) or all light (33): never a mix of the two.
+            const float first = classes.data()[0];
+            for (int c = 0; c < 20; ++c)
+                if (classes.data()[4 * c] != first)
+                    ++mixed;
+            if (heights && (n != 20 && n != 33))
+                ++mixed;
+            s.getMixRgb(1);
+            ++reads;
+        }
+    });
+    // The table setters trace every call; keep the test's output readable.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    for (int i = 0; i < 2000 || reads.load() < 100; ++i) {
+        s.setClassEntries(i % 2 ? dark : light);
+        s.setElevationEntries(i % 2 ? dark : light);
+        s.mixSettingsSet_Init({1, 2, 3, 4}, i, i, i, i);
+    }
+    stop = true;
+    feed.join();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(mixed.load(), 0);
 }
