@@ -133,7 +133,7 @@ bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y,
     m_dev->points.reset();
     m_dev->groups.reset();
     m_dev->indexToGroup.reset();
-    m_dev->classSnapshot.reset();
+    m_dev->sortedPoints.reset();
     m_points_count = static_cast<int>(m_h_points.size());
     check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
                      m_dev->points.bytesFor(m_points_count));
@@ -157,7 +157,7 @@ void Classification_GPU_Data::release_buffers()
     m_dev->groundModel.reset();
     m_dev->groundModelBefore.reset();
     m_dev->inputClasses.reset();
-    m_dev->classSnapshot.reset();
+    m_dev->sortedPoints.reset();
     m_dev->means.reset();
     m_h_points = {};
     m_h_index_to_group = {};
@@ -197,7 +197,7 @@ int Classification_GPU_Data::block_size() const
     return t < 1 ? 1 : t;
 }
 
-KernelView Classification_GPU_Data::kernel_view(bool withClassSnapshot)
+KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
 {
     KernelView v;
     v.points = m_dev->points.get();
@@ -207,12 +207,13 @@ KernelView Classification_GPU_Data::kernel_view(bool withClassSnapshot)
     v.mask = m_dev->inputClasses.get();
     v.maskSize = static_cast<int>(m_dev->inputClasses.size());
     v.n = m_points_count;
-    if (withClassSnapshot && m_points_count > 0) {
-        if (m_dev->classSnapshot.size() != m_points_count)
-            check_allocation(m_dev->classSnapshot.allocate(m_points_count), "kernel_view", "the class snapshot",
-                             m_dev->classSnapshot.bytesFor(m_points_count));
-        m_backend->snapshotClasses(m_dev->points.get(), m_dev->classSnapshot.get(), m_points_count);
-        v.classes = m_dev->classSnapshot.get();
+    if (withSortedCopy && m_points_count > 0) {
+        if (m_dev->sortedPoints.size() != m_points_count)
+            check_allocation(m_dev->sortedPoints.allocate(m_points_count), "kernel_view",
+                             "the sorted copy of the points", m_dev->sortedPoints.bytesFor(m_points_count));
+        m_backend->gatherSorted(m_dev->points.get(), m_dev->indexToGroup.get(), m_dev->sortedPoints.get(),
+                                m_points_count);
+        v.sorted = m_dev->sortedPoints.get();
     }
     return v;
 }

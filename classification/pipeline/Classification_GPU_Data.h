@@ -221,8 +221,8 @@ private:
     void launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
                 bool decompositionLabels = false);
     int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
-    // The arrays of a launch; with a snapshot, neighbour classes are read as they were before it.
-    quillant::pipeline::KernelView kernel_view(bool withClassSnapshot);
+    // The arrays of a launch; with the sorted copy, neighbours are read as they were before it.
+    quillant::pipeline::KernelView kernel_view(bool withSortedCopy);
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;

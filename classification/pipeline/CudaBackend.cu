@@ -124,9 +124,9 @@ public:
     {
         return thrust::count_if(thrust::device, model, model + n, nogroundgroups());
     }
-    void snapshotClasses(const CF_Point* points, int* classes, int n) override
+    void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) override
     {
-        thrust::transform(thrust::device, points, points + n, classes, classOfPoint());
+        thrust::transform(thrust::device, itg, itg + n, sorted, pointAtPosition{points});
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \

@@ -14,8 +14,7 @@ void Classification_GPU_Data::reset_classes()
     // Written whatever the message level, without a line end.
     std::printf("Range: %d, Class: %d", static_cast<int>(reset_distance), magnet_class);
     std::fflush(stdout);
-    const bool readsNeighbours = reset_distance != 0.0;
-    launch("k_resetClasses", k_resetClasses{kernel_view(readsNeighbours), target_class, reset_distance, magnet_class},
+    launch("k_resetClasses", k_resetClasses{kernel_view(reset_distance != 0.0), target_class, reset_distance, magnet_class},
            m_points_count, block_size());
     print_message("Classes Reset done!", 2);
 }
@@ -30,7 +29,7 @@ void Classification_GPU_Data::find_low_points()
 void Classification_GPU_Data::calculate_height_index()
 {
     constexpr int kSampleDivisor = 1000;
-    launch("k_calculateHeightIndex", k_calculateHeightIndex{kernel_view(false), kSampleDivisor}, m_points_count,
+    launch("k_calculateHeightIndex", k_calculateHeightIndex{kernel_view(true), kSampleDivisor}, m_points_count,
            block_size());
 }
 
@@ -79,7 +78,7 @@ void Classification_GPU_Data::correct_low_points()
     print_message("Groups:", m_groups_count, 4);
     print_message("Gathering Group Params", 4);
     CF_GroundModel* model = m_dev->groundModel.get();
-    launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(false), model, ground_class}, m_groups_count, T0);
+    launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(true), model, ground_class}, m_groups_count, T0);
 
     std::int64_t previous = m_groups_count ? m_backend->countGroundless(model, m_groups_count) : 0;
     print_message("Info spread", previous, 4);

@@ -29,7 +29,7 @@ void Classification_GPU_Data::calculate_normals()
     std::cout << B << ' ' << T << ' ' << m_points_count << ' ' << inner << ' ' << nn_search_range << ' '
               << minimal_number << std::endl;
 
-    const KernelView v = kernel_view(false);
+    const KernelView v = kernel_view(true);
     launch("k_NVPCASVD_calculateMean",
            k_NVPCASVD_calculateMean{v, m_dev->means.get(), inner, nn_search_range, minimal_number}, m_points_count, T);
     print_message("Normal Computation phase 2", 3);

@@ -100,9 +100,9 @@ public:
     {
         return thrust::count_if(thrust::omp::par, model, model + n, nogroundgroups());
     }
-    void snapshotClasses(const CF_Point* points, int* classes, int n) override
+    void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) override
     {
-        thrust::transform(thrust::omp::par, points, points + n, classes, classOfPoint());
+        thrust::transform(thrust::omp::par, itg, itg + n, sorted, pointAtPosition{points});
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \

@@ -28,16 +28,15 @@ struct k_initialBuildingFilter {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)) || p.is_last != 1 || !hasNormal(p))
+        if (!v.admits(p.class_idx) || p.is_last != 1 || !hasNormal(p))
             return;
         double h = 10.0 * v.grid.size_z;
         bool groundNear = false;
         int total = 0, nonLast = 0, planar = 0, roof = 0;
         const double r2 = range * range, gr2 = ground_range * ground_range;
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+            const int qc = q.class_idx;
             const double dz = p.z - q.z;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (qc == ground_class) {
@@ -88,15 +87,14 @@ struct k_updateBuilding {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        const int c0 = v.classOf(pi);
+        const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
         double g = 10.0 * v.grid.size_x, bh = g, b3 = g;
         int b = -1, count = 0, nonLast = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
+            const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (hd2 < r2) {
                 if (qc == ground_class && hd2 < g)
@@ -111,14 +109,14 @@ struct k_updateBuilding {
                     ++nonLast;
                 if (qc == building_class && d2 < b3) {
                     b3 = d2;
-                    b = qi;
+                    b = pos;
                 }
             }
             return true;
         });
         if (b < 0)
             return;
-        const CF_Point& B = v.points[b];
+        const CF_Point& B = v.sorted[b];
         const bool nearer = g > b3;
         const bool ghostOK = !ghost_test || static_cast<double>(nonLast) / count <= static_cast<double>(procOfGhost);
         if (planeDistance2(p, B) < distance_from_plane * distance_from_plane && nearer && ghostOK)
@@ -143,16 +141,15 @@ struct k_completeBuilding {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        const int c0 = v.classOf(pi);
+        const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
         double h = 10.0 * v.grid.size_x;
         bool seen = false, groundNear = false;
         int count = 0, nonLast = 0;
         const double r2 = range * range, gr2 = ground_range * ground_range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+            const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2) || !(v.admits(qc) || qc == building_class || qc == ground_class))
                 return true;
@@ -187,15 +184,14 @@ struct k_closeBuilding {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)))
+        if (!v.admits(p.class_idx))
             return;
         double nb = 10.0 * v.grid.size_x * v.grid.size_x;
         int b = -1;
         bool clear = true, nearRoof = false;
         const double gr2 = ground_range * ground_range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
+            const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = p.z - q.z;
             if (hd2 < gr2) {
@@ -206,13 +202,13 @@ struct k_closeBuilding {
             }
             if (qc == building_class && hd2 < nb) {
                 nb = hd2;
-                b = qi;
+                b = pos;
             }
             return true;
         });
         if (b < 0)
             return;
-        const bool onPlane = planeDistance2(p, v.points[b]) < 0.1 && nb < 4.0 * gr2;
+        const bool onPlane = planeDistance2(p, v.sorted[b]) < 0.1 && nb < 4.0 * gr2;
         if (clear && (onPlane || nearRoof))
             p.class_idx = mark_class;
     }

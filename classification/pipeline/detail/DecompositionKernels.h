@@ -98,8 +98,10 @@ struct nogroundgroups {
         return m.nx == 0.0 && m.ny == 0.0 && m.nz == 0.0;
     }
 };
-struct classOfPoint {
-    __host__ __device__ int operator()(const CF_Point& p) const { return p.class_idx; }
+// Gathers the points into the order of the sorted index-to-group array.
+struct pointAtPosition {
+    const CF_Point* points;
+    __host__ __device__ CF_Point operator()(const CF_IndexToGroup& r) const { return points[r.point_index]; }
 };
 
 } // namespace quillant::pipeline

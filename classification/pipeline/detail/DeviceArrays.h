@@ -49,7 +49,7 @@ private:
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), indexToGroup(b), groups(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          classSnapshot(b), means(b)
+          sortedPoints(b), means(b)
     {
     }
     DeviceBuffer<CF_Point> points;
@@ -58,7 +58,7 @@ struct DeviceArrays {
     DeviceBuffer<CF_GroundModel> groundModel;
     DeviceBuffer<CF_GroundModel> groundModelBefore;   // spreading reads the pass's starting state
     DeviceBuffer<int> inputClasses;
-    DeviceBuffer<int> classSnapshot;
+    DeviceBuffer<CF_Point> sortedPoints;            // the points in sorted order, as a pass began
     DeviceBuffer<CF_mean> means;
 };
 

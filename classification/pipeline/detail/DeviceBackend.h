@@ -47,7 +47,8 @@ public:
     virtual void sortByGroup(CF_IndexToGroup* itg, int n) = 0;          // stable
     virtual std::int64_t countClass(const CF_Point* points, int n, int cls) = 0;
     virtual std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) = 0;
-    virtual void snapshotClasses(const CF_Point* points, int* classes, int n) = 0;
+    // sorted[i] = points[itg[i].point_index]
+    virtual void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) = 0;
 
     // One launch over `items` items with `threads` threads per block; errors show at
     // synchronize().

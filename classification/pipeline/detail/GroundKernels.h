@@ -38,7 +38,7 @@ struct k_calculateHeightIndex {
         if (step < 1)
             step = 1;
         for (int pos = grp.first; pos < grp.end; pos += step) {
-            const CF_Point& q = v.points[v.itg[pos].point_index];
+            const CF_Point& q = v.at(pos);
             if (!v.admits(q.class_idx))
                 continue;
             zmin = q.z < zmin ? q.z : zmin;
@@ -76,7 +76,7 @@ struct k_resetClasses {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)))
+        if (!v.admits(p.class_idx))
             return;
         if (distance == 0.0) {
             p.class_idx = target_class;
@@ -84,9 +84,8 @@ struct k_resetClasses {
         }
         const double r2 = distance * distance;
         bool found = false;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            if (sq(q.x - p.x) + sq(q.y - p.y) + sq(q.z - p.z) < r2 && v.classOf(qi) == magnet_class) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+            if (sq(q.x - p.x) + sq(q.y - p.y) + sq(q.z - p.z) < r2 && q.class_idx == magnet_class) {
                 found = true;
                 return false;
             }
@@ -124,16 +123,15 @@ struct k_growGround {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)) || p.is_last != 1)
+        if (!v.admits(p.class_idx) || p.is_last != 1)
             return;
         bool lowestNear = true, lowestAll = true;
         double best = v.grid.max_x - v.grid.min_x;
         int nearest = -1;
         const double R2 = search_range * search_range;
         const double L2 = lowest_range * lowest_range;
-        walkNeighbourhood(v, v.itg[i].group_index, search_range > 5.0 ? 1000 : 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, search_range > 5.0 ? 1000 : 0, [&](const CF_Point& q, int pos) {
+            const int qc = q.class_idx;
             const double dxy2 = sq(q.x - p.x) + sq(q.y - p.y);
             const double d2 = dxy2 + sq(q.z - p.z);
             const bool relevant = v.admits(qc) || qc == ground_class || qc == mark_class;
@@ -145,13 +143,13 @@ struct k_growGround {
                 lowestAll = false;
             if (qc == ground_class && d2 < best && d2 < R2) {
                 best = d2;
-                nearest = qi;
+                nearest = pos;
             }
             return true;
         });
         if (nearest < 0)
             return;
-        const CF_Point& G = v.points[nearest];
+        const CF_Point& G = v.sorted[nearest];
         const double dx = p.x - G.x, dy = p.y - G.y, dz = p.z - G.z;
         const double dot = dx * G.nx + dy * G.ny + dz * G.nz;
         const double lenG = normalLength(G);
@@ -178,7 +176,7 @@ struct k_gatherGroundInfo {
         const CF_DecompositionGroups grp = v.groups[g];
         int k = 0;
         for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
-            const CF_Point& q = v.points[v.itg[pos].point_index];
+            const CF_Point& q = v.at(pos);
             if (q.class_idx != ground_class)
                 continue;
             m.x += q.x;
@@ -270,10 +268,9 @@ struct k_filterLowPoints {
         const int cell = v.itg[i].group_index;
         const CF_DecompositionGroups grp = v.groups[cell];
         for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
-            const int qi = v.itg[pos].point_index;
-            if (v.classOf(qi) != ground_class)
+            const CF_Point& q = v.at(pos);
+            if (q.class_idx != ground_class)
                 continue;
-            const CF_Point& q = v.points[qi];
             const double t = (p.x - q.x) * q.nx + (p.y - q.y) * q.ny + (p.z - q.z) * q.nz;
             if (t < 0.0 && t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz) > r2)
                 continue;

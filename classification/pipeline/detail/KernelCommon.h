@@ -18,9 +18,11 @@ constexpr int kGrowMarkClass = 250;     // accepted by a growth pass, remapped a
 constexpr int kOrderMarkClass = 251;    // order candidate of the initial building filter
 constexpr float kNoHeightIndex = 1.01f;
 
-// The arrays of one launch. `classes` is the snapshot of every point's class taken before
-// a pass that reads its neighbours' classes while it rewrites its own: decisions then rest
-// on the classes as they were when the pass began, whatever the order of the threads.
+// The arrays of one launch. `sorted` is a copy of the points in the order of the sorted
+// index-to-group array, taken just before the launch: neighbour walks read it, so that the
+// points of a cell are contiguous in memory, and a pass that rewrites its own point's class
+// while it reads its neighbours' classes decides on the classes as they were when the pass
+// began, whatever the order of the threads. Threads write only to `points`.
 struct KernelView {
     CF_Point* points = nullptr;
     const CF_IndexToGroup* itg = nullptr;
@@ -28,17 +30,17 @@ struct KernelView {
     CF_DecompositionGridParameters grid;
     const int* mask = nullptr;
     int maskSize = 0;
-    const int* classes = nullptr;
+    const CF_Point* sorted = nullptr;
     int n = 0;
 
     __host__ __device__ bool admits(int cls) const
     {
         return cls >= 0 && cls < maskSize && mask[cls] >= 1;
     }
-    // Class of point q as the pass began (or as it is, for passes that write no class).
-    __host__ __device__ int classOf(int q) const
+    // The point at a sorted position, as the pass began.
+    __host__ __device__ const CF_Point& at(int pos) const
     {
-        return classes ? classes[q] : points[q].class_idx;
+        return sorted ? sorted[pos] : points[itg[pos].point_index];
     }
 };
 
@@ -64,7 +66,7 @@ __host__ __device__ inline double planeDistance2(const CF_Point& p, const CF_Poi
 // Visits the points of `cell` and of its adjacent cells (the grid does not wrap), dx
 // outermost and dz innermost, each cell's sorted positions in order with the given sampling
 // step rule (divisor 0: every point; else step max(1, count / divisor)). The visitor gets the
-// point index and returns false to end the walk.
+// point (as the pass began) and its sorted position, and returns false to end the walk.
 template <class Visitor>
 __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell, int sampleDivisor,
                                                   Visitor&& visit)
@@ -94,7 +96,7 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
                         step = 1;
                 }
                 for (int pos = grp.first; pos < grp.end; pos += step) {
-                    if (!visit(v.itg[pos].point_index))
+                    if (!visit(v.at(pos), pos))
                         return;
                 }
             }

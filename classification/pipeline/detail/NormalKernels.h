@@ -22,8 +22,7 @@ struct k_NVPCASVD_calculateMean {
         const double r2 = range * range;
         double sx = 0.0, sy = 0.0, sz = 0.0;
         int k = 0;
-        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](int qi) {
-            const CF_Point& q = v.points[qi];
+        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](const CF_Point& q, int) {
             if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) <= r2) {
                 sx += q.x;
                 sy += q.y;
@@ -126,8 +125,7 @@ struct K_NVPCASVD_calculateNormals {
         const double r2 = range * range;
         double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
         int k = 0;
-        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](int qi) {
-            const CF_Point& q = v.points[qi];
+        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](const CF_Point& q, int) {
             if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) < r2) {
                 const double d[3] = {m.x - q.x, m.y - q.y, m.z - q.z};
                 for (int r = 0; r < 3; ++r)

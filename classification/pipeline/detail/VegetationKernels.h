@@ -42,7 +42,7 @@ struct k_filterPlants {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)))
+        if (!v.admits(p.class_idx))
             return;
         double g = 10.0 * v.grid.size_z;
         bool groundSeen = false, buildingSeen = false;
@@ -50,9 +50,8 @@ struct k_filterPlants {
         const double r2 = range * range;
         const bool pNormal = hasNormal(p);
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+            const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = fabs(p.z - q.z);
             if (hd2 < r2 && qc == cls.ground) {
@@ -100,16 +99,15 @@ struct k_iteratePlants {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        const int c0 = v.classOf(pi);
+        const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
         double g = 10.0 * v.grid.size_z;
         bool vegSeen = false;
         int total = 0, nonLast = 0, chaos = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
-            const int qc = v.classOf(qi);
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+            const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = fabs(p.z - q.z);
             if (hd2 < r2 && qc == cls.ground)
@@ -149,7 +147,7 @@ struct k_IteratePlantsSecond {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        const int c0 = v.classOf(pi);
+        const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
         const int ownGhost = p.is_last != 1 ? 1 : 0;
@@ -158,12 +156,11 @@ struct k_IteratePlantsSecond {
         bool vegSeen = false;
         int ghost = 0, order = 0, inputCount = 0, veg = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2))
                 return true;
-            const int qc = v.classOf(qi);
+            const int qc = q.class_idx;
             const double dz = fabs(p.z - q.z);
             if (qc == cls.ground)
                 g = dz < g ? dz : g;
@@ -200,18 +197,17 @@ struct k_completePlants {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        if (!v.admits(v.classOf(pi)))
+        if (!v.admits(p.class_idx))
             return;
         double gdz = 10.0 * v.grid.size_z;
         double sx = 0, sy = 0, sz = 0, snx = 0, sny = 0, snz = 0;
         int k = 0;
         bool groundSeen = false, vegAbove = false, buildingSeen = false;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
             if (!(sq(p.x - q.x) + sq(p.y - q.y) < r2))
                 return true;
-            const int qc = v.classOf(qi);
+            const int qc = q.class_idx;
             if (qc == cls.ground) {
                 sx += q.x;
                 sy += q.y;
@@ -261,25 +257,24 @@ struct k_completePlantsPhase2 {
     {
         const int pi = v.itg[i].point_index;
         CF_Point& p = v.points[pi];
-        const int c0 = v.classOf(pi);
+        const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
         const double r2 = range * range;
         double dG = r2, dL = r2, h = 10.0 * v.grid.size_z;
         int gp = -1, lp = -1, nG = 0, nL = 0;
         bool groundSeen = false;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](int qi) {
-            const CF_Point& q = v.points[qi];
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2))
                 return true;
-            const int qc = v.classOf(qi);
+            const int qc = q.class_idx;
             const double dz = p.z - q.z;
             const double d2 = hd2 + dz * dz;
             if (qc == cls.ground) {
                 if (d2 < dG) {
                     dG = d2;
-                    gp = qi;
+                    gp = pos;
                     ++nG;
                 }
                 h = dz < h ? dz : h;
@@ -287,15 +282,15 @@ struct k_completePlantsPhase2 {
             }
             if (qc == cls.low && d2 < dL) {
                 dL = d2;
-                lp = qi;
+                lp = pos;
                 ++nL;
             }
             return true;
         });
         if (!groundSeen || !(h < llimit) || nG < 1 || nL < 1 || c0 != cls.order)
             return;
-        const double eG = planeDistance2(p, v.points[gp]);
-        const double eL = planeDistance2(p, v.points[lp]);
+        const double eG = planeDistance2(p, v.sorted[gp]);
+        const double eL = planeDistance2(p, v.sorted[lp]);
         p.class_idx = (lowveg_ratio * eL <= eG || lowveg_ratio == 0.0f) ? cls.low : cls.ground;
     }
 };
