@@ -17,11 +17,21 @@ PointCacheDivider::PointCacheDivider(double size)
 
 namespace {
 
-int indexOnAxis(float p, double o, double e)
+// floor in single precision without a library call (the x86-64 baseline has no rounding
+// instruction): exact for every float, since those beyond 2^62 are whole already.
+inline float floorFloat(float v)
+{
+    if (!(std::fabs(v) < 4.6e18f))
+        return v;   // whole already, infinite or NaN: the caller rejects the last two
+    const float t = float(qint64(v));
+    return t > v ? t - 1.0f : t;
+}
+
+// t = trunc(o / e), computed once per origin by the caller.
+int indexOnAxis(float p, double o, double e, double t)
 {
     const double q = (double(p) + o) / e;
-    const float f = std::floor(float(q));
-    const double t = std::trunc(o / e);
+    const float f = floorFloat(float(q));
     const float d = f - float(t);
     // 2^31 as a float: anything at or beyond it (or NaN) does not fit an int.
     if (!(std::fabs(d) < 2147483648.0f))
@@ -36,9 +46,17 @@ int indexOnAxis(float p, double o, double e)
 
 PointCacheBoxIndex PointCacheDivider::getBoxIndex(const float* point, const SVector3d& origin) const
 {
-    return PointCacheBoxIndex(indexOnAxis(point[0], origin.x, boxSize),
-                              indexOnAxis(point[1], origin.y, boxSize),
-                              indexOnAxis(point[2], origin.z, boxSize));
+    if (!hasAnchor || origin.x != anchorOrigin.x || origin.y != anchorOrigin.y
+        || origin.z != anchorOrigin.z) {
+        anchorOrigin = origin;
+        anchor[0] = std::trunc(origin.x / boxSize);
+        anchor[1] = std::trunc(origin.y / boxSize);
+        anchor[2] = std::trunc(origin.z / boxSize);
+        hasAnchor = true;
+    }
+    return PointCacheBoxIndex(indexOnAxis(point[0], origin.x, boxSize, anchor[0]),
+                              indexOnAxis(point[1], origin.y, boxSize, anchor[1]),
+                              indexOnAxis(point[2], origin.z, boxSize, anchor[2]));
 }
 
 SDoubleBBox PointCacheDivider::getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const

@@ -1,7 +1,7 @@
 #pragma once
 // The regular grid of cubes that the cube builders split a cloud into, anchored in absolute
 // coordinates so that a point lands in the same cube whatever the cache origin, and the rule
-// that chooses the cube edge for a cloud. Plain value: any thread may use its own.
+// that chooses the cube edge for a cloud. Plain value: one thread at a time uses an object.
 #include "PointsInternal/PointCacheBoxIndex.h"
 
 #include "Common/GeometryStructs.h"
@@ -38,6 +38,11 @@ public:
 
 private:
     double boxSize;
+    // trunc(origin / edge) per axis for the origin last asked about: builders ask with one
+    // origin for every point.
+    mutable SVector3d anchorOrigin;
+    mutable double anchor[3] = {0, 0, 0};
+    mutable bool hasAnchor = false;
 };
 
 using PointCacheDividerPtr = QSharedPointer<PointCacheDivider>;

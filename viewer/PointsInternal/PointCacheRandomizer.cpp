@@ -15,15 +15,15 @@ using CubeFileLayout::kPortionPoints;
 
 namespace {
 
-// A whole cube in memory, attribute by attribute, and the gathering of one portion of it.
-struct CubePoints {
-    explicit CubePoints(qint64 n, bool ids, bool lasts)
-        : coords(new float[3 * n])
-        , colors(new SRGBA[n])
-        , intens(new float[n])
-        , classes(new short[n])
-        , ids(ids ? new int[n] : nullptr)
-        , lasts(lasts ? new bool[n] : nullptr)
+// Portion buffers, one array per attribute as a portion stores them.
+struct PortionArrays {
+    PortionArrays(bool ids, bool lasts)
+        : coords(new float[3 * kPortionPoints])
+        , colors(new SRGBA[kPortionPoints])
+        , intens(new float[kPortionPoints])
+        , classes(new short[kPortionPoints])
+        , ids(ids ? new int[kPortionPoints] : nullptr)
+        , lasts(lasts ? new bool[kPortionPoints] : nullptr)
     {
     }
 
@@ -35,27 +35,56 @@ struct CubePoints {
     std::unique_ptr<bool[]> lasts;
 };
 
-// One attribute array at a time: the reads jump, the writes run straight.
-void gatherPortion(const CubePoints& from, CubePoints& to, const quint32* index, int m)
+// One whole point. The cube is held as records, so that each random access of the shuffle
+// touches one place in memory instead of one per attribute array.
+struct PointRecord {
+    float xyz[3];
+    SRGBA color;
+    float inten;
+    int id;
+    short cls;
+    bool last;
+};
+static_assert(sizeof(PointRecord) == 28);
+
+void toRecords(const PortionArrays& from, PointRecord* to, uint n)
+{
+    for (uint i = 0; i < n; ++i) {
+        PointRecord& r = to[i];
+        r.xyz[0] = from.coords[3 * i];
+        r.xyz[1] = from.coords[3 * i + 1];
+        r.xyz[2] = from.coords[3 * i + 2];
+        r.color = from.colors[i];
+        r.inten = from.intens[i];
+        r.cls = from.classes[i];
+        r.id = from.ids ? from.ids[i] : 0;
+        r.last = from.lasts ? from.lasts[i] : false;
+    }
+}
+
+void fromRecords(const PointRecord* from, PortionArrays& to, int m)
 {
     for (int i = 0; i < m; ++i) {
-        const quint32 k = index[i];
-        to.coords[3 * i] = from.coords[3 * qint64(k)];
-        to.coords[3 * i + 1] = from.coords[3 * qint64(k) + 1];
-        to.coords[3 * i + 2] = from.coords[3 * qint64(k) + 2];
+        const PointRecord& r = from[i];
+        to.coords[3 * i] = r.xyz[0];
+        to.coords[3 * i + 1] = r.xyz[1];
+        to.coords[3 * i + 2] = r.xyz[2];
+        to.colors[i] = r.color;
+        to.intens[i] = r.inten;
+        to.classes[i] = r.cls;
     }
-    for (int i = 0; i < m; ++i)
-        to.colors[i] = from.colors[index[i]];
-    for (int i = 0; i < m; ++i)
-        to.intens[i] = from.intens[index[i]];
-    for (int i = 0; i < m; ++i)
-        to.classes[i] = from.classes[index[i]];
-    if (from.ids)
+    if (to.ids)
         for (int i = 0; i < m; ++i)
-            to.ids[i] = from.ids[index[i]];
-    if (from.lasts)
+            to.ids[i] = from[i].id;
+    if (to.lasts)
         for (int i = 0; i < m; ++i)
-            to.lasts[i] = from.lasts[index[i]];
+            to.lasts[i] = from[i].last;
+}
+
+// r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
+inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
+{
+    return quint64((unsigned __int128)random() * quint64(i + 1) >> 64);
 }
 
 } // namespace
@@ -86,11 +115,8 @@ void PointCacheRandomizer::makePermutation(std::vector<quint32>& index, qint64 n
     index.resize(size_t(n));
     for (qint64 i = 0; i < n; ++i)
         index[size_t(i)] = quint32(i);
-    for (qint64 i = 1; i < n; ++i) {
-        // r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
-        const quint64 r = quint64((unsigned __int128)random() * quint64(i + 1) >> 64);
-        std::swap(index[size_t(i)], index[size_t(r)]);
-    }
+    for (qint64 i = 1; i < n; ++i)
+        std::swap(index[size_t(i)], index[size_t(drawUpTo(random, i))]);
 }
 
 qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random)
@@ -107,18 +133,16 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
         return 0;
     }
 
-    std::vector<quint32> index;
-    makePermutation(index, n, random);
-    CubePoints cube(n, ids, lasts);
-    // Portions land straight in the whole-cube arrays, in file order.
+    std::unique_ptr<PointRecord[]> cube(new PointRecord[size_t(n)]);
+    PortionArrays portion(ids, lasts);
     qint64 read = 0;
     while (read < n) {
-        const uint got = reader.readBuffers(cube.coords.get() + 3 * read, cube.colors.get() + read,
-                                            cube.intens.get() + read, cube.classes.get() + read,
-                                            ids ? cube.ids.get() + read : nullptr,
-                                            lasts ? cube.lasts.get() + read : nullptr);
-        if (got == 0)
+        const uint got = reader.readBuffers(portion.coords.get(), portion.colors.get(),
+                                            portion.intens.get(), portion.classes.get(),
+                                            portion.ids.get(), portion.lasts.get());
+        if (got == 0 || read + got > n)
             break;
+        toRecords(portion, cube.get() + read, got);
         read += got;
     }
     reader.finish();
@@ -127,14 +151,27 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
                                  + ": read " + std::to_string(read) + " of " + std::to_string(n)
                                  + " points");
 
+    // Fisher-Yates on the records: entry i swaps with an entry drawn from 0 .. i. The draws
+    // for a few entries ahead are made first, so their records can be fetched meanwhile.
+    constexpr qint64 kAhead = 16;
+    quint64 ahead[kAhead];
+    for (qint64 i = 1; i < n; i += kAhead) {
+        const qint64 end = std::min(n, i + kAhead);
+        for (qint64 k = i; k < end; ++k) {
+            ahead[k - i] = drawUpTo(random, k);
+            __builtin_prefetch(&cube[ahead[k - i]], 1);
+        }
+        for (qint64 k = i; k < end; ++k)
+            std::swap(cube[k], cube[ahead[k - i]]);
+    }
+
     CacheFileWriter writer(path, origin, box);
     if (!lasts)
         qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
     writer.begin(ids, true, lasts);
-    CubePoints portion(kPortionPoints, ids, lasts);
     for (qint64 start = 0; start < n; start += kPortionPoints) {
         const int m = int(std::min<qint64>(kPortionPoints, n - start));
-        gatherPortion(cube, portion, index.data() + start, m);
+        fromRecords(cube.get() + start, portion, m);
         writer.writeBuffers(portion.coords.get(), portion.colors.get(), portion.intens.get(),
                             portion.classes.get(), portion.ids.get(), portion.lasts.get(), m);
     }

@@ -33,7 +33,8 @@ public:
     // One cube file shuffled in place with `random`; returns its number of points (0: the
     // file is left untouched).
     static qint64 shuffleCubeFile(const QString& path, std::mt19937_64& random);
-    // index = a uniformly random permutation of 0 .. n-1 (Fisher-Yates).
+    // index = a uniformly random permutation of 0 .. n-1 (Fisher-Yates, the draws of
+    // shuffleCubeFile): for the shufflers of cubes kept as separate files.
     static void makePermutation(std::vector<quint32>& index, qint64 n, std::mt19937_64& random);
 
 signals:
