@@ -1,6 +1,7 @@
 #include "cindrel/threadFactory.h"
 
 #include "cindrel/asciiWriteWorker.h"
+#include "cindrel/cacheWriter.h"
 #include "cindrel/lasWriteWorker.h"
 
 #include <QDebug>
@@ -36,6 +37,8 @@ writeWorker* threadFactory::makeWriter(const QString& outputName)
         return new lasWriteWorker(this);
     if (isAsciiFile(outputName))
         return new asciiWriteWorker(this);
+    if (isCacheFile(outputName))
+        return new cacheWriter(this);
     return nullptr;
 }
 

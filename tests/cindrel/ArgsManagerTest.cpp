@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(All, ArgsManagerCommandLine, ::testing::ValuesIn(kComma
 
 TEST(ArgsManagerProject, ReadsEveryElementByNameWhateverTheNesting)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("CCproject.xml");
     const QString ext = QStringLiteral("_2180");
     cindreltest::writeFile(path, cindreltest::projectXml({"/d/a.las", QString::fromUtf8("/d/łódź b.laz")},
@@ -89,7 +89,7 @@ TEST(ArgsManagerProject, ReadsEveryElementByNameWhateverTheNesting)
 
 TEST(ArgsManagerProject, PathsWithMarkupAreDataOnly)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("CCproject.xml");
     // Quotes, ampersands and shell characters stay as written, escaped in the file.
     const QString nasty = QStringLiteral("/d/a \"b\" & $(rm -rf x); `c`.las");

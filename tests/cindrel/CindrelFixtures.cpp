@@ -2,6 +2,7 @@
 
 #include "las/LasWriter.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
@@ -45,6 +46,11 @@ ProgramRun runCindrel(const QStringList& arguments)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+QString scratchTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/cindrel_XXXXXX");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -99,7 +99,7 @@ class CindrelInvocation : public ::testing::TestWithParam<Invocation> {};
 TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
 {
     const Invocation& c = GetParam();
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     ASSERT_TRUE(dir.isValid());
     const auto expand = [&](const char* text) {
         return QString::fromUtf8(text).replace(QLatin1String("%DIR"), dir.path());
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelInvocation, ::testing::ValuesIn(kInvocation
 
 TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     writeFile(dir.filePath("a.xyz"), "X Y Z\r\n"
                                      "1234567.891234 2.5 -3.25\r\n"
                                      "\r\n"
@@ -163,7 +163,7 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
 
 TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     writeLas(dir.filePath("a.las"), {lasPoint(1, 1, 1, 0, 2), lasPoint(2, 2, 2, 0, 5),
                                      lasPoint(3, 3, 3, 0, 6)});
     QDir().mkpath(dir.filePath("in"));
@@ -184,7 +184,7 @@ TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
 
 TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     writeLas(dir.filePath("a.las"), {lasPoint(1, 1, 1)});
     writeLas(dir.filePath("b.las"), {lasPoint(2, 2, 2)});
     const ProgramRun run = runCindrel({"-i", dir.filePath("a.las"), dir.filePath("missing.las"),
@@ -198,7 +198,7 @@ TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
 
 TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     // Beyond +-21,474,836 a scale of 0.01 without offset overflows; -0.019 truncated is -0.01.
     writeFile(dir.filePath("a.txt"), "30000000.256 -25000000.004 -0.019 7 100 200 300 2\n"
                                      "30000100.5 -24999900.126 12.346 8 0 0 0 3\n");
@@ -234,7 +234,7 @@ TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
 
 TEST(CindrelLas, MergesInputsAndFiltersClasses)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     std::vector<LasPoint> ten, twenty;
     for (int i = 0; i < 10; ++i)
         ten.push_back(lasPoint(-100 - i, -200 - i, -5, i, i % 2 ? 2 : 1));
@@ -263,7 +263,7 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
 
 TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     // UTM zone 33 north: easting 500000 on the equator is longitude 15, latitude 0.
     writeFile(dir.filePath("utm.txt"), "500000 0 10 5\n500000 1000000 20 6\n");
     writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("utm.txt")}, dir.filePath("geo.txt"),
@@ -310,7 +310,7 @@ TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
 TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
 {
     VX_REQUIRE_SHARED_DATA();
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     const QString withColor = QString::fromStdString(vxtest::sharedFile("las/pdal-1.2-with-color.las").string());
     ProgramRun run = runCindrel({"-i", withColor, "-o", dir.filePath("c.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -349,7 +349,7 @@ TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
 TEST(CindrelRealFiles, EmptyAndGeographicClouds)
 {
     VX_REQUIRE_SHARED_DATA();
-    QTemporaryDir dir;
+    QTemporaryDir dir(scratchTemplate());
     const QString empty = QString::fromStdString(vxtest::sharedFile("las/pdal-no-points.las").string());
     ProgramRun run = runCindrel({"-i", empty, "-o", dir.filePath("e.txt")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -81,7 +81,7 @@ std::vector<CCPoint> readAll(cloudReader& reader, int blockSize)
 
 TEST(AsciiCloudReader, ReadsPastBadLinesAndTheLastLineWithoutLineEnd)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("a.txt");
     QByteArray longLine(100000, '7'); // no point, and longer than any buffer piece
     cindreltest::writeFile(path, "x y z\r\n1 2 3\r\n\r\n" + longLine + " 1 2\n4 5 6\n\n7 8 9");
@@ -98,7 +98,7 @@ TEST(AsciiCloudReader, ReadsPastBadLinesAndTheLastLineWithoutLineEnd)
 
 TEST(AsciiCloudReader, ScanGivesCountAndExtremes)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("a.xyz");
     QByteArray text;
     for (int i = 0; i < 20000; ++i)
@@ -125,7 +125,7 @@ TEST(AsciiCloudReader, ScanGivesCountAndExtremes)
 
 TEST(AsciiCloudReader, SeparatorKinds)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("a.txt");
     const std::pair<const char*, asciiCloudReader::DeclimType> cases[] = {
         {"1\t2\t3\n", asciiCloudReader::Tab},       {"1 2 3\n", asciiCloudReader::Space},
@@ -147,7 +147,7 @@ TEST(AsciiCloudReader, SeparatorKinds)
 
 TEST(PtsCloudReader, FirstLineIsNeverAPoint)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("a.pts");
     cindreltest::writeFile(path, "3\n1 2 3 4 5 6 7\n2 3 4 5 6 7 8\n3 4 5 6 7 8 9\n");
     ptsCloudReader scan;
@@ -167,7 +167,7 @@ TEST(PtsCloudReader, FirstLineIsNeverAPoint)
 
 TEST(ReadFactory, ChoosesByExactSuffix)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     for (const char* name : {"c.txt", "c.asc", "c.ascii", "c.xyz", "c.pts", "c.las", "c.laz",
                              "c.TXT", "c.csv"})
         cindreltest::writeFile(dir.filePath(name), "1 2 3\n");
@@ -196,7 +196,7 @@ TEST(ReadFactory, ChoosesByExactSuffix)
 
 TEST(LasCloudReader, BlocksAndBrokenFiles)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(cindreltest::scratchTemplate());
     std::vector<LasPoint> points;
     for (int i = 0; i < 1024; ++i)
         points.push_back(cindreltest::lasPoint(i, 2 * i, 3, 10 + i % 7, 2));

@@ -1,0 +1,262 @@
+#include "cindrel/cacheWriter.h"
+
+#include "cindrel/cloudReader.h"
+#include "cindrel/readFactory.h"
+#include "Common/TempFilePool.h"
+#include "PointsInternal/ccPointCacheBuilder.h"
+#include "PointsInternal/ccPointCacheRandomizer.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kBlockSize = 1000;
+constexpr int kBuilderChunk = 65536; // points handed to the builder per call
+constexpr int kHeaderCopySize = 512;
+constexpr std::uint8_t kGreyWithoutColour = 126;
+
+const char* const kCompanions[] = {".hdr", ".box", ".classList"};
+
+} // namespace
+
+cacheWriter::cacheWriter(QObject* parent) : writeWorker(parent) {}
+
+QString cacheWriter::baseName(const QString& outputName)
+{
+    const QFileInfo info(outputName);
+    return info.absolutePath() + QLatin1Char('/') + info.baseName();
+}
+
+double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
+{
+    const double largest = std::max({dx, dy, dz});
+    double edge = 0.0;
+    if (n < 500000)
+        edge = largest;
+    else if (n < 5000000)
+        edge = largest / 2.0;
+    else
+        edge = std::cbrt(dx * dy * dz / 50.0);
+    if (!(edge > 0.0) || !std::isfinite(edge))
+        edge = std::sqrt(std::max({dx * dy, dx * dz, dy * dz}) / 50.0);
+    if (!(edge > 0.0) || !std::isfinite(edge))
+        edge = largest;
+    if (!(edge > 0.0) || !std::isfinite(edge))
+        edge = 1.0;
+    return edge;
+}
+
+void cacheWriter::removeCache(const QString& base)
+{
+    const QFileInfo info(base);
+    const QString folder = info.absolutePath();
+    // Only the files of this cache: other files of the folder that merely begin with the
+    // base name (site_plan.dwg beside site.cache) are the user's.
+    for (const QString& cube : cacheTools::listCubeFiles(folder, info.fileName()))
+        QFile::remove(folder + QLatin1Char('/') + cube);
+    for (const char* companion : kCompanions)
+        QFile::remove(base + QLatin1String(companion));
+}
+
+void cacheWriter::removeOutFiles()
+{
+    writeWorker::removeOutFiles();
+    removeCache(baseName(outFileName));
+}
+
+void cacheWriter::onBuilderMessage(QString message, QString fName)
+{
+    qDebug().noquote() << fName << message;
+    emit status(fName + QStringLiteral(".cache"), message);
+}
+
+bool cacheWriter::gatherExtremes()
+{
+    for (int a = 0; a < 3; ++a) {
+        m_max[a] = m_rgbMax[a] = std::numeric_limits<double>::lowest();
+        m_min[a] = m_rgbMin[a] = std::numeric_limits<double>::max();
+    }
+    m_iMax = std::numeric_limits<double>::lowest();
+    m_iMin = std::numeric_limits<double>::max();
+    m_count = 0;
+    m_colourShifts.assign(std::size_t(inFilesList.size()), 0);
+    for (qsizetype i = 0; i < inFilesList.size(); ++i) {
+        const QString& input = inFilesList.at(i);
+        std::unique_ptr<cloudReader> reader(factory->getReader(input));
+        if (!reader || !reader->openFile(input))
+            continue; // reported by the second pass
+        reader->calclulateRgbMinMax();
+        QVector<double> v;
+        reader->getMinMax(v);
+        m_count += reader->getPointNumber();
+        reader->closeFile();
+        qDebug() << v.size();
+        if (v.size() < 14) {
+            qDebug() << "bad vector";
+            return false;
+        }
+        for (int a = 0; a < 3; ++a) {
+            m_max[a] = std::max(m_max[a], v[a]);
+            m_min[a] = std::min(m_min[a], v[3 + a]);
+            m_rgbMax[a] = std::max(m_rgbMax[a], v[6 + a]);
+            m_rgbMin[a] = std::min(m_rgbMin[a], v[9 + a]);
+        }
+        // 16-bit colours (as LAS stores them) keep their high byte; 8-bit ones stay as they are.
+        if (std::max({v[6], v[7], v[8]}) > 255.0)
+            m_colourShifts[std::size_t(i)] = 8;
+        m_iMax = std::max(m_iMax, v[12]);
+        m_iMin = std::min(m_iMin, v[13]);
+    }
+    return true;
+}
+
+bool cacheWriter::storePoints(const QString& base)
+{
+    // Only the red range of all inputs decides whether the clouds carry colour.
+    const bool coloured = m_rgbMax[0] > m_rgbMin[0];
+
+    std::unique_ptr<ccPointCacheBuilder> builder;
+    std::vector<float> coords;
+    std::vector<SRGBA> colours;
+    std::vector<float> intensities;
+    std::vector<short> classes;
+    coords.reserve(3 * kBuilderChunk);
+    colours.reserve(kBuilderChunk);
+    intensities.reserve(kBuilderChunk);
+    classes.reserve(kBuilderChunk);
+    const auto handOver = [&] {
+        if (!classes.empty())
+            builder->writePoints(int(classes.size()), coords.data(), colours.data(),
+                                 intensities.data(), classes.data());
+        coords.clear();
+        colours.clear();
+        intensities.clear();
+        classes.clear();
+    };
+
+    m_stored = 0;
+    std::vector<CCPoint> block;
+    for (qsizetype i = 0; i < inFilesList.size(); ++i) {
+        const QString& input = inFilesList.at(i);
+        const int colourShift = m_colourShifts[std::size_t(i)];
+        cloudReader* reader = openReader(input);
+        if (!reader)
+            continue;
+        bool more = true;
+        while (more && m_stored < m_count) {
+            more = reader->blockRead(kBlockSize, block);
+            for (const CCPoint& p : block) {
+                if (m_stored == m_count)
+                    break; // more points than counted: the surplus is dropped
+                if (!builder) {
+                    m_firstPoint = p;
+                    builder = std::make_unique<ccPointCacheBuilder>(
+                        base, m_cubeSize, SVector3d{p.X, p.Y, p.Z});
+                }
+                coords.push_back(float(p.X - m_firstPoint.X));
+                coords.push_back(float(p.Y - m_firstPoint.Y));
+                coords.push_back(float(p.Z - m_firstPoint.Z));
+                if (coloured)
+                    colours.emplace_back(std::uint8_t(p.R >> colourShift),
+                                         std::uint8_t(p.G >> colourShift),
+                                         std::uint8_t(p.B >> colourShift), 255);
+                else
+                    colours.emplace_back(kGreyWithoutColour, kGreyWithoutColour,
+                                         kGreyWithoutColour, 255);
+                intensities.push_back(float(p.intens));
+                classes.push_back(short(p.classification));
+                ++m_classes[p.classification];
+                ++m_stored;
+                if (int(classes.size()) == kBuilderChunk)
+                    handOver();
+            }
+        }
+        finishReader(reader, input);
+    }
+    if (!builder)
+        return false;
+    handOver();
+    builder->close();
+    return true;
+}
+
+void cacheWriter::writeCompanions(const QString& base)
+{
+    QByteArray header(kHeaderCopySize, '\0');
+    if (!inFilesList.isEmpty())
+        if (const auto bytes = cacheTools::readHeaderBytes(inFilesList.first()))
+            header.replace(0, bytes->size(), *bytes);
+    cacheTools::writeHeaderCopy(base, header);
+
+    QVector<int> classList;
+    for (const auto& [code, count] : m_classes)
+        classList << code;
+    cacheTools::writeBBoxFile(base, m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2],
+                              float(m_iMin), float(m_iMax), m_firstPoint.X, m_firstPoint.Y,
+                              m_firstPoint.Z, m_cubeSize, m_stored, classList);
+}
+
+void cacheWriter::shuffle(const QString& base)
+{
+    ccPointCacheRandomizer randomizer;
+    randomizer.setPath(base, base);
+    connect(&randomizer, &ccPointCacheRandomizer::progressChanged, this,
+            &cacheWriter::onBuilderMessage);
+    randomizer.randomize();
+}
+
+void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classes)
+{
+    prepare(fName, fileList, classes);
+    const QString base = baseName(outFileName);
+    m_classes.clear();
+    if (!gatherExtremes()) {
+        reportError(base, QStringLiteral("an input reported too few extremes"));
+        return;
+    }
+    const double dx = m_max[0] - m_min[0];
+    const double dy = m_max[1] - m_min[1];
+    const double dz = m_max[2] - m_min[2];
+    if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
+        // A flat cloud is still a cloud: said, and converted.
+        qWarning().noquote() << QStringLiteral("WARNING: %1: range is to small").arg(outFileName);
+        emit error(outFileName, QStringLiteral("range is to small"));
+    }
+    m_cubeSize = cubeSizeFor(m_count, dx, dy, dz);
+
+    try {
+        if (!storePoints(base)) {
+            reportError(outFileName, QStringLiteral("no point could be read: no cache is written"));
+            TempFilePool::getInstance().closeAll();
+            removeCache(base);
+            return;
+        }
+        writeCompanions(base);
+        shuffle(base);
+    } catch (const std::bad_alloc&) {
+        reportError(outFileName, QStringLiteral("not enough memory to build the cache of %1 "
+                                                "points; nothing is kept")
+                                     .arg(m_count));
+        TempFilePool::getInstance().closeAll();
+        removeCache(base);
+        return;
+    } catch (const std::exception& e) {
+        reportError(outFileName, QString::fromLocal8Bit(e.what()) + QStringLiteral("; nothing is kept"));
+        TempFilePool::getInstance().closeAll();
+        removeCache(base);
+        return;
+    }
+    reportOutputDone(m_stored);
+    emit conversionEnded(fName);
+}

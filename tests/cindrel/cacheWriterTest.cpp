@@ -1,0 +1,216 @@
+// The cube cache output: every file read back by the cube-cache layout (cube headers,
+// portions, summary, class list, header copy), through the built program.
+#include "CindrelFixtures.h"
+
+#include "cindrel/cacheWriter.h"
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/ClassesFile.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+using namespace cindreltest;
+using ::testing::HasSubstr;
+
+namespace {
+
+// One point of a cube file, in absolute coordinates.
+struct CubePoint {
+    double x, y, z;
+    int r, g, b, a;
+    float intensity;
+    short cls;
+    auto key() const { return std::make_tuple(x, y, z, r, g, b, a, intensity, cls); }
+    bool operator<(const CubePoint& o) const { return key() < o.key(); }
+};
+
+struct Cube {
+    quint8 flags[3];
+    qint32 portionSize;
+    double box[6]; // x min, x max, y min, y max, z min, z max
+    double origin[3];
+    std::vector<CubePoint> points;
+};
+
+// Reads a cube file by the layout: 79-byte header, then portions of up to 32768 points,
+// each as arrays of coordinates, colours, intensities and classes.
+Cube readCube(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    Cube cube{};
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    in >> cube.flags[0] >> cube.flags[1] >> cube.flags[2] >> cube.portionSize;
+    for (double& v : cube.box)
+        in >> v;
+    for (double& v : cube.origin)
+        in >> v;
+    EXPECT_EQ(bytes.size() >= 79 && (bytes.size() - 79) % 22 == 0, true) << path.toStdString();
+    qint64 left = (bytes.size() - 79) / 22;
+    while (left > 0) {
+        const int n = int(std::min<qint64>(left, cube.portionSize));
+        std::vector<float> xyz(3 * n), intens(n);
+        std::vector<quint8> rgba(4 * n);
+        std::vector<qint16> cls(n);
+        in.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        for (float& v : xyz)
+            in >> v;
+        for (quint8& v : rgba)
+            in >> v;
+        for (float& v : intens)
+            in >> v;
+        for (qint16& v : cls)
+            in >> v;
+        for (int i = 0; i < n; ++i)
+            cube.points.push_back({cube.origin[0] + xyz[3 * i], cube.origin[1] + xyz[3 * i + 1],
+                                   cube.origin[2] + xyz[3 * i + 2], rgba[4 * i], rgba[4 * i + 1],
+                                   rgba[4 * i + 2], rgba[4 * i + 3], intens[i], cls[i]});
+        left -= n;
+    }
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    return cube;
+}
+
+std::vector<CubePoint> readAllCubes(const QString& folder, const QString& name, int* cubeCount)
+{
+    std::vector<CubePoint> all;
+    const QStringList cubes = QDir(folder).entryList({name + "_*.cache"}, QDir::Files);
+    *cubeCount = int(cubes.size());
+    for (const QString& file : cubes) {
+        const Cube c = readCube(folder + "/" + file);
+        EXPECT_EQ(c.flags[0], 1);
+        EXPECT_EQ(c.flags[1], 1);
+        EXPECT_EQ(c.flags[2], 1);
+        EXPECT_EQ(c.portionSize, 32768);
+        for (const CubePoint& p : c.points) {
+            // Every point lies in its cube's box (floats relative to the origin: a tolerance).
+            EXPECT_GE(p.x, c.box[0] - 1e-3);
+            EXPECT_LE(p.x, c.box[1] + 1e-3);
+            EXPECT_GE(p.y, c.box[2] - 1e-3);
+            EXPECT_LE(p.y, c.box[3] + 1e-3);
+            EXPECT_GE(p.z, c.box[4] - 1e-3);
+            EXPECT_LE(p.z, c.box[5] + 1e-3);
+            all.push_back(p);
+        }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QByteArray text = "1000.5 2000.25 10 7 10 20 30 2\n"
+                            "1003.5 2001.25 12 9 40 50 60 5\n"
+                            "1001.5 2004.25 11 3 70 80 90 2\n";
+    writeFile(dir.filePath("a.txt"), text);
+    // 16-bit colours keep their high byte.
+    writeLas(dir.filePath("b.las"), {lasPoint(1002, 2003, 15, 100, 6, 0x1200, 0x3400, 0x5600)});
+    // Files of an earlier cache go; the user's files that merely share the prefix stay.
+    writeFile(dir.filePath("site_7_7_7.cache"), "old");
+    writeFile(dir.filePath("site_plan.dwg"), "mine");
+
+    const ProgramRun run = runCindrel(
+        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.part.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("site_7_7_7.cache")));
+    EXPECT_EQ(readFile(dir.filePath("site_plan.dwg")), QByteArray("mine"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(dir.filePath("site").toStdString() + " [2/2 - 1/"));
+
+    int cubeCount = 0;
+    const std::vector<CubePoint> points = readAllCubes(dir.path(), "site", &cubeCount);
+    EXPECT_GE(cubeCount, 1);
+    ASSERT_EQ(points.size(), 4u);
+    const auto near = [](const CubePoint& p, double x, double y, double z) {
+        return std::fabs(p.x - x) < 1e-3 && std::fabs(p.y - y) < 1e-3 && std::fabs(p.z - z) < 1e-3;
+    };
+    EXPECT_TRUE(near(points[0], 1000.5, 2000.25, 10));
+    EXPECT_EQ(std::make_tuple(points[0].r, points[0].g, points[0].b, points[0].a),
+              std::make_tuple(10, 20, 30, 255));
+    EXPECT_EQ(points[0].intensity, 7.0f);
+    EXPECT_EQ(points[0].cls, 2);
+    EXPECT_TRUE(near(points[2], 1002, 2003, 15));
+    EXPECT_EQ(std::make_tuple(points[2].r, points[2].g, points[2].b), std::make_tuple(0x12, 0x34, 0x56));
+    EXPECT_EQ(points[2].cls, 6);
+    EXPECT_TRUE(near(points[3], 1003.5, 2001.25, 12));
+
+    const auto box = CacheBoxFile::read(dir.filePath("site.box"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(QFile(dir.filePath("site.box")).size(), 112);
+    EXPECT_EQ(box->pointsCount, 4);
+    EXPECT_DOUBLE_EQ(box->bbox.m_XMin, 1000.5);
+    EXPECT_DOUBLE_EQ(box->bbox.m_XMax, 1003.5);
+    EXPECT_DOUBLE_EQ(box->bbox.m_YMax, 2004.25);
+    EXPECT_DOUBLE_EQ(box->bbox.m_ZMin, 10);
+    EXPECT_DOUBLE_EQ(box->bbox.m_ZMax, 15);
+    EXPECT_EQ(box->maxIntensity, 100.0f);
+    EXPECT_DOUBLE_EQ(box->origin.x, 1000.5); // the first point
+    EXPECT_DOUBLE_EQ(box->origin.y, 2000.25);
+    EXPECT_DOUBLE_EQ(box->minZ, 10);
+    EXPECT_DOUBLE_EQ(box->maxZ, 15);
+    EXPECT_DOUBLE_EQ(box->cubeSize, 5.0); // below 500,000 points: the largest extent
+
+    const QByteArray classList = readFile(dir.filePath("site.classList"));
+    EXPECT_EQ(ClassesFile::decode(classList), QVector<int>({2, 5, 6}));
+
+    const QByteArray hdr = readFile(dir.filePath("site.hdr"));
+    ASSERT_EQ(hdr.size(), 512);
+    EXPECT_EQ(hdr.left(text.size()), text);
+    EXPECT_EQ(hdr.mid(text.size()), QByteArray(512 - text.size(), '\0'));
+}
+
+TEST(CacheWriter, GreyWithoutRedRangeFlatCloudAndNothingToStore)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("flat.txt"), "1 1 5 1 0 9 9\n2 3 5 1 0 8 8\n");
+    ProgramRun run = runCindrel({"-i", dir.filePath("flat.txt"), "-o", dir.filePath("flat.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("range is to small"));
+    int cubeCount = 0;
+    const auto points = readAllCubes(dir.path(), "flat", &cubeCount);
+    ASSERT_EQ(points.size(), 2u);
+    for (const CubePoint& p : points)
+        EXPECT_EQ(std::make_tuple(p.r, p.g, p.b), std::make_tuple(126, 126, 126));
+
+    // No point at all: no cache, and the run fails.
+    writeFile(dir.filePath("empty.txt"), "x y z\n");
+    run = runCindrel({"-i", dir.filePath("empty.txt"), "-o", dir.filePath("empty.cache")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("no point could be read"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({"empty*"}, QDir::Files).contains("empty.txt"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"empty*"}, QDir::Files).size(), 1);
+}
+
+TEST(CacheWriter, CubeEdgeByPointCount)
+{
+    EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(499999, 100, 50, 10), 100);
+    EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(500000, 100, 50, 10), 50);
+    EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(5000000, 100, 50, 10), std::cbrt(1000.0));
+    // A flat survey of millions of points: the volume is 0, the area decides.
+    EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(6000000, 100, 50, 0), std::sqrt(100.0));
+    EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(1, 0, 0, 0), 1.0);
+    EXPECT_EQ(cacheWriter::baseName("/out/site.part.cache"), "/out/site");
+    EXPECT_EQ(cacheWriter::baseName("/out/*.cache"), "/out/*");
+}
+
+TEST(CacheWriter, PointCountsBeyond32Bits)
+{
+    // The count of the first pass and the summary hold 64-bit numbers.
+    SCacheBox box;
+    box.pointsCount = 5000000000LL;
+    const auto back = CacheBoxFile::decode(CacheBoxFile::encode(box));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pointsCount, 5000000000LL);
+}
+
+} // namespace
