@@ -49,6 +49,11 @@ struct GpsTimeState {
 
 inline bool fits32(int64_t d) { return d == int64_t(int32_t(d)); }
 
+// Times are coded as integer steps between bit patterns, which wrap like the
+// format's 64-bit arithmetic (garbage or extreme times must not overflow).
+inline int64_t stepTime(int64_t time, int64_t step) { return int64_t(uint64_t(time) + uint64_t(step)); }
+inline int64_t timeStep(int64_t to, int64_t from) { return int64_t(uint64_t(to) - uint64_t(from)); }
+
 template <bool Layered>
 class GpsTimeDecoder {
     using C = GpsTimeCodes<Layered>;
@@ -70,7 +75,7 @@ public:
                 const uint32_t multi = m_dec->decodeSymbol(m_zeroDiff);
                 if (multi == C::kZeroDiffDiff) {
                     s.lastDiff[s.last] = m_ic.decompress(0, 0);
-                    s.lastTime[s.last] += s.lastDiff[s.last];
+                    s.lastTime[s.last] = stepTime(s.lastTime[s.last], s.lastDiff[s.last]);
                     s.extremeCounter[s.last] = 0;
                 } else if (multi == C::kZeroDiffFull) {
                     readFull();
@@ -83,7 +88,7 @@ public:
             const uint32_t multi = m_dec->decodeSymbol(m_multi);
             const int32_t lastDiff = s.lastDiff[s.last];
             if (multi == 1) {
-                s.lastTime[s.last] += m_ic.decompress(lastDiff, 1);
+                s.lastTime[s.last] = stepTime(s.lastTime[s.last], m_ic.decompress(lastDiff, 1));
                 s.extremeCounter[s.last] = 0;
             } else if (multi < C::kMultiCodeFull && (Layered || multi < C::kMultiUnchanged)) {
                 int32_t diff;
@@ -104,7 +109,7 @@ public:
                         s.countExtreme(diff);
                     }
                 }
-                s.lastTime[s.last] += diff;
+                s.lastTime[s.last] = stepTime(s.lastTime[s.last], diff);
             } else if (multi == C::kMultiCodeFull) {
                 readFull();
             } else if (multi > C::kMultiCodeFull) {
@@ -152,7 +157,7 @@ public:
     {
         GpsTimeState& s = m_s;
         for (;;) {
-            const int64_t diff64 = t - s.lastTime[s.last];
+            const int64_t diff64 = timeStep(t, s.lastTime[s.last]);
             if (s.lastDiff[s.last] == 0) {
                 if (!Layered && diff64 == 0) {
                     m_enc->encodeSymbol(m_zeroDiff, 0);
@@ -254,7 +259,7 @@ private:
     uint32_t otherSequence(int64_t t) const
     {
         for (uint32_t i = 1; i < 4; ++i)
-            if (fits32(t - m_s.lastTime[(m_s.last + i) & 3]))
+            if (fits32(timeStep(t, m_s.lastTime[(m_s.last + i) & 3])))
                 return i;
         return 0;
     }
