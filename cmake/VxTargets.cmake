@@ -39,10 +39,13 @@ function(vx_add_test name)
   else()
     target_link_libraries(${name} PRIVATE vx_test_main Qt6::Test)
   endif()
-  set(env "QT_QPA_PLATFORM=offscreen" "VX_SHARED_DATA=${VX_SHARED_DATA_DIR}")
+  # Widget tests draw offscreen; tests that need a real GL context run on the virtual
+  # display the test command provides. The shared data folder is compiled into the tests
+  # (tests/support/TestData.h), so no other variable is needed here.
   if(A_OPENGL)
-    # These tests need a real GL context: the test command runs ctest under xvfb-run.
-    set(env "VX_SHARED_DATA=${VX_SHARED_DATA_DIR}")
+    set(env "VX_OPENGL_TEST=1")
+  else()
+    set(env "QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
