@@ -3,9 +3,12 @@
 #include "laz/LazPointWriter.h"
 
 #include "LasTestFile.h"
+#include "SyntheticSurvey.h"
 #include "support/TestData.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace vx::laz;
 
@@ -61,5 +64,40 @@ INSTANTIATE_TEST_SUITE_P(SharedData, LazReferenceEncoding, ::testing::ValuesIn(k
             c = '_';
     return name;
 });
+
+// Flipped bytes, cut chunks and random tails, in every point format: decoding
+// ends in an error or in garbage points, never in a crash, an overrun or a hang.
+TEST(LazChunkCodec, DamagedChunksNeverCrash)
+{
+    std::mt19937 rng(7);
+    for (uint8_t format = 0; format <= 10; ++format) {
+        laztest::SyntheticSurveyGenerator gen(format, 3, format % 3 ? 3 : 0, true);
+        const uint64_t n = 2000;
+        std::vector<uint8_t> records(n * gen.recordLength());
+        gen.fill(records.data(), n);
+        const LazVlr vlr = LazVlr::forPointFormat(format, gen.recordLength());
+        std::vector<uint8_t> chunk;
+        encodeChunk(vlr, records.data(), n, chunk);
+        std::vector<uint8_t> out(records.size());
+        decodeChunk(vlr, chunk.data(), chunk.size(), n, out.data());
+        ASSERT_EQ(out, records) << "format " << int(format);
+        for (int round = 0; round < 30; ++round) {
+            std::vector<uint8_t> bad = chunk;
+            if (round % 3 == 0) {
+                for (int k = 0; k < 8; ++k)
+                    bad[rng() % bad.size()] = uint8_t(rng());
+            } else if (round % 3 == 1) {
+                bad.resize(rng() % bad.size());
+            } else {
+                for (size_t i = rng() % bad.size(); i < bad.size(); ++i)
+                    bad[i] = uint8_t(rng());
+            }
+            try {
+                decodeChunk(vlr, bad.data(), bad.size(), n, out.data());
+            } catch (const std::runtime_error&) {
+            }
+        }
+    }
+}
 
 } // namespace
