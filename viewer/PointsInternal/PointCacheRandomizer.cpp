@@ -6,6 +6,7 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -119,7 +120,147 @@ void PointCacheRandomizer::makePermutation(std::vector<quint32>& index, qint64 n
         std::swap(index[size_t(i)], index[size_t(drawUpTo(random, i))]);
 }
 
-qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random)
+namespace {
+
+// Fisher-Yates on the records: entry i swaps with an entry drawn from 0 .. i. The draws for
+// a few entries ahead are made first, so that their records are fetched meanwhile.
+void shuffleRecords(PointRecord* records, qint64 n, std::mt19937_64& random)
+{
+    constexpr qint64 kAhead = 16;
+    quint64 ahead[kAhead];
+    for (qint64 i = 1; i < n; i += kAhead) {
+        const qint64 end = std::min(n, i + kAhead);
+        for (qint64 k = i; k < end; ++k) {
+            ahead[k - i] = drawUpTo(random, k);
+            __builtin_prefetch(&records[ahead[k - i]], 1);
+        }
+        for (qint64 k = i; k < end; ++k)
+            std::swap(records[k], records[ahead[k - i]]);
+    }
+}
+
+// Reads every portion of a begun reader and hands each one over as records.
+template <typename Sink> qint64 readRecords(CacheFileReader& reader, PortionArrays& portion, Sink sink)
+{
+    std::unique_ptr<PointRecord[]> records(new PointRecord[kPortionPoints]());
+    qint64 read = 0;
+    while (const uint got = reader.readBuffers(portion.coords.get(), portion.colors.get(),
+                                               portion.intens.get(), portion.classes.get(),
+                                               portion.ids.get(), portion.lasts.get())) {
+        toRecords(portion, records.get(), got);
+        sink(records.get(), got);
+        read += got;
+    }
+    return read;
+}
+
+// Collects records into full portions and writes each one as soon as it is full.
+class PortionOutput {
+public:
+    PortionOutput(CacheFileWriter& writer, PortionArrays& portion)
+        : m_writer(writer), m_portion(portion), m_records(new PointRecord[kPortionPoints])
+    {
+    }
+    void append(const PointRecord* records, qint64 n)
+    {
+        while (n > 0) {
+            const int take = int(std::min<qint64>(n, kPortionPoints - m_count));
+            std::copy(records, records + take, m_records.get() + m_count);
+            m_count += take;
+            records += take;
+            n -= take;
+            if (m_count == kPortionPoints)
+                flush();
+        }
+    }
+    void flush()
+    {
+        if (m_count == 0)
+            return;
+        fromRecords(m_records.get(), m_portion, m_count);
+        m_writer.writeBuffers(m_portion.coords.get(), m_portion.colors.get(), m_portion.intens.get(),
+                              m_portion.classes.get(), m_portion.ids.get(), m_portion.lasts.get(),
+                              m_count);
+        m_count = 0;
+    }
+
+private:
+    CacheFileWriter& m_writer;
+    PortionArrays& m_portion;
+    std::unique_ptr<PointRecord[]> m_records;
+    int m_count = 0;
+};
+
+// Temporary bucket files of a cube too large to hold whole, removed whatever happens. Their
+// names end after ".cache", so no cube-file pattern ever takes them for cubes.
+class Buckets {
+public:
+    Buckets(const QString& cubePath, int count)
+    {
+        for (int b = 0; b < count; ++b) {
+            m_files.push_back(std::make_unique<QFile>(cubePath + QStringLiteral(".bucket%1").arg(b)));
+            if (!m_files.back()->open(QIODevice::ReadWrite | QIODevice::Truncate))
+                fail(b, "cannot create");
+            m_pending.emplace_back();
+        }
+    }
+    ~Buckets()
+    {
+        for (auto& file : m_files) {
+            file->close();
+            file->remove();
+        }
+    }
+    void add(int b, const PointRecord& record)
+    {
+        m_pending[b].push_back(record);
+        if (m_pending[b].size() == kPendingRecords)
+            writePending(b);
+    }
+    void writePending(int b)
+    {
+        const qint64 bytes = qint64(m_pending[b].size() * sizeof(PointRecord));
+        if (m_files[b]->write(reinterpret_cast<const char*>(m_pending[b].data()), bytes) != bytes)
+            fail(b, "cannot write");
+        m_pending[b].clear();
+    }
+    std::vector<PointRecord> load(int b)
+    {
+        writePending(b);
+        QFile& file = *m_files[b];
+        std::vector<PointRecord> records(size_t(file.size() / qint64(sizeof(PointRecord))));
+        const qint64 bytes = qint64(records.size() * sizeof(PointRecord));
+        if (!file.flush() || !file.seek(0)
+            || file.read(reinterpret_cast<char*>(records.data()), bytes) != bytes)
+            fail(b, "cannot read back");
+        file.resize(0);
+        return records;
+    }
+
+private:
+    static constexpr size_t kPendingRecords = 4096;
+    [[noreturn]] void fail(int b, const char* what)
+    {
+        throw std::runtime_error("PointCacheRandomizer::shuffleCubeFile - " + m_files[b]->fileName().toStdString()
+                                 + ": " + what + " the bucket file: "
+                                 + m_files[b]->errorString().toStdString());
+    }
+    std::vector<std::unique_ptr<QFile>> m_files;
+    std::vector<std::vector<PointRecord>> m_pending;
+};
+
+void checkCount(const QString& path, qint64 read, qint64 n)
+{
+    if (read != n)
+        throw std::runtime_error("PointCacheRandomizer::shuffleCubeFile - " + path.toStdString()
+                                 + ": read " + std::to_string(read) + " of " + std::to_string(n)
+                                 + " points");
+}
+
+} // namespace
+
+qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random,
+                                             qint64 maxPointsInMemory)
 {
     CacheFileReader reader(path);
     reader.begin();
@@ -132,49 +273,49 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
         reader.finish();
         return 0;
     }
-
-    std::unique_ptr<PointRecord[]> cube(new PointRecord[size_t(n)]);
     PortionArrays portion(ids, lasts);
-    qint64 read = 0;
-    while (read < n) {
-        const uint got = reader.readBuffers(portion.coords.get(), portion.colors.get(),
-                                            portion.intens.get(), portion.classes.get(),
-                                            portion.ids.get(), portion.lasts.get());
-        if (got == 0 || read + got > n)
-            break;
-        toRecords(portion, cube.get() + read, got);
-        read += got;
-    }
-    reader.finish();
-    if (read != n)
-        throw std::runtime_error("PointCacheRandomizer::shuffleCubeFile - " + path.toStdString()
-                                 + ": read " + std::to_string(read) + " of " + std::to_string(n)
-                                 + " points");
-
-    // Fisher-Yates on the records: entry i swaps with an entry drawn from 0 .. i. The draws
-    // for a few entries ahead are made first, so their records can be fetched meanwhile.
-    constexpr qint64 kAhead = 16;
-    quint64 ahead[kAhead];
-    for (qint64 i = 1; i < n; i += kAhead) {
-        const qint64 end = std::min(n, i + kAhead);
-        for (qint64 k = i; k < end; ++k) {
-            ahead[k - i] = drawUpTo(random, k);
-            __builtin_prefetch(&cube[ahead[k - i]], 1);
-        }
-        for (qint64 k = i; k < end; ++k)
-            std::swap(cube[k], cube[ahead[k - i]]);
-    }
-
     CacheFileWriter writer(path, origin, box);
-    if (!lasts)
-        qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
-    writer.begin(ids, true, lasts);
-    for (qint64 start = 0; start < n; start += kPortionPoints) {
-        const int m = int(std::min<qint64>(kPortionPoints, n - start));
-        fromRecords(cube.get() + start, portion, m);
-        writer.writeBuffers(portion.coords.get(), portion.colors.get(), portion.intens.get(),
-                            portion.classes.get(), portion.ids.get(), portion.lasts.get(), m);
+    PortionOutput output(writer, portion);
+    auto beginWriting = [&] {
+        if (!lasts)
+            qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
+        writer.begin(ids, true, lasts);
+    };
+
+    maxPointsInMemory = std::max<qint64>(maxPointsInMemory, 2);
+    if (n <= maxPointsInMemory) {
+        std::unique_ptr<PointRecord[]> cube(new PointRecord[size_t(n)]);
+        const qint64 read = readRecords(reader, portion, [&, at = qint64(0)](const PointRecord* r, uint m) mutable {
+            if (at + m <= n)
+                std::copy(r, r + m, cube.get() + at);
+            at += m;
+        });
+        reader.finish();
+        checkCount(path, read, n);
+        shuffleRecords(cube.get(), n, random);
+        beginWriting();
+        output.append(cube.get(), n);
+    } else {
+        // Each point goes to a bucket drawn uniformly, each bucket is shuffled whole, and the
+        // buckets follow one another: a uniform permutation, with one bucket in memory at a
+        // time (about half the limit on average).
+        // At most 256 buckets, each an open file; beyond that buckets grow past the limit.
+        const int count = int(std::min<qint64>((2 * n + maxPointsInMemory - 1) / maxPointsInMemory, 256));
+        Buckets buckets(path, count);
+        const qint64 read = readRecords(reader, portion, [&](const PointRecord* r, uint m) {
+            for (uint i = 0; i < m; ++i)
+                buckets.add(int(drawUpTo(random, count - 1)), r[i]);
+        });
+        reader.finish();
+        checkCount(path, read, n);
+        beginWriting();
+        for (int b = 0; b < count; ++b) {
+            std::vector<PointRecord> records = buckets.load(b);
+            shuffleRecords(records.data(), qint64(records.size()), random);
+            output.append(records.data(), qint64(records.size()));
+        }
     }
+    output.flush();
     writer.finish();
     return n;
 }
@@ -192,7 +333,7 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
             return false;
         emit progressChanged(format.arg(j).arg(sz), orgFileName);
         emit processState(sz, j);
-        shuffleCubeFile(folder + "/" + cubes[j - 1], random);
+        shuffleCubeFile(folder + "/" + cubes[j - 1], random, m_maxPointsInMemory);
     }
     return true;
 }

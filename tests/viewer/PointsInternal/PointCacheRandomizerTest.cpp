@@ -4,6 +4,7 @@
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/ccPointCacheRandomizer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,6 +106,49 @@ TEST_F(PointCacheRandomizerTest, PermutationIsUniform)
     ASSERT_EQ(seen.size(), 6u);
     for (const auto& [order, count] : seen)
         EXPECT_NEAR(count, 1000, 150);
+}
+
+TEST_F(PointCacheRandomizerTest, CubeLargerThanMemoryIsShuffledThroughBuckets)
+{
+    const QString path = writeCube("n_0_0_0.cache", 70000);
+    const QString twin = writeCube("m_0_0_0.cache", 70000);
+    const QByteArray before = fileBytes(path);
+    std::vector<Record> original = readAllRecords(path);
+    for (const char* name : {"n", "m"}) {
+        PointCacheRandomizer randomizer;
+        randomizer.setMaxPointsInMemory(10000);
+        randomizer.setPath(dir.filePath(name), name);
+        EXPECT_TRUE(randomizer.randomize(false));
+    }
+    EXPECT_EQ(fileBytes(path), fileBytes(twin));
+    EXPECT_EQ(fileBytes(path).left(79), before.left(79));
+    EXPECT_EQ(portionSizes(path), (std::vector<uint>{32768, 32768, 4464}));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*bucket*"}, QDir::Files), QStringList());
+    std::vector<Record> shuffled = readAllRecords(path);
+    EXPECT_NE(shuffled, original);
+    std::sort(original.begin(), original.end());
+    std::sort(shuffled.begin(), shuffled.end());
+    EXPECT_EQ(shuffled, original);
+}
+
+TEST_F(PointCacheRandomizerTest, BucketShuffleIsUniform)
+{
+    // Three points, at most two in memory: three buckets, and every order as likely.
+    std::mt19937_64 random(11);
+    const QString path = writeCube("n_0_0_0.cache", 3);
+    std::map<std::vector<int>, int> seen;
+    for (int run = 0; run < 1200; ++run) {
+        writeCube("n_0_0_0.cache", 3);
+        PointCacheRandomizer::shuffleCubeFile(path, random, 2);
+        TempFilePool::getInstance().closeAll();
+        std::vector<int> order;
+        for (const Record& r : readAllRecords(path))
+            order.push_back(std::get<6>(r));
+        ++seen[order];
+    }
+    ASSERT_EQ(seen.size(), 6u);
+    for (const auto& [order, count] : seen)
+        EXPECT_NEAR(count, 200, 60);
 }
 
 TEST_F(PointCacheRandomizerTest, EmptyCubesStayAndNumberedNamesAreShuffledInTurn)
