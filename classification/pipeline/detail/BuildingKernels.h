@@ -113,7 +113,7 @@ struct k_updateBuilding {
                 }
             }
             return true;
-        });
+        }, &p, range, true);
         if (b < 0)
             return;
         const CF_Point& B = v.sorted[b];
@@ -164,7 +164,7 @@ struct k_completeBuilding {
             if (qc == ground_class && hd2 < gr2)
                 groundNear = true;
             return true;
-        });
+        }, &p, range, true);
         const double limit = c0 == order_class ? 1.5 * min_height_above_ground : min_height_above_ground;
         if (seen && !groundNear && h < limit
             && static_cast<double>(nonLast) / count < static_cast<double>(procOfGhost))

@@ -90,7 +90,7 @@ struct k_resetClasses {
                 return false;
             }
             return true;
-        });
+        }, &p, distance, false);
         if (found)
             p.class_idx = target_class;
     }

@@ -67,23 +67,46 @@ __host__ __device__ inline double planeDistance2(const CF_Point& p, const CF_Poi
 // outermost and dz innermost, each cell's sorted positions in order with the given sampling
 // step rule (divisor 0: every point; else step max(1, count / divisor)). The visitor gets the
 // point (as the pass began) and its sorted position, and returns false to end the walk.
+//
+// With a range, cells that lie farther than it from `p` (in 3D, or horizontally) are left out:
+// for passes whose every test needs a neighbour within that range this changes nothing but
+// the work.
 template <class Visitor>
 __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell, int sampleDivisor,
-                                                  Visitor&& visit)
+                                                  Visitor&& visit, const CF_Point* p = nullptr,
+                                                  double range = 0.0, bool horizontal = false)
 {
     const std::int64_t nz = v.grid.n_z;
     const std::int64_t nyz = static_cast<std::int64_t>(v.grid.n_y) * nz;
     const std::int64_t ix = cell / nyz;
     const std::int64_t iy = (cell % nyz) / nz;
     const std::int64_t iz = cell % nz;
+    const bool prune = p != nullptr && range > 0.0;
+    const double r2 = range * range;
+    constexpr double kSlack = 1e-6;   // cell limits are found by a division: allow for its rounding
+    // Squared distance from c to the interval of cell index k along an axis.
+    auto gap2 = [](double c, double lo, double size, std::int64_t k) {
+        const double a = lo + static_cast<double>(k) * size - kSlack;
+        const double b = a + size + 2.0 * kSlack;
+        const double d = c < a ? a - c : (c > b ? c - b : 0.0);
+        return d * d;
+    };
     for (int dx = -1; dx <= 1; ++dx) {
         if (ix + dx < 0 || ix + dx >= v.grid.n_x)
+            continue;
+        const double gx = prune ? gap2(p->x, v.grid.min_x, v.grid.size_x, ix + dx) : 0.0;
+        if (gx > r2 && prune)
             continue;
         for (int dy = -1; dy <= 1; ++dy) {
             if (iy + dy < 0 || iy + dy >= v.grid.n_y)
                 continue;
+            const double gy = prune ? gap2(p->y, v.grid.min_y, v.grid.size_y, iy + dy) : 0.0;
+            if (prune && gx + gy > r2)
+                continue;
             for (int dz = -1; dz <= 1; ++dz) {
                 if (iz + dz < 0 || iz + dz >= nz)
+                    continue;
+                if (prune && !horizontal && gx + gy + gap2(p->z, v.grid.min_z, v.grid.size_z, iz + dz) > r2)
                     continue;
                 const std::int64_t g = cell + (dx * static_cast<std::int64_t>(v.grid.n_y) + dy) * nz + dz;
                 const CF_DecompositionGroups grp = v.groups[g];

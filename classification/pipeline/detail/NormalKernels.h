@@ -30,7 +30,7 @@ struct k_NVPCASVD_calculateMean {
                 ++k;
             }
             return true;
-        });
+        }, &p, range, false);
         if (k < minimal_number) {
             p.nx = p.ny = p.nz = 0.0;
         } else if (k > 0) {
@@ -134,7 +134,7 @@ struct K_NVPCASVD_calculateNormals {
                 ++k;
             }
             return true;
-        });
+        }, &p, range, false);
         if (k <= minimal_number) {
             p.nx = p.ny = p.nz = 0.0;
             return;

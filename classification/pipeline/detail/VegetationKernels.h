@@ -75,7 +75,7 @@ struct k_filterPlants {
             if (v.admits(qc))
                 ++inputCount;
             return true;
-        });
+        }, &p, range, true);
         const float rChaos = static_cast<float>(static_cast<double>(plantLike) / inputCount);
         const float rGhost = static_cast<float>(static_cast<double>(nonLast) / inputCount);
         const bool plant = (rChaos >= procOfChaos && rGhost >= 0.5f * procOfGhostsVeg) || rGhost > procOfGhostsVeg;
@@ -122,7 +122,7 @@ struct k_iteratePlants {
                     vegSeen = true;
             }
             return true;
-        });
+        }, &p, range, true);
         if (total == 0)
             return;
         const float rChaos = static_cast<float>(static_cast<double>(chaos) / total);
@@ -175,7 +175,7 @@ struct k_IteratePlantsSecond {
                 }
             }
             return true;
-        });
+        }, &p, range, true);
         const float rOrder = static_cast<float>(static_cast<double>(order) / inputCount);
         const float rGhost = static_cast<float>(static_cast<double>(ghost) / inputCount);
         const float rVeg = static_cast<float>(static_cast<double>(veg) / inputCount);
@@ -226,7 +226,7 @@ struct k_completePlants {
             if (qc == cls.building)
                 buildingSeen = true;
             return true;
-        });
+        }, &p, range, true);
         if (vegAbove) {
             if (gdz > 0.0 && gdz <= llimit)
                 p.class_idx = cls.low;
@@ -286,7 +286,7 @@ struct k_completePlantsPhase2 {
                 ++nL;
             }
             return true;
-        });
+        }, &p, range, true);
         if (!groundSeen || !(h < llimit) || nG < 1 || nL < 1 || c0 != cls.order)
             return;
         const double eG = planeDistance2(p, v.sorted[gp]);
