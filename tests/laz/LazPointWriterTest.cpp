@@ -82,43 +82,56 @@ const RoundTrip kRoundTrips[] = {
     {"syntheticFormat8Channels", nullptr, 8, 20000, 6000, 1, 0, true},
 };
 
-class LazRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class LazRoundTrip : public ::testing::TestWithParam<RoundTrip> {
+protected:
+    // Writes the case's records as a LAZ file in `dir`; returns its path.
+    std::string writeCase(const TempDir& dir, std::vector<uint8_t>& records)
+    {
+        const RoundTrip& rt = GetParam();
+        LasFile las = rt.las ? laztest::readLas(vxtest::sharedFile(rt.las))
+                             : laztest::syntheticSurvey(uint8_t(rt.format), rt.points, 7, rt.extraBytes,
+                                                        rt.channelSwitches);
+        records = las.records();
+        const std::string path = dir.file(std::string(rt.name) + ".laz").string();
+        laztest::writeBytes(path, laztest::makeLaz(las, records, rt.chunkSize, rt.threads));
+        return path;
+    }
+};
 
 TEST_P(LazRoundTrip, DecodesToTheRecordsWritten)
 {
     const RoundTrip& rt = GetParam();
-    LasFile las;
-    if (rt.las) {
+    if (rt.las)
         VX_REQUIRE_SHARED_DATA();
-        las = laztest::readLas(vxtest::sharedFile(rt.las));
-    } else {
-        las = laztest::syntheticSurvey(uint8_t(rt.format), rt.points, 7, rt.extraBytes, rt.channelSwitches);
-    }
-    const std::vector<uint8_t> records = las.records();
     TempDir dir;
-    const std::string path = dir.file(std::string(rt.name) + ".laz").string();
-    laztest::writeBytes(path, laztest::makeLaz(las, records, rt.chunkSize, rt.threads));
-
+    std::vector<uint8_t> records;
+    const std::string path = writeCase(dir, records);
     const LasFile laz = laztest::readLas(path);
-    const LazVlr vlr = laz.lazVlr(path);
-    LazFileReader reader(path, vlr, laz.pointDataOffset, laz.pointCount);
-    EXPECT_EQ(reader.chunks().size(), (las.pointCount + rt.chunkSize - 1) / rt.chunkSize);
+    LazFileReader reader(path, laz.lazVlr(path), laz.pointDataOffset, laz.pointCount);
+    EXPECT_EQ(reader.chunks().size(), (laz.pointCount + rt.chunkSize - 1) / rt.chunkSize);
     EXPECT_TRUE(decodeFile(path) == records) << "our decoder disagrees";
+}
 
-    // A second opinion from an independent decoder. laz-perf predicts the
-    // items after the point (colour, extra bytes) differently from the
-    // reference coder just after a switch of scanner channel, so files with
-    // switches and such items are checked by our decoder only.
-    if (rt.channelSwitches && las.recordLength > 30)
-        return;
-    // Nor does it decode waveform packets.
-    if (rt.format == 4 || rt.format == 5 || rt.format == 9 || rt.format == 10)
-        return;
+// A second opinion from an independent decoder.
+TEST_P(LazRoundTrip, LazPerfReadsTheSameRecords)
+{
+    const RoundTrip& rt = GetParam();
+    if (rt.las)
+        VX_REQUIRE_SHARED_DATA();
+    // laz-perf predicts the items after the point (colour, extra bytes) differently from
+    // the reference coder just after a switch of scanner channel, and has no waveform packets.
+    const int format = rt.las ? -1 : rt.format;
+    if (format == 4 || format == 5 || format == 9 || format == 10)
+        GTEST_SKIP() << "laz-perf does not decode waveform packets";
+    if (rt.channelSwitches && (format != 6 || rt.extraBytes))
+        GTEST_SKIP() << "laz-perf differs from the reference coder at channel switches for these items";
+    std::string why;
+    if (!laztest::lazPerfAvailable(why))
+        GTEST_SKIP() << why;
+    TempDir dir;
+    std::vector<uint8_t> records;
+    const std::string path = writeCase(dir, records);
     const laztest::LazPerfResult other = laztest::decodeWithLazPerf(path, dir.file("lazperf.bin").string());
-    if (!other.available) {
-        std::cout << "[  SKIPPED ] laz-perf check: " << other.message << std::endl;
-        return;
-    }
     ASSERT_TRUE(other.ok) << other.message;
     EXPECT_TRUE(other.records == records) << "laz-perf disagrees with the records written";
 }
@@ -128,7 +141,6 @@ INSTANTIATE_TEST_SUITE_P(All, LazRoundTrip, ::testing::ValuesIn(kRoundTrips),
 
 TEST(LazPointWriter, WritesAnEmptyBlockForNoPoints)
 {
-    const LasFile las = laztest::syntheticSurvey(3, 0, 1);
     std::vector<uint8_t> bytes;
     laztest::MemoryOutput out(bytes);
     LazPointWriter writer(out, LazVlr::forPointFormat(3, 34));
