@@ -88,6 +88,11 @@ struct RecordCase {
     int recordSize;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CacheFileRecordSize : public CacheFileTest, public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(CacheFileRecordSize, SizeCountAndFlagsFollowTheHeader)
@@ -164,6 +169,11 @@ struct BrokenCube {
     QByteArray bytes;       // empty: no file at all
     const char* error;
 };
+
+void PrintTo(const BrokenCube& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 QByteArray headerWithPortion(qint32 portion)
 {

@@ -17,6 +17,11 @@ struct IndexCase {
     double boxMin[3];
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PointCacheDividerIndex : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(PointCacheDividerIndex, CubeAndCellInAbsoluteCoordinates)
@@ -73,6 +78,11 @@ struct SizeCase {
     qint64 points;
     double edge;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PointCacheDividerCubeSize : public ::testing::TestWithParam<SizeCase> {};
 
