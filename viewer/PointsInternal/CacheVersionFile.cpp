@@ -2,9 +2,13 @@
 
 #include "PointsInternal/cacheTools.h"
 
+#include "Settings/DirectoryTools.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 bool CacheVersionFile::cacheVerIsActual(const QString& cacheRoot)
@@ -36,4 +40,23 @@ bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
 bool CacheVersionFile::createCacheVerFile()
 {
     return createCacheVerFile(cacheTools::cacheRoot());
+}
+
+bool CacheVersionFile::clearOutdatedCache(const QString& cacheRoot)
+{
+    if (cacheVerIsActual(cacheRoot))
+        return false;
+    static const QRegularExpression cacheFolder(QRegularExpression::anchoredPattern("[0-9a-f]{4}"));
+    static const QStringList named{"VexalServerCache", "ModelsCache", "DelaunayCache", "DisplayCache"};
+    const QDir root(cacheRoot);
+    for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName();
+        if (!cacheFolder.match(name).hasMatch() && !named.contains(name))
+            continue;
+        if (entry.isSymLink() ? !QFile::remove(entry.filePath())
+                              : !DirectoryTools::removeDirectory(entry.filePath()))
+            qWarning() << "CacheVersionFile::clearOutdatedCache - cannot remove" << entry.filePath();
+    }
+    createCacheVerFile(cacheRoot);
+    return true;
 }

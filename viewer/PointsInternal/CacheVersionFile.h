@@ -16,4 +16,11 @@ public:
     // cannot be written.
     static bool createCacheVerFile(const QString& cacheRoot);
     static bool createCacheVerFile();
+
+    // Start-up: when the version file is missing, removes the caches of the root and writes
+    // the file again; true when it cleared. Only what the cache itself puts in its root goes
+    // (the {p}/ folders of four hexadecimal digits, VexalServerCache, ModelsCache,
+    // DelaunayCache, DisplayCache): the root is a configurable path and may hold anything
+    // else. Links are removed, never followed.
+    static bool clearOutdatedCache(const QString& cacheRoot);
 };

@@ -125,4 +125,25 @@ TEST(CacheVersionFileTest, VersionFileHoldsItsTextWithoutLineEnd)
     EXPECT_FALSE(CacheVersionFile::createCacheVerFile(dir.filePath("no/such/root")));
 }
 
+TEST(CacheVersionFileTest, OutdatedCacheLosesOnlyWhatTheCachePutThere)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    writeBytes(outside.filePath("keep.txt"), "keep");
+    const QString root = dir.path();
+    for (const char* folder : {"60d2", "VexalServerCache/Temp/abcd", "ModelsCache", "Documents", "ABCD"})
+        QDir().mkpath(root + "/" + folder);
+    writeBytes(root + "/60d2/n_0_0_0.cache", "x");
+    writeBytes(root + "/notes.txt", "mine");
+    ASSERT_TRUE(QFile::link(outside.path(), root + "/60d2/linked"));
+
+    EXPECT_TRUE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"ABCD", "Documents", "cache_ver.txt", "notes.txt"}));
+    EXPECT_EQ(fileBytes(outside.filePath("keep.txt")), "keep");
+    QDir().mkpath(root + "/60d2");
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));   // current: nothing goes
+    EXPECT_TRUE(QDir(root + "/60d2").exists());
+}
+
 } // namespace
