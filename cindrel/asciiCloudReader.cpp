@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,9 @@ constexpr qsizetype kReadChunk = 1 << 20;
 constexpr qsizetype kMaxLineLength = 1 << 16;
 constexpr int kMaxNumbers = 8;
 constexpr int kScanBlock = 16384;
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 inline bool isSeparator(char c)
 {
@@ -164,10 +168,39 @@ bool asciiCloudReader::parseLine(const char* begin, const char* end, CCPoint* po
             break;
         if (count == kMaxNumbers)
             return false;
+        const char* token = p;
+        // Plain decimals of up to 15 digits: the digits as an exact integer divided by an
+        // exact power of ten, one correctly rounded division, so the same double as the
+        // general conversion below, which takes everything else.
+        const bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        int decimals = 0;
+        while (p < end && unsigned(*p - '0') < 10u) {
+            mantissa = mantissa * 10 + unsigned(*p - '0');
+            ++digits;
+            ++p;
+        }
+        if (p < end && *p == '.') {
+            ++p;
+            while (p < end && unsigned(*p - '0') < 10u) {
+                mantissa = mantissa * 10 + unsigned(*p - '0');
+                ++digits;
+                ++decimals;
+                ++p;
+            }
+        }
+        if (digits > 0 && digits <= 15 && (p == end || isSeparator(*p))) {
+            const double v = double(mantissa) / kPow10[decimals];
+            values[count++] = negative ? -v : v;
+            continue;
+        }
         const char* tokenEnd = p;
         while (tokenEnd < end && !isSeparator(*tokenEnd))
             ++tokenEnd;
-        const char* first = (*p == '+') ? p + 1 : p;
+        const char* first = (*token == '+') ? token + 1 : token;
         double v = 0.0;
         const auto [ptr, ec] = std::from_chars(first, tokenEnd, v);
         if (ec != std::errc() || ptr != tokenEnd || !std::isfinite(v))

@@ -6,16 +6,69 @@
 #include <QSaveFile>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr int kBlockSize = 1000;
-constexpr qsizetype kFlushSize = 1 << 20;
-constexpr int kMaxLineLength = 3 * 32 + 4 * 8; // three %.12g numbers and four integers, blanks
+constexpr qsizetype kBufferSize = 1 << 20; // written out whenever it cannot take one more line
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                             1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+
+// printf's "%.12g" for the values of ordinary coordinates (plain decimal notation, 1e-4 to
+// 1e12), without printf's cost; anything else, and the rare value whose twelfth digit lies
+// within a hair of a rounding tie, goes through std::to_chars, which is "%.12g" exactly.
 inline char* putDouble(char* p, char* end, double v)
 {
-    // std::to_chars in general form with a precision is printf's "%.12g".
+    const double a = std::fabs(v);
+    if (a >= 1e-4 && a < 1e12) {
+        int e = 0; // the decimal exponent of a: 10^e <= a < 10^(e+1)
+        if (a >= 1.0) {
+            while (e < 11 && a >= kPow10[e + 1])
+                ++e;
+        } else {
+            e = -1;
+            while (a * kPow10[-e] < 1.0)
+                --e;
+        }
+        const int decimals = 11 - e; // 0 .. 15
+        const double scaled = a * kPow10[decimals];
+        const double frac = scaled - std::floor(scaled);
+        const double rounded = std::nearbyint(scaled);
+        if (std::fabs(frac - 0.5) > 1e-3 && rounded < 1e12 && rounded >= 1e11) {
+            char digits[12];
+            auto n = static_cast<std::uint64_t>(rounded);
+            for (int i = 11; i >= 0; --i) {
+                digits[i] = char('0' + n % 10);
+                n /= 10;
+            }
+            int last = 11; // the last significant digit: trailing zeros of a fraction go
+            while (last > e && last > 0 && digits[last] == '0')
+                --last;
+            if (v < 0)
+                *p++ = '-';
+            if (e >= 0) {
+                std::memcpy(p, digits, size_t(e + 1));
+                p += e + 1;
+                if (last > e) {
+                    *p++ = '.';
+                    std::memcpy(p, digits + e + 1, size_t(last - e));
+                    p += last - e;
+                }
+            } else {
+                *p++ = '0';
+                *p++ = '.';
+                for (int z = -1; z > e; --z)
+                    *p++ = '0';
+                std::memcpy(p, digits, size_t(last + 1));
+                p += last + 1;
+            }
+            return p;
+        }
+    }
     return std::to_chars(p, end, v, std::chars_format::general, 12).ptr;
 }
 
@@ -28,12 +81,8 @@ inline char* putInt(char* p, char* end, unsigned v)
 
 asciiWriteWorker::asciiWriteWorker(QObject* parent) : writeWorker(parent) {}
 
-void asciiWriteWorker::appendLine(QByteArray& out, const CCPoint& point)
+char* asciiWriteWorker::formatLine(char* p, char* end, const CCPoint& point)
 {
-    const qsizetype start = out.size();
-    out.resize(start + kMaxLineLength);
-    char* p = out.data() + start;
-    char* end = out.data() + out.size();
     p = putDouble(p, end, point.X);
     *p++ = ' ';
     p = putDouble(p, end, point.Y);
@@ -49,13 +98,13 @@ void asciiWriteWorker::appendLine(QByteArray& out, const CCPoint& point)
     p = putInt(p, end, point.B);
     *p++ = ' ';
     *p++ = '\n';
-    out.resize(p - out.data());
+    return p;
 }
 
 bool asciiWriteWorker::flushBuffer(QSaveFile& out)
 {
-    const bool ok = out.write(m_buffer) == m_buffer.size();
-    m_buffer.resize(0); // keeps the capacity
+    const bool ok = out.write(m_buffer.data(), qint64(m_used)) == qint64(m_used);
+    m_used = 0;
     return ok;
 }
 
@@ -69,11 +118,14 @@ bool asciiWriteWorker::writeInput(cloudReader* reader, const QString& input, QSa
     while (more && ok) {
         more = reader->blockRead(kBlockSize, block);
         filterAndConvert(block);
-        for (const CCPoint& p : block)
-            appendLine(m_buffer, p);
+        for (const CCPoint& p : block) {
+            if (m_buffer.size() - m_used < std::size_t(kMaxLineLength) && !flushBuffer(out))
+                ok = false;
+            m_used = std::size_t(formatLine(m_buffer.data() + m_used,
+                                            m_buffer.data() + m_buffer.size(), p)
+                                 - m_buffer.data());
+        }
         *points += qint64(block.size());
-        if (m_buffer.size() >= kFlushSize)
-            ok = flushBuffer(out);
     }
     finishReader(reader, input);
     return ok;
@@ -130,7 +182,8 @@ void asciiWriteWorker::convertOnePerInput()
 void asciiWriteWorker::convert(QString fName, QStringList fileList, QList<int> classes)
 {
     prepare(fName, fileList, classes);
-    m_buffer.reserve(kFlushSize + kMaxLineLength * kBlockSize);
+    m_buffer.resize(std::size_t(kBufferSize));
+    m_used = 0;
     if (outFileName.contains(QLatin1Char('*')))
         convertOnePerInput();
     else

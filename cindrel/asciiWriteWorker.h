@@ -5,7 +5,7 @@
 // "*". Each output is written beside its target and renamed over it when complete.
 #include "cindrel/writeWorker.h"
 
-#include <QByteArray>
+#include <vector>
 
 class QSaveFile;
 
@@ -16,8 +16,10 @@ public:
 
     void convert(QString fName, QStringList fileList, QList<int> classes) override;
 
-    // Appends the line of one point (with its line end) to `out`.
-    static void appendLine(QByteArray& out, const CCPoint& point);
+    // Writes the line of one point (with its line end) at p, which has room for at least
+    // kMaxLineLength characters before `end`; returns the end of the line.
+    static char* formatLine(char* p, char* end, const CCPoint& point);
+    static constexpr int kMaxLineLength = 128; // three "%.12g" numbers, four integers, blanks
 
 private:
     void convertToOne();
@@ -26,5 +28,6 @@ private:
     bool writeInput(cloudReader* reader, const QString& input, QSaveFile& out, qint64* points);
     bool flushBuffer(QSaveFile& out);
 
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
 };

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
 namespace {
 
 TEST(WriteWorker, OutputNamePerInput)
@@ -61,6 +66,44 @@ TEST(LasWriteWorker, ScalingFitsUnitsAndSpan)
     EXPECT_DOUBLE_EQ(s.scale[0], 1e-6);
     EXPECT_DOUBLE_EQ(s.scale[1], 1e-7);
     EXPECT_DOUBLE_EQ(s.scale[2], 0.1);
+}
+
+// The text line against printf: "%.12g " three times, then the four integers.
+std::string printfLine(const CCPoint& p)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%.12g %.12g %.12g %u %u %u %u \n", p.X, p.Y, p.Z,
+                  unsigned(p.intens), unsigned(p.R), unsigned(p.G), unsigned(p.B));
+    return buf;
+}
+
+std::string ourLine(const CCPoint& p)
+{
+    char buf[asciiWriteWorker::kMaxLineLength];
+    return std::string(buf, asciiWriteWorker::formatLine(buf, buf + sizeof buf, p));
+}
+
+TEST(AsciiWriteWorker, LinesAreThoseOfPrintf)
+{
+    const double table[] = {0.0, -0.0, 1.0, 2.5, -3.25, 1234567.891234, 0.0001, 0.00012345678901234,
+                            9.99999999999949e-5, 999999999999.5, 999999999999.4, 1e12, 1e-5, 123.0,
+                            0.1, 0.3, 100.0, 5403123.455, 2345.678, 1e300, -1e-300, 4.35, 0.5e-4,
+                            512000.005, 99999999999.95, 0.000999999999999999};
+    for (double v : table) {
+        const CCPoint p(v, -v, v / 7, 65535, 0, 0, 255, 1000);
+        EXPECT_EQ(ourLine(p), printfLine(p)) << v;
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-7, 14);
+    std::uniform_int_distribution<int> cents(0, 100000000);
+    for (int i = 0; i < 200000; ++i) {
+        const double a = mantissa(random) * std::pow(10.0, exponent(random));
+        const double b = 500000.0 + cents(random) / 100.0; // coordinates at centimetres
+        const double c = std::round(a * 1000.0) / 1000.0;
+        const CCPoint p(a, b, c, 1, 0, 2, 3, 4);
+        ASSERT_EQ(ourLine(p), printfLine(p)) << a << " " << b << " " << c;
+    }
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// Conversion rates of the converter: a generated LAS survey to text, the text back to LAS,
+// and the LAS survey to a cube cache, each with its points per second and peak memory,
+// beside a baseline of the same run (reading the input alone).
+//   bench_cindrel [points=20000000] [directory=temporary]
+#include "cindrel/AppDirectory.h"
+#include "cindrel/asciiCloudReader.h"
+#include "cindrel/threadFactory.h"
+#include "las/LasReader.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Resets the peak resident size the kernel keeps for this process (Linux 4.0 and later).
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024.0;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0.0;
+}
+
+double lasReadRate(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    LasReader reader(QFile::encodeName(path).toStdString());
+    LasPointBlock block;
+    std::uint64_t n = 0;
+    while (std::size_t got = reader.readBlock(block))
+        n += got;
+    return double(n) / (double(t.nsecsElapsed()) / 1e9);
+}
+
+double textLineRate(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    std::vector<char> buffer(1 << 20);
+    qint64 lines = 0;
+    qint64 got = 0;
+    while ((got = f.read(buffer.data(), qint64(buffer.size()))) > 0)
+        for (const char* p = buffer.data(); (p = static_cast<const char*>(
+                                                 std::memchr(p, '\n', size_t(buffer.data() + got - p))));
+             ++p)
+            ++lines;
+    return double(lines) / (double(t.nsecsElapsed()) / 1e9);
+}
+
+// One pass of the text reader over the file (the scan of the first pass of a conversion).
+void textRead(const QString& path, double baseline)
+{
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    asciiCloudReader reader;
+    reader.openFile(path);
+    const qint64 n = reader.getPointNumber();
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    std::printf("text read: %.2f M lines/s, %.1f s, peak memory %.0f MiB (line split: %.2f M "
+                "lines/s, %.0f %%)\n",
+                double(n) / seconds / 1e6, seconds, peakMemoryMiB(), baseline / 1e6,
+                100.0 * double(n) / seconds / baseline);
+    std::fflush(stdout);
+}
+
+void convert(const char* what, const QString& input, const QString& output, qint64 points,
+             double baseline, const char* baselineName)
+{
+    threadFactory factory;
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = factory.conversionNoThread(output, {input}, 0, 0, QString(), {});
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const double rate = double(points) / seconds / 1e6;
+    std::printf("%s: %.2f M pts/s, %.1f s, peak memory %.0f MiB%s (%s: %.2f M pts/s, %.0f %%)\n",
+                what, rate, seconds, peakMemoryMiB(), ok ? "" : ", FAILED", baselineName,
+                baseline / 1e6, 100.0 * rate * 1e6 / baseline);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + "/");
+    const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
+    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
+                                   : QDir::tempPath() + "/cindrel_bench_XXXXXX");
+    const QString dir = scratch.path();
+
+    SampleSurveyOptions options;
+    options.pointCount = std::uint64_t(points);
+    options.pointFormat = 3;
+    writeSampleSurvey(QFile::encodeName(dir + "/survey.las").toStdString(), options);
+    std::printf("survey: %lld points\n", static_cast<long long>(points));
+
+    const double lasRate = lasReadRate(dir + "/survey.las");
+    convert("las to text", dir + "/survey.las", dir + "/survey.txt", points, lasRate, "las read");
+    const double lineRate = textLineRate(dir + "/survey.txt");
+    textRead(dir + "/survey.txt", lineRate);
+    convert("text to las", dir + "/survey.txt", dir + "/back.las", points, lineRate,
+            "line split");
+    convert("las to cache", dir + "/survey.las", dir + "/survey.cache", points, lasRate,
+            "las read");
+    return 0;
+}
