@@ -4,7 +4,8 @@
 // for its source) and the folder's origin file. Every write is checked; a failure, a stop or
 // destruction before commit removes every file of the cache, so a broken or partial cache
 // never carries a .hdr. No widgets: the conversion job and the console converter share it.
-// One thread (the conversion's); stop() may be called from any thread.
+// One build per object, on one thread (the conversion's); stop() may be called from any
+// thread.
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/PointCacheBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"

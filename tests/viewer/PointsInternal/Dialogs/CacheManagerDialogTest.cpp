@@ -160,4 +160,16 @@ TEST_F(CacheManagerDialogTest, LoadingHandsTheSelectionOverAndCloses)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(CacheManagerDialogTest, DoubleClickLoadsTheSelection)
+{
+    dialog->show();
+    openAndClose();
+    dialog->show();
+    select({"/d/c.las"});
+    emit list->doubleClicked(list->model()->index(2, 0));
+    ASSERT_EQ(calls.loaded.size(), 1);
+    EXPECT_EQ(calls.loaded[0], QStringList{"/d/c.las"});
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 } // namespace
