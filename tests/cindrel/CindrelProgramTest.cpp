@@ -346,6 +346,29 @@ TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
         EXPECT_EQ(xyz(fromCsv[i]), xyz(fromLas[i])) << i;
 }
 
+TEST(CindrelRealFiles, CompressedInputAndOutput)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const QString las = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.las").string());
+    const QString laz = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.laz").string());
+    ProgramRun run = runCindrel({"-i", laz, "-o", dir.filePath("from-laz.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = runCindrel({"-i", las, "-o", dir.filePath("from-las.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("from-laz.txt")), readFile(dir.filePath("from-las.txt")));
+
+    // LAS to LAZ and back to text: the same lines.
+    run = runCindrel({"-i", las, "-o", dir.filePath("c.laz")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasReader compressed(QFile::encodeName(dir.filePath("c.laz")).toStdString());
+    EXPECT_TRUE(compressed.isCompressed());
+    EXPECT_EQ(compressed.pointCount(), 1065u);
+    run = runCindrel({"-i", dir.filePath("c.laz"), "-o", dir.filePath("c.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("c.txt")), readFile(dir.filePath("from-las.txt")));
+}
+
 TEST(CindrelRealFiles, EmptyAndGeographicClouds)
 {
     VX_REQUIRE_SHARED_DATA();
