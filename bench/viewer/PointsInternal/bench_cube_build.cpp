@@ -164,6 +164,8 @@ int main(int argc, char** argv)
 
     PointCacheRandomizer randomizer;
     randomizer.setPath(base, "bench_survey.las");
+    const qint64 inMemory = argc > 3 ? QString(argv[3]).toLongLong() : PointCacheRandomizer::kMaxPointsInMemory;
+    randomizer.setMaxPointsInMemory(inMemory);
     timer.start();
     randomizer.randomize(false);
     TempFilePool::getInstance().closeAll();
@@ -191,7 +193,8 @@ int main(int argc, char** argv)
                 mPerSecond(built, shuffleNs), mPerSecond(built, copyNs),
                 copyNs > 0 ? 100.0 * double(copyNs) / double(shuffleNs) : 0.0);
     std::printf("peak memory: %ld MiB after the build, %ld MiB after the shuffle "
-                "(largest cube held whole: %.0f MiB)\n",
-                buildPeak, shufflePeak, double(largest) * 28.0 / 1048576.0);
+                "(largest cube %s: %.0f MiB)\n",
+                buildPeak, shufflePeak, largest > inMemory ? "shuffled through buckets" : "held whole",
+                double(largest) * 28.0 / 1048576.0);
     return 0;
 }
