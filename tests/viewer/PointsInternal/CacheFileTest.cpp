@@ -152,6 +152,25 @@ TEST_F(CacheFileTest, NullColourArraySkipsColoursAndKeepsClassesInPlace)
     EXPECT_FALSE(reader.hasBegin());  // the last non-empty portion ends the reading
 }
 
+TEST_F(CacheFileTest, StoredLastFlagsOtherThanZeroOrOneReadAsTrue)
+{
+    const Points p(2);
+    writeCube(path("l_0_0_0.cache"), p, 0, 2, false, true);
+    QByteArray bytes = fileBytes(path("l_0_0_0.cache"));
+    bytes[bytes.size() - 2] = char(0x7f);
+    writeBytes(path("l_0_0_0.cache"), bytes);
+    const std::vector<Record> records = readAllRecords(path("l_0_0_0.cache"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(std::get<7>(records[0]));
+    EXPECT_FALSE(std::get<7>(records[1]));
+    unsigned char raw[2];
+    CacheFileReader reader(path("l_0_0_0.cache"));
+    reader.begin();
+    float c[6];
+    reader.readBuffers(c, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<bool*>(raw));
+    EXPECT_EQ(raw[0], 1);
+}
+
 TEST_F(CacheFileTest, FileOfHeaderOnlyOrLessHoldsNoPoints)
 {
     writeCube(path("g_0_0_0.cache"), Points(0), 0, 0, true, true);

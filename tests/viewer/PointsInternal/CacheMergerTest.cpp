@@ -109,6 +109,18 @@ TEST_F(CacheMergerTest, MissingCubeIsReportedAndTheNextTakesItsNumber)
     EXPECT_FALSE(report.problems().isEmpty());
 }
 
+TEST_F(CacheMergerTest, CubeLeftByAnEarlierMergeIsReplaced)
+{
+    addCube("aaaa_1_2_3.cache", 10, 0.0);
+    addSummary("aaaa", 0, 1, {1});
+    QDir().mkpath(temp("tttt"));
+    writeBytes(temp("tttt") + "tttt_1_2_3_0.cache", "stale");
+    CacheMerger merger(dir.path());
+    EXPECT_TRUE(merger.merge({"aaaa_1_2_3.cache"}, "tttt").isComplete());
+    EXPECT_EQ(fileBytes(temp("tttt") + "tttt_1_2_3_0.cache"),
+              fileBytes(downloaded("aaaa") + "aaaa_1_2_3.cache"));
+}
+
 TEST_F(CacheMergerTest, ProgressCountsThirds)
 {
     for (const char* name : {"aaaa_0_0_0.cache", "aaaa_1_0_0.cache", "aaaa_2_0_0.cache"})
