@@ -305,6 +305,22 @@ TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
     EXPECT_NEAR(back[1].split(' ')[1].toDouble(), 1000000.0, 1e-2);
 }
 
+TEST(CindrelEpsg, PointsThatCannotBeConvertedAreLeftOutAndFailTheRun)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("geo.txt"), "15 0 1\n15 95 2\n16 1 3\n"); // latitude 95 does not exist
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("geo.txt")}, dir.filePath("utm.txt"),
+                                                4326, 32633));
+    const ProgramRun run = runCindrel({"-f ", dir.filePath("p.xml")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr("1 point(s) could not be converted into EPSG 32633 and were left out"));
+    const QStringList lines = QString::fromLatin1(readFile(dir.filePath("utm.txt"))).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "500000 0 1 1 0 0 0 ");
+    EXPECT_TRUE(lines[1].endsWith(" 3 1 0 0 0 "));
+}
+
 // The real files of the shared test data, converted to text, against the values SOURCES.md
 // lists.
 TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
