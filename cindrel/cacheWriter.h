@@ -33,6 +33,10 @@ public:
 public slots:
     void onBuilderMessage(QString message, QString fName);
 
+protected:
+    // The cube files and companions: none of them is a point file a reader takes.
+    QStringList plannedOutputs() const override { return {}; }
+
 private:
     bool gatherExtremes();
     bool storePoints(const QString& base);

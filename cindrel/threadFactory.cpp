@@ -59,6 +59,8 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
     if (outputName.contains(QLatin1Char('*')))
         writer->setOutputFilesNameExt(nameExtension);
     writer->prepare(outputName, inputNames, classes);
+    if (!writer->checkOutputsAreNotInputs())
+        return false;
     writer->removeOutFiles();
     writer->convert(outputName, inputNames, classes);
     if (!writer->hasFailed() && writer->outputsWritten() == 0)

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 writeWorker::writeWorker(QObject* parent) : QObject(parent), factory(new readFactory(this))
 {
@@ -68,6 +69,32 @@ QString writeWorker::getOutFileName(const QString& inFile, const QString& regex)
     QString result = regex;
     result.replace(QLatin1Char('*'), base);
     return result;
+}
+
+QStringList writeWorker::plannedOutputs() const
+{
+    if (!outFileName.contains(QLatin1Char('*')))
+        return {outFileName};
+    QStringList outputs;
+    for (const QString& input : inFilesList)
+        outputs << getOutFileName(input, outFileName);
+    return outputs;
+}
+
+bool writeWorker::checkOutputsAreNotInputs()
+{
+    QStringList inputs;
+    for (const QString& input : inFilesList)
+        if (QFileInfo::exists(input))
+            inputs << QFileInfo(input).canonicalFilePath();
+    for (const QString& output : plannedOutputs()) {
+        const QFileInfo info(output);
+        if (info.exists() && inputs.contains(info.canonicalFilePath())) {
+            reportError(output, QStringLiteral("is also an input; nothing is converted"));
+            return false;
+        }
+    }
+    return true;
 }
 
 void writeWorker::removeOutFiles()

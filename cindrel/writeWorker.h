@@ -36,6 +36,9 @@ public:
     void prepare(const QString& fName, const QStringList& fileList, const QList<int>& classes);
     // Deletes the outputs this conversion is about to write; missing files are ignored.
     virtual void removeOutFiles();
+    // False, reported, when an output of this conversion is one of its inputs: removing the
+    // old outputs would delete that input before it is read.
+    bool checkOutputsAreNotInputs();
     virtual void convert(QString fName, QStringList fileList, QList<int> classes) = 0;
 
     // Whether any report of a failure was made (an input missing or unreadable, an output
@@ -61,6 +64,8 @@ signals:
     void status(QString threadName, QString status);
 
 protected:
+    // The files this conversion writes under the names it was given.
+    virtual QStringList plannedOutputs() const;
     // x, y into the output system when a change was set up; false when it fails (x and y
     // are then unchanged).
     bool convertCoordsIfNeeded(double& x, double& y);

@@ -91,6 +91,8 @@ const Invocation kInvocations[] = {
      "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
      "<input_epsg>32633</input_epsg><output_epsg>999999</output_epsg></root>",
      3, {}, "EPSG 999999 is unknown"},
+    {"OutputIsAnInput", {"-i", "%DIR/a.txt", "-o", "%DIR/../%NAME/a.txt"}, nullptr, 3, {},
+     "a.txt: is also an input; nothing is converted"},
     {"Converts", {"-i", "%DIR/a.txt", "-o", "%DIR/out.txt"}, nullptr, 0, {}, nullptr},
 };
 
@@ -102,7 +104,9 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     QTemporaryDir dir(scratchTemplate());
     ASSERT_TRUE(dir.isValid());
     const auto expand = [&](const char* text) {
-        return QString::fromUtf8(text).replace(QLatin1String("%DIR"), dir.path());
+        return QString::fromUtf8(text)
+            .replace(QLatin1String("%DIR"), dir.path())
+            .replace(QLatin1String("%NAME"), QFileInfo(dir.path()).fileName());
     };
     writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n7 8 9\n");
     if (c.project)
@@ -127,6 +131,8 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     if (c.exitCode != 0 && !c.leavesOutput) {
         EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
     }
+    // The input is never touched.
+    EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("1 2 3\n4 5 6\n7 8 9\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CindrelInvocation, ::testing::ValuesIn(kInvocations),
