@@ -265,6 +265,15 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     LasPoint p;
     while (reader.readNextPoint(p))
         EXPECT_EQ(p.classification, 2);
+
+    // One output per input, each with the extremes of its own input.
+    run = runCindrel({"-i", dir.filePath("a.las"), dir.filePath("b.las"), "-o", dir.path() + "/*.las"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("a_exported.las")).toStdString()).pointCount(), 10u);
+    EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("b_exported.las")).toStdString()).pointCount(), 20u);
+    EXPECT_EQ(run.outLines().mid(4), QStringList({"max:-100 -200 -5 ", "min:-109 -209 -5 ",
+                                                  "writing header completed", "max:-300 -400 -6 ",
+                                                  "min:-319 -419 -6 ", "writing header completed"}));
 }
 
 TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
