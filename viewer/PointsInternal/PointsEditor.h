@@ -1,0 +1,15 @@
+#pragma once
+// Changes the classes of points of one cloud, addressed by point id (the 0-based index of
+// the point in its source file). One editor serves one operation: updatePointClass() for
+// each changed point, then flush() once. Failures of flush() are thrown as
+// std::runtime_error naming the editor and the file. GUI thread only.
+#include <QSharedPointer>
+
+class PointsEditor {
+public:
+    virtual ~PointsEditor() = default;
+    virtual void updatePointClass(const int& pointId, const short& newClass) = 0;
+    virtual void flush() = 0;
+};
+
+using PointsEditorPtr = QSharedPointer<PointsEditor>;
