@@ -1,0 +1,184 @@
+#include "PointsConversion/CloudConvertManager.h"
+
+#include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/IConversionHost.h"
+
+#include "Settings/ViewerState.h"
+
+#include <QMutexLocker>
+#include <QThreadPool>
+
+CloudConvertManager::CloudConvertManager(QThreadPool* pool)
+    : m_pool(pool ? pool : QThreadPool::globalInstance())
+{
+}
+
+CloudConvertManager::~CloudConvertManager()
+{
+    QMutexLocker lock(&synchronizedMutex);
+    for (const convert_t& request : std::as_const(newRequests))
+        delete request.worker;
+    for (const convert_t& request : std::as_const(pendRequests))
+        request.worker->setEndFlag(true);
+    for (const convert_t& request : std::as_const(pendRequests))
+        delete request.worker; // waits for its run
+    for (CloudFileConverter* job : std::as_const(retired))
+        delete job;
+}
+
+int CloudConvertManager::maxJobs() const
+{
+    return m_maxJobs ? m_maxJobs() : appstate.maxConvertThreads;
+}
+
+void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWorker)
+{
+    QMutexLocker lock(&synchronizedMutex);
+    if (!seenRequest.contains(infName)) {
+        newRequests.enqueue({infName, inWorker});
+        seenRequest.insert(infName);
+    } else {
+        // A second offer for a file being converted: never started, so safe to free now.
+        delete inWorker;
+    }
+    convertStatus();
+}
+
+void CloudConvertManager::connectJob(CloudFileConverter* job)
+{
+    // The job lives in this thread and emits from a pool thread: every connection is queued.
+    connect(job, &CloudFileConverter::error, this, [this](QString text) {
+        if (m_host)
+            m_host->errorString(text);
+    });
+    connect(job, &CloudFileConverter::progressChanged, this, [this](QString progress, QString name) {
+        if (m_host) {
+            m_host->changeLASProgress(progress, name);
+            m_host->changeDownloadProgress(progress, name);
+        }
+    });
+    connect(job, &CloudFileConverter::converted, this, [this](QString name) {
+        if (m_host)
+            m_host->lasConverted(name);
+    });
+    connect(job, &CloudFileConverter::converted, this, &CloudConvertManager::readingFinished);
+    connect(job, &CloudFileConverter::pushInfoToStatusBar, this, &CloudConvertManager::loadProgress);
+    connect(job, &CloudFileConverter::stopConversionRequested, this, &CloudConvertManager::stopConversion);
+    connect(job, &CloudFileConverter::deleteCloudRequested, this, [this](QString name) {
+        if (m_host)
+            m_host->deleteCloud(name);
+    });
+    const quint64 id = ++nextJobId;
+    jobIds.insert(job, id);
+    connect(job, &CloudFileConverter::finished, this, [this, id] {
+        QMutexLocker lock(&synchronizedMutex);
+        if (CloudFileConverter* done = retired.take(id))
+            deleteStarted(done);
+    });
+}
+
+void CloudConvertManager::checkQueue()
+{
+    QMutexLocker lock(&synchronizedMutex);
+    while (!newRequests.isEmpty() && pendRequests.size() < maxJobs()) {
+        const convert_t request = newRequests.dequeue();
+        connectJob(request.worker);
+        request.worker->startOn(m_pool);
+        pendRequests.insert(request.fName, request);
+    }
+    if (newRequests.isEmpty() && pendRequests.isEmpty())
+        seenRequest.clear();
+    convertStatus();
+}
+
+void CloudConvertManager::retire(CloudFileConverter* job)
+{
+    if (job->isDone()) {
+        deleteStarted(job);
+        return;
+    }
+    // Deleted by the finished() connection made in connectJob.
+    retired.insert(jobIds.value(job), job);
+}
+
+void CloudConvertManager::deleteStarted(CloudFileConverter* job)
+{
+    jobIds.remove(job);
+    delete job; // its run has ended, or ends within the last lines of run()
+}
+
+void CloudConvertManager::readingFinished(QString fname)
+{
+    QMutexLocker lock(&synchronizedMutex);
+    const auto it = pendRequests.find(fname);
+    if (it != pendRequests.end()) {
+        CloudFileConverter* job = it->worker;
+        pendRequests.erase(it);
+        retire(job);
+    }
+    checkQueue();
+    convertStatus();
+}
+
+void CloudConvertManager::stopConversion(QString infName)
+{
+    QMutexLocker lock(&synchronizedMutex);
+    if (infName == "all") {
+        while (!newRequests.isEmpty())
+            delete newRequests.dequeue().worker;
+        const QList<convert_t> started = pendRequests.values();
+        for (const convert_t& request : started) {
+            request.worker->setEndFlag(true);
+            seenRequest.remove(request.fName);
+            pendRequests.remove(request.fName);
+        }
+        m_pool->waitForDone();
+        // Every run has ended: the jobs can go now rather than when their finished() arrives.
+        for (const convert_t& request : started)
+            deleteStarted(request.worker);
+        for (CloudFileConverter* job : std::as_const(retired))
+            deleteStarted(job);
+        retired.clear();
+    } else if (pendRequests.contains(infName)) {
+        CloudFileConverter* job = pendRequests.value(infName).worker;
+        job->setEndFlag(true);
+        pendRequests.remove(infName);
+        seenRequest.remove(infName);
+        retire(job);
+    }
+    convertStatus();
+    checkQueue();
+}
+
+void CloudConvertManager::convertStatus()
+{
+    QMutexLocker lock(&synchronizedMutex);
+    const std::pair<int, int> clouds = m_host ? m_host->getLoadedClouds() : std::pair<int, int>(0, 0);
+    const int waiting = int(newRequests.size());
+    qint64 sum = 0;
+    for (const convert_t& request : std::as_const(pendRequests)) {
+        const CloudFileConverter* job = request.worker;
+        const int prec = job->getPrec();
+        if (prec < 100) {
+            sum += prec;
+            continue;
+        }
+        const int cubes = job->getCubeSize();
+        if (cubes == 0)
+            return; // reading done, shuffle not counted yet: skip this update
+        sum += 100 + qint64(float(job->getCurrentCube()) / float(cubes) * 100.0f);
+    }
+    const qint64 half = sum / 2;
+    if (seenRequest.isEmpty() || pendRequests.isEmpty()) {
+        emit loadProgress(" ");
+        return;
+    }
+    const int files = int(pendRequests.size()) + waiting;
+    // With no cloud listed in the panel the share has no meaning; count the started jobs.
+    const int total = clouds.second > 0 ? clouds.second : int(pendRequests.size());
+    const qint64 status = qint64((double(clouds.first) * 100.0 + double(half)) / double(total));
+    if (status >= 100)
+        emit loadProgress(tr("%1 % loaded - converting").arg(files));
+    else
+        emit loadProgress(tr("Processing %1 file(s) %2 %").arg(files).arg(status));
+}

@@ -1,0 +1,314 @@
+#include "PointsConversion/CloudFile.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/IConversionHost.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/ClassesFile.h"
+#include "PointsInternal/cacheTools.h"
+
+#include "Settings/IApplicationShell.h"
+#include "Settings/ViewerState.h"
+
+#include "Common/MemManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace {
+CloudConvertManager* g_queue = nullptr;
+ICloudPointsFactory* g_pointsFactory = nullptr;
+std::function<quint64()> g_availableMemory;
+
+// One of the ten Qt global colours white .. yellow, each channel moved at random so that
+// clouds opened together differ.
+QColor randomDedicatedColor()
+{
+    QRandomGenerator* random = QRandomGenerator::global();
+    QColor color(Qt::GlobalColor(3 + random->bounded(10)));
+    const auto shift = [random](int c) {
+        return std::clamp(c + int(random->bounded(160)) - 160 + std::min(80, 255 - c), 0, 255);
+    };
+    const int r = shift(color.red());
+    const int g = shift(color.green());
+    const int b = shift(color.blue());
+    return QColor(r, g, b);
+}
+} // namespace
+
+CloudFile::CloudFile(QString fileName_)
+    : dedicatedColor(randomDedicatedColor())
+    , fileName(std::move(fileName_))
+{
+}
+
+CloudFile::~CloudFile() = default;
+
+void CloudFile::setConversionQueue(CloudConvertManager* queue)
+{
+    g_queue = queue;
+}
+
+void CloudFile::setPointsFactory(ICloudPointsFactory* factory)
+{
+    g_pointsFactory = factory;
+}
+
+void CloudFile::setAvailableMemorySource(std::function<quint64()> source)
+{
+    g_availableMemory = std::move(source);
+}
+
+void CloudFile::SetFileName(const QString& fileName_)
+{
+    fileName = fileName_;
+    cacheName = cacheTools::getEncryptedFileName(fileName);
+}
+
+void CloudFile::SetTmpNames()
+{
+    cacheDir = appstate.getCacheDir();
+    QString dir = cacheDir + "/";
+    if (type == etLoaded)
+        dir += "VexalServerCache/Temp/";
+    dir += cacheName.left(4) + "/";
+    QDir().mkpath(dir);
+    internalNameXYZ = dir + cacheName;
+    internalNameHdr = internalNameXYZ + ".hdr";
+    internalNameBBox = internalNameXYZ + ".box";
+    internalNameHistogram = internalNameXYZ + ".hist";
+    internalNameClassList = internalNameXYZ + ".classList";
+    internalNameEdit = internalNameXYZ + ".edit";
+}
+
+CloudFileConverter* CloudFile::makeConverter()
+{
+    auto* job = new CloudFileConverter;
+    connectConverter(job);
+    job->SetInternalDataFromCloud(this);
+    return job;
+}
+
+void CloudFile::connectConverter(CloudFileConverter*)
+{
+}
+
+void LasFile::connectConverter(CloudFileConverter* job)
+{
+    // Queued to this object's (the GUI) thread; dropped with the cloud if it goes first.
+    connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this, [] {
+        if (g_queue && g_queue->host())
+            g_queue->host()->showInsufficientSpaceWindowWarning();
+    });
+    connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
+            [](QString text, MessageLevel level) {
+                if (g_queue && g_queue->host())
+                    g_queue->host()->statusInfo(text, level);
+            });
+}
+
+TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
+{
+    SetFileName(fileName_);
+    if (fileName_.isEmpty()) {
+        errInfo = tr("No filename specified");
+        return tvError;
+    }
+    if (!g_queue) {
+        errInfo = tr("No conversion queue for ") + fileName_;
+        return tvError;
+    }
+    SetTmpNames();
+    g_queue->addToQueue(fileName_, makeConverter());
+    g_queue->checkQueue();
+    errInfo.clear();
+    return tvSuccess;
+}
+
+TevStatus CloudFile::CheckCache(QString& errInfo)
+{
+    if (!QFile::exists(internalNameBBox)) {
+        errInfo = tr("File for reading does not exist: ") + internalNameBBox;
+        return tvError;
+    }
+    const std::optional<SCacheBox> box = CacheBoxFile::read(internalNameBBox);
+    if (!box) {
+        errInfo = tr("Unable to open file for reading: ") + internalNameBBox;
+        return tvError;
+    }
+    ptsNum = quint64(std::max<qint64>(0, box->pointsCount));
+    minI = box->minIntensity;
+    maxI = box->maxIntensity;
+    minZ_auto = box->minZ;
+    maxZ_auto = box->maxZ;
+    CoordsysInfo& coords = appstate.coordInfo;
+    if (!coords.isGOSet())
+        coords.SetOrigin(box->origin.x, box->origin.y, box->origin.z);
+    bBox = box->bbox;
+    bBox.m_XMin -= coords.GetOriginX();
+    bBox.m_XMax -= coords.GetOriginX();
+    bBox.m_YMin -= coords.GetOriginY();
+    bBox.m_YMax -= coords.GetOriginY();
+    bBox.m_ZMin -= coords.GetOriginZ();
+    bBox.m_ZMax -= coords.GetOriginZ();
+    errInfo.clear();
+    return tvSuccess;
+}
+
+quint64 CloudFile::GetPtsNum()
+{
+    if (ptsNum == 0) {
+        QString ignored;
+        CheckCache(ignored);
+    }
+    return ptsNum;
+}
+
+void CloudFile::GetIntensityRange(float* mi, float* ma)
+{
+    QString ignored;
+    CheckCache(ignored);
+    if (mi)
+        *mi = minI;
+    if (ma)
+        *ma = maxI;
+}
+
+bool CloudFile::GetAutoscale(double& zmin, double& zmax)
+{
+    if (ptsNum == 0) {
+        QString ignored;
+        CheckCache(ignored);
+    }
+    if (ptsNum == 0)
+        return false;
+    zmin = std::min(zmin, minZ_auto);
+    zmax = std::max(zmax, maxZ_auto);
+    return true;
+}
+
+bool CloudFile::getBoundBoxChecked(SDoubleBBox& box)
+{
+    box = bBox;
+    if (ptsNum == 0) {
+        QString ignored;
+        CheckCache(ignored);
+        return false;
+    }
+    return true;
+}
+
+void CloudFile::getBoundBox(SDoubleBBox& box)
+{
+    // The callers of this form cannot tell a box not read yet: read the summary first.
+    if (!getBoundBoxChecked(box))
+        box = bBox;
+}
+
+QVector<int> CloudFile::GetCurrentClasses()
+{
+    const QSet<short> set = m_points ? m_points->classes() : ClassesFile(internalNameClassList).getClasses();
+    QVector<int> classes;
+    for (short c : set)
+        classes.append(c);
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+ICloudPoints* CloudFile::points()
+{
+    if (!m_points && g_pointsFactory) {
+        QColor opaque = dedicatedColor;
+        opaque.setAlpha(255);
+        m_points = g_pointsFactory->create(fileName, type == etLoaded, opaque);
+        if (m_points && appstate.defaultCloudsRamCache)
+            setLocation(true);
+    }
+    return m_points.get();
+}
+
+void CloudFile::setDedicatedColor(const QColor& color)
+{
+    dedicatedColor = color;
+    if (m_points) {
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        m_points->setDedicatedColor(opaque);
+    }
+}
+
+void CloudFile::enableView(int viewId)
+{
+    enabledViews.insert(viewId);
+    if (ICloudPoints* p = points())
+        p->attachToView(viewId);
+}
+
+void CloudFile::disableView(int viewId)
+{
+    enabledViews.remove(viewId);
+    if (m_points)
+        m_points->detachFromView(viewId);
+}
+
+bool CloudFile::hasRamCache() const
+{
+    return m_points && m_points->hasRamCache();
+}
+
+PointsEditorPtr CloudFile::getCurrentEditor()
+{
+    ICloudPoints* p = points();
+    return p ? p->currentEditor() : PointsEditorPtr();
+}
+
+QList<PointsEditorPtr> CloudFile::getSourceEditors()
+{
+    ICloudPoints* p = points();
+    return p ? p->sourceEditors() : QList<PointsEditorPtr>();
+}
+
+void CloudFile::displayParamsChanged()
+{
+    if (m_points)
+        m_points->displayParamsChanged();
+}
+
+void CloudFile::showInformation(const QString& text)
+{
+    if (appstate.shell)
+        appstate.shell->showMessage(ShellMessageKind::Information, tr("Information"), text);
+}
+
+void CloudFile::setLocation(bool ram)
+{
+    if (edited) {
+        showInformation(tr("Cannot change location, point cloud has been modified. Save your changes first."));
+        return;
+    }
+    // The move needs the disk cache object, made with the points on first use.
+    ICloudPoints* p = points();
+    if (!p)
+        return;
+    if (ram && !p->hasRamCache()) {
+        if (changingLocation)
+            return;
+        const quint64 available = g_availableMemory ? g_availableMemory() : MemManager().GetAvailableMemory();
+        if (available < kRamReserveBytes + kRamBytesPerPoint * p->pointsCount()) {
+            showInformation(tr("Cannot change location, not enough memory."));
+            return;
+        }
+        changingLocation = true;
+        p->moveToMemory([this] {
+            changingLocation = false;
+            if (g_queue && g_queue->host())
+                g_queue->host()->cloudsLocationChanged();
+        });
+    } else if (!ram && p->hasRamCache()) {
+        p->moveToDisk();
+    }
+}

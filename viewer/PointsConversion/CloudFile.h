@@ -1,0 +1,126 @@
+#pragma once
+// A source point-cloud file of the data lists: it names the cube cache of the file (MD5 of
+// the path), queues the conversion that builds or reuses that cache, reads the cache summary
+// into its count, box, intensity and autoscale ranges, and hands out the cloud's points
+// (views, editors, memory moves) through the points layer. Owned by its list entry.
+// GUI thread only.
+#include "PointsConversion/ICloudPoints.h"
+
+#include "Settings/DataFileInterfaces.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CloudConvertManager;
+class CloudFileConverter;
+class IConversionHost;
+
+class CloudFile : public QObject, public ICloudFile {
+    Q_OBJECT
+public:
+    // Memory kept free when a cloud moves into memory, and its cost per point.
+    static constexpr quint64 kRamReserveBytes = 256ull * 1024 * 1024;
+    static constexpr quint64 kRamBytesPerPoint = 37;
+
+    explicit CloudFile(QString fileName_);
+    ~CloudFile() override;
+
+    // Where Read queues its jobs and where the jobs' LAS notices go; set once by the main
+    // window. Without a queue, Read fails with a message.
+    static void setConversionQueue(CloudConvertManager* queue);
+    static void setPointsFactory(ICloudPointsFactory* factory);
+    // The available memory in bytes (MemManager by default; tests replace it).
+    static void setAvailableMemorySource(std::function<quint64()> source);
+
+    void SetFileName(const QString& fileName_) override;
+    void SetTmpNames();
+    TevStatus Read(const QString& fileName_, QString& errInfo) override;
+    // The job that Read queues, filled from this cloud (for callers that run it themselves).
+    CloudFileConverter* makeConverter();
+    TevStatus CheckCache(QString& errInfo) override;
+
+    quint64 GetPtsNum() override;
+    void GetIntensityRange(float* mi, float* ma) override;
+    bool GetAutoscale(double& zmin, double& zmax) override;
+    // The box relative to the global origin; all zero until the summary has been read (the
+    // first call reads it when the count is still 0).
+    void getBoundBox(SDoubleBBox& box) override;
+    bool getBoundBoxChecked(SDoubleBBox& box);
+    QVector<int> GetCurrentClasses() override;
+
+    void setPureCatcheCloud(bool value) override { isPureCatcheFile = value; }
+    bool isPureCatcheCloud() const { return isPureCatcheFile; }
+    void setDedicatedColor(const QColor& color) override;
+    QColor getDedicatedColor() const override { return dedicatedColor; }
+    void enableView(int viewId) override;
+    void disableView(int viewId) override;
+    QSet<int> getEnabledViewsIds() const override { return enabledViews; }
+    bool hasRamCache() const override;
+    void setLocation(bool ram) override;
+    bool isChangingLocation() const override { return changingLocation; }
+    PointsEditorPtr getCurrentEditor() override;
+    QList<PointsEditorPtr> getSourceEditors() override;
+    void displayParamsChanged() override;
+    void setEdited(bool value) override { edited = value; }
+    bool isEdited() const override { return edited; }
+
+    const QString& getFileName() const { return fileName; }
+    const QString& getCacheName() const { return cacheName; }
+    QString getCacheDir() const { return cacheDir; }
+    EntryType getType() const { return type; }
+
+    QString internalNameHdr, internalNameXYZ, internalNameBBox, internalNameHistogram,
+        internalNameClassList, internalNameEdit;
+
+protected:
+    // Creates the points (and with them the disk cache object) on first use; null without a
+    // points factory.
+    ICloudPoints* points();
+    // Connects what only some kinds of cloud forward (the LAS notices).
+    virtual void connectConverter(CloudFileConverter* job);
+
+    EntryType type = etUnknown;
+
+private:
+    void showInformation(const QString& text);
+
+    QColor dedicatedColor;
+    QString fileName;
+    QString cacheName;
+    QString cacheDir;
+    SDoubleBBox bBox;
+    float minI = 0.0f, maxI = 0.0f;
+    quint64 ptsNum = 0;
+    double minZ_auto = 0.0, maxZ_auto = 0.0;
+    bool isPureCatcheFile = false;
+    bool changingLocation = false;
+    bool edited = false;
+    QSet<int> enabledViews;
+    std::unique_ptr<ICloudPoints> m_points;
+};
+
+class LasFile : public CloudFile {
+    Q_OBJECT
+public:
+    explicit LasFile(QString fileName_) : CloudFile(std::move(fileName_)) { type = etLAS; }
+
+protected:
+    void connectConverter(CloudFileConverter* job) override;
+};
+
+class AsciiFile : public CloudFile {
+    Q_OBJECT
+public:
+    explicit AsciiFile(QString fileName_) : CloudFile(std::move(fileName_)) { type = etTXT; }
+};
+
+class LoadedFile : public CloudFile {
+    Q_OBJECT
+public:
+    explicit LoadedFile(QString fileName_) : CloudFile(std::move(fileName_)) { type = etLoaded; }
+};

@@ -1,0 +1,227 @@
+#include "PointsConversion/CloudFileConverter.h"
+
+#include "PointsConversion/CloudFile.h"
+#include "PointsConversion/detail/ConversionFailure.h"
+
+#include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/cacheTools.h"
+
+#include "Settings/ViewerState.h"
+
+#include "Common/CheckDiskSpace.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+
+SConversionSettings SConversionSettings::fromAppState()
+{
+    SConversionSettings s;
+    s.removeNoise = appstate.removeNoise;
+    s.minPtsPercentNoise = std::max(0.0, appstate.minPtsPercentNoise);
+    s.pointNoiseCounter = std::max(0, appstate.pointNoiseCounter);
+    s.lowDiskSpaceGB = appstate.lowDiskSpaceGB;
+    return s;
+}
+
+CloudFileConverter::CloudFileConverter()
+{
+    // The queue owns the job and deletes it when its entry leaves the queue: the pool must
+    // not free it while the queue still reads its progress.
+    setAutoDelete(false);
+}
+
+CloudFileConverter::~CloudFileConverter()
+{
+    std::unique_lock lock(m_runMutex);
+    m_runDone.wait(lock, [this] { return !m_submitted || m_done; });
+}
+
+void CloudFileConverter::SetInternalDataFromCloud(CloudFile* cl)
+{
+    m_pureCatcheFile = cl->isPureCatcheCloud();
+    m_fileToConvert = cl->getFileName();
+    m_type = cl->getType();
+    m_internalNameHdr = cl->internalNameHdr;
+    m_internalNameXYZ = cl->internalNameXYZ;
+    m_internalNameBBox = cl->internalNameBBox;
+    m_internalNameHistogram = cl->internalNameHistogram;
+    m_internalNameClassList = cl->internalNameClassList;
+    m_internalNameEdit = cl->internalNameEdit;
+    m_settings = SConversionSettings::fromAppState();
+}
+
+void CloudFileConverter::setSource(EntryType type, const QString& fileName,
+                                   const QString& cacheBase, bool pureCacheFile)
+{
+    m_type = type;
+    m_fileToConvert = fileName;
+    m_pureCatcheFile = pureCacheFile;
+    m_internalNameXYZ = cacheBase;
+    m_internalNameHdr = cacheBase + ".hdr";
+    m_internalNameBBox = cacheBase + ".box";
+    m_internalNameHistogram = cacheBase + ".hist";
+    m_internalNameClassList = cacheBase + ".classList";
+    m_internalNameEdit = cacheBase + ".edit";
+}
+
+void CloudFileConverter::startOn(QThreadPool* pool)
+{
+    {
+        std::lock_guard lock(m_runMutex);
+        m_submitted = true;
+    }
+    pool->start(this);
+}
+
+bool CloudFileConverter::isDone()
+{
+    std::lock_guard lock(m_runMutex);
+    return m_done;
+}
+
+void CloudFileConverter::run()
+{
+    try {
+        if (stopped())
+            ; // stopped before the pool ran it: nothing to do, nothing to report
+        else if (m_type == etLAS)
+            processLASFormat();
+        else if (m_type == etLoaded)
+            processTarselFormat();
+        else
+            processASCIIFormat();
+    } catch (const CacheWriteFailure& e) {
+        setWriter(nullptr);
+        removeCache();
+        emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, QString::fromLocal8Bit(e.what())));
+    } catch (const std::bad_alloc&) {
+        setWriter(nullptr);
+        removeCache();
+        reportReadFailure(QString(), true);
+    } catch (const std::exception& e) {
+        setWriter(nullptr);
+        removeCache();
+        reportReadFailure(QString::fromLocal8Bit(e.what()), false);
+    }
+    emit finished();
+    // Last touch of the job on this thread: notified under the lock, so a destructor waiting
+    // in another thread cannot run before the lock is released.
+    std::lock_guard lock(m_runMutex);
+    m_done = true;
+    m_runDone.notify_all();
+}
+
+void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemory)
+{
+    QString text = outOfMemory ? tr("Unable to open/read file: %1, Bad::alloc error").arg(m_fileToConvert)
+                               : tr("Unable to open/read file: %1").arg(m_fileToConvert);
+    if (!reason.isEmpty())
+        text += "\n" + reason;
+    emit deleteCloudRequested(m_fileToConvert);
+    emit error(text);
+}
+
+void CloudFileConverter::setEndFlag(bool value)
+{
+    if (!value) {
+        m_endFlag.store(0);
+        return;
+    }
+    m_endFlag.store(1);
+    {
+        std::lock_guard lock(m_writerMutex);
+        if (m_writer)
+            m_writer->stop();
+    }
+    emit setEndFlagRandomizer();
+}
+
+void CloudFileConverter::setWriter(CubeCacheWriter* writer)
+{
+    std::lock_guard lock(m_writerMutex);
+    m_writer = writer;
+    if (m_writer && stopped())
+        m_writer->stop();
+}
+
+void CloudFileConverter::randomizerState(int all, int currentPart)
+{
+    m_cubeCount.store(all);
+    m_currentCube.store(currentPart);
+}
+
+void CloudFileConverter::mergeProgress(int percent)
+{
+    emit progressChanged(tr("[2/2 - %1%]").arg(percent), m_fileToConvert);
+}
+
+void CloudFileConverter::setPrec(int percent)
+{
+    m_prec.store(std::clamp(percent, 0, 255));
+}
+
+void CloudFileConverter::processTarselFormat()
+{
+    // Server downloads are merged from the plug-in's files by the server binding's path,
+    // which this build does not have yet.
+    emit error(tr("Unable to open/read file: %1").arg(m_fileToConvert) + "\n"
+               + tr("Server downloads cannot be converted in this build"));
+}
+
+CloudFileConverter::Validity CloudFileConverter::checkCache(bool lookAtEditMarker)
+{
+    if (!QFile::exists(m_internalNameHdr))
+        return Validity::Invalid;
+    if (lookAtEditMarker && QFile::exists(m_internalNameEdit))
+        return Validity::Invalid;
+    QFile hdr(m_internalNameHdr);
+    if (!hdr.open(QIODevice::ReadOnly)) {
+        emit error(tr("Unable to open file: ") + m_internalNameHdr);
+        return Validity::Failed;
+    }
+    QFile source(m_fileToConvert);
+    if (!source.open(QIODevice::ReadOnly)) {
+        emit error(tr("Unable to open file: ") + m_fileToConvert);
+        return Validity::Failed;
+    }
+    return hdr.read(kHeaderBytes) == source.read(kHeaderBytes) ? Validity::Valid : Validity::Invalid;
+}
+
+void CloudFileConverter::removeCache()
+{
+    const QFileInfo base(m_internalNameXYZ);
+    if (!cacheTools::removeCacheFiles(base.path(), base.fileName()))
+        qWarning() << "CloudFileConverter::removeCache -" << m_internalNameXYZ
+                   << ": some files of the cache stay";
+}
+
+bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
+                                     const QVector<int>& classes)
+{
+    QFile source(m_fileToConvert);
+    if (!source.open(QIODevice::ReadOnly)) {
+        writer.abort();
+        emit error(tr("Unable to open file: ") + m_fileToConvert);
+        return false;
+    }
+    const QByteArray header = source.read(kHeaderBytes);
+    source.close();
+
+    QObject::connect(&writer.randomizer(), &PointCacheRandomizer::processState, &writer.randomizer(),
+                     [this](int all, int current) { randomizerState(all, current); },
+                     Qt::DirectConnection);
+    QObject::connect(&writer.randomizer(), &PointCacheRandomizer::progressChanged, &writer.randomizer(),
+                     [this](QString text, QString) { emit progressChanged(text, m_fileToConvert); },
+                     Qt::DirectConnection);
+    bool complete = false;
+    try {
+        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded);
+    } catch (const std::exception& e) {
+        throw CacheWriteFailure(e.what());
+    }
+    return complete && !stopped();
+}

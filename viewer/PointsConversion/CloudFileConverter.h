@@ -1,0 +1,131 @@
+#pragma once
+// One conversion job: turns one source point file (LAS/LAZ or ASCII) into its cube cache,
+// or finds that the existing cache is still valid. Made and filled in the GUI thread, run
+// once on a pool thread; it never touches the cloud file or the application state while it
+// runs (their values are copied in SetInternalDataFromCloud). Signals cross to the GUI
+// thread queued; finished() ends every run, preceded by converted() when the cache is valid
+// or error() when the job failed, and by neither after a stop. The job is not deleted by the
+// pool: its owner (the queue) deletes it, and the destructor waits for a submitted run.
+#include "PointsConversion/ConversionRules.h"
+
+#include "Settings/DataFileInterfaces.h"
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class CloudFile;
+struct SCacheBox;
+class CubeCacheWriter;
+class QThreadPool;
+
+// The settings a job reads, copied from the application state when it is made.
+struct SConversionSettings {
+    bool removeNoise = false;
+    double minPtsPercentNoise = 2.0;
+    int pointNoiseCounter = 100;
+    int lowDiskSpaceGB = 5;
+
+    static SConversionSettings fromAppState();
+};
+
+class CloudFileConverter : public QObject, public QRunnable {
+    Q_OBJECT
+public:
+    // Points handed to the cube builder at once (about 27 MB of buffers).
+    static constexpr int kBlockPoints = 1000000;
+    // Points of the LAS colour analysis.
+    static constexpr int kColorSamplePoints = 5001;
+    // Bytes of the source kept in .hdr and compared to decide whether the cache is valid.
+    static constexpr int kHeaderBytes = 512;
+
+    CloudFileConverter();
+    ~CloudFileConverter() override;
+
+    // GUI thread, before the job is queued.
+    void SetInternalDataFromCloud(CloudFile* cl);
+    // The same without a cloud file: cacheBase is the cache folder + "/" + cache name.
+    void setSource(EntryType type, const QString& fileName, const QString& cacheBase,
+                   bool pureCacheFile = false);
+    void setSettings(const SConversionSettings& settings) { m_settings = settings; }
+
+    // Hands the job to a pool (GUI thread). From here on the destructor waits for the run.
+    void startOn(QThreadPool* pool);
+    void run() override;
+    // True once run() has returned. Thread-safe.
+    bool isDone();
+
+    // Progress read by the queue from the GUI thread while the job runs. Thread-safe.
+    int getPrec() const { return m_prec.load(); }
+    int getCubeSize() const { return m_cubeCount.load(); }
+    int getCurrentCube() const { return m_currentCube.load(); }
+    quint64 pointsWritten() const { return m_ptsNum.load(); }
+
+    const QString& fileToConvert() const { return m_fileToConvert; }
+    EntryType type() const { return m_type; }
+    QString cacheBase() const { return m_internalNameXYZ; }
+
+signals:
+    void progressChanged(QString progress, QString fileName);
+    void converted(QString fname);
+    void error(QString err);
+    void finished();
+    void publishInsufficientDiscSpace();
+    void publishPossibilityPointCloudError(QString text, MessageLevel level);
+    void setEndFlagRandomizer();
+    void pushInfoToStatusBar(QString text);
+    // Requests to GUI-thread objects, delivered there (queued): stop this file's queue
+    // entry, and remove the cloud from the project.
+    void stopConversionRequested(QString fileName);
+    void deleteCloudRequested(QString fileName);
+
+public slots:
+    // Thread-safe: true asks the run to stop at its next check; false clears the request.
+    void setEndFlag(bool value = true);
+    void randomizerState(int all, int currentPart);
+    void mergeProgress(int percent);
+
+    void processLASFormat();
+    void processASCIIFormat();
+    void processTarselFormat();
+
+private:
+    enum class Validity { Valid, Invalid, Failed };
+    // The reuse rule; Failed after reporting a .hdr or source that cannot be opened.
+    Validity checkCache(bool lookAtEditMarker);
+    bool stopped() const { return m_endFlag.load() != 0; }
+    void setPrec(int percent);
+    // Registers the run's cache writer so that a stop reaches it (nullptr: none).
+    void setWriter(CubeCacheWriter* writer);
+    void removeCache();
+    void reportReadFailure(const QString& reason, bool outOfMemory);
+    // Finishes the cache and reports converted; false after reporting an error or a stop.
+    bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,
+                     const QVector<int>& classes);
+
+    SConversionSettings m_settings;
+    EntryType m_type = etUnknown;
+    QString m_fileToConvert;
+    bool m_pureCatcheFile = false;
+    QString m_internalNameHdr, m_internalNameXYZ, m_internalNameBBox, m_internalNameHistogram,
+        m_internalNameClassList, m_internalNameEdit;
+
+    std::atomic<int> m_endFlag{0};
+    std::atomic<int> m_prec{0};
+    std::atomic<int> m_cubeCount{0};
+    std::atomic<int> m_currentCube{0};
+    std::atomic<quint64> m_ptsNum{0};
+
+    std::mutex m_writerMutex;
+    CubeCacheWriter* m_writer = nullptr;
+
+    // Run state: submitted by startOn, done when run() returns.
+    std::mutex m_runMutex;
+    std::condition_variable m_runDone;
+    bool m_submitted = false;
+    bool m_done = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// What a cloud file needs of the points layer once its cache exists: the provider that the
+// views read (with its disk and memory caches), the editors, the classes it holds, and the
+// move of the cache between disk and memory. The points layer implements it and installs a
+// factory (CloudFile::setPointsFactory); without one, clouds have no provider yet and answer
+// from their cache files. GUI thread only.
+#include "Settings/DataFileInterfaces.h"
+
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ICloudPoints {
+public:
+    virtual ~ICloudPoints() = default;
+
+    // A copy of the cloud's provider attached to a view's feed, or detached by source name.
+    virtual void attachToView(int viewId) = 0;
+    virtual void detachFromView(int viewId) = 0;
+    virtual PointsEditorPtr currentEditor() = 0;
+    // The LAS-file editor first, then (in memory only) the disk-cache editor.
+    virtual QList<PointsEditorPtr> sourceEditors() = 0;
+    virtual QSet<short> classes() = 0;
+    virtual void displayParamsChanged() = 0;
+    virtual void setDedicatedColor(const QColor& color) = 0;
+    virtual quint64 pointsCount() = 0;
+    virtual bool hasRamCache() const = 0;
+    // Builds the memory cache in the background; `ready` runs in the GUI thread once the
+    // provider reads from memory.
+    virtual void moveToMemory(std::function<void()> ready) = 0;
+    virtual void moveToDisk() = 0;
+};
+
+class ICloudPointsFactory {
+public:
+    virtual ~ICloudPointsFactory() = default;
+    // The points of the cloud cached for `fileName` (server downloads have their own folder).
+    virtual std::unique_ptr<ICloudPoints> create(const QString& fileName, bool serverCache,
+                                                 const QColor& dedicatedColor) = 0;
+};

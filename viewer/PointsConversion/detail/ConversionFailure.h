@@ -1,0 +1,11 @@
+#pragma once
+// A failure to write the cache (a full disk, a folder that refuses files), told apart from
+// a source that cannot be read: the job reports it as a write error and keeps the cloud in
+// the project. Used only inside this folder.
+#include <stdexcept>
+#include <string>
+
+class CacheWriteFailure : public std::runtime_error {
+public:
+    explicit CacheWriteFailure(const std::string& what) : std::runtime_error(what) {}
+};

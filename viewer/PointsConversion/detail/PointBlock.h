@@ -1,0 +1,59 @@
+#pragma once
+// The block of points a conversion fills before handing it to the cube builder: arrays of
+// coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
+// sources, record ids and last-return flags. Allocated once per job. Used only inside this
+// folder, by the conversion's thread.
+#include "PointsInternal/CubeCacheWriter.h"
+
+#include "Common/GeometryStructs.h"
+
+#include <memory>
+
+struct SPointBlock {
+    SPointBlock(int capacity, bool withIdsAndLasts)
+        : capacity(capacity)
+        , coords(new float[size_t(capacity) * 3])
+        , colors(new SRGBA[size_t(capacity)])
+        , intensities(new float[size_t(capacity)])
+        , classes(new short[size_t(capacity)])
+        , ids(withIdsAndLasts ? new int[size_t(capacity)] : nullptr)
+        , lasts(withIdsAndLasts ? new bool[size_t(capacity)] : nullptr)
+    {
+    }
+
+    void add(float x, float y, float z, SRGBA color, float intensity, short cls, int id = 0,
+             bool isLast = false)
+    {
+        float* c = coords.get() + size_t(count) * 3;
+        c[0] = x;
+        c[1] = y;
+        c[2] = z;
+        colors[size_t(count)] = color;
+        intensities[size_t(count)] = intensity;
+        classes[size_t(count)] = cls;
+        if (ids) {
+            ids[size_t(count)] = id;
+            lasts[size_t(count)] = isLast;
+        }
+        ++count;
+    }
+    bool full() const { return count == capacity; }
+
+    // Hands the points to the writer and empties the block (nothing when it is empty).
+    void writeTo(CubeCacheWriter& writer)
+    {
+        if (count > 0)
+            writer.writePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(),
+                               ids.get(), lasts.get());
+        count = 0;
+    }
+
+    int capacity = 0;
+    int count = 0;
+    std::unique_ptr<float[]> coords;
+    std::unique_ptr<SRGBA[]> colors;
+    std::unique_ptr<float[]> intensities;
+    std::unique_ptr<short[]> classes;
+    std::unique_ptr<int[]> ids;
+    std::unique_ptr<bool[]> lasts;
+};
