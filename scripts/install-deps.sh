@@ -3,7 +3,15 @@
 # installed yet. Idempotent, and quick when everything is present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/debian-packages.txt" | grep -v '^$')
+mapfile -t lines < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/debian-packages.txt" | grep -v '^$')
+wanted=()
+optional=()
+for l in "${lines[@]}"; do
+  case "$l" in
+    *:*) command -v "${l#*:}" >/dev/null 2>&1 || optional+=("${l%%:*}") ;;
+    *) wanted+=("$l") ;;
+  esac
+done
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -19,4 +27,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ ${#optional[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y -qq --no-install-recommends "${optional[@]}" \
+    || echo "install-deps: could not install ${optional[*]}; the tests that need them will skip"
 fi

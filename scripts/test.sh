@@ -6,6 +6,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh"
 
+# laz-perf decodes our LAZ files as a second opinion in the LAZ tests (skipped without it).
+lazperf=$build/npm-lazperf
+if command -v npm >/dev/null 2>&1 && [ ! -d "$lazperf/node_modules/laz-perf" ]; then
+  npm install --prefix "$lazperf" --no-audit --no-fund --loglevel=error laz-perf@0.0.7 \
+    || echo "test: could not install laz-perf from npm; its comparisons will skip"
+fi
+
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)
