@@ -1,0 +1,98 @@
+#include "PointsInternal/HDDPointsEditor.h"
+
+#include "PointsInternal/CacheFile.h"
+#include "PointsInternal/CacheFileReader.h"
+#include "PointsInternal/CacheFileWriter.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+HDDPointsEditor::HDDPointsEditor(HDDPointsCachePtr cache) : pointsCache(std::move(cache))
+{
+    const size_t n = CacheFile::getBufferSize();
+    pointsBuffer.resize(3 * n);
+    colorsBuffer.resize(n);
+    intensitiesBuffer.resize(n);
+    classesBuffer.resize(n);
+    idsBuffer.resize(n);
+    isLastsBuffer.reset(new bool[n]);
+}
+
+HDDPointsEditor::~HDDPointsEditor() = default;
+
+void HDDPointsEditor::updatePointClass(const int& pointId, const short& newClass)
+{
+    uncommitedClassUpdates.insert(pointId, newClass);
+}
+
+void HDDPointsEditor::flush()
+{
+    QSet<short> newClasses;
+    affectedPoints = 0;
+    rewrittenPortions = 0;
+    if (!uncommitedClassUpdates.isEmpty() && uncommitedClassUpdates.lastKey() >= 0) {
+        changedBits.assign(size_t(uncommitedClassUpdates.lastKey()) / 64 + 1, 0);
+        lookup.clear();
+        lookup.reserve(uncommitedClassUpdates.size());
+        for (auto it = uncommitedClassUpdates.cbegin(); it != uncommitedClassUpdates.cend(); ++it) {
+            if (it.key() < 0)
+                continue;
+            changedBits[size_t(it.key()) / 64] |= quint64(1) << (it.key() % 64);
+            lookup.insert(it.key(), it.value());
+        }
+        for (const HDDCube& cube : std::as_const(pointsCache->cubes))
+            flushCube(cube, newClasses);
+    }
+    qDebug().noquote() << "affected points = " + QString::number(affectedPoints);
+    if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
+        throw std::runtime_error("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
+                                 + ".classList: cannot be written");
+    uncommitedClassUpdates.clear();
+    changedBits.clear();
+    lookup.clear();
+}
+
+void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
+{
+    std::unique_ptr<CacheFileReader> reader = cube.getCacheFileReader();
+    reader->begin();
+    const bool ids = reader->fileContainsIds();
+    const bool lasts = reader->fileContainsLasts();
+    if (!ids) {
+        reader->finish();
+        return; // its points cannot be found by id
+    }
+    std::unique_ptr<CacheFileWriter> writer = cube.getCacheFileWriter();
+    if (!lasts)
+        qDebug() << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
+    writer->begin(ids, false, lasts); // rewritten in place, never truncated
+    const qint64 maxId = qint64(changedBits.size()) * 64;
+    for (qint64 portion = 0;; ++portion) {
+        const int n = int(reader->readBuffers(pointsBuffer.data(), colorsBuffer.data(),
+                                              intensitiesBuffer.data(), classesBuffer.data(),
+                                              idsBuffer.data(), isLastsBuffer.get()));
+        if (n == 0)
+            break;
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            const int id = idsBuffer[size_t(i)];
+            if (id < 0 || id >= maxId || !(changedBits[size_t(id) / 64] >> (id % 64) & 1))
+                continue;
+            const short cls = lookup.value(id);
+            classesBuffer[size_t(i)] = cls;
+            newClasses.insert(cls);
+            ++affectedPoints;
+            changed = true;
+        }
+        if (!changed)
+            continue;
+        writer->skipToPortion(portion);
+        writer->writeBuffers(pointsBuffer.data(), colorsBuffer.data(), intensitiesBuffer.data(),
+                             classesBuffer.data(), idsBuffer.data(), isLastsBuffer.get(), n);
+        ++rewrittenPortions;
+    }
+    reader->finish();
+    writer->finish();
+    qDebug() << "flushCurrentFile";
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Writes class changes into a cloud's disk cube cache: updates are recorded by point id, and
+// flush() reads every portion of every cube file and rewrites in place only the portions
+// that hold a changed point, then adds the new classes to the class list. Cube files without
+// point ids cannot be addressed and are left alone. Failures throw std::runtime_error naming
+// the file; the recorded changes then stay, and a later flush writes them again (rewriting a
+// class is idempotent). GUI thread only.
+#include "Common/GeometryStructs.h"
+#include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/PointsEditor.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <memory>
+#include <vector>
+
+class HDDPointsEditor : public PointsEditor {
+public:
+    explicit HDDPointsEditor(HDDPointsCachePtr cache);
+    ~HDDPointsEditor() override;
+
+    void updatePointClass(const int& pointId, const short& newClass) override;
+    void flush() override;
+
+    // Changes recorded and not yet flushed.
+    int pendingCount() const { return int(uncommitedClassUpdates.size()); }
+    // Points changed and portions rewritten by the last flush (tests and the log).
+    qint64 lastAffectedPoints() const { return affectedPoints; }
+    qint64 lastRewrittenPortions() const { return rewrittenPortions; }
+
+private:
+    void flushCube(const HDDCube& cube, QSet<short>& newClasses);
+
+    HDDPointsCachePtr pointsCache;
+    QMap<int, short> uncommitedClassUpdates;
+    // Work arrays of one portion each, owned by the editor.
+    std::vector<float> pointsBuffer;
+    std::vector<SRGBA> colorsBuffer;
+    std::vector<float> intensitiesBuffer;
+    std::vector<short> classesBuffer;
+    std::vector<int> idsBuffer;
+    std::unique_ptr<bool[]> isLastsBuffer;
+    // During a flush: one bit per id up to the largest changed id, so unchanged points cost
+    // one bit test; changed ones are looked up in `lookup`.
+    std::vector<quint64> changedBits;
+    QHash<int, short> lookup;
+    qint64 affectedPoints = 0;
+    qint64 rewrittenPortions = 0;
+};

@@ -1,0 +1,61 @@
+#include "PointsInternal/HDDPointsProvider.h"
+
+#include "PointsInternal/BBoxFileReader.h"
+#include "PointsInternal/HDDCubeReader.h"
+#include "Settings/ViewerState.h"
+
+#include <QDebug>
+
+HDDPointsProvider::HDDPointsProvider(HDDPointsCachePtr cache) : pointsCache(std::move(cache)) {}
+
+HDDPointsProvider::HDDPointsProvider(const HDDPointsProvider& other)
+    : CubePointsProvider(other), pointsCache(other.pointsCache)
+{
+}
+
+qint64 HDDPointsProvider::getPointsCount() const
+{
+    auto reader = pointsCache->getBBoxFileReader();
+    if (!reader->read()) {
+        qDebug() << "PointsCacheHDD::getPointsCount() eception - cannot read bbox file";
+        return 0;
+    }
+    // The whole 64-bit count: clouds above 2^31 points keep their size here.
+    return reader->getPointsCount64();
+}
+
+SDoubleBBox HDDPointsProvider::getBoundBox() const
+{
+    auto reader = pointsCache->getBBoxFileReader();
+    if (!reader->read()) {
+        qDebug() << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
+        return SDoubleBBox();
+    }
+    SDoubleBBox b = reader->getBBox();
+    const SVector3d g = appstate.coordInfo.GetOrigin();
+    b.m_XMin -= g.x;
+    b.m_XMax -= g.x;
+    b.m_YMin -= g.y;
+    b.m_YMax -= g.y;
+    b.m_ZMin -= g.z;
+    b.m_ZMax -= g.z;
+    return b;
+}
+
+PointsProviderPtr HDDPointsProvider::getCopy() const
+{
+    return PointsProviderPtr(new HDDPointsProvider(*this));
+}
+
+QList<CubeReader*> HDDPointsProvider::prepareCubeReaders()
+{
+    QList<CubeReader*> readers;
+    try {
+        for (const HDDCube& cube : pointsCache->cubes)
+            readers.append(new HDDCubeReader(cube.getCacheFileName()));
+    } catch (...) {
+        qDeleteAll(readers);
+        throw;
+    }
+    return readers;
+}

@@ -1,0 +1,101 @@
+#include "PointsInternal/LASPointsEditor.h"
+
+#include "Common/BaseClass.h"
+#include "PointsInternal/cacheTools.h"
+#include "las/LasReader.h"
+#include "las/LasRecordCodec.h"
+#include "las/LasWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+void LASPointsEditor::updatePointClass(const int& pointId, const short& newClass)
+{
+    uncommitedClassUpdates.insert(pointId, newClass);
+}
+
+QString LASPointsEditor::headerCopyPath(const QString& sourceName)
+{
+    const QString name = cacheTools::getEncryptedFileName(sourceName);
+    return cacheTools::cacheRoot() + "/" + name.left(CACHE_PREFIX_COUNT) + "/" + name + ".hdr";
+}
+
+void LASPointsEditor::flush()
+{
+    if (uncommitedClassUpdates.isEmpty())
+        return;
+    try {
+        writeBack();
+    } catch (const std::exception& e) {
+        std::cerr << "Error: " << e.what() << std::endl;
+        throw std::runtime_error(std::string("LASPointsEditor::flush - ") + fileName.toStdString()
+                                 + ": the classes were not saved, the file is unchanged: " + e.what());
+    }
+    uncommitedClassUpdates.clear();
+    updateCacheHdrFile();
+}
+
+void LASPointsEditor::writeBack()
+{
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    LasReader reader(path);
+    const int format = reader.header().pointFormat();
+    const int limit = format >= 6 ? 255 : 31;
+    // Decided before anything is written: a class the format cannot hold fails the save.
+    for (auto it = uncommitedClassUpdates.cbegin(); it != uncommitedClassUpdates.cend(); ++it) {
+        const int stored = it.value() & 0xFF;
+        if (it.key() >= 0 && quint64(it.key()) < reader.pointCount() && stored > limit)
+            throw std::runtime_error("class " + std::to_string(it.value()) + " of point "
+                                     + std::to_string(it.key()) + " does not fit point format "
+                                     + std::to_string(format) + " (classes 0 to " + std::to_string(limit)
+                                     + ")");
+    }
+    std::unique_ptr<LasWriter> writer = LasWriter::copyOf(path, reader);
+    auto& software = writer->header().generatingSoftware;
+    software.fill('\0');
+    std::memcpy(software.data(), kSoftwareId, std::min(software.size(), std::strlen(kSoftwareId)));
+
+    const size_t recordLength = reader.recordLength();
+    std::vector<std::uint8_t> block(LasReader::kDefaultBlockSize * recordLength);
+    auto next = std::as_const(uncommitedClassUpdates).lowerBound(0);
+    const auto end = uncommitedClassUpdates.cend();
+    quint64 index = 0;
+    for (;;) {
+        const size_t n = reader.readRawRecords(block.data(), LasReader::kDefaultBlockSize);
+        if (n == 0)
+            break;
+        const quint64 blockEnd = index + n;
+        for (; next != end && quint64(next.key()) < blockEnd; ++next)
+            setLasRecordClass(block.data() + (quint64(next.key()) - index) * recordLength, format,
+                              next.value() & 0xFF);
+        writer->writeRawRecords(block.data(), n);
+        index = blockEnd;
+    }
+    if (index != reader.pointCount())
+        throw std::runtime_error("read " + std::to_string(index) + " points, the header says "
+                                 + std::to_string(reader.pointCount()));
+    writer->close(); // the one rename over the source
+}
+
+void LASPointsEditor::updateCacheHdrFile() const
+{
+    const QString hdr = headerCopyPath(fileName);
+    if (!QFileInfo(hdr).dir().exists())
+        return; // the cloud has no cache: nothing to keep valid
+    const auto header = cacheTools::readHeaderBytes(fileName);
+    try {
+        if (!header)
+            throw std::runtime_error("cannot read the header of " + fileName.toStdString());
+        cacheTools::writeHeaderCopy(hdr.chopped(4), *header);
+    } catch (const std::exception& e) {
+        // The classes are saved; a stale header copy only makes the next load convert again.
+        qWarning().noquote() << "LASPointsEditor::updateCacheHdrFile - " + hdr + ": " + e.what();
+    }
+}

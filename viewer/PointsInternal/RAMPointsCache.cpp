@@ -1,0 +1,31 @@
+#include "PointsInternal/RAMPointsCache.h"
+
+#include <QMutexLocker>
+#include <QWriteLocker>
+
+QSet<short> RAMPointsCache::getClasses() const
+{
+    QMutexLocker guard(&classesMutex);
+    return classes;
+}
+
+void RAMPointsCache::addClasses(const QSet<short>& added)
+{
+    QMutexLocker guard(&classesMutex);
+    classes |= added;
+}
+
+void RAMPointsCache::setClasses(const QSet<short>& all)
+{
+    QMutexLocker guard(&classesMutex);
+    classes = all;
+}
+
+bool RAMPointsCache::setPointClass(int id, short newClass)
+{
+    if (id < 0 || id >= buffersToIds.size() || !buffersToIds[id])
+        return false;
+    QWriteLocker write(&lock);
+    buffersToIds[id]->classes[bufferPosToIds[id]] = newClass;
+    return true;
+}

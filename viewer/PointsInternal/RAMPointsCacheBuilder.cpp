@@ -1,0 +1,134 @@
+#include "PointsInternal/RAMPointsCacheBuilder.h"
+
+#include "PointsInternal/CubePointsProvider.h"
+#include "PointsInternal/PointCacheDivider.h"
+#include "PointsInternal/PointsBufferPool.h"
+#include "Settings/ViewerState.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+RAMPointsCacheBuilder::RAMPointsCacheBuilder() = default;
+RAMPointsCacheBuilder::~RAMPointsCacheBuilder() = default;
+
+double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider)
+{
+    const SDoubleBBox b = provider->getBoundBox();
+    const double volume = (b.m_XMax - b.m_XMin) * (b.m_YMax - b.m_YMin) * (b.m_ZMax - b.m_ZMin);
+    const double density = double(provider->getPointsCount()) / volume;
+    const double size = std::cbrt(128.0 * 128.0 * 128.0 / density);
+    double edge = 2;
+    while (edge < size && std::isfinite(edge))
+        edge *= 2;
+    edge = std::max(2.0, edge / 4);
+    qDebug().noquote() << "ram finalSize = " + QString::number(edge);
+    return edge;
+}
+
+RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPtr provider)
+{
+    origin = appstate.coordInfo.GetOrigin();
+    divider = std::make_unique<PointCacheDivider>(getCubeSize(provider));
+    producedCache = RAMPointsCachePtr(new RAMPointsCache(provider->getSourceName()));
+    struct Cleanup {
+        RAMPointsCacheBuilder* b;
+        ~Cleanup()
+        {
+            b->divider.reset();
+            b->cubes.clear();
+            b->producedCache.reset();
+        }
+    } cleanup{this};
+    producedCache->pointsCount = unsigned(provider->getPointsCount());
+    SDoubleBBox box = provider->getBoundBox();
+    box.m_XMin += origin.x;
+    box.m_XMax += origin.x;
+    box.m_YMin += origin.y;
+    box.m_YMax += origin.y;
+    box.m_ZMin += origin.z;
+    box.m_ZMax += origin.z;
+    producedCache->bbox = box;
+    producedCache->setClasses(provider->getClasses());
+    prepareCubes(provider);
+    return producedCache;
+}
+
+void RAMPointsCacheBuilder::prepareCubes(const PointsProviderPtr& provider)
+{
+    qDebug() << "prepareCubes";
+    provider->reset(DT_ALL, Planes());
+    const qint64 count = provider->getPointsCount();
+    producedCache->buffersToIds.resize(count);
+    producedCache->bufferPosToIds.resize(count);
+    qDebug().noquote() << "sizeof(PointsBuffer*) = " + QString::number(sizeof(PointsBuffer*));
+    for (;;) {
+        if (cancelled.load())
+            throw std::runtime_error("RAMPointsCacheBuilder::buildCacheFromProvider - "
+                                     + provider->getSourceName().toStdString() + ": cancelled");
+        PointsBufferPtr portion = provider->readPoints(200000);
+        if (portion->pointsCount <= 0)
+            break;
+        appendPortion(*portion);
+    }
+}
+
+void RAMPointsCacheBuilder::appendPortion(const PointsBuffer& s)
+{
+    auto& toIds = producedCache->buffersToIds;
+    auto& posToIds = producedCache->bufferPosToIds;
+    for (int i = 0; i < s.pointsCount; ++i) {
+        RAMCube* cube = getSurroundingCube(s.coords + 3 * i);
+        if (cube->buffers.isEmpty() || cube->buffers.last()->pointsCount == cube->buffers.last()->maxPointsCount) {
+            PointsBufferPtr b = CubePointsProvider::bufferPool()->getBuffer(RAMPointsCache::kBufferCapacity);
+            b->containsCoords = s.containsCoords;
+            b->containsColors = s.containsColors;
+            b->containsIntensities = s.containsIntensities;
+            b->containsClasses = s.containsClasses;
+            b->containsAttributes = s.containsAttributes;
+            b->containsIds = s.containsIds;
+            b->containsLasts = s.containsLasts;
+            b->pointsCount = 0;
+            cube->buffers.append(b);
+        }
+        PointsBuffer& d = *cube->buffers.last();
+        const int p = d.pointsCount;
+        if (s.containsCoords)
+            std::memcpy(d.coords + 3 * p, s.coords + 3 * i, 3 * sizeof(float));
+        if (s.containsColors)
+            std::memcpy(d.colors + 4 * p, s.colors + 4 * i, 4);
+        if (s.containsIntensities)
+            d.intensities[p] = s.intensities[i];
+        if (s.containsClasses)
+            d.classes[p] = s.classes[i];
+        if (s.containsLasts)
+            d.isLasts[p] = s.isLasts[i];
+        if (s.containsIds) {
+            const unsigned id = s.ids[i];
+            d.ids[p] = id;
+            if (qint64(id) >= toIds.size()) {
+                toIds.resize(qint64(id) + 1000);
+                posToIds.resize(qint64(id) + 1000);
+            }
+            toIds[id] = &d;
+            posToIds[id] = static_cast<unsigned short>(p);
+        }
+        ++d.pointsCount;
+        ++cube->pointsCount;
+    }
+}
+
+RAMCube* RAMPointsCacheBuilder::getSurroundingCube(const float* coords)
+{
+    const PointCacheBoxIndex index = divider->getBoxIndex(coords, origin);
+    auto found = cubes.constFind(index);
+    if (found != cubes.constEnd())
+        return *found;
+    RAMCube& cube = producedCache->cubes.emplace_back();
+    cube.origin = origin;
+    cube.bbox = divider->getBoxBoundingBox(index, origin);
+    cubes.insert(index, &cube);
+    return &cube;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Builds an in-memory cache by reading a cloud once through a points provider, on the
+// calling thread. One build at a time; cancel() is thread-safe and for good: the build under
+// way stops after its current portion and throws, and so does every later one.
+#include "PointsInternal/PointCacheBoxIndex.h"
+#include "PointsInternal/PointsProvider.h"
+#include "PointsInternal/RAMPointsCache.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <memory>
+
+class PointCacheDivider;
+
+class RAMPointsCacheBuilder {
+public:
+    RAMPointsCacheBuilder();
+    ~RAMPointsCacheBuilder();
+
+    // The whole build. Throws std::bad_alloc when the pool runs out of memory and
+    // std::runtime_error when cancelled or when the provider fails.
+    RAMPointsCachePtr buildCacheFromProvider(PointsProviderPtr pointsProvider);
+    void cancel() { cancelled.store(true); }
+
+    // The cube edge for a provider's cloud: a quarter of the smallest power of two (at least
+    // 2) not below the edge of a cube of 128^3 points at the mean density; never below 2.
+    static double getCubeSize(const PointsProviderPtr& pointsProvider);
+
+private:
+    void prepareCubes(const PointsProviderPtr& pointsProvider);
+    void appendPortion(const PointsBuffer& portion);
+    RAMCube* getSurroundingCube(const float* coords);
+
+    RAMPointsCachePtr producedCache;
+    SVector3d origin;
+    std::unique_ptr<PointCacheDivider> divider;
+    QHash<PointCacheBoxIndex, RAMCube*> cubes;
+    std::atomic<bool> cancelled{false};
+};
