@@ -11,18 +11,19 @@
 // The library's console messages go to /dev/null while it runs; the figures go to stdout.
 
 #include "Calssification_Controll.h"
+#include "las/LasReader.h"
 #include "pipeline/SyntheticSurvey.h"
 
 #include <omp.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -30,51 +31,34 @@
 
 namespace {
 
-// The points of a LAS 1.0-1.4 file with a legacy point format 0 to 5 (what the benchmark files
-// are): coordinates relative to the file's minimum, so that they keep their precision as floats.
+// The points of a LAS file, relative to their minimum so that they keep their precision as
+// floats; the file's classes are the reference and never reach the library.
 struct Cloud {
     std::vector<float> xyz;
     std::vector<short> reference;
     std::vector<std::uint8_t> last;
 };
 
-template <class T>
-T readAt(const std::vector<char>& bytes, std::size_t offset)
-{
-    T v;
-    std::memcpy(&v, bytes.data() + offset, sizeof(T));
-    return v;
-}
-
 Cloud readLas(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("readLas - " + path + ": cannot open");
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 227 || std::memcmp(bytes.data(), "LASF", 4) != 0)
-        throw std::runtime_error("readLas - " + path + ": not a LAS file");
-    const auto offset = readAt<std::uint32_t>(bytes, 96);
-    const auto format = static_cast<std::uint8_t>(bytes[104]) & 0x3f;
-    const auto length = readAt<std::uint16_t>(bytes, 105);
-    const auto count = readAt<std::uint32_t>(bytes, 107);
-    if (format > 5 || length < 20 || offset + std::uint64_t(count) * length > bytes.size())
-        throw std::runtime_error("readLas - " + path + ": unsupported format or truncated points");
-    double scale[3], shift[3], lo[3];
-    for (int a = 0; a < 3; ++a) {
-        scale[a] = readAt<double>(bytes, 131 + 8 * a);
-        shift[a] = readAt<double>(bytes, 155 + 8 * a);
-        lo[a] = readAt<double>(bytes, 187 + 16 * a);   // min x, min y, min z of the header
+    LasReader reader(path);
+    std::vector<LasPoint> points;
+    points.reserve(reader.pointCount());
+    double lo[3] = {1e300, 1e300, 1e300};
+    LasPoint p;
+    while (reader.readNextPoint(p)) {
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        lo[2] = std::min(lo[2], p.z);
+        points.push_back(p);
     }
     Cloud c;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t r = offset + std::size_t(i) * length;
-        for (int a = 0; a < 3; ++a)
-            c.xyz.push_back(static_cast<float>(readAt<std::int32_t>(bytes, r + 4 * a) * scale[a] + shift[a] - lo[a]));
-        const auto flags = static_cast<std::uint8_t>(bytes[r + 14]);
-        const int ret = flags & 7, of = (flags >> 3) & 7;
-        c.last.push_back(ret == of ? 1 : 0);   // no return information counts as a last return
-        c.reference.push_back(static_cast<short>(static_cast<std::uint8_t>(bytes[r + 15]) & 31));
+    for (const LasPoint& q : points) {
+        c.xyz.push_back(static_cast<float>(q.x - lo[0]));
+        c.xyz.push_back(static_cast<float>(q.y - lo[1]));
+        c.xyz.push_back(static_cast<float>(q.z - lo[2]));
+        c.last.push_back(q.isLastReturn() ? 1 : 0);   // no return information counts as a last return
+        c.reference.push_back(static_cast<short>(q.classification));
     }
     return c;
 }
