@@ -109,9 +109,10 @@ bool Classification_GPU_Data::sync_to_host()
 {
     print_message("Syncing Cuda to Host ", m_points_count, 2);
     print_message("Groups ", m_groups_count, 2);
-    m_h_points.assign(m_points_count, CF_Point{});
-    m_h_index_to_group.assign(m_points_count, CF_IndexToGroup{});
-    m_h_groups.assign(m_groups_count, CF_DecompositionGroups{});
+    // Every record is overwritten by the copies below (or the arrays are empty).
+    m_h_points.resize(m_points_count);
+    m_h_index_to_group.resize(m_points_count);
+    m_h_groups.resize(m_groups_count);
     auto copyBack = [&](void* dst, const void* src, std::int64_t available, std::int64_t wanted, std::size_t size) {
         const std::int64_t n = available < wanted ? available : wanted;
         if (n > 0 && src)
@@ -130,7 +131,8 @@ bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y,
 {
     if (!m_data_loaded)
         return false;
-    m_dev->points.reset();
+    // The point array of the same size is reused; the grid's arrays go before the new grid's
+    // memory estimate is taken.
     m_dev->groups.reset();
     m_dev->indexToGroup.reset();
     m_dev->sortedPoints.reset();

@@ -126,10 +126,22 @@ public:
 private:
     int threads() const { return m_threads > 0 ? m_threads : omp_get_max_threads(); }
 
-    static void copy(void* dst, const void* src, std::size_t bytes)
+    // Large copies (whole point arrays, every step) are split over the cores.
+    void copy(void* dst, const void* src, std::size_t bytes) const
     {
-        if (bytes)
-            std::memcpy(dst, src, bytes);
+        constexpr std::size_t kChunk = std::size_t(4) << 20;
+        if (bytes < 2 * kChunk) {
+            if (bytes)
+                std::memcpy(dst, src, bytes);
+            return;
+        }
+        const std::int64_t chunks = static_cast<std::int64_t>((bytes + kChunk - 1) / kChunk);
+#pragma omp parallel for schedule(static) num_threads(threads())
+        for (std::int64_t c = 0; c < chunks; ++c) {
+            const std::size_t at = static_cast<std::size_t>(c) * kChunk;
+            std::memcpy(static_cast<char*>(dst) + at, static_cast<const char*>(src) + at,
+                        at + kChunk < bytes ? kChunk : bytes - at);
+        }
     }
 
     template <class Kernel>

@@ -17,9 +17,13 @@ public:
     DeviceBuffer(const DeviceBuffer&) = delete;
     DeviceBuffer& operator=(const DeviceBuffer&) = delete;
 
-    // Frees the old array; returns false when the device cannot hold `count` records.
+    // Replaces the array by one of `count` records (contents undefined); returns false when the
+    // device cannot hold them. An array of the same size is reused rather than freed and
+    // allocated again.
     bool allocate(std::int64_t count)
     {
+        if (m_data && count == m_count)
+            return true;
         reset();
         if (count <= 0)
             return true;
