@@ -174,7 +174,7 @@ void CloudFileConverter::processTarselFormat()
 
 CloudFileConverter::Validity CloudFileConverter::checkCache(bool lookAtEditMarker)
 {
-    if (!QFile::exists(m_internalNameHdr))
+    if (!QFileInfo(m_internalNameHdr).isFile())
         return Validity::Invalid;
     if (lookAtEditMarker && QFile::exists(m_internalNameEdit))
         return Validity::Invalid;

@@ -117,7 +117,7 @@ void CloudFileConverter::processASCIIFormat()
         return;
     }
 
-    if (QFile::exists(m_internalNameHdr)) {
+    if (QFileInfo(m_internalNameHdr).isFile()) {
         if (m_pureCatcheFile) {
             emit converted(f);
             return;

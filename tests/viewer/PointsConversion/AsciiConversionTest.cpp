@@ -1,0 +1,254 @@
+#include "PointsConversion/AsciiLayout.h"
+#include "PointsConversion/CloudFileConverter.h"
+
+#include "TestFiles.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace convtest;
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    const char* layout;
+    int found;            // return value
+    char missing;         // '\0' when none
+    std::array<int, 8> index;
+};
+
+class LayoutStrings : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutStrings, ResolveFieldPositions)
+{
+    AsciiLayout layout;
+    char missing = '\0';
+    EXPECT_EQ(layout.resolvePositionsByString(GetParam().layout, &missing), GetParam().found);
+    EXPECT_EQ(missing, GetParam().missing);
+    if (GetParam().found > 0) {
+        EXPECT_EQ(layout.index, GetParam().index);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LayoutStrings,
+    ::testing::Values(LayoutCase{"Empty", "", 0, '\0', {}},
+                      LayoutCase{"Plain", "XYZ", 3, '\0', {0, 1, 2, -1, -1, -1, -1, -1}},
+                      LayoutCase{"LowerCaseClass", "xyzc", 4, '\0', {0, 1, 2, -1, -1, -1, -1, 3}},
+                      LayoutCase{"SkippedColumn", "XY-Z", 3, '\0', {0, 1, 3, -1, -1, -1, -1, -1}},
+                      LayoutCase{"AllEight", "CIXYZRGB", 8, '\0', {2, 3, 4, 5, 6, 7, 1, 0}},
+                      LayoutCase{"FirstOccurrenceCounts", "XYZX", 3, '\0', {0, 1, 2, -1, -1, -1, -1, -1}},
+                      LayoutCase{"NoY", "XZI", 0, 'Y', {}},
+                      LayoutCase{"NoXNoZ", "YI", 0, 'X', {}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct LineCase {
+    const char* name;
+    const char* layout;
+    const char* line;
+    bool accepted;
+    double z;
+    float intensity;
+    quint16 cls;
+};
+
+class LayoutLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LayoutLines, ParseOrReject)
+{
+    AsciiLayout layout;
+    layout.resolvePositionsByString(GetParam().layout);
+    SAsciiPoint pt;
+    const QByteArray line(GetParam().line);
+    ASSERT_EQ(layout.parseLine(line.constData(), int(line.size()), pt), GetParam().accepted);
+    if (GetParam().accepted) {
+        EXPECT_DOUBLE_EQ(pt.z, GetParam().z);
+        EXPECT_FLOAT_EQ(pt.intensity, GetParam().intensity);
+        EXPECT_EQ(pt.cls, GetParam().cls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LayoutLines,
+    ::testing::Values(LineCase{"Blanks", "XYZI", "1 2 3.5 7", true, 3.5, 7.0f, 0},
+                      LineCase{"CommasAndTabs", "XYZI", "1,2,\t3.25,,8", true, 3.25, 8.0f, 0},
+                      LineCase{"TwoNumbers", "XYZ", "1 2", false, 0, 0, 0},
+                      LineCase{"SkippedThirdColumn", "XY-Z", "1 2 9 4", true, 4.0, 0.0f, 0},
+                      LineCase{"ThreeColumnsForFourthZ", "XY-Z", "1 2 9", true, 0.0, 0.0f, 0},
+                      LineCase{"RgbLayoutFourTokens", "XYZRGB", "1 2 3 4", false, 0, 0, 0},
+                      LineCase{"ExtraColumnsIgnored", "XYZ", "1 2 3 4 5", true, 3.0, 0.0f, 0},
+                      LineCase{"ClassColumn", "XYZC", "1 2 3 6", true, 3.0, 0.0f, 6}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(AsciiLayoutTest, ColumnCountsChooseTheLayout)
+{
+    EXPECT_EQ(AsciiLayout::layoutForColumns(3), "XYZ");
+    EXPECT_EQ(AsciiLayout::layoutForColumns(4), "XYZI");
+    EXPECT_EQ(AsciiLayout::layoutForColumns(5), "XYZ");
+    EXPECT_EQ(AsciiLayout::layoutForColumns(6), "XYZRGB");
+    EXPECT_EQ(AsciiLayout::layoutForColumns(7), "XYZIRGB");
+    EXPECT_EQ(AsciiLayout::layoutForColumns(9), "XYZ");
+}
+
+class AsciiConversion : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(dir.filePath("cache/abcd"));
+        cacheBase = dir.filePath("cache/abcd/abcdef");
+    }
+    struct Result {
+        int converted = 0;
+        QStringList errors;
+        int deleteCloud = 0;
+    };
+    Result convert(const QString& source)
+    {
+        CloudFileConverter job;
+        job.setSource(etTXT, source, cacheBase);
+        job.setSettings(SConversionSettings());
+        QSignalSpy converted(&job, &CloudFileConverter::converted);
+        QSignalSpy error(&job, &CloudFileConverter::error);
+        QSignalSpy deleteCloud(&job, &CloudFileConverter::deleteCloudRequested);
+        QSignalSpy finished(&job, &CloudFileConverter::finished);
+        job.run();
+        EXPECT_EQ(finished.size(), 1);
+        Result r;
+        r.converted = int(converted.size());
+        for (const auto& args : error)
+            r.errors << args.first().toString();
+        r.deleteCloud = int(deleteCloud.size());
+        return r;
+    }
+    // n lines of "x y z" + extra columns.
+    static QByteArray lines(int n, const char* extra)
+    {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += QByteArray::number(1000.0 + i * 0.5) + " " + QByteArray::number(2000.0 + (i % 7)) + " "
+                    + QByteArray::number(50.0 + (i % 13) * 0.25) + extra + "\n";
+        return text;
+    }
+    QTemporaryDir dir;
+    QString cacheBase;
+};
+
+TEST_F(AsciiConversion, FourColumnsAreIntensityUnlessTheFormatFileSaysClass)
+{
+    const QString txt = dir.filePath("scan.txt");
+    writeText(txt, lines(300, " 6"));
+    Result r = convert(txt);
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    std::optional<SCacheBox> box = CacheBoxFile::read(cacheBase + ".box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->pointsCount, 300);
+    EXPECT_FLOAT_EQ(box->minIntensity, 6.0f);
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<short>{0});
+    EXPECT_DOUBLE_EQ(box->origin.x, 1000.0);
+    EXPECT_DOUBLE_EQ(box->bbox.m_XMax, 1149.5);
+
+    // A new .fmt changes nothing in the first 512 bytes of the source: the header copy is
+    // taken away so that the file converts again.
+    writeText(txt + ".fmt", "xyzc\nignored line\n");
+    QFile::remove(cacheBase + ".hdr");
+    r = convert(txt);
+    ASSERT_EQ(r.converted, 1);
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<short>{6});
+    EXPECT_EQ(readCache(cacheBase).points, 300);
+}
+
+TEST_F(AsciiConversion, PtsCountLineIsNeverAPoint)
+{
+    for (const char* name : {"scan.pts", "SCAN2.PTS"}) {
+        SCOPED_TRACE(name);
+        const QString pts = dir.filePath(name);
+        // The count line has three numbers, so it would parse as a point if it were read.
+        writeText(pts, "3 0 0\n" + lines(3, ""));
+        const Result r = convert(pts);
+        ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+        EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->pointsCount, 3);
+        EXPECT_DOUBLE_EQ(CacheBoxFile::read(cacheBase + ".box")->origin.x, 1000.0);
+        QFile::remove(cacheBase + ".hdr");
+    }
+}
+
+TEST_F(AsciiConversion, BadLinesAreSkippedAndZeroColoursAreGrey)
+{
+    const QString txt = dir.filePath("mixed.xyz");
+    QByteArray text = lines(50, " 9 0 0 0");
+    text += "1 2\nnot numbers at all\n\n";
+    text += lines(10, " 9 0 0 0");
+    writeText(txt, text);
+    const Result r = convert(txt);
+    ASSERT_EQ(r.converted, 1);
+    const SCacheContent content = readCache(cacheBase);
+    EXPECT_EQ(content.points, 60); // the 7-column layout rejects the four-token text line too
+    for (const SRGBA& c : content.colors)
+        ASSERT_EQ(c, SRGBA(126, 126, 126, 255));
+    EXPECT_FALSE(content.allHaveIds);
+}
+
+TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QByteArray fmt;   // no .fmt when null
+        const char* error;
+        int deleteCloud;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(""), QByteArray(), "Unable to read file: ", 1},
+        {"twoColumns", QByteArray("1 2\n3 4\n"), QByteArray(), "requires minimum XYZ", 1},
+        {"layoutWithoutZ", lines(5, ""), QByteArray("XYI"), "requires minimum XYZ", 0},
+        {"noPointAccepted", QByteArray("1 2 3\n"), QByteArray("XYZRGB"), "No points left to convert", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString txt = dir.filePath(QString(c.name) + ".txt");
+        writeText(txt, c.text);
+        if (!c.fmt.isNull())
+            writeText(txt + ".fmt", c.fmt);
+        const Result r = convert(txt);
+        EXPECT_EQ(r.converted, 0);
+        ASSERT_EQ(r.errors.size(), 1);
+        EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(c.error));
+        EXPECT_EQ(r.deleteCloud, c.deleteCloud);
+        EXPECT_FALSE(QFile::exists(cacheBase + ".hdr"));
+    }
+    const Result missing = convert(dir.filePath("absent.txt"));
+    ASSERT_EQ(missing.errors.size(), 1);
+    EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt"));
+}
+
+TEST_F(AsciiConversion, ChangedFileIsConvertedAgainWithoutOldCubes)
+{
+    const QString txt = dir.filePath("scan.txt");
+    writeText(txt, lines(200, ""));
+    ASSERT_EQ(convert(txt).converted, 1);
+    // The edit marker does not count for text clouds: the cache is reused.
+    cacheTools::setEditMarker(cacheBase, true);
+    const QStringList before = cubeFiles(cacheBase);
+    ASSERT_EQ(convert(txt).converted, 1);
+    EXPECT_TRUE(QFile::exists(cacheBase + ".edit"));
+    EXPECT_EQ(cubeFiles(cacheBase), before);
+
+    // A cube that an earlier, larger cloud of the same cache name left behind.
+    const QString stale = cacheBase + "_77_-77_77.cache";
+    QFile::copy(QFileInfo(cacheBase).path() + "/" + before.first(), stale);
+    // Moved far away: none of the old cube files may survive.
+    QByteArray moved;
+    for (int i = 0; i < 200; ++i)
+        moved += QByteArray::number(900000.0 + i) + " 5 5\n";
+    writeText(txt, moved);
+    ASSERT_EQ(convert(txt).converted, 1);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_EQ(readCache(cacheBase).points, 200);
+    EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->cubeSize, 4.0); // all in one plane
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/IConversionHost.h"
+
+#include "TestFiles.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace convtest;
+
+namespace {
+
+// Records what the queue and its jobs tell the window and the panel. deleteCloud stops the
+// file, as the project panel does.
+class FakeHost : public IConversionHost {
+public:
+    CloudConvertManager* queue = nullptr;
+    QStringList errors, converted, deleted;
+    int lowSpace = 0;
+    std::pair<int, int> clouds{0, 1};
+
+    void errorString(const QString& text) override { errors << text; }
+    void lasConverted(const QString& name) override { converted << name; }
+    void statusInfo(const QString&, MessageLevel) override {}
+    void showInsufficientSpaceWindowWarning() override { ++lowSpace; }
+    void changeLASProgress(const QString&, const QString&) override {}
+    void changeDownloadProgress(const QString&, const QString&) override {}
+    void deleteCloud(const QString& name) override
+    {
+        deleted << name;
+        queue->stopConversion(name);
+    }
+    std::pair<int, int> getLoadedClouds() override { return clouds; }
+    void cloudsLocationChanged() override {}
+};
+
+class QueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pool.setMaxThreadCount(3);
+        queue.setHost(&host);
+        queue.setMaxJobsSource([this] { return maxJobs; });
+        host.queue = &queue;
+    }
+    // A job for a LAS file of n points (written now) with its own cache folder.
+    CloudFileConverter* job(const QString& name, int n = 200)
+    {
+        const QString source = dir.filePath(name);
+        if (n > 0)
+            writeLas(source, gridPoints(n));
+        QDir().mkpath(dir.filePath("cache"));
+        auto* j = new CloudFileConverter;
+        j->setSource(etLAS, source, dir.filePath("cache/" + name));
+        SConversionSettings s;
+        s.lowDiskSpaceGB = 0;
+        j->setSettings(s);
+        return j;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // Lets the queued signals of the jobs arrive until `done` holds.
+    template <typename Done> bool waitFor(QSignalSpy&, Done done) { return QTest::qWaitFor(done, 20000); }
+
+    QTemporaryDir dir;
+    QThreadPool pool;
+    FakeHost host;
+    CloudConvertManager queue{&pool};
+    int maxJobs = 3;
+};
+
+TEST_F(QueueTest, StartsAtMostTheLimitAndTheRestInArrivalOrder)
+{
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    QList<QPointer<CloudFileConverter>> jobs;
+    for (int i = 0; i < 5; ++i) {
+        CloudFileConverter* j = job(QString("f%1.las").arg(i));
+        jobs << j;
+        queue.addToQueue(path(QString("f%1.las").arg(i)), j);
+        queue.checkQueue();
+    }
+    EXPECT_EQ(queue.startedCount(), 3);
+    EXPECT_EQ(queue.waitingCount(), 2);
+    EXPECT_TRUE(queue.isStarted(path("f0.las")));
+    EXPECT_FALSE(queue.isStarted(path("f3.las")));
+
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 5; }));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(";").toStdString();
+    // The last two started only after earlier ones reported: they end after at least one.
+    EXPECT_NE(host.converted.indexOf(path("f3.las")), 0);
+    QSignalSpy settle(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(settle, [&] {
+        return std::all_of(jobs.begin(), jobs.end(), [](const auto& j) { return j.isNull(); });
+    }));
+    EXPECT_EQ(queue.startedCount(), 0);
+    EXPECT_FALSE(queue.knows(path("f0.las")));
+    EXPECT_EQ(status.last().first().toString(), " ");
+}
+
+TEST_F(QueueTest, SecondOfferForAKnownFileIsDroppedUntilTheQueueEmpties)
+{
+    QPointer<CloudFileConverter> first = job("a.las");
+    QPointer<CloudFileConverter> second = job("a.las", 0);
+    queue.addToQueue(path("a.las"), first);
+    queue.addToQueue(path("a.las"), second);
+    EXPECT_TRUE(second.isNull()); // never started, freed at once
+    queue.checkQueue();
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return first.isNull(); }));
+    EXPECT_EQ(host.converted, QStringList{path("a.las")});
+
+    // Known no more: offered again, it is converted again (here: its cache reused).
+    queue.addToQueue(path("a.las"), job("a.las", 0));
+    queue.checkQueue();
+    EXPECT_TRUE(queue.isStarted(path("a.las")));
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
+}
+
+TEST_F(QueueTest, FailedJobsHoldTheirPlacesUntilTheirCloudsAreRemoved)
+{
+    for (int i = 0; i < 3; ++i) {
+        queue.addToQueue(path(QString("missing%1.las").arg(i)), job(QString("missing%1.las").arg(i), 0));
+        queue.checkQueue();
+    }
+    queue.addToQueue(path("good.las"), job("good.las"));
+    queue.checkQueue();
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return host.errors.size() == 3; }));
+    pool.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue.startedCount(), 3);
+    EXPECT_EQ(queue.waitingCount(), 1);
+    // The failed jobs are finished, yet the queue still reads them safely for its status:
+    // three started at 0 % and one waiting, against the panel's clouds.
+    QSignalSpy texts(&queue, &CloudConvertManager::loadProgress);
+    queue.convertStatus();
+    EXPECT_EQ(texts.last().first().toString(), "Processing 4 file(s) 0 %");
+    host.clouds = {1, 2};
+    queue.convertStatus();
+    EXPECT_EQ(texts.last().first().toString(), "Processing 4 file(s) 50 %");
+    host.clouds = {1, 1};
+    queue.convertStatus();
+    EXPECT_EQ(texts.last().first().toString(), "4 % loaded - converting");
+    host.clouds = {0, 1};
+
+    queue.stopConversion(path("missing1.las"));
+    EXPECT_TRUE(queue.isStarted(path("good.las")));
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 1; }));
+}
+
+TEST_F(QueueTest, StoppingAWaitingFileKeepsItQueued)
+{
+    maxJobs = 1;
+    queue.addToQueue(path("one.las"), job("one.las", 20000));
+    queue.addToQueue(path("two.las"), job("two.las"));
+    queue.checkQueue();
+    queue.stopConversion(path("two.las"));
+    EXPECT_EQ(queue.waitingCount(), 1);
+    queue.stopConversion(path("unknown.las"));
+    EXPECT_EQ(queue.waitingCount(), 1);
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
+}
+
+TEST_F(QueueTest, StoppingAllDropsWaitingJobsAndWaitsForRunningOnes)
+{
+    maxJobs = 2;
+    QList<QPointer<CloudFileConverter>> jobs;
+    for (int i = 0; i < 4; ++i) {
+        CloudFileConverter* j = job(QString("s%1.las").arg(i), 30000);
+        jobs << j;
+        queue.addToQueue(path(QString("s%1.las").arg(i)), j);
+    }
+    queue.checkQueue();
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    queue.stopConversion("all");
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+    EXPECT_EQ(queue.startedCount(), 0);
+    EXPECT_EQ(queue.waitingCount(), 0);
+    EXPECT_FALSE(queue.knows(path("s0.las")));
+    for (const auto& j : jobs)
+        EXPECT_TRUE(j.isNull());
+    EXPECT_EQ(status.last().first().toString(), " ");
+    // Signals the stopped jobs sent before they ended arrive after their jobs are gone.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.errors.isEmpty());
+}
+
+TEST_F(QueueTest, StoppedFileOfAFinishedRunIsFreedOnlyOnce)
+{
+    QPointer<CloudFileConverter> j = job("x.las", 0); // fails: the source is missing
+    queue.addToQueue(path("x.las"), j);
+    queue.checkQueue();
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return host.errors.size() == 1; }));
+    pool.waitForDone();
+    queue.stopConversion(path("x.las"));
+    EXPECT_TRUE(j.isNull());
+    QCoreApplication::processEvents(); // its finished() arrives after it was freed
+    EXPECT_EQ(queue.startedCount(), 0);
+}
+
+} // namespace

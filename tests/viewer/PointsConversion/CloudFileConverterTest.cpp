@@ -1,0 +1,455 @@
+#include "PointsConversion/CloudFileConverter.h"
+
+#include "TestFiles.h"
+#include "support/TestData.h"
+
+#include "las/LasReader.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace convtest;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Runs one job in the test's thread, so its signals arrive at once.
+struct JobRun {
+    explicit JobRun(CloudFileConverter& job)
+        : converted(&job, &CloudFileConverter::converted)
+        , error(&job, &CloudFileConverter::error)
+        , finished(&job, &CloudFileConverter::finished)
+        , deleteCloud(&job, &CloudFileConverter::deleteCloudRequested)
+        , stopRequest(&job, &CloudFileConverter::stopConversionRequested)
+        , lowSpace(&job, &CloudFileConverter::publishInsufficientDiscSpace)
+        , countWarning(&job, &CloudFileConverter::publishPossibilityPointCloudError)
+        , progress(&job, &CloudFileConverter::progressChanged)
+    {
+        job.run();
+    }
+    QString errorText() const { return error.isEmpty() ? QString() : error.first().first().toString(); }
+    QSignalSpy converted, error, finished, deleteCloud, stopRequest, lowSpace, countWarning, progress;
+};
+
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath("cache/abcd"));
+        cacheBase = dir.filePath("cache/abcd/abcd0123456789abcdef0123456789ab");
+    }
+    // A job for `source`, with settings that keep the small test clouds' statistics simple.
+    void prepare(CloudFileConverter& job, const QString& source, EntryType type = etLAS)
+    {
+        job.setSource(type, source, cacheBase);
+        SConversionSettings s;
+        s.lowDiskSpaceGB = 0;
+        job.setSettings(s);
+    }
+    std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
+
+    QTemporaryDir dir;
+    QString cacheBase;
+};
+
+TEST_F(ConversionTest, LasFileBecomesACompleteCache)
+{
+    const QString las = dir.filePath("survey.las");
+    const std::vector<LasPoint> points = gridPoints(5000);
+    writeLas(las, points);
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    EXPECT_EQ(run.error.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_EQ(run.countWarning.size(), 0);
+    EXPECT_EQ(run.converted.first().first().toString(), las);
+
+    const std::optional<SCacheBox> summary = box();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->pointsCount, 5000);
+    EXPECT_DOUBLE_EQ(summary->bbox.m_XMin, 500100.0);
+    EXPECT_NEAR(summary->bbox.m_XMax, 500109.9, 1e-6);
+    EXPECT_DOUBLE_EQ(summary->origin.x, 500100.0);
+    EXPECT_DOUBLE_EQ(summary->origin.z, 100.0);
+    // 100 noise points are cut at each end of the 11 heights (about 455 points each).
+    EXPECT_DOUBLE_EQ(summary->bbox.m_ZMin, 100.0);
+    EXPECT_DOUBLE_EQ(summary->bbox.m_ZMax, 110.0);
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), (QSet<short>{2, 5}));
+
+    const SCacheContent content = readCache(cacheBase);
+    EXPECT_EQ(content.points, 5000);
+    EXPECT_TRUE(content.allHaveIds);
+    ASSERT_EQ(content.idsSeen.size(), 5000u);
+    EXPECT_EQ(content.idsSeen.begin()->first, 0);
+    EXPECT_EQ(content.idsSeen.rbegin()->first, 4999);
+    EXPECT_EQ(content.classes.at(5), 1667);
+
+    QFile source(las);
+    source.open(QIODevice::ReadOnly);
+    QFile hdr(cacheBase + ".hdr");
+    hdr.open(QIODevice::ReadOnly);
+    EXPECT_EQ(hdr.readAll(), source.read(512));
+    EXPECT_EQ(cacheTools::readOriginFile(dir.filePath("cache/abcd")), las);
+    EXPECT_EQ(job.getPrec(), 100);
+    EXPECT_GT(job.getCubeSize(), 0);
+}
+
+TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(300));
+    {
+        CloudFileConverter first;
+        prepare(first, las);
+        JobRun run(first);
+        ASSERT_EQ(run.converted.size(), 1);
+    }
+    // The cube files go; an unchanged source must not bring them back.
+    for (const QString& cube : cubeFiles(cacheBase))
+        QFile::remove(QFileInfo(cacheBase).path() + "/" + cube);
+    {
+        CloudFileConverter again;
+        prepare(again, las);
+        JobRun run(again);
+        EXPECT_EQ(run.converted.size(), 1);
+        EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
+    }
+    // An edit marker forces a conversion, and the marker goes with the old cache.
+    cacheTools::setEditMarker(cacheBase, true);
+    {
+        CloudFileConverter edited;
+        prepare(edited, las);
+        JobRun run(edited);
+        EXPECT_EQ(run.converted.size(), 1);
+        EXPECT_FALSE(cubeFiles(cacheBase).isEmpty());
+        EXPECT_FALSE(QFile::exists(cacheBase + ".edit"));
+    }
+    // One changed byte in the first 512 does too.
+    for (const QString& cube : cubeFiles(cacheBase))
+        QFile::remove(QFileInfo(cacheBase).path() + "/" + cube);
+    {
+        QFile file(las);
+        file.open(QIODevice::ReadWrite);
+        file.seek(4); // file source id
+        file.write("\x07", 1);
+    }
+    CloudFileConverter changed;
+    prepare(changed, las);
+    JobRun run(changed);
+    EXPECT_EQ(run.converted.size(), 1);
+    EXPECT_FALSE(cubeFiles(cacheBase).isEmpty());
+}
+
+TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(200));
+    // A stale cube far from the new points, as an earlier cloud of the same name left it.
+    const QString stale = cacheBase + "_900_900_900.cache";
+    writeText(stale, QByteArray(200, 'x'));
+    writeText(cacheBase + ".hist", "old");
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(cacheBase + ".hist"));
+    EXPECT_EQ(readCache(cacheBase).points, 200);
+}
+
+struct ColorCase {
+    const char* name;
+    std::uint16_t channelMax;
+    SRGBA expected; // of the points whose red is channelMax
+};
+
+class ColorRule : public ConversionTest, public ::testing::WithParamInterface<ColorCase> {};
+
+TEST_P(ColorRule, DecidesDepthFromTheFirstPoints)
+{
+    const QString las = dir.filePath("color.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back(point(500000.0 + i, 5400000.0, 10.0, 2, 1, GetParam().channelMax, 100, 100));
+    writeLas(las, points);
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1);
+    const SCacheContent content = readCache(cacheBase);
+    ASSERT_EQ(content.colors.size(), 20u);
+    EXPECT_EQ(content.colors.front(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ColorRule,
+                         ::testing::Values(ColorCase{"NoRedMeansGrey", 0, SRGBA(126, 126, 126, 255)},
+                                           ColorCase{"Up255Is8Bit", 255, SRGBA(255, 100, 100, 255)},
+                                           ColorCase{"Value256Makes16Bit", 256, SRGBA(1, 0, 0, 255)}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ConversionTest, ColoursAfterTheSampleDoNotMakeAGreyCloudColoured)
+{
+    const QString las = dir.filePath("late.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 5101; ++i)
+        points.push_back(point(500000.0 + i * 0.01, 5400000.0, 10.0, 2, 1, i > 5001 ? 200 : 0, 0, 0));
+    writeLas(las, points);
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1);
+    for (const SRGBA& c : readCache(cacheBase).colors)
+        ASSERT_EQ(c, SRGBA(126, 126, 126, 255));
+}
+
+TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
+{
+    const QString las = dir.filePath("noise.las");
+    std::vector<LasPoint> points = gridPoints(100);
+    points[10].classification = 7;
+    points[20].classification = 7;
+    writeLas(las, points);
+    CloudFileConverter job;
+    prepare(job, las);
+    SConversionSettings s;
+    s.lowDiskSpaceGB = 0;
+    s.removeNoise = true;
+    job.setSettings(s);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1);
+    EXPECT_EQ(run.countWarning.size(), 0); // the header count minus the noise matches
+    const SCacheContent content = readCache(cacheBase);
+    EXPECT_EQ(content.points, 98);
+    EXPECT_EQ(content.idsSeen.count(10), 0u);
+    EXPECT_EQ(content.idsSeen.count(11), 1u);
+    EXPECT_EQ(content.classes.count(7), 0u);
+    EXPECT_EQ(box()->pointsCount, 98);
+}
+
+TEST_F(ConversionTest, Las14WithoutLegacyCountUsesTheLongCount)
+{
+    const QString las = dir.filePath("format6.las");
+    writeLas(las, gridPoints(700), 6, 4);
+    ASSERT_EQ(LasReader(las.toStdString(), LasReader::Open::HeaderOnly).header().legacyPointCount, 0u);
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    EXPECT_EQ(run.countWarning.size(), 0);
+    EXPECT_EQ(box()->pointsCount, 700);
+    EXPECT_EQ(job.getPrec(), 100);
+}
+
+TEST_F(ConversionTest, FlatCloudAndSinglePointGiveTheSmallestCube)
+{
+    const QString flat = dir.filePath("flat.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 50; ++i)
+        points.push_back(point(500000.0 + i, 5400000.0 + i, 5.0));
+    writeLas(flat, points);
+    CloudFileConverter job;
+    prepare(job, flat);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1);
+    EXPECT_EQ(box()->cubeSize, 4.0);
+
+    const QString single = dir.filePath("single.las");
+    writeLas(single, {point(500000.0, 5400000.0, 5.0)});
+    CloudFileConverter one;
+    prepare(one, single);
+    JobRun oneRun(one);
+    ASSERT_EQ(oneRun.converted.size(), 1) << oneRun.errorText().toStdString();
+    EXPECT_EQ(box()->pointsCount, 1);
+    EXPECT_EQ(box()->cubeSize, 4.0);
+}
+
+TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
+{
+    const QString las = dir.filePath("empty.las");
+    writeLas(las, {});
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to open read file: "));
+    EXPECT_EQ(run.deleteCloud.size(), 1);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+TEST_F(ConversionTest, SourceFailuresAreReportedByName)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes; // nothing written when null
+        const char* error;
+        bool removesCloud;
+    };
+    const std::vector<Case> cases = {
+        {"missing", QByteArray(), "Unable to open file: ", false},
+        {"not LAS", QByteArray("this is not a LAS file at all"), "Unable to open/read file: ", true},
+        {"truncated header", QByteArray("LASF") + QByteArray(100, '\0'), "Unable to open/read file: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("bad-%1.las").arg(c.name).replace(' ', '_'));
+        if (!c.bytes.isNull())
+            writeText(path, c.bytes);
+        CloudFileConverter job;
+        prepare(job, path);
+        JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 0);
+        EXPECT_EQ(run.finished.size(), 1);
+        EXPECT_THAT(run.errorText().toStdString(), HasSubstr(c.error));
+        EXPECT_THAT(run.errorText().toStdString(), HasSubstr(path.toStdString()));
+        EXPECT_EQ(run.deleteCloud.size(), c.removesCloud ? 1 : 0);
+        EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+    }
+}
+
+TEST_F(ConversionTest, EmptyNameIsRefused)
+{
+    CloudFileConverter job;
+    prepare(job, QString());
+    JobRun run(job);
+    EXPECT_EQ(run.errorText(), "No filename specified");
+    EXPECT_EQ(run.finished.size(), 1);
+}
+
+TEST_F(ConversionTest, WriteFailuresLeaveNoCacheThatLooksValid)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(400));
+    // A folder where a cache file must go refuses the write as a full disk would.
+    for (const char* blocked : {".box", ".classList", ".hdr"}) {
+        SCOPED_TRACE(blocked);
+        QDir().mkpath(cacheBase + blocked);
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 0);
+        EXPECT_EQ(run.finished.size(), 1);
+        EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to write the cache of"));
+        EXPECT_EQ(run.deleteCloud.size(), 0);
+        EXPECT_FALSE(QFileInfo(cacheBase + ".hdr").isFile());
+        EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
+        QDir(cacheBase + blocked).removeRecursively();
+    }
+}
+
+TEST_F(ConversionTest, LowDiskSpaceStopsTheFileAndRemovesTheCloud)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(100));
+    CloudFileConverter job;
+    prepare(job, las);
+    SConversionSettings s;
+    s.lowDiskSpaceGB = 1 << 30; // more than any disk has
+    job.setSettings(s);
+    JobRun run(job);
+    EXPECT_EQ(run.lowSpace.size(), 1);
+    EXPECT_EQ(run.stopRequest.size(), 1);
+    EXPECT_EQ(run.deleteCloud.size(), 1);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+TEST_F(ConversionTest, StopDuringTheFirstPassLeavesNoCacheFiles)
+{
+    const QString las = dir.filePath("big.las");
+    writeLas(las, gridPoints(40000));
+    CloudFileConverter job;
+    prepare(job, las);
+    // Stop at the first percentage step after some points went to the cubes.
+    QObject::connect(&job, &CloudFileConverter::progressChanged, &job, [&job](QString text, QString) {
+        if (text.startsWith("[1/2 - ") && text != "[1/2 - 0%]")
+            job.setEndFlag(true);
+    }, Qt::DirectConnection);
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.error.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_LT(job.getPrec(), 100);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+TEST_F(ConversionTest, JobOnThePoolIsKeptUntilItsOwnerDeletesIt)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(2000));
+    QThreadPool pool;
+    auto* job = new CloudFileConverter;
+    prepare(*job, las);
+    EXPECT_FALSE(job->autoDelete());
+    QSignalSpy finished(job, &CloudFileConverter::finished);
+    QSignalSpy converted(job, &CloudFileConverter::converted);
+    job->startOn(&pool);
+    ASSERT_TRUE(finished.wait(20000));
+    pool.waitForDone();
+    // Still alive after its run: the owner reads it, then frees it.
+    EXPECT_EQ(converted.size(), 1);
+    EXPECT_EQ(job->pointsWritten(), 2000u);
+    EXPECT_TRUE(job->isDone());
+    delete job;
+}
+
+class SharedLasFiles : public ConversionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SharedLasFiles, ConvertWithTheirCountsAndClasses)
+{
+    VX_REQUIRE_SHARED_DATA();
+    const QString las = QString::fromStdString(vxtest::sharedFile(std::string("las/") + GetParam()).string());
+    LasReader reader(las.toStdString());
+    const quint64 count = reader.pointCount();
+    QSet<short> classes;
+    LasPointBlock block;
+    while (size_t n = reader.readBlock(block))
+        for (size_t i = 0; i < n; ++i)
+            classes.insert(block[i].classification);
+
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(quint64(box()->pointsCount), count);
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), classes);
+    EXPECT_EQ(quint64(readCache(cacheBase).points), count);
+    EXPECT_LE(box()->bbox.m_XMin, box()->bbox.m_XMax);
+    EXPECT_LE(box()->minZ, box()->maxZ);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SharedLasFiles,
+                         ::testing::Values("pdal-autzen-point-format-3.las", "laspy-simple.las",
+                                           "laspy-simple.laz", "pdal-test1_4.las", "laspy-1_4_w_evlr.las",
+                                           "lazperf-point-color.las", "pdal-utm17.las",
+                                           "laspy-vegetation_1_3.las"),
+                         [](const auto& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
+
+TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
+{
+    VX_REQUIRE_SHARED_DATA();
+    CloudFileConverter job;
+    prepare(job, QString::fromStdString(vxtest::sharedFile("las/pdal-no-points.las").string()));
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.error.size(), 1);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/DataFileFactory.h"
+#include "PointsConversion/IConversionHost.h"
+
+#include "TestFiles.h"
+
+#include "Settings/IApplicationShell.h"
+#include "Settings/ViewerState.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace convtest;
+
+namespace {
+
+class FakeShell : public IApplicationShell {
+public:
+    QStringList messages;
+    void showStatus(const QString&, MessageLevel) override {}
+    void showMessage(ShellMessageKind, const QString& title, const QString& text) override
+    {
+        messages << title + ": " + text;
+    }
+    QByteArray windowGeometry() const override { return {}; }
+    QByteArray windowState() const override { return {}; }
+    void restoreWindowGeometry(const QByteArray&) override {}
+    void restoreWindowState(const QByteArray&) override {}
+    void setAsProjectFile(const QString&) override {}
+    void addCloudToProject(const QString&, bool&) override {}
+    void addImageToProject(const QString&, bool) override {}
+    bool readMissionFile(const QString&) override { return false; }
+    void openServerConnection(const SServerConnectionRequest&) override {}
+    void downloadBoxesWhenConnected(const QStringList&, const QList<SDoubleBBox>&) override {}
+    QStringList markerFiles() const override { return {}; }
+    QList<SProjectMarker> unsavedMarkers() const override { return {}; }
+    bool readMarkersFile(const QString&) override { return false; }
+    void addUnsavedMarker(const SProjectMarker&) override {}
+    void addWmsSource(wmssourcedef&) override {}
+    void redrawViews(bool) override {}
+    void syncDisplayModeSelector() override {}
+};
+
+class FakePoints : public ICloudPoints {
+public:
+    explicit FakePoints(quint64 count) : count(count) {}
+    void attachToView(int id) override { attached.insert(id); }
+    void detachFromView(int id) override { attached.remove(id); }
+    PointsEditorPtr currentEditor() override { return {}; }
+    QList<PointsEditorPtr> sourceEditors() override { return {}; }
+    QSet<short> classes() override { return {9, 3}; }
+    void displayParamsChanged() override {}
+    void setDedicatedColor(const QColor&) override {}
+    quint64 pointsCount() override { return count; }
+    bool hasRamCache() const override { return inRam; }
+    void moveToMemory(std::function<void()> ready) override
+    {
+        inRam = true;
+        ready();
+    }
+    void moveToDisk() override { inRam = false; }
+
+    quint64 count;
+    bool inRam = false;
+    QSet<int> attached;
+};
+
+class FakePointsFactory : public ICloudPointsFactory {
+public:
+    quint64 count = 30000000;
+    FakePoints* last = nullptr;
+    std::unique_ptr<ICloudPoints> create(const QString&, bool, const QColor&) override
+    {
+        auto p = std::make_unique<FakePoints>(count);
+        last = p.get();
+        return p;
+    }
+};
+
+class NullHost : public IConversionHost {
+public:
+    QStringList converted;
+    int locationChanges = 0;
+    void errorString(const QString&) override {}
+    void lasConverted(const QString& name) override { converted << name; }
+    void statusInfo(const QString&, MessageLevel) override {}
+    void showInsufficientSpaceWindowWarning() override {}
+    void changeLASProgress(const QString&, const QString&) override {}
+    void changeDownloadProgress(const QString&, const QString&) override {}
+    void deleteCloud(const QString&) override {}
+    std::pair<int, int> getLoadedClouds() override { return {0, 1}; }
+    void cloudsLocationChanged() override { ++locationChanges; }
+};
+
+class CloudFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCacheDir = appstate.app_cache_dir;
+        appstate.app_cache_dir = dir.filePath("cache");
+        appstate.coordInfo.Reset();
+        appstate.shell = &shell;
+        queue.setHost(&host);
+        CloudFile::setConversionQueue(&queue);
+        CloudFile::setPointsFactory(nullptr);
+    }
+    void TearDown() override
+    {
+        queue.stopConversion("all");
+        CloudFile::setConversionQueue(nullptr);
+        CloudFile::setPointsFactory(nullptr);
+        CloudFile::setAvailableMemorySource({});
+        appstate.shell = nullptr;
+        appstate.app_cache_dir = savedCacheDir;
+        appstate.coordInfo.Reset();
+    }
+    // Reads a LAS file through the queue and waits for its cache.
+    void convert(CloudFile& cloud, const QString& las)
+    {
+        QString err;
+        ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !host.converted.isEmpty(); }, 20000));
+    }
+
+    QTemporaryDir dir;
+    QString savedCacheDir;
+    FakeShell shell;
+    NullHost host;
+    QThreadPool pool;
+    CloudConvertManager queue{&pool};
+};
+
+TEST_F(CloudFileTest, CacheNamesComeFromThePath)
+{
+    LasFile a(QString{}), b(QString{}), c(QString{});
+    LoadedFile d(QString{});
+    a.SetFileName("/data/Survey.las");
+    b.SetFileName("/data/Survey.las");
+    c.SetFileName("/data/survey.las");
+    d.SetFileName("/data/Survey.las");
+    for (CloudFile* cloud : {static_cast<CloudFile*>(&a), static_cast<CloudFile*>(&b), static_cast<CloudFile*>(&c),
+                             static_cast<CloudFile*>(&d)})
+        cloud->SetTmpNames();
+    EXPECT_EQ(a.getCacheName(), cacheTools::getEncryptedFileName("/data/Survey.las"));
+    EXPECT_EQ(a.getCacheName().size(), 32);
+    EXPECT_EQ(a.internalNameXYZ, b.internalNameXYZ);
+    EXPECT_NE(a.getCacheName(), c.getCacheName());
+    const QString root = dir.filePath("cache");
+    EXPECT_EQ(a.internalNameXYZ, root + "/" + a.getCacheName().left(4) + "/" + a.getCacheName());
+    EXPECT_EQ(d.internalNameXYZ, root + "/VexalServerCache/Temp/" + a.getCacheName().left(4) + "/" + a.getCacheName());
+    EXPECT_EQ(a.internalNameBBox, a.internalNameXYZ + ".box");
+    EXPECT_EQ(a.internalNameEdit, a.internalNameXYZ + ".edit");
+    EXPECT_TRUE(QFileInfo(a.internalNameXYZ).dir().exists());
+}
+
+TEST_F(CloudFileTest, ReadRefusesAnEmptyNameAndQueuesOtherwise)
+{
+    AsciiFile cloud(QString{});
+    QString err;
+    EXPECT_EQ(cloud.Read(QString(), err), tvError);
+    EXPECT_EQ(err, "No filename specified");
+    EXPECT_EQ(queue.waitingCount() + queue.startedCount(), 0);
+}
+
+TEST_F(CloudFileTest, SummaryIsReadLazilyRelativeToTheGlobalOrigin)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(1000));
+    LasFile cloud(las);
+    double zmin = 1e9, zmax = -1e9;
+    EXPECT_FALSE(cloud.GetAutoscale(zmin, zmax)); // no summary yet
+    EXPECT_EQ(zmin, 1e9);
+    QString err;
+    EXPECT_EQ(cloud.CheckCache(err), tvError);
+    convert(cloud, las);
+    EXPECT_EQ(host.converted, QStringList{las});
+
+    SDoubleBBox box;
+    EXPECT_FALSE(cloud.getBoundBoxChecked(box)); // the first call hands out the empty box
+    EXPECT_EQ(box.m_XMax, 0.0);
+    EXPECT_TRUE(cloud.getBoundBoxChecked(box));
+    EXPECT_EQ(cloud.GetPtsNum(), 1000u);
+    EXPECT_TRUE(appstate.coordInfo.isGOSet());
+    EXPECT_EQ(appstate.coordInfo.GetOriginX(), 500000.0);
+    EXPECT_DOUBLE_EQ(box.m_XMin, 100.0);
+    EXPECT_NEAR(box.m_YMax, 100.9, 1e-6);
+    EXPECT_TRUE(cloud.GetAutoscale(zmin, zmax));
+    EXPECT_DOUBLE_EQ(zmin, 100.0); // absolute
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
+}
+
+TEST_F(CloudFileTest, VoidBoundBoxNeverHandsOutABoxNotReadYet)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(100));
+    LasFile cloud(las);
+    convert(cloud, las);
+    SDoubleBBox box;
+    cloud.getBoundBox(box);
+    EXPECT_DOUBLE_EQ(box.m_XMin, 100.0);
+}
+
+TEST_F(CloudFileTest, LocationChangesAreRefusedWhenEditedOrShortOfMemory)
+{
+    FakePointsFactory factory;
+    CloudFile::setPointsFactory(&factory);
+    LasFile cloud("/data/a.las");
+    cloud.SetFileName("/data/a.las");
+
+    cloud.setEdited(true);
+    cloud.setLocation(true);
+    ASSERT_EQ(shell.messages.size(), 1);
+    EXPECT_EQ(shell.messages.last(),
+              "Information: Cannot change location, point cloud has been modified. Save your changes first.");
+    cloud.setEdited(false);
+
+    // 30 million points need 1.11 GB plus the 256 MiB reserve.
+    CloudFile::setAvailableMemorySource([] { return quint64(1) << 30; });
+    cloud.setLocation(true);
+    EXPECT_EQ(shell.messages.last(), "Information: Cannot change location, not enough memory.");
+    EXPECT_FALSE(cloud.hasRamCache());
+    factory.last->count = 0;
+    CloudFile::setAvailableMemorySource([] { return quint64(255) << 20; });
+    cloud.setLocation(true);
+    EXPECT_EQ(shell.messages.size(), 3);
+
+    CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
+    cloud.setLocation(true);
+    EXPECT_TRUE(cloud.hasRamCache());
+    EXPECT_FALSE(cloud.isChangingLocation());
+    EXPECT_EQ(host.locationChanges, 1);
+    cloud.setLocation(true); // already in memory: nothing
+    EXPECT_EQ(host.locationChanges, 1);
+    cloud.setLocation(false);
+    EXPECT_FALSE(cloud.hasRamCache());
+    cloud.setLocation(false); // already on disk: nothing
+    EXPECT_EQ(shell.messages.size(), 3);
+}
+
+TEST_F(CloudFileTest, ViewsAndClassesGoThroughThePoints)
+{
+    FakePointsFactory factory;
+    CloudFile::setPointsFactory(&factory);
+    AsciiFile cloud("/data/a.txt");
+    cloud.enableView(2);
+    cloud.enableView(3);
+    cloud.disableView(2);
+    EXPECT_EQ(cloud.getEnabledViewsIds(), QSet<int>{3});
+    EXPECT_EQ(factory.last->attached, QSet<int>{3});
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{3, 9}));
+}
+
+TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)
+{
+    DataFileFactory factory;
+    EXPECT_EQ(factory.typeOfSuffix("laz"), etLAS);
+    EXPECT_EQ(factory.descriptionOfSuffix("pts"), "Cyclone PTS point cloud");
+    EXPECT_NE(dynamic_cast<LasFile*>(factory.createCloudFile(etLAS, "a.las").get()), nullptr);
+    EXPECT_NE(dynamic_cast<AsciiFile*>(factory.createCloudFile(etTXT, "a.txt").get()), nullptr);
+    EXPECT_NE(dynamic_cast<LoadedFile*>(factory.createCloudFile(etLoaded, "a.hdr").get()), nullptr);
+    EXPECT_EQ(factory.createCloudFile(etIMG, "a.tif"), nullptr);
+    EXPECT_EQ(factory.createImageFile("a.tif"), nullptr);
+}
+
+} // namespace
