@@ -1,0 +1,170 @@
+// Converts generated LAS surveys into cube caches through the conversion job, first one job
+// alone and then several at once on the thread pool, and prints points per second of the
+// whole job (read, build, statistics, shuffle, side files), the split between its phases and
+// the peak memory, next to a plain LAS read of the same file.
+// Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
+//                         [work folder, default a temporary one]
+#include "PointsConversion/CloudFileConverter.h"
+
+#include "SampleSurvey/SampleSurveyGenerator.h"
+
+#include "las/LasReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+long procStatusKiB(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The kernel resets the peak resident size when "5" is written to clear_refs.
+void resetPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Times of the job's phases, taken from its progress texts on its own thread.
+struct PhaseClock {
+    QElapsedTimer timer;
+    qint64 firstPass = -1, reorder = -1, shuffle = -1, done = -1;
+
+    void watch(CloudFileConverter& job)
+    {
+        QObject::connect(&job, &CloudFileConverter::progressChanged, &job,
+                         [this](QString text, QString) {
+                             const qint64 t = timer.nsecsElapsed();
+                             if (firstPass < 0 && text.startsWith("[1/2 - "))
+                                 firstPass = t;
+                             else if (reorder < 0 && text == "[reorder]")
+                                 reorder = t;
+                             else if (shuffle < 0 && text.startsWith("[2/2 - "))
+                                 shuffle = t;
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&job, &CloudFileConverter::finished, &job,
+                         [this] { done = timer.nsecsElapsed(); }, Qt::DirectConnection);
+    }
+};
+
+std::unique_ptr<CloudFileConverter> makeJob(const QString& las, const QString& folder, int i)
+{
+    auto job = std::make_unique<CloudFileConverter>();
+    QDir().mkpath(folder + "/cache");
+    job->setSource(etLAS, las, folder + QString("/cache/survey%1").arg(i));
+    SConversionSettings settings;
+    settings.lowDiskSpaceGB = 0;
+    job->setSettings(settings);
+    return job;
+}
+
+double mps(quint64 points, qint64 ns)
+{
+    return ns > 0 ? double(points) * 1e3 / double(ns) : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const quint64 points = argc > 1 ? QByteArray(argv[1]).toULongLong() : 20000000ull;
+    const int parallel = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
+    QTemporaryDir temp;
+    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : temp.path();
+    // The job's trace lines stay quiet; warnings and worse still show.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    QDir().mkpath(folder);
+
+    std::printf("generating %d survey(s) of %llu points...\n", parallel, (unsigned long long)points);
+    std::vector<QString> files;
+    for (int i = 0; i < parallel; ++i) {
+        const QString las = folder + QString("/survey%1.las").arg(i);
+        if (!QFile::exists(las)) {
+            SampleSurveyOptions options;
+            options.seed = quint64(i + 1);
+            options.pointCount = points;
+            writeSampleSurvey(las.toStdString(), options);
+        }
+        files.push_back(las);
+    }
+
+    // Baseline: decoding every point of the file once, nothing else.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        LasReader reader(files[0].toStdString());
+        LasPointBlock block;
+        quint64 n = 0;
+        while (const size_t got = reader.readBlock(block))
+            n += got;
+    }
+    const qint64 readNs = timer.nsecsElapsed();
+
+    resetPeak();
+    const long baseKiB = procStatusKiB("VmRSS:");
+    auto job = makeJob(files[0], folder, 0);
+    PhaseClock clock;
+    clock.watch(*job);
+    clock.timer.start();
+    job->run();
+    const quint64 written = job->pointsWritten();
+    const long peakKiB = procStatusKiB("VmHWM:");
+    const double total = double(clock.done);
+    std::printf("one job: %.2f M pts/s whole job (%llu points in %.2f s; plain LAS read: %.1f M pts/s, job at %.0f %%)\n",
+                mps(written, clock.done), (unsigned long long)written, total / 1e9, mps(points, readNs),
+                100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
+    std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
+                "cube close %.1f %%, shuffle and side files %.1f %%\n",
+                100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
+                100.0 * (clock.shuffle - clock.reorder) / total, 100.0 * (clock.done - clock.shuffle) / total);
+    std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
+                (peakKiB - baseKiB) / 1024, baseKiB / 1024);
+    job.reset();
+
+    if (parallel > 1) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(parallel);
+        resetPeak();
+        const long before = procStatusKiB("VmRSS:");
+        std::vector<std::unique_ptr<CloudFileConverter>> jobs;
+        for (int i = 0; i < parallel; ++i)
+            jobs.push_back(makeJob(files[size_t(i)], folder, 100 + i));
+        timer.restart();
+        for (auto& j : jobs)
+            j->startOn(&pool);
+        pool.waitForDone();
+        const qint64 ns = timer.nsecsElapsed();
+        quint64 sum = 0;
+        for (auto& j : jobs)
+            sum += j->pointsWritten();
+        const long peak = procStatusKiB("VmHWM:");
+        std::printf("%d jobs at once: %.2f M pts/s together (%.2f per job, %.0f %% of %d x one job), %.2f s\n",
+                    parallel, mps(sum, ns), mps(sum, ns) / parallel,
+                    100.0 * mps(sum, ns) / (parallel * mps(written, clock.done)), parallel, double(ns) / 1e9);
+        std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the jobs)\n", peak / 1024,
+                    (peak - before) / 1024, before / 1024);
+    }
+    return 0;
+}
