@@ -7,7 +7,7 @@
 #include <cuda_runtime.h>
 #include <thrust/count.h>
 #include <thrust/execution_policy.h>
-#include <thrust/extrema.h>
+#include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
 #include <thrust/transform.h>
 
@@ -17,6 +17,7 @@ namespace quillant::pipeline {
 namespace {
 
 constexpr int kLaunchOutOfResources = 7;
+constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 
 // One thread per item; threads beyond the last item drop out.
 template <class Kernel>
@@ -103,14 +104,9 @@ public:
         return status;
     }
 
-    void findExtremes(const CF_Point* points, int n, CF_Point out[6]) override
+    Bounds findLimits(const CF_Point* points, int n) override
     {
-        auto x = thrust::minmax_element(thrust::device, points, points + n, compare_X_value());
-        auto y = thrust::minmax_element(thrust::device, points, points + n, compare_Y_value());
-        auto z = thrust::minmax_element(thrust::device, points, points + n, compare_Z_value());
-        const CF_Point* at[6] = {x.first, x.second, y.first, y.second, z.first, z.second};
-        for (int i = 0; i < 6; ++i)
-            cudaMemcpy(&out[i], at[i], sizeof(CF_Point), cudaMemcpyDeviceToHost);
+        return thrust::transform_reduce(thrust::device, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
     }
     void sortByGroup(CF_IndexToGroup* itg, int n) override
     {

@@ -32,15 +32,14 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     print_message("Calculating limits", 3);
     CF_DecompositionGridParameters g;
     if (m_points_count > 0) {
-        CF_Point ext[6];
-        m_backend->findExtremes(m_dev->points.get(), m_points_count, ext);
+        const Bounds b = m_backend->findLimits(m_dev->points.get(), m_points_count);
         check_cuda_error();
-        g.min_x = ext[0].x;
-        g.max_x = ext[1].x;
-        g.min_y = ext[2].y;
-        g.max_y = ext[3].y;
-        g.min_z = ext[4].z;
-        g.max_z = ext[5].z;
+        g.min_x = b.lo[0];
+        g.max_x = b.hi[0];
+        g.min_y = b.lo[1];
+        g.max_y = b.hi[1];
+        g.min_z = b.lo[2];
+        g.max_z = b.hi[2];
     }
     print_message("Min X: ", g.min_x, 4);
     print_message("Max X: ", g.max_x, 4);

@@ -7,7 +7,7 @@
 #include "pipeline/detail/DeviceBackend.h"
 
 #include <thrust/count.h>
-#include <thrust/extrema.h>
+#include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
 #include <thrust/system/omp/execution_policy.h>
 #include <thrust/transform.h>
@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU offers
 constexpr int kLaunchOutOfResources = 7;
+constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
 
 std::uint64_t availableSystemMemory()
@@ -75,18 +76,9 @@ public:
         return status;
     }
 
-    void findExtremes(const CF_Point* points, int n, CF_Point out[6]) override
+    Bounds findLimits(const CF_Point* points, int n) override
     {
-        const auto pol = thrust::omp::par;
-        auto x = thrust::minmax_element(pol, points, points + n, compare_X_value());
-        auto y = thrust::minmax_element(pol, points, points + n, compare_Y_value());
-        auto z = thrust::minmax_element(pol, points, points + n, compare_Z_value());
-        out[0] = *x.first;
-        out[1] = *x.second;
-        out[2] = *y.first;
-        out[3] = *y.second;
-        out[4] = *z.first;
-        out[5] = *z.second;
+        return thrust::transform_reduce(thrust::omp::par, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
     }
     void sortByGroup(CF_IndexToGroup* itg, int n) override
     {

@@ -87,6 +87,26 @@ struct compareITG {
     }
 };
 
+// The limits of the cloud in one pass over the points (any exact minimum and maximum serves).
+struct Bounds {
+    double lo[3];
+    double hi[3];
+};
+struct boundsOfPoint {
+    __host__ __device__ Bounds operator()(const CF_Point& p) const { return Bounds{{p.x, p.y, p.z}, {p.x, p.y, p.z}}; }
+};
+struct mergeBounds {
+    __host__ __device__ Bounds operator()(const Bounds& a, const Bounds& b) const
+    {
+        Bounds r;
+        for (int k = 0; k < 3; ++k) {
+            r.lo[k] = b.lo[k] < a.lo[k] ? b.lo[k] : a.lo[k];
+            r.hi[k] = b.hi[k] > a.hi[k] ? b.hi[k] : a.hi[k];
+        }
+        return r;
+    }
+};
+
 // Counting predicates.
 struct equaltype {
     int cls;

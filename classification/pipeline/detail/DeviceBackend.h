@@ -42,8 +42,8 @@ public:
 
     virtual DeviceStatus synchronize() = 0;
 
-    // Positions of the extremes: min x, max x, min y, max y, min z, max z (n > 0).
-    virtual void findExtremes(const CF_Point* points, int n, CF_Point out[6]) = 0;
+    // Smallest and largest x, y and z of the points (n > 0).
+    virtual Bounds findLimits(const CF_Point* points, int n) = 0;
     virtual void sortByGroup(CF_IndexToGroup* itg, int n) = 0;          // stable
     virtual std::int64_t countClass(const CF_Point* points, int n, int cls) = 0;
     virtual std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) = 0;
