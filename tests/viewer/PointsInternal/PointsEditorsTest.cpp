@@ -1,0 +1,260 @@
+#include "PointsInternal/HDDPointsEditor.h"
+#include "PointsInternal/HDDPointsProvider.h"
+#include "PointsInternal/LASPointsEditor.h"
+#include "PointsInternal/RAMPointsCacheBuilder.h"
+#include "PointsInternal/RAMPointsEditor.h"
+#include "ProviderFixtures.h"
+#include "las/LasReader.h"
+#include "las/LasRecordCodec.h"
+#include "las/LasWriter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace providertest;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+SDoubleBBox box10()
+{
+    SDoubleBBox b;
+    b.m_XMax = b.m_YMax = b.m_ZMax = 10;
+    return b;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// n points of `format`; point i has class i % 3, point 3 carries the withheld flag.
+void writeLas(const QString& path, int format, int n)
+{
+    LasScaling scaling;
+    LasHeader header = LasWriter::newHeader(format >= 6 ? 4 : 2, format, scaling);
+    LasWriter writer(path.toStdString(), header);
+    std::vector<LasPoint> points(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        points[size_t(i)].x = i * 0.01;
+        points[size_t(i)].y = i * 0.02;
+        points[size_t(i)].z = 1.0;
+        points[size_t(i)].returnNumber = 1;
+        points[size_t(i)].numberOfReturns = 1;
+        points[size_t(i)].classification = std::uint8_t(i % 3);
+        points[size_t(i)].classFlags = i == 3 ? LasClassFlag::kWithheld : 0;
+    }
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
+// The classification byte (formats 0-5) or class byte (6-10) of every record, in file order.
+std::vector<int> recordClassBytes(const QString& path)
+{
+    LasReader reader(path.toStdString());
+    const int format = reader.header().pointFormat();
+    std::vector<std::uint8_t> raw(size_t(reader.pointCount()) * reader.recordLength());
+    reader.readRawRecords(raw.data(), size_t(reader.pointCount()));
+    std::vector<int> out;
+    for (size_t i = 0; i < reader.pointCount(); ++i)
+        out.push_back(raw[i * reader.recordLength() + (format >= 6 ? 16 : 15)]);
+    return out;
+}
+
+class LasWriteBack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        cacheTools::setCacheRoot(dir.filePath("cache"));
+        las = dir.filePath("a.las");
+    }
+    void TearDown() override { cacheTools::setCacheRoot(QString()); }
+    // A stale header copy in the cloud's cache folder.
+    QString makeStaleHeaderCopy()
+    {
+        const QString hdr = LASPointsEditor::headerCopyPath(las);
+        QDir().mkpath(QFileInfo(hdr).path());
+        QFile f(hdr);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stale");
+        return hdr;
+    }
+    QStringList folderEntries() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    QTemporaryDir dir;
+    QString las;
+};
+
+} // namespace
+
+TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.las");
+    const QString base = writeDiskCache(dir.filePath("cache"), source, {{box10(), {}, 70000, 0, true, 0}});
+    HDDPointsCachePtr cache(new HDDPointsCache(source));
+    const QString cube = cache->cubes.first().getCacheFileName();
+    const QByteArray before = bytesOf(cube);
+
+    HDDPointsEditor editor(cache);
+    editor.updatePointClass(40000, 7);
+    editor.updatePointClass(40000, 9); // the later update wins
+    editor.updatePointClass(123456789, 3); // an id no cube holds changes nothing
+    editor.flush();
+    TempFilePool::getInstance().closeAll();
+    EXPECT_EQ(editor.lastAffectedPoints(), 1);
+    EXPECT_EQ(editor.lastRewrittenPortions(), 1);
+    EXPECT_EQ(editor.pendingCount(), 0);
+
+    const QByteArray after = bytesOf(cube);
+    ASSERT_EQ(after.size(), before.size());
+    QList<int> differing;
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            differing.append(i);
+    // Only the class (2 bytes) of point 40000 in portion 1: header 79 bytes, then portion 0 of
+    // 32768 records of 29 bytes, then portion 1's coordinates, colours and intensities.
+    const int record = 12 + 4 + 4 + 2 + 4 + 1;
+    const int classAt = 79 + 32768 * record + 32768 * (12 + 4 + 4) + (40000 - 32768) * 2;
+    EXPECT_EQ(differing, (QList<int>{classAt, classAt + 1}).mid(0, differing.size()));
+    EXPECT_FALSE(differing.isEmpty());
+    // Class lists only grow: every earlier class stays, the new one is added, also on disk.
+    EXPECT_EQ(cache->getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(ClassesFile(base + ".classList").getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
+
+    HDDPointsProvider reader(cache);
+    reader.reset(DT_COORDS | DT_IDS, Planes());
+    int changed = 0;
+    for (const auto& b : readAll(reader))
+        for (int i = 0; i < b->pointsCount; ++i)
+            changed += b->classes[i] == 9 ? (b->ids[i] == 40000 ? 1 : 100) : 0;
+    EXPECT_EQ(changed, 1);
+    TempFilePool::getInstance().closeAll();
+    cacheTools::setCacheRoot(QString());
+}
+
+TEST(RAMPointsEditor, ChangesSharedBuffersAtOnceAndAddsClassesAtFlush)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("ram.las");
+    writeDiskCache(dir.filePath("cache"), source, {{box10(), {}, 500, 0, true, 0}});
+    HDDPointsProvider disk(HDDPointsCachePtr(new HDDPointsCache(source)));
+    RAMPointsCacheBuilder builder;
+    RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy());
+    RAMPointsEditor editor(ram);
+    editor.updatePointClass(17, 12);
+    editor.updatePointClass(100000, 13); // not held: ignored
+    EXPECT_EQ(ram->buffersToIds[17]->classes[ram->bufferPosToIds[17]], 12);
+    EXPECT_FALSE(ram->getClasses().contains(12));
+    editor.flush();
+    EXPECT_EQ(ram->getClasses(), (QSet<short>{0, 1, 2, 3, 4, 12}));
+    TempFilePool::getInstance().closeAll();
+    cacheTools::setCacheRoot(QString());
+}
+
+TEST_F(LasWriteBack, WritesNewClassesKeepsFlagsOrderAndRefreshesTheHeaderCopy)
+{
+    writeLas(las, 1, 20);
+    const QString hdr = makeStaleHeaderCopy();
+    const QByteArray before = bytesOf(las);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(3, 6);  // carries the withheld flag
+    editor.updatePointClass(5, 17);
+    editor.updatePointClass(19, 2);
+    editor.flush();
+    EXPECT_EQ(editor.pendingCount(), 0);
+
+    const std::vector<int> classes = recordClassBytes(las);
+    ASSERT_EQ(classes.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        int expected = i % 3;
+        if (i == 3)
+            expected = 0x80 | 6; // the withheld flag (bit 7) stays
+        if (i == 5)
+            expected = 17;
+        if (i == 19)
+            expected = 2;
+        EXPECT_EQ(classes[size_t(i)], expected) << "point " << i;
+    }
+    LasReader reader(las.toStdString());
+    EXPECT_EQ(reader.header().generatingSoftwareText(), "VexalEditor_3.0.1415");
+    EXPECT_EQ(reader.pointCount(), 20u);
+    LasPoint p;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(reader.readNextPoint(p));
+        EXPECT_DOUBLE_EQ(p.x, i * 0.01) << "order and coordinates stay";
+    }
+    const QByteArray after = bytesOf(las);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(bytesOf(hdr), after.left(512));
+    EXPECT_EQ(folderEntries(), QStringList{"a.las"}) << "no copy or temporary stays beside it";
+}
+
+TEST_F(LasWriteBack, ClassAbove255KeepsItsLow8BitsInFormatsWithAWholeClassByte)
+{
+    writeLas(las, 6, 10);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(4, 300);
+    editor.flush();
+    EXPECT_EQ(recordClassBytes(las)[4], 44);
+}
+
+TEST_F(LasWriteBack, ClassTheFormatCannotHoldFailsTheSaveAndChangesNothing)
+{
+    writeLas(las, 1, 10);
+    const QString hdr = makeStaleHeaderCopy();
+    const QByteArray before = bytesOf(las);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(2, 5);
+    editor.updatePointClass(4, 300); // 44 does not fit the 5 class bits of format 1
+    EXPECT_THAT([&] { editor.flush(); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr("a.las"), HasSubstr("class 300 of point 4"))));
+    EXPECT_EQ(bytesOf(las), before);
+    EXPECT_EQ(editor.pendingCount(), 2) << "the changes stay for a later save";
+    EXPECT_EQ(bytesOf(hdr), QByteArray("stale"));
+    EXPECT_EQ(folderEntries(), QStringList{"a.las"});
+}
+
+TEST_F(LasWriteBack, WriteFailureHalfwayLeavesTheSourceAndRemovesThePartialCopy)
+{
+    writeLas(las, 0, 20000); // about 400 kB
+    const QString hdr = makeStaleHeaderCopy();
+    const QByteArray before = bytesOf(las);
+    ASSERT_GT(before.size(), 300000);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(15000, 7);
+    // Files of this process may not grow past 100 kB: the copy fails halfway.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        editor.flush();
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_THAT(error, HasSubstr("a.las"));
+    EXPECT_EQ(bytesOf(las), before);
+    EXPECT_EQ(editor.pendingCount(), 1);
+    EXPECT_EQ(bytesOf(hdr), QByteArray("stale"));
+    EXPECT_EQ(folderEntries(), QStringList{"a.las"});
+    // The same editor saves once the disk lets it.
+    editor.flush();
+    EXPECT_EQ(recordClassBytes(las)[15000], 7);
+    EXPECT_EQ(bytesOf(hdr), bytesOf(las).left(512));
+}

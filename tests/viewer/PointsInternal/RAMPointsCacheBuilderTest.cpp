@@ -1,0 +1,144 @@
+#include "PointsInternal/CubePointsProvider.h"
+#include "PointsInternal/RAMPointsCacheBuilder.h"
+#include "PointsInternal/RAMPointsCacheBuilderAsync.h"
+#include "PointsInternal/PointsBufferPool.h"
+#include "ProviderFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <cstring>
+
+using namespace providertest;
+
+namespace {
+
+// A provider over points given in memory: n points in a 1 x 1 x 1 box near the origin,
+// delivered in one pass, with ids as given.
+class ListProvider : public PointsProvider {
+public:
+    ListProvider(int n, bool withIds, unsigned idStep = 1, SDoubleBBox box = unitBox())
+        : n(n), withIds(withIds), idStep(idStep), box(box)
+    {
+    }
+    static SDoubleBBox unitBox()
+    {
+        SDoubleBBox b;
+        b.m_XMax = b.m_YMax = b.m_ZMax = 1.0;
+        return b;
+    }
+    QString getSourceName() const override { return "list"; }
+    qint64 getPointsCount() const override { return n; }
+    qint64 getVisiblePointsCount() const override { return n; }
+    SDoubleBBox getBoundBox() const override { return box; }
+    QSet<short> getClasses() const override { return {1}; }
+    void setDedicatedColor(SRGBA) override {}
+    void displayParamsChanged() override {}
+    void reset(int, Planes) override { next = 0; }
+    void resetForDisplay(int, Planes, DisplayMode, QSet<short>) override { next = 0; }
+    PointsBufferPtr readPoints(int max) override
+    {
+        PointsBufferPtr b = PointsBufferPool::getInstance()->getBuffer(5000);
+        const int k = std::min({max, 5000, n - next});
+        for (int i = 0; i < k; ++i) {
+            b->coords[3 * i] = b->coords[3 * i + 1] = b->coords[3 * i + 2] = 0.5f;
+            b->classes[i] = 1;
+            b->ids[i] = unsigned(next + i) * idStep;
+        }
+        b->pointsCount = std::max(k, 0);
+        b->containsCoords = b->containsClasses = true;
+        b->containsColors = b->containsIntensities = b->containsAttributes = b->containsLasts = false;
+        b->containsIds = withIds;
+        next += std::max(k, 0);
+        return b;
+    }
+    void finish() override {}
+    PointsProviderPtr getCopy() const override { return PointsProviderPtr(new ListProvider(n, withIds, idStep, box)); }
+
+private:
+    int n;
+    bool withIds;
+    unsigned idStep;
+    SDoubleBBox box;
+    int next = 0;
+};
+
+} // namespace
+
+TEST(RAMPointsCacheBuilder, FullBufferThenASecondOfOnePoint)
+{
+    RAMPointsCacheBuilder builder;
+    RAMPointsCachePtr one = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16384, true)));
+    ASSERT_EQ(one->cubes.size(), 1u);
+    EXPECT_EQ(one->cubes.front().buffers.size(), 1);
+    RAMPointsCachePtr two = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16385, true)));
+    ASSERT_EQ(two->cubes.size(), 1u);
+    const RAMCube& cube = two->cubes.front();
+    ASSERT_EQ(cube.buffers.size(), 2);
+    EXPECT_EQ(cube.buffers[0]->pointsCount, 16384);
+    EXPECT_EQ(cube.buffers[1]->pointsCount, 1);
+    EXPECT_EQ(cube.pointsCount, 16385);
+    EXPECT_EQ(two->buffersToIds[16384], cube.buffers[1].data());
+    EXPECT_EQ(two->bufferPosToIds[16384], 0);
+}
+
+TEST(RAMPointsCacheBuilder, IdTablesGrowForIdsBeyondTheCountAndStayWithoutIds)
+{
+    RAMPointsCacheBuilder builder;
+    RAMPointsCachePtr sparse = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(3, true, 5000)));
+    EXPECT_EQ(sparse->buffersToIds.size(), 10000 + 1000);
+    EXPECT_EQ(sparse->bufferPosToIds.size(), 11000);
+    EXPECT_NE(sparse->buffersToIds[10000], nullptr);
+    EXPECT_EQ(sparse->buffersToIds[1], nullptr);
+    EXPECT_TRUE(sparse->setPointClass(5000, 9));
+    EXPECT_FALSE(sparse->setPointClass(1, 9));
+    EXPECT_FALSE(sparse->setPointClass(99999, 9));
+
+    RAMPointsCachePtr noIds = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, false)));
+    EXPECT_EQ(noIds->buffersToIds.size(), 10);
+    for (PointsBuffer* b : noIds->buffersToIds)
+        EXPECT_EQ(b, nullptr);
+}
+
+TEST(RAMPointsCacheBuilder, CubeEdgeFromDensity)
+{
+    SDoubleBBox flat = ListProvider::unitBox();
+    flat.m_ZMax = 0.0;
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(100, true, 1, flat))), 2.0);
+    SDoubleBBox big;
+    big.m_XMax = big.m_YMax = big.m_ZMax = 1000.0;
+    // 1e6 points in 1e9 m3: size = (2097152 * 1000)^(1/3) = 1280 -> 2048 -> a quarter, 512.
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000000, true, 1, big))), 512.0);
+}
+
+TEST(RAMPointsCacheBuilderAsync, EachRequestAnnouncedOnceInOrder)
+{
+    RAMPointsCacheBuilderAsync async;
+    QSignalSpy ready(&async, &RAMPointsCacheBuilderAsync::ramCacheReady);
+    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, true)));
+    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(20, true)));
+    while (ready.size() < 2)
+        ASSERT_TRUE(ready.wait(10000));
+    const auto first = ready.at(0).at(0).value<RAMPointsCachePtr>();
+    const auto second = ready.at(1).at(0).value<RAMPointsCachePtr>();
+    EXPECT_EQ(first->pointsCount, 10u);
+    EXPECT_EQ(second->pointsCount, 20u);
+    EXPECT_NE(first, second);
+}
+
+TEST(RAMPointsCacheBuilderAsync, AFailedBuildIsAnnouncedAsAFailure)
+{
+    class Broken : public ListProvider {
+    public:
+        Broken() : ListProvider(10, true) {}
+        PointsBufferPtr readPoints(int) override { throw std::runtime_error("cube file is broken"); }
+    };
+    RAMPointsCacheBuilderAsync async;
+    QSignalSpy failed(&async, &RAMPointsCacheBuilderAsync::ramCacheFailed);
+    QSignalSpy ready(&async, &RAMPointsCacheBuilderAsync::ramCacheReady);
+    async.buildCacheFromProvider(PointsProviderPtr(new Broken()));
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains("cube file is broken"));
+    EXPECT_EQ(ready.size(), 0);
+}
