@@ -3,7 +3,7 @@
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 
-#include "PointsInternal/CubeCacheWriter.h"
+#include "PointsConversion/detail/ConversionCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
 
 #include "Settings/ViewerState.h"
@@ -140,7 +140,7 @@ void CloudFileConverter::setEndFlag(bool value)
     emit setEndFlagRandomizer();
 }
 
-void CloudFileConverter::setWriter(CubeCacheWriter* writer)
+void CloudFileConverter::setWriter(ConversionCacheWriter* writer)
 {
     std::lock_guard lock(m_writerMutex);
     m_writer = writer;
@@ -199,7 +199,7 @@ void CloudFileConverter::removeCache()
                    << ": some files of the cache stay";
 }
 
-bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
+bool CloudFileConverter::commitCache(ConversionCacheWriter& writer, const SCacheBox& box,
                                      const QVector<int>& classes)
 {
     QFile source(m_fileToConvert);
@@ -211,15 +211,14 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     const QByteArray header = source.read(kHeaderBytes);
     source.close();
 
-    QObject::connect(&writer.randomizer(), &PointCacheRandomizer::processState, &writer.randomizer(),
-                     [this](int all, int current) { randomizerState(all, current); },
-                     Qt::DirectConnection);
-    QObject::connect(&writer.randomizer(), &PointCacheRandomizer::progressChanged, &writer.randomizer(),
-                     [this](QString text, QString) { emit progressChanged(text, m_fileToConvert); },
-                     Qt::DirectConnection);
+    const QString format = m_type == etLoaded ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
+    const auto progress = [this, &format](int all, int current) {
+        randomizerState(all, current);
+        emit progressChanged(format.arg(current).arg(all), m_fileToConvert);
+    };
     bool complete = false;
     try {
-        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded);
+        complete = writer.commit(box, classes, header, m_fileToConvert, progress);
     } catch (const std::exception& e) {
         throw CacheWriteFailure(e.what());
     }

@@ -4,7 +4,7 @@
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsConversion/detail/PointBlock.h"
 
-#include "PointsInternal/CubeCacheWriter.h"
+#include "PointsConversion/detail/ConversionCacheWriter.h"
 
 #include "Common/CheckDiskSpace.h"
 
@@ -117,7 +117,7 @@ void CloudFileConverter::processLASFormat()
     emit progressChanged(QString("[%1%]").arg(0), f);
     reader.seek(0);
 
-    CubeCacheWriter writer(base.path(), base.fileName());
+    ConversionCacheWriter writer(base.path(), base.fileName());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
 

@@ -91,6 +91,8 @@ TEST_F(ConversionTest, LasFileBecomesACompleteCache)
     EXPECT_EQ(content.idsSeen.begin()->first, 0);
     EXPECT_EQ(content.idsSeen.rbegin()->first, 4999);
     EXPECT_EQ(content.classes.at(5), 1667);
+    // Shuffled: the records no longer follow the source order.
+    EXPECT_FALSE(std::is_sorted(content.ids.begin(), content.ids.end()));
 
     QFile source(las);
     source.open(QIODevice::ReadOnly);
@@ -379,6 +381,26 @@ TEST_F(ConversionTest, StopDuringTheFirstPassLeavesNoCacheFiles)
     EXPECT_EQ(run.error.size(), 0);
     EXPECT_EQ(run.finished.size(), 1);
     EXPECT_LT(job.getPrec(), 100);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+TEST_F(ConversionTest, StopDuringTheShuffleLeavesNoCacheFiles)
+{
+    const QString las = dir.filePath("big.las");
+    writeLas(las, gridPoints(20000));
+    CloudFileConverter job;
+    prepare(job, las);
+    // Called on a shuffling thread: the stop is thread-safe.
+    QObject::connect(&job, &CloudFileConverter::progressChanged, &job, [&job](QString text, QString) {
+        if (text.startsWith("[2/2 - "))
+            job.setEndFlag(true);
+    }, Qt::DirectConnection);
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.error.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_EQ(job.getPrec(), 100);
+    EXPECT_GE(job.getCubeSize(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
 }
 

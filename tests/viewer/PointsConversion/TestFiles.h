@@ -104,6 +104,7 @@ struct SCacheContent {
     std::map<int, int> idsSeen;          // id -> times seen
     std::map<short, qint64> classes;
     std::vector<SRGBA> colors;
+    std::vector<int> ids;                // in file order, cube after cube
     bool allHaveIds = true;
 };
 
@@ -130,8 +131,10 @@ inline SCacheContent readCache(const QString& cacheBase)
             for (uint i = 0; i < n; ++i) {
                 ++content.classes[cls[i]];
                 content.colors.push_back(rgba[i]);
-                if (hasIds)
+                if (hasIds) {
                     ++content.idsSeen[ids[i]];
+                    content.ids.push_back(ids[i]);
+                }
             }
         }
         reader.finish();
