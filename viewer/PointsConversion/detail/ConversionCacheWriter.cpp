@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -22,8 +23,8 @@ namespace {
 // Each cube's generator is seeded from its name's position: the same cache comes out the
 // same whatever thread shuffles which cube.
 constexpr quint64 kSeed = PointCacheRandomizer::kDefaultSeed;
-// Cubes shuffled at once by one job: the shuffle is memory-bound past this, and each thread
-// holds one cube (about 2 million points, some 70 MB) while it works.
+// Cubes shuffled at once by one job: the shuffle is memory-bound past this. The threads
+// split the memory a single shuffle may hold between them.
 constexpr int kMaxShuffleThreads = 4;
 } // namespace
 
@@ -76,6 +77,10 @@ void ConversionCacheWriter::shuffleAll(const ShuffleProgress& progress)
     int started = 0;
     std::exception_ptr failure;
     std::mutex failureMutex;
+    const int threads = std::min(shuffleThreads(), std::max(count, 1));
+    // The threads share the memory one shuffle may hold, so the peak stays that of a single
+    // shuffle whatever the cloud; larger cubes go through bucket files.
+    const qint64 pointsInMemory = PointCacheRandomizer::kMaxPointsInMemory / threads;
     const auto work = [&] {
         for (;;) {
             if (isStopped())
@@ -96,7 +101,7 @@ void ConversionCacheWriter::shuffleAll(const ShuffleProgress& progress)
             }
             try {
                 std::mt19937_64 random(kSeed + quint64(i) * 0x9e3779b97f4a7c15ull);
-                PointCacheRandomizer::shuffleCubeFile(m_folder + "/" + cubes[i], random);
+                PointCacheRandomizer::shuffleCubeFile(m_folder + "/" + cubes[i], random, pointsInMemory);
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure)
@@ -107,10 +112,14 @@ void ConversionCacheWriter::shuffleAll(const ShuffleProgress& progress)
         // thread ends, so that every byte is on disk.
         TempFilePool::getInstance().closeAll();
     };
-    const int threads = std::min(shuffleThreads(), std::max(count, 1));
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(work);
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the cubes
+        }
+    }
     work();
     for (std::thread& worker : workers)
         worker.join();
