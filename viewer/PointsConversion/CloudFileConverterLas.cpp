@@ -2,6 +2,7 @@
 #include "PointsConversion/CloudFileConverter.h"
 
 #include "PointsConversion/detail/ConversionFailure.h"
+#include "PointsConversion/detail/LasBlockPrefetcher.h"
 #include "PointsConversion/detail/PointBlock.h"
 
 #include "PointsConversion/detail/ConversionCacheWriter.h"
@@ -135,6 +136,8 @@ void CloudFileConverter::processLASFormat()
         }
     };
 
+    // Reading and decoding run a few blocks ahead on their own thread.
+    LasBlockPrefetcher prefetcher(reader);
     for (;;) {
         // No points declared: the pass reports 100 % at once rather than dividing by zero.
         const int percent = totalPts ? int(ConversionRules::roundHalfUp(double(ptsNum) / double(totalPts) * 100.0)) : 100;
@@ -145,11 +148,12 @@ void CloudFileConverter::processLASFormat()
             if (stopped())
                 break;
         }
-        const size_t n = reader.readBlock(block);
-        if (n == 0)
+        const LasPointBlock* read = prefetcher.next();
+        if (!read)
             break;
+        const size_t n = read->size();
         for (size_t i = 0; i < n; ++i) {
-            const LasPoint& p = block[i];
+            const LasPoint& p = (*read)[i];
             const quint64 index = recordIndex++;
             if (m_settings.removeNoise && p.classification == 7) {
                 ++stats.noise;

@@ -317,6 +317,21 @@ TEST_F(ConversionTest, SourceFailuresAreReportedByName)
     }
 }
 
+TEST_F(ConversionTest, TruncatedPointsAreAReadFailure)
+{
+    const QString las = dir.filePath("cut.las");
+    writeLas(las, gridPoints(50000));
+    QFile::resize(las, QFileInfo(las).size() - 1000);
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to open/read file: " + las.toStdString()));
+    EXPECT_EQ(run.deleteCloud.size(), 1);
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
 TEST_F(ConversionTest, EmptyNameIsRefused)
 {
     CloudFileConverter job;
