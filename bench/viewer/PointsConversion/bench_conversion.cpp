@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -97,6 +98,10 @@ int main(int argc, char** argv)
     });
     QDir().mkpath(folder);
 
+    QFile loadavg("/proc/loadavg");
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("machine: %d threads, load average %s", QThread::idealThreadCount(),
+                    loadavg.readLine().constData());
     std::printf("generating %d survey(s) of %llu points...\n", parallel, (unsigned long long)points);
     std::vector<QString> files;
     for (int i = 0; i < parallel; ++i) {
