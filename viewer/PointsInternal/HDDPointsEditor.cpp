@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <stdexcept>
 
 HDDPointsEditor::HDDPointsEditor(HDDPointsCachePtr cache) : pointsCache(std::move(cache))
@@ -23,7 +24,7 @@ HDDPointsEditor::~HDDPointsEditor() = default;
 
 void HDDPointsEditor::updatePointClass(const int& pointId, const short& newClass)
 {
-    uncommitedClassUpdates.insert(pointId, newClass);
+    uncommitedClassUpdates.set(pointId, newClass);
 }
 
 void HDDPointsEditor::flush()
@@ -31,16 +32,12 @@ void HDDPointsEditor::flush()
     QSet<short> newClasses;
     affectedPoints = 0;
     rewrittenPortions = 0;
-    if (!uncommitedClassUpdates.isEmpty() && uncommitedClassUpdates.lastKey() >= 0) {
-        changedBits.assign(size_t(uncommitedClassUpdates.lastKey()) / 64 + 1, 0);
-        lookup.clear();
-        lookup.reserve(uncommitedClassUpdates.size());
-        for (auto it = uncommitedClassUpdates.cbegin(); it != uncommitedClassUpdates.cend(); ++it) {
-            if (it.key() < 0)
-                continue;
-            changedBits[size_t(it.key()) / 64] |= quint64(1) << (it.key() % 64);
-            lookup.insert(it.key(), it.value());
-        }
+    const auto& updates = uncommitedClassUpdates.sorted();
+    if (!updates.empty() && updates.back().first >= 0) {
+        changedBits.assign(size_t(updates.back().first) / 64 + 1, 0);
+        for (const auto& [id, cls] : updates)
+            if (id >= 0)
+                changedBits[size_t(id) / 64] |= quint64(1) << (id % 64);
         for (const HDDCube& cube : std::as_const(pointsCache->cubes))
             flushCube(cube, newClasses);
     }
@@ -50,7 +47,6 @@ void HDDPointsEditor::flush()
                                  + ".classList: cannot be written");
     uncommitedClassUpdates.clear();
     changedBits.clear();
-    lookup.clear();
 }
 
 void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
@@ -68,6 +64,7 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
         qDebug() << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
     writer->begin(ids, false, lasts); // rewritten in place, never truncated
     const qint64 maxId = qint64(changedBits.size()) * 64;
+    const auto& updates = uncommitedClassUpdates.sorted();
     for (qint64 portion = 0;; ++portion) {
         const int n = int(reader->readBuffers(pointsBuffer.data(), colorsBuffer.data(),
                                               intensitiesBuffer.data(), classesBuffer.data(),
@@ -79,7 +76,9 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
             const int id = idsBuffer[size_t(i)];
             if (id < 0 || id >= maxId || !(changedBits[size_t(id) / 64] >> (id % 64) & 1))
                 continue;
-            const short cls = lookup.value(id);
+            const short cls = std::lower_bound(updates.begin(), updates.end(), id,
+                                               [](const std::pair<int, short>& u, int v) { return u.first < v; })
+                                  ->second;
             classesBuffer[size_t(i)] = cls;
             newClasses.insert(cls);
             ++affectedPoints;

@@ -8,9 +8,8 @@
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/PointsEditor.h"
+#include "PointsInternal/detail/PendingClassUpdates.h"
 
-#include <QHash>
-#include <QMap>
 
 #include <memory>
 #include <vector>
@@ -24,7 +23,7 @@ public:
     void flush() override;
 
     // Changes recorded and not yet flushed.
-    int pendingCount() const { return int(uncommitedClassUpdates.size()); }
+    int pendingCount() { return uncommitedClassUpdates.size(); }
     // Points changed and portions rewritten by the last flush (tests and the log).
     qint64 lastAffectedPoints() const { return affectedPoints; }
     qint64 lastRewrittenPortions() const { return rewrittenPortions; }
@@ -33,7 +32,7 @@ private:
     void flushCube(const HDDCube& cube, QSet<short>& newClasses);
 
     HDDPointsCachePtr pointsCache;
-    QMap<int, short> uncommitedClassUpdates;
+    PendingClassUpdates uncommitedClassUpdates;
     // Work arrays of one portion each, owned by the editor.
     std::vector<float> pointsBuffer;
     std::vector<SRGBA> colorsBuffer;
@@ -42,9 +41,8 @@ private:
     std::vector<int> idsBuffer;
     std::unique_ptr<bool[]> isLastsBuffer;
     // During a flush: one bit per id up to the largest changed id, so unchanged points cost
-    // one bit test; changed ones are looked up in `lookup`.
+    // one bit test; changed ones are found by a binary search of the sorted updates.
     std::vector<quint64> changedBits;
-    QHash<int, short> lookup;
     qint64 affectedPoints = 0;
     qint64 rewrittenPortions = 0;
 };

@@ -18,7 +18,7 @@
 
 void LASPointsEditor::updatePointClass(const int& pointId, const short& newClass)
 {
-    uncommitedClassUpdates.insert(pointId, newClass);
+    uncommitedClassUpdates.set(pointId, newClass);
 }
 
 QString LASPointsEditor::headerCopyPath(const QString& sourceName)
@@ -29,7 +29,7 @@ QString LASPointsEditor::headerCopyPath(const QString& sourceName)
 
 void LASPointsEditor::flush()
 {
-    if (uncommitedClassUpdates.isEmpty())
+    if (uncommitedClassUpdates.empty())
         return;
     try {
         writeBack();
@@ -49,13 +49,12 @@ void LASPointsEditor::writeBack()
     const int format = reader.header().pointFormat();
     const int limit = format >= 6 ? 255 : 31;
     // Decided before anything is written: a class the format cannot hold fails the save.
-    for (auto it = uncommitedClassUpdates.cbegin(); it != uncommitedClassUpdates.cend(); ++it) {
-        const int stored = it.value() & 0xFF;
-        if (it.key() >= 0 && quint64(it.key()) < reader.pointCount() && stored > limit)
-            throw std::runtime_error("class " + std::to_string(it.value()) + " of point "
-                                     + std::to_string(it.key()) + " does not fit point format "
-                                     + std::to_string(format) + " (classes 0 to " + std::to_string(limit)
-                                     + ")");
+    const auto& updates = uncommitedClassUpdates.sorted();
+    for (const auto& [id, cls] : updates) {
+        if (id >= 0 && quint64(id) < reader.pointCount() && (cls & 0xFF) > limit)
+            throw std::runtime_error("class " + std::to_string(cls) + " of point " + std::to_string(id)
+                                     + " does not fit point format " + std::to_string(format)
+                                     + " (classes 0 to " + std::to_string(limit) + ")");
     }
     std::unique_ptr<LasWriter> writer = LasWriter::copyOf(path, reader);
     auto& software = writer->header().generatingSoftware;
@@ -63,18 +62,21 @@ void LASPointsEditor::writeBack()
     std::memcpy(software.data(), kSoftwareId, std::min(software.size(), std::strlen(kSoftwareId)));
 
     const size_t recordLength = reader.recordLength();
-    std::vector<std::uint8_t> block(LasReader::kDefaultBlockSize * recordLength);
-    auto next = std::as_const(uncommitedClassUpdates).lowerBound(0);
-    const auto end = uncommitedClassUpdates.cend();
+    // Large blocks: the write-back is a plain stream, bound by the copy of its bytes.
+    constexpr size_t kBlockRecords = 65536;
+    std::vector<std::uint8_t> block(kBlockRecords * recordLength);
+    auto next = std::lower_bound(updates.begin(), updates.end(), 0,
+                                 [](const std::pair<int, short>& u, int id) { return u.first < id; });
+    const auto end = updates.end();
     quint64 index = 0;
     for (;;) {
-        const size_t n = reader.readRawRecords(block.data(), LasReader::kDefaultBlockSize);
+        const size_t n = reader.readRawRecords(block.data(), kBlockRecords);
         if (n == 0)
             break;
         const quint64 blockEnd = index + n;
-        for (; next != end && quint64(next.key()) < blockEnd; ++next)
-            setLasRecordClass(block.data() + (quint64(next.key()) - index) * recordLength, format,
-                              next.value() & 0xFF);
+        for (; next != end && quint64(next->first) < blockEnd; ++next)
+            setLasRecordClass(block.data() + (quint64(next->first) - index) * recordLength, format,
+                              next->second & 0xFF);
         writer->writeRawRecords(block.data(), n);
         index = blockEnd;
     }

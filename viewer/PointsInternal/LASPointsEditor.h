@@ -9,8 +9,8 @@
 // recorded changes stay for a later flush, and std::runtime_error names the file and the
 // problem. GUI thread only.
 #include "PointsInternal/PointsEditor.h"
+#include "PointsInternal/detail/PendingClassUpdates.h"
 
-#include <QMap>
 #include <QString>
 
 class LASPointsEditor : public PointsEditor {
@@ -22,7 +22,7 @@ public:
     void updatePointClass(const int& pointId, const short& newClass) override;
     void flush() override;
 
-    int pendingCount() const { return int(uncommitedClassUpdates.size()); }
+    int pendingCount() { return uncommitedClassUpdates.size(); }
     // The cache's header copy of a source: cache root/first 4 of the cache name/name.hdr.
     static QString headerCopyPath(const QString& sourceName);
 
@@ -31,5 +31,5 @@ private:
     void updateCacheHdrFile() const;
 
     QString fileName;
-    QMap<int, short> uncommitedClassUpdates;
+    PendingClassUpdates uncommitedClassUpdates;
 };
