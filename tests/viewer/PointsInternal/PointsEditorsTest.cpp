@@ -122,12 +122,12 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     for (int i = 0; i < before.size(); ++i)
         if (before[i] != after[i])
             differing.append(i);
-    // Only the class (2 bytes) of point 40000 in portion 1: header 79 bytes, then portion 0 of
-    // 32768 records of 29 bytes, then portion 1's coordinates, colours and intensities.
+    // Only the class of point 40000 (0 -> 9, its low byte) in portion 1: header 79 bytes, then
+    // portion 0 of 32768 records of 27 bytes, then portion 1's coordinates, colours and
+    // intensities.
     const int record = 12 + 4 + 4 + 2 + 4 + 1;
     const int classAt = 79 + 32768 * record + 32768 * (12 + 4 + 4) + (40000 - 32768) * 2;
-    EXPECT_EQ(differing, (QList<int>{classAt, classAt + 1}).mid(0, differing.size()));
-    EXPECT_FALSE(differing.isEmpty());
+    EXPECT_EQ(differing, QList<int>{classAt});
     // Class lists only grow: every earlier class stays, the new one is added, also on disk.
     EXPECT_EQ(cache->getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
     EXPECT_EQ(ClassesFile(base + ".classList").getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
