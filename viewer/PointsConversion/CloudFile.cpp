@@ -303,8 +303,12 @@ void CloudFile::setLocation(bool ram)
             return;
         }
         changingLocation = true;
-        p->moveToMemory([this] {
+        p->moveToMemory([this](bool ok, QString error) {
             changingLocation = false;
+            if (!ok) {
+                showInformation(error);
+                return;
+            }
             if (g_queue && g_queue->host())
                 g_queue->host()->cloudsLocationChanged();
         });

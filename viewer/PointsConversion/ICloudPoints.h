@@ -29,9 +29,9 @@ public:
     virtual void setDedicatedColor(const QColor& color) = 0;
     virtual quint64 pointsCount() = 0;
     virtual bool hasRamCache() const = 0;
-    // Builds the memory cache in the background; `ready` runs in the GUI thread once the
-    // provider reads from memory.
-    virtual void moveToMemory(std::function<void()> ready) = 0;
+    // Builds the memory cache in the background; `done` runs in the GUI thread once the
+    // provider reads from memory (true), or with false and the reason when the build failed.
+    virtual void moveToMemory(std::function<void(bool ok, QString error)> done) = 0;
     virtual void moveToDisk() = 0;
 };
 

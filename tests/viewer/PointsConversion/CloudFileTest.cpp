@@ -1,10 +1,15 @@
 #include "PointsConversion/CloudConvertManager.h"
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/CloudPoints.h"
 #include "PointsConversion/DataFileFactory.h"
 #include "PointsConversion/IConversionHost.h"
 
 #include "TestFiles.h"
+
+#include "PointsInternal/HDDPointsEditor.h"
+#include "PointsInternal/LASPointsEditor.h"
+#include "PointsInternal/RAMPointsEditor.h"
 
 #include "Settings/IApplicationShell.h"
 #include "Settings/ViewerState.h"
@@ -59,10 +64,10 @@ public:
     void setDedicatedColor(const QColor&) override {}
     quint64 pointsCount() override { return count; }
     bool hasRamCache() const override { return inRam; }
-    void moveToMemory(std::function<void()> ready) override
+    void moveToMemory(std::function<void(bool, QString)> done) override
     {
         inRam = true;
-        ready();
+        done(true, QString());
     }
     void moveToDisk() override { inRam = false; }
 
@@ -104,6 +109,7 @@ protected:
     {
         savedCacheDir = appstate.app_cache_dir;
         appstate.app_cache_dir = dir.filePath("cache");
+        cacheTools::setCacheRoot(appstate.app_cache_dir);
         appstate.coordInfo.Reset();
         appstate.shell = &shell;
         queue.setHost(&host);
@@ -254,6 +260,59 @@ TEST_F(CloudFileTest, ViewsAndClassesGoThroughThePoints)
     EXPECT_EQ(cloud.getEnabledViewsIds(), QSet<int>{3});
     EXPECT_EQ(factory.last->attached, QSet<int>{3});
     EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{3, 9}));
+}
+
+class FakeViews : public IViewFeeds {
+public:
+    QList<int> attached;
+    QStringList detached;
+    qint64 lastCount = -1;
+    void attachPointsProvider(int viewId, PointsProviderPtr provider) override
+    {
+        attached << viewId;
+        lastCount = provider->getPointsCount();
+    }
+    void detachPointsProvider(int viewId, const QString& name) override
+    {
+        detached << QString::number(viewId) + ":" + name;
+    }
+};
+
+TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3000));
+    FakeViews views;
+    CloudPointsFactory factory(&views);
+    CloudFile::setPointsFactory(&factory);
+    CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
+    LasFile cloud(las);
+    convert(cloud, las);
+
+    cloud.enableView(1);
+    EXPECT_EQ(views.attached, QList<int>{1});
+    EXPECT_EQ(views.lastCount, 3000);
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
+    EXPECT_NE(dynamic_cast<HDDPointsEditor*>(cloud.getCurrentEditor().data()), nullptr);
+    QList<PointsEditorPtr> editors = cloud.getSourceEditors();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_NE(dynamic_cast<LASPointsEditor*>(editors.first().data()), nullptr);
+
+    cloud.setLocation(true);
+    EXPECT_TRUE(cloud.isChangingLocation());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.isChangingLocation(); }, 20000));
+    EXPECT_TRUE(shell.messages.isEmpty()) << shell.messages.join(";").toStdString();
+    EXPECT_TRUE(cloud.hasRamCache());
+    EXPECT_EQ(host.locationChanges, 1);
+    EXPECT_NE(dynamic_cast<RAMPointsEditor*>(cloud.getCurrentEditor().data()), nullptr);
+    editors = cloud.getSourceEditors();
+    ASSERT_EQ(editors.size(), 2);
+    EXPECT_NE(dynamic_cast<HDDPointsEditor*>(editors.last().data()), nullptr);
+
+    cloud.setLocation(false);
+    EXPECT_FALSE(cloud.hasRamCache());
+    cloud.disableView(1);
+    EXPECT_EQ(views.detached, QStringList{"1:" + las});
 }
 
 TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)

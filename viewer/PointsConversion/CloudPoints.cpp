@@ -1,0 +1,126 @@
+#include "PointsConversion/CloudPoints.h"
+
+#include "PointsInternal/HDDPointsEditor.h"
+#include "PointsInternal/HDDPointsProvider.h"
+#include "PointsInternal/LASPointsEditor.h"
+#include "PointsInternal/RAMPointsCacheBuilderAsync.h"
+#include "PointsInternal/RAMPointsEditor.h"
+#include "PointsInternal/RAMPointsProvider.h"
+#include "PointsInternal/SmartPointsProvider.h"
+
+namespace {
+SRGBA opaque(const QColor& c)
+{
+    return SRGBA(quint8(c.red()), quint8(c.green()), quint8(c.blue()), 255);
+}
+} // namespace
+
+CloudPoints::CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
+                         IViewFeeds* views)
+    : m_fileName(fileName)
+    , m_color(opaque(dedicatedColor))
+    , m_views(views)
+    , m_hddCache(new HDDPointsCache(fileName, serverCache))
+{
+    m_smart.reset(new SmartPointsProvider(diskProvider()));
+}
+
+CloudPoints::~CloudPoints() = default;
+
+PointsProviderPtr CloudPoints::diskProvider() const
+{
+    PointsProviderPtr provider(new HDDPointsProvider(m_hddCache));
+    provider->setDedicatedColor(m_color);
+    return provider;
+}
+
+PointsProviderPtr CloudPoints::getPointsProvider() const
+{
+    return m_smart->getCopy();
+}
+
+void CloudPoints::attachToView(int viewId)
+{
+    if (m_views)
+        m_views->attachPointsProvider(viewId, getPointsProvider());
+}
+
+void CloudPoints::detachFromView(int viewId)
+{
+    if (m_views)
+        m_views->detachPointsProvider(viewId, m_fileName);
+}
+
+PointsEditorPtr CloudPoints::currentEditor()
+{
+    if (m_ramCache)
+        return PointsEditorPtr(new RAMPointsEditor(m_ramCache));
+    return PointsEditorPtr(new HDDPointsEditor(m_hddCache));
+}
+
+QList<PointsEditorPtr> CloudPoints::sourceEditors()
+{
+    QList<PointsEditorPtr> editors{PointsEditorPtr(new LASPointsEditor(m_fileName))};
+    // In memory, the views draw from the memory cache: the disk cache must follow as well.
+    if (m_ramCache)
+        editors << PointsEditorPtr(new HDDPointsEditor(m_hddCache));
+    return editors;
+}
+
+QSet<short> CloudPoints::classes()
+{
+    return m_smart->getClasses();
+}
+
+void CloudPoints::displayParamsChanged()
+{
+    m_smart->displayParamsChanged();
+}
+
+void CloudPoints::setDedicatedColor(const QColor& color)
+{
+    m_color = opaque(color);
+    m_smart->setDedicatedColor(m_color);
+}
+
+quint64 CloudPoints::pointsCount()
+{
+    return quint64(std::max<qint64>(0, m_smart->getPointsCount()));
+}
+
+void CloudPoints::moveToMemory(std::function<void(bool, QString)> done)
+{
+    if (m_ramCache || m_moveDone)
+        return;
+    if (!m_builder) {
+        m_builder = new RAMPointsCacheBuilderAsync(this);
+        connect(m_builder, &RAMPointsCacheBuilderAsync::ramCacheReady, this, [this](RAMPointsCachePtr cache) {
+            m_ramCache = cache;
+            PointsProviderPtr provider(new RAMPointsProvider(cache));
+            provider->setDedicatedColor(m_color);
+            m_smart->setNewActiveProvider(provider);
+            if (auto finish = std::exchange(m_moveDone, {}))
+                finish(true, QString());
+        });
+        connect(m_builder, &RAMPointsCacheBuilderAsync::ramCacheFailed, this, [this](QString, QString error) {
+            if (auto finish = std::exchange(m_moveDone, {}))
+                finish(false, error);
+        });
+    }
+    m_moveDone = std::move(done);
+    m_builder->buildCacheFromProvider(diskProvider());
+}
+
+void CloudPoints::moveToDisk()
+{
+    if (!m_ramCache)
+        return;
+    m_ramCache.reset();
+    m_smart->setNewActiveProvider(diskProvider());
+}
+
+std::unique_ptr<ICloudPoints> CloudPointsFactory::create(const QString& fileName, bool serverCache,
+                                                         const QColor& dedicatedColor)
+{
+    return std::make_unique<CloudPoints>(fileName, serverCache, dedicatedColor, m_views);
+}

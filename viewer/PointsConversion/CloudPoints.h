@@ -1,0 +1,71 @@
+#pragma once
+// The points of one converted cloud as the points layer serves them: the disk cache object,
+// the switching provider that every view reads a copy of, the memory cache and its builder,
+// and the editors. Views are reached through IViewFeeds, which the renderer implements.
+// GUI thread only (the memory cache is built on the builder's worker thread).
+#include "PointsConversion/ICloudPoints.h"
+
+#include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/PointsProvider.h"
+#include "PointsInternal/RAMPointsCache.h"
+
+#include <QObject>
+#include <QPointer>
+
+class RAMPointsCacheBuilderAsync;
+class SmartPointsProvider;
+
+// What the points of a cloud ask of the renderer: a provider copy fed to one view, and its
+// removal by source name. Installed once by the main window.
+class IViewFeeds {
+public:
+    virtual ~IViewFeeds() = default;
+    virtual void attachPointsProvider(int viewId, PointsProviderPtr provider) = 0;
+    virtual void detachPointsProvider(int viewId, const QString& sourceName) = 0;
+};
+
+class CloudPoints : public QObject, public ICloudPoints {
+    Q_OBJECT
+public:
+    CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
+                IViewFeeds* views);
+    ~CloudPoints() override;
+
+    void attachToView(int viewId) override;
+    void detachFromView(int viewId) override;
+    PointsEditorPtr currentEditor() override;
+    QList<PointsEditorPtr> sourceEditors() override;
+    QSet<short> classes() override;
+    void displayParamsChanged() override;
+    void setDedicatedColor(const QColor& color) override;
+    quint64 pointsCount() override;
+    bool hasRamCache() const override { return !m_ramCache.isNull(); }
+    void moveToMemory(std::function<void(bool ok, QString error)> done) override;
+    void moveToDisk() override;
+
+    // A copy of the switching provider, for one reader.
+    PointsProviderPtr getPointsProvider() const;
+
+private:
+    PointsProviderPtr diskProvider() const;
+
+    QString m_fileName;
+    SRGBA m_color;
+    IViewFeeds* m_views = nullptr;
+    HDDPointsCachePtr m_hddCache;
+    RAMPointsCachePtr m_ramCache;
+    QSharedPointer<SmartPointsProvider> m_smart;
+    RAMPointsCacheBuilderAsync* m_builder = nullptr; // child, made on the first move
+    std::function<void(bool, QString)> m_moveDone;
+};
+
+class CloudPointsFactory : public ICloudPointsFactory {
+public:
+    explicit CloudPointsFactory(IViewFeeds* views = nullptr) : m_views(views) {}
+    void setViewFeeds(IViewFeeds* views) { m_views = views; }
+    std::unique_ptr<ICloudPoints> create(const QString& fileName, bool serverCache,
+                                         const QColor& dedicatedColor) override;
+
+private:
+    IViewFeeds* m_views;
+};
