@@ -104,6 +104,12 @@ SZRanges zRanges(const Bins& bins, quint64 points, double percent, int noiseCoun
         r.lowZ = walk(bins, bins.front().first, 0, 0, n - 1, 1, reachesN);
         r.highZ = walk(bins, bins.back().first, n - 1, 0, n - 1, -1, reachesN);
     }
+    // A cloud of fewer than about twice the noise count: the two walks pass each other. The
+    // summary's box must not turn inside out, so it keeps the whole range.
+    if (r.lowZ > r.highZ) {
+        r.lowZ = bins.front().first;
+        r.highZ = bins.back().first;
+    }
     return r;
 }
 

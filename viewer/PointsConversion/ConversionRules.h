@@ -66,7 +66,9 @@ struct SZRanges {
 // The LAS rules: P = round(points x percent / 100), N = noise count. The autoscale minimum
 // walks up from startMin, the maximum down from startMax to the second lowest bin, each
 // stopping once the summed count reaches P; crossed ranges fall back to the extreme bins.
-// The noise limits walk inward until the sum exceeds N. `bins` must not be empty.
+// The noise limits walk inward until the sum exceeds N; when they pass each other (a cloud
+// of fewer than about 2N points) they are the lowest and highest value. An empty `bins`
+// gives all zeros.
 SZRanges lasZRanges(const Bins& bins, quint64 points, double percent, int noiseCount,
                     double startMin, double startMax);
 // The ASCII rules differ in two places: the noise walks stop when the sum reaches N, and a

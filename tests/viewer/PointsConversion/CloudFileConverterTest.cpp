@@ -448,10 +448,17 @@ TEST_P(SharedLasFiles, ConvertWithTheirCountsAndClasses)
     LasReader reader(las.toStdString());
     const quint64 count = reader.pointCount();
     QSet<short> classes;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     LasPointBlock block;
-    while (size_t n = reader.readBlock(block))
-        for (size_t i = 0; i < n; ++i)
+    while (size_t n = reader.readBlock(block)) {
+        for (size_t i = 0; i < n; ++i) {
             classes.insert(block[i].classification);
+            minX = std::min(minX, block[i].x);
+            maxX = std::max(maxX, block[i].x);
+            minY = std::min(minY, block[i].y);
+            maxY = std::max(maxY, block[i].y);
+        }
+    }
 
     CloudFileConverter job;
     prepare(job, las);
@@ -461,8 +468,13 @@ TEST_P(SharedLasFiles, ConvertWithTheirCountsAndClasses)
     EXPECT_EQ(quint64(box()->pointsCount), count);
     EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), classes);
     EXPECT_EQ(quint64(readCache(cacheBase).points), count);
-    EXPECT_LE(box()->bbox.m_XMin, box()->bbox.m_XMax);
+    EXPECT_EQ(box()->bbox.m_XMin, minX);
+    EXPECT_EQ(box()->bbox.m_XMax, maxX);
+    EXPECT_EQ(box()->bbox.m_YMin, minY);
+    EXPECT_EQ(box()->bbox.m_YMax, maxY);
+    EXPECT_LE(box()->bbox.m_ZMin, box()->bbox.m_ZMax);
     EXPECT_LE(box()->minZ, box()->maxZ);
+    EXPECT_LE(box()->minIntensity, box()->maxIntensity);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SharedLasFiles,

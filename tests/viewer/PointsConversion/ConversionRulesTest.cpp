@@ -94,6 +94,17 @@ TEST(ConversionRulesTest, LasWalksCutPercentAndNoise)
     EXPECT_DOUBLE_EQ(r.autoMax, 50.0);
 }
 
+TEST(ConversionRulesTest, NoiseLimitsOfASmallCloudNeverCross)
+{
+    // 30 points and N = 100: each walk would take the far end of the other.
+    const Bins bins = {{1.0, 10}, {2.0, 10}, {3.0, 10}};
+    for (const SZRanges& r : {lasZRanges(bins, 30, 2.0, 100, 0.0, 0.0), asciiZRanges(bins, 30, 2.0, 100, 0.0, 0.0)}) {
+        EXPECT_DOUBLE_EQ(r.lowZ, 1.0);
+        EXPECT_DOUBLE_EQ(r.highZ, 3.0);
+    }
+    EXPECT_DOUBLE_EQ(lasZRanges({}, 0, 2.0, 100, 5.0, 6.0).lowZ, 0.0);
+}
+
 TEST(ConversionRulesTest, AsciiWalksStopOnEqualNoiseAndKeepCrossedRanges)
 {
     Bins bins = {{1.0, 5}, {2.0, 5}, {3.0, 5}, {4.0, 5}};
