@@ -137,7 +137,7 @@ void CloudFileConverter::processLASFormat()
     };
 
     // Reading and decoding run a few blocks ahead on their own thread.
-    LasBlockPrefetcher prefetcher(reader);
+    auto prefetcher = std::make_unique<LasBlockPrefetcher>(reader);
     for (;;) {
         // No points declared: the pass reports 100 % at once rather than dividing by zero.
         const int percent = totalPts ? int(ConversionRules::roundHalfUp(double(ptsNum) / double(totalPts) * 100.0)) : 100;
@@ -148,7 +148,7 @@ void CloudFileConverter::processLASFormat()
             if (stopped())
                 break;
         }
-        const LasPointBlock* read = prefetcher.next();
+        const LasPointBlock* read = prefetcher->next();
         if (!read)
             break;
         const size_t n = read->size();
@@ -188,6 +188,7 @@ void CloudFileConverter::processLASFormat()
         m_ptsNum.store(ptsNum);
     }
     m_ptsNum.store(ptsNum);
+    prefetcher.reset(); // its thread and blocks are not needed past the first pass
     if (stopped()) {
         if (haveOrigin)
             writer.abort();
