@@ -148,6 +148,42 @@ int main(int argc, char** argv)
                 (peakKiB - baseKiB) / 1024, baseKiB / 1024);
     job.reset();
 
+    {
+        // The text path on a tenth of the points, written as "x y z i r g b" lines.
+        const quint64 textPoints = std::max<quint64>(points / 10, 1);
+        const QString txt = folder + "/survey.txt";
+        if (!QFile::exists(txt)) {
+            SampleSurveyOptions options;
+            options.pointCount = textPoints;
+            SampleSurveyGenerator generator(options);
+            QFile out(txt);
+            out.open(QIODevice::WriteOnly);
+            std::vector<LasPoint> block(65536);
+            QByteArray text;
+            while (const size_t n = generator.next(block.data(), block.size())) {
+                text.clear();
+                for (size_t i = 0; i < n; ++i) {
+                    const LasPoint& p = block[i];
+                    text += QByteArray::number(p.x, 'f', 2) + ' ' + QByteArray::number(p.y, 'f', 2) + ' '
+                            + QByteArray::number(p.z, 'f', 2) + ' ' + QByteArray::number(p.intensity) + ' '
+                            + QByteArray::number(p.red >> 8) + ' ' + QByteArray::number(p.green >> 8) + ' '
+                            + QByteArray::number(p.blue >> 8) + '\n';
+                }
+                out.write(text);
+            }
+        }
+        auto ascii = std::make_unique<CloudFileConverter>();
+        ascii->setSource(etTXT, txt, folder + "/cache/text");
+        SConversionSettings settings;
+        settings.lowDiskSpaceGB = 0;
+        ascii->setSettings(settings);
+        timer.restart();
+        ascii->run();
+        const qint64 ns = timer.nsecsElapsed();
+        std::printf("text job: %.2f M pts/s whole job (%llu points of 7 columns in %.2f s)\n",
+                    mps(ascii->pointsWritten(), ns), (unsigned long long)ascii->pointsWritten(), double(ns) / 1e9);
+    }
+
     if (parallel > 1) {
         QThreadPool pool;
         pool.setMaxThreadCount(parallel);
