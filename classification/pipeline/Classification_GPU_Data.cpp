@@ -16,18 +16,20 @@ using quillant::pipeline::KernelView;
 namespace {
 
 // The GPU when the CUDA back end is built and finds a usable device (unless QUILLANT_BACKEND
-// asks for the CPU), else the CPU back end.
-std::unique_ptr<DeviceBackend> chooseBackend()
+// asks for the CPU), else the CPU back end; `why` says why the CPU was chosen.
+std::unique_ptr<DeviceBackend> chooseBackend(std::string& why)
 {
     const char* wanted = std::getenv("QUILLANT_BACKEND");
-    const bool cpuOnly = wanted && std::strcmp(wanted, "cpu") == 0;
-#ifdef QUILLANT_WITH_CUDA
-    if (!cpuOnly) {
-        if (auto gpu = quillant::pipeline::makeCudaBackend())
-            return gpu;
+    if (wanted && std::strcmp(wanted, "cpu") == 0) {
+        why = "QUILLANT_BACKEND=cpu";
+        return quillant::pipeline::makeOmpBackend();
     }
+#ifdef QUILLANT_WITH_CUDA
+    if (auto gpu = quillant::pipeline::makeCudaBackend())
+        return gpu;
+    why = "no usable CUDA device";
 #else
-    (void)cpuOnly;
+    why = "library built without CUDA";
 #endif
     return quillant::pipeline::makeOmpBackend();
 }
@@ -35,11 +37,12 @@ std::unique_ptr<DeviceBackend> chooseBackend()
 } // namespace
 
 Classification_GPU_Data::Classification_GPU_Data()
-    : m_backend(chooseBackend()), m_dev(std::make_unique<DeviceArrays>(*m_backend))
 {
+    std::string why;
+    m_backend = chooseBackend(why);
+    m_dev = std::make_unique<DeviceArrays>(*m_backend);
     set_message_level(4);
-    print_message("Pipeline back end:",
-                  m_backend->isGpu() ? "CUDA" : "CPU (no usable CUDA device: OpenMP on all cores)", 2);
+    print_message("Pipeline back end:", m_backend->isGpu() ? std::string("CUDA") : "CPU, OpenMP (" + why + ")", 2);
     set_cuda_device(0);
     release_buffers();
 }

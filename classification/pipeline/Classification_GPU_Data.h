@@ -8,7 +8,8 @@
 //
 // The device is a CUDA GPU when the library was built with the CUDA back end and the CUDA
 // runtime reports a usable device; otherwise it is the host itself, worked on by all cores
-// through the OpenMP back end. Both run the same kernels.
+// through the OpenMP back end. Both run the same kernels. The environment variable
+// QUILLANT_BACKEND=cpu keeps to the CPU back end even where a GPU is usable.
 //
 // Not thread-safe: one caller thread drives an object; every operation is synchronous.
 // Errors of the device (other than a launch asking for too many resources, which halves the

@@ -27,7 +27,7 @@ TEST(Classification_GPU_Data, StartsOnTheCpuBackEndWithTheDefaultSlotsAndSaysSo)
     const std::string out = printed([&] { ctx = std::make_unique<Classification_GPU_Data>(); });
     EXPECT_FALSE(ctx->is_using_gpu());
     EXPECT_THAT(out, HasSubstr("New Cuda device set : CPU (OpenMP"));
-    EXPECT_THAT(out, HasSubstr("no usable CUDA device"));
+    EXPECT_THAT(out, HasSubstr("Pipeline back end: CPU, OpenMP (QUILLANT_BACKEND=cpu)"));
     EXPECT_EQ(ctx->get_message_level(), 4);
     EXPECT_FALSE(ctx->is_data_loaded());
     EXPECT_EQ(ctx->get_device_index(), 0);
