@@ -209,6 +209,22 @@ TEST_F(LasWriteBack, ClassAbove255KeepsItsLow8BitsInFormatsWithAWholeClassByte)
     EXPECT_EQ(recordClassBytes(las)[4], 44);
 }
 
+TEST_F(LasWriteBack, CompressedSourceStaysCompressed)
+{
+    las = dir.filePath("a.laz");
+    writeLas(las, 1, 5000);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(4321, 11);
+    editor.flush();
+    LasReader reader(las.toStdString());
+    EXPECT_TRUE(reader.isCompressed());
+    EXPECT_EQ(reader.pointCount(), 5000u);
+    const std::vector<int> classes = recordClassBytes(las);
+    EXPECT_EQ(classes[4321], 11);
+    EXPECT_EQ(classes[4320], 4320 % 3);
+    EXPECT_EQ(folderEntries(), QStringList{"a.laz"});
+}
+
 TEST_F(LasWriteBack, ClassTheFormatCannotHoldFailsTheSaveAndChangesNothing)
 {
     writeLas(las, 1, 10);
