@@ -34,7 +34,6 @@ private:
     void intensityRamp(const float* intensities, SRGBA* colors, int n) const;
     SRGBA classColor(int classNo) const;
 
-    int dedicatedColorIndex = 0;
     DisplayMode displayMode;
     SRGBA invisibleColor{0, 0, 0, 0};
     SRGBA dedicatedColor{255, 255, 255, 255};
