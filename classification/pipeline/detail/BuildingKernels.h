@@ -27,7 +27,7 @@ struct k_initialBuildingFilter {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx) || p.is_last != 1 || !hasNormal(p))
             return;
         double h = 10.0 * v.grid.size_z;
@@ -67,9 +67,9 @@ struct k_initialBuildingFilter {
         const bool high = !groundNear && h > 0.0 && h > min_height_above_ground;
         if (high && roof / t >= static_cast<double>(procOfBP) && nonLast / t <= static_cast<double>(procOfGhost)
             && total >= minNoN)
-            p.class_idx = building_class;
+            v.points[pi].class_idx = building_class;
         else if (high && planar / t >= static_cast<double>(procOfBP))
-            p.class_idx = kOrderMarkClass;
+            v.points[pi].class_idx = kOrderMarkClass;
     }
 };
 
@@ -86,7 +86,7 @@ struct k_updateBuilding {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
@@ -120,9 +120,9 @@ struct k_updateBuilding {
         const bool nearer = g > b3;
         const bool ghostOK = !ghost_test || static_cast<double>(nonLast) / count <= static_cast<double>(procOfGhost);
         if (planeDistance2(p, B) < distance_from_plane * distance_from_plane && nearer && ghostOK)
-            p.class_idx = mark_class;
+            v.points[pi].class_idx = mark_class;
         if (p.z < B.z && bh < r2 && nearer && c0 == kOrderMarkClass && ghostOK)
-            p.class_idx = mark_class;
+            v.points[pi].class_idx = mark_class;
     }
 };
 
@@ -140,7 +140,7 @@ struct k_completeBuilding {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
@@ -168,7 +168,7 @@ struct k_completeBuilding {
         const double limit = c0 == order_class ? 1.5 * min_height_above_ground : min_height_above_ground;
         if (seen && !groundNear && h < limit
             && static_cast<double>(nonLast) / count < static_cast<double>(procOfGhost))
-            p.class_idx = mark_class;
+            v.points[pi].class_idx = mark_class;
     }
 };
 
@@ -183,7 +183,7 @@ struct k_closeBuilding {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx))
             return;
         double nb = 10.0 * v.grid.size_x * v.grid.size_x;
@@ -210,7 +210,7 @@ struct k_closeBuilding {
             return;
         const bool onPlane = planeDistance2(p, v.sorted[b]) < 0.1 && nb < 4.0 * gr2;
         if (clear && (onPlane || nearRoof))
-            p.class_idx = mark_class;
+            v.points[pi].class_idx = mark_class;
     }
 };
 

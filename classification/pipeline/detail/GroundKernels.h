@@ -27,9 +27,10 @@ struct k_calculateHeightIndex {
     int sampleDivisor;
     __host__ __device__ void operator()(int i) const
     {
-        CF_Point& p = v.points[v.itg[i].point_index];
+        const int pi = v.itg[i].point_index;
+        const CF_Point& p = v.at(i);
         if (!v.admits(p.class_idx)) {
-            p.hindex = kNoHeightIndex;
+            v.points[pi].hindex = kNoHeightIndex;
             return;
         }
         const CF_DecompositionGroups grp = v.groups[v.itg[i].group_index];
@@ -46,9 +47,9 @@ struct k_calculateHeightIndex {
         }
         if (zmax - zmin != 0.0) {
             float h = static_cast<float>((p.z - zmin) / (zmax - zmin));
-            p.hindex = h < 0.0f ? 0.0f : h;
+            v.points[pi].hindex = h < 0.0f ? 0.0f : h;
         } else {
-            p.hindex = kNoHeightIndex;
+            v.points[pi].hindex = kNoHeightIndex;
         }
     }
 };
@@ -75,11 +76,11 @@ struct k_resetClasses {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx))
             return;
         if (distance == 0.0) {
-            p.class_idx = target_class;
+            v.points[pi].class_idx = target_class;
             return;
         }
         const double r2 = distance * distance;
@@ -92,7 +93,7 @@ struct k_resetClasses {
             return true;
         }, &p, distance, false);
         if (found)
-            p.class_idx = target_class;
+            v.points[pi].class_idx = target_class;
     }
 };
 
@@ -122,7 +123,7 @@ struct k_growGround {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx) || p.is_last != 1)
             return;
         bool lowestNear = true, lowestAll = true;
@@ -161,7 +162,7 @@ struct k_growGround {
                                   || lowestAll)
                               && dz < height_diff && sinE < max_angle_cos;
         if (accepted)
-            p.class_idx = mark_class;
+            v.points[pi].class_idx = mark_class;
     }
 };
 
@@ -261,7 +262,7 @@ struct k_filterLowPoints {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (p.class_idx != lowpoints_class)
             return;
         const double r2 = range * range;
@@ -274,14 +275,14 @@ struct k_filterLowPoints {
             const double t = (p.x - q.x) * q.nx + (p.y - q.y) * q.ny + (p.z - q.z) * q.nz;
             if (t < 0.0 && t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz) > r2)
                 continue;
-            p.class_idx = neutral_class;
+            v.points[pi].class_idx = neutral_class;
             return;
         }
         const CF_GroundModel& G = model[cell];
         const double t = (p.x - G.x) * G.nx + (p.y - G.y) * G.ny + (p.z - G.z) * G.nz;
         if (t < 0.0 && t * t / (G.nx * G.nx + G.ny * G.ny + G.nz * G.nz) > r2)
             return;
-        p.class_idx = neutral_class;
+        v.points[pi].class_idx = neutral_class;
     }
 };
 

@@ -18,7 +18,8 @@ struct k_NVPCASVD_calculateMean {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began
+        CF_Point& out = v.points[pi];
         const double r2 = range * range;
         double sx = 0.0, sy = 0.0, sz = 0.0;
         int k = 0;
@@ -32,7 +33,7 @@ struct k_NVPCASVD_calculateMean {
             return true;
         }, &p, range, false);
         if (k < minimal_number) {
-            p.nx = p.ny = p.nz = 0.0;
+            out.nx = out.ny = out.nz = 0.0;
         } else if (k > 0) {
             sx /= k;
             sy /= k;
@@ -120,7 +121,8 @@ struct K_NVPCASVD_calculateNormals {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began
+        CF_Point& out = v.points[pi];
         const CF_mean m = means[i];
         const double r2 = range * range;
         double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
@@ -136,7 +138,7 @@ struct K_NVPCASVD_calculateNormals {
             return true;
         }, &p, range, false);
         if (k <= minimal_number) {
-            p.nx = p.ny = p.nz = 0.0;
+            out.nx = out.ny = out.nz = 0.0;
             return;
         }
         double C[3][3], A[3][3];
@@ -226,27 +228,28 @@ struct K_NVPCASVD_calculateNormals {
         cross(un, wn, N);
         const double ln = norm3(N);
         if (ln == 0.0 || !std::isfinite(ln)) {  // a vanishing (or undefined) cross product: no normal
-            p.nx = p.ny = p.nz = 0.0;
+            out.nx = out.ny = out.nz = 0.0;
             return;
         }
-        p.nx = N[0] / ln;
-        p.ny = N[1] / ln;
-        p.nz = N[2] / ln;
-        if (p.nz * (10000.0 - p.z) < 0.0) {  // towards a viewpoint high above the cloud
-            p.nx = -p.nx;
-            p.ny = -p.ny;
-            p.nz = -p.nz;
+        double n[3] = {N[0] / ln, N[1] / ln, N[2] / ln};
+        if (n[2] * (10000.0 - p.z) < 0.0) {  // towards a viewpoint high above the cloud
+            n[0] = -n[0];
+            n[1] = -n[1];
+            n[2] = -n[2];
         }
+        out.nx = n[0];
+        out.ny = n[1];
+        out.nz = n[2];
 
         if (!v.admits(p.class_idx))
             return;
         const double smax = sqrt(lmax) * 100.0, smid = sqrt(lmid) * 100.0, smin = sqrt(lmin) * 100.0;
         if (smin / smax >= 0.1)
-            p.class_idx = chaos_class;
+            out.class_idx = chaos_class;
         else if (1.0 - smid / smax >= 0.6)
-            p.class_idx = line_class;
+            out.class_idx = line_class;
         else if (1.0 - smin / smax >= 0.9)
-            p.class_idx = order_class;
+            out.class_idx = order_class;
     }
 };
 

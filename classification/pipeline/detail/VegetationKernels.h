@@ -41,7 +41,7 @@ struct k_filterPlants {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx))
             return;
         double g = 10.0 * v.grid.size_z;
@@ -80,7 +80,7 @@ struct k_filterPlants {
         const float rGhost = static_cast<float>(static_cast<double>(nonLast) / inputCount);
         const bool plant = (rChaos >= procOfChaos && rGhost >= 0.5f * procOfGhostsVeg) || rGhost > procOfGhostsVeg;
         if (plant && !buildingSeen && groundSeen)
-            p.class_idx = cls.byHeight(g, llimit, mlimit);
+            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -98,7 +98,7 @@ struct k_iteratePlants {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -129,7 +129,7 @@ struct k_iteratePlants {
         const float rGhost = static_cast<float>(static_cast<double>(nonLast) / total);
         const bool classOK = c0 == cls.chaos || c0 == cls.never;
         if (rChaos >= procOfChaos && rGhost >= 0.75f * procOfGhostsVeg && vegSeen && classOK)
-            p.class_idx = cls.byHeight(g, llimit, mlimit);
+            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -146,7 +146,7 @@ struct k_IteratePlantsSecond {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -182,7 +182,7 @@ struct k_IteratePlantsSecond {
         if (rGhost < procOfGhostsVeg || !vegSeen || rOrder > procOfOrder)
             return;
         if (rVeg > procOfPlant || c0 == cls.never)
-            p.class_idx = cls.byHeight(g, llimit, mlimit);
+            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -196,7 +196,7 @@ struct k_completePlants {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         if (!v.admits(p.class_idx))
             return;
         double gdz = 10.0 * v.grid.size_z;
@@ -229,18 +229,18 @@ struct k_completePlants {
         }, &p, range, true);
         if (vegAbove) {
             if (gdz > 0.0 && gdz <= llimit)
-                p.class_idx = cls.low;
+                v.points[pi].class_idx = cls.low;
             else if (gdz > mlimit)
-                p.class_idx = cls.high;
+                v.points[pi].class_idx = cls.high;
             else if (gdz > llimit && gdz <= mlimit)
-                p.class_idx = cls.medium;
+                v.points[pi].class_idx = cls.medium;
             return;
         }
         if (buildingSeen || !groundSeen)
             return;
         const double s = (sx / k - p.x) * (snx / k) + (sy / k - p.y) * (sny / k) + (sz / k - p.z) * (snz / k);
         if (s < 0.0 && gdz <= llimit)
-            p.class_idx = cls.low;
+            v.points[pi].class_idx = cls.low;
     }
 };
 
@@ -256,7 +256,7 @@ struct k_completePlantsPhase2 {
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
-        CF_Point& p = v.points[pi];
+        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -291,7 +291,7 @@ struct k_completePlantsPhase2 {
             return;
         const double eG = planeDistance2(p, v.sorted[gp]);
         const double eL = planeDistance2(p, v.sorted[lp]);
-        p.class_idx = (lowveg_ratio * eL <= eG || lowveg_ratio == 0.0f) ? cls.low : cls.ground;
+        v.points[pi].class_idx = (lowveg_ratio * eL <= eG || lowveg_ratio == 0.0f) ? cls.low : cls.ground;
     }
 };
 
