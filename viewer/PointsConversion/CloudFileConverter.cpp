@@ -3,7 +3,7 @@
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 
-#include "PointsConversion/detail/ConversionCacheWriter.h"
+#include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
 
 #include "Settings/ViewerState.h"
@@ -140,7 +140,7 @@ void CloudFileConverter::setEndFlag(bool value)
     emit setEndFlagRandomizer();
 }
 
-void CloudFileConverter::setWriter(ConversionCacheWriter* writer)
+void CloudFileConverter::setWriter(CubeCacheWriter* writer)
 {
     std::lock_guard lock(m_writerMutex);
     m_writer = writer;
@@ -199,7 +199,7 @@ void CloudFileConverter::removeCache()
                    << ": some files of the cache stay";
 }
 
-bool CloudFileConverter::commitCache(ConversionCacheWriter& writer, const SCacheBox& box,
+bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                                      const QVector<int>& classes)
 {
     QFile source(m_fileToConvert);
@@ -216,9 +216,10 @@ bool CloudFileConverter::commitCache(ConversionCacheWriter& writer, const SCache
         randomizerState(all, current);
         emit progressChanged(format.arg(current).arg(all), m_fileToConvert);
     };
+    writer.randomizer().setProgress(progress);
     bool complete = false;
     try {
-        complete = writer.commit(box, classes, header, m_fileToConvert, progress);
+        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded);
     } catch (const std::exception& e) {
         throw CacheWriteFailure(e.what());
     }

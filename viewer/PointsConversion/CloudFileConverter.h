@@ -20,7 +20,7 @@
 
 class CloudFile;
 struct SCacheBox;
-class ConversionCacheWriter;
+class CubeCacheWriter;
 class QThreadPool;
 
 // The settings a job reads, copied from the application state when it is made.
@@ -100,11 +100,11 @@ private:
     bool stopped() const { return m_endFlag.load() != 0; }
     void setPrec(int percent);
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
-    void setWriter(ConversionCacheWriter* writer);
+    void setWriter(CubeCacheWriter* writer);
     void removeCache();
     void reportReadFailure(const QString& reason, bool outOfMemory);
     // Finishes the cache and reports converted; false after reporting an error or a stop.
-    bool commitCache(ConversionCacheWriter& writer, const SCacheBox& box,
+    bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                      const QVector<int>& classes);
 
     SConversionSettings m_settings;
@@ -121,7 +121,7 @@ private:
     std::atomic<quint64> m_ptsNum{0};
 
     std::mutex m_writerMutex;
-    ConversionCacheWriter* m_writer = nullptr;
+    CubeCacheWriter* m_writer = nullptr;
 
     // Run state: submitted by startOn, done when run() returns.
     std::mutex m_runMutex;

@@ -6,7 +6,7 @@
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsConversion/detail/PointBlock.h"
 
-#include "PointsConversion/detail/ConversionCacheWriter.h"
+#include "PointsInternal/CubeCacheWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +184,7 @@ void CloudFileConverter::processASCIIFormat()
         reader.next();
 
     const QFileInfo base(m_internalNameXYZ);
-    ConversionCacheWriter writer(base.path(), base.fileName());
+    CubeCacheWriter writer(base.path(), base.fileName());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
     const auto handOver = [&] {

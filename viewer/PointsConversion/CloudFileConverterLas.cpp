@@ -5,7 +5,7 @@
 #include "PointsConversion/detail/LasBlockPrefetcher.h"
 #include "PointsConversion/detail/PointBlock.h"
 
-#include "PointsConversion/detail/ConversionCacheWriter.h"
+#include "PointsInternal/CubeCacheWriter.h"
 
 #include "Common/CheckDiskSpace.h"
 
@@ -118,7 +118,7 @@ void CloudFileConverter::processLASFormat()
     emit progressChanged(QString("[%1%]").arg(0), f);
     reader.seek(0);
 
-    ConversionCacheWriter writer(base.path(), base.fileName());
+    CubeCacheWriter writer(base.path(), base.fileName());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
 

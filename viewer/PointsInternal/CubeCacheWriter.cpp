@@ -14,8 +14,7 @@ CubeCacheWriter::CubeCacheWriter(QString folder, QString cacheName)
     : m_folder(std::move(folder))
     , m_cacheName(std::move(cacheName))
 {
-    if (m_cacheName.isEmpty())
-        throw std::invalid_argument("CubeCacheWriter - an empty cache name");
+    m_randomizer.setThreads(PointCacheRandomizer::shuffleThreads());
 }
 
 CubeCacheWriter::~CubeCacheWriter()
@@ -36,6 +35,11 @@ template <typename Step> void CubeCacheWriter::guarded(Step step)
 
 void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
 {
+    // Checked here rather than at construction, so that the caller's handling of a cache
+    // that cannot be written covers it too.
+    if (m_cacheName.isEmpty())
+        throw std::invalid_argument("CubeCacheWriter::begin - " + m_folder.toStdString()
+                                    + ": an empty cache name");
     QDir().mkpath(m_folder);
     if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
         throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
@@ -73,6 +77,7 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
         if (!ClassesFile::writeCodes(basePath() + ".classList", classes))
             throw std::runtime_error("CubeCacheWriter::commit - " + basePath().toStdString()
                                      + ".classList: cannot write the class list");
+        // The header copy is what makes the cache count as valid: written after its other files.
         cacheTools::writeHeaderCopy(basePath(), header);
         if (!originSourcePath.isEmpty())
             cacheTools::writeOriginFile(m_folder, originSourcePath);

@@ -5,12 +5,19 @@
 #include "PointsInternal/cacheTools.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
+#include "Common/TempFilePool.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 using CubeFileLayout::kPortionPoints;
 
@@ -320,20 +327,81 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
     return n;
 }
 
+int PointCacheRandomizer::shuffleThreads()
+{
+    // Past four threads the shuffle is memory-bound; half the hardware threads leaves the
+    // rest to the other conversions and the views.
+    constexpr int kMaxShuffleThreads = 4;
+    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMaxShuffleThreads);
+}
+
 bool PointCacheRandomizer::randomize(bool isSrvCloud)
 {
     const QFileInfo prefix(pathPrefix);
     const QString folder = prefix.path();
     const QStringList cubes = cacheTools::listCubeFiles(folder, prefix.fileName());
     const int sz = int(cubes.size());
-    std::mt19937_64 random(m_seed);
     const QString format = isSrvCloud ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
-    for (int j = 1; j <= sz; ++j) {
-        if (flag.getFlag())
-            return false;
-        emit progressChanged(format.arg(j).arg(sz), orgFileName);
-        emit processState(sz, j);
-        shuffleCubeFile(folder + "/" + cubes[j - 1], random, m_maxPointsInMemory);
+    const int threads = std::min(m_threads, std::max(sz, 1));
+    // The threads share the memory one shuffle may hold, so the peak stays that of a single
+    // shuffle whatever the cloud; larger cubes go through bucket files.
+    const qint64 pointsInMemory = m_maxPointsInMemory / threads;
+
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::mutex progressMutex;
+    int started = 0;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (;;) {
+            if (flag.getFlag())
+                break;
+            {
+                std::lock_guard lock(failureMutex);
+                if (failure)
+                    break;
+            }
+            const int i = next.fetch_add(1);
+            if (i >= sz)
+                break;
+            {
+                std::lock_guard lock(progressMutex);
+                ++started;
+                emit progressChanged(format.arg(started).arg(sz), orgFileName);
+                emit processState(sz, started);
+                if (m_progress)
+                    m_progress(sz, started);
+            }
+            try {
+                std::mt19937_64 random(m_seed + quint64(i) * 0x9e3779b97f4a7c15ull);
+                shuffleCubeFile(folder + "/" + cubes[i], random, pointsInMemory);
+                done.fetch_add(1);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    const auto helper = [&] {
+        work();
+        // The shuffle writes through this thread's pooled files: close them before the
+        // thread ends, so that every byte is on disk.
+        TempFilePool::getInstance().closeAll();
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the cubes
+        }
     }
-    return true;
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return done.load() == sz;
 }

@@ -1,14 +1,19 @@
 #pragma once
 // Rewrites every cube file of a cache with its points in a uniformly random order, so that
-// any leading part of a cube (its first portion in particular) is an even sample of it. The
-// order comes from a seeded 64-bit generator: the same seed gives the same files. Runs on
-// the conversion's thread; randomizerSetEndFlag may be called from any thread, and the
-// progress signals cross to the GUI thread through queued connections.
+// any leading part of a cube (its first portion in particular) is an even sample of it. Each
+// cube's order comes from a 64-bit generator seeded from the seed and the cube's place in
+// name order: the same seed gives the same files, whatever thread shuffles which cube.
+// randomize runs on the caller's thread and, when given more threads, on helper threads it
+// starts and joins; randomizerSetEndFlag may be called from any thread. The progress signals
+// and callback come from the shuffling threads, one at a time, and reach the GUI thread
+// through queued connections.
 #include "Common/SafeThreadFlag.h"
 
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -16,6 +21,8 @@ class PointCacheRandomizer : public QObject {
     Q_OBJECT
 public:
     static constexpr quint64 kDefaultSeed = 0x9e3779b97f4a7c15ull;
+    // (cubes, cube just started, counted from 1).
+    using ShuffleProgress = std::function<void(int cubeCount, int currentCube)>;
 
     explicit PointCacheRandomizer(QObject* parent = nullptr);
 
@@ -24,12 +31,22 @@ public:
     void setPath(QString pathPrefix, QString orgFileName);
     // The generator is seeded with this at the start of every randomize.
     void setSeed(quint64 seed) { m_seed = seed; }
+    // Points held in memory at once by the whole shuffle: the threads split it between them.
     void setMaxPointsInMemory(qint64 points) { m_maxPointsInMemory = points; }
+    // Cubes shuffled at once, each on its own thread (at least 1, the default).
+    void setThreads(int threads) { m_threads = std::max(threads, 1); }
+    // Called beside the progress signals, before each cube.
+    void setProgress(ShuffleProgress progress) { m_progress = std::move(progress); }
 
-    // Shuffles the cube files of the cache in name order. True when every one was done,
-    // false when the stop flag ended it (the cubes not reached stay as they were). A cube
-    // that cannot be read or written throws std::runtime_error naming it.
+    // Shuffles the cube files of the cache, taken in name order. True when every one was
+    // done, false when the stop flag ended it (the cubes not started stay as they were; a
+    // cube begun is finished). A cube that cannot be read or written throws
+    // std::runtime_error naming it, once the cubes begun are finished.
     bool randomize(bool isSrvCloud);
+
+    // Threads worth giving one cache's shuffle on this machine: the shuffle is memory-bound
+    // past a few.
+    static int shuffleThreads();
 
     // Points of one cube held in memory at once (28 bytes each): larger cubes are shuffled
     // through temporary bucket files beside them.
@@ -56,4 +73,6 @@ private:
     QString pathPrefix;
     quint64 m_seed = kDefaultSeed;
     qint64 m_maxPointsInMemory = kMaxPointsInMemory;
+    int m_threads = 1;
+    ShuffleProgress m_progress;
 };

@@ -94,6 +94,36 @@ TEST_F(PointCacheRandomizerTest, SameSeedSameFilesOtherSeedOtherOrder)
     EXPECT_NE(fileBytes(a), fileBytes(c));
 }
 
+TEST_F(PointCacheRandomizerTest, CubesShuffledAtOnceComeOutAsShuffledInTurn)
+{
+    for (int i = 0; i < 6; ++i) {
+        writeCube(QStringLiteral("p_%1_0_0.cache").arg(i), 3000, i % 2 == 0);
+        writeCube(QStringLiteral("q_%1_0_0.cache").arg(i), 3000, i % 2 == 0);
+    }
+    PointCacheRandomizer inTurn;
+    inTurn.setPath(dir.filePath("p"), "p");
+    EXPECT_TRUE(inTurn.randomize(false));
+
+    PointCacheRandomizer atOnce;
+    atOnce.setThreads(3);
+    atOnce.setPath(dir.filePath("q"), "q");
+    std::vector<int> started;
+    atOnce.setProgress([&](int cubes, int current) {
+        EXPECT_EQ(cubes, 6);
+        started.push_back(current);
+    });
+    QSignalSpy state(&atOnce, &PointCacheRandomizer::processState);
+    EXPECT_TRUE(atOnce.randomize(false));
+    TempFilePool::getInstance().closeAll();
+
+    EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(state.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray shuffled = fileBytes(dir.filePath(QStringLiteral("q_%1_0_0.cache").arg(i)));
+        EXPECT_EQ(shuffled, fileBytes(dir.filePath(QStringLiteral("p_%1_0_0.cache").arg(i)))) << i;
+    }
+}
+
 TEST_F(PointCacheRandomizerTest, PermutationIsUniform)
 {
     std::mt19937_64 random(7);

@@ -3,7 +3,7 @@
 // coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
 // sources, record ids and last-return flags. Allocated once per job. Used only inside this
 // folder, by the conversion's thread.
-#include "PointsConversion/detail/ConversionCacheWriter.h"
+#include "PointsInternal/CubeCacheWriter.h"
 
 #include "Common/GeometryStructs.h"
 
@@ -40,7 +40,7 @@ struct SPointBlock {
     bool full() const { return count == capacity; }
 
     // Hands the points to the writer and empties the block (nothing when it is empty).
-    void writeTo(ConversionCacheWriter& writer)
+    void writeTo(CubeCacheWriter& writer)
     {
         if (count > 0)
             writer.writePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(),
