@@ -76,14 +76,11 @@ void SafeFileWriter::fail(const std::string& what) const
     throw std::runtime_error("SafeFileWriter - " + m_target + ": " + what);
 }
 
-void SafeFileWriter::flushBuffer()
+void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
 {
-    const std::uint8_t* p = m_buffer.data();
-    std::size_t left = m_buffer.size();
-    const std::uint64_t at = m_position - left;
     std::size_t done = 0;
-    while (done < left) {
-        const ssize_t n = ::pwrite(m_fd, p + done, left - done, off_t(at + done));
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, data + done, size - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -93,6 +90,11 @@ void SafeFileWriter::flushBuffer()
             fail("write failed (no progress)");
         done += std::size_t(n);
     }
+}
+
+void SafeFileWriter::flushBuffer()
+{
+    writeAllAt(m_position - m_buffer.size(), m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 
@@ -121,19 +123,7 @@ void SafeFileWriter::writeAt(std::uint64_t offset, const void* data, std::size_t
         fail("patch at byte " + std::to_string(offset) + " runs past the " + std::to_string(m_position)
              + " bytes written");
     flushBuffer();
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(m_fd, p + done, size - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(std::string("write failed (") + std::strerror(errno) + ")");
-        }
-        if (n == 0)
-            fail("write failed (no progress)");
-        done += std::size_t(n);
-    }
+    writeAllAt(offset, static_cast<const std::uint8_t*>(data), size);
 }
 
 void SafeFileWriter::commit()

@@ -35,6 +35,9 @@ public:
     void abort() noexcept;
 
 private:
+    // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on
+    // failure.
+    void writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void flushBuffer();
     [[noreturn]] void fail(const std::string& what) const;
 
