@@ -2,6 +2,7 @@
 
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/detail/ConversionFailure.h"
+#include "PointsConversion/detail/PointBlock.h"
 
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
@@ -218,10 +219,26 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     };
     writer.randomizer().setProgress(progress);
     bool complete = false;
-    try {
-        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded);
-    } catch (const std::exception& e) {
-        throw CacheWriteFailure(e.what());
-    }
+    asCacheWrite([&] { complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded); });
     return complete && !stopped();
+}
+
+bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& points,
+                                         bool haveOrigin, bool stoppedInPass)
+{
+    if (stoppedInPass || stopped()) {
+        if (haveOrigin)
+            writer.abort();
+        removeCache();
+        return false;
+    }
+    if (!haveOrigin) {
+        // No point was kept (every record noise, or no line a point): no values to make a
+        // summary from, so no cache.
+        emit error(tr("No points left to convert in file: %1").arg(m_fileToConvert));
+        return false;
+    }
+    points.writeTo(writer);
+    emit progressChanged(tr("[reorder]"), m_fileToConvert);
+    return true;
 }

@@ -21,6 +21,7 @@
 class CloudFile;
 struct SCacheBox;
 class CubeCacheWriter;
+struct SPointBlock;
 class QThreadPool;
 
 // The settings a job reads, copied from the application state when it is made.
@@ -106,6 +107,11 @@ private:
     // Finishes the cache and reports converted; false after reporting an error or a stop.
     bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                      const QVector<int>& classes);
+    // End of the first pass: after a stop the cache is removed, and without a point the run
+    // reports that none is left; otherwise the last points go to the writer and the shuffle
+    // stage is announced. False when the run ends here.
+    bool finishFirstPass(CubeCacheWriter& writer, SPointBlock& points, bool haveOrigin,
+                         bool stoppedInPass);
 
     SConversionSettings m_settings;
     EntryType m_type = etUnknown;

@@ -187,13 +187,6 @@ void CloudFileConverter::processASCIIFormat()
     CubeCacheWriter writer(base.path(), base.fileName());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
-    const auto handOver = [&] {
-        try {
-            points.writeTo(writer);
-        } catch (const std::exception& e) {
-            throw CacheWriteFailure(e.what());
-        }
-    };
 
     ConversionRules::KeyHistogram zCentimetres;
     std::map<int, quint64> classCounts;
@@ -224,11 +217,7 @@ void CloudFileConverter::processASCIIFormat()
         if (!haveOrigin) {
             origin = {pt.x, pt.y, pt.z};
             haveOrigin = true;
-            try {
-                writer.begin(cubeEdge, origin);
-            } catch (const std::exception& e) {
-                throw CacheWriteFailure(e.what());
-            }
+            asCacheWrite([&] { writer.begin(cubeEdge, origin); });
         }
         points.add(float(pt.x - origin.x), float(pt.y - origin.y), float(pt.z - origin.z), colorOf(pt, depth),
                    pt.intensity, short(pt.cls));
@@ -236,24 +225,13 @@ void CloudFileConverter::processASCIIFormat()
         ++classCounts[pt.cls];
         extent.add(pt);
         if (points.full())
-            handOver();
+            points.writeTo(writer);
         m_ptsNum.store(++ptsNum);
     }
     source.close();
-    if (stoppedInPass || stopped()) {
-        if (haveOrigin)
-            writer.abort();
-        removeCache();
+    if (!finishFirstPass(writer, points, haveOrigin, stoppedInPass))
         return;
-    }
-    if (!haveOrigin) {
-        // No line gave a point: no values to make a summary from, so no cache.
-        emit error(tr("No points left to convert in file: %1").arg(f));
-        return;
-    }
-    handOver();
 
-    emit progressChanged(tr("[reorder]"), f);
     ConversionRules::Bins zBins;
     for (const auto& [cm, count] : zCentimetres.sorted())
         zBins.emplace_back(double(cm) / 100.0, count);

@@ -128,13 +128,6 @@ void CloudFileConverter::processLASFormat()
     quint64 recordIndex = 0;
     quint64 ptsNum = 0;
     int lastPercent = -1;
-    const auto handOver = [&] {
-        try {
-            points.writeTo(writer);
-        } catch (const std::exception& e) {
-            throw CacheWriteFailure(e.what());
-        }
-    };
 
     // Reading and decoding run a few blocks ahead on their own thread.
     auto prefetcher = std::make_unique<LasBlockPrefetcher>(reader);
@@ -162,11 +155,7 @@ void CloudFileConverter::processLASFormat()
             if (!haveOrigin) {
                 origin = {p.x, p.y, p.z};
                 haveOrigin = true;
-                try {
-                    writer.begin(cubeEdge, origin);
-                } catch (const std::exception& e) {
-                    throw CacheWriteFailure(e.what());
-                }
+                asCacheWrite([&] { writer.begin(cubeEdge, origin); });
             }
             stats.zRaw.add(p.rawZ);
             ++stats.intensities[p.intensity];
@@ -182,27 +171,16 @@ void CloudFileConverter::processLASFormat()
                        colorOf(p, depth), intensity, short(p.classification), int(index),
                        p.isLastReturn());
             if (points.full())
-                handOver();
+                points.writeTo(writer);
             ++ptsNum;
         }
         m_ptsNum.store(ptsNum);
     }
     m_ptsNum.store(ptsNum);
     prefetcher.reset(); // its thread and blocks are not needed past the first pass
-    if (stopped()) {
-        if (haveOrigin)
-            writer.abort();
-        removeCache();
+    if (!finishFirstPass(writer, points, haveOrigin, false))
         return;
-    }
-    if (!haveOrigin) {
-        // Every record was noise: no values to make a summary from, so no cache.
-        emit error(tr("No points left to convert in file: %1").arg(f));
-        return;
-    }
-    handOver();
 
-    emit progressChanged(tr("[reorder]"), f);
     ConversionRules::Bins zBins;
     for (const auto& [raw, count] : stats.zRaw.sorted())
         zBins.emplace_back(double(raw) * header.scaleZ + header.offsetZ, count);

@@ -9,3 +9,13 @@ class CacheWriteFailure : public std::runtime_error {
 public:
     explicit CacheWriteFailure(const std::string& what) : std::runtime_error(what) {}
 };
+
+// Runs one step of writing the cache; whatever it throws leaves as a CacheWriteFailure.
+template <typename Step> void asCacheWrite(Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        throw CacheWriteFailure(e.what());
+    }
+}

@@ -3,6 +3,7 @@
 // coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
 // sources, record ids and last-return flags. Allocated once per job. Used only inside this
 // folder, by the conversion's thread.
+#include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsInternal/CubeCacheWriter.h"
 
 #include "Common/GeometryStructs.h"
@@ -39,12 +40,15 @@ struct SPointBlock {
     }
     bool full() const { return count == capacity; }
 
-    // Hands the points to the writer and empties the block (nothing when it is empty).
+    // Hands the points to the writer and empties the block (nothing when it is empty); a
+    // failure leaves as CacheWriteFailure.
     void writeTo(CubeCacheWriter& writer)
     {
         if (count > 0)
-            writer.writePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(),
-                               ids.get(), lasts.get());
+            asCacheWrite([&] {
+                writer.writePoints(count, coords.get(), colors.get(), intensities.get(),
+                                   classes.get(), ids.get(), lasts.get());
+            });
         count = 0;
     }
 
