@@ -1,6 +1,7 @@
 #include "PointsInternal/CubePointsProvider.h"
 
 #include "PointsInternal/PointsBufferPool.h"
+#include "Settings/ViewerState.h"
 #include "VelkorGeometry/GeometricProc.h"
 
 #include <algorithm>
@@ -28,6 +29,18 @@ void CubePointsProvider::setRenderingCapacity(int capacity)
 PointsBufferPool* CubePointsProvider::bufferPool()
 {
     return PointsBufferPool::getInstance();
+}
+
+SDoubleBBox CubePointsProvider::toViewCoordinates(SDoubleBBox b)
+{
+    const SVector3d g = appstate.coordInfo.GetOrigin();
+    b.m_XMin -= g.x;
+    b.m_XMax -= g.x;
+    b.m_YMin -= g.y;
+    b.m_YMax -= g.y;
+    b.m_ZMin -= g.z;
+    b.m_ZMax -= g.z;
+    return b;
 }
 
 CubePointsProvider::CubePointsProvider(const CubePointsProvider& other)

@@ -44,6 +44,9 @@ protected:
     explicit CubePointsProvider(const CubePointsProvider& other);
     // One new reader per cube, handed over to the provider.
     virtual QList<CubeReader*> prepareCubeReaders() = 0;
+    // A cache's absolute box in the coordinates of the views (relative to the application's
+    // origin).
+    static SDoubleBBox toViewCoordinates(SDoubleBBox absolute);
 
 private:
     void buildCubeWeights();

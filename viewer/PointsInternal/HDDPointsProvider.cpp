@@ -2,7 +2,6 @@
 
 #include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/HDDCubeReader.h"
-#include "Settings/ViewerState.h"
 
 #include <QDebug>
 
@@ -31,15 +30,7 @@ SDoubleBBox HDDPointsProvider::getBoundBox() const
         qDebug() << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
         return SDoubleBBox();
     }
-    SDoubleBBox b = reader->getBBox();
-    const SVector3d g = appstate.coordInfo.GetOrigin();
-    b.m_XMin -= g.x;
-    b.m_XMax -= g.x;
-    b.m_YMin -= g.y;
-    b.m_YMax -= g.y;
-    b.m_ZMin -= g.z;
-    b.m_ZMax -= g.z;
-    return b;
+    return toViewCoordinates(reader->getBBox());
 }
 
 PointsProviderPtr HDDPointsProvider::getCopy() const
