@@ -16,18 +16,6 @@ using namespace providertest;
 
 namespace {
 
-SDoubleBBox box(double x0, double x1)
-{
-    SDoubleBBox b;
-    b.m_XMin = x0;
-    b.m_XMax = x1;
-    b.m_YMin = 0;
-    b.m_YMax = 10;
-    b.m_ZMin = 0;
-    b.m_ZMax = 10;
-    return b;
-}
-
 // x >= v (normal pointing inwards, to larger x).
 Planes keepAbove(double v)
 {

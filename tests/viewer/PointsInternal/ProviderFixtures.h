@@ -27,6 +27,17 @@ struct CubeSpec {
     int indexX = 0;        // grid index in the file name
 };
 
+// The box x0 .. x1 by 0 .. 10 by 0 .. 10.
+inline SDoubleBBox box(double x0, double x1)
+{
+    SDoubleBBox b;
+    b.m_XMin = x0;
+    b.m_XMax = x1;
+    b.m_YMax = 10;
+    b.m_ZMax = 10;
+    return b;
+}
+
 // Point i of a cube lies inside its box (relative to the origin), class (id % 5), intensity id.
 inline void writeCube(const QString& path, const CubeSpec& c)
 {

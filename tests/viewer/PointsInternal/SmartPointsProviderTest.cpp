@@ -16,16 +16,6 @@ using namespace providertest;
 
 namespace {
 
-SDoubleBBox box(double x0, double x1)
-{
-    SDoubleBBox b;
-    b.m_XMin = x0;
-    b.m_XMax = x1;
-    b.m_YMax = 10;
-    b.m_ZMax = 10;
-    return b;
-}
-
 class SmartProviders : public ::testing::Test {
 protected:
     void SetUp() override
