@@ -43,8 +43,9 @@ TEST(PointsBufferPool, ReleaseRuleKeepsAtMostElevenSpares)
     for (int i = 0; i < 100; ++i) {
         held.removeLast();
         const int spares = pool.availableCount(64);
-        if (i < 11)
+        if (i < 11) {
             EXPECT_EQ(spares, i + 1) << "release " << i;
+        }
         EXPECT_LE(spares, std::max(11, int(0.1 * 100) + 1));
     }
     EXPECT_LE(pool.availableCount(64), 11);
