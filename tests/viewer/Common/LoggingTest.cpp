@@ -2,9 +2,10 @@
 #include "Common/ScopedInfo.h"
 #include "Common/ScopedTimer.h"
 
+#include "MessageCapture.h"
+
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -199,51 +200,20 @@ TEST(ThreadIdText, IsLowerCaseHexPaddedToFourDigits)
     EXPECT_EQ(threadIdText(0xABCDEF12u), "abcdef12");
 }
 
-namespace {
-
-// Collects the Qt messages of one scope instead of printing them.
-class MessageCapture {
-public:
-    MessageCapture() { previous = qInstallMessageHandler(&MessageCapture::handle); }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(previous);
-        QMutexLocker locker(&mutex);
-        messages.clear();
-    }
-    static QStringList taken()
-    {
-        QMutexLocker locker(&mutex);
-        return messages;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        QMutexLocker locker(&mutex);
-        messages.append(msg);
-    }
-    static inline QMutex mutex;
-    static inline QStringList messages;
-    QtMessageHandler previous = nullptr;
-};
-
-} // namespace
-
 TEST(ScopedInfo, TracesBeginAndEndOnlyFromTheThreshold)
 {
     MessageCapture capture;
     {
         ScopedInfo quiet("quiet", 2);
     }
-    EXPECT_TRUE(MessageCapture::taken().isEmpty());
+    EXPECT_TRUE(capture.seen().isEmpty());
     {
         ScopedInfo traced("loading tree", 3);
-        EXPECT_EQ(MessageCapture::taken().size(), 1);
+        EXPECT_EQ(capture.seen().size(), 1);
     }
     const QString id = getThreadId();
-    EXPECT_EQ(MessageCapture::taken(), QStringList({"[0x" + id + "] [beg] - loading tree",
-                                                    "[0x" + id + "] [fin] - loading tree"}));
+    EXPECT_EQ(capture.seen(), QStringList({"[0x" + id + "] [beg] - loading tree",
+                                           "[0x" + id + "] [fin] - loading tree"}));
 }
 
 TEST(ScopedInfo, ThreadIdDiffersBetweenThreads)
@@ -260,7 +230,7 @@ TEST(ScopedTimer, WritesNameAndElapsedMillisecondsOnce)
     {
         ScopedTimer timer("load");
     }
-    const QStringList messages = MessageCapture::taken();
+    const QStringList messages = capture.seen();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(QRegularExpression("^load elapsed after \\d+$").match(messages[0]).hasMatch())
         << messages[0].toStdString();

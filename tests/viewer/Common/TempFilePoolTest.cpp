@@ -1,7 +1,8 @@
 #include "Common/TempFilePool.h"
 
+#include "MessageCapture.h"
+
 #include <QDir>
-#include <QMutex>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -21,34 +22,6 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
-// Collects the pool's diagnostic messages instead of printing them.
-class MessageCapture {
-public:
-    MessageCapture()
-    {
-        taken();
-        previous = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture() { qInstallMessageHandler(previous); }
-    QStringList taken() const
-    {
-        QMutexLocker locker(&mutex);
-        QStringList result = messages;
-        messages.clear();
-        return result;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        QMutexLocker locker(&mutex);
-        messages.append(msg);
-    }
-    static inline QMutex mutex;
-    static inline QStringList messages;
-    QtMessageHandler previous = nullptr;
-};
 
 // Each test starts and ends with an empty pool for the test thread and the automatic bound.
 class TempFilePoolTest : public ::testing::Test {
