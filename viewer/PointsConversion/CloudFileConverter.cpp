@@ -173,23 +173,26 @@ void CloudFileConverter::processTarselFormat()
                + tr("Server downloads cannot be converted in this build"));
 }
 
-CloudFileConverter::Validity CloudFileConverter::checkCache(bool lookAtEditMarker)
+bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
 {
     if (!QFileInfo(m_internalNameHdr).isFile())
-        return Validity::Invalid;
+        return false;
     if (lookAtEditMarker && QFile::exists(m_internalNameEdit))
-        return Validity::Invalid;
+        return false;
     QFile hdr(m_internalNameHdr);
     if (!hdr.open(QIODevice::ReadOnly)) {
         emit error(tr("Unable to open file: ") + m_internalNameHdr);
-        return Validity::Failed;
+        return true;
     }
     QFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
         emit error(tr("Unable to open file: ") + m_fileToConvert);
-        return Validity::Failed;
+        return true;
     }
-    return hdr.read(kHeaderBytes) == source.read(kHeaderBytes) ? Validity::Valid : Validity::Invalid;
+    if (hdr.read(kHeaderBytes) != source.read(kHeaderBytes))
+        return false;
+    emit converted(m_fileToConvert);
+    return true;
 }
 
 void CloudFileConverter::removeCache()
@@ -206,6 +209,7 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     QFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
         writer.abort();
+        removeCache();
         emit error(tr("Unable to open file: ") + m_fileToConvert);
         return false;
     }
@@ -220,7 +224,12 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     writer.randomizer().setProgress(progress);
     bool complete = false;
     asCacheWrite([&] { complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded); });
-    return complete && !stopped();
+    if (!complete || stopped()) {
+        removeCache();
+        return false;
+    }
+    emit converted(m_fileToConvert);
+    return true;
 }
 
 bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& points,

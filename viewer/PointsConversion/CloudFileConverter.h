@@ -95,16 +95,17 @@ public slots:
     void processTarselFormat();
 
 private:
-    enum class Validity { Valid, Invalid, Failed };
-    // The reuse rule; Failed after reporting a .hdr or source that cannot be opened.
-    Validity checkCache(bool lookAtEditMarker);
+    // The reuse rule. True when the run ends here: the cache is valid (converted reported),
+    // or its .hdr or the source cannot be opened (error reported).
+    bool reuseCache(bool lookAtEditMarker);
     bool stopped() const { return m_endFlag.load() != 0; }
     void setPrec(int percent);
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
     void setWriter(CubeCacheWriter* writer);
     void removeCache();
     void reportReadFailure(const QString& reason, bool outOfMemory);
-    // Finishes the cache and reports converted; false after reporting an error or a stop.
+    // Finishes the cache and reports converted; false after reporting an error or a stop,
+    // with the cache removed.
     bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                      const QVector<int>& classes);
     // End of the first pass: after a stop the cache is removed, and without a point the run

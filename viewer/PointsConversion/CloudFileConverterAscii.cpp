@@ -123,11 +123,8 @@ void CloudFileConverter::processASCIIFormat()
             return;
         }
         // ASCII caches are reused on the header copy alone: the .edit marker is not looked at.
-        switch (checkCache(false)) {
-        case Validity::Valid: emit converted(f); return;
-        case Validity::Failed: return;
-        case Validity::Invalid: break;
-        }
+        if (reuseCache(false))
+            return;
     }
     removeCache();
 
@@ -260,9 +257,6 @@ void CloudFileConverter::processASCIIFormat()
     QVector<int> classes;
     for (const auto& entry : classCounts)
         classes.append(entry.first);
-    if (!commitCache(writer, box, classes)) {
-        removeCache();
+    if (!commitCache(writer, box, classes))
         return;
-    }
-    emit converted(f);
 }

@@ -75,11 +75,8 @@ void CloudFileConverter::processLASFormat()
         emit converted(f);
         return;
     }
-    switch (checkCache(true)) {
-    case Validity::Valid: emit converted(f); return;
-    case Validity::Failed: return;
-    case Validity::Invalid: break;
-    }
+    if (reuseCache(true))
+        return;
     removeCache();
 
     const QFileInfo base(m_internalNameXYZ);
@@ -222,11 +219,8 @@ void CloudFileConverter::processLASFormat()
         if (stats.classes[size_t(c)])
             classes.append(c);
     }
-    if (!commitCache(writer, box, classes)) {
-        removeCache();
+    if (!commitCache(writer, box, classes))
         return;
-    }
-    emit converted(f);
     if (totalPts - stats.noise != ptsNum) {
         emit publishPossibilityPointCloudError(tr("In the file ") + QFileInfo(f).fileName()
                                                    + tr(" sum of points is not correct. The file may have errors"),
