@@ -29,7 +29,7 @@ public:
     // pathPrefix: cache folder + "/" + cache name, as the builder was given; orgFileName:
     // the source name shown with the progress texts.
     void setPath(QString pathPrefix, QString orgFileName);
-    // The generator is seeded with this at the start of every randomize.
+    // Each cube's generator is seeded from this and the cube's place in name order.
     void setSeed(quint64 seed) { m_seed = seed; }
     // Points held in memory at once by the whole shuffle: the threads split it between them.
     void setMaxPointsInMemory(qint64 points) { m_maxPointsInMemory = points; }
