@@ -199,3 +199,27 @@ TEST(Vegetation, PrintsItsParametersAtLevelZeroAndSkipsTheLoopsWithoutIterations
     ctx->set_message_level(0);
     EXPECT_EQ(printed([&] { ctx->classify_vegetation(); }), "1.5 0.05 0.939693 0.2 0\n2 6 11\n");
 }
+
+// Every pass decides on the classes as they were when it began, so the result does not depend
+// on how many threads run it or in which order.
+TEST(Vegetation, GivesTheSameClassesWithOneThreadAndWithMany)
+{
+    std::vector<int> classes[2];
+    for (int run = 0; run < 2; ++run) {
+        auto pts = treeScene();
+        for (CF_Point& p : pts)
+            if (p.class_idx == 11 && static_cast<int>(p.x * 4) % 3 == 0)
+                p.class_idx = 10;   // mix order points into the crowns
+        auto ctx = quietContext(pts);
+        ctx->set_cpu_threads(run == 0 ? 1 : 8);
+        ASSERT_TRUE(ctx->decompose_2d(2.0, 2.0));
+        setMask(*ctx, maskOnly({10, 11, 13}));
+        vegetationSlots(*ctx, 3);
+        printed([&] { ctx->classify_vegetation(); });
+        ctx->sync_to_host();
+        for (const CF_Point& p : ctx->get_points())
+            classes[run].push_back(p.class_idx);
+        ctx->set_cpu_threads(0);
+    }
+    EXPECT_EQ(classes[0], classes[1]);
+}
