@@ -47,7 +47,10 @@ function(vx_add_test name)
   else()
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # NO_PRETTY_VALUES: our parameterised cases carry their own names; without it CTest would
+  # append the printed bytes of each parameter to the test's name.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${env}" LABELS "${name}")
