@@ -23,8 +23,16 @@ std::runtime_error tableError(const std::string& source, const std::string& what
 constexpr uint64_t kMaxBytesPerEntry = 24;
 
 // Writers use 50,000 points; far larger chunks only come from damaged or
-// hostile files, and a chunk is decoded whole into memory.
-constexpr uint64_t kMaxChunkPoints = uint64_t(1) << 24;
+// hostile files, and a chunk is decoded whole into memory, a few per worker.
+// So a chunk's records may take at most this many bytes, unless the standard
+// chunk size itself needs more (records with many extra bytes).
+constexpr uint64_t kMaxChunkBytes = uint64_t(256) << 20;
+
+uint64_t maxChunkPoints(const LazVlr& vlr)
+{
+    const uint64_t recordLength = std::max<uint64_t>(1, vlr.recordLength());
+    return std::max<uint64_t>(kDefaultChunkSize, kMaxChunkBytes / recordLength);
+}
 
 } // namespace
 
@@ -105,6 +113,7 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
         throw tableError(source, std::string("chunk table entries: ") + e.what());
     }
 
+    const uint64_t maxPoints = maxChunkPoints(vlr);
     uint64_t offset = chunksStart;
     uint64_t first = 0;
     for (uint32_t i = 0; i < chunkCount; ++i) {
@@ -117,10 +126,10 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
             throw tableError(source, "chunk " + std::to_string(i) + " of " + std::to_string(c.byteCount)
                                          + " bytes at offset " + std::to_string(offset)
                                          + " runs past the chunk table at " + std::to_string(tableOffset));
-        if (c.pointCount > kMaxChunkPoints)
+        if (c.pointCount > maxPoints)
             throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
-                                         + " points, more than the " + std::to_string(kMaxChunkPoints)
-                                         + " a chunk may hold here");
+                                         + " points, more than the " + std::to_string(maxPoints) + " records of "
+                                         + std::to_string(vlr.recordLength()) + " bytes a chunk may hold here");
         if (c.pointCount == 0 || c.pointCount > pointCount - first)
             throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
                                          + " points, but only " + std::to_string(pointCount - first) + " remain");

@@ -111,4 +111,39 @@ TEST(LazChunkTable, RoundTripsByteAndPointCounts)
     }
 }
 
+// A few bytes of table may claim a chunk of millions of long records; the chunk is decoded
+// whole into memory, so such a claim is refused before anything is sized from it.
+TEST(LazChunkTable, RefusesAChunkWhoseRecordsWouldNotFitMemory)
+{
+    LazVlr vlr = LazVlr::forPointFormat(0, 20 + 60000);
+    vlr.chunkSize = kVariableChunkSize;
+    const uint64_t points = uint64_t(1) << 24; // about 1 TB of records in one chunk
+    const std::vector<uint8_t> table = serializeChunkTable({{0, 1000, points, 0}}, true);
+    std::vector<uint8_t> head(8);
+    const uint64_t tableAt = 8 + 1000;
+    laztest::put<int64_t>(head, 0, int64_t(tableAt));
+    auto read = [&](uint64_t o, void* d, size_t n) {
+        if (o == 0)
+            std::memcpy(d, head.data(), n);
+        else if (o >= tableAt)
+            std::memcpy(d, table.data() + (o - tableAt), n);
+        else
+            throw std::runtime_error("chunk bytes are not read");
+    };
+    EXPECT_THAT([&] { readChunkTable(read, tableAt + table.size(), 0, points, vlr, "huge.laz"); },
+                ::testing::ThrowsMessage<std::runtime_error>(::testing::AllOf(
+                    ::testing::HasSubstr("huge.laz"), ::testing::HasSubstr("a chunk may hold"))));
+
+    // The standard chunk size stays readable whatever the record length.
+    vlr.chunkSize = kDefaultChunkSize;
+    const std::vector<uint8_t> fixed = serializeChunkTable({{0, 1000, kDefaultChunkSize, 0}}, false);
+    auto readFixed = [&](uint64_t o, void* d, size_t n) {
+        if (o == 0)
+            std::memcpy(d, head.data(), n);
+        else
+            std::memcpy(d, fixed.data() + (o - tableAt), n);
+    };
+    EXPECT_EQ(readChunkTable(readFixed, tableAt + fixed.size(), 0, kDefaultChunkSize, vlr, "wide.laz").size(), 1u);
+}
+
 } // namespace
