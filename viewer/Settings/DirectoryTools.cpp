@@ -52,6 +52,10 @@ void clearDirectory(const QString& dir)
 
 bool removeDirectory(const QString& dirName)
 {
+    // A link given as the directory goes the same way as a link met inside it: what it
+    // points to may be the user's own data.
+    if (QFileInfo(dirName).isSymLink())
+        return QFile::remove(dirName);
     QDir dir(dirName);
     if (!dir.exists())
         return false;

@@ -53,6 +53,21 @@ TEST(DirectoryTools, RemoveDirectoryRemovesTreeButNotWhatALinkPointsTo)
     EXPECT_TRUE(QFile::exists(tmp.filePath("outside/keep.las")));
 }
 
+TEST(DirectoryTools, RemoveDirectoryGivenALinkRemovesOnlyTheLink)
+{
+    // An export directory whose "cloud" folder is a link to the user's data.
+    QTemporaryDir tmp;
+    QDir root(tmp.path());
+    ASSERT_TRUE(root.mkpath("data"));
+    touch(tmp.filePath("data/survey.las"));
+    ASSERT_TRUE(QFile::link(tmp.filePath("data"), tmp.filePath("cloud")));
+
+    EXPECT_TRUE(DirectoryTools::removeDirectory(tmp.filePath("cloud")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("cloud")));
+    EXPECT_FALSE(QFileInfo(tmp.filePath("cloud")).isSymLink());
+    EXPECT_TRUE(QFile::exists(tmp.filePath("data/survey.las")));
+}
+
 TEST(DirectoryTools, RemoveDirectoryStopsAtAnEntryItCannotRemove)
 {
     if (::geteuid() == 0)
