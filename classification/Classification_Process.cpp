@@ -170,10 +170,11 @@ void Classification_Process::run(Calculation_Mode mode)
 void Classification_Process::stop_failed_run(const std::string& reason)
 {
     // A run that stopped half way leaves half-classified points: they are dropped, so that
-    // saveClassesToBuffer reports the loss instead of handing them out as a result.
+    // saveClassesToBuffer reports the loss instead of handing them out as a result. The
+    // points of a LAS file read stay: a save writes them with the file's own classes.
     point_data->print_message("ERROR! Classification stopped:",
                               reason + " (the points were dropped)", 0);
-    point_data->clear();
+    point_data->drop_records();
 }
 
 void Classification_Process::load_las(const std::string& path)

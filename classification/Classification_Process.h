@@ -72,7 +72,8 @@ public:
 
     // Runs the admitted steps in list order. Without points it says so and runs nothing;
     // a step that fails (other than for memory) stops the run, is reported and drops the
-    // points. Only std::bad_alloc leaves it.
+    // half-classified records (the points of a LAS file read stay). Only std::bad_alloc
+    // leaves it.
     void run(Calculation_Mode mode);
 
     // Text files (failures are silent: the file is simply not written).

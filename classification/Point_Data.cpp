@@ -70,6 +70,11 @@ void Point_Data::computeNormals(int orderClass, int chaosClass, int lineClass)
 void Point_Data::clear()
 {
     drop_las_points();
+    drop_records();
+}
+
+void Point_Data::drop_records()
+{
     m_context->release_buffers();
     // The context keeps data_loaded through release_buffers; a null load clears it, so that
     // a run after clearing is seen as a run without data.

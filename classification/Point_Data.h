@@ -37,6 +37,9 @@ public:
 
     // Drops the kept LAS points and the context's buffers, and marks the data as not loaded.
     void clear();
+    // Drops only the context's records and buffers (not loaded any more); the kept LAS points
+    // stay, so that a save still writes every point of the file read, with its own classes.
+    void drop_records();
     // True when points are loaded and there is at least one.
     bool has_points() const;
     int held_points() const;

@@ -1,4 +1,5 @@
 #include "classification/Calssification_Controll.h"
+#include "classification/Classification_Process.h"
 #include "classification/Point_Data.h"
 
 #include "CoutCapture.h"
@@ -249,6 +250,33 @@ TEST_F(LasFiles, RealFilesRoundTripWithClassesIntact)
         ++files;
     }
     EXPECT_GT(files, 10);
+}
+
+// A run that stops half way drops its half-classified records, but never the points of the
+// file read: a save over the same file must still hold every point.
+TEST_F(LasFiles, FailedRunKeepsTheFilePointsForAnInPlaceSave)
+{
+    class FailingStep : public Classification_Command {
+    public:
+        FailingStep() : Classification_Command(1, false, 0, false, {}) {}
+        void execute(Point_Data&, Classification_Process&) override
+        {
+            throw std::runtime_error("grid too large");
+        }
+    };
+    const std::string path = writeSmall("in.las", {1, 2, 6}, {{1, 1}, {1, 1}, {1, 1}});
+    Classification_Process p;
+    CoutCapture capture;
+    p.load_las(path);
+    p.groups = {{std::make_shared<FailingStep>()}};
+    p.run(ALL_CLASSES);
+    EXPECT_FALSE(p.point_data->has_points());
+    p.point_data->save_las(path);
+    EXPECT_THAT(capture.text(), HasSubstr("WARNING! Number of points differs"));
+    std::vector<int> classes;
+    for (const LasPoint& pt : readAll(path))
+        classes.push_back(pt.classification);
+    EXPECT_THAT(classes, ElementsAre(1, 2, 6));
 }
 
 TEST_F(LasFiles, ControllerPassesLasErrorsAndKeepsClassesThroughAnEmptyRun)
