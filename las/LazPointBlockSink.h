@@ -10,8 +10,8 @@ class LazPointWriter;
 }
 
 // Marks the header as compressed and replaces any LASzip record with the one
-// for its format. Throws std::runtime_error naming `path` for formats the
-// encoder does not write (waveform formats 4, 5, 9, 10).
+// for its format. Throws std::runtime_error naming `path` for a format or
+// record length the encoder does not write.
 void prepareLazHeader(const std::string& path, LasHeader& header, std::vector<LasVlr>& vlrs);
 
 class LazPointBlockSink final : public PointBlockSink {

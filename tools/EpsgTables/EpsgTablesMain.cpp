@@ -225,10 +225,11 @@ std::vector<SystemEntry> describeAll(const std::vector<int>& codes)
     });
 
     std::vector<SystemEntry> entries(codes.size());
+    // Read from several threads: only at(), never operator[] (which may insert).
     parallelFor(codes.size(), [&](PJ_CONTEXT* ctx, size_t i) {
         SystemEntry e = std::move(described[i].entry);
         if (!e.definition.empty() && !described[i].baseCode.empty())
-            e.definition = withDatumShift(e.definition, shiftOfBase[described[i].baseCode]);
+            e.definition = withDatumShift(e.definition, shiftOfBase.at(described[i].baseCode));
         if (!isUsableDefinition(ctx, e.definition))
             e.definition = "EPSG:" + std::to_string(e.code);
         entries[i] = std::move(e);
