@@ -106,9 +106,10 @@ void SafeFileWriter::write(const void* data, std::size_t size)
     if (m_buffer.size() + size > kBufferSize)
         flushBuffer();
     if (size >= kBufferSize) {
-        m_buffer.assign(p, p + size);
+        // Large blocks go straight to the file: copying them through the buffer would also
+        // grow it to their size for the rest of the writer's life.
+        writeAllAt(m_position, p, size);
         m_position += size;
-        flushBuffer();
         return;
     }
     m_buffer.insert(m_buffer.end(), p, p + size);

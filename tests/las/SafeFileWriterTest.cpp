@@ -37,6 +37,32 @@ TEST(SafeFileWriter, CommitReplacesTheTargetAndKeepsItsMode)
     EXPECT_EQ(dir.entries().size(), 1u);
 }
 
+// Small writes are buffered, blocks larger than the buffer bypass it: the bytes must still
+// land in order, and a patch must reach both kinds.
+TEST(SafeFileWriter, SmallAndLargeWritesLandInOrder)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("big.bin");
+    Bytes large(5u << 20);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = std::uint8_t(i * 7 + 1);
+    Bytes expected;
+    {
+        SafeFileWriter out(path);
+        for (const Bytes& part : {Bytes{1, 2, 3}, large, Bytes{4, 5}, large}) {
+            out.write(part);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        const std::uint8_t patch[2] = {0xAA, 0xBB};
+        out.writeAt(2, patch, 2);
+        expected[2] = 0xAA;
+        expected[3] = 0xBB;
+        EXPECT_EQ(out.position(), expected.size());
+        out.commit();
+    }
+    EXPECT_TRUE(lastest::readBytes(path) == expected);
+}
+
 TEST(SafeFileWriter, ThroughALinkTheLinkedFileIsReplaced)
 {
     lastest::TempDir dir;
