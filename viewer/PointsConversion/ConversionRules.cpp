@@ -1,9 +1,12 @@
 #include "PointsConversion/ConversionRules.h"
 
+#include "PointsInternal/PointCacheDivider.h"
+
 #include <QDebug>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ConversionRules {
 
@@ -19,6 +22,16 @@ double getCubeSize(double dimX, double dimY, double dimZ, quint64 totalPts)
             finalSize *= 2.0;
         qDebug() << "totalPts =" << totalPts << "volume =" << volume << "density =" << density
                  << "size =" << size << "finalSize =" << finalSize;
+    }
+    // A flat or very thin cloud (or a header that counts no points over a real extent) gets
+    // an edge so small that its grid has more cubes than the builder may hold, each with its
+    // portion buffers: such clouds take the cache layer's rule, which counts every extent as
+    // at least one edge and caps the grid.
+    const auto extent = [](double d) { return std::max(d, 0.0); };
+    if (PointCacheDivider::cellsSpanned(extent(dimX), extent(dimY), extent(dimZ), finalSize)
+        > double(PointCacheDivider::kMaxCubes)) {
+        const qint64 count = qint64(std::min<quint64>(totalPts, quint64(std::numeric_limits<qint64>::max())));
+        finalSize = std::max(finalSize, PointCacheDivider::getCubeSize(dimX, dimY, dimZ, count));
     }
     return finalSize;
 }

@@ -17,8 +17,10 @@ namespace ConversionRules {
 inline qint64 roundHalfUp(double x) { return qint64(std::floor(x + 0.5)); }
 
 // The smallest of 4, 8, 16, ... that is not below the edge of a cube holding about 128^3
-// points at the cloud's density. A flat cloud (zero volume), no points, or values that are
-// not finite give 4; the doubling stops at 2^40 (a density so low that any edge would do).
+// points at the cloud's density; the doubling stops at 2^40 (a density so low that any edge
+// would do). When that edge would grid the extents into more than PointCacheDivider::kMaxCubes
+// cells (a flat or thin cloud, no points over a real extent), the cache layer's capped rule
+// decides instead. Values that are not finite give 4.
 double getCubeSize(double dimX, double dimY, double dimZ, quint64 totalPts);
 
 enum class ColorDepth { None, Bits8, Bits16 };

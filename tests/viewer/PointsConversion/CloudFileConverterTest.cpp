@@ -273,6 +273,26 @@ TEST_F(ConversionTest, FlatCloudAndSinglePointGiveTheSmallestCube)
     EXPECT_EQ(box()->cubeSize, 4.0);
 }
 
+TEST_F(ConversionTest, LargeFlatCloudConvertsIntoFewCubes)
+{
+    // 40,000 points 10 m apart over 2 km x 2 km, all at one height: with the smallest edge
+    // every point would open a cube of its own, past what the builder may hold.
+    const QString flat = dir.filePath("flat-survey.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 200; ++j)
+            points.push_back(point(500000.0 + 10.0 * i, 5400000.0 + 10.0 * j, 5.0));
+    writeLas(flat, points);
+    CloudFileConverter job;
+    prepare(job, flat);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->pointsCount, 40000);
+    EXPECT_GT(box()->cubeSize, 4.0);
+    EXPECT_EQ(readCache(cacheBase).points, 40000);
+}
+
 TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
 {
     const QString las = dir.filePath("empty.las");

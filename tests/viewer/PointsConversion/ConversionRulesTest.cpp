@@ -31,8 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
         CubeCase{"ExactlyOneCube", 128, 128, 128, 128ull * 128 * 128, 128},
         CubeCase{"JustAboveDoubles", 129, 128, 128, 128ull * 128 * 128, 256},
         CubeCase{"DenseGivesFour", 1, 1, 1, 100000000, 4},
-        CubeCase{"FlatGivesFour", 1000, 1000, 0, 5000000, 4},
-        CubeCase{"NoPointsGivesFour", 1000, 1000, 100, 0, 4},
+        // Flat, thin, or counted empty over a real extent: the grid stays within the cube cap.
+        CubeCase{"FlatCountsItsHeightAsOneEdge", 1000, 1000, 0, 5000000, 1024},
+        CubeCase{"ThinIsCapped", 10000, 10000, 0.01, 100000000, 2048},
+        CubeCase{"NoPointsIsCapped", 1000, 1000, 100, 0, 64},
+        CubeCase{"SmallFlatKeepsFour", 49, 49, 0, 50, 4},
         CubeCase{"NegativeExtentGivesFour", -10, 10, 10, 1000, 4},
         CubeCase{"NotFiniteGivesFour", std::numeric_limits<double>::infinity(), 1, 1, 10, 4},
         // One point in a huge box: the doubling stops instead of running away.
