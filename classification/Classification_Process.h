@@ -76,7 +76,8 @@ public:
     // leaves it.
     void run(Calculation_Mode mode);
 
-    // Text files (failures are silent: the file is simply not written).
+    // Text files, each replacing the target whole (failures are silent: the file is simply
+    // not written, and an earlier one stays).
     void write_macro_file(const std::string& path, const std::string& parameterText,
                           Calculation_Mode mode) const;
     void write_ini_file(const std::string& path) const;

@@ -1,12 +1,36 @@
 // The two text files of Classification_Process: the macro file (the steps the mode runs,
 // one line each) and the INI file of the tuning values. Both are written with the stream's
 // default number format in the classic locale, whatever locale the host program chose.
+// Each is written whole as a sibling temporary renamed over the target, so that a write that
+// fails half way leaves an earlier file of that name as it was.
 
 #include "classification/Classification_Process.h"
 
-#include <fstream>
+#include "las/SafeFileWriter.h"
+
 #include <locale>
+#include <new>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Failures are silent: the caller asked for no result, and the file is simply not written
+// (nor created).
+void replaceFileWith(const std::string& path, const std::string& text)
+{
+    try {
+        SafeFileWriter out(path);
+        out.write(text.data(), text.size());
+        out.commit();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
 
 void Classification_Process::write_macro(std::ostream& out, const std::string& parameterText,
                                          Calculation_Mode mode) const
@@ -50,18 +74,16 @@ void Classification_Process::write_macro_file(const std::string& path,
                                               const std::string& parameterText,
                                               Calculation_Mode mode) const
 {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out)
-        return;   // nothing is written and nothing reported: the caller asked for no result
+    std::ostringstream out;
     out.imbue(std::locale::classic());
     write_macro(out, parameterText, mode);
+    replaceFileWith(path, out.str());
 }
 
 void Classification_Process::write_ini_file(const std::string& path) const
 {
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out)
-        return;
+    std::ostringstream out;
     out.imbue(std::locale::classic());
     write_ini(out);
+    replaceFileWith(path, out.str());
 }

@@ -7,10 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <sys/resource.h>
 
 using ::testing::ElementsAreArray;
 
@@ -109,4 +112,56 @@ TEST(TextFiles, UnopenablePathWritesNothingAndReportsNothing)
     p.write_ini_file((dir / "missing" / "t.ini").string());
     EXPECT_EQ(capture.text(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+namespace {
+
+// Lets this process write files of at most `bytes` bytes while it lives: a longer write fails
+// half way (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(TextFiles, AWriteThatFailsHalfWayLeavesTheEarlierFileIntact)
+{
+    TempDir dir;
+    Classification_Process p(false);
+    const std::string earlier = "earlier file\n" + std::string(300, 'x');
+    for (const char* name : {"m.txt", "t.ini"}) {
+        std::ofstream old(dir / name, std::ios::binary);
+        old << earlier;
+    }
+    {
+        CoutCapture capture;
+        FileSizeLimit limit(100);   // the macro and the INI text are both longer
+        p.write_macro_file((dir / "m.txt").string(), "P", ALL_CLASSES);
+        p.write_ini_file((dir / "t.ini").string());
+        EXPECT_EQ(capture.text(), "");
+    }
+    EXPECT_EQ(readFile(dir / "m.txt"), earlier);
+    EXPECT_EQ(readFile(dir / "t.ini"), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ""),
+                            std::filesystem::directory_iterator()),
+              2);   // no temporary left behind
 }
