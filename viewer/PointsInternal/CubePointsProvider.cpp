@@ -77,7 +77,7 @@ void CubePointsProvider::reset(int types, Planes planes)
         for (CubeReader* reader : cubeReaders)
             reader->displayParamsChanged();
     }
-    int visible = 0;
+    qint64 visible = 0;
     for (CubeReader* reader : cubeReaders) {
         if (GeometricProc::IsBBoxInsidePlanes(reader->getBBox(), planes) == GeometricProc::esOutside) {
             reader->releaseMemory();
@@ -112,7 +112,7 @@ void CubePointsProvider::resetForDisplay(int types, Planes planes, DisplayMode m
 
 void CubePointsProvider::buildCubeWeights()
 {
-    int total = 0;
+    qint64 total = 0;
     for (const auto& entry : cubesToDraw)
         total += entry.first->getPointsCount();
     for (auto& entry : cubesToDraw)
@@ -158,7 +158,7 @@ PointsBufferPtr CubePointsProvider::readPoints(int maxPointCount)
 
 int CubePointsProvider::readPointsFromCubes(int limit, const CubeReadArrays& arrays)
 {
-    const int toRead = std::min(limit, visiblePointsCount.load() - pointsRead);
+    const int toRead = int(std::min<qint64>(limit, visiblePointsCount.load() - pointsRead));
     if (toRead <= 0)
         return 0;
     // Entries 0 and 1 are never picked as i: they move only when a later swap picks them.

@@ -56,8 +56,9 @@ private:
     std::atomic<quint32> dedicatedColor{0xffffffffu}; // r, g, b, a from the low byte up
     QList<CubeReader*> cubeReaders;
     QList<QPair<CubeReader*, double>> cubesToDraw;
-    std::atomic<int> visiblePointsCount{0};
-    int pointsRead = 0;
+    // 64-bit: the cubes of a large survey hold more points together than an int counts.
+    std::atomic<qint64> visiblePointsCount{0};
+    qint64 pointsRead = 0;
     bool displayReset = false;
     bool containsDisplayMode = false;
     DisplayMode displayMode = dmRGB;

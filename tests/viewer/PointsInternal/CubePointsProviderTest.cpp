@@ -1,4 +1,5 @@
 #include "PointsInternal/HDDPointsProvider.h"
+#include "PointsInternal/PointsBufferPool.h"
 #include "PointsInternal/RAMPointsCacheBuilder.h"
 #include "PointsInternal/RAMPointsProvider.h"
 #include "ProviderFixtures.h"
@@ -269,4 +270,63 @@ TEST_F(CubeProviders, MemoryCacheDeliversTheSamePointsWithIdTables)
     // plane and counts whole.
     EXPECT_EQ(ids.size(), 4000);
     EXPECT_EQ(p.getVisiblePointsCount(), 4000);
+}
+
+namespace {
+
+// A cube that claims many points and delivers zeros: enough to count and read a few portions
+// of a cloud larger than an int can count.
+class ClaimingCubeReader : public CubeReader {
+public:
+    explicit ClaimingCubeReader(int claimed) { pointsCount = claimed; }
+    bool containsIds() override { return false; }
+    bool containsLasts() override { return false; }
+
+protected:
+    void prepareNextBuffer(bool, bool, bool, bool, bool, bool) override
+    {
+        if (!sourceBuffer) {
+            sourceBuffer = CubePointsProvider::bufferPool()->getBuffer(CacheFile::getBufferSize());
+            std::fill_n(sourceBuffer->coords, 3 * sourceBuffer->maxPointsCount, 0.0f);
+            std::fill_n(sourceBuffer->classes, sourceBuffer->maxPointsCount, short(2));
+            sourceBuffer->pointsCount = sourceBuffer->maxPointsCount;
+        }
+        sourceBufferPos = 0;
+        sourceBufferLeft = sourceBuffer->pointsCount;
+    }
+};
+
+class ClaimingProvider : public CubePointsProvider {
+public:
+    explicit ClaimingProvider(QList<int> claims) : claims(std::move(claims)) {}
+    QString getSourceName() const override { return "claimed"; }
+    qint64 getPointsCount() const override { return 0; }
+    SDoubleBBox getBoundBox() const override { return {}; }
+    QSet<short> getClasses() const override { return {2}; }
+    PointsProviderPtr getCopy() const override { return nullptr; }
+
+protected:
+    QList<CubeReader*> prepareCubeReaders() override
+    {
+        QList<CubeReader*> readers;
+        for (int claim : claims)
+            readers.append(new ClaimingCubeReader(claim));
+        return readers;
+    }
+
+private:
+    QList<int> claims;
+};
+
+} // namespace
+
+TEST(CubeProviderCounts, VisiblePointsOfCubesBeyondAnIntAreCountedAndRead)
+{
+    ClaimingProvider p({1500000000, 1500000000, 1000});
+    p.reset(DT_COORDS, Planes());
+    EXPECT_EQ(p.getVisiblePointsCount(), 3000001000ll);
+    const auto weights = p.passCubes();
+    ASSERT_EQ(weights.size(), 3);
+    EXPECT_NEAR(weights[0].second, 0.5, 1e-6);
+    EXPECT_GT(p.readPoints(1000)->pointsCount, 0);
 }
