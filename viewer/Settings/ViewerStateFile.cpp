@@ -2,6 +2,7 @@
 // files share one INI layout; projects add the data part.
 #include "Settings/ViewerState.h"
 
+#include "Common/StringUtils.h"
 #include "Settings/AppLocations.h"
 #include "Settings/DirectoryTools.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
@@ -35,12 +36,6 @@ QString worldFileSuffix(const QString& rasterPath)
     if (s == "ECW")
         return "eww";
     return QString();
-}
-
-QString withSuffix(const QString& path, const QString& suffix)
-{
-    const QFileInfo fi(path);
-    return fi.path() + "/" + fi.completeBaseName() + "." + suffix;
 }
 
 int readInt(QSettings& qs, const char* key, int absent)
@@ -299,11 +294,10 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
             copyForExport(path, dest);
             if (QFile::exists(path + ".sgc"))
                 copyForExport(path + ".sgc", dest + ".sgc");
-            if (worldFiles) {
-                const QString world = worldFileSuffix(path);
-                if (!world.isEmpty() && QFile::exists(withSuffix(path, world)))
-                    copyForExport(withSuffix(path, world), withSuffix(dest, world));
-            }
+            const QString world = worldFiles ? worldFileSuffix(path) : QString();
+            if (!world.isEmpty() && QFile::exists(StringUtils::ChangeExtension(path, world)))
+                copyForExport(StringUtils::ChangeExtension(path, world),
+                              StringUtils::ChangeExtension(dest, world));
             qs.setArrayIndex(element++);
             qs.setValue(key, QString(".") + sub + name);
         }
