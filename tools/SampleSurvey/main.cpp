@@ -33,7 +33,8 @@ std::uint64_t parseCount(const std::string& text)
         factor = 1e9;
     else if (!suffix.empty())
         throw std::invalid_argument("bad count \"" + text + "\"");
-    if (value < 0)
+    // Also refuses NaN and counts no uint64 holds (converting those would be undefined).
+    if (!(value >= 0 && value * factor < 1e18))
         throw std::invalid_argument("bad count \"" + text + "\"");
     return std::uint64_t(value * factor + 0.5);
 }
