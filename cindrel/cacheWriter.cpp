@@ -191,14 +191,17 @@ bool cacheWriter::storePoints(const QString& base)
     return true;
 }
 
-void cacheWriter::writeCompanions(const QString& base)
+void cacheWriter::writeHeaderCopy(const QString& base)
 {
     QByteArray header(kHeaderCopySize, '\0');
     if (!inFilesList.isEmpty())
         if (const auto bytes = cacheTools::readHeaderBytes(inFilesList.first()))
             header.replace(0, bytes->size(), *bytes);
     cacheTools::writeHeaderCopy(base, header);
+}
 
+void cacheWriter::writeCompanions(const QString& base)
+{
     QVector<int> classList;
     for (const auto& [code, count] : m_classes)
         classList << code;
@@ -244,6 +247,9 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         }
         writeCompanions(base);
         shuffle(base);
+        // Last: a cube is cut back to its header while it is shuffled, and the header copy
+        // is what makes a cache count as whole.
+        writeHeaderCopy(base);
     } catch (const std::bad_alloc&) {
         reportError(outFileName, QStringLiteral("not enough memory to build the cache of %1 "
                                                 "points; nothing is kept")

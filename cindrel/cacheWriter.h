@@ -3,8 +3,9 @@
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
 // and its base name up to the first ".". Two passes over the inputs: the first gathers the
 // extremes and the number of points, which fix the cube edge; the second streams the points,
-// relative to the first point, into the cube builder. Then the companions are written and
-// every cube is shuffled. No class filter and no change of system apply here.
+// relative to the first point, into the cube builder. Then the summary and class list are
+// written, every cube is shuffled, and the header copy comes last. No class filter and no
+// change of system apply here.
 //
 // A conversion starts by removing the cache files of an earlier one under the same base
 // name, and a failed conversion removes what it wrote: a cache is whole or absent.
@@ -40,7 +41,8 @@ protected:
 private:
     bool gatherExtremes();
     bool storePoints(const QString& base);
-    void writeCompanions(const QString& base);
+    void writeCompanions(const QString& base);   // .box and .classList
+    void writeHeaderCopy(const QString& base);   // .hdr, once every cube is shuffled
     void shuffle(const QString& base);
     static void removeCache(const QString& base);
 

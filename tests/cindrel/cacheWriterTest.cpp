@@ -214,3 +214,25 @@ TEST(CacheWriter, PointCountsBeyond32Bits)
 }
 
 } // namespace
+
+TEST(CacheWriter, HeaderCopyIsWrittenOnlyOnceEveryCubeIsShuffled)
+{
+    // A cube is cut back to its header while it is shuffled: a run killed then must not
+    // leave the header copy that makes the cache look whole.
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("a.txt"), "1 1 1 5\n2 2 2 6\n3 3 3 7\n");
+    cacheWriter writer;
+    int shuffleSteps = 0;
+    int stepsWithHeaderCopy = 0;
+    QObject::connect(&writer, &writeWorker::status, [&](const QString&, const QString& status) {
+        if (!status.startsWith("[2/2"))
+            return;
+        ++shuffleSteps;
+        stepsWithHeaderCopy += QFile::exists(dir.filePath("site.hdr")) ? 1 : 0;
+    });
+    writer.convert(dir.filePath("site.cache"), {dir.filePath("a.txt")}, {});
+    EXPECT_FALSE(writer.hasFailed());
+    EXPECT_GE(shuffleSteps, 1);
+    EXPECT_EQ(stepsWithHeaderCopy, 0);
+    EXPECT_EQ(readFile(dir.filePath("site.hdr")).size(), 512);
+}
