@@ -1,6 +1,6 @@
 // Classification benchmark (run from a Release build).
 //
-//   bench_classification [million_points=10] [--no-single]
+//   bench_classification [million_points=10] [--no-single] [--threads=N]
 //
 // 1. The default ground classification on the ISPRS filter-test samples and a classified
 //    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
@@ -16,6 +16,7 @@
 
 #include <omp.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +89,27 @@ void quietly(F&& work)
     close(saved);
 }
 
+// FNV-1a over the class array: equal hashes before and after a change mean equal results.
+std::uint64_t classHash(const std::vector<short>& classes)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (short c : classes) {
+        h ^= static_cast<std::uint16_t>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// Processor time of the whole process (all threads, user and system), in seconds: on a busy
+// machine the one-thread figure is steadier in processor time than in wall time.
+double processorSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + 1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -133,11 +155,16 @@ void groundAccuracy(const std::string& label, const std::string& path)
     const double pe = ((a + b) * (a + cc) + (cc + d) * (b + d)) / (double(n) * n);
     const double kappa = (po - pe) / (1.0 - pe);
     std::printf("%-16s %7d pts  Type I %6.2f %%  Type II %6.2f %%  total %6.2f %%  kappa %6.2f %%  %.3f s"
-                "  (%.2f M pts/s)\n",
-                label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa, time, n / time / 1e6);
+                "  (%.2f M pts/s)  classes %016llx\n",
+                label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa, time, n / time / 1e6,
+                static_cast<unsigned long long>(classHash(result)));
+    double allTime = 0.0;
+    const std::vector<short> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime);
+    std::printf("%-16s all classes %.3f s  classes %016llx\n", label.c_str(), allTime,
+                static_cast<unsigned long long>(classHash(all)));
 }
 
-void throughput(double millions, bool single)
+void throughput(double millions, bool single, int cores)
 {
     SyntheticSurveyOptions o;
     o.density = 8.0;
@@ -156,16 +183,18 @@ void throughput(double millions, bool single)
     auto runWith = [&](int threads) {
         omp_set_num_threads(threads);
         double time = 0.0;
+        const double cpu0 = processorSeconds();
         const std::vector<short> result = classify(s.coordinates, s.lastReturn, n, ALL_CLASSES, time);
+        const double cpu = processorSeconds() - cpu0;
         int agree = 0;
         for (int i = 0; i < n; ++i)
             agree += result[i] == s.truth[i] || (s.truth[i] >= 3 && s.truth[i] <= 5 && result[i] >= 3 && result[i] <= 5);
-        std::printf("all classes, %d thread%s: %.2f M pts/s (%.1f s; %.1f %% of points in their generated class"
-                    " or vegetation band)\n",
-                    threads, threads == 1 ? "" : "s", n / time / 1e6, time, 100.0 * agree / n);
+        std::printf("all classes, %d thread%s: %.2f M pts/s (%.1f s, processor %.1f s; %.1f %% of points in their"
+                    " generated class or vegetation band)  classes %016llx\n",
+                    threads, threads == 1 ? "" : "s", n / time / 1e6, time, cpu, 100.0 * agree / n,
+                    static_cast<unsigned long long>(classHash(result)));
         return n / time;
     };
-    const int cores = omp_get_num_procs();
     const double all = runWith(cores);
     if (single) {
         const double one = runWith(1);
@@ -179,9 +208,12 @@ int main(int argc, char** argv)
 {
     double millions = 10.0;
     bool single = true;
+    int cores = omp_get_num_procs();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-single") == 0)
             single = false;
+        else if (std::strncmp(argv[i], "--threads=", 10) == 0)
+            cores = std::max(1, std::atoi(argv[i] + 10));
         else
             millions = std::atof(argv[i]);
     }
@@ -191,6 +223,6 @@ int main(int argc, char** argv)
     groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
     groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
     groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
-    throughput(millions, single);
+    throughput(millions, single, cores);
     return 0;
 }
