@@ -164,6 +164,8 @@ void Classification_GPU_Data::release_buffers()
     m_dev->inputClasses.reset();
     m_dev->sortedPoints.reset();
     m_dev->means.reset();
+    m_dev->cellChanged.reset();
+    m_dev->cellActive.reset();
     m_h_points = {};
     m_h_index_to_group = {};
     m_h_groups = {};
@@ -221,6 +223,26 @@ KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
         v.sorted = m_dev->sortedPoints.get();
     }
     return v;
+}
+
+const std::uint8_t* Classification_GPU_Data::active_cells(const KernelView& view)
+{
+    if (!view.sorted || m_groups_count <= 0)
+        return nullptr;
+    check_allocation(m_dev->cellChanged.allocate(m_groups_count), "active_cells", "the changed-cell flags",
+                     m_dev->cellChanged.bytesFor(m_groups_count));
+    check_allocation(m_dev->cellActive.allocate(m_groups_count), "active_cells", "the active-cell flags",
+                     m_dev->cellActive.bytesFor(m_groups_count));
+    const int T0 = block_size();
+    launch("k_markChangedCells",
+           quillant::pipeline::k_markChangedCells{view.points, view.sorted, view.itg, view.groups,
+                                                  m_dev->cellChanged.get()},
+           m_groups_count, T0);
+    launch("k_markActiveCells",
+           quillant::pipeline::k_markActiveCells{m_dev->cellChanged.get(), view.groups, m_dev->cellActive.get(),
+                                                 view.grid},
+           m_groups_count, T0);
+    return m_dev->cellActive.get();
 }
 
 namespace {

@@ -224,6 +224,9 @@ private:
     int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
     // The arrays of a launch; with the sorted copy, neighbours are read as they were before it.
     quillant::pipeline::KernelView kernel_view(bool withSortedCopy);
+    // After a launch on `view` (with its sorted copy) and its remaps: the cells whose
+    // neighbourhood changed class since, for the next launch of the same pass.
+    const std::uint8_t* active_cells(const quillant::pipeline::KernelView& view);
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;

@@ -46,11 +46,16 @@ void Classification_GPU_Data::grow_ground()
     std::int64_t c0 = m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
     if (grow_iterations <= 0)
         return;
+    // A point's verdict depends only on the classes in its cell and the adjacent cells, so
+    // after the first iteration only cells near a change are worked on again.
+    const std::uint8_t* active = nullptr;
     for (int i = 1;; ++i) {
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
+        KernelView view = kernel_view(true);
+        view.active = active;
         launch("k_growGround",
-               k_growGround{kernel_view(true), grow_distance_from_plane, grow_min_angle_cos, grow_search_range,
+               k_growGround{view, grow_distance_from_plane, grow_min_angle_cos, grow_search_range,
                             grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class, kGrowMarkClass},
                m_points_count, T0);
         launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
@@ -61,6 +66,7 @@ void Classification_GPU_Data::grow_ground()
         if (c1 == c0 || i >= grow_iterations)
             break;
         c0 = c1;
+        active = active_cells(view);
     }
 }
 

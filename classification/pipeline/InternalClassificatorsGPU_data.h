@@ -17,6 +17,8 @@
     X(k_initializeDecGroups)         \
     X(k_gatherGroupsParameters)      \
     X(k_getGroupsNumber)             \
+    X(k_markChangedCells)            \
+    X(k_markActiveCells)             \
     X(k_NVPCASVD_calculateMean)      \
     X(K_NVPCASVD_calculateNormals)   \
     X(k_findLowPoints)               \

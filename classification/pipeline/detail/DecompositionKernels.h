@@ -70,6 +70,64 @@ struct k_getGroupsNumber {
     __host__ __device__ void operator()(int g) const { groups[g].count = groups[g].end - groups[g].first; }
 };
 
+// Cells in which some point's class differs from the sorted copy taken before the last pass.
+struct k_markChangedCells {
+    const CF_Point* points;
+    const CF_Point* sorted;
+    const CF_IndexToGroup* itg;
+    const CF_DecompositionGroups* groups;
+    std::uint8_t* changed;
+    __host__ __device__ void operator()(int g) const
+    {
+        const CF_DecompositionGroups grp = groups[g];
+        std::uint8_t c = 0;
+        for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
+            if (points[itg[pos].point_index].class_idx != sorted[pos].class_idx) {
+                c = 1;
+                break;
+            }
+        }
+        changed[g] = c;
+    }
+};
+
+// Cells with a changed cell among themselves and their up to 26 adjacent cells: the cells
+// whose neighbourhood walks would now see something new.
+struct k_markActiveCells {
+    const std::uint8_t* changed;
+    const CF_DecompositionGroups* groups;
+    std::uint8_t* active;
+    CF_DecompositionGridParameters grid;
+    __host__ __device__ void operator()(int g) const
+    {
+        std::uint8_t a = 0;
+        if (groups[g].count > 0) {
+            const std::int64_t nz = grid.n_z;
+            const std::int64_t nyz = static_cast<std::int64_t>(grid.n_y) * nz;
+            const std::int64_t ix = g / nyz;
+            const std::int64_t iy = (g % nyz) / nz;
+            const std::int64_t iz = g % nz;
+            for (int dx = -1; dx <= 1 && !a; ++dx) {
+                if (ix + dx < 0 || ix + dx >= grid.n_x)
+                    continue;
+                for (int dy = -1; dy <= 1 && !a; ++dy) {
+                    if (iy + dy < 0 || iy + dy >= grid.n_y)
+                        continue;
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        if (iz + dz < 0 || iz + dz >= nz)
+                            continue;
+                        if (changed[g + (dx * static_cast<std::int64_t>(grid.n_y) + dy) * nz + dz]) {
+                            a = 1;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        active[g] = a;
+    }
+};
+
 // Comparators of the limit search and the sort.
 struct compare_X_value {
     __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.x < b.x; }

@@ -53,7 +53,7 @@ private:
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), indexToGroup(b), groups(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          sortedPoints(b), means(b)
+          sortedPoints(b), means(b), cellChanged(b), cellActive(b)
     {
     }
     DeviceBuffer<CF_Point> points;
@@ -64,6 +64,8 @@ struct DeviceArrays {
     DeviceBuffer<int> inputClasses;
     DeviceBuffer<CF_Point> sortedPoints;            // the points in sorted order, as a pass began
     DeviceBuffer<CF_mean> means;
+    DeviceBuffer<std::uint8_t> cellChanged;          // per cell, of the repeated passes
+    DeviceBuffer<std::uint8_t> cellActive;
 };
 
 } // namespace quillant::pipeline

@@ -124,7 +124,7 @@ struct k_growGround {
     {
         const int pi = v.itg[i].point_index;
         const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
-        if (!v.admits(p.class_idx) || p.is_last != 1)
+        if (!v.admits(p.class_idx) || p.is_last != 1 || !v.isActive(v.itg[i].group_index))
             return;
         bool lowestNear = true, lowestAll = true;
         double best = v.grid.max_x - v.grid.min_x;

@@ -31,12 +31,18 @@ struct KernelView {
     const int* mask = nullptr;
     int maskSize = 0;
     const CF_Point* sorted = nullptr;
+    // Optional, one per cell: 0 where no point of the cell or of its adjacent cells changed
+    // class since the previous launch of the same pass, whose results there therefore stand.
+    // Null: every cell is worked on.
+    const std::uint8_t* active = nullptr;
     int n = 0;
 
     __host__ __device__ bool admits(int cls) const
     {
         return cls >= 0 && cls < maskSize && mask[cls] >= 1;
     }
+    // False for a cell whose neighbourhood is as it was at the previous launch.
+    __host__ __device__ bool isActive(int cell) const { return active == nullptr || active[cell] != 0; }
     // The point at a sorted position, as the pass began.
     __host__ __device__ const CF_Point& at(int pos) const
     {
