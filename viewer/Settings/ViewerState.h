@@ -184,6 +184,8 @@ private:
     void readDataPart(QSettings& qs, const QString& rootDir);
     void writeServerConnections(QSettings& qs);
     void readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes);
+    // The project's data files that preparing the export folder rootDir would delete.
+    QStringList exportSourcesInside(const QString& rootDir) const;
     void prepareExportDirectory(const QString& fn, const QString& rootDir, const QString& confDir);
     // Copies a data file for an export; failures are collected in m_copyFailures.
     void copyForExport(const QString& from, const QString& to);

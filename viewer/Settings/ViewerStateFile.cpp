@@ -100,6 +100,15 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
     const QString rootDir = canonicalDirOf(fn);
     const QString confDir = rootDir + "/config/";
     if (standalone) {
+        // Preparing the export folder deletes its files and sub-folders: an export into the
+        // folder that holds the project's own data would delete that data before copying it.
+        const QStringList inside = exportSourcesInside(rootDir);
+        if (!inside.isEmpty()) {
+            m_lastSaveError = tr("Cannot export into %1: it holds the project's own data: %2")
+                                  .arg(rootDir, inside.join(", "));
+            status(m_lastSaveError, mlError);
+            return false;
+        }
         saveDataFiles = true;
         prepareExportDirectory(fn, rootDir, confDir);
     }
@@ -130,6 +139,40 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
     }
     status(standalone ? tr("Project exported") : tr("Project saved"), mlInfo);
     return true;
+}
+
+QStringList ViewerState::exportSourcesInside(const QString& rootDir) const
+{
+    QStringList sources;
+    for (int i = 0; i < LASfiles.count(); ++i)
+        sources << LASfiles.GetNameAt(i);
+    for (int i = 0; i < IMGfiles.count(); ++i)
+        sources << IMGfiles.GetNameAt(i);
+    sources << config.colorSchemeFile;
+    if (mis)
+        sources << mis->missionFileName();
+
+    // The folder's own files go, and so does everything below the sub-folders it gets.
+    auto isCleared = [&](const QString& path) {
+        const QString dir = QFileInfo(path).absolutePath();
+        if (dir == rootDir)
+            return true;
+        for (const char* sub : kSubDirs) {
+            const QString subDir = rootDir + QString(sub).chopped(1);
+            if (dir == subDir || dir.startsWith(subDir + "/"))
+                return true;
+        }
+        return false;
+    };
+    QStringList inside;
+    for (const QString& source : std::as_const(sources)) {
+        if (source.isEmpty() || !QFileInfo::exists(source))
+            continue;
+        const QString canonical = QFileInfo(source).canonicalFilePath();
+        if (isCleared(canonical))
+            inside << source;
+    }
+    return inside;
 }
 
 void ViewerState::prepareExportDirectory(const QString& fn, const QString& rootDir,

@@ -337,6 +337,30 @@ TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
     EXPECT_EQ(shell.statuses.last().second, mlError);
 }
 
+TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesNothing)
+{
+    // The export folder is emptied first: the folder of a cloud, or one of the sub-folders
+    // an export makes, must not be it.
+    struct Case { const char* cloud; const char* project; };
+    for (const Case& c : {Case{"data/a.las", "data/site.qvp"},
+                          Case{"old/cloud/a.las", "old/site.qvp"},
+                          Case{"old/raster/deep/a.las", "old/site.qvp"}}) {
+        SCOPED_TRACE(c.cloud);
+        state = makeState();
+        addCloud(file(c.cloud), true);
+        touch(file(c.cloud), "points");
+        touch(file(c.project), "[General]\nkeep=1\n");
+
+        EXPECT_FALSE(state->Save(file(c.project), true, true, false));
+        EXPECT_TRUE(state->lastSaveError().contains(file(c.cloud)));
+        EXPECT_EQ(shell.statuses.last().second, mlError);
+        QFile kept(file(c.cloud));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("points"));
+        EXPECT_TRUE(QFile::exists(file(c.project)));
+    }
+}
+
 TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)
 {
     touch(file("data/run.mis"));
