@@ -24,6 +24,20 @@ double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider)
     while (edge < size && std::isfinite(edge))
         edge *= 2;
     edge = std::max(2.0, edge / 4);
+    // A flat or very thin cloud gets so small an edge that its box spans far more cubes than
+    // it has points to fill, each cube taking a buffer of kBufferCapacity points at its first
+    // point; no points at all give no finite edge. The edge then grows until the grid is in
+    // proportion to the points (on average at least 4096 a cell), which leaves the edge of
+    // ordinary clouds as it is.
+    if (!std::isfinite(edge))
+        edge = 2.0;
+    const auto extent = [](double from, double to) { return std::max(to - from, 0.0); };
+    const double dx = extent(b.m_XMin, b.m_XMax), dy = extent(b.m_YMin, b.m_YMax),
+                 dz = extent(b.m_ZMin, b.m_ZMax);
+    const double maxCells = std::max(64.0, double(provider->getPointsCount()) / 4096.0);
+    constexpr double kLargestEdge = 1099511627776.0; // 2^40: beyond any survey
+    while (edge < kLargestEdge && PointCacheDivider::cellsSpanned(dx, dy, dz, edge) > maxCells)
+        edge *= 2;
     qDebug().noquote() << "ram finalSize = " + QString::number(edge);
     return edge;
 }

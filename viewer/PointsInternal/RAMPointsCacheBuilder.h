@@ -25,6 +25,8 @@ public:
 
     // The cube edge for a provider's cloud: a quarter of the smallest power of two (at least
     // 2) not below the edge of a cube of 128^3 points at the mean density; never below 2.
+    // Doubled further while the box spans more than max(64, points / 4096) cubes (a flat or
+    // thin cloud); 2 and the same growth for a cloud without points.
     static double getCubeSize(const PointsProviderPtr& pointsProvider);
 
 private:

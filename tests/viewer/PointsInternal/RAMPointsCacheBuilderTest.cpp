@@ -2,12 +2,14 @@
 #include "PointsInternal/RAMPointsCacheBuilder.h"
 #include "PointsInternal/RAMPointsCacheBuilderAsync.h"
 #include "PointsInternal/PointsBufferPool.h"
+#include "PointsInternal/PointCacheDivider.h"
 #include "ProviderFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include <cmath>
 #include <cstring>
 
 using namespace providertest;
@@ -141,4 +143,33 @@ TEST(RAMPointsCacheBuilderAsync, AFailedBuildIsAnnouncedAsAFailure)
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_TRUE(failed.at(0).at(1).toString().contains("cube file is broken"));
     EXPECT_EQ(ready.size(), 0);
+}
+
+TEST(RAMPointsCacheBuilder, CubeEdgeOfFlatAndEmptyCloudsKeepsTheGridInProportion)
+{
+    const auto boxOf = [](double dx, double dy, double dz) {
+        SDoubleBBox b;
+        b.m_XMax = dx;
+        b.m_YMax = dy;
+        b.m_ZMax = dz;
+        return b;
+    };
+    // 128^3 points in a 128 m cube: a quarter of 128.
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(
+                  PointsProviderPtr(new ListProvider(128 * 128 * 128, false, 1, boxOf(128, 128, 128)))),
+              32.0);
+    // A small flat cloud keeps the smallest edge.
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000, false, 1, boxOf(10, 10, 0)))),
+              2.0);
+    // Ten million points on a flat square kilometre: edge 2 would open a cube, and a buffer
+    // of 16384 points, every 4 square metres.
+    const int flatPoints = 10000000;
+    const double flat =
+        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(flatPoints, false, 1, boxOf(1000, 1000, 0))));
+    EXPECT_LE(PointCacheDivider::cellsSpanned(1000, 1000, 0, flat), flatPoints / 4096.0);
+    // No points: a usable edge rather than an infinite one.
+    const double empty =
+        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(0, false, 1, boxOf(1000, 1000, 100))));
+    EXPECT_TRUE(std::isfinite(empty));
+    EXPECT_GE(empty, 2.0);
 }
