@@ -1,6 +1,7 @@
 #include "laz/LazChunkPipeline.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace vx::laz {
 
@@ -15,8 +16,15 @@ LazChunkPipeline::LazChunkPipeline(const LazFileReader& reader, unsigned threads
     m_window = size_t(threads) * 2;
     m_slots.resize(m_window);
     m_workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        m_workers.emplace_back([this] { work(); });
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // Out of threads: the workers already running will do. With none, stop cleanly here
+        // (a constructor that throws must not leave joinable threads behind).
+        if (m_workers.empty())
+            throw;
+    }
 }
 
 LazChunkPipeline::~LazChunkPipeline()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace vx::laz {
@@ -63,8 +64,15 @@ void LazPointWriter::flushChunks(bool all)
             encodeOne(i);
     } else {
         std::vector<std::thread> workers;
-        for (size_t i = 1; i < n; ++i)
-            workers.emplace_back(encodeOne, i);
+        size_t started = 1;
+        try {
+            for (; started < n; ++started)
+                workers.emplace_back(encodeOne, started);
+        } catch (const std::system_error&) {
+            // Out of threads: the chunks left are encoded on this one.
+        }
+        for (size_t i = started; i < n; ++i)
+            encodeOne(i);
         encodeOne(0);
         for (auto& w : workers)
             w.join();
