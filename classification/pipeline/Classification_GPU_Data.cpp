@@ -166,6 +166,7 @@ void Classification_GPU_Data::release_buffers()
     m_dev->means.reset();
     m_dev->cellChanged.reset();
     m_dev->cellActive.reset();
+    m_dev->cellLowest.reset();
     m_h_points = {};
     m_h_index_to_group = {};
     m_h_groups = {};

@@ -49,14 +49,21 @@ void Classification_GPU_Data::grow_ground()
     // A point's verdict depends only on the classes in its cell and the adjacent cells, so
     // after the first iteration only cells near a change are worked on again.
     const std::uint8_t* active = nullptr;
+    const int sampleDivisor = grow_search_range > 5.0 ? 1000 : 0;   // wide searches sample each cell
+    check_allocation(m_dev->cellLowest.allocate(m_groups_count), "grow_ground", "the lowest height of every cell",
+                     m_dev->cellLowest.bytesFor(m_groups_count));
     for (int i = 1;; ++i) {
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
         KernelView view = kernel_view(true);
         view.active = active;
+        launch("k_lowestRelevant",
+               k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
+               m_groups_count, T0);
         launch("k_growGround",
-               k_growGround{view, grow_distance_from_plane, grow_min_angle_cos, grow_search_range,
-                            grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class, kGrowMarkClass},
+               k_growGround{view, m_dev->cellLowest.get(), sampleDivisor, grow_distance_from_plane, grow_min_angle_cos,
+                            grow_search_range, grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class,
+                            kGrowMarkClass},
                m_points_count, T0);
         launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
         const std::int64_t c1 =

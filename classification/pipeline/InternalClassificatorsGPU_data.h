@@ -26,6 +26,7 @@
     X(k_findGroundSeeds)             \
     X(k_resetClasses)                \
     X(k_remapClass)                  \
+    X(k_lowestRelevant)              \
     X(k_growGround)                  \
     X(k_gatherGroundInfo)            \
     X(k_groundInfoSpread)            \

@@ -109,8 +109,43 @@ struct k_remapClass {
     }
 };
 
+// Per cell, the lowest z of the points that the ground growth counts as relevant (input,
+// ground or marked), over the same sample of the cell that the growth walks; a huge value
+// where there is none.
+struct k_lowestRelevant {
+    KernelView v;
+    double* lowest;
+    int sampleDivisor;
+    int ground_class;
+    int mark_class;
+    __host__ __device__ void operator()(int g) const
+    {
+        const CF_DecompositionGroups grp = v.groups[g];
+        double z = kNoLowest;
+        if (grp.count > 0) {
+            const int step = sampleStep(grp.count, sampleDivisor);
+            for (int pos = grp.first; pos < grp.end; pos += step) {
+                const CF_Point& q = v.at(pos);
+                const int qc = q.class_idx;
+                if ((v.admits(qc) || qc == ground_class || qc == mark_class) && q.z < z)
+                    z = q.z;
+            }
+        }
+        lowest[g] = z;
+    }
+    static constexpr double kNoLowest = 1e308;
+};
+
+// Grows the ground by one ring. The verdict on a point uses: whether a relevant point of the
+// neighbourhood lies lower (from the per-cell lowest relevant z), whether a relevant point
+// horizontally within the lowest range lies below its own tangent plane through p, and the
+// nearest ground point within the search range (smallest distance, then smallest sorted
+// position). The own cell is searched first, so that the adjacent cells farther than the
+// nearest ground point found so far are skipped.
 struct k_growGround {
     KernelView v;
+    const double* lowest;
+    int sampleDivisor;
     double distance_from_plane;
     float min_angle_cos;
     double search_range;
@@ -124,31 +159,60 @@ struct k_growGround {
     {
         const int pi = v.itg[i].point_index;
         const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
-        if (!v.admits(p.class_idx) || p.is_last != 1 || !v.isActive(v.itg[i].group_index))
+        const int cell = v.itg[i].group_index;
+        if (!v.admits(p.class_idx) || p.is_last != 1 || !v.isActive(cell))
             return;
-        bool lowestNear = true, lowestAll = true;
+        bool lowestAll = true;
+        forEachAdjacentCell(v.grid, cell, [&](std::int64_t g, std::int64_t, std::int64_t, std::int64_t) {
+            if (lowest[g] < p.z)
+                lowestAll = false;
+        });
+        const bool checkNear = lowest_range > 0.0;
+        bool lowestNear = true;
         double best = v.grid.max_x - v.grid.min_x;
         int nearest = -1;
         const double R2 = search_range * search_range;
         const double L2 = lowest_range * lowest_range;
-        walkNeighbourhood(v, v.itg[i].group_index, search_range > 5.0 ? 1000 : 0, [&](const CF_Point& q, int pos) {
-            const int qc = q.class_idx;
-            const double dxy2 = sq(q.x - p.x) + sq(q.y - p.y);
-            const double d2 = dxy2 + sq(q.z - p.z);
-            const bool relevant = v.admits(qc) || qc == ground_class || qc == mark_class;
-            if (lowestNear && lowest_range > 0.0 && dxy2 <= L2 && relevant) {
-                if (q.nx * (q.x - p.x) + q.ny * (q.y - p.y) + q.nz * (q.z - p.z) < 0.0)
+        // False once a relevant point within the lowest range lies below p's tangent plane:
+        // the point is then rejected whatever else is found.
+        auto scan = [&](std::int64_t g) {
+            const CF_DecompositionGroups grp = v.groups[g];
+            if (grp.count <= 0)
+                return true;
+            const int step = sampleStep(grp.count, sampleDivisor);
+            for (int pos = grp.first; pos < grp.end; pos += step) {
+                const CF_Point& q = v.at(pos);
+                const int qc = q.class_idx;
+                const double dxy2 = sq(q.x - p.x) + sq(q.y - p.y);
+                if (checkNear && dxy2 <= L2 && (v.admits(qc) || qc == ground_class || qc == mark_class)
+                    && q.nx * (q.x - p.x) + q.ny * (q.y - p.y) + q.nz * (q.z - p.z) < 0.0) {
                     lowestNear = false;
-            }
-            if (relevant && q.z < p.z)
-                lowestAll = false;
-            if (qc == ground_class && d2 < best && d2 < R2) {
-                best = d2;
-                nearest = pos;
+                    return false;
+                }
+                if (qc == ground_class) {
+                    const double d2 = dxy2 + sq(q.z - p.z);
+                    if (d2 < R2 && (d2 < best || (d2 == best && nearest >= 0 && pos < nearest))) {
+                        best = d2;
+                        nearest = pos;
+                    }
+                }
             }
             return true;
+        };
+        if (!scan(cell))
+            return;
+        forEachAdjacentCell(v.grid, cell, [&](std::int64_t g, std::int64_t gx, std::int64_t gy, std::int64_t gz) {
+            if (g == cell || !lowestNear)
+                return;
+            const double h2 = cellGap2(p.x, v.grid.min_x, v.grid.size_x, gx)
+                              + cellGap2(p.y, v.grid.min_y, v.grid.size_y, gy);
+            const double d2 = h2 + cellGap2(p.z, v.grid.min_z, v.grid.size_z, gz);
+            const double bound = best < R2 ? best : R2;
+            if (d2 > bound && !(checkNear && h2 <= L2))
+                return;
+            scan(g);
         });
-        if (nearest < 0)
+        if (nearest < 0 || !lowestNear)
             return;
         const CF_Point& G = v.sorted[nearest];
         const double dx = p.x - G.x, dy = p.y - G.y, dz = p.z - G.z;

@@ -69,6 +69,56 @@ __host__ __device__ inline double planeDistance2(const CF_Point& p, const CF_Poi
     return t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
 }
 
+// Sampling step of a cell of `count` points (divisor 0: every point).
+__host__ __device__ inline int sampleStep(int count, int sampleDivisor)
+{
+    int step = 1;
+    if (sampleDivisor > 0) {
+        step = count / sampleDivisor;
+        if (step < 1)
+            step = 1;
+    }
+    return step;
+}
+
+// Squared distance from c to the interval of cell index k along an axis, less a little for
+// the rounding of the division that put the points into their cells: never more than the
+// squared distance of any point of the cell along that axis.
+__host__ __device__ inline double cellGap2(double c, double lo, double size, std::int64_t k)
+{
+    constexpr double kSlack = 1e-6;
+    const double a = lo + static_cast<double>(k) * size - kSlack;
+    const double b = a + size + 2.0 * kSlack;
+    const double d = c < a ? a - c : (c > b ? c - b : 0.0);
+    return d * d;
+}
+
+// Calls visit(g, ix, iy, iz) for `cell` and its adjacent cells (the grid does not wrap),
+// dx outermost and dz innermost, that is in ascending cell index.
+template <class Visitor>
+__host__ __device__ inline void forEachAdjacentCell(const CF_DecompositionGridParameters& grid, int cell,
+                                                    Visitor&& visit)
+{
+    const std::int64_t nz = grid.n_z;
+    const std::int64_t nyz = static_cast<std::int64_t>(grid.n_y) * nz;
+    const std::int64_t ix = cell / nyz;
+    const std::int64_t iy = (cell % nyz) / nz;
+    const std::int64_t iz = cell % nz;
+    for (int dx = -1; dx <= 1; ++dx) {
+        if (ix + dx < 0 || ix + dx >= grid.n_x)
+            continue;
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (iy + dy < 0 || iy + dy >= grid.n_y)
+                continue;
+            for (int dz = -1; dz <= 1; ++dz) {
+                if (iz + dz < 0 || iz + dz >= nz)
+                    continue;
+                visit(cell + (dx * static_cast<std::int64_t>(grid.n_y) + dy) * nz + dz, ix + dx, iy + dy, iz + dz);
+            }
+        }
+    }
+}
+
 // Visits the points of `cell` and of its adjacent cells (the grid does not wrap), dx
 // outermost and dz innermost, each cell's sorted positions in order with the given sampling
 // step rule (divisor 0: every point; else step max(1, count / divisor)). The visitor gets the
@@ -89,14 +139,7 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
     const std::int64_t iz = cell % nz;
     const bool prune = p != nullptr && range > 0.0;
     const double r2 = range * range;
-    constexpr double kSlack = 1e-6;   // cell limits are found by a division: allow for its rounding
-    // Squared distance from c to the interval of cell index k along an axis.
-    auto gap2 = [](double c, double lo, double size, std::int64_t k) {
-        const double a = lo + static_cast<double>(k) * size - kSlack;
-        const double b = a + size + 2.0 * kSlack;
-        const double d = c < a ? a - c : (c > b ? c - b : 0.0);
-        return d * d;
-    };
+    auto gap2 = cellGap2;
     for (int dx = -1; dx <= 1; ++dx) {
         if (ix + dx < 0 || ix + dx >= v.grid.n_x)
             continue;
@@ -118,12 +161,7 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
                 const CF_DecompositionGroups grp = v.groups[g];
                 if (grp.count <= 0)
                     continue;
-                int step = 1;
-                if (sampleDivisor > 0) {
-                    step = grp.count / sampleDivisor;
-                    if (step < 1)
-                        step = 1;
-                }
+                const int step = sampleStep(grp.count, sampleDivisor);
                 for (int pos = grp.first; pos < grp.end; pos += step) {
                     if (!visit(v.at(pos), pos))
                         return;
