@@ -216,35 +216,22 @@ LasPointStatistics LasReader::scanStatistics()
 {
     LasPointStatistics stats;
     seek(0);
-    std::int32_t lo[3] = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
-                          std::numeric_limits<std::int32_t>::max()};
-    std::int32_t hi[3] = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
-                          std::numeric_limits<std::int32_t>::min()};
+    LasRecordSpan span;
     const std::uint16_t length = recordLength();
-    const bool extended = m_format->extended;
     std::vector<std::uint8_t> raw(kDefaultBlockSize * length);
     while (const std::size_t n = readRawRecords(raw.data(), kDefaultBlockSize)) {
-        const std::uint8_t* r = raw.data();
-        for (std::size_t i = 0; i < n; ++i, r += length) {
-            for (int a = 0; a < 3; ++a) {
-                const std::int32_t v = lasio::get<std::int32_t>(r + 4 * a);
-                lo[a] = std::min(lo[a], v);
-                hi[a] = std::max(hi[a], v);
-            }
-            const int ret = extended ? (r[14] & 0x0F) : (r[14] & 0x07);
-            if (ret > 0)
-                ++stats.pointsByReturn[ret - 1];
-        }
+        span.add(raw.data(), n, m_format->format, length);
         stats.pointCount += n;
     }
     seek(0);
+    stats.pointsByReturn = span.byReturn;
     if (stats.pointCount > 0) {
         const LasScaling s = LasScaling::fromHeader(m_header);
         for (int a = 0; a < 3; ++a) {
-            stats.rawMin[a] = lo[a];
-            stats.rawMax[a] = hi[a];
-            stats.min[a] = lo[a] * s.scale[a] + s.offset[a];
-            stats.max[a] = hi[a] * s.scale[a] + s.offset[a];
+            stats.rawMin[a] = span.rawMin[a];
+            stats.rawMax[a] = span.rawMax[a];
+            stats.min[a] = span.rawMin[a] * s.scale[a] + s.offset[a];
+            stats.max[a] = span.rawMax[a] * s.scale[a] + s.offset[a];
         }
     }
     return stats;

@@ -2,6 +2,7 @@
 
 #include "las/detail/ByteIo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -195,4 +196,19 @@ void setLasRecordClass(std::uint8_t* record, int format, int newClass)
         record[16] = std::uint8_t(newClass);
     else
         record[15] = std::uint8_t((record[15] & 0xE0) | newClass);
+}
+
+void LasRecordSpan::add(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength)
+{
+    const std::uint8_t returnMask = format >= 6 ? 0x0F : 0x07;
+    for (std::size_t i = 0; i < n; ++i, records += recordLength) {
+        for (int a = 0; a < 3; ++a) {
+            const std::int32_t v = get<std::int32_t>(records + 4 * a);
+            rawMin[a] = std::min(rawMin[a], v);
+            rawMax[a] = std::max(rawMax[a], v);
+        }
+        const int ret = records[14] & returnMask;
+        if (ret > 0)
+            ++byReturn[ret - 1];
+    }
 }

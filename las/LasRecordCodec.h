@@ -5,8 +5,10 @@
 #include "las/LasPoint.h"
 #include "las/LasPointFormat.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // Scale and offset of the three axes: coordinate = raw * scale + offset.
 struct LasScaling {
@@ -37,3 +39,16 @@ int lasRecordClass(const std::uint8_t* record, int format);
 // key-point and withheld flags (bits 5-7) stay. Throws std::out_of_range for a class the
 // format cannot hold (above 31 in formats 0-5, above 255 in 6-10, or negative).
 void setLasRecordClass(std::uint8_t* record, int format, int newClass);
+
+// What a run of raw records spans: raw coordinate bounds and counts by return number. The
+// reader's statistics and the writer's header both come from it, so they agree.
+struct LasRecordSpan {
+    std::int32_t rawMin[3] = {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                              std::numeric_limits<std::int32_t>::max()};
+    std::int32_t rawMax[3] = {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::min()};
+    std::array<std::uint64_t, 15> byReturn{}; // return numbers 1..15; 0 is not counted
+
+    // Adds n records of `format` (4-bit return numbers in formats 6-10, 3-bit before).
+    void add(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength);
+};

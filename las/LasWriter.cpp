@@ -2,7 +2,6 @@
 
 #include "las/PointBlockSink.h"
 #include "las/SafeFileWriter.h"
-#include "las/detail/ByteIo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -145,28 +144,12 @@ void LasWriter::begin()
     context.vlrs = &m_vlrs;
     context.recordLength = m_header.pointDataRecordLength;
     m_sink = makePointBlockSink(m_path, context);
-    for (int a = 0; a < 3; ++a) {
-        m_rawMin[a] = std::numeric_limits<std::int32_t>::max();
-        m_rawMax[a] = std::numeric_limits<std::int32_t>::min();
-    }
     m_begun = true;
 }
 
 void LasWriter::accumulate(const std::uint8_t* records, std::size_t n)
 {
-    const std::uint16_t length = m_header.pointDataRecordLength;
-    const bool extended = m_format->extended;
-    const std::uint8_t* r = records;
-    for (std::size_t i = 0; i < n; ++i, r += length) {
-        for (int a = 0; a < 3; ++a) {
-            const std::int32_t v = lasio::get<std::int32_t>(r + 4 * a);
-            m_rawMin[a] = std::min(m_rawMin[a], v);
-            m_rawMax[a] = std::max(m_rawMax[a], v);
-        }
-        const int ret = extended ? (r[14] & 0x0F) : (r[14] & 0x07);
-        if (ret > 0)
-            ++m_byReturn[ret - 1];
-    }
+    m_span.add(records, n, m_format->format, m_header.pointDataRecordLength);
     m_count += n;
     if (!m_header.hasEvlrFields() && m_count > std::numeric_limits<std::uint32_t>::max())
         throw std::runtime_error("LasWriter - " + m_path + ": more than 4294967295 points need LAS 1.4");
@@ -218,16 +201,17 @@ void LasWriter::finishHeader()
     // dropped; a new file always gets them from its points.
     if (!m_copy || m_count != m_sourceCount) {
         m_header.setPointCount(m_count);
-        m_header.setPointsByReturn(m_byReturn);
+        m_header.setPointsByReturn(m_span.byReturn);
         if (m_count == 0) {
             m_header.minX = m_header.maxX = m_header.minY = m_header.maxY = m_header.minZ = m_header.maxZ = 0.0;
         } else {
-            m_header.minX = m_rawMin[0] * m_scaling.scale[0] + m_scaling.offset[0];
-            m_header.maxX = m_rawMax[0] * m_scaling.scale[0] + m_scaling.offset[0];
-            m_header.minY = m_rawMin[1] * m_scaling.scale[1] + m_scaling.offset[1];
-            m_header.maxY = m_rawMax[1] * m_scaling.scale[1] + m_scaling.offset[1];
-            m_header.minZ = m_rawMin[2] * m_scaling.scale[2] + m_scaling.offset[2];
-            m_header.maxZ = m_rawMax[2] * m_scaling.scale[2] + m_scaling.offset[2];
+            const LasRecordSpan& s = m_span;
+            m_header.minX = s.rawMin[0] * m_scaling.scale[0] + m_scaling.offset[0];
+            m_header.maxX = s.rawMax[0] * m_scaling.scale[0] + m_scaling.offset[0];
+            m_header.minY = s.rawMin[1] * m_scaling.scale[1] + m_scaling.offset[1];
+            m_header.maxY = s.rawMax[1] * m_scaling.scale[1] + m_scaling.offset[1];
+            m_header.minZ = s.rawMin[2] * m_scaling.scale[2] + m_scaling.offset[2];
+            m_header.maxZ = s.rawMax[2] * m_scaling.scale[2] + m_scaling.offset[2];
         }
     }
 }

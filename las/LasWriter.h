@@ -94,7 +94,5 @@ private:
     bool m_begun = false;
     bool m_closed = false;
     std::uint64_t m_count = 0;
-    std::array<std::uint64_t, 15> m_byReturn{};
-    std::int32_t m_rawMin[3] = {0, 0, 0};
-    std::int32_t m_rawMax[3] = {0, 0, 0};
+    LasRecordSpan m_span; // of the records written
 };
