@@ -47,25 +47,32 @@ void Classification_GPU_Data::grow_ground()
     if (grow_iterations <= 0)
         return;
     // A point's verdict depends only on the classes in its cell and the adjacent cells, so
-    // after the first iteration only cells near a change are worked on again.
-    const std::uint8_t* active = nullptr;
+    // after the first iteration only cells near a change are worked on again, and only their
+    // points are settled and copied again. Points change class only from an input class to
+    // the ground class, both of which count as relevant, so the lowest relevant height of
+    // every cell holds for all iterations.
     const int sampleDivisor = grow_search_range > 5.0 ? 1000 : 0;   // wide searches sample each cell
     check_allocation(m_dev->cellLowest.allocate(m_groups_count), "grow_ground", "the lowest height of every cell",
                      m_dev->cellLowest.bytesFor(m_groups_count));
+    KernelView view = kernel_view(true);
+    launch("k_lowestRelevant",
+           k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
+           m_groups_count, T0);
     for (int i = 1;; ++i) {
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
-        KernelView view = kernel_view(true);
-        view.active = active;
-        launch("k_lowestRelevant",
-               k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
-               m_groups_count, T0);
         launch("k_growGround",
                k_growGround{view, m_dev->cellLowest.get(), sampleDivisor, grow_distance_from_plane, grow_min_angle_cos,
                             grow_search_range, grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class,
                             kGrowMarkClass},
                m_points_count, T0);
-        launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
+        if (i == 1)   // every point, as the cloud may come with the mark class
+            launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
+        else
+            launch("k_settleGrowth",
+                   k_settleGrowth{m_dev->points.get(), m_dev->sortedPoints.get(), view.itg, view.groups, view.active,
+                                  m_dev->cellChanged.get(), kGrowMarkClass, target_class},
+                   m_groups_count, T0);
         const std::int64_t c1 =
             m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
         print_message("Iteration: ", i, 2);
@@ -73,7 +80,15 @@ void Classification_GPU_Data::grow_ground()
         if (c1 == c0 || i >= grow_iterations)
             break;
         c0 = c1;
-        active = active_cells(view);
+        if (i == 1) {
+            const std::uint8_t* active = active_cells(view);
+            view = kernel_view(true);
+            view.active = active;
+        } else {
+            launch("k_markActiveCells",
+                   k_markActiveCells{m_dev->cellChanged.get(), view.groups, m_dev->cellActive.get(), view.grid},
+                   m_groups_count, T0);
+        }
     }
 }
 

@@ -28,6 +28,7 @@
     X(k_remapClass)                  \
     X(k_lowestRelevant)              \
     X(k_growGround)                  \
+    X(k_settleGrowth)                \
     X(k_gatherGroundInfo)            \
     X(k_groundInfoSpread)            \
     X(k_filterLowPoints)             \

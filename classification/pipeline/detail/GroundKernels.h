@@ -230,6 +230,39 @@ struct k_growGround {
     }
 };
 
+// After a growth iteration that worked on the active cells only (so that marks lie in them
+// alone): the marks become the target class, in the points and in the sorted copy, which so
+// stays the copy of the points as the next iteration begins, and every cell records whether
+// a point of it changed class.
+struct k_settleGrowth {
+    CF_Point* points;
+    CF_Point* sorted;
+    const CF_IndexToGroup* itg;
+    const CF_DecompositionGroups* groups;
+    const std::uint8_t* active;
+    std::uint8_t* changed;
+    int mark_class;
+    int target_class;
+    __host__ __device__ void operator()(int g) const
+    {
+        std::uint8_t c = 0;
+        const CF_DecompositionGroups grp = groups[g];
+        if (active[g] && grp.count > 0) {
+            for (int pos = grp.first; pos < grp.end; ++pos) {
+                CF_Point& q = points[itg[pos].point_index];
+                if (q.class_idx != mark_class)
+                    continue;
+                q.class_idx = target_class;
+                if (sorted[pos].class_idx != target_class) {
+                    sorted[pos].class_idx = target_class;
+                    c = 1;
+                }
+            }
+        }
+        changed[g] = c;
+    }
+};
+
 // Ground model: the mean position and mean normal of a cell's ground points.
 struct k_gatherGroundInfo {
     KernelView v;
