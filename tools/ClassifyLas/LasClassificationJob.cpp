@@ -4,6 +4,7 @@
 #include "las/LasRecordCodec.h"
 #include "las/LasWriter.h"
 
+#include <cmath>
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -36,10 +37,10 @@ PointArrays readArrays(LasReader& reader)
     a.classes.reserve(n);
     a.last.reset(new bool[n > 0 ? n : 1]);
 
-    // Floats hold about seven digits: coordinates go in relative to the header's minimum,
-    // as the viewer hands over coordinates relative to its global origin.
-    const LasHeader& h = reader.header();
-    const double origin[3] = {h.minX, h.minY, h.minZ};
+    // Floats hold about seven digits: coordinates go in relative to an origin, as the viewer
+    // hands them over relative to its global origin (the first point floored to whole
+    // thousands). The header's bounds are not trusted for it: they may be zero or wrong.
+    double origin[3] = {0.0, 0.0, 0.0};
     LasPointBlock block;
     std::size_t i = 0;
     while (reader.readBlock(block) > 0) {
@@ -47,6 +48,11 @@ PointArrays readArrays(LasReader& reader)
             if (i == n)
                 throw std::runtime_error("LasClassificationJob - " + reader.path()
                                          + ": more points than the header's count");
+            if (i == 0) {
+                origin[0] = std::floor(p.x / 1000.0) * 1000.0;
+                origin[1] = std::floor(p.y / 1000.0) * 1000.0;
+                origin[2] = std::floor(p.z / 1000.0) * 1000.0;
+            }
             a.xyz.push_back(static_cast<float>(p.x - origin[0]));
             a.xyz.push_back(static_cast<float>(p.y - origin[1]));
             a.xyz.push_back(static_cast<float>(p.z - origin[2]));
