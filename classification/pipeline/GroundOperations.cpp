@@ -29,7 +29,13 @@ void Classification_GPU_Data::find_low_points()
 void Classification_GPU_Data::calculate_height_index()
 {
     constexpr int kSampleDivisor = 1000;
-    launch("k_calculateHeightIndex", k_calculateHeightIndex{kernel_view(true), kSampleDivisor}, m_points_count,
+    const KernelView view = kernel_view(true);
+    // The ranges only spare the points of a cell the same scan: without room for them every
+    // point scans its cell.
+    DeviceBuffer<HeightRange> ranges(*m_backend);
+    if (m_groups_count > 0 && ranges.allocate(m_groups_count))
+        launch("k_cellHeightRange", k_cellHeightRange{view, ranges.get(), kSampleDivisor}, m_groups_count, block_size());
+    launch("k_calculateHeightIndex", k_calculateHeightIndex{view, kSampleDivisor, ranges.get()}, m_points_count,
            block_size());
 }
 

@@ -22,6 +22,7 @@
     X(k_NVPCASVD_calculateMean)      \
     X(K_NVPCASVD_calculateNormals)   \
     X(k_findLowPoints)               \
+    X(k_cellHeightRange)             \
     X(k_calculateHeightIndex)        \
     X(k_findGroundSeeds)             \
     X(k_resetClasses)                \

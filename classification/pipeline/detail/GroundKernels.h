@@ -20,11 +20,43 @@ struct k_findLowPoints {
     }
 };
 
+// Lowest and highest z of the enabled points of a (sampled) cell, starting from the grid's
+// highest and lowest z.
+struct HeightRange {
+    double zmin;
+    double zmax;
+};
+
+__host__ __device__ inline HeightRange cellHeightRange(const KernelView& v, int cell, int sampleDivisor)
+{
+    const CF_DecompositionGroups grp = v.groups[cell];
+    HeightRange r{v.grid.max_z, v.grid.min_z};
+    const int step = sampleStep(grp.count, sampleDivisor);
+    for (int pos = grp.first; pos < grp.end; pos += step) {
+        const CF_Point& q = v.at(pos);
+        if (!v.admits(q.class_idx))
+            continue;
+        r.zmin = q.z < r.zmin ? q.z : r.zmin;
+        r.zmax = q.z > r.zmax ? q.z : r.zmax;
+    }
+    return r;
+}
+
+// The height range of every cell, once for all its points.
+struct k_cellHeightRange {
+    KernelView v;
+    HeightRange* ranges;
+    int sampleDivisor;
+    __host__ __device__ void operator()(int g) const { ranges[g] = cellHeightRange(v, g, sampleDivisor); }
+};
+
 // Relative height of a point within its own cell: 0 at the lowest, 1 at the highest enabled
-// point of the (sampled) cell.
+// point of the (sampled) cell. The cells' ranges come from k_cellHeightRange when there was
+// room for them, else every point finds its own.
 struct k_calculateHeightIndex {
     KernelView v;
     int sampleDivisor;
+    const HeightRange* ranges = nullptr;
     __host__ __device__ void operator()(int i) const
     {
         const int pi = v.itg[i].point_index;
@@ -33,18 +65,9 @@ struct k_calculateHeightIndex {
             v.points[pi].hindex = kNoHeightIndex;
             return;
         }
-        const CF_DecompositionGroups grp = v.groups[v.itg[i].group_index];
-        double zmin = v.grid.max_z, zmax = v.grid.min_z;
-        int step = grp.count / sampleDivisor;
-        if (step < 1)
-            step = 1;
-        for (int pos = grp.first; pos < grp.end; pos += step) {
-            const CF_Point& q = v.at(pos);
-            if (!v.admits(q.class_idx))
-                continue;
-            zmin = q.z < zmin ? q.z : zmin;
-            zmax = q.z > zmax ? q.z : zmax;
-        }
+        const int cell = v.itg[i].group_index;
+        const HeightRange r = ranges ? ranges[cell] : cellHeightRange(v, cell, sampleDivisor);
+        const double zmin = r.zmin, zmax = r.zmax;
         if (zmax - zmin != 0.0) {
             float h = static_cast<float>((p.z - zmin) / (zmax - zmin));
             v.points[pi].hindex = h < 0.0f ? 0.0f : h;
