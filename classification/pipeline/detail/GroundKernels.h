@@ -180,10 +180,12 @@ struct k_growGround {
 
     __host__ __device__ void operator()(int i) const
     {
+        const int cell = v.itg[i].group_index;
+        if (!v.isActive(cell))   // tested first: most points of a late iteration stop here
+            return;
         const int pi = v.itg[i].point_index;
         const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
-        const int cell = v.itg[i].group_index;
-        if (!v.admits(p.class_idx) || p.is_last != 1 || !v.isActive(cell))
+        if (!v.admits(p.class_idx) || p.is_last != 1)
             return;
         bool lowestAll = true;
         forEachAdjacentCell(v.grid, cell, [&](std::int64_t g, std::int64_t, std::int64_t, std::int64_t) {
@@ -206,6 +208,8 @@ struct k_growGround {
             for (int pos = grp.first; pos < grp.end; pos += step) {
                 const CF_Point& q = v.at(pos);
                 const int qc = q.class_idx;
+                if (!checkNear && qc != ground_class)
+                    continue;
                 const double dxy2 = sq(q.x - p.x) + sq(q.y - p.y);
                 if (checkNear && dxy2 <= L2 && (v.admits(qc) || qc == ground_class || qc == mark_class)
                     && q.nx * (q.x - p.x) + q.ny * (q.y - p.y) + q.nz * (q.z - p.z) < 0.0) {
