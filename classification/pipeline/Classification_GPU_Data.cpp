@@ -163,7 +163,6 @@ void Classification_GPU_Data::release_buffers()
     m_dev->groundModelBefore.reset();
     m_dev->inputClasses.reset();
     m_dev->sortedPoints.reset();
-    m_dev->means.reset();
     m_dev->cellChanged.reset();
     m_dev->cellActive.reset();
     m_dev->cellLowest.reset();

@@ -19,7 +19,6 @@
     X(k_getGroupsNumber)             \
     X(k_markChangedCells)            \
     X(k_markActiveCells)             \
-    X(k_NVPCASVD_calculateMean)      \
     X(K_NVPCASVD_calculateNormals)   \
     X(k_findLowPoints)               \
     X(k_cellHeightRange)             \

@@ -19,8 +19,6 @@ void Classification_GPU_Data::calculate_normals()
         print_message("ERROR! Not enough memory, normal vector computation terminated", 0);
         return;
     }
-    check_allocation(m_dev->means.allocate(m_points_count), "calculate_normals", "the neighbourhood means",
-                     m_dev->means.bytesFor(m_points_count));
     check_cuda_error();
 
     // Written whatever the message level.
@@ -30,13 +28,9 @@ void Classification_GPU_Data::calculate_normals()
               << minimal_number << std::endl;
 
     const KernelView v = kernel_view(true);
-    launch("k_NVPCASVD_calculateMean",
-           k_NVPCASVD_calculateMean{v, m_dev->means.get(), inner, nn_search_range, minimal_number}, m_points_count, T);
-    print_message("Normal Computation phase 2", 3);
     launch("K_NVPCASVD_calculateNormals",
-           K_NVPCASVD_calculateNormals{v, m_dev->means.get(), inner, nn_search_range, minimal_number, target_class,
-                                       second_class, third_class},
+           K_NVPCASVD_calculateNormals{v, inner, nn_search_range, minimal_number, target_class, second_class,
+                                       third_class},
            m_points_count, T);
     print_message("Normal Computation complete!", 2);
-    m_dev->means.reset();
 }

@@ -1,47 +1,12 @@
 #pragma once
 
-// Normal vectors by principal-component analysis of each point's sampled neighbourhood, in
-// two phases: the neighbourhood mean, then the covariance about it, its eigen-decomposition by
-// a closed-form cubic, the normal and the order / line / chaos label.
+// Normal vectors by principal-component analysis of each point's sampled neighbourhood: the
+// neighbourhood mean, then the covariance about it, its eigen-decomposition by a closed-form
+// cubic, the normal and the order / line / chaos label.
 
 #include "pipeline/detail/KernelCommon.h"
 
 namespace quillant::pipeline {
-
-struct k_NVPCASVD_calculateMean {
-    KernelView v;
-    CF_mean* means;
-    int inner;
-    double range;
-    int minimal_number;
-
-    __host__ __device__ void operator()(int i) const
-    {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began
-        CF_Point& out = v.points[pi];
-        const double r2 = range * range;
-        double sx = 0.0, sy = 0.0, sz = 0.0;
-        int k = 0;
-        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](const CF_Point& q, int) {
-            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) <= r2) {
-                sx += q.x;
-                sy += q.y;
-                sz += q.z;
-                ++k;
-            }
-            return true;
-        }, &p, range, false);
-        if (k < minimal_number) {
-            out.nx = out.ny = out.nz = 0.0;
-        } else if (k > 0) {
-            sx /= k;
-            sy /= k;
-            sz /= k;
-        }
-        means[i] = CF_mean{sx, sy, sz};
-    }
-};
 
 // A non-zero solution of (A - lambda I) v = 0 by Gaussian elimination with partial pivoting;
 // the component of the smallest pivot is set to 1, the others follow by substitution. A
@@ -108,9 +73,13 @@ __host__ __device__ inline double norm3(const double a[3])
     return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
 }
 
+// One walk finds the mean of the neighbours within the range (distance <= range) and lists
+// them; the covariance about the mean then runs over that list (distance < range) in the
+// same order, so that both sums come out as from two walks. A neighbourhood too large for
+// the list is walked a second time instead.
 struct K_NVPCASVD_calculateNormals {
+    static constexpr int kListed = 1024;
     KernelView v;
-    const CF_mean* means;
     int inner;
     double range;
     int minimal_number;
@@ -123,11 +92,33 @@ struct K_NVPCASVD_calculateNormals {
         const int pi = v.itg[i].point_index;
         const CF_Point& p = v.at(i);   // as the pass began
         CF_Point& out = v.points[pi];
-        const CF_mean m = means[i];
+        const int cell = v.itg[i].group_index;
         const double r2 = range * range;
+        int listed[kListed];
+        int found = 0;
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        walkNeighbourhood(v, cell, inner, [&](const CF_Point& q, int pos) {
+            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) <= r2) {
+                sx += q.x;
+                sy += q.y;
+                sz += q.z;
+                if (found < kListed)
+                    listed[found] = pos;
+                ++found;
+            }
+            return true;
+        }, &p, range, false);
+        // Below the minimal number the sums stay undivided; the point then gets no normal
+        // below anyway, as the covariance counts no more neighbours than the mean.
+        if (found >= minimal_number && found > 0) {
+            sx /= found;
+            sy /= found;
+            sz /= found;
+        }
+        const CF_mean m{sx, sy, sz};
         double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
         int k = 0;
-        walkNeighbourhood(v, v.itg[i].group_index, inner, [&](const CF_Point& q, int) {
+        auto add = [&](const CF_Point& q) {
             if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) < r2) {
                 const double d[3] = {m.x - q.x, m.y - q.y, m.z - q.z};
                 for (int r = 0; r < 3; ++r)
@@ -135,8 +126,16 @@ struct K_NVPCASVD_calculateNormals {
                         S[r][c] += d[r] * d[c];
                 ++k;
             }
-            return true;
-        }, &p, range, false);
+        };
+        if (found <= kListed) {
+            for (int j = 0; j < found; ++j)
+                add(v.at(listed[j]));
+        } else {
+            walkNeighbourhood(v, cell, inner, [&](const CF_Point& q, int) {
+                add(q);
+                return true;
+            }, &p, range, false);
+        }
         if (k <= minimal_number) {
             out.nx = out.ny = out.nz = 0.0;
             return;
