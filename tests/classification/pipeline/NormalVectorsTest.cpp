@@ -60,6 +60,27 @@ TEST(NormalVectors, ASlopeGetsItsTiltedNormalPointingUp)
     }
 }
 
+TEST(NormalVectors, CrowdedNeighbourhoodsGetTheSameNormalsAsSparseOnes)
+{
+    // At 5 cm spacing and a 1.5 m range an inner point has some 2800 neighbours, a corner
+    // point some 700: both the neighbour list and the walk taken when it is full must hold.
+    auto ctx = quietContext(plane(4, 4, 0.05, 0.5, 0.0, 0.0));   // z = x / 2
+    ASSERT_TRUE(ctx->upload_and_decompose(1.5, 1.5, 1.5));
+    ctx->sync_to_host();
+    setMask(*ctx, maskAll());
+    ctx->nn_search_range = 1.5;
+    ctx->inner = 1000000;   // every neighbour, no sampling
+    ctx->minimal_number = 3;
+    ctx->calculate_normals();
+    ctx->sync_to_host();
+    const double len = std::sqrt(1.25);
+    for (const CF_Point& p : ctx->get_points()) {
+        ASSERT_NEAR(p.nx, -0.5 / len, 1e-6) << p.x << ", " << p.y;
+        ASSERT_NEAR(p.ny, 0.0, 1e-6);
+        ASSERT_NEAR(p.nz, 1.0 / len, 1e-6);
+    }
+}
+
 TEST(NormalVectors, AVerticalWallGetsHorizontalNormals)
 {
     std::vector<CF_Point> wall;
