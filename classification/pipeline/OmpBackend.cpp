@@ -15,9 +15,11 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace quillant::pipeline {
 namespace {
@@ -82,7 +84,8 @@ public:
     }
     void sortByGroup(CF_IndexToGroup* itg, int n) override
     {
-        thrust::stable_sort(thrust::omp::par, itg, itg + n, compareITG());
+        if (!countingSortByGroup(itg, n))
+            thrust::stable_sort(thrust::omp::par, itg, itg + n, compareITG());
     }
     std::int64_t countClass(const CF_Point* points, int n, int cls) override
     {
@@ -134,6 +137,54 @@ private:
             std::memcpy(static_cast<char*>(dst) + at, static_cast<const char*>(src) + at,
                         at + kChunk < bytes ? kChunk : bytes - at);
         }
+    }
+
+    // A stable counting sort by cell: every slice of the array counts its own cells, the
+    // counts become first positions cell by cell and, within a cell, slice by slice, and each
+    // slice then moves its records in order. The same order as a stable comparison sort.
+    // False, changing nothing, when the cells span too wide a range for the counts.
+    bool countingSortByGroup(CF_IndexToGroup* itg, int n) const
+    {
+        if (n < 2)
+            return true;
+        int lo = itg[0].group_index;
+        int hi = lo;
+#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(threads())
+        for (int i = 0; i < n; ++i) {
+            lo = itg[i].group_index < lo ? itg[i].group_index : lo;
+            hi = itg[i].group_index > hi ? itg[i].group_index : hi;
+        }
+        const std::int64_t range = static_cast<std::int64_t>(hi) - lo + 1;
+        const std::int64_t countBudget = 4 * static_cast<std::int64_t>(n) + 65536;
+        if (range > countBudget)
+            return false;
+        std::int64_t slices = n / kMinItemsPerThread + 1;
+        slices = std::min<std::int64_t>({slices, threads(), countBudget / range});
+        slices = std::max<std::int64_t>(slices, 1);
+        std::vector<std::int64_t> first(static_cast<std::size_t>(slices * range), 0);
+        std::vector<CF_IndexToGroup> source(itg, itg + n);
+        auto sliceBegin = [&](std::int64_t s) { return static_cast<int>(s * n / slices); };
+#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
+        for (std::int64_t s = 0; s < slices; ++s) {
+            std::int64_t* counts = first.data() + s * range;
+            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
+                ++counts[source[i].group_index - lo];
+        }
+        std::int64_t position = 0;
+        for (std::int64_t c = 0; c < range; ++c) {
+            for (std::int64_t s = 0; s < slices; ++s) {
+                const std::int64_t count = first[static_cast<std::size_t>(s * range + c)];
+                first[static_cast<std::size_t>(s * range + c)] = position;
+                position += count;
+            }
+        }
+#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
+        for (std::int64_t s = 0; s < slices; ++s) {
+            std::int64_t* next = first.data() + s * range;
+            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
+                itg[next[source[i].group_index - lo]++] = source[i];
+        }
+        return true;
     }
 
     template <class Kernel>
