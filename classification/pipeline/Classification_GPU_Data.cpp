@@ -77,6 +77,7 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         return false;
     }
     m_data_loaded = true;
+    m_host_points_current = false;
     m_h_points.assign(points, points + (count > 0 ? count : 0));
     return true;
 }
@@ -122,7 +123,10 @@ bool Classification_GPU_Data::sync_to_host()
             m_backend->copyToHost(dst, src, static_cast<std::size_t>(n) * size);
         check_cuda_error();
     };
-    copyBack(m_h_points.data(), m_dev->points.get(), m_dev->points.size(), m_points_count, sizeof(CF_Point));
+    if (!m_host_points_current) {
+        copyBack(m_h_points.data(), m_dev->points.get(), m_dev->points.size(), m_points_count, sizeof(CF_Point));
+        m_host_points_current = m_dev->points.size() == m_points_count;
+    }
     copyBack(m_h_index_to_group.data(), m_dev->indexToGroup.get(), m_dev->indexToGroup.size(), m_points_count,
              sizeof(CF_IndexToGroup));
     copyBack(m_h_groups.data(), m_dev->groups.get(), m_dev->groups.size(), m_groups_count,
@@ -139,12 +143,14 @@ bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y,
     m_dev->groups.reset();
     m_dev->indexToGroup.reset();
     m_dev->sortedPoints.reset();
+    const bool deviceCurrent = m_host_points_current && m_dev->points.size() == static_cast<std::int64_t>(m_h_points.size());
     m_points_count = static_cast<int>(m_h_points.size());
     check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
                      m_dev->points.bytesFor(m_points_count));
-    if (m_points_count)
+    if (m_points_count && !deviceCurrent)
         m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * m_points_count);
     check_cuda_error();
+    m_host_points_current = true;
     decompose(size_x, size_y, size_z);
     return true;
 }
@@ -156,6 +162,7 @@ bool Classification_GPU_Data::decompose_2d(double size_x, double size_y)
 
 void Classification_GPU_Data::release_buffers()
 {
+    m_host_points_current = false;
     m_dev->points.reset();
     m_dev->groups.reset();
     m_dev->indexToGroup.reset();

@@ -242,6 +242,9 @@ private:
     std::int64_t m_input_classes_count = 0;
     std::vector<int> m_input_classes;
     std::vector<CF_Point> m_h_points;
+    // The host copy and the device's point array hold the same records (the last copy either
+    // way came after every launch that may write points): copying them again is skipped.
+    bool m_host_points_current = false;
     std::vector<CF_IndexToGroup> m_h_index_to_group;
     std::vector<CF_DecompositionGroups> m_h_groups;
 };

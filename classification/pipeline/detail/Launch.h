@@ -14,6 +14,8 @@ void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std
                                      bool decompositionLabels)
 {
     print_message("START KERNEL EXECUTION", 3);
+    if (!decompositionLabels)   // the decomposition's kernels leave the points as they are
+        m_host_points_current = false;
     int threads = startThreads < 1 ? 1 : startThreads;
     for (;;) {
         const std::int64_t blocks = items / threads + 1;
