@@ -118,6 +118,42 @@ TEST(Classification_GPU_Data, UploadsAndDownloadsTheRecordsUnchanged)
     }
 }
 
+// Copies are skipped only while host and device hold the same records: each case below
+// would see stale records if a copy were skipped once too often.
+TEST(Classification_GPU_Data, EveryCopyThatCanChangeTheRecordsIsMade)
+{
+    auto ctx = quietContext(triple());
+    setMask(*ctx, maskExcept({}));
+    ctx->target_class = 7;
+    ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
+    ctx->sync_to_host();
+    ctx->find_low_points();   // no normals: every point becomes a low point
+    EXPECT_EQ(ctx->get_points()[0].class_idx, 1) << "the host copy changes only on a sync";
+    ctx->sync_to_host();
+    EXPECT_EQ(ctx->get_points()[0].class_idx, 7);
+
+    // A regrid keeps what the host holds; a sync after it returns the same.
+    ASSERT_TRUE(ctx->decompose_2d(2.0, 2.0));
+    ctx->sync_to_host();
+    EXPECT_EQ(ctx->get_points()[2].class_idx, 7);
+
+    // An operation not copied back is replaced by the host copy on the next upload.
+    ctx->target_class = 9;
+    ctx->find_low_points();
+    ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
+    ctx->sync_to_host();
+    EXPECT_EQ(ctx->get_points()[1].class_idx, 7);
+
+    // Newly loaded records reach the device.
+    std::vector<CF_Point> fresh = triple();
+    fresh[1].class_idx = 4;
+    ASSERT_TRUE(ctx->load_points(fresh.data(), 3));
+    ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
+    ctx->sync_to_host();
+    EXPECT_EQ(ctx->get_points()[0].class_idx, 1);
+    EXPECT_EQ(ctx->get_points()[1].class_idx, 4);
+}
+
 TEST(Classification_GPU_Data, AClassOutsideTheMaskNeverTakesPart)
 {
     // Points without normals become low points when their class is admitted: 255 is beyond
