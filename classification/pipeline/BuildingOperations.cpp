@@ -20,13 +20,25 @@ void Classification_GPU_Data::initial_building_filter()
 void Classification_GPU_Data::grow_buildings()
 {
     const int T0 = block_size();
+    // Between these passes only classes change: the sorted copy is refreshed where they did.
+    KernelView view;
+    bool tracked = false;
+    auto sortedView = [&]() {
+        if (tracked) {
+            refresh_sorted_classes(view);
+        } else {
+            view = tracked_view();
+            tracked = true;
+        }
+        return view;
+    };
     auto remap = [&](int from) {
         launch("k_remapClass", k_remapClass{m_dev->points.get(), from, from == kOrderMarkClass ? order_class : target_class},
                m_points_count, T0);
     };
     auto update = [&](bool ghostTest) {
         launch("k_updateBuilding",
-               k_updateBuilding{kernel_view(true), expand_range, expand_distance_from_plane, procOfGhost, ground_class,
+               k_updateBuilding{sortedView(), expand_range, expand_distance_from_plane, procOfGhost, ground_class,
                                 target_class, kGrowMarkClass, ghostTest},
                m_points_count, T0);
         remap(kGrowMarkClass);
@@ -38,13 +50,13 @@ void Classification_GPU_Data::grow_buildings()
     remap(kOrderMarkClass);
     update(false);
     launch("k_completeBuilding",
-           k_completeBuilding{kernel_view(true), expand_range, expand_ground_range, min_height_above_ground, procOfGhost,
+           k_completeBuilding{sortedView(), expand_range, expand_ground_range, min_height_above_ground, procOfGhost,
                               ground_class, order_class, target_class, kGrowMarkClass},
            m_points_count, T0);
     remap(kGrowMarkClass);
     print_message("Details Height: ", detailsHeight, 3);
     launch("k_closeBuilding",
-           k_closeBuilding{kernel_view(true), expand_ground_range, detailsHeight, kGrowMarkClass, ground_class,
+           k_closeBuilding{sortedView(), expand_ground_range, detailsHeight, kGrowMarkClass, ground_class,
                            target_class},
            m_points_count, T0);
     remap(kGrowMarkClass);

@@ -170,6 +170,8 @@ void Classification_GPU_Data::release_buffers()
     m_dev->groundModelBefore.reset();
     m_dev->inputClasses.reset();
     m_dev->sortedPoints.reset();
+    m_dev->sortedPosition.reset();
+    m_dev->sortedClass.reset();
     m_dev->cellChanged.reset();
     m_dev->cellActive.reset();
     m_dev->cellLowest.reset();
@@ -230,6 +232,32 @@ KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
         v.sorted = m_dev->sortedPoints.get();
     }
     return v;
+}
+
+KernelView Classification_GPU_Data::tracked_view()
+{
+    const KernelView view = kernel_view(true);
+    if (!view.sorted)
+        return view;
+    check_allocation(m_dev->sortedPosition.allocate(m_points_count), "tracked_view", "the sorted positions",
+                     m_dev->sortedPosition.bytesFor(m_points_count));
+    check_allocation(m_dev->sortedClass.allocate(m_points_count), "tracked_view", "the sorted classes",
+                     m_dev->sortedClass.bytesFor(m_points_count));
+    launch("k_trackSortedClasses",
+           quillant::pipeline::k_trackSortedClasses{view.itg, view.sorted, m_dev->sortedPosition.get(),
+                                                    m_dev->sortedClass.get()},
+           m_points_count, block_size());
+    return view;
+}
+
+void Classification_GPU_Data::refresh_sorted_classes(const KernelView& view)
+{
+    if (!view.sorted)
+        return;
+    launch("k_refreshSortedClasses",
+           quillant::pipeline::k_refreshSortedClasses{view.points, m_dev->sortedPosition.get(),
+                                                      m_dev->sortedClass.get(), m_dev->sortedPoints.get()},
+           m_points_count, block_size());
 }
 
 const std::uint8_t* Classification_GPU_Data::active_cells(const KernelView& view)

@@ -224,6 +224,11 @@ private:
     int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
     // The arrays of a launch; with the sorted copy, neighbours are read as they were before it.
     quillant::pipeline::KernelView kernel_view(bool withSortedCopy);
+    // kernel_view(true) that also notes where each point sits in the sorted copy, so that
+    // refresh_sorted_classes can bring the copy up to date.
+    quillant::pipeline::KernelView tracked_view();
+    // Refreshes the sorted copy of a tracked view after launches that changed only classes.
+    void refresh_sorted_classes(const quillant::pipeline::KernelView& view);
     // After a launch on `view` (with its sorted copy) and its remaps: the cells whose
     // neighbourhood changed class since, for the next launch of the same pass.
     const std::uint8_t* active_cells(const quillant::pipeline::KernelView& view);

@@ -19,6 +19,8 @@
     X(k_getGroupsNumber)             \
     X(k_markChangedCells)            \
     X(k_markActiveCells)             \
+    X(k_trackSortedClasses)          \
+    X(k_refreshSortedClasses)        \
     X(K_NVPCASVD_calculateNormals)   \
     X(k_findLowPoints)               \
     X(k_cellHeightRange)             \

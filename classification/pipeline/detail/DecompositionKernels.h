@@ -91,6 +91,37 @@ struct k_markChangedCells {
     }
 };
 
+// Where each point sits in the sorted copy, and its class as the copy holds it.
+struct k_trackSortedClasses {
+    const CF_IndexToGroup* itg;
+    const CF_Point* sorted;
+    std::int32_t* position;
+    std::int32_t* sortedClass;
+    __host__ __device__ void operator()(int pos) const
+    {
+        const int pi = itg[pos].point_index;
+        position[pi] = pos;
+        sortedClass[pi] = sorted[pos].class_idx;
+    }
+};
+
+// Brings the classes of the sorted copy up to date, point by point in point order, where they
+// changed since the copy was taken. Sound while nothing but classes changed.
+struct k_refreshSortedClasses {
+    const CF_Point* points;
+    const std::int32_t* position;
+    std::int32_t* sortedClass;
+    CF_Point* sorted;
+    __host__ __device__ void operator()(int i) const
+    {
+        const std::int32_t c = points[i].class_idx;
+        if (c != sortedClass[i]) {
+            sortedClass[i] = c;
+            sorted[position[i]].class_idx = c;
+        }
+    }
+};
+
 // Cells with a changed cell among themselves and their up to 26 adjacent cells: the cells
 // whose neighbourhood walks would now see something new.
 struct k_markActiveCells {

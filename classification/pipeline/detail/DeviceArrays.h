@@ -53,7 +53,7 @@ private:
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), indexToGroup(b), groups(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          sortedPoints(b), cellChanged(b), cellActive(b), cellLowest(b)
+          sortedPoints(b), sortedPosition(b), sortedClass(b), cellChanged(b), cellActive(b), cellLowest(b)
     {
     }
     DeviceBuffer<CF_Point> points;
@@ -63,6 +63,8 @@ struct DeviceArrays {
     DeviceBuffer<CF_GroundModel> groundModelBefore;   // spreading reads the pass's starting state
     DeviceBuffer<int> inputClasses;
     DeviceBuffer<CF_Point> sortedPoints;            // the points in sorted order, as a pass began
+    DeviceBuffer<std::int32_t> sortedPosition;       // per point, of the class-only refreshes
+    DeviceBuffer<std::int32_t> sortedClass;
     DeviceBuffer<std::uint8_t> cellChanged;          // per cell, of the repeated passes
     DeviceBuffer<std::uint8_t> cellActive;
     DeviceBuffer<double> cellLowest;                  // per cell, of the ground growth
