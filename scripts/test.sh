@@ -17,7 +17,9 @@ cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)
 if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j "$jobs"
+  # Every worktree on this machine runs its own virtual display: start the search for a free
+  # display number at one of our own, so two runs starting together do not race for :99.
+  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j "$jobs"
 else
   ctest --output-on-failure --timeout 600 -j "$jobs"
 fi

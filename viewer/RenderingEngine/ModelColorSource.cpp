@@ -1,0 +1,27 @@
+#include "RenderingEngine/ModelColorSource.h"
+
+#include <QSettings>
+
+void ModelColorSource::writeToSettings(QSettings& qs)
+{
+    qs.beginGroup("ModelColorSource");
+    qs.setValue("displayMode", int(displayMode));
+    qs.setValue("hasStillColor", hasStillColor);
+    qs.setValue("stillColor_r", int(stillColor.r));
+    qs.setValue("stillColor_g", int(stillColor.g));
+    qs.setValue("stillColor_b", int(stillColor.b));
+    qs.setValue("stillColor_a", int(stillColor.a));
+    qs.endGroup();
+}
+
+void ModelColorSource::readFromSettings(QSettings& qs)
+{
+    qs.beginGroup("ModelColorSource");
+    const int mode = qs.value("displayMode", 0).toInt();
+    displayMode = (mode >= dmRGB && mode <= dmDedicated) ? DisplayMode(mode) : dmRGB;
+    hasStillColor = qs.value("hasStillColor", true).toBool();
+    auto component = [&](const char* key) { return std::uint8_t(qBound(0, qs.value(key, 0).toInt(), 255)); };
+    stillColor = SRGBA(component("stillColor_r"), component("stillColor_g"), component("stillColor_b"),
+                       component("stillColor_a"));
+    qs.endGroup();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// How a view's triangulated model is coloured: by a display mode, or by one still colour.
+// Written with the view's display options in the group "ModelColorSource". Plain value.
+#include "Common/BaseClass.h"
+#include "Common/ProjectEntity.h"
+
+class ModelColorSource : public ProjectEntity {
+public:
+    ModelColorSource() = default;
+    ModelColorSource(const ModelColorSource&) = default;
+    ModelColorSource& operator=(const ModelColorSource&) = default;
+
+    void writeToSettings(QSettings& qs) override;
+    // Missing keys: dmRGB, still colour on, colour (0, 0, 0, 0).
+    void readFromSettings(QSettings& qs) override;
+
+    bool operator==(const ModelColorSource& o) const
+    {
+        return displayMode == o.displayMode && hasStillColor == o.hasStillColor && stillColor == o.stillColor;
+    }
+
+    DisplayMode displayMode = dmRGB;
+    bool hasStillColor = true;
+    SRGBA stillColor{177, 177, 177, 255};
+};
