@@ -56,7 +56,7 @@ void GeometryQSSerializer::writeMatrix3d(const CMatrix3d& mat, QString name, QSe
     QStringList elements;
     elements.reserve(16);
     for (double e : mat.m_Matrix)
-        elements.append(QString::number(e, 'g', 4));
+        elements.append(QString::number(e, 'g', 17));
     qs.setValue(name, QStringLiteral("[") + elements.join(QLatin1Char(',')) + QStringLiteral("]"));
 }
 

@@ -27,9 +27,11 @@ public:
     static void writeBBox(const SDoubleBBox& bbox, QString name, QSettings& qs);
     static SDoubleBBox readBBox(QString name, QSettings& qs);
 
-    // One text "[e0,e1,...,e15]", column by column, each element with 4 significant digits
-    // only. Reading fills all 16 elements: absent numbers (and a missing key) give 0, so a
-    // missing matrix reads as all zeros, not the identity.
+    // One text "[e0,e1,...,e15]", column by column, each element with 17 significant digits
+    // in the general format (trailing zeros dropped, so 1 stays "1"): a double reads back
+    // exactly and a saved view does not move. Files written with fewer digits read the same way. Reading fills all 16
+    // elements: absent numbers (and a missing key) give 0, so a missing matrix reads as all
+    // zeros, not the identity.
     static void writeMatrix3d(const CMatrix3d& mat, QString name, QSettings& qs);
     static CMatrix3d readMatrix3d(QString name, QSettings& qs);
 };

@@ -128,17 +128,37 @@ TEST_F(SettingsFile, IdentityMatrixText)
                 ElementsAreArray(elements(CMatrix3d())));
 }
 
-TEST_F(SettingsFile, MatrixKeepsFourSignificantDigits)
+TEST_F(SettingsFile, MatrixKeepsEveryDigitOfADouble)
 {
     CMatrix3d m;
     m.m_Matrix[0] = 0.5;
     m.m_Matrix[1] = 1234.5678;
     m.m_Matrix[2] = -0.000123456;
+    m.m_Matrix[4] = 0.1; // not exact in binary: written with all 17 digits
     m.SetTranslation(CVector3d(123456.78, 0.001, 2));
     GeometryQSSerializer::writeMatrix3d(m, QStringLiteral("cam"), *m_qs);
     EXPECT_EQ(m_qs->value(QStringLiteral("cam")).toString(),
-              QStringLiteral("[0.5,1235,-0.0001235,0,0,1,0,0,0,0,1,0,1.235e+05,0.001,2,1]"));
+              QStringLiteral("[0.5,1234.5678,-0.00012345600000000001,0,0.10000000000000001,1,0,0,0,0,1,0,"
+                             "123456.78,0.001,2,1]"));
 
+    const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
+    EXPECT_THAT(elements(r), ElementsAreArray(elements(m)));
+}
+
+TEST_F(SettingsFile, MatrixOfASurveyViewRoundTripsExactly)
+{
+    // A camera over projected coordinates: 4 digits would move it by metres.
+    CMatrix3d m(CQuaternion(0.7, CVector3d(0.6, 0, 0.8)));
+    m.SetTranslation(CVector3d(12345.6, 5412345.123456789, -0.1));
+    GeometryQSSerializer::writeMatrix3d(m, QStringLiteral("cam"), *m_qs);
+    EXPECT_THAT(elements(GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened())),
+                ElementsAreArray(elements(m)));
+}
+
+TEST_F(SettingsFile, FourDigitMatrixOfOlderFilesReads)
+{
+    m_qs->setValue(QStringLiteral("cam"),
+                   QStringLiteral("[0.5,1235,-0.0001235,0,0,1,0,0,0,0,1,0,1.235e+05,0.001,2,1]"));
     const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
     EXPECT_EQ(r.GetTranslation(), CVector3d(123500, 0.001, 2));
     EXPECT_EQ(r.m_Matrix[1], 1235);
