@@ -49,6 +49,8 @@ struct PointCloudVertexShaderData {
     int classPalleteSize = 0;
     CrossSectionShederDataPtr plane;
     int planeMode = 0; // PlaneModeType
+    // Z of the global origin: elevation colours are computed on absolute heights.
+    float originZ = 0.0f;
 };
 
 // The shader's fixed array sizes: more planes or palette entries than these are not

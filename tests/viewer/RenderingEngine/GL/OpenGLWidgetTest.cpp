@@ -1,0 +1,339 @@
+// The OpenGL engine drawing for real (Mesa's software OpenGL on the test command's virtual
+// display): points on their pixels, the shader with and without a class palette, clipping,
+// a partial clear, the back-buffer blit, anaglyph eyes, text painting; and the limits the
+// engine takes from the card. Skips when no OpenGL context can be made.
+#include "RenderingEngine/GL/GLVertexShader.h"
+#include "RenderingEngine/GL/OpenGLWidget.h"
+
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 64;
+
+// The colour and alpha of GL pixel (x, y) (origin bottom left) of a read-back image.
+QColor at(const QImage& image, int x, int y)
+{
+    return QColor::fromRgba(image.pixel(x, y));
+}
+
+class TextRenderer : public IFrameRenderer {
+public:
+    explicit TextRenderer(OpenGLWidget& w) : widget(w) {}
+    void resize(int, int) override {}
+    void renderFrame() override
+    {
+        widget.setViewport(0, 0, widget.width(), widget.height());
+        widget.clearColorBuffer(Qt::black);
+        TextToPrint t(4, 40, "WW");
+        QFont font;
+        font.setPixelSize(30);
+        font.setBold(true);
+        t.setFont(font);
+        t.setColor(Qt::white);
+        t.textMaskState = false;
+        widget.print(t);
+    }
+    void renderGuiLayer(QPainter&) override { ++guiLayers; }
+    int getHeight() const override { return widget.height(); }
+    bool isHiResRenderingInProgress() const override { return false; }
+    bool mousePressEvent(QMouseEvent*) override { return false; }
+    bool mouseReleaseEvent(QMouseEvent*) override { return false; }
+    bool mouseMoveEvent(QMouseEvent*) override { return false; }
+    bool wheelEvent(QWheelEvent*) override { return false; }
+    bool leaveEvent(QEvent*) override { return false; }
+    OpenGLWidget& widget;
+    int guiLayers = 0;
+};
+
+class OpenGLWidgetDraws : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QOpenGLContext probe;
+        if (!probe.create())
+            GTEST_SKIP() << "no OpenGL context can be created here (run under xvfb-run for this test)";
+        widget = makeWidget(false);
+        if (!widget)
+            GTEST_SKIP() << "the OpenGL widget could not initialise on this display";
+    }
+
+    static std::unique_ptr<OpenGLWidget> makeWidget(bool anaglyph)
+    {
+        auto w = std::make_unique<OpenGLWidget>(OpenGLWidget::engineFormat(false), anaglyph);
+        w->resize(160, 120);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        w->grabFramebuffer(); // makes sure initializeGL ran
+        if (!w->isReady())
+            return nullptr;
+        return w;
+    }
+
+    // Back buffer, 64 x 64 viewport in pixel units, cleared to transparent black.
+    void startBackBuffer(OpenGLWidget& w)
+    {
+        w.makeCurrent();
+        w.setRenderTarget(BACK_BUFFER_TEXTURE);
+        w.setViewport(0, 0, kSize, kSize);
+        w.clearColorBuffer(Qt::black);
+        w.clearDepthBuffer();
+        w.setOrthoProjection(0, kSize, 0, kSize, -1, 1);
+        w.setIdentityTransformation();
+        w.enableAlphaTest();
+        w.setPointSize(1.0f);
+    }
+
+    QImage readBack(OpenGLWidget& w)
+    {
+        QImage image(kSize, kSize, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        w.readPixels(image);
+        return image;
+    }
+
+    VertexBufferPtr threePoints(OpenGLWidget& w)
+    {
+        auto b = w.getVertexDataBuilder(3);
+        b->xyz(10.5f, 10.5f, 0).rgb(Qt::red);
+        b->xyz(30.5f, 20.5f, 0).rgb(Qt::green);
+        b->xyz(50.5f, 40.5f, 0).rgb(Qt::blue);
+        return w.createVertexBuffer(b);
+    }
+
+    std::unique_ptr<OpenGLWidget> widget;
+};
+
+} // namespace
+
+TEST_F(OpenGLWidgetDraws, ColouredPointsLandOnTheirPixelsOverATransparentClear)
+{
+    OpenGLWidget& w = *widget;
+    startBackBuffer(w);
+    w.drawPoints(threePoints(w), 3);
+    const QImage image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10), QColor(255, 0, 0, 255));
+    EXPECT_EQ(at(image, 30, 20), QColor(0, 255, 0, 255));
+    EXPECT_EQ(at(image, 50, 40), QColor(0, 0, 255, 255));
+    EXPECT_EQ(at(image, 11, 10).alpha(), 0) << "the clear leaves alpha 0 whatever the colour";
+    EXPECT_EQ(at(image, 0, 0).alpha(), 0);
+    w.doneCurrent();
+}
+
+TEST_F(OpenGLWidgetDraws, ShaderDrawKeepsPointsVisibleAndHidesClassesAndClippedPoints)
+{
+    OpenGLWidget& w = *widget;
+    ASSERT_TRUE(w.isShaderValid());
+    startBackBuffer(w);
+    VertexBufferPtr buffer = w.createVertexBuffer(3);
+    const float coords[9] = {10.5f, 10.5f, 0, 30.5f, 20.5f, 0, 50.5f, 40.5f, 0};
+    const unsigned char colors[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    const float classInts[9] = {2, 0, 0, 5, 0, 0, 2, 0, 0};
+    w.getVertexBufferWriter(buffer)->write(coords, colors, nullptr, 3);
+    w.getCircularVertexBufferWriter(buffer)->write(coords, colors, classInts, 3);
+
+    // No class palette given: the points keep their colours (no vanishing at alpha 0).
+    PointCloudVertexShaderData data;
+    w.drawPoints(buffer, 3, w.getPointCloudVertexShader(data));
+    QImage image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10).alpha(), 255);
+    EXPECT_GT(at(image, 10, 10).red(), 250);
+    EXPECT_EQ(at(image, 30, 20).alpha(), 255);
+
+    // Class 5 hidden by its palette alpha; a plane x <= 40 hides the third point.
+    startBackBuffer(w);
+    QSharedPointer<float> palette(new float[60 * 4], [](float* p) { delete[] p; });
+    for (int i = 0; i < 60 * 4; ++i)
+        palette.data()[i] = 1.0f;
+    palette.data()[5 * 4 + 3] = 0.0f;
+    data.classPallete = palette;
+    data.classPalleteSize = 60;
+    data.plane = CrossSectionShederDataPtr::create();
+    data.plane->destinationPlanes << CPlane(CVector3d(-1, 0, 0), 40.0);
+    w.drawPoints(buffer, 3, w.getPointCloudVertexShader(data));
+    image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10).alpha(), 255);
+    EXPECT_EQ(at(image, 30, 20).alpha(), 0) << "class 5 is hidden";
+    EXPECT_EQ(at(image, 50, 40).alpha(), 0) << "outside the plane";
+
+    // Class colouring takes the palette's colour.
+    startBackBuffer(w);
+    palette.data()[2 * 4 + 0] = 0.0f;
+    palette.data()[2 * 4 + 1] = 0.0f;
+    palette.data()[2 * 4 + 2] = 0.5f;
+    data.displayMode = dmClassification;
+    data.plane.reset();
+    w.drawPoints(buffer, 3, w.getPointCloudVertexShader(data));
+    image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10).red(), 0);
+    EXPECT_NEAR(at(image, 10, 10).blue(), int(0.5 * 1.025 * 255), 2);
+    w.doneCurrent();
+}
+
+TEST_F(OpenGLWidgetDraws, PartialClearInsidePlanesKeepsTheRest)
+{
+    OpenGLWidget& w = *widget;
+    startBackBuffer(w);
+    auto quad = [&](const QColor& c, float alpha) {
+        auto b = w.getVertexDataBuilder(6);
+        const float v[6][2] = {{0, 0}, {kSize, 0}, {kSize, kSize}, {kSize, kSize}, {0, kSize}, {0, 0}};
+        for (auto& p : v)
+            b->xyz(p[0], p[1], 0).rgba1(c.redF(), c.greenF(), c.blueF(), alpha);
+        return w.createVertexBuffer(b);
+    };
+    w.disableAlphaTest();
+    w.drawTriangles(quad(Qt::white, 1.0f), 2);
+    // Clear the colour where x >= 32 only: the scene's partial clear.
+    w.setClippingPlanes({CPlane(CVector3d(1, 0, 0), -32.0)});
+    w.disableDepthTest();
+    w.drawTriangles(quad(Qt::black, 0.0f), 2);
+    w.resetClippingPlanes();
+    const QImage image = readBack(w);
+    EXPECT_EQ(at(image, 5, 30), QColor(255, 255, 255, 255));
+    EXPECT_EQ(at(image, 31, 30).alpha(), 255);
+    EXPECT_EQ(at(image, 33, 30).alpha(), 0);
+    EXPECT_EQ(at(image, 60, 5).alpha(), 0);
+    w.doneCurrent();
+}
+
+TEST_F(OpenGLWidgetDraws, BackBufferBlitShowsOnlyDrawnPixels)
+{
+    OpenGLWidget& w = *widget;
+    startBackBuffer(w);
+    w.drawPoints(threePoints(w), 3);
+
+    // The screen: grey; then the back buffer's 64 x 64 corner blitted with the alpha test.
+    w.setRenderTarget(SCREEN);
+    w.setViewport(0, 0, kSize, kSize);
+    w.clearColorBuffer(Qt::gray);
+    w.setOrthoProjection(0, kSize, 0, kSize, -1, 1);
+    w.setIdentityTransformation();
+    w.disableDepthTest();
+    w.enableAlphaTest();
+    const TexturePtr& back = w.getBackBufferTexture();
+    ASSERT_TRUE(back);
+    const float t = float(kSize) / float(back->getWidth());
+    auto b = w.getVertexDataBuilder(6);
+    const float v[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
+    for (auto& p : v)
+        b->xyz(p[0] * kSize, p[1] * kSize, 0).tex(p[0] * t, p[1] * t);
+    w.bindTexture(back);
+    w.drawTriangles(w.createVertexBuffer(b), 2);
+    w.unbindTexture();
+    const QImage image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10).rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(at(image, 50, 40).rgb(), QColor(0, 0, 255).rgb());
+    EXPECT_EQ(at(image, 20, 20).rgb(), QColor(Qt::gray).rgb()) << "transparent back-buffer pixels do not pass";
+    w.doneCurrent();
+}
+
+TEST_F(OpenGLWidgetDraws, AnaglyphEyesWriteTheirOwnColoursAndFramebuffers)
+{
+    auto w = makeWidget(true);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->supportsStereo());
+    for (StereoTarget eye : {LEFT, RIGHT}) {
+        startBackBuffer(*w);
+        w->setStereoTarget(eye);
+        if (eye == RIGHT) { // the right framebuffer starts uncleared
+            w->clearColorBuffer(Qt::black);
+            w->clearDepthBuffer();
+        }
+        auto b = w->getVertexDataBuilder(1);
+        b->xyz(20.5f, 20.5f, 0).rgb(Qt::white);
+        w->drawPoints(w->createVertexBuffer(b), 1);
+        const QImage image = readBack(*w);
+        const QColor c = at(image, 20, 20);
+        if (eye == LEFT)
+            EXPECT_EQ(c, QColor(255, 0, 0, 255));
+        else
+            EXPECT_EQ(c, QColor(0, 255, 255, 255));
+        w->setStereoTarget(BOTH);
+        w->doneCurrent();
+    }
+}
+
+TEST_F(OpenGLWidgetDraws, TextsArePaintedOverTheFrame)
+{
+    OpenGLWidget& w = *widget;
+    TextRenderer renderer(w);
+    w.setRenderer(&renderer);
+    const QImage frame = w.grabFramebuffer();
+    w.setRenderer(nullptr);
+    EXPECT_EQ(renderer.guiLayers, 1);
+    // The text's box starts 40 pixels above the bottom, 4 from the left (y up).
+    int white = 0;
+    for (int y = frame.height() - 40; y < frame.height() - 10; ++y)
+        for (int x = 4; x < 60; ++x)
+            white += qGray(frame.pixel(x, y)) > 200;
+    EXPECT_GT(white, 30);
+    int elsewhere = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 100; x < 150; ++x)
+            elsewhere += qGray(frame.pixel(x, y)) > 200;
+    EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(OpenGLWidgetDraws, LimitsComeFromTheCard)
+{
+    OpenGLWidget& w = *widget;
+    EXPECT_LE(w.getMaxRenderingBufferSize(), BACK_BUFFER_SIZE);
+    EXPECT_EQ(w.getBackBufferTexture()->getWidth(), w.getMaxRenderingBufferSize());
+    EXPECT_GE(w.getMaxClippingPlanes(), 6);
+    // More planes than the card offers: the rest are dropped, drawing goes on.
+    startBackBuffer(w);
+    QList<CPlane> planes;
+    for (int i = 0; i < w.getMaxClippingPlanes() + 4; ++i)
+        planes << CPlane(CVector3d(1, 0, 0), 0.0);
+    w.setClippingPlanes(planes);
+    w.drawPoints(threePoints(w), 3);
+    w.resetClippingPlanes();
+    EXPECT_EQ(at(readBack(w), 10, 10), QColor(255, 0, 0, 255));
+    w.doneCurrent();
+}
+
+TEST(OpenGLWidgetLimits, BackBufferEdgeIsTheSmallestTheCardAllows)
+{
+    EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(16384, 16384), 4096);
+    EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(2048, 16384), 2048);
+    EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(8192, 1024), 1024);
+    EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(0, 0), 4096) << "unknown limits";
+}
+
+TEST(GLVertexShaderUniforms, EverythingTheShaderReadsIsUploaded)
+{
+    PointCloudVertexShaderData d;
+    GLVertexShader::Uniforms u = GLVertexShader::uniformsOf(d);
+    ASSERT_EQ(u.classColors.size(), 240);
+    EXPECT_EQ(u.classColors[3], 1.0f) << "no palette: classes opaque";
+    EXPECT_EQ(u.planeCount, 0);
+
+    QSharedPointer<float> palette(new float[8]{0.1f, 0.2f, 0.3f, 0.0f, 0.5f, 0.5f, 0.5f, 1.0f},
+                                  [](float* p) { delete[] p; });
+    d.classPallete = palette;
+    d.classPalleteSize = 2;
+    d.displayMode = dmMix;
+    d.elevationPallete = palette;
+    d.elevationPalleteSize = 500; // more than the shader holds and than the array has is cut
+    d.elevationPalleteSize = 2;
+    d.plane = CrossSectionShederDataPtr::create();
+    for (int i = 0; i < 45; ++i)
+        d.plane->destinationPlanes << CPlane(CVector3d(0, 0, 1), double(i));
+    u = GLVertexShader::uniformsOf(d);
+    EXPECT_EQ(u.coloringMode, 5);
+    EXPECT_EQ(u.classColors[3], 0.0f);
+    EXPECT_EQ(u.classColors[2 * 4 + 3], 1.0f);
+    EXPECT_EQ(u.elevationPaletteSize, 2);
+    EXPECT_FLOAT_EQ(u.elevationColors[4], 0.5f);
+    EXPECT_EQ(u.planeCount, 40);
+    EXPECT_EQ(u.droppedPlanes, 5);
+    EXPECT_EQ(u.planes[39 * 4 + 3], 39.0f);
+}

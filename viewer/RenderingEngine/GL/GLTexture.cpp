@@ -1,0 +1,36 @@
+#include "RenderingEngine/GL/GLTexture.h"
+
+#include <QImage>
+#include <QOpenGLFunctions_2_1>
+
+GLTexture::GLTexture(QOpenGLFunctions_2_1* f, unsigned int id, int w, int h, bool own)
+    : gl(f), textureId(id), width(w), height(h), owned(own)
+{
+}
+
+GLTexture::~GLTexture()
+{
+    if (owned && QOpenGLContext::currentContext())
+        gl->glDeleteTextures(1, &textureId);
+}
+
+void GLTexture::update(const QImage& pixels)
+{
+    // Mirrored: texture row 0 is the image's bottom row. Scaled to the texture's own size, so
+    // an image of another size never reads out of bounds.
+    QImage image = pixels.convertToFormat(QImage::Format_ARGB32).mirrored(false, true);
+    if (image.width() != width || image.height() != height)
+        image = image.scaled(width, height);
+    gl->glBindTexture(GL_TEXTURE_2D, textureId);
+    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, image.constBits());
+}
+
+void GLTexture::read(QImage& pixels)
+{
+    if (pixels.width() != width || pixels.height() != height || pixels.format() != QImage::Format_ARGB32)
+        pixels = QImage(width, height, QImage::Format_ARGB32);
+    gl->glFlush();
+    gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl->glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.bits());
+    gl->glFlush();
+}

@@ -1,0 +1,611 @@
+#include "RenderingEngine/GL/OpenGLWidget.h"
+
+#include "GpuInfo/GraphicCardInfo.h"
+#include "RenderingEngine/GL/GLTexture.h"
+#include "RenderingEngine/GL/GLVertexBuffer.h"
+#include "RenderingEngine/GL/GLVertexShader.h"
+#include "RenderingEngine/GLVertexDataBuilder.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+constexpr auto kShaderPath = ":/shaders/pointCloudVertexShader.glsl";
+} // namespace
+
+QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)
+{
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setAlphaBufferSize(8);
+    format.setStereo(stereo);
+    return format;
+}
+
+OpenGLWidget::OpenGLWidget(const QSurfaceFormat& format, bool enableAnaglyph, QWidget* parent)
+    : QOpenGLWidget(parent)
+{
+    setFormat(format);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    if (enableAnaglyph)
+        stereoMode = RED_CYAN_ANAGLYPH;
+    else if (format.stereo())
+        stereoMode = QUAD_BUFFER;
+    else
+        stereoTargetSetter = std::make_unique<StereoTargetSetter>();
+}
+
+OpenGLWidget::~OpenGLWidget()
+{
+    if (m_ready) {
+        makeCurrent();
+        releaseGL();
+        doneCurrent();
+    }
+}
+
+void OpenGLWidget::releaseGL()
+{
+    pointCloudVertexShader.reset();
+    leftBackBufferTexture.reset();
+    rightBackBufferTexture.reset();
+    for (unsigned int* fb : {&fbos.left, &fbos.right})
+        if (*fb)
+            f->glDeleteFramebuffers(1, fb);
+    for (unsigned int* rb : {&leftDepthBuffer, &rightDepthBuffer})
+        if (*rb)
+            f->glDeleteRenderbuffers(1, rb);
+    fbos = StereoFramebuffers{};
+    leftDepthBuffer = rightDepthBuffer = 0;
+    m_ready = false;
+}
+
+int OpenGLWidget::chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize)
+{
+    int size = BACK_BUFFER_SIZE;
+    for (int limit : {maxTextureSize, maxRenderbufferSize})
+        if (limit > 0)
+            size = std::min(size, limit);
+    return size;
+}
+
+bool OpenGLWidget::prepareBackBuffer(unsigned int& framebuffer, TexturePtr& texture, unsigned int& depth)
+{
+    GLuint tex = 0;
+    gl->glGenTextures(1, &tex);
+    gl->glBindTexture(GL_TEXTURE_2D, tex);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_backBufferSize, m_backBufferSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    texture = TexturePtr(new GLTexture(gl, tex, m_backBufferSize, m_backBufferSize, true));
+    f->glGenRenderbuffers(1, &depth);
+    f->glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, m_backBufferSize, m_backBufferSize);
+    f->glGenFramebuffers(1, &framebuffer);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void OpenGLWidget::initializeGL()
+{
+    qDebug() << "initializeGL";
+    f = context()->functions();
+    gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
+    if (!gl || !gl->initializeOpenGLFunctions()) {
+        qDebug() << "Error:" << "the OpenGL 2.1 functions cannot be resolved in this context";
+        gl = nullptr;
+        return;
+    }
+    qDebug() << "Status: Using Qt's OpenGL function resolution," << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
+    g_gpuInfo.CheckParams();
+    if (!g_gpuInfo.IsInitialized(true))
+        QCoreApplication::quit();
+
+    GLint maxTexture = 0, maxRenderbuffer = 0, maxPlanes = 0;
+    gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    gl->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    gl->glGetIntegerv(GL_MAX_CLIP_PLANES, &maxPlanes);
+    m_maxClipPlanes = maxPlanes > 0 ? maxPlanes : 6;
+    m_backBufferSize = chooseBackBufferSize(maxTexture, maxRenderbuffer);
+    if (m_backBufferSize < BACK_BUFFER_SIZE)
+        qWarning() << "OpenGLWidget::initializeGL - the card offers textures of" << maxTexture
+                   << "and renderbuffers of" << maxRenderbuffer << "pixels: back buffers of" << m_backBufferSize
+                   << "instead of" << BACK_BUFFER_SIZE;
+    qDebug() << "BACK_BUFFER_SIZE = " << m_backBufferSize << "clip planes:" << m_maxClipPlanes;
+
+    // A buffer the driver cannot complete at this size gets another try at half the edge.
+    bool complete = false;
+    while (!complete && m_backBufferSize >= 256) {
+        releaseGL();
+        complete = prepareBackBuffer(fbos.left, leftBackBufferTexture, leftDepthBuffer);
+        if (complete && stereoMode != NONE)
+            complete = prepareBackBuffer(fbos.right, rightBackBufferTexture, rightDepthBuffer);
+        if (!complete) {
+            qDebug() << "FBO problem at" << m_backBufferSize;
+            m_backBufferSize /= 2;
+        }
+    }
+    if (complete)
+        qDebug() << "FBO complete!";
+    fbos.both = fbos.left;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
+    if (stereoMode == RED_CYAN_ANAGLYPH)
+        stereoTargetSetter = std::make_unique<RedCyanAnaglyphStereoTargetSetter>(gl, f, renderTarget, fbos);
+    else if (stereoMode == QUAD_BUFFER)
+        stereoTargetSetter = std::make_unique<QuadBufferStereoTargetSetter>(gl, f, renderTarget, fbos);
+
+    gl->glAlphaFunc(GL_GREATER, 0.5f);
+    pointCloudVertexShader = QSharedPointer<GLVertexShader>::create(QString::fromLatin1(kShaderPath));
+    m_ready = complete;
+}
+
+bool OpenGLWidget::isShaderValid() const
+{
+    return pointCloudVertexShader && pointCloudVertexShader->isValid();
+}
+
+unsigned int OpenGLWidget::screenFramebuffer() const
+{
+    // The widget draws into Qt's own framebuffer, which is then composed on screen.
+    return defaultFramebufferObject();
+}
+
+void OpenGLWidget::resizeGL(int w, int h)
+{
+    if (m_renderer)
+        m_renderer->resize(w, h);
+}
+
+void OpenGLWidget::resetStateForPainter()
+{
+    gl->glUseProgram(0);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glDisableClientState(GL_VERTEX_ARRAY);
+    gl->glDisableClientState(GL_COLOR_ARRAY);
+    gl->glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl->glDisableClientState(GL_NORMAL_ARRAY);
+    gl->glDisableVertexAttribArray(CLASS_INT_ATTRIB_INDEX);
+    gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    resetClippingPlanes();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
+}
+
+void OpenGLWidget::paintGL()
+{
+    if (!gl || (m_renderer && m_renderer->isHiResRenderingInProgress()))
+        return;
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glPushMatrix();
+    textsToPrint.clear();
+    linesToDraw.clear();
+    if (m_renderer)
+        m_renderer->renderFrame();
+    resetStateForPainter();
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glPopMatrix();
+    QPainter painter(this);
+    renderTexts(painter);
+    if (m_renderer)
+        m_renderer->renderGuiLayer(painter);
+    painter.end();
+}
+
+void OpenGLWidget::renderTexts(QPainter& painter)
+{
+    const int H = m_renderer ? m_renderer->getHeight() : height();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::white);
+    const QFont keptFont = painter.font();
+    const QBrush keptBackground = painter.background();
+    const Qt::BGMode keptMode = painter.backgroundMode();
+    for (const TextToPrint& t : std::as_const(textsToPrint)) {
+        painter.setFont(t.font);
+        painter.setClipRect(t.viewport.x(), H - t.viewport.y() - t.viewport.height(), t.viewport.width(),
+                            t.viewport.height());
+        painter.save();
+        if (t.rotation != 0.0) {
+            const QPoint anchor(qRound(double(t.viewport.x() + t.x)), qRound(double(H - t.y - t.viewport.y())));
+            painter.translate(anchor);
+            painter.rotate(t.rotation);
+            painter.translate(-anchor);
+        }
+        const QRect bounds = QFontMetrics(t.font).boundingRect(t.text);
+        const double w = bounds.width();
+        const double h = bounds.height();
+        const QPoint p = t.alignedPosition(w, h);
+        if (t.isOutsideViewport(p, w, h)) {
+            painter.restore();
+            continue;
+        }
+        painter.setPen(t.color);
+        if (t.textMaskState)
+            painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(t.background);
+        painter.drawText(QRect(p.x() + t.viewport.x(), H - p.y() - t.viewport.y(), int(w), int(h)), 0, t.text);
+        painter.restore();
+    }
+    painter.setFont(keptFont);
+    painter.setBackground(keptBackground);
+    painter.setBackgroundMode(keptMode);
+    for (const AltitudeTextLine& l : std::as_const(linesToDraw)) {
+        painter.setPen(l.lineColor);
+        painter.drawLine(l.x, H - l.y, l.dx, H - l.y);
+    }
+    painter.setClipRect(0, 0, width(), height());
+}
+
+void OpenGLWidget::clearColorBuffer(const QColor& c)
+{
+    gl->glClearColor(c.red() / 255.0f, c.green() / 255.0f, c.blue() / 255.0f, 0.0f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void OpenGLWidget::clearDepthBuffer() { gl->glClear(GL_DEPTH_BUFFER_BIT); }
+void OpenGLWidget::enableScissorTest() { gl->glEnable(GL_SCISSOR_TEST); }
+void OpenGLWidget::disableScissorTest() { gl->glDisable(GL_SCISSOR_TEST); }
+void OpenGLWidget::enableDepthTest()
+{
+    gl->glDepthFunc(GL_LEQUAL);
+    gl->glEnable(GL_DEPTH_TEST);
+}
+void OpenGLWidget::disableDepthTest() { gl->glDisable(GL_DEPTH_TEST); }
+void OpenGLWidget::enableAlphaTest() { gl->glEnable(GL_ALPHA_TEST); }
+void OpenGLWidget::disableAlphaTest() { gl->glDisable(GL_ALPHA_TEST); }
+void OpenGLWidget::enableTransparency()
+{
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+void OpenGLWidget::disableTransparency() { gl->glDisable(GL_BLEND); }
+
+void OpenGLWidget::setViewport(int x, int y, int w, int h)
+{
+    gl->glViewport(x, y, w, h);
+    viewport = QRect(x, y, w, h);
+}
+
+void OpenGLWidget::setScissor(int x, int y, int w, int h) { gl->glScissor(x, y, w, h); }
+
+void OpenGLWidget::setClippingPlanes(const QList<CPlane>& planes)
+{
+    resetClippingPlanes();
+    const int n = std::min(int(planes.size()), m_maxClipPlanes);
+    if (n < planes.size() && !m_warnedPlanes) {
+        qWarning() << "OpenGLWidget::setClippingPlanes - the card offers" << m_maxClipPlanes << "clip planes;"
+                   << planes.size() - n << "of" << planes.size() << "are not applied";
+        m_warnedPlanes = true;
+    }
+    for (int i = 0; i < n; ++i) {
+        const CVector3d& nrm = planes[i].GetNormal();
+        const GLdouble eq[4] = {nrm.m_X, nrm.m_Y, nrm.m_Z, planes[i].GetShift()};
+        gl->glEnable(GL_CLIP_PLANE0 + i);
+        gl->glClipPlane(GL_CLIP_PLANE0 + i, eq);
+    }
+    clippingPlanesCount = n;
+}
+
+void OpenGLWidget::resetClippingPlanes()
+{
+    for (int i = 0; i < clippingPlanesCount; ++i)
+        gl->glDisable(GL_CLIP_PLANE0 + i);
+    clippingPlanesCount = 0;
+}
+
+void OpenGLWidget::setPointSize(float size) { gl->glPointSize(size); }
+void OpenGLWidget::setLineWidth(float width) { gl->glLineWidth(width); }
+void OpenGLWidget::setPolygonMode(PolygonMode mode)
+{
+    gl->glPolygonMode(GL_FRONT_AND_BACK, mode == PM_LINE ? GL_LINE : GL_FILL);
+}
+void OpenGLWidget::enableLineStripple() { gl->glEnable(GL_LINE_STIPPLE); }
+void OpenGLWidget::disableLineStripple() { gl->glDisable(GL_LINE_STIPPLE); }
+void OpenGLWidget::typeLineStripple(int factor, unsigned short pattern) { gl->glLineStipple(factor, pattern); }
+void OpenGLWidget::enableLighting()
+{
+    gl->glEnable(GL_LIGHTING);
+    gl->glEnable(GL_LIGHT0);
+}
+void OpenGLWidget::disableLighting()
+{
+    gl->glDisable(GL_COLOR_MATERIAL);
+    gl->glDisable(GL_LIGHTING);
+}
+void OpenGLWidget::setAmbientLight(float b)
+{
+    const GLfloat ambient[4] = {b / 100, b / 100, b / 100, 1};
+    gl->glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    gl->glEnable(GL_COLOR_MATERIAL);
+}
+void OpenGLWidget::setDirectionalLight(float b, const CVector3d& d)
+{
+    const GLfloat diffuse[4] = {b / 100, b / 100, b / 100, 1};
+    const GLfloat position[4] = {float(d.m_X), float(d.m_Y), float(d.m_Z), 0};
+    gl->glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    gl->glLightfv(GL_LIGHT0, GL_POSITION, position);
+    gl->glEnable(GL_COLOR_MATERIAL);
+}
+void OpenGLWidget::setDepthRange(double n, double fr) { gl->glDepthRange(n, fr); }
+
+void OpenGLWidget::setOrthoProjection(float l, float r, float b, float t, float n, float fr)
+{
+    gl->glMatrixMode(GL_PROJECTION);
+    gl->glLoadIdentity();
+    gl->glOrtho(l, r, b, t, n, fr);
+    gl->glMatrixMode(GL_MODELVIEW);
+}
+
+void OpenGLWidget::setFrustumProjection(float l, float r, float b, float t, float n, float fr)
+{
+    gl->glMatrixMode(GL_PROJECTION);
+    gl->glLoadIdentity();
+    gl->glFrustum(l, r, b, t, n, fr);
+    gl->glMatrixMode(GL_MODELVIEW);
+}
+
+void OpenGLWidget::setIdentityTransformation()
+{
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glLoadIdentity();
+}
+
+void OpenGLWidget::setTransformation(const double m[])
+{
+    const GLfloat light[4] = {0, 0, 1, 0};
+    gl->glLightfv(GL_LIGHT0, GL_POSITION, light);
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glLoadIdentity();
+    gl->glMultMatrixd(m);
+    gl->glLightfv(GL_LIGHT0, GL_POSITION, light);
+}
+
+void OpenGLWidget::enterLocalCoordinateSystem(const double m[])
+{
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glPushMatrix();
+    gl->glMultMatrixd(m);
+}
+
+void OpenGLWidget::exitLocalCoordinateSystem()
+{
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glPopMatrix();
+}
+
+VertexDataBuilderPtr OpenGLWidget::getVertexDataBuilder(int capacity)
+{
+    return VertexDataBuilderPtr(new GLVertexDataBuilder(capacity));
+}
+
+VertexBufferPtr OpenGLWidget::createVertexBuffer(int capacity, bool isTextured, bool hasClassInts, bool hasNormals)
+{
+    return VertexBufferPtr(new GLVertexBuffer(gl, capacity, isTextured, hasClassInts, hasNormals));
+}
+
+VertexBufferPtr OpenGLWidget::createVertexBuffer(const VertexDataBuilderPtr& builder)
+{
+    return VertexBufferPtr(new GLVertexBuffer(gl, *builder));
+}
+
+CircularVertexBufferWriterPtr OpenGLWidget::getCircularVertexBufferWriter(const VertexBufferPtr& buffer)
+{
+    return CircularVertexBufferWriterPtr(new GLVertexBufferWriter(buffer.dynamicCast<GLVertexBuffer>(), true));
+}
+
+VertexBufferWriterPtr OpenGLWidget::getVertexBufferWriter(const VertexBufferPtr& buffer)
+{
+    return VertexBufferWriterPtr(new GLVertexBufferWriter(buffer.dynamicCast<GLVertexBuffer>(), false));
+}
+
+void OpenGLWidget::draw(const VertexBufferPtr& buffer, unsigned int mode, int vertexCount, const VertexShaderPtr* shader)
+{
+    auto* b = dynamic_cast<GLVertexBuffer*>(buffer.data());
+    if (!b || !b->isValid())
+        return;
+    // Never past what the buffer holds.
+    const int n = std::clamp(vertexCount, 0, b->getCapacity());
+    if (shader)
+        b->bind(*shader);
+    else
+        b->bind();
+    b->drawArrays([&] { gl->glDrawArrays(mode, 0, n); });
+}
+
+void OpenGLWidget::drawPoints(const VertexBufferPtr& b, int n, const VertexShaderPtr& s) { draw(b, GL_POINTS, n, &s); }
+void OpenGLWidget::drawPoints(const VertexBufferPtr& b, int n) { draw(b, GL_POINTS, n, nullptr); }
+void OpenGLWidget::drawLines(const VertexBufferPtr& b, int n, const VertexShaderPtr& s) { draw(b, GL_LINES, 2 * n, &s); }
+void OpenGLWidget::drawLines(const VertexBufferPtr& b, int n) { draw(b, GL_LINES, 2 * n, nullptr); }
+void OpenGLWidget::drawTriangles(const VertexBufferPtr& b, int n, const VertexShaderPtr& s)
+{
+    draw(b, GL_TRIANGLES, 3 * n, &s);
+}
+void OpenGLWidget::drawTriangles(const VertexBufferPtr& b, int n) { draw(b, GL_TRIANGLES, 3 * n, nullptr); }
+
+void OpenGLWidget::drawTriangles(const VertexBufferPtr& buffer, int triangleCount, unsigned int* indices)
+{
+    auto* b = dynamic_cast<GLVertexBuffer*>(buffer.data());
+    if (!b || !b->isValid() || !indices)
+        return;
+    // Indices naming vertices the buffer does not hold would read beyond it: such triangles
+    // are not drawn.
+    std::vector<unsigned int> kept;
+    kept.reserve(size_t(std::max(triangleCount, 0)) * 3);
+    const unsigned int cap = unsigned(b->getCapacity());
+    for (int t = 0; t < triangleCount; ++t) {
+        const unsigned int* tri = indices + size_t(t) * 3;
+        if (tri[0] < cap && tri[1] < cap && tri[2] < cap)
+            kept.insert(kept.end(), tri, tri + 3);
+    }
+    b->bind();
+    b->drawArrays([&] { gl->glDrawElements(GL_TRIANGLES, GLsizei(kept.size()), GL_UNSIGNED_INT, kept.data()); });
+}
+
+void OpenGLWidget::bindTexture(const TexturePtr& texture)
+{
+    gl->glEnable(GL_TEXTURE_2D);
+    if (auto* t = dynamic_cast<GLTexture*>(texture.data()))
+        gl->glBindTexture(GL_TEXTURE_2D, t->id());
+}
+
+void OpenGLWidget::unbindTexture() { gl->glDisable(GL_TEXTURE_2D); }
+
+const TexturePtr& OpenGLWidget::getBackBufferTexture() const
+{
+    if (stereoMode != NONE && stereoTarget == RIGHT)
+        return rightBackBufferTexture;
+    return leftBackBufferTexture;
+}
+
+void OpenGLWidget::setRenderTarget(RenderTarget target)
+{
+    renderTarget = target;
+    if (target == BACK_BUFFER_TEXTURE) {
+        makeCurrent();
+        if (stereoMode == NONE)
+            f->glBindFramebuffer(GL_FRAMEBUFFER, fbos.left);
+    } else {
+        f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
+    }
+}
+
+void OpenGLWidget::setStereoTarget(StereoTarget target)
+{
+    stereoTarget = target;
+    if (stereoTargetSetter)
+        stereoTargetSetter->setStereoTarget(target);
+}
+
+TexturePtr OpenGLWidget::createTexture(const QImage& image)
+{
+    const QImage flipped = image.convertToFormat(QImage::Format_ARGB32).mirrored(false, true);
+    return createTexture(flipped.width(), flipped.height(), flipped.constBits());
+}
+
+TexturePtr OpenGLWidget::createTexture(int width, int height, const void* pixels)
+{
+    GLuint id = 0;
+    gl->glGenTextures(1, &id);
+    gl->glBindTexture(GL_TEXTURE_2D, id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    return TexturePtr(new GLTexture(gl, id, width, height, true));
+}
+
+VertexShaderPtr OpenGLWidget::getPointCloudVertexShader(const PointCloudVertexShaderData& data)
+{
+    if (pointCloudVertexShader)
+        pointCloudVertexShader->setData(data);
+    return pointCloudVertexShader;
+}
+
+void OpenGLWidget::print(const TextToPrint& text)
+{
+    TextToPrint t = text;
+    t.setViewport(viewport);
+    textsToPrint << t;
+}
+
+void OpenGLWidget::print(int, int, const TextToPrint& text) { print(text); }
+void OpenGLWidget::print(int x, int y, const QString& text) { textsToPrint << TextToPrint(x, y, text, viewport); }
+
+void OpenGLWidget::setViewCursor(const QCursor& cursor)
+{
+    viewCursor = cursor;
+    setCursor(cursor);
+    lastCursor = VIEW_CURSOR;
+}
+
+void OpenGLWidget::enableFaceCulling(FaceSide side)
+{
+    gl->glEnable(GL_CULL_FACE);
+    gl->glFrontFace(side == CLOCKWISE ? GL_CCW : GL_CW);
+}
+
+void OpenGLWidget::disableFaceCulling() { gl->glDisable(GL_CULL_FACE); }
+
+void OpenGLWidget::readPixels(QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    // Never beyond the framebuffer bound now.
+    const int limitW = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : int(width() * devicePixelRatio());
+    const int limitH = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : int(height() * devicePixelRatio());
+    const int w = std::min(image.width(), limitW);
+    const int h = std::min(image.height(), limitH);
+    gl->glFlush();
+    if (renderTarget == BACK_BUFFER_TEXTURE)
+        gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, image.bytesPerLine() / 4);
+    gl->glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, image.bits());
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl->glFlush();
+}
+
+void OpenGLWidget::setCrossCursor()
+{
+    if (lastCursor != VIEW_CURSOR)
+        setCursor(viewCursor);
+    lastCursor = VIEW_CURSOR;
+}
+
+void OpenGLWidget::setSizeCursor(bool verticalBorder)
+{
+    const LastCursor wanted = verticalBorder ? HORIZONTAL_SIZE_CURSOR : VERTICAL_SIZE_CURSOR;
+    if (lastCursor == wanted)
+        return;
+    setCursor(verticalBorder ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    lastCursor = wanted;
+}
+
+void OpenGLWidget::setArrowCursor()
+{
+    if (lastCursor == ARROW_CURSOR)
+        return;
+    setCursor(Qt::ArrowCursor);
+    lastCursor = ARROW_CURSOR;
+}
+
+void OpenGLWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (m_renderer && m_renderer->mousePressEvent(e))
+        update();
+}
+void OpenGLWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_renderer && m_renderer->mouseReleaseEvent(e))
+        update();
+}
+void OpenGLWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_renderer && m_renderer->mouseMoveEvent(e))
+        update();
+}
+void OpenGLWidget::wheelEvent(QWheelEvent* e)
+{
+    if (m_renderer && m_renderer->wheelEvent(e))
+        update();
+}
+void OpenGLWidget::leaveEvent(QEvent* e)
+{
+    if (m_renderer && m_renderer->leaveEvent(e))
+        update();
+}

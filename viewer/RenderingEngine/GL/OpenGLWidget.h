@@ -1,0 +1,169 @@
+#pragma once
+// The OpenGL implementation of RenderingEngine on a QOpenGLWidget (OpenGL 2.1 compatibility
+// profile: fixed function, the GLSL 1.20 point shader, framebuffer objects for the back
+// buffers). One per view window; the renderer draws through it and gets its events.
+// Points accumulate in a square back-buffer texture (4096 pixels where the card allows,
+// else the largest the card offers) with a depth buffer; a second one serves the right eye
+// in stereo. GUI thread only; no engine operation may be used before initializeGL (the
+// first paint), and outside paintGL only between makeCurrent() and doneCurrent().
+#include "RenderingEngine/GL/StereoTargetSetter.h"
+#include "RenderingEngine/IFrameRenderer.h"
+#include "RenderingEngine/RenderingEngine.h"
+
+#include <QCursor>
+#include <QOpenGLWidget>
+
+#include <memory>
+
+class GLVertexShader;
+class QOpenGLFunctions_2_1;
+
+class OpenGLWidget : public QOpenGLWidget, public RenderingEngine {
+    Q_OBJECT
+public:
+    enum StereoMode { NONE, RED_CYAN_ANAGLYPH, QUAD_BUFFER };
+    enum LastCursor { UNDEFINED_CURSOR, VIEW_CURSOR, HORIZONTAL_SIZE_CURSOR, VERTICAL_SIZE_CURSOR, ARROW_CURSOR };
+
+    // The format of the engine: OpenGL 2.1, compatibility profile, depth buffer; stereo asks
+    // for quad-buffer stereo.
+    static QSurfaceFormat engineFormat(bool stereo);
+
+    // Anaglyph stereo when enableAnaglyph; else quad-buffer stereo when the format asks for
+    // stereo; else none.
+    OpenGLWidget(const QSurfaceFormat& format, bool enableAnaglyph, QWidget* parent = nullptr);
+    ~OpenGLWidget() override;
+
+    void setRenderer(IFrameRenderer* renderer) { m_renderer = renderer; }
+    StereoMode getStereoMode() const { return stereoMode; }
+    // True once initializeGL made the back buffers and loaded the shader.
+    bool isReady() const { return m_ready; }
+    bool isShaderValid() const;
+
+    // RenderingEngine
+    void clearColorBuffer(const QColor& color) override;
+    void clearDepthBuffer() override;
+    void enableScissorTest() override;
+    void disableScissorTest() override;
+    void enableDepthTest() override;
+    void disableDepthTest() override;
+    void enableAlphaTest() override;
+    void disableAlphaTest() override;
+    void enableTransparency() override;
+    void disableTransparency() override;
+    void setViewport(int x, int y, int width, int height) override;
+    void setScissor(int x, int y, int width, int height) override;
+    void setClippingPlanes(const QList<CPlane>& clippingPlanes) override;
+    void resetClippingPlanes() override;
+    int getMaxClippingPlanes() const override { return m_maxClipPlanes; }
+    void setPointSize(float size) override;
+    void setLineWidth(float width) override;
+    void setPolygonMode(PolygonMode mode) override;
+    void enableLineStripple() override;
+    void disableLineStripple() override;
+    void typeLineStripple(int factor, unsigned short pattern) override;
+    void enableLighting() override;
+    void disableLighting() override;
+    void setAmbientLight(float brightness) override;
+    void setDirectionalLight(float brightness, const CVector3d& direction) override;
+    void setDepthRange(double nearValue, double farValue) override;
+    void pushProjectionAndTransformation() override {}
+    void popProjectionAndTransformation() override {}
+    void setOrthoProjection(float left, float right, float bottom, float top, float nearPlane,
+                            float farPlane) override;
+    void setFrustumProjection(float left, float right, float bottom, float top, float nearPlane,
+                              float farPlane) override;
+    void setIdentityTransformation() override;
+    void setTransformation(const double matrix[]) override;
+    void enterLocalCoordinateSystem(const double matrix[]) override;
+    void exitLocalCoordinateSystem() override;
+    VertexDataBuilderPtr getVertexDataBuilder(int capacity) override;
+    VertexBufferPtr createVertexBuffer(int capacity, bool isTextured = false, bool hasClassInts = true,
+                                       bool hasNormals = false) override;
+    VertexBufferPtr createVertexBuffer(const VertexDataBuilderPtr& builder) override;
+    void modifyVertexBuffer(const VertexBufferPtr&, const VertexDataBuilderPtr&) override {}
+    CircularVertexBufferWriterPtr getCircularVertexBufferWriter(const VertexBufferPtr& buffer) override;
+    VertexBufferWriterPtr getVertexBufferWriter(const VertexBufferPtr& buffer) override;
+    void drawPoints(const VertexBufferPtr& buffer, int pointCount, const VertexShaderPtr& shader) override;
+    void drawPoints(const VertexBufferPtr& buffer, int pointCount) override;
+    void drawLines(const VertexBufferPtr& buffer, int lineCount, const VertexShaderPtr& shader) override;
+    void drawLines(const VertexBufferPtr& buffer, int lineCount) override;
+    void drawTriangles(const VertexBufferPtr& buffer, int triangleCount, const VertexShaderPtr& shader) override;
+    void drawTriangles(const VertexBufferPtr& buffer, int triangleCount, unsigned int* indices) override;
+    void drawTriangles(const VertexBufferPtr& buffer, int triangleCount) override;
+    void repaint() override { update(); }
+    void bindTexture(const TexturePtr& texture) override;
+    void unbindTexture() override;
+    const TexturePtr& getBackBufferTexture() const override;
+    void setRenderTarget(RenderTarget target) override;
+    void setStereoTarget(StereoTarget target) override;
+    StereoTarget getStereoTarget() const override { return stereoTarget; }
+    bool supportsStereo() const override { return stereoMode != NONE; }
+    void beginPortionRendering() override {}
+    void endPortionRendering() override {}
+    TexturePtr createTexture(const QImage& image) override;
+    TexturePtr createTexture(int width, int height, const void* pixels) override;
+    VertexShaderPtr getPointCloudVertexShader(const PointCloudVertexShaderData& data) override;
+    void print(const TextToPrint& text) override;
+    void print(int x, int y, const TextToPrint& text) override;
+    void print(int x, int y, const QString& text) override;
+    void drawTextLine(const AltitudeTextLine& line) override { linesToDraw << line; }
+    void drawTextLine(int x, int y, int dx) override { linesToDraw << AltitudeTextLine(x, y, dx); }
+    void setViewCursor(const QCursor& cursor) override;
+    void enableFaceCulling(FaceSide side) override;
+    void disableFaceCulling() override;
+    int getMaxRenderingBufferSize() override { return m_backBufferSize; }
+    void renderTexts(QPainter& painter) override;
+    void clearTextBuffer() override { textsToPrint.clear(); }
+    QList<TextToPrint>& getTextsToPrint() override { return textsToPrint; }
+    void readPixels(QImage& image) override;
+
+    // The edge of the back buffer the card allows: 4096 or less.
+    static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize);
+
+public slots:
+    void setCrossCursor();
+    void setSizeCursor(bool verticalBorder);
+    void setArrowCursor();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool prepareBackBuffer(unsigned int& framebuffer, TexturePtr& texture, unsigned int& depth);
+    void releaseGL();
+    void draw(const VertexBufferPtr& buffer, unsigned int mode, int vertexCount, const VertexShaderPtr* shader);
+    // Leaves the fixed-function state the painter expects after our own drawing.
+    void resetStateForPainter();
+    unsigned int screenFramebuffer() const;
+
+    IFrameRenderer* m_renderer = nullptr;
+    QOpenGLFunctions_2_1* gl = nullptr;
+    QOpenGLFunctions* f = nullptr;
+    StereoFramebuffers fbos;
+    unsigned int leftDepthBuffer = 0;
+    unsigned int rightDepthBuffer = 0;
+    TexturePtr leftBackBufferTexture;
+    TexturePtr rightBackBufferTexture;
+    RenderTarget renderTarget = SCREEN;
+    StereoTarget stereoTarget = BOTH;
+    std::unique_ptr<StereoTargetSetter> stereoTargetSetter;
+    QSharedPointer<GLVertexShader> pointCloudVertexShader;
+    StereoMode stereoMode = NONE;
+    QList<TextToPrint> textsToPrint;
+    QList<AltitudeTextLine> linesToDraw;
+    QRect viewport;
+    QCursor viewCursor{Qt::CrossCursor};
+    LastCursor lastCursor = UNDEFINED_CURSOR;
+    int clippingPlanesCount = 0;
+    int m_maxClipPlanes = 6;
+    int m_backBufferSize = BACK_BUFFER_SIZE;
+    bool m_ready = false;
+    bool m_warnedPlanes = false;
+};
