@@ -1,5 +1,9 @@
 #include "Settings/DisplayConfig.h"
 
+#include "Common/SettingsTable.h"
+
+#include <QSettings>
+
 DisplayConfig::DisplayConfig(const DisplayConfig& other)
 {
     copyDisplayValues(other);
@@ -59,40 +63,120 @@ void DisplayConfig::copyDisplayValues(const DisplayConfig& o)
 
 void DisplayConfig::setDefaultValues()
 {
-    eDisplayMode = dmRGB;
-    displayMode = QStringLiteral("RGB");
-    trajectoryLine = rgb8(0, 0, 254);
+    settingsTable().setDefaults(*this);
+    // Not kept in the file under these names.
     markerSymbol = QStringLiteral("marker");
     originSymbol = QStringLiteral("origin");
-    footprintMode = fpdMetersSize;
-    footprintPixels = 25;
-    footprintMeters = 2.5;
-    footprintLine = rgb8(254, 254, 0);
-    markerDisplayMode = mrkdMetersSize;
-    markerPixels = 25;
-    markerMeters = 2.5;
-    smoothElevColors = true;
-    smoothIntenColors = true;
     activeElevationSchema = elevationColorSchema(QStringLiteral("Rainbow"), 0.0, 100.0);
     activeIntensitySchema = intensityColorSchema(QStringLiteral("Grayscale"), 0.0, 100.0);
-    activeElevationStart = 0.0;
-    activeElevationRange = 100.0;
-    activeIntensityStart = 0.0;
-    activeIntensityRange = 100.0;
-    activeDensityColorSchemeID = 0;
-    activeDensityRangeSize = 5.0;
-    activeDensityLevel = 10.0;
-    activeDensityReturnNumber = 0;
-    activeDensityGetOverlapped = 0;
-    pointSizeMode = cpAutoSize;
-    pointSize = 1.0;
-    suwakValue = 14;
-    applyPtSizeToCrossProfile = 1;
-    cloudBrightness = 0;
-    cloudDetail = 50;
-    modelDetail = 50;
-    FootprintColor = QColor(254, 254, 0);
-    TrajectoryColor = QColor(0, 0, 254);
+}
+
+namespace {
+
+// A colour as three integer keys, key + "R", "G" and "B"; a missing one takes its part of
+// the absent colour.
+struct RgbKeys {
+    static void write(QSettings& qs, const QString& key, const rgb8& c)
+    {
+        qs.setValue(key + "R", int(c.getR()));
+        qs.setValue(key + "G", int(c.getG()));
+        qs.setValue(key + "B", int(c.getB()));
+    }
+    static rgb8 read(QSettings& qs, const QString& key, const rgb8& absent)
+    {
+        return rgb8(qs.value(key + "R", absent.getR()).toInt(),
+                    qs.value(key + "G", absent.getG()).toInt(),
+                    qs.value(key + "B", absent.getB()).toInt());
+    }
+};
+
+QColor opaque(const rgb8& c)
+{
+    return QColor(c.getR(), c.getG(), c.getB(), 255);
+}
+
+using Field = SettingsField<DisplayConfig, QString>;
+
+} // namespace
+
+// Rows without a default are left as constructed by setDefaultValues. Each schema row
+// follows the start and range it is rebuilt with.
+const SettingsTable<DisplayConfig>& DisplayConfig::settingsTable()
+{
+    using C = DisplayConfig;
+    static const SettingsTable<C> table = {
+        SettingsField<C, rgb8>(
+            "Footprint/Color_", [](const C& c) { return c.footprintLine; },
+            [](C& c, const rgb8& v) {
+                c.footprintLine = v;
+                c.FootprintColor = opaque(v);
+            },
+            rgb8(254, 254, 0))
+            .storedBy<RgbKeys>(),
+        SettingsField("Footprint/Mode", &C::footprintMode, fpdMetersSize),
+        SettingsField("Footprint/PixelSize", &C::footprintPixels, 25),
+        SettingsField("Footprint/MeterSize", &C::footprintMeters, 2.5),
+        SettingsField("Marker/Mode", &C::markerDisplayMode, mrkdMetersSize),
+        SettingsField("Marker/PixelSize", &C::markerPixels, 25),
+        SettingsField("Marker/MeterSize", &C::markerMeters, 2.5),
+        SettingsField<C, rgb8>(
+            "TrajectoryColor/", [](const C& c) { return c.trajectoryLine; },
+            [](C& c, const rgb8& v) {
+                c.trajectoryLine = v;
+                c.TrajectoryColor = opaque(v);
+            },
+            rgb8(0, 0, 254))
+            .whenAbsent(rgb8(0, 0, 0))
+            .storedBy<RgbKeys>(),
+        SettingsField("Display/eMode", &C::eDisplayMode, dmRGB),
+        SettingsField("Display/Mode", &C::displayMode, "RGB").whenAbsent(QString()),
+        SettingsField(kSchemeFileKey, &C::colorSchemeFile),
+        SettingsField("Display/ElevationSchemeStart", &C::activeElevationStart, 0.0),
+        SettingsField("Display/ElevationSchemeRange", &C::activeElevationRange, 100.0)
+            .whenAbsent(0.0),
+        SettingsField("Display/ElevationSmoothColors", &C::smoothElevColors, true),
+        SettingsField("Display/ElevationSet", &C::elevationSet).whenAbsent("Rainbow"),
+        // Written from the elevation set's name, read as the schema's name.
+        Field("Display/ElevationScheme", [](const C& c) { return c.elevationSet; },
+              [](C& c, const QString& name) {
+                  c.activeElevationSchema = elevationColorSchema(name, c.activeElevationStart,
+                                                                 c.activeElevationRange);
+              }),
+        SettingsField("Display/ElevationSchemeFile", &C::activeElevationSchemaFile),
+        SettingsField("Display/IntensitySet", &C::intensitySet).whenAbsent("Intensity smoothed"),
+        SettingsField("Display/IntensitySchemeStart", &C::activeIntensityStart, 0.0),
+        SettingsField("Display/IntensitySchemeRange", &C::activeIntensityRange, 100.0)
+            .whenAbsent(0.0),
+        SettingsField("Display/IntensitySmoothColors", &C::smoothIntenColors, true),
+        Field("Display/IntensityScheme", [](const C& c) { return c.activeIntensitySchema.getName(); },
+              [](C& c, const QString& name) {
+                  c.activeIntensitySchema = intensityColorSchema(name, c.activeIntensityStart,
+                                                                 c.activeIntensityRange);
+              }),
+        SettingsField("Display/IntensityStartColor", &C::activeIntensityStartColor)
+            .whenAbsent(QColor(186, 186, 186)),
+        SettingsField("Display/IntensityEndColor", &C::activeIntensityEndColor)
+            .whenAbsent(QColor(26, 26, 26)),
+        SettingsField("Display/MixSet", &C::mixSet).whenAbsent("RGB_Intensity"),
+        SettingsField("Display/MixClassSlider", &C::mixClassSlider),
+        SettingsField("Display/MixElevationSlider", &C::mixElevationSlider),
+        SettingsField("Display/MixIntensSlider", &C::mixIntensSlider).whenAbsent(50),
+        SettingsField("Display/MixRgbSlider", &C::mixRgbSlider).whenAbsent(90),
+        SettingsField("Density/ColorScheme", &C::activeDensityColorSchemeID, 0),
+        SettingsField("Density/RangeSize", &C::activeDensityRangeSize, 5.0),
+        SettingsField("Density/Level", &C::activeDensityLevel, 10.0),
+        SettingsField("Density/ReturnNumber", &C::activeDensityReturnNumber, 0),
+        SettingsField("Density/GetOverlapped", &C::activeDensityGetOverlapped, 0),
+        SettingsField("CloudPoint/GlobalSet", &C::globalSet).whenAbsent("Fixed size points"),
+        SettingsField("CloudPoint/Mode", &C::pointSizeMode, cpAutoSize),
+        SettingsField("CloudPoint/Size", &C::pointSize, 1.0),
+        SettingsField("CloudPoint/Suwak", &C::suwakValue, 14),
+        SettingsField("CloudPoint/ApplyToCrossProfile", &C::applyPtSizeToCrossProfile, 1),
+        SettingsField("CloudPoint/Brightness", &C::cloudBrightness, 0),
+        SettingsField("CloudPoint/Detail", &C::cloudDetail, 50),
+        SettingsField("CloudPoint/ModelDetail", &C::modelDetail, 50),
+    };
+    return table;
 }
 
 QColor DisplayConfig::getFootprintColor()

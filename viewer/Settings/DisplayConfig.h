@@ -14,6 +14,9 @@
 #include <QColor>
 #include <QString>
 
+template <class Owner>
+class SettingsTable;
+
 enum CloudPointSizeMode { cpFixedSize = 0, cpAutoSize = 1 };
 enum FootPrintDisplayMode { fpdPixelsSize = 0, fpdMetersSize = 1 };
 enum MarkerDisplayMode { mrkdPixelsSize = 0, mrkdMetersSize = 1 };
@@ -26,6 +29,14 @@ public:
 
     // The values a fresh application state starts with.
     void setDefaultValues();
+
+    // The display keys of the configuration and project file (groups "Footprint", "Marker",
+    // "TrajectoryColor", "Display", "Density" and "CloudPoint"): each key with its member,
+    // default, absent value and form. Reading rebuilds the two colour schemas from their
+    // names and ranges and gives the footprint and trajectory colours alpha 255.
+    static const SettingsTable<DisplayConfig>& settingsTable();
+    // The key of colorSchemeFile, which a standalone export rewrites relative to its folder.
+    static constexpr const char* kSchemeFileKey = "Display/SchemeFile";
 
     QColor getFootprintColor();
     void setFootprintColor(const QColor& c);

@@ -1,5 +1,6 @@
 #include "Settings/ViewerState.h"
 
+#include "Common/SettingsTable.h"
 #include "Settings/AppLocations.h"
 #include "Settings/DirectoryTools.h"
 #include "Settings/KeychainSecretStore.h"
@@ -38,59 +39,20 @@ void ViewerState::setDefaultValues()
 
     userHomeDirPath = AppLocations::userDataLocation();
 
-    cacheBehaviour = 0;
-    lowDiskSpaceGB = 5;
-    standaloneConfiguration = false;
-    includeCacheInProject = false;
     config.setDefaultValues();
     coordInfo.Reset();
-    useDefaultCS = false;
-    defaultEPSGCode = 0;
-    firstRun = true;
-    usedLocale.clear();
-    removeNoise = false;
-    useLog = false;
-    logFileName = userHomeDirPath + "/VexalViewer.log";
+    exportTable().setDefaults(*this);
+    settingsTable().setDefaults(*this);
+    historyTable().setDefaults(*this);
 
-    representativeStep = 10;
-    maxConvertThreads = 3;
     // The pool is sized here only; maxConvertThreads limits the conversion jobs on its own.
     QThreadPool::globalInstance()->setMaxThreadCount(3);
     QThreadPool::globalInstance()->setExpiryTimeout(3000);
 
-    MAX_TEXTURE_SIZE = 2048;
-    QUICK_TEST_POINT_CAPACITY = 100000;
-    INSTANT_DRAW_BUFFER_CAPACITY = 1000000;
-    INITIAL_VECTOR_BUFFER_CAPACITY = 200000;
-    autoscaleElevation = true;
-    minPtsPercentNoise = 2.0;
-    minPtsCountInIntensityRange = 1000;
-    rangeDivider = 100;
-    pointNoiseCounter = 100;
-    defaultCloudsRamCache = false;
-
-    wms_cache_dir = app_cache_dir + "/wms_cache/";
-    wmsCoordPrec = 10;
-    maxWMSPixelSize = 0.01;
-    minWMSPixelSize = 500;
-    maxDaysInCache = 14;
-    maxCacheMB = 120;
+    // Not kept in the file.
     precisionDzMarkers = 1;
-    missionTreeTimeStep = 10;
-    missionTreeXYStep = 5.0;
-    openImagesWithVideo = true;
-    cameraAngle = 56;
     isPerpectiveView = false;
     hidePhotoFootprints = false;
-
-    MarkerSymbol = config.markerSymbol;
-    OriginSymbol = config.originSymbol;
-    for (QString* dir : {&markerLoadLastDir, &markerSaveLastDir, &cloudLastDir, &imageLastDir,
-                         &missionLastDir, &configurationLastDir, &viewFileLastDir,
-                         &viewMoviewLastDir})
-        *dir = app_cache_dir;
-    mouseWheelInverted = false;
-    mouseMoveInverted = false;
 }
 
 void ViewerState::setUserHomeDirPath(const QString& pth)

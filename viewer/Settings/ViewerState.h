@@ -27,6 +27,8 @@
 
 class MainWindow; // declared, never included here
 class QSettings;
+template <class Owner>
+class SettingsTable;
 
 class ViewerState : public QObject {
     Q_OBJECT
@@ -37,6 +39,15 @@ public:
     // Every default, the cache root prepared, the old temporary cache removed, the global
     // thread pool sized.
     void setDefaultValues();
+
+    // The settings part of the configuration and project file, each key described once with
+    // its member, default, absent value and limits (the display keys are the display
+    // configuration's own table). The export table is read before all other keys; the
+    // history table is written only outside standalone exports. "app_cache_dir" and the
+    // window's keys are handled by Save and Load themselves.
+    static const SettingsTable<ViewerState>& settingsTable();
+    static const SettingsTable<ViewerState>& exportTable();
+    static const SettingsTable<ViewerState>& historyTable();
 
     void setApplicationDirPath(const QString& path) { applicationDirPath = path; }
     QString getApplicationDirPath() const { return applicationDirPath; }

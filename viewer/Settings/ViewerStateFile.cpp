@@ -2,6 +2,7 @@
 // files share one INI layout; projects add the data part.
 #include "Settings/ViewerState.h"
 
+#include "Common/SettingsTable.h"
 #include "Common/StringUtils.h"
 #include "Settings/AppLocations.h"
 #include "Settings/DirectoryTools.h"
@@ -48,26 +49,9 @@ double readDouble(QSettings& qs, const char* key, double absent)
     return qs.value(key, absent).toDouble();
 }
 
-bool readBool(QSettings& qs, const char* key, bool absent)
-{
-    return qs.value(key, absent).toBool();
-}
-
 QString readString(QSettings& qs, const char* key, const QString& absent = QString())
 {
     return qs.value(key, absent).toString();
-}
-
-void readKept(QSettings& qs, const char* key, QString& field)
-{
-    if (qs.contains(key))
-        field = qs.value(key).toString();
-}
-
-rgb8 readRgb(QSettings& qs, const char* r, const char* g, const char* b, const rgb8& absent)
-{
-    return rgb8(readInt(qs, r, absent.getR()), readInt(qs, g, absent.getG()),
-                readInt(qs, b, absent.getB()));
 }
 
 // The server passwords of older files: moved into the secret store, then removed.
@@ -207,107 +191,18 @@ void ViewerState::writeSettingsPart(QSettings& qs, bool standalone, const QStrin
         qs.setValue("MW/geometry", shell->windowGeometry());
         qs.setValue("MW/windowState", shell->windowState());
     }
-    qs.setValue("Footprint/Color_R", int(config.footprintLine.getR()));
-    qs.setValue("Footprint/Color_G", int(config.footprintLine.getG()));
-    qs.setValue("Footprint/Color_B", int(config.footprintLine.getB()));
-    qs.setValue("Footprint/Mode", int(config.footprintMode));
-    qs.setValue("Footprint/PixelSize", config.footprintPixels);
-    qs.setValue("Footprint/MeterSize", config.footprintMeters);
-    qs.setValue("Marker/Mode", int(config.markerDisplayMode));
-    qs.setValue("Marker/PixelSize", config.markerPixels);
-    qs.setValue("Marker/MeterSize", config.markerMeters);
-    qs.setValue("TrajectoryColor/R", int(config.trajectoryLine.getR()));
-    qs.setValue("TrajectoryColor/G", int(config.trajectoryLine.getG()));
-    qs.setValue("TrajectoryColor/B", int(config.trajectoryLine.getB()));
-    qs.setValue("Marker/Symbol", MarkerSymbol);
-    qs.setValue("Origin/Symbol", OriginSymbol);
-    qs.setValue("Display/eMode", int(config.eDisplayMode));
-    qs.setValue("Display/Mode", config.displayMode);
+    DisplayConfig::settingsTable().write(config, qs);
     if (standalone && !config.colorSchemeFile.isEmpty()) {
         const QString name = QFileInfo(config.colorSchemeFile).fileName();
         copyForExport(config.colorSchemeFile, confDir + name);
-        qs.setValue("Display/SchemeFile", QString(".") + "/config/" + name);
-    } else {
-        qs.setValue("Display/SchemeFile", config.colorSchemeFile);
+        qs.setValue(DisplayConfig::kSchemeFileKey, QString(".") + "/config/" + name);
     }
-    qs.setValue("Display/ElevationSchemeStart", config.activeElevationStart);
-    qs.setValue("Display/ElevationSchemeRange", config.activeElevationRange);
-    qs.setValue("Display/ElevationSmoothColors", config.smoothElevColors);
-    qs.setValue("Display/ElevationSet", config.elevationSet);
-    qs.setValue("Display/ElevationScheme", config.elevationSet);
-    qs.setValue("Display/ElevationSchemeFile", config.activeElevationSchemaFile);
-    qs.setValue("Display/IntensitySet", config.intensitySet);
-    qs.setValue("Display/IntensityScheme", config.activeIntensitySchema.getName());
-    qs.setValue("Display/IntensitySchemeStart", config.activeIntensityStart);
-    qs.setValue("Display/IntensitySchemeRange", config.activeIntensityRange);
-    qs.setValue("Display/IntensitySmoothColors", config.smoothIntenColors);
-    qs.setValue("Display/IntensityStartColor", config.activeIntensityStartColor);
-    qs.setValue("Display/IntensityEndColor", config.activeIntensityEndColor);
-    qs.setValue("Display/MixSet", config.mixSet);
-    qs.setValue("Display/MixClassSlider", config.mixClassSlider);
-    qs.setValue("Display/MixElevationSlider", config.mixElevationSlider);
-    qs.setValue("Display/MixIntensSlider", config.mixIntensSlider);
-    qs.setValue("Display/MixRgbSlider", config.mixRgbSlider);
-    qs.setValue("defaultEPSGCode", useDefaultCS ? defaultEPSGCode : 0);
     firstRun = false;
-    qs.setValue("firstRun", firstRun);
-    qs.setValue("usedLocale", usedLocale);
-    qs.setValue("removeNoise", removeNoise);
-    qs.setValue("mouseWheelInverted", mouseWheelInverted);
-    qs.setValue("mouseMoveInverted", mouseMoveInverted);
-    qs.setValue("useLog", useLog);
-    qs.setValue("logFile", logFileName);
-    qs.setValue("MaxConvertThreads", maxConvertThreads);
-    qs.setValue("MAX_TEXTURE_SIZE", MAX_TEXTURE_SIZE);
-    qs.setValue("QUICK_TEST_POINT_CAPACITY", QUICK_TEST_POINT_CAPACITY);
-    qs.setValue("INSTANT_DRAW_BUFFER_CAPACITY", INSTANT_DRAW_BUFFER_CAPACITY);
-    qs.setValue("INITIAL_VECTOR_BUFFER_CAPACITY", INITIAL_VECTOR_BUFFER_CAPACITY);
-    qs.setValue("RepresentativeStep", representativeStep);
+    settingsTable().write(*this, qs);
+    exportTable().write(*this, qs);
     qs.setValue("app_cache_dir", app_cache_dir);
-    qs.setValue("cacheBehaviour", cacheBehaviour);
-    qs.setValue("lowDiskSpaceGB", lowDiskSpaceGB);
-    qs.setValue("standaloneConfiguration", standaloneConfiguration);
-    qs.setValue("includeCacheInProject", includeCacheInProject);
-    qs.setValue("defaultCloudsRamCache", defaultCloudsRamCache);
-    qs.setValue("AutoScaleElevation", autoscaleElevation);
-    qs.setValue("minPtsCountInZRange", minPtsPercentNoise);
-    qs.setValue("minPtsCountInIntensityRange", minPtsCountInIntensityRange);
-    qs.setValue("pointNoiseCounter", pointNoiseCounter);
-    qs.setValue("rangeDivider", rangeDivider);
-    qs.setValue("drawIntensityBeyondAutoScale", drawIntensityBeyondAutoScale);
-    qs.setValue("WMS/cachedir", wms_cache_dir);
-    qs.setValue("WMS/Coord precision", wmsCoordPrec);
-    qs.setValue("WMS/Max scale", maxWMSPixelSize);
-    qs.setValue("WMS/Min scale", minWMSPixelSize);
-    qs.setValue("WMS/DaysInCache", maxDaysInCache);
-    qs.setValue("WMS/MaxCacheMBSize", maxCacheMB);
-    qs.setValue("WMS/missionTreeTimeStep", missionTreeTimeStep);
-    qs.setValue("WMS/missionTreeXYStep", missionTreeXYStep);
-    qs.setValue("ShowImagesWithVideo", openImagesWithVideo);
-    qs.setValue("Camera/cameraAngle", cameraAngle);
-    qs.setValue("Density/ColorScheme", config.activeDensityColorSchemeID);
-    qs.setValue("Density/RangeSize", config.activeDensityRangeSize);
-    qs.setValue("Density/Level", config.activeDensityLevel);
-    qs.setValue("Density/ReturnNumber", config.activeDensityReturnNumber);
-    qs.setValue("Density/GetOverlapped", config.activeDensityGetOverlapped);
-    qs.setValue("CloudPoint/GlobalSet", config.globalSet);
-    qs.setValue("CloudPoint/Mode", int(config.pointSizeMode));
-    qs.setValue("CloudPoint/Size", config.pointSize);
-    qs.setValue("CloudPoint/Suwak", config.suwakValue);
-    qs.setValue("CloudPoint/ApplyToCrossProfile", config.applyPtSizeToCrossProfile);
-    qs.setValue("CloudPoint/Brightness", config.cloudBrightness);
-    qs.setValue("CloudPoint/Detail", config.cloudDetail);
-    qs.setValue("CloudPoint/ModelDetail", config.modelDetail);
-    if (!standalone) {
-        qs.setValue("History/markerLoadLastDir", markerLoadLastDir);
-        qs.setValue("History/markerSaveLastDir", markerSaveLastDir);
-        qs.setValue("History/cloudLastDir", cloudLastDir);
-        qs.setValue("History/imageLastDir", imageLastDir);
-        qs.setValue("History/missionLastDir", missionLastDir);
-        qs.setValue("History/configurationLastDir", configurationLastDir);
-        qs.setValue("History/viewFileLastDir", viewFileLastDir);
-        qs.setValue("History/viewMoviewLastDir", viewMoviewLastDir);
-    }
+    if (!standalone)
+        historyTable().write(*this, qs);
 }
 
 bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& rootDir)
@@ -461,7 +356,7 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
                mlError);
     }
 
-    standaloneConfiguration = readBool(qs, "standaloneConfiguration", false);
+    exportTable().read(*this, qs);
     QString rootDir;
     if (standaloneConfiguration) {
         rootDir = canonicalDirOf(fn) + "/";
@@ -487,112 +382,13 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
 
 void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
 {
-    config.footprintLine = readRgb(qs, "Footprint/Color_R", "Footprint/Color_G",
-                                   "Footprint/Color_B", rgb8(254, 254, 0));
-    config.FootprintColor = QColor(config.footprintLine.getR(), config.footprintLine.getG(),
-                                   config.footprintLine.getB(), 255);
-    config.footprintMode = FootPrintDisplayMode(readInt(qs, "Footprint/Mode", 1));
-    config.footprintPixels = readInt(qs, "Footprint/PixelSize", 25);
-    config.footprintMeters = readDouble(qs, "Footprint/MeterSize", 2.5);
-    config.markerDisplayMode = MarkerDisplayMode(readInt(qs, "Marker/Mode", 1));
-    config.markerPixels = readInt(qs, "Marker/PixelSize", 25);
-    config.markerMeters = readDouble(qs, "Marker/MeterSize", 2.5);
-    config.trajectoryLine = readRgb(qs, "TrajectoryColor/R", "TrajectoryColor/G",
-                                    "TrajectoryColor/B", rgb8(0, 0, 0));
-    config.TrajectoryColor = QColor(config.trajectoryLine.getR(), config.trajectoryLine.getG(),
-                                    config.trajectoryLine.getB(), 255);
-    MarkerSymbol = readString(qs, "Marker/Symbol");
-    OriginSymbol = readString(qs, "Origin/Symbol");
-    config.eDisplayMode = DisplayMode(readInt(qs, "Display/eMode", 0));
-    // Read as stored: QSettings gives the text back unchanged, so a scheme file under a
-    // non-ASCII path is found again.
-    config.displayMode = readString(qs, "Display/Mode");
-    config.colorSchemeFile = readString(qs, "Display/SchemeFile");
+    // Texts are read as stored: QSettings gives them back unchanged, so a scheme file under
+    // a non-ASCII path is found again.
+    DisplayConfig::settingsTable().read(config, qs);
     if (!rootDir.isEmpty() && !config.colorSchemeFile.isEmpty())
         config.colorSchemeFile = QFileInfo(rootDir + config.colorSchemeFile).canonicalFilePath();
-    config.activeElevationStart = readDouble(qs, "Display/ElevationSchemeStart", 0.0);
-    config.activeElevationRange = readDouble(qs, "Display/ElevationSchemeRange", 0.0);
-    config.smoothElevColors = readBool(qs, "Display/ElevationSmoothColors", true);
-    config.elevationSet = readString(qs, "Display/ElevationSet", "Rainbow");
-    config.activeElevationSchema = elevationColorSchema(
-        readString(qs, "Display/ElevationScheme"), config.activeElevationStart,
-        config.activeElevationRange);
-    config.activeElevationSchemaFile = readString(qs, "Display/ElevationSchemeFile");
-    config.intensitySet = readString(qs, "Display/IntensitySet", "Intensity smoothed");
-    config.activeIntensityStart = readDouble(qs, "Display/IntensitySchemeStart", 0.0);
-    config.activeIntensityRange = readDouble(qs, "Display/IntensitySchemeRange", 0.0);
-    config.smoothIntenColors = readBool(qs, "Display/IntensitySmoothColors", true);
-    config.activeIntensitySchema = intensityColorSchema(
-        readString(qs, "Display/IntensityScheme"), config.activeIntensityStart,
-        config.activeIntensityRange);
-    config.activeIntensityStartColor =
-        qs.value("Display/IntensityStartColor", QColor(186, 186, 186)).value<QColor>();
-    config.activeIntensityEndColor =
-        qs.value("Display/IntensityEndColor", QColor(26, 26, 26)).value<QColor>();
-    config.mixSet = readString(qs, "Display/MixSet", "RGB_Intensity");
-    config.mixClassSlider = readInt(qs, "Display/MixClassSlider", 0);
-    config.mixElevationSlider = readInt(qs, "Display/MixElevationSlider", 0);
-    config.mixIntensSlider = readInt(qs, "Display/MixIntensSlider", 50);
-    config.mixRgbSlider = readInt(qs, "Display/MixRgbSlider", 90);
-
-    defaultEPSGCode = readInt(qs, "defaultEPSGCode", 0);
-    useDefaultCS = defaultEPSGCode > 0;
-    firstRun = readBool(qs, "firstRun", true);
-    usedLocale = readString(qs, "usedLocale");
-    removeNoise = readBool(qs, "removeNoise", false);
-    mouseWheelInverted = readBool(qs, "mouseWheelInverted", false);
-    mouseMoveInverted = readBool(qs, "mouseMoveInverted", false);
-    useLog = readBool(qs, "useLog", false);
-    readKept(qs, "logFile", logFileName);
-    maxConvertThreads = readInt(qs, "MaxConvertThreads", 3);
-    MAX_TEXTURE_SIZE = readInt(qs, "MAX_TEXTURE_SIZE", 2048);
-    QUICK_TEST_POINT_CAPACITY = readInt(qs, "QUICK_TEST_POINT_CAPACITY", 100000);
-    INSTANT_DRAW_BUFFER_CAPACITY = readInt(qs, "INSTANT_DRAW_BUFFER_CAPACITY", 1000000);
-    INITIAL_VECTOR_BUFFER_CAPACITY = readInt(qs, "INITIAL_VECTOR_BUFFER_CAPACITY", 200000);
-    representativeStep = std::max(10, readInt(qs, "RepresentativeStep", 0));
-    cacheBehaviour = readInt(qs, "cacheBehaviour", 0);
-    lowDiskSpaceGB = readInt(qs, "lowDiskSpaceGB", 5);
-    includeCacheInProject = readBool(qs, "includeCacheInProject", false);
-    defaultCloudsRamCache = readBool(qs, "defaultCloudsRamCache", false);
-    autoscaleElevation = readBool(qs, "AutoScaleElevation", true);
-    minPtsPercentNoise = std::max(0.0, readDouble(qs, "minPtsCountInZRange", 2.0));
-    minPtsCountInIntensityRange = std::max(1, readInt(qs, "minPtsCountInIntensityRange", 1000));
-    pointNoiseCounter = readInt(qs, "pointNoiseCounter", 500);
-    if (pointNoiseCounter < 1)
-        pointNoiseCounter = 0;
-    rangeDivider = readInt(qs, "rangeDivider", 100);
-    drawIntensityBeyondAutoScale = readBool(qs, "drawIntensityBeyondAutoScale", false);
-    readKept(qs, "WMS/cachedir", wms_cache_dir);
-    wmsCoordPrec = readInt(qs, "WMS/Coord precision", 10);
-    maxWMSPixelSize = std::max(0.01, readDouble(qs, "WMS/Max scale", 0.01));
-    minWMSPixelSize = readDouble(qs, "WMS/Min scale", 100);
-    maxDaysInCache = readInt(qs, "WMS/DaysInCache", 7);
-    maxCacheMB = readInt(qs, "WMS/MaxCacheMBSize", 120);
-    missionTreeTimeStep = readInt(qs, "WMS/missionTreeTimeStep", 10);
-    missionTreeXYStep = readDouble(qs, "WMS/missionTreeXYStep", 5.0);
-    openImagesWithVideo = readBool(qs, "ShowImagesWithVideo", true);
-    cameraAngle = readInt(qs, "Camera/cameraAngle", 56);
-    config.activeDensityColorSchemeID = readInt(qs, "Density/ColorScheme", 0);
-    config.activeDensityRangeSize = readDouble(qs, "Density/RangeSize", 5.0);
-    config.activeDensityLevel = readDouble(qs, "Density/Level", 10.0);
-    config.activeDensityReturnNumber = readInt(qs, "Density/ReturnNumber", 0);
-    config.activeDensityGetOverlapped = readInt(qs, "Density/GetOverlapped", 0);
-    config.globalSet = readString(qs, "CloudPoint/GlobalSet", "Fixed size points");
-    config.pointSizeMode = CloudPointSizeMode(readInt(qs, "CloudPoint/Mode", 1));
-    config.pointSize = readDouble(qs, "CloudPoint/Size", 1.0);
-    config.suwakValue = readInt(qs, "CloudPoint/Suwak", 14);
-    config.applyPtSizeToCrossProfile = readInt(qs, "CloudPoint/ApplyToCrossProfile", 1);
-    config.cloudBrightness = readInt(qs, "CloudPoint/Brightness", 0);
-    config.cloudDetail = readInt(qs, "CloudPoint/Detail", 50);
-    config.modelDetail = readInt(qs, "CloudPoint/ModelDetail", 50);
-    readKept(qs, "History/markerLoadLastDir", markerLoadLastDir);
-    readKept(qs, "History/markerSaveLastDir", markerSaveLastDir);
-    readKept(qs, "History/cloudLastDir", cloudLastDir);
-    readKept(qs, "History/imageLastDir", imageLastDir);
-    readKept(qs, "History/missionLastDir", missionLastDir);
-    readKept(qs, "History/configurationLastDir", configurationLastDir);
-    readKept(qs, "History/viewFileLastDir", viewFileLastDir);
-    readKept(qs, "History/viewMoviewLastDir", viewMoviewLastDir);
+    settingsTable().read(*this, qs);
+    historyTable().read(*this, qs);
 }
 
 void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)

@@ -1,5 +1,7 @@
 #include "Settings/ViewerState.h"
 
+#include "Common/SettingsTable.h"
+
 #include "FakeShell.h"
 
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -276,6 +279,31 @@ TEST_F(ViewerStateTest, EveryKeyIsReadIntoItsFieldAndWrittenBack)
     again.Load(file("out.cfg"));
     for (const KeyCase& c : keyCases())
         EXPECT_EQ(c.field(again).toString(), c.value.toString()) << "re-reading " << c.key;
+}
+
+TEST_F(ViewerStateTest, FreshStateHoldsTheDefaultsOfItsSettingsTables)
+{
+    ViewerState s("viewer.cfg");
+    EXPECT_EQ(DisplayConfig::settingsTable().keysOffDefault(s.config), QStringList());
+    for (const auto* table : {&ViewerState::settingsTable(), &ViewerState::exportTable(),
+                              &ViewerState::historyTable()})
+        EXPECT_EQ(table->keysOffDefault(s), QStringList()) << table->group().toStdString();
+}
+
+// A key added to a table is added to the round trip above: every key of the settings part
+// but the two that Save takes from its arguments.
+TEST_F(ViewerStateTest, EveryTableKeyIsInTheRoundTrip)
+{
+    QStringList tableKeys = DisplayConfig::settingsTable().keys() + ViewerState::settingsTable().keys();
+    for (const QString& key : ViewerState::historyTable().keys())
+        tableKeys << ViewerState::historyTable().group() + "/" + key;
+    for (const QString& key : std::as_const(tableKeys)) {
+        // A colour row names the prefix of its three keys.
+        const bool covered = std::any_of(keyCases().begin(), keyCases().end(), [&](const KeyCase& c) {
+            return QString(c.key).startsWith(key);
+        });
+        EXPECT_TRUE(covered) << key.toStdString();
+    }
 }
 
 TEST_F(ViewerStateTest, KeysUseQtIniEscapingForBlanks)
