@@ -2,10 +2,12 @@
 
 #include "Cameras/DepthPicker.h"
 #include "Cameras/detail/CameraMath.h"
+#include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/GeometricProc.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -118,6 +120,42 @@ CVector3d Camera::getZAxis() const
 CVector3d Camera::getOrigin() const
 {
     return getCameraToGlobal().GetTranslation();
+}
+
+void Camera::setupProjection(RenderingEngine& engine, double width, double height) const
+{
+    const double ratio = ratioOf(width, height);
+    const double f = m_frustum;
+    if (isOrtho()) {
+        engine.setOrthoProjection(float(-f * ratio), float(f * ratio), float(-f), float(f),
+                                  float(m_nearPlane), float(m_farPlane));
+        engine.setTransformation(top().globalToCameraMatrix.m_Matrix);
+    } else if (m_projectionType == CAMERA_PROJECTION_STEREO && engine.supportsStereo()) {
+        // Off-axis frusta: each eye is shifted sideways and its window the other way, so
+        // both see the same screen plane at depth d.
+        const double n = std::max(0.01, m_bboxNearPlane);
+        const double d = n + (m_bboxFarPlane - n) / 2.0;
+        const double o = m_eyeSeparation / 2.0 / d;
+        const bool left = engine.getStereoTarget() == LEFT;
+        const double shift = left ? o : -o;
+        engine.setFrustumProjection(float((-f * ratio + shift) * n), float((f * ratio + shift) * n),
+                                    float(-f * n), float(f * n), float(n), float(m_farPlane));
+        engine.setTransformation(left ? top().leftGlobalToCameraMatrix.m_Matrix
+                                      : top().rightGlobalToCameraMatrix.m_Matrix);
+    } else {
+        const double n = std::max(0.01, m_nearPlane);
+        engine.setFrustumProjection(float(-f * ratio * n), float(f * ratio * n), float(-f * n),
+                                    float(f * n), float(n), float(m_farPlane));
+        engine.setTransformation(top().globalToCameraMatrix.m_Matrix);
+    }
+}
+
+void Camera::setupHiResRenderingTileProjection(RenderingEngine& engine, double left, double right,
+                                               double bottom, double top) const
+{
+    engine.setOrthoProjection(float(left), float(right), float(bottom), float(top),
+                              float(m_nearPlane), float(m_farPlane));
+    engine.setTransformation(getGlobalToCamera().m_Matrix);
 }
 
 void Camera::unproject(int x, int y, int width, int height, double depth, CVector3d& cameraCoords,

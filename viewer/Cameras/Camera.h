@@ -24,6 +24,9 @@
 
 class DepthPicker;
 class QSettings;
+class RenderingEngine;
+template <class Owner>
+class SettingsTable;
 
 class Camera : public ProjectEntity {
 public:
@@ -68,6 +71,14 @@ public:
     bool isHiResCamera() const { return m_hiResCamera; }
 
     // --- projection (width and height are viewport sizes in pixels, both positive) ---
+
+    // Projection and transformation of the engine for a viewport of that size. Stereo on a
+    // stereo engine draws the eye the engine asks for, both eyes sharing a screen plane in
+    // the middle of the visible box; without stereo support it draws as perspective.
+    void setupProjection(RenderingEngine& engine, double width, double height) const;
+    // An orthographic window of a high-resolution export tile, whatever the projection.
+    void setupHiResRenderingTileProjection(RenderingEngine& engine, double left, double right,
+                                           double bottom, double top) const;
 
     // Pixel centre and depth to camera and global coordinates.
     void unproject(int x, int y, int width, int height, double depth, CVector3d& cameraCoords,
@@ -176,6 +187,9 @@ public:
     static QString directionName(CameraDirection direction);
 
 private:
+    // The scalar keys of the project file; the matrix stack is an array beside them.
+    static const SettingsTable<Camera>& settingsTable();
+
     const MatrixSet& top() const { return m_matrixStack.last(); }
     MatrixSet& top() { return m_matrixStack.last(); }
     bool isOrtho() const { return m_projectionType == CAMERA_PROJECTION_ORTHO; }

@@ -1,7 +1,9 @@
 // Camera: its keys in the project file. The inverse and eye matrices are recomputed, and
-// links, saved state and the stereo settings are not stored.
+// links, saved state and the stereo settings are not stored. Missing keys read as 0, false
+// or empty, as the program always read them.
 #include "Cameras/Camera.h"
 
+#include "Common/SettingsTable.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
 #include <QDebug>
@@ -15,20 +17,31 @@ const QString kHasChanged = QStringLiteral("hasChanged");
 
 } // namespace
 
+const SettingsTable<Camera>& Camera::settingsTable()
+{
+    static const SettingsTable<Camera> table({
+        SettingsField("frustum", &Camera::m_frustum),
+        SettingsField("verticalFieldOfView", &Camera::m_verticalFieldOfView), // radians
+        SettingsField("horizontalFieldOfView", &Camera::m_horizontalFieldOfView),
+        SettingsField("eyeSeparation", &Camera::m_eyeSeparation),
+        SettingsField("nearPlane", &Camera::m_nearPlane),
+        SettingsField("farPlane", &Camera::m_farPlane),
+        SettingsField("isRotationLocked", &Camera::m_isRotationLocked),
+        SettingsField("isZoomLocked", &Camera::m_isZoomLocked),
+        SettingsField("hiResCamera", &Camera::m_hiResCamera),
+        SettingsField("calculatedDirectionName", &Camera::m_calculatedDirectionName), // translated
+        SettingsField("givenDirectionName", &Camera::m_givenDirectionName),
+        // An unknown number reads as orthographic, like a missing key.
+        SettingsField("projectionType", &Camera::m_projectionType).validIf([](CameraProjectionType p) {
+            return p >= CAMERA_PROJECTION_ORTHO && p <= CAMERA_PROJECTION_STEREO;
+        }),
+    });
+    return table;
+}
+
 void Camera::writeToSettings(QSettings& qs)
 {
-    qs.setValue(QStringLiteral("frustum"), m_frustum);
-    qs.setValue(QStringLiteral("verticalFieldOfView"), m_verticalFieldOfView);
-    qs.setValue(QStringLiteral("horizontalFieldOfView"), m_horizontalFieldOfView);
-    qs.setValue(QStringLiteral("eyeSeparation"), m_eyeSeparation);
-    qs.setValue(QStringLiteral("nearPlane"), m_nearPlane);
-    qs.setValue(QStringLiteral("farPlane"), m_farPlane);
-    qs.setValue(QStringLiteral("isRotationLocked"), m_isRotationLocked);
-    qs.setValue(QStringLiteral("isZoomLocked"), m_isZoomLocked);
-    qs.setValue(QStringLiteral("hiResCamera"), m_hiResCamera);
-    qs.setValue(QStringLiteral("calculatedDirectionName"), m_calculatedDirectionName);
-    qs.setValue(QStringLiteral("givenDirectionName"), m_givenDirectionName);
-    qs.setValue(QStringLiteral("projectionType"), int(m_projectionType));
+    settingsTable().write(*this, qs);
     qs.beginWriteArray(kMatrixStack, int(m_matrixStack.size()));
     for (int i = 0; i < m_matrixStack.size(); ++i) {
         qs.setArrayIndex(i);
@@ -41,26 +54,9 @@ void Camera::writeToSettings(QSettings& qs)
 void Camera::readFromSettings(QSettings& qs)
 {
     qDebug() << "Camera::readFromSettings";
-    m_frustum = qs.value(QStringLiteral("frustum")).toDouble();
-    m_verticalFieldOfView = qs.value(QStringLiteral("verticalFieldOfView")).toDouble();
-    m_horizontalFieldOfView = qs.value(QStringLiteral("horizontalFieldOfView")).toDouble();
-    m_eyeSeparation = qs.value(QStringLiteral("eyeSeparation")).toDouble();
-    m_nearPlane = qs.value(QStringLiteral("nearPlane")).toDouble();
-    m_farPlane = qs.value(QStringLiteral("farPlane")).toDouble();
-    m_isRotationLocked = qs.value(QStringLiteral("isRotationLocked")).toBool();
-    m_isZoomLocked = qs.value(QStringLiteral("isZoomLocked")).toBool();
-    m_hiResCamera = qs.value(QStringLiteral("hiResCamera")).toBool();
-    m_calculatedDirectionName = qs.value(QStringLiteral("calculatedDirectionName")).toString();
-    m_givenDirectionName = qs.value(QStringLiteral("givenDirectionName")).toString();
-    const int projection = qs.value(QStringLiteral("projectionType")).toInt();
-    if (projection >= CAMERA_PROJECTION_ORTHO && projection <= CAMERA_PROJECTION_STEREO)
-        m_projectionType = CameraProjectionType(projection);
-    else
-        qWarning().noquote() << "Camera::readFromSettings -" << qs.fileName() << ": projectionType"
-                             << projection << "is none of 0, 1, 2; the projection stays"
-                             << int(m_projectionType);
-
-    // The size is what the file claims; only elements that are really there are read.
+    settingsTable().read(*this, qs);
+    // The stored sets go on top of the camera's own; the names are kept as stored. The size
+    // is what the file claims: only elements that are really there are read.
     const int count = qs.beginReadArray(kMatrixStack);
     for (int i = 0; i < count; ++i) {
         qs.setArrayIndex(i);

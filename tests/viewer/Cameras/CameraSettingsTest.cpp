@@ -161,13 +161,13 @@ TEST_F(CameraProjectFile, MissingKeysReadAsZeroFalseOrEmptyAndLeaveTheStack)
     EXPECT_EQ(r.getOrigin(), CVector3d(1, 2, 3));
 }
 
-TEST_F(CameraProjectFile, UnknownProjectionTypeKeepsTheProjection)
+TEST_F(CameraProjectFile, UnknownProjectionTypeReadsAsOrthographic)
 {
     writeFile("[Cameras]\n1\\projectionType=7\nsize=1\n");
     Camera r;
     r.setProjection(CAMERA_PROJECTION_PERSPECTIVE);
     read(r);
-    EXPECT_EQ(r.getProjection(), CAMERA_PROJECTION_PERSPECTIVE);
+    EXPECT_EQ(r.getProjection(), CAMERA_PROJECTION_ORTHO);
 }
 
 TEST_F(CameraProjectFile, StackSizeIsBoundedByTheElementsTheFileHolds)
