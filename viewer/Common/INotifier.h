@@ -1,0 +1,27 @@
+#pragma once
+// The one way the libraries tell the user something: a line on the status bar and a modal
+// message box. The main window implements it with its status bar and message boxes, the
+// converter with the console; tests hand a recorder (tests/support). Declared here, at the
+// bottom, so that every layer can report without including a header from above.
+//
+// GUI thread only, unless an implementation says otherwise: worker threads keep reporting
+// by signals (error(QString), processed(QString, MessageLevel)) that the GUI side forwards.
+#include "Common/BaseClass.h"
+
+#include <QString>
+
+// The kind of a message box. Information, Warning and Critical show the text under the
+// title with the matching icon. Error is the box of a failed operation: the title is its
+// main line (for example "Error message") and the text its informative text.
+enum class MessageKind { Information, Warning, Critical, Error };
+
+class INotifier {
+public:
+    virtual ~INotifier() = default;
+
+    // The status bar's information line (kept in its history).
+    virtual void showStatus(const QString& text, MessageLevel level) = 0;
+    // A modal box with an OK button, parented to the main window when it exists; returns
+    // when the user has closed it.
+    virtual void showMessage(MessageKind kind, const QString& title, const QString& text) = 0;
+};
