@@ -1,51 +1,46 @@
 #include "Common/CrossSectionSettings.h"
 
-#include <QSettings>
+#include "Common/SettingsTable.h"
 
 namespace {
-const QString kGroup = QStringLiteral("CrossSectionSettings");
+
+using C = CrossSectionSettings;
+
+// Keys are the field names. No row has a default: the declarations give them, and a
+// missing key reads as 0 or false.
+const SettingsTable<C>& settingsTable()
+{
+    static const SettingsTable<C> table("CrossSectionSettings", {
+        SettingsField("FromView_id", &C::FromView_id),
+        SettingsField("ToView_id", &C::ToView_id),
+        SettingsField("selectionMode", &C::selectionMode)
+            .validIf([](const CrossSectionSelectionMode& m) {
+                return m == csmStartEnd || m == csmCenterEnd;
+            }),
+        SettingsField("useLength", &C::useLength),
+        SettingsField("length", &C::length),
+        SettingsField("useWidth", &C::useWidth),
+        SettingsField("width", &C::width),
+        SettingsField("useAngle", &C::useAngle),
+        SettingsField("angle", &C::angle),
+        SettingsField("fbStep", &C::fbStep),
+        SettingsField("lrStep", &C::lrStep),
+        SettingsField("useFastRatio", &C::useFastRatio),
+        SettingsField("fastRatio", &C::fastRatio),
+        SettingsField("isBrokenSectionOn", &C::isBrokenSectionOn),
+        SettingsField("isCrossSectionDefined", &C::isCrossSectionDefined),
+    });
+    return table;
 }
+
+} // namespace
 
 void CrossSectionSettings::writeToSettings(QSettings& qs)
 {
-    qs.beginGroup(kGroup);
-    qs.setValue(QStringLiteral("FromView_id"), FromView_id);
-    qs.setValue(QStringLiteral("ToView_id"), ToView_id);
-    qs.setValue(QStringLiteral("selectionMode"), int(selectionMode));
-    qs.setValue(QStringLiteral("useLength"), useLength);
-    qs.setValue(QStringLiteral("length"), length);
-    qs.setValue(QStringLiteral("useWidth"), useWidth);
-    qs.setValue(QStringLiteral("width"), width);
-    qs.setValue(QStringLiteral("useAngle"), useAngle);
-    qs.setValue(QStringLiteral("angle"), angle);
-    qs.setValue(QStringLiteral("fbStep"), fbStep);
-    qs.setValue(QStringLiteral("lrStep"), lrStep);
-    qs.setValue(QStringLiteral("useFastRatio"), useFastRatio);
-    qs.setValue(QStringLiteral("fastRatio"), fastRatio);
-    qs.setValue(QStringLiteral("isBrokenSectionOn"), isBrokenSectionOn);
-    qs.setValue(QStringLiteral("isCrossSectionDefined"), isCrossSectionDefined);
-    qs.endGroup();
+    settingsTable().write(*this, qs);
 }
 
 void CrossSectionSettings::readFromSettings(QSettings& qs)
 {
-    qs.beginGroup(kGroup);
-    FromView_id = qs.value(QStringLiteral("FromView_id")).toInt();
-    ToView_id = qs.value(QStringLiteral("ToView_id")).toInt();
-    selectionMode = qs.value(QStringLiteral("selectionMode")).toInt() == int(csmCenterEnd)
-        ? csmCenterEnd
-        : csmStartEnd;
-    useLength = qs.value(QStringLiteral("useLength")).toBool();
-    length = qs.value(QStringLiteral("length")).toDouble();
-    useWidth = qs.value(QStringLiteral("useWidth")).toBool();
-    width = qs.value(QStringLiteral("width")).toDouble();
-    useAngle = qs.value(QStringLiteral("useAngle")).toBool();
-    angle = qs.value(QStringLiteral("angle")).toDouble();
-    fbStep = qs.value(QStringLiteral("fbStep")).toDouble();
-    lrStep = qs.value(QStringLiteral("lrStep")).toDouble();
-    useFastRatio = qs.value(QStringLiteral("useFastRatio")).toBool();
-    fastRatio = qs.value(QStringLiteral("fastRatio")).toDouble();
-    isBrokenSectionOn = qs.value(QStringLiteral("isBrokenSectionOn")).toBool();
-    isCrossSectionDefined = qs.value(QStringLiteral("isCrossSectionDefined")).toBool();
-    qs.endGroup();
+    settingsTable().read(*this, qs);
 }
