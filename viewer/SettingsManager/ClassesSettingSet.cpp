@@ -12,19 +12,33 @@ cClassesSettingSet::cClassesSettingSet(const QString& iniFileName, const QString
 {
 }
 
+const SettingsTable<cClassesSettingSet>& cClassesSettingSet::settingsTable()
+{
+    using C = cClassesSettingSet;
+    static const SettingsTable<C> table = {
+        // A bare palette name is completed when read.
+        asText(SettingsField<C, QString>(
+            "ColorSchemeName", [](const C& c) { return c.m_ColorSchemeName; },
+            [](C& c, const QString& stored) {
+                c.m_ColorSchemeName = completeClassesPalette(stored, c.m_confRootDir);
+            })),
+    };
+    return table;
+}
+
 void cClassesSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_ColorSchemeName = completeClassesPalette(readText(ini, "ColorSchemeName"), m_confRootDir);
+    settingsTable().read(*this, ini);
 }
 
 void cClassesSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("ColorSchemeName", m_ColorSchemeName);
+    settingsTable().write(*this, ini);
 }
 
 void cClassesSettingSet::ApplySettingToWidget()

@@ -20,5 +20,8 @@ public slots:
     void getClassesSettingsValues(QString name, QString paletteFile);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cClassesSettingSet>& settingsTable();
+
     QString m_ColorSchemeName;
 };

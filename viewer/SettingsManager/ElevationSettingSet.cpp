@@ -12,25 +12,36 @@ cElevationSettingSet::cElevationSettingSet(const QString& iniFileName, const QSt
 {
 }
 
+const SettingsTable<cElevationSettingSet>& cElevationSettingSet::settingsTable()
+{
+    using C = cElevationSettingSet;
+    static const SettingsTable<C> table = {
+        // A bare palette name is completed when read.
+        asText(SettingsField<C, QString>(
+            "ColorSchemeName", [](const C& c) { return c.m_ColorSchemeName; },
+            [](C& c, const QString& stored) {
+                c.m_ColorSchemeName = completeElevationPalette(stored, c.m_confRootDir);
+            })),
+        SettingsField("SmoothColors", &C::m_SmoothColorsSwitch),
+        SettingsField("StartValue", &C::m_StartSpinValue),
+        SettingsField("RangeValue", &C::m_RangeSpinValue),
+    };
+    return table;
+}
+
 void cElevationSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_ColorSchemeName = completeElevationPalette(readText(ini, "ColorSchemeName"), m_confRootDir);
-    m_SmoothColorsSwitch = ini.value("SmoothColors", false).toBool();
-    m_StartSpinValue = ini.value("StartValue", 0).toInt();
-    m_RangeSpinValue = ini.value("RangeValue", 0).toInt();
+    settingsTable().read(*this, ini);
 }
 
 void cElevationSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("ColorSchemeName", m_ColorSchemeName);
-    ini.setValue("SmoothColors", m_SmoothColorsSwitch);
-    ini.setValue("StartValue", m_StartSpinValue);
-    ini.setValue("RangeValue", m_RangeSpinValue);
+    settingsTable().write(*this, ini);
 }
 
 void cElevationSettingSet::ApplySettingToWidget()

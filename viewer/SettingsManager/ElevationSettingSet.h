@@ -26,6 +26,9 @@ public slots:
                                     double range);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cElevationSettingSet>& settingsTable();
+
     QString m_ColorSchemeName;
     bool m_SmoothColorsSwitch = false;
     qint32 m_StartSpinValue = 0;

@@ -12,63 +12,55 @@ cGeneralSettingSet::cGeneralSettingSet(const QString& iniFileName, const QString
 {
 }
 
+namespace {
+
+using V = SGeneralSettingsValues;
+
+// Missing keys read as 0, false and empty texts; missing colours as red.
+const SettingsTable<V>& valuesTable()
+{
+    static const SettingsTable<V> table = {
+        SettingsField("CloudPointSize", &V::pointSize),
+        SettingsField("FixedRadioState", &V::fixedState),
+        SettingsField("AutoRadioState", &V::autoState),
+        SettingsField("CloudPointBrightness", &V::brightness),
+        textField("ClassesColorSchemeName", &V::classesPalette),
+        textField("ElevationColorSchemeName", &V::elevationPalette),
+        SettingsField("ElevationSmoothColors", &V::elevationSmooth),
+        SettingsField("ElevationStartValue", &V::elevationStart),
+        SettingsField("ElevationRangeValue", &V::elevationRange),
+        textField("IntensityColorSchemeName", &V::intensityPalette),
+        SettingsField("IntensitySmoothColors", &V::intensitySmooth),
+        SettingsField("IntensityStartValue", &V::intensityStart),
+        SettingsField("IntensityRangeValue", &V::intensityRange),
+        SettingsField("MixRGBValue", &V::mixRgb),
+        SettingsField("MixIntensityValue", &V::mixIntensity),
+        SettingsField("MixElevationValue", &V::mixElevation),
+        SettingsField("MixClassificationValue", &V::mixClassification),
+        SettingsField("PPlacemarksWeightValue", &V::placemarksWeight),
+        textColorField("PPlacemarksButtonColor", &V::placemarksColor),
+        SettingsField("TrajectoriesWeightValue", &V::trajectoriesWeight),
+        textColorField("TrajectoriesButtonColor", &V::trajectoriesColor),
+        SettingsField("TrajectoryChange", &V::trajectoryChange),
+    };
+    return table;
+}
+
+} // namespace
+
 void cGeneralSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    SGeneralSettingsValues& v = m_values;
-    v.pointSize = ini.value("CloudPointSize", 0).toInt();
-    v.fixedState = ini.value("FixedRadioState", false).toBool();
-    v.autoState = ini.value("AutoRadioState", false).toBool();
-    v.brightness = ini.value("CloudPointBrightness", 0).toInt();
-    v.classesPalette = readText(ini, "ClassesColorSchemeName");
-    v.elevationPalette = readText(ini, "ElevationColorSchemeName");
-    v.elevationSmooth = ini.value("ElevationSmoothColors", false).toBool();
-    v.elevationStart = ini.value("ElevationStartValue", 0).toInt();
-    v.elevationRange = ini.value("ElevationRangeValue", 0).toInt();
-    v.intensityPalette = readText(ini, "IntensityColorSchemeName");
-    v.intensitySmooth = ini.value("IntensitySmoothColors", false).toBool();
-    v.intensityStart = ini.value("IntensityStartValue", 0.0).toDouble();
-    v.intensityRange = ini.value("IntensityRangeValue", 0.0).toDouble();
-    v.mixRgb = ini.value("MixRGBValue", 0).toInt();
-    v.mixIntensity = ini.value("MixIntensityValue", 0).toInt();
-    v.mixElevation = ini.value("MixElevationValue", 0).toInt();
-    v.mixClassification = ini.value("MixClassificationValue", 0).toInt();
-    v.placemarksWeight = ini.value("PPlacemarksWeightValue", 0).toInt();
-    v.placemarksColor = colorFromText(readText(ini, "PPlacemarksButtonColor"));
-    v.trajectoriesWeight = ini.value("TrajectoriesWeightValue", 0).toInt();
-    v.trajectoriesColor = colorFromText(readText(ini, "TrajectoriesButtonColor"));
-    v.trajectoryChange = ini.value("TrajectoryChange", false).toBool();
+    valuesTable().read(m_values, ini);
 }
 
 void cGeneralSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    const SGeneralSettingsValues& v = m_values;
-    ini.setValue("CloudPointSize", v.pointSize);
-    ini.setValue("FixedRadioState", v.fixedState);
-    ini.setValue("AutoRadioState", v.autoState);
-    ini.setValue("CloudPointBrightness", v.brightness);
-    ini.setValue("ClassesColorSchemeName", v.classesPalette);
-    ini.setValue("ElevationColorSchemeName", v.elevationPalette);
-    ini.setValue("ElevationSmoothColors", v.elevationSmooth);
-    ini.setValue("ElevationStartValue", v.elevationStart);
-    ini.setValue("ElevationRangeValue", v.elevationRange);
-    ini.setValue("IntensityColorSchemeName", v.intensityPalette);
-    ini.setValue("IntensitySmoothColors", v.intensitySmooth);
-    ini.setValue("IntensityStartValue", v.intensityStart);
-    ini.setValue("IntensityRangeValue", v.intensityRange);
-    ini.setValue("MixRGBValue", v.mixRgb);
-    ini.setValue("MixIntensityValue", v.mixIntensity);
-    ini.setValue("MixElevationValue", v.mixElevation);
-    ini.setValue("MixClassificationValue", v.mixClassification);
-    ini.setValue("PPlacemarksWeightValue", v.placemarksWeight);
-    ini.setValue("PPlacemarksButtonColor", colorToText(v.placemarksColor));
-    ini.setValue("TrajectoriesWeightValue", v.trajectoriesWeight);
-    ini.setValue("TrajectoriesButtonColor", colorToText(v.trajectoriesColor));
-    ini.setValue("TrajectoryChange", v.trajectoryChange);
+    valuesTable().write(m_values, ini);
 }
 
 void cGeneralSettingSet::ApplySettingToWidget()

@@ -1,5 +1,7 @@
 #include "SettingsManager/GlobalSettingsDetails.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
 
 cGlobalSettingsDetails::cGlobalSettingsDetails(const QString& iniFileName,
@@ -8,27 +10,32 @@ cGlobalSettingsDetails::cGlobalSettingsDetails(const QString& iniFileName,
 {
 }
 
+const SettingsTable<cGlobalSettingsDetails>& cGlobalSettingsDetails::settingsTable()
+{
+    using C = cGlobalSettingsDetails;
+    static const SettingsTable<C> table = {
+        SettingsField("CloudPointSize", &C::m_globalPointSize),
+        SettingsField("FixedRadioState", &C::m_globalFixedState),
+        SettingsField("AutoRadioState", &C::m_globalAutoState),
+        SettingsField("CloudPointBrightness", &C::m_globalCloudBrightness),
+        SettingsField("CloudDetail", &C::m_cloudDetail).whenAbsent(kDefaultCloudDetail),
+    };
+    return table;
+}
+
 void cGlobalSettingsDetails::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_globalPointSize = ini.value("CloudPointSize", 0).toInt();
-    m_globalFixedState = ini.value("FixedRadioState", false).toBool();
-    m_globalAutoState = ini.value("AutoRadioState", false).toBool();
-    m_globalCloudBrightness = ini.value("CloudPointBrightness", 0).toInt();
-    m_cloudDetail = ini.value("CloudDetail", kDefaultCloudDetail).toDouble();
+    settingsTable().read(*this, ini);
 }
 
 void cGlobalSettingsDetails::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("CloudPointSize", m_globalPointSize);
-    ini.setValue("FixedRadioState", m_globalFixedState);
-    ini.setValue("AutoRadioState", m_globalAutoState);
-    ini.setValue("CloudPointBrightness", m_globalCloudBrightness);
-    ini.setValue("CloudDetail", m_cloudDetail);
+    settingsTable().write(*this, ini);
 }
 
 void cGlobalSettingsDetails::ApplySettingToWidget()

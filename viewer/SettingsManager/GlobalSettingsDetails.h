@@ -27,6 +27,9 @@ public slots:
                                  qint32 brightness, double cloudDetail);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cGlobalSettingsDetails>& settingsTable();
+
     qint32 m_globalPointSize = 0;
     bool m_globalFixedState = false;
     bool m_globalAutoState = false;

@@ -1,5 +1,7 @@
 #include "SettingsManager/MixSettingSet.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QDebug>
 #include <QSettings>
 
@@ -9,26 +11,32 @@ cMixSettingSet::cMixSettingSet(const QString& iniFileName, const QString& confRo
 {
 }
 
+const SettingsTable<cMixSettingSet>& cMixSettingSet::settingsTable()
+{
+    using C = cMixSettingSet;
+    static const SettingsTable<C> table = {
+        SettingsField("RGBValue", &C::m_RGBValue),
+        SettingsField("IntensityValue", &C::m_IntensityValue),
+        SettingsField("ElevationValue", &C::m_ElevationValue),
+        SettingsField("ClassificationValue", &C::m_ClassificationValue),
+    };
+    return table;
+}
+
 void cMixSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_RGBValue = ini.value("RGBValue", 0).toInt();
-    m_IntensityValue = ini.value("IntensityValue", 0).toInt();
-    m_ElevationValue = ini.value("ElevationValue", 0).toInt();
-    m_ClassificationValue = ini.value("ClassificationValue", 0).toInt();
+    settingsTable().read(*this, ini);
 }
 
 void cMixSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("RGBValue", m_RGBValue);
-    ini.setValue("IntensityValue", m_IntensityValue);
-    ini.setValue("ElevationValue", m_ElevationValue);
-    ini.setValue("ClassificationValue", m_ClassificationValue);
+    settingsTable().write(*this, ini);
 }
 
 void cMixSettingSet::ApplySettingToWidget()

@@ -23,6 +23,9 @@ public slots:
                               qint32 classification);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cMixSettingSet>& settingsTable();
+
     qint32 m_RGBValue = 0;
     qint32 m_IntensityValue = 0;
     qint32 m_ElevationValue = 0;

@@ -12,21 +12,29 @@ cPPlacemarksSettingSet::cPPlacemarksSettingSet(const QString& iniFileName,
 {
 }
 
+const SettingsTable<cPPlacemarksSettingSet>& cPPlacemarksSettingSet::settingsTable()
+{
+    using C = cPPlacemarksSettingSet;
+    static const SettingsTable<C> table = {
+        SettingsField("WeightValue", &C::m_WeightValue),
+        textColorField("ButtonColor", &C::m_ButtonColor),
+    };
+    return table;
+}
+
 void cPPlacemarksSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_WeightValue = ini.value("WeightValue", 0).toInt();
-    m_ButtonColor = colorFromText(readText(ini, "ButtonColor"));
+    settingsTable().read(*this, ini);
 }
 
 void cPPlacemarksSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("WeightValue", m_WeightValue);
-    ini.setValue("ButtonColor", colorToText(m_ButtonColor));
+    settingsTable().write(*this, ini);
 }
 
 void cPPlacemarksSettingSet::ApplySettingToWidget()

@@ -22,6 +22,9 @@ public slots:
     void getPPlacemarksSettingsValues(QString name, qint32 weight, QColor color);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cPPlacemarksSettingSet>& settingsTable();
+
     qint32 m_WeightValue = 0;
     QColor m_ButtonColor;
 };

@@ -12,6 +12,8 @@
 #include <QStringList>
 
 class QSettings;
+template <class Owner>
+class SettingsTable;
 
 class cSettingsSet : public QObject {
     Q_OBJECT

@@ -13,24 +13,31 @@ cTrajectoriesSettingSet::cTrajectoriesSettingSet(const QString& iniFileName,
 {
 }
 
+const SettingsTable<cTrajectoriesSettingSet>& cTrajectoriesSettingSet::settingsTable()
+{
+    using C = cTrajectoriesSettingSet;
+    static const SettingsTable<C> table = {
+        SettingsField("WeightValue", &C::m_WeightValue),
+        textColorField("ButtonColor", &C::m_ButtonColor),
+        SettingsField("TrajectoryChange", &C::m_TrajectoryChangeColor),
+    };
+    return table;
+}
+
 void cTrajectoriesSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(group);
-    m_WeightValue = ini.value("WeightValue", 0).toInt();
-    m_ButtonColor = colorFromText(readText(ini, "ButtonColor"));
-    m_TrajectoryChangeColor = ini.value("TrajectoryChange", false).toBool();
+    settingsTable().read(*this, ini);
 }
 
 void cTrajectoriesSettingSet::AddUserSettingsDetails(QString name)
 {
     QSettings ini(m_IniFileName, QSettings::IniFormat);
     ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("WeightValue", m_WeightValue);
-    ini.setValue("ButtonColor", colorToText(m_ButtonColor));
-    ini.setValue("TrajectoryChange", m_TrajectoryChangeColor);
+    settingsTable().write(*this, ini);
 }
 
 void cTrajectoriesSettingSet::ApplySettingToWidget()

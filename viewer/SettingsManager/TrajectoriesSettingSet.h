@@ -23,6 +23,9 @@ public slots:
     void getTrajectoriesSettingsValues(QString name, qint32 weight, QColor color, bool changeColor);
 
 private:
+    // The kind's keys, read from and written into a set's group.
+    static const SettingsTable<cTrajectoriesSettingSet>& settingsTable();
+
     qint32 m_WeightValue = 0;
     QColor m_ButtonColor;
     bool m_TrajectoryChangeColor = false;

@@ -1,7 +1,6 @@
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
 
 #include <cstring>
@@ -39,9 +38,8 @@ QColor colorFromText(const QString& text)
     return c;
 }
 
-QString readText(const QSettings& ini, const QString& key)
+QString textOf(const QVariant& v)
 {
-    const QVariant v = ini.value(key);
     if (v.typeId() == QMetaType::QStringList)
         return v.toStringList().join(QLatin1Char(','));
     return v.toString();

@@ -3,11 +3,10 @@
 // 32-bit integer or as "r,g,b" text, texts that a hand-edited file may hold unquoted, and
 // the completion of bare palette file names. Used only inside SettingsManager/.
 #include "Common/GeometryStructs.h"
+#include "Common/SettingsTable.h"
 
 #include <QColor>
 #include <QString>
-
-class QSettings;
 
 namespace SettingsValueCodec {
 
@@ -23,7 +22,28 @@ QColor colorFromText(const QString& text);
 
 // A text value. An unquoted value with commas reads back from QSettings as a list: it is
 // joined again, so "10,20,30" and "\"10,20,30\"" read alike.
-QString readText(const QSettings& ini, const QString& key);
+QString textOf(const QVariant& v);
+
+// Settings-table rows for the values of a kind: a text (any text row, or a text member),
+// and a colour in "r,g,b" text (red when the key is missing).
+template <class Owner>
+SettingsField<Owner, QString> asText(const SettingsField<Owner, QString>& field)
+{
+    return field.spelledAs([](const QString& t) { return QVariant(t); }, &textOf);
+}
+template <class Owner>
+SettingsField<Owner, QString> textField(const char* key, QString Owner::*member)
+{
+    return asText(SettingsField(key, member));
+}
+template <class Owner>
+SettingsField<Owner, QColor> textColorField(const char* key, QColor Owner::*member)
+{
+    return SettingsField(key, member)
+        .whenAbsent(QColor(255, 0, 0))
+        .spelledAs([](const QColor& c) { return QVariant(colorToText(c)); },
+                   [](const QVariant& v) { return colorFromText(textOf(v)); });
+}
 
 // The directory part of a path: everything before the last '/' or '\', "." for a bare name.
 QString directoryPart(const QString& path);
