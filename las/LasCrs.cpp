@@ -2,8 +2,6 @@
 
 #include "las/detail/ByteIo.h"
 
-#include <stdexcept>
-
 namespace {
 
 constexpr std::uint16_t kModelTypeKey = 1024;
@@ -46,7 +44,8 @@ bool LasCrs::isGeographic() const
     return k && k->tiffTagLocation == 0 && k->valueOffset == 2;
 }
 
-LasCrs LasCrs::fromRecords(const std::vector<LasVlr>& vlrs, const std::vector<LasVlr>& evlrs, const std::string& path)
+LasCrs LasCrs::fromRecords(const std::vector<LasVlr>& vlrs, const std::vector<LasVlr>& evlrs, const std::string& path,
+                           std::vector<std::string>& warnings)
 {
     LasCrs crs;
     const LasVlr* w = findProjectionRecord(vlrs, evlrs, LasRecordIds::kOgcWkt);
@@ -65,13 +64,17 @@ LasCrs LasCrs::fromRecords(const std::vector<LasVlr>& vlrs, const std::vector<La
     }
     if (const LasVlr* d = findProjectionRecord(vlrs, evlrs, LasRecordIds::kGeoKeyDirectory)) {
         const std::vector<std::uint8_t>& b = d->data;
-        if (b.size() < 8)
-            throw std::runtime_error("LasCrs::fromRecords - " + path + ": GeoTIFF key directory of "
-                                     + std::to_string(b.size()) + " bytes is shorter than its 8-byte header");
-        const std::size_t keys = lasio::get<std::uint16_t>(b.data() + 6);
-        if (8 + keys * 8 > b.size())
-            throw std::runtime_error("LasCrs::fromRecords - " + path + ": GeoTIFF key directory lists "
-                                     + std::to_string(keys) + " keys but holds " + std::to_string(b.size()) + " bytes");
+        // A broken key directory costs the GeoTIFF description only: the points are intact, so
+        // the file reads without it (and with the WKT, when it has one).
+        const std::size_t keys = b.size() >= 8 ? lasio::get<std::uint16_t>(b.data() + 6) : 0;
+        if (b.size() < 8 || 8 + keys * 8 > b.size()) {
+            warnings.push_back(path + ": the GeoTIFF key directory is malformed ("
+                               + (b.size() < 8 ? std::to_string(b.size()) + " bytes, shorter than its 8-byte header"
+                                               : "lists " + std::to_string(keys) + " keys but holds "
+                                                     + std::to_string(b.size()) + " bytes")
+                               + "); its coordinate system is ignored");
+            return crs;
+        }
         crs.geoKeys.reserve(keys);
         for (std::size_t i = 0; i < keys; ++i) {
             const std::uint8_t* k = b.data() + 8 + i * 8;

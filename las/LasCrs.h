@@ -31,8 +31,9 @@ struct LasCrs {
     bool isGeographic() const;
     const LasGeoKey* findKey(std::uint16_t id) const;
 
-    // Collects the records from VLRs and EVLRs. A malformed key directory throws
-    // std::runtime_error naming `path`.
+    // Collects the records from VLRs and EVLRs. A malformed key directory leaves the GeoTIFF
+    // part empty (the WKT, when there is one, stays) and adds a text naming `path` to
+    // `warnings`.
     static LasCrs fromRecords(const std::vector<LasVlr>& vlrs, const std::vector<LasVlr>& evlrs,
-                              const std::string& path);
+                              const std::string& path, std::vector<std::string>& warnings);
 };

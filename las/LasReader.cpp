@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -85,13 +86,27 @@ void LasReader::readHeaderAndRecords()
     if (m_header.offsetToPointData > m_file->size())
         fail("point data offset " + std::to_string(m_header.offsetToPointData) + " is past the end of the file ("
              + std::to_string(m_file->size()) + " bytes)");
-    if (!(m_header.scaleX > 0 || m_header.scaleX < 0) || !(m_header.scaleY > 0 || m_header.scaleY < 0)
-        || !(m_header.scaleZ > 0 || m_header.scaleZ < 0) || !std::isfinite(m_header.scaleX)
-        || !std::isfinite(m_header.scaleY) || !std::isfinite(m_header.scaleZ))
-        fail("scale factors must be finite and non-zero");
+    checkScaling();
     readVlrs();
     readEvlrs();
-    m_crs = LasCrs::fromRecords(m_vlrs, m_evlrs, m_path);
+    m_crs = LasCrs::fromRecords(m_vlrs, m_evlrs, m_path, m_warnings);
+}
+
+void LasReader::checkScaling() const
+{
+    // Every raw coordinate (a 32-bit integer) must scale to a finite number, so that no point
+    // of the file can carry an infinite or NaN coordinate into the code that bins points.
+    const LasScaling s = LasScaling::fromHeader(m_header);
+    for (int a = 0; a < 3; ++a) {
+        const double scale = s.scale[a], offset = s.offset[a];
+        const double farthest = std::abs(scale) * 2147483648.0 + std::abs(offset);
+        if (!std::isfinite(scale) || !std::isfinite(offset) || scale == 0.0 || !std::isfinite(farthest)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "the %c scale factor %g and offset %g do not give finite coordinates"
+                          " (scale factors must be finite and non-zero, offsets finite)", "XYZ"[a], scale, offset);
+            fail(text);
+        }
+    }
 }
 
 void LasReader::readVlrs()
@@ -218,8 +233,11 @@ LasPointStatistics LasReader::scanStatistics()
     seek(0);
     LasRecordSpan span;
     const std::uint16_t length = recordLength();
-    std::vector<std::uint8_t> raw(kDefaultBlockSize * length);
-    while (const std::size_t n = readRawRecords(raw.data(), kDefaultBlockSize)) {
+    // Room for the records the file holds, not for a whole block of them: records may be
+    // 64 KiB long, and a one-point file needs one.
+    const std::size_t blockRecords = std::size_t(std::min<std::uint64_t>(kDefaultBlockSize, pointCount()));
+    std::vector<std::uint8_t> raw(blockRecords * length);
+    while (const std::size_t n = readRawRecords(raw.data(), blockRecords)) {
         span.add(raw.data(), n, m_format->format, length);
         stats.pointCount += n;
     }

@@ -57,6 +57,10 @@ public:
     const std::vector<std::uint8_t>& bytesBeforePoints() const { return m_bytesBeforePoints; }
     const LasPointFormatInfo& format() const { return *m_format; }
     const LasCrs& crs() const { return m_crs; }
+    // Texts naming the file for what opening read past without refusing the file (a malformed
+    // GeoTIFF key directory, read as no GeoTIFF coordinate system); empty for a sound file.
+    // The caller shows or logs them, like headerDisagreements().
+    const std::vector<std::string>& warnings() const { return m_warnings; }
     std::uint64_t pointCount() const { return m_header.pointCount(); }
     // The points are LASzip-compressed (point format bit 7 or a "laszip encoded" record).
     bool isCompressed() const;
@@ -85,6 +89,7 @@ public:
 
 private:
     void readHeaderAndRecords();
+    void checkScaling() const;
     void readVlrs();
     void readEvlrs();
     [[noreturn]] void fail(const std::string& what) const;
@@ -98,6 +103,7 @@ private:
     std::vector<LasVlr> m_evlrs;
     std::vector<std::uint8_t> m_bytesBeforePoints;
     LasCrs m_crs;
+    std::vector<std::string> m_warnings;
     std::unique_ptr<PointBlockSource> m_source;
     std::uint64_t m_next = 0;
     LasPointBlock m_single; // readNextPoint's block

@@ -92,6 +92,12 @@ std::int32_t toRaw(double value, double scale, double offset, int axis)
     return std::int32_t(raw);
 }
 
+[[noreturn]] void classDoesNotFit(int cls, int format, std::size_t index)
+{
+    throw std::out_of_range("encodeLasRecords - class " + std::to_string(cls) + " of point " + std::to_string(index)
+                            + " does not fit point format " + std::to_string(format) + " (classes 0 to 31)");
+}
+
 template <int F>
 void encodeFormat(const LasPoint* points, std::size_t n, std::size_t stride, const LasScaling& s, std::uint8_t* r)
 {
@@ -111,9 +117,12 @@ void encodeFormat(const LasPoint* points, std::size_t n, std::size_t stride, con
             put(r + 18, p.scanAngle);
             put(r + 20, p.pointSourceId);
         } else {
+            // Five bits of class: a higher class is refused, never cut to another class.
+            if (p.classification > kMaxLegacyClass) [[unlikely]]
+                classDoesNotFit(p.classification, F, i);
             r[14] = std::uint8_t((p.returnNumber & 0x07) | ((p.numberOfReturns & 0x07) << 3)
                                  | ((p.scanDirection & 1) << 6) | ((p.edgeOfFlightLine & 1) << 7));
-            r[15] = std::uint8_t((p.classification & 0x1F) | ((p.classFlags & 0x07) << 5));
+            r[15] = std::uint8_t(p.classification | ((p.classFlags & 0x07) << 5));
             r[16] = std::uint8_t(std::int8_t(p.scanAngle));
             r[17] = p.userData;
             put(r + 18, p.pointSourceId);
@@ -188,7 +197,7 @@ int lasRecordClass(const std::uint8_t* record, int format)
 
 void setLasRecordClass(std::uint8_t* record, int format, int newClass)
 {
-    const int limit = format >= 6 ? 255 : 31;
+    const int limit = format >= 6 ? 255 : kMaxLegacyClass;
     if (newClass < 0 || newClass > limit)
         throw std::out_of_range("setLasRecordClass - class " + std::to_string(newClass) + " does not fit point format "
                                 + std::to_string(format) + " (0 to " + std::to_string(limit) + ")");

@@ -25,10 +25,15 @@ struct LasScaling {
 void decodeLasRecords(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength,
                       const LasScaling& scaling, LasPoint* out);
 
+// The highest class that formats 0-5 hold (five bits of the classification byte).
+inline constexpr int kMaxLegacyClass = 31;
+
 // Encodes n points into records; only the standard fields are written, the bytes past the
-// format's size (extra bytes) are left as they are; a wave packet descriptor is zeroed. Coordinates are rounded to the nearest
-// raw integer; one that does not fit 32 bits throws std::out_of_range. Fields the format
-// cannot hold are cut to their bit width (return numbers, class flags).
+// format's size (extra bytes) are left as they are; a wave packet descriptor is zeroed.
+// Coordinates are rounded to the nearest raw integer; one that does not fit 32 bits throws
+// std::out_of_range, and so does a class above kMaxLegacyClass in formats 0-5 (a class is
+// never cut to another one). Other fields the format cannot hold are cut to their bit width
+// (return numbers, class flags).
 void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::uint16_t recordLength,
                       const LasScaling& scaling, std::uint8_t* out);
 

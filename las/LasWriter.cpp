@@ -171,6 +171,34 @@ void LasWriter::writePoints(const LasPoint* points, std::size_t n, const std::ui
         throw std::logic_error("LasWriter::writePoints - " + m_path + ": the file is closed");
     if (!m_begun)
         begin();
+    try {
+        encodeAndWrite(points, n, extraBytes);
+    } catch (const std::out_of_range& e) {
+        throw std::out_of_range(refusalText(points, n, e));
+    }
+}
+
+std::string LasWriter::refusalText(const LasPoint* points, std::size_t n, const std::exception& cause) const
+{
+    const std::string where = "LasWriter::writePoints - " + m_path + ": ";
+    if (m_format->extended)
+        return where + cause.what();
+    std::size_t count = 0;
+    int first = -1;
+    for (std::size_t i = 0; i < n; ++i)
+        if (points[i].classification > kMaxLegacyClass) {
+            first = first < 0 ? points[i].classification : first;
+            ++count;
+        }
+    if (count == 0)
+        return where + cause.what();
+    return where + std::to_string(count) + " of the " + std::to_string(n) + " points given have classes above "
+        + std::to_string(kMaxLegacyClass) + " (the first: class " + std::to_string(first) + "), which point format "
+        + std::to_string(m_format->format) + " cannot hold; nothing is written with another class";
+}
+
+void LasWriter::encodeAndWrite(const LasPoint* points, std::size_t n, const std::uint8_t* extraBytes)
+{
     const std::uint16_t length = m_header.pointDataRecordLength;
     const std::size_t extra = length - m_format->size;
     while (n > 0) {

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,10 @@ public:
     void setCrsWkt(const std::string& wkt);
 
     // Encodes and writes points. `extraBytes`, when given, holds n x extraByteCount bytes;
-    // without it the extra bytes are zero.
+    // without it the extra bytes are zero. A point the format cannot hold (a coordinate
+    // beyond the raw range, a class above 31 in formats 0-5) throws std::out_of_range naming
+    // the file (for classes: the first such class and how many of the n points have one);
+    // the writer is then abandoned and the target left as it was.
     void writePoints(const LasPoint* points, std::size_t n, const std::uint8_t* extraBytes = nullptr);
     void writePoint(const LasPoint& point) { writePoints(&point, 1); }
     // Writes n raw records of the header's record length, as they are.
@@ -77,6 +81,10 @@ private:
     LasWriter(CopyTag, std::string path, const LasReader& source);
     void begin();
     void accumulate(const std::uint8_t* records, std::size_t n);
+    void encodeAndWrite(const LasPoint* points, std::size_t n, const std::uint8_t* extraBytes);
+    // What writePoints says when `cause` refused a point: the file, and for classes that the
+    // format cannot hold, how many of the points given have one and the first such class.
+    std::string refusalText(const LasPoint* points, std::size_t n, const std::exception& cause) const;
     void finishHeader();
 
     std::string m_path;

@@ -5,8 +5,9 @@
 
 namespace vx::laz {
 
-LazChunkPipeline::LazChunkPipeline(const LazFileReader& reader, unsigned threads, size_t firstChunk)
-    : m_reader(reader), m_nextToClaim(firstChunk), m_nextToDeliver(firstChunk)
+LazChunkPipeline::LazChunkPipeline(const LazFileReader& reader, unsigned threads, size_t firstChunk,
+                                   uint64_t memoryBudget)
+    : m_reader(reader), m_budget(memoryBudget), m_nextToClaim(firstChunk), m_nextToDeliver(firstChunk)
 {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
@@ -38,18 +39,36 @@ LazChunkPipeline::~LazChunkPipeline()
         w.join();
 }
 
+uint64_t LazChunkPipeline::chunkBytes(size_t chunk) const
+{
+    const LazChunkInfo& c = m_reader.chunks()[chunk];
+    return c.byteCount + c.pointCount * m_reader.recordLength();
+}
+
+uint64_t LazChunkPipeline::peakBytesAhead() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peakBytesAhead;
+}
+
 void LazChunkPipeline::work()
 {
     std::vector<uint8_t> compressed;
     std::unique_lock lock(m_mutex);
     for (;;) {
+        // The chunk due next is claimed whatever its size (nothing else is ahead then), so
+        // the consumer always gets it; later chunks wait until they fit the budget.
         m_workAvailable.wait(lock, [this] {
             return m_stop
-                || (m_nextToClaim < m_reader.chunks().size() && m_nextToClaim < m_nextToDeliver + m_window);
+                || (m_nextToClaim < m_reader.chunks().size() && m_nextToClaim < m_nextToDeliver + m_window
+                    && (m_bytesAhead == 0 || m_bytesAhead + chunkBytes(m_nextToClaim) <= m_budget));
         });
         if (m_stop)
             return;
         const size_t chunk = m_nextToClaim++;
+        const uint64_t charge = chunkBytes(chunk);
+        m_bytesAhead += charge;
+        m_peakBytesAhead = std::max(m_peakBytesAhead, m_bytesAhead);
         Slot& slot = m_slots[chunk % m_window];
         std::vector<uint8_t> records = std::move(slot.records); // reuse the slot's buffer
         lock.unlock();
@@ -59,6 +78,9 @@ void LazChunkPipeline::work()
         } catch (...) {
             error = std::current_exception();
         }
+        // A scratch buffer grown by an outsized chunk is not kept for the next one.
+        if (compressed.capacity() > m_budget / m_window)
+            compressed = {};
         lock.lock();
         slot.chunk = chunk;
         slot.records = std::move(records);
@@ -78,7 +100,12 @@ bool LazChunkPipeline::next(std::vector<uint8_t>& records, size_t& index)
     if (slot.error)
         std::rethrow_exception(slot.error);
     index = m_nextToDeliver++;
+    m_bytesAhead -= chunkBytes(index);
     std::swap(records, slot.records);
+    // The consumer's previous buffer goes to the slot for reuse, unless an outsized chunk
+    // grew it: idle buffers then stay within the budget too.
+    if (slot.records.capacity() > m_budget / m_window)
+        slot.records = {};
     slot.ready = false;
     lock.unlock();
     m_workAvailable.notify_all();

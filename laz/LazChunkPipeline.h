@@ -1,7 +1,10 @@
 #pragma once
 // Decodes the chunks of one file on worker threads (plain std::thread) and
 // hands them out in file order. Workers run ahead by at most a small window of
-// chunks, so memory stays at a few chunks per thread whatever the file size.
+// chunks and, whatever the thread count, by at most a memory budget: the
+// chunk table only bounds each chunk (a file of a few kilobytes may claim
+// hundreds of megabytes for every chunk), so the bytes of all chunks being
+// decoded or waiting for the consumer are bounded together.
 // The consumer side (next) belongs to one thread; the workers only read the
 // shared LazFileReader.
 #include "laz/LazFileReader.h"
@@ -18,9 +21,16 @@ namespace vx::laz {
 
 class LazChunkPipeline {
 public:
+    // Compressed and decoded bytes that the chunks ahead of the consumer may
+    // take together: dozens of ordinary chunks (about 2 MB decoded each).
+    static constexpr uint64_t kDefaultMemoryBudget = uint64_t(256) << 20;
+
     // Starts `threads` workers (0: one per core) at chunk `firstChunk`. The
-    // reader outlives the pipeline.
-    LazChunkPipeline(const LazFileReader& reader, unsigned threads, size_t firstChunk = 0);
+    // reader outlives the pipeline. A worker starts a chunk only while the
+    // chunks ahead, with it, stay within `memoryBudget` bytes; a chunk larger
+    // than the budget is decoded alone.
+    LazChunkPipeline(const LazFileReader& reader, unsigned threads, size_t firstChunk = 0,
+                     uint64_t memoryBudget = kDefaultMemoryBudget);
     // Stops the workers and waits for them.
     ~LazChunkPipeline();
     LazChunkPipeline(const LazChunkPipeline&) = delete;
@@ -32,6 +42,9 @@ public:
     bool next(std::vector<uint8_t>& records, size_t& index);
 
     unsigned threadCount() const { return unsigned(m_workers.size()); }
+    // The most bytes (compressed and decoded) that the chunks ahead of the
+    // consumer were charged at once so far. Thread-safe.
+    uint64_t peakBytesAhead() const;
 
 private:
     struct Slot {
@@ -42,14 +55,19 @@ private:
     };
 
     void work();
+    // What a chunk is charged against the budget: its compressed and decoded bytes.
+    uint64_t chunkBytes(size_t chunk) const;
 
     const LazFileReader& m_reader;
     size_t m_window;             // chunks decoded ahead of the consumer, at most
+    uint64_t m_budget;
+    uint64_t m_bytesAhead = 0;   // charged by the chunks claimed and not yet delivered
+    uint64_t m_peakBytesAhead = 0;
     std::vector<Slot> m_slots;   // ring indexed by chunk % window
     size_t m_nextToClaim;
     size_t m_nextToDeliver;
     bool m_stop = false;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::condition_variable m_chunkReady;
     std::vector<std::thread> m_workers;

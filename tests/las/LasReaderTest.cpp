@@ -1,10 +1,12 @@
 #include "las/LasReader.h"
 
+#include "LargestAllocation.h"
 #include "LasFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using ::testing::AllOf;
@@ -78,18 +80,21 @@ const BadFile kBadFiles[] = {
     {"EvlrStartInsideHeader", [] { Bytes b = with14Evlr(); lastest::patch<std::uint64_t>(b, 235, 10); return b; },
      "EVLR start 10 lies before the point data"},
     {"ZeroScale", [] { Bytes b = base(); lastest::patch<double>(b, 139, 0.0); return b; }, "scale factors"},
+    {"NanOffset", [] { Bytes b = base(); lastest::patch<double>(b, 163, std::nan("")); return b; },
+     "Y scale factor 0.01 and offset nan do not give finite coordinates"},
+    {"InfiniteOffset", [] { Bytes b = base(); lastest::patch<double>(b, 155, -HUGE_VAL); return b; },
+     "X scale factor 0.01 and offset -inf"},
+    {"InfiniteScale", [] { Bytes b = base(); lastest::patch<double>(b, 147, HUGE_VAL); return b; },
+     "Z scale factor inf"},
+    // Finite, but 2^31 steps of it are not: some raw coordinate would scale to infinity.
+    {"ScaleBeyondTheRangeOfDoubles", [] { Bytes b = base(); lastest::patch<double>(b, 131, 1e300); return b; },
+     "X scale factor 1e+300 and offset 1000 do not give finite coordinates"},
     {"CompressedBit", [] { Bytes b = base(); b[104] |= 0x80; return b; }, lastest::kCompressedRefusal},
     {"LaszipRecord", [] {
          lastest::FixtureLayout layout;
          layout.vlrs = {LasVlr::make("laszip encoded", 22204, "", Bytes(34, 0))};
          return lastest::makeLasBytes(layout);
      }, lastest::kCompressedRefusal},
-    {"GeoKeyDirectoryTooShort", [] {
-         lastest::FixtureLayout layout;
-         Bytes keys = {1, 0, 1, 0, 0, 0, 9, 0}; // says 9 keys, holds none
-         layout.vlrs = {LasVlr::make("LASF_Projection", 34735, "", keys)};
-         return lastest::makeLasBytes(layout);
-     }, "GeoTIFF key directory lists 9 keys"},
 };
 
 class LasReaderRejects : public ::testing::TestWithParam<BadFile> {};
@@ -206,6 +211,57 @@ TEST(LasReader, CoordinateSystemFromWktOrGeoKeys)
     EXPECT_EQ(reader.crs().wkt, wkt);
     EXPECT_EQ(reader.crs().epsgCode(), 26917);
     EXPECT_FALSE(reader.crs().isGeographic());
+}
+
+// A broken GeoTIFF key directory costs the coordinate system, not the points: the file
+// reads as one without GeoTIFF keys (its WKT, when it has one, stays), with a warning.
+TEST(LasReader, MalformedGeoKeysReadAsNoCoordinateSystemWithAWarning)
+{
+    struct Case {
+        Bytes keys;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{1, 0, 1, 0, 0, 0, 9, 0}, "lists 9 keys but holds 8 bytes"},
+        {{1, 0, 1}, "3 bytes, shorter than its 8-byte header"},
+    };
+    lastest::TempDir dir;
+    for (const Case& c : cases) {
+        for (bool withWkt : {false, true}) {
+            lastest::FixtureLayout layout;
+            layout.points = 3;
+            layout.vlrs = {LasVlr::make("LASF_Projection", 34735, "", c.keys),
+                           LasVlr::make("LASF_Projection", 34736, "", Bytes(16, 0))};
+            if (withWkt)
+                layout.vlrs.push_back(LasVlr::make("LASF_Projection", 2112, "", {'L', 'O', 'C', 'A', 'L', 0}));
+            const std::string path = dir.file("keys.las");
+            lastest::writeBytes(path, lastest::makeLasBytes(layout));
+            LasReader reader(path);
+            EXPECT_TRUE(reader.crs().geoKeys.empty());
+            EXPECT_TRUE(reader.crs().geoDoubles.empty());
+            EXPECT_EQ(reader.crs().wkt, withWkt ? "LOCAL" : "");
+            EXPECT_THAT(reader.warnings(), ::testing::ElementsAre(AllOf(HasSubstr(path), HasSubstr(c.problem))));
+            LasPointBlock block;
+            EXPECT_EQ(reader.readBlock(block), 3u);
+            EXPECT_EQ(block[2].intensity, lastest::fixturePoint(2, 3).intensity);
+        }
+    }
+}
+
+// The statistics read the points in blocks sized by the records the file holds: a file of
+// one record of 60 KB needs one record's room, not a whole block's (8192 x 60 KB = 490 MB).
+TEST(LasReader, StatisticsAllocateForTheRecordsPresentOnly)
+{
+    lastest::TempDir dir;
+    lastest::FixtureLayout layout;
+    layout.points = 1;
+    layout.format = 0;
+    layout.extraBytes = 60000;
+    lastest::writeBytes(dir.file("long.las"), lastest::makeLasBytes(layout));
+    LasReader reader(dir.file("long.las"));
+    lastest::resetLargestAllocation();
+    EXPECT_EQ(reader.scanStatistics().pointCount, 1u);
+    EXPECT_LT(lastest::largestAllocation(), std::size_t(1) << 20);
 }
 
 } // namespace

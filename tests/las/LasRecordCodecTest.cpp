@@ -85,6 +85,25 @@ TEST(LasRecordCodec, RefusesACoordinateOutsideTheRawRange)
                 ThrowsMessage<std::out_of_range>(HasSubstr("coordinate X")));
 }
 
+// Formats 0-5 hold classes 0-31 in five bits: a higher class is refused, never cut to the
+// class its low bits name (40 would become 8, 41 "water").
+TEST(LasRecordCodec, ClassesAboveThirtyOneAreRefusedByFormatsZeroToFiveNotCut)
+{
+    LasScaling s;
+    std::vector<LasPoint> points(3);
+    points[0].classification = 31;
+    points[1].classification = 40;
+    std::vector<std::uint8_t> r3(3 * 34, 0);
+    EXPECT_THAT([&] { encodeLasRecords(points.data(), 3, 3, 34, s, r3.data()); },
+                ThrowsMessage<std::out_of_range>(HasSubstr("class 40 of point 1 does not fit point format 3")));
+    encodeLasRecords(points.data(), 1, 3, 34, s, r3.data());
+    EXPECT_EQ(lasRecordClass(r3.data(), 3), 31);
+
+    std::vector<std::uint8_t> r6(3 * 30, 0);
+    encodeLasRecords(points.data(), 3, 6, 30, s, r6.data());
+    EXPECT_EQ(lasRecordClass(r6.data() + 30, 6), 40);
+}
+
 TEST(LasRecordCodec, ScanAngleAndFlagsOfBothFamilies)
 {
     LasScaling s;

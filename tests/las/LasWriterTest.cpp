@@ -290,6 +290,30 @@ TEST(LasWriter, RefusesWhatTheFileCannotHold)
     EXPECT_THROW(LasWriter::newHeader(2, 11, {}), std::invalid_argument);
 }
 
+// A 1.4 cloud written to an older format: classes above 31 stop the write with the file,
+// the first such class and how many points have one; the earlier file stays as it was.
+TEST(LasWriter, ClassesAboveThirtyOneStopTheWriteNamingClassFileAndCount)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("out.las");
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    lastest::writeBytes(path, earlier);
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 5; ++i)
+        points.push_back(lastest::fixturePoint(i, 6)); // classes 0, 37, 74, 111, 148
+    for (const char* name : {"out.las", "out.laz"}) {
+        LasWriter writer(dir.file(name), LasWriter::newHeader(2, 3, {}));
+        writer.writePoints(points.data(), 1);
+        EXPECT_THAT([&] { writer.writePoints(points.data(), points.size()); },
+                    ThrowsMessage<std::out_of_range>(AllOf(HasSubstr(dir.file(name)),
+                                                           HasSubstr("4 of the 5 points"), HasSubstr("class 37"),
+                                                           HasSubstr("point format 3"))))
+            << name;
+    }
+    EXPECT_EQ(lastest::readBytes(path), earlier);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.las"});
+}
+
 // The output name chooses the storage: ".laz" is compressed, and reads back to the very
 // records the same points make in a plain file.
 TEST(LasWriter, CompressedOutputByName)

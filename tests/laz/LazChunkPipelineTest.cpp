@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace vx::laz;
 using ::testing::HasSubstr;
@@ -81,6 +84,32 @@ TEST(LazChunkPipeline, RethrowsADecodingErrorWhenItsChunkIsDueAndStopsCleanlyEar
     // Destroying a pipeline with chunks still in flight neither hangs nor leaks work.
     LazChunkPipeline abandoned(*reader, 4);
     ASSERT_TRUE(abandoned.next(chunk, index));
+}
+
+// A file's chunks may each claim up to the per-chunk limit, so the chunks decoded ahead
+// of the consumer are bounded together: however many workers there are, they wait while
+// the chunks ahead fill the budget, and a chunk larger than the budget is decoded alone.
+TEST(LazChunkPipeline, ChunksAheadStayWithinTheMemoryBudgetWhateverTheThreads)
+{
+    MemoryLaz m = manyChunks();
+    auto reader = m.reader();
+    uint64_t largest = 0;
+    for (const LazChunkInfo& c : reader->chunks())
+        largest = std::max<uint64_t>(largest, c.byteCount + c.pointCount * reader->recordLength());
+    for (const uint64_t budget : {uint64_t(3) * largest, uint64_t(1)}) {
+        for (const unsigned threads : {1u, 8u, 16u}) {
+            LazChunkPipeline pipeline(*reader, threads, 0, budget);
+            // The consumer is late: the workers run ahead as far as they may.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::vector<uint8_t> all, chunk;
+            size_t index = 0;
+            while (pipeline.next(chunk, index))
+                all.insert(all.end(), chunk.begin(), chunk.end());
+            EXPECT_EQ(all, m.records) << threads << " threads";
+            EXPECT_LE(pipeline.peakBytesAhead(), std::max(budget, largest)) << threads << " threads";
+            EXPECT_GT(pipeline.peakBytesAhead(), 0u);
+        }
+    }
 }
 
 } // namespace
