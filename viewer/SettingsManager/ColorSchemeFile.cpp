@@ -9,12 +9,12 @@
 namespace ColorSchemeFile {
 
 namespace {
-// A colour number: base from the text as in C ("0x" hexadecimal, leading "0" octal),
-// low eight bits kept, 0 when it is no number.
+// A colour number: decimal, as the palette editor writes it ("010" is ten, not an octal
+// eight), low eight bits kept, 0 when it is no number.
 int colorByte(const QString& text)
 {
     bool ok = false;
-    const qlonglong v = text.toLongLong(&ok, 0);
+    const qlonglong v = text.toLongLong(&ok, 10);
     return ok ? int(v & 0xff) : 0;
 }
 } // namespace
