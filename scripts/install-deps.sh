@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/debian-packages.txt that are not
-# installed yet. Idempotent, and quick when everything is present.
+# Installs the Debian packages listed in scripts/debian-packages.txt (or in the list named
+# as the argument, e.g. scripts/fuzz-packages.txt) that are not installed yet. Idempotent,
+# and quick when everything is present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t lines < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/debian-packages.txt" | grep -v '^$')
+list=${1:-$here/debian-packages.txt}
+mapfile -t lines < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$')
 wanted=()
 optional=()
 for l in "${lines[@]}"; do
