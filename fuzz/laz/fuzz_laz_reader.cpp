@@ -18,9 +18,11 @@
 
 namespace {
 
-// A LAZ file of a few kilobytes may hold millions of points: decoding stops after this many,
-// with the pipeline's workers still busy ahead.
+// A LAZ file of a few kilobytes may hold millions of points, or thousands of chunks (each
+// builds its coding models afresh): decoding stops after this many of either, with the
+// pipeline's workers still busy ahead.
 constexpr std::uint64_t kMaxPointsPerInput = 200000;
+constexpr std::size_t kMaxChunksPerInput = 32;
 
 template <typename T>
 T load(const std::uint8_t* p)
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> records;
         std::size_t index = 0, expected = 0;
         std::uint64_t points = 0;
-        while (points < kMaxPointsPerInput && pipeline.next(records, index)) {
+        while (points < kMaxPointsPerInput && expected < kMaxChunksPerInput && pipeline.next(records, index)) {
             const vx::laz::LazChunkInfo& chunk = reader.chunks()[index];
             if (index != expected++ || records.size() != chunk.pointCount * reader.recordLength())
                 std::abort(); // chunks out of order, or of the wrong size

@@ -175,6 +175,52 @@ void writeText(const fs::path& path, const std::string& text)
     writeFile(path, bytesOf(text));
 }
 
+template <typename T>
+void append(std::vector<std::uint8_t>& out, T value)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&value);
+    out.insert(out.end(), b, b + sizeof value);
+}
+
+// Cube cache files, laid out as the cache writers do (little-endian): the first byte of
+// each seed tells the target which kind it is.
+void writeCacheSeeds(const fs::path& dir)
+{
+    // Cube file: flags (no colours? no intensities? no classes? stored inverted), portion size,
+    // box (x, y, z ranges), origin, then three points as planar arrays with ids and lasts.
+    std::vector<std::uint8_t> cube = {0, 0, 0, 1};
+    append<std::int32_t>(cube, 32768);
+    for (double v : {996.0, 1000.0, 2000.0, 2004.0, 8.0, 12.0, 1000.5, 2000.5, 10.5})
+        append(cube, v);
+    for (int i = 0; i < 9; ++i)
+        append(cube, float(i) * 0.5f);
+    for (int i = 0; i < 3; ++i)
+        append<std::uint32_t>(cube, 0xFF102030u + i);
+    for (int i = 0; i < 3; ++i)
+        append(cube, float(i * 100));
+    for (int i = 0; i < 3; ++i)
+        append<std::int16_t>(cube, std::int16_t(i + 1));
+    for (int i = 0; i < 3; ++i)
+        append<std::int32_t>(cube, i);
+    cube.insert(cube.end(), {1, 0, 1});
+    writeFile(dir / "cube.bin", cube);
+
+    std::vector<std::uint8_t> box = {1};
+    append<std::int64_t>(box, 3);
+    for (double v : {996.0, 2000.0, 8.0, 1000.0, 2004.0, 12.0})
+        append(box, v);
+    append(box, 0.0f);
+    append(box, 200.0f);
+    for (double v : {1000.5, 2000.5, 10.5, 8.0, 12.0, 8.0})
+        append(box, v);
+    writeFile(dir / "cache-box.bin", box);
+    box[0] = 3;
+    writeFile(dir / "summary-box.bin", box);
+
+    // Class list: a Qt data stream (big-endian) of QVector<int>: count, then the codes.
+    writeFile(dir / "class-list.bin", {2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 40});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +276,26 @@ int main(int argc, char** argv)
     writeFile(palette / "classcolors.cls", readFile(fs::path(VX_SOURCE_DIR) / "viewer/SettingsManager/data/classcolors.cls"));
     writeFile(palette / "rainbow.cls", readFile(fs::path(VX_SOURCE_DIR) / "viewer/SettingsManager/data/rainbow.cls"));
     writeText(palette / "odd-lines.cls", "a 1 010 0x10 -1 X 1e3\r\nb 2 256 300 7\n\nc  3 4 5 V nan\nd 4 1 2\n");
+    const fs::path text = root / "fuzz_text_line";
+    const fs::path project = root / "fuzz_project_file";
+    const fs::path cache = root / "fuzz_cube_cache";
+    const fs::path ccproject = root / "fuzz_ccproject";
+    for (const fs::path& d : {text, project, cache, ccproject})
+        fs::create_directories(d);
+    writeText(text / "xyz.txt", "XYZ\n637012.24 849028.31 431.66\n636896.33,849087.70,446.39\n");
+    writeText(text / "xyzirgbc.txt", "XYZIRGBC\n1.5 2.5 3.5 120 255 128 0 2\n1 2 3 4 5 6 7 8\n");
+    writeText(text / "columns.txt", "\n1 2 3\n1 2 3 40\n1\t2\t3\t255\t0\t0\n1,2,3,9,10,20,30\n");
+    writeText(project / "project.qvp",
+              "[Clouds]\nsize=2\n1\\cloud=/data/a.las\n2\\cloud=/data/b.las\n\n[Images]\nsize=1\n"
+              "1\\image=/data/o.tif\n\n[Markers]\nsize=1\n1\\name=M1\n1\\groupName=Poles\n1\\coords\\size=2\n"
+              "1\\coords\\1\\coord_x=1\n1\\coords\\2\\coord_z=4\n\n[SrvDownloads]\nsize=1\n1\\srvDownload=a\n");
+    writeText(project / "viewer.cfg", "[CloudPoint]\nGlobalSet=Fixed size points\nPointSize=2\n");
+    writeCacheSeeds(cache);
+    writeText(ccproject / "CCproject.xml",
+              "<?xml version=\"1.0\"?>\n<project>\n <input file=\"/data/a.las\"/>\n <input file=\"/data/b.txt\"/>\n"
+              " <output>/data/out.las</output>\n <files_name_extension>_c</files_name_extension>\n"
+              " <input_epsg>2180</input_epsg>\n <output_epsg>4326</output_epsg>\n <class>2</class>\n <class>6</class>\n"
+              "</project>\n");
     std::cout << "seeds written under " << root << "\n";
     return 0;
 }
