@@ -9,38 +9,9 @@ GLVertexDataBuilder::GLVertexDataBuilder(int cap)
 {
 }
 
-VertexDataBuilder& GLVertexDataBuilder::xyz(float x, float y, float z)
-{
-    if (count == capacity)
-        return *this;
-    id = count++;
-    float* c = coords.get() + size_t(id) * 3;
-    c[0] = x;
-    c[1] = y;
-    c[2] = z;
-    return *this;
-}
-
-void GLVertexDataBuilder::setColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
-{
-    if (!current())
-        return;
-    unsigned char* c = colors.get() + size_t(id) * 4;
-    c[0] = r;
-    c[1] = g;
-    c[2] = b;
-    c[3] = a;
-}
-
 VertexDataBuilder& GLVertexDataBuilder::rgb1(float r, float g, float b)
 {
     setColor((unsigned char)(r * 255), (unsigned char)(g * 255), (unsigned char)(b * 255), 255);
-    return *this;
-}
-
-VertexDataBuilder& GLVertexDataBuilder::rgb255(unsigned char r, unsigned char g, unsigned char b)
-{
-    setColor(r, g, b, 255);
     return *this;
 }
 

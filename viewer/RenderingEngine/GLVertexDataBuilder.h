@@ -6,13 +6,28 @@
 
 #include <memory>
 
-class GLVertexDataBuilder : public VertexDataBuilder {
+class GLVertexDataBuilder final : public VertexDataBuilder {
 public:
     explicit GLVertexDataBuilder(int capacity);
 
-    VertexDataBuilder& xyz(float x, float y, float z) override;
+    // Inline: bulk geometry adds millions of vertices through these two.
+    VertexDataBuilder& xyz(float x, float y, float z) override
+    {
+        if (count == capacity)
+            return *this;
+        id = count++;
+        float* c = coords.get() + size_t(id) * 3;
+        c[0] = x;
+        c[1] = y;
+        c[2] = z;
+        return *this;
+    }
     VertexDataBuilder& rgb1(float r, float g, float b) override;
-    VertexDataBuilder& rgb255(unsigned char r, unsigned char g, unsigned char b) override;
+    VertexDataBuilder& rgb255(unsigned char r, unsigned char g, unsigned char b) override
+    {
+        setColor(r, g, b, 255);
+        return *this;
+    }
     VertexDataBuilder& rgb(const QColor& color) override;
     VertexDataBuilder& rgba1(float r, float g, float b, float a) override;
     VertexDataBuilder& rgba255(unsigned char r, unsigned char g, unsigned char b,
@@ -38,7 +53,16 @@ private:
     // The vertex the attribute calls write: the last one stored. Before the first xyz()
     // there is none; the call is ignored then instead of writing out of bounds.
     bool current() const { return id >= 0; }
-    void setColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    void setColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+    {
+        if (!current())
+            return;
+        unsigned char* c = colors.get() + size_t(id) * 4;
+        c[0] = r;
+        c[1] = g;
+        c[2] = b;
+        c[3] = a;
+    }
 
     int capacity;
     int count = 0;
