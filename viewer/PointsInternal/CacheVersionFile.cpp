@@ -2,7 +2,7 @@
 
 #include "PointsInternal/cacheTools.h"
 
-#include "Settings/DirectoryTools.h"
+#include "Common/DirectoryTools.h"
 
 #include <QDebug>
 #include <QDir>

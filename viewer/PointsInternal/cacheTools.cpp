@@ -5,7 +5,7 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/BaseClass.h"
-#include "Settings/PathCodec.h"
+#include "Common/PathCodec.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "Common/SettingsTable.h"
 #include "Settings/AppLocations.h"
-#include "Settings/DirectoryTools.h"
+#include "Common/DirectoryTools.h"
 #include "Settings/KeychainSecretStore.h"
 #include "Settings/SessionSecretStore.h"
 

@@ -5,7 +5,7 @@
 #include "Common/SettingsTable.h"
 #include "Common/StringUtils.h"
 #include "Settings/AppLocations.h"
-#include "Settings/DirectoryTools.h"
+#include "Common/DirectoryTools.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
 #include <QDebug>

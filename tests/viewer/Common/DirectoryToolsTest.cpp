@@ -1,4 +1,4 @@
-#include "Settings/DirectoryTools.h"
+#include "Common/DirectoryTools.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
-// File-system helpers of the application state: clearing, removing and searching
-// directories. All synchronous, in the calling thread; no shared state.
+// File-system helpers: clearing, removing and searching directories. All synchronous, in
+// the calling thread; no shared state.
 #include <QDir>
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Settings/PathCodec.h"
+#include "Common/PathCodec.h"
 
 #include <gtest/gtest.h>
 
