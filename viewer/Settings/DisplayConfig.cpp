@@ -90,9 +90,18 @@ struct RgbKeys {
     }
 };
 
-QColor opaque(const rgb8& c)
+// A line colour under three keys; reading it sets the opaque QColor kept beside it too.
+SettingsField<DisplayConfig, rgb8> lineColor(const char* key, rgb8 DisplayConfig::*line,
+                                             QColor DisplayConfig::*color, const rgb8& def)
 {
-    return QColor(c.getR(), c.getG(), c.getB(), 255);
+    return SettingsField<DisplayConfig, rgb8>(
+               key, [line](const DisplayConfig& c) { return c.*line; },
+               [line, color](DisplayConfig& c, const rgb8& v) {
+                   c.*line = v;
+                   c.*color = QColor(v.getR(), v.getG(), v.getB(), 255);
+               },
+               def)
+        .storedBy<RgbKeys>();
 }
 
 using Field = SettingsField<DisplayConfig, QString>;
@@ -105,29 +114,15 @@ const SettingsTable<DisplayConfig>& DisplayConfig::settingsTable()
 {
     using C = DisplayConfig;
     static const SettingsTable<C> table = {
-        SettingsField<C, rgb8>(
-            "Footprint/Color_", [](const C& c) { return c.footprintLine; },
-            [](C& c, const rgb8& v) {
-                c.footprintLine = v;
-                c.FootprintColor = opaque(v);
-            },
-            rgb8(254, 254, 0))
-            .storedBy<RgbKeys>(),
+        lineColor("Footprint/Color_", &C::footprintLine, &C::FootprintColor, rgb8(254, 254, 0)),
         SettingsField("Footprint/Mode", &C::footprintMode, fpdMetersSize),
         SettingsField("Footprint/PixelSize", &C::footprintPixels, 25),
         SettingsField("Footprint/MeterSize", &C::footprintMeters, 2.5),
         SettingsField("Marker/Mode", &C::markerDisplayMode, mrkdMetersSize),
         SettingsField("Marker/PixelSize", &C::markerPixels, 25),
         SettingsField("Marker/MeterSize", &C::markerMeters, 2.5),
-        SettingsField<C, rgb8>(
-            "TrajectoryColor/", [](const C& c) { return c.trajectoryLine; },
-            [](C& c, const rgb8& v) {
-                c.trajectoryLine = v;
-                c.TrajectoryColor = opaque(v);
-            },
-            rgb8(0, 0, 254))
-            .whenAbsent(rgb8(0, 0, 0))
-            .storedBy<RgbKeys>(),
+        lineColor("TrajectoryColor/", &C::trajectoryLine, &C::TrajectoryColor, rgb8(0, 0, 254))
+            .whenAbsent(rgb8(0, 0, 0)),
         SettingsField("Display/eMode", &C::eDisplayMode, dmRGB),
         SettingsField("Display/Mode", &C::displayMode, "RGB").whenAbsent(QString()),
         SettingsField(kSchemeFileKey, &C::colorSchemeFile),

@@ -16,12 +16,7 @@ const SettingsTable<cClassesSettingSet>& cClassesSettingSet::settingsTable()
 {
     using C = cClassesSettingSet;
     static const SettingsTable<C> table = {
-        // A bare palette name is completed when read.
-        asText(SettingsField<C, QString>(
-            "ColorSchemeName", [](const C& c) { return c.m_ColorSchemeName; },
-            [](C& c, const QString& stored) {
-                c.m_ColorSchemeName = completeClassesPalette(stored, c.m_confRootDir);
-            })),
+        paletteField("ColorSchemeName", &C::m_ColorSchemeName, &C::m_confRootDir, &completeClassesPalette),
     };
     return table;
 }

@@ -16,12 +16,7 @@ const SettingsTable<cElevationSettingSet>& cElevationSettingSet::settingsTable()
 {
     using C = cElevationSettingSet;
     static const SettingsTable<C> table = {
-        // A bare palette name is completed when read.
-        asText(SettingsField<C, QString>(
-            "ColorSchemeName", [](const C& c) { return c.m_ColorSchemeName; },
-            [](C& c, const QString& stored) {
-                c.m_ColorSchemeName = completeElevationPalette(stored, c.m_confRootDir);
-            })),
+        paletteField("ColorSchemeName", &C::m_ColorSchemeName, &C::m_confRootDir, &completeElevationPalette),
         SettingsField("SmoothColors", &C::m_SmoothColorsSwitch),
         SettingsField("StartValue", &C::m_StartSpinValue),
         SettingsField("RangeValue", &C::m_RangeSpinValue),

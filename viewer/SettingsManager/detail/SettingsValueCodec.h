@@ -36,6 +36,19 @@ SettingsField<Owner, QString> textField(const char* key, QString Owner::*member)
 {
     return asText(SettingsField(key, member));
 }
+// A palette file name in `member`, completed when read by `complete` with the palette
+// directory held in `paletteDir`.
+template <class Owner, class Base>
+SettingsField<Owner, QString> paletteField(const char* key, QString Owner::*member,
+                                           QString Base::*paletteDir,
+                                           QString (*complete)(const QString&, const QString&))
+{
+    return asText(SettingsField<Owner, QString>(
+        key, [member](const Owner& o) { return o.*member; },
+        [member, paletteDir, complete](Owner& o, const QString& stored) {
+            o.*member = complete(stored, o.*paletteDir);
+        }));
+}
 template <class Owner>
 SettingsField<Owner, QColor> textColorField(const char* key, QColor Owner::*member)
 {
