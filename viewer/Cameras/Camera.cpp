@@ -3,6 +3,7 @@
 #include "Cameras/DepthPicker.h"
 #include "Cameras/detail/CameraMath.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "RenderingEngine/SceneCamera.h"
 #include "VelkorGeometry/GeometricProc.h"
 
 #include <QCoreApplication>
@@ -230,6 +231,20 @@ QList<CPlane> Camera::getClippingPlanes(int width, int height, double multiplier
         GeometricProc::GetFrustumPlanes(getXAxis(), getZAxis(), apex, -halfWidth, halfWidth,
                                         -halfHeight, halfHeight, 1.0, planes);
     return QList<CPlane>(planes.begin(), planes.end());
+}
+
+SceneCamera Camera::getSceneCamera() const
+{
+    SceneCamera c;
+    c.globalToCamera = getGlobalToCamera();
+    c.cameraToGlobal = getCameraToGlobal();
+    c.xAxis = getXAxis();
+    c.zAxis = getZAxis();
+    c.origin = getOrigin();
+    c.frustumAt1 = getFrustumAt(1.0);
+    c.nearDistance = m_nearPlane;
+    c.orthographic = isOrtho();
+    return c;
 }
 
 QString Camera::getProjectionName() const

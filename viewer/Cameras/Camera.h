@@ -25,6 +25,7 @@
 class DepthPicker;
 class QSettings;
 class RenderingEngine;
+struct SceneCamera;
 template <class Owner>
 class SettingsTable;
 
@@ -101,6 +102,8 @@ public:
     QList<CPlane> getClippingPlanes(int width, int height, double multiplier,
                                     const CVector3d& translation) const;
     QString getProjectionName() const;
+    // The values the scene's preview queries and depth map take from the view's camera.
+    SceneCamera getSceneCamera() const;
 
     // --- navigation and fitting (CameraNavigation.cpp) ---
     // Locks: rotation stops setCamera and rotateByDelta, zoom stops the zooms and fits; a

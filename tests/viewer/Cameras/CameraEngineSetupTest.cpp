@@ -1,6 +1,7 @@
 #include "CameraTestSupport.h"
 
 #include "RecordingRenderingEngine.h"
+#include "RenderingEngine/SceneCamera.h"
 
 #include <gmock/gmock.h>
 
@@ -133,6 +134,24 @@ TEST(CameraEngineSetup, HiResTileIsAnOrthographicWindowInAnyProjection)
     EXPECT_THAT(engine.window, ElementsAre(FloatEq(-4), FloatEq(4), FloatEq(-3), FloatEq(3),
                                            FloatEq(5), FloatEq(50)));
     EXPECT_VEC_NEAR(engine.transformation * CVector3d(1, 2, 3), CVector3d(0, 0, 0), 1e-9);
+}
+
+TEST(CameraSceneValues, TheScenesQueriesSeeTheCamerasView)
+{
+    Camera c;
+    c.setCamera(CVector3d(4, 5, 60), CVector3d(0.2, 0.1, -1), CVector3d(0, 1, 0), 70);
+    setDepthRange(c, 12, 300);
+    const SceneCamera s = c.getSceneCamera();
+    EXPECT_FALSE(s.orthographic);
+    EXPECT_EQ(s.frustumAt1, c.getFrustum());
+    EXPECT_EQ(s.nearDistance, c.getNearDistance());
+    EXPECT_EQ(s.origin, c.getOrigin());
+    EXPECT_EQ(s.xAxis, c.getXAxis());
+    EXPECT_EQ(s.zAxis, c.getZAxis());
+    EXPECT_VEC_NEAR(s.globalToCamera * (s.cameraToGlobal * CVector3d(1, 2, 3)), CVector3d(1, 2, 3), 1e-9);
+    c.setProjection(CAMERA_PROJECTION_ORTHO);
+    EXPECT_TRUE(c.getSceneCamera().orthographic);
+    EXPECT_EQ(c.getSceneCamera().frustumAt1, c.getFrustum());
 }
 
 } // namespace
