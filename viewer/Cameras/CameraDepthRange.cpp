@@ -38,6 +38,23 @@ struct Edge {
     CVector3d to;
 };
 
+// For each plane in order and each edge in order: the point where the edge crosses the
+// plane, when it lies on the edge and inside all the other planes.
+template <std::size_t N>
+void appendCrossings(const Planes& planes, const std::array<Edge, N>& edges, QVector<CVector3d>& points)
+{
+    CVector3d hit;
+    bool onSegment = false;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        const Planes others = allBut(planes, i);
+        for (const Edge& e : edges) {
+            if (GeometricProc::LinePlaneIntersection(e.from, e.to, planes[i], &hit, &onSegment)
+                && onSegment && GeometricProc::PointInsidePlanes(hit, others))
+                points.append(hit);
+        }
+    }
+}
+
 } // namespace
 
 bool Camera::hasChanged()
@@ -128,17 +145,8 @@ QVector<CVector3d> Camera::getVisibleBBoxPoints(const SDoubleBBox& bbox, int wid
     }
 
     QVector<CVector3d> points;
-    CVector3d hit;
-    bool onSegment = false;
     // Where the edges of the viewing volume pierce the box's faces.
-    for (std::size_t i = 0; i < box.size(); ++i) {
-        const Planes others = allBut(box, i);
-        for (const Edge& e : viewEdges) {
-            if (GeometricProc::LinePlaneIntersection(e.from, e.to, box[i], &hit, &onSegment)
-                && onSegment && GeometricProc::PointInsidePlanes(hit, others))
-                points.append(hit);
-        }
-    }
+    appendCrossings(box, viewEdges, points);
     // Where the box's edges pierce the sides of the viewing volume.
     std::array<Edge, 12> boxEdges;
     int n = 0;
@@ -147,14 +155,7 @@ QVector<CVector3d> Camera::getVisibleBBoxPoints(const SDoubleBBox& bbox, int wid
             boxEdges[n++] = {corners[face * 4 + j], corners[face * 4 + (j + 1) % 4]};
     for (int j = 0; j < 4; ++j)
         boxEdges[n++] = {corners[j], corners[j + 4]};
-    for (std::size_t i = 0; i < frustum.size(); ++i) {
-        const Planes others = allBut(frustum, i);
-        for (const Edge& e : boxEdges) {
-            if (GeometricProc::LinePlaneIntersection(e.from, e.to, frustum[i], &hit, &onSegment)
-                && onSegment && GeometricProc::PointInsidePlanes(hit, others))
-                points.append(hit);
-        }
-    }
+    appendCrossings(frustum, boxEdges, points);
     for (const CVector3d& corner : corners)
         if (GeometricProc::PointInsidePlanes(corner, frustum))
             points.append(corner);

@@ -48,13 +48,13 @@ bool ViewportSplitter::splitAt(int x, int y, SplitType type)
 
 const Viewport& ViewportSplitter::getViewportAt(int x, int y) const
 {
-    const Viewport* found = m_root->getViewportAt(x, y);
+    const Viewport* found = m_root->findViewport(x, y, false);
     return found ? *found : Viewport::invalidViewport;
 }
 
 const Viewport& ViewportSplitter::getViewportWithTitleBarAt(int x, int y) const
 {
-    const Viewport* found = m_root->getViewportWithTitleBarAt(x, y);
+    const Viewport* found = m_root->findViewport(x, y, true);
     return found ? *found : Viewport::invalidViewport;
 }
 

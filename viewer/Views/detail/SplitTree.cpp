@@ -81,24 +81,14 @@ bool Node::splitAt(int x, int y, SplitType type, ViewportIds& ids)
     return true;
 }
 
-const Viewport* Node::getViewportAt(int x, int y) const
+const Viewport* Node::findViewport(int x, int y, bool withTitleBar) const
 {
-    if (!viewport.contains(x, y))
+    if (!(withTitleBar ? viewport.containsWithTitleBar(x, y) : viewport.contains(x, y)))
         return nullptr;
     if (!hasChildren())
         return &viewport;
-    const Viewport* found = leftChild->getViewportAt(x, y);
-    return found ? found : rightChild->getViewportAt(x, y);
-}
-
-const Viewport* Node::getViewportWithTitleBarAt(int x, int y) const
-{
-    if (!viewport.containsWithTitleBar(x, y))
-        return nullptr;
-    if (!hasChildren())
-        return &viewport;
-    const Viewport* found = leftChild->getViewportWithTitleBarAt(x, y);
-    return found ? found : rightChild->getViewportWithTitleBarAt(x, y);
+    const Viewport* found = leftChild->findViewport(x, y, withTitleBar);
+    return found ? found : rightChild->findViewport(x, y, withTitleBar);
 }
 
 void Node::collectLeaves(QList<Node*>& leaves)

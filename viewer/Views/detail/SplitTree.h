@@ -40,9 +40,9 @@ public:
     // The new view gets the right part, or the lower part; ids.lastNewId and
     // ids.lastSplitViewportId tell which.
     bool splitAt(int x, int y, SplitType type, ViewportIds& ids);
-    // Null when no viewport contains the point.
-    const Viewport* getViewportAt(int x, int y) const;
-    const Viewport* getViewportWithTitleBarAt(int x, int y) const;
+    // The leaf viewport containing the point (each taken with its title bar, when asked),
+    // null when none does.
+    const Viewport* findViewport(int x, int y, bool withTitleBar) const;
     // Leaves in order: left (or lower) subtree first.
     void collectLeaves(QList<Node*>& leaves);
     // Only an inner node removes: the sibling of the removed leaf takes the node's place.
