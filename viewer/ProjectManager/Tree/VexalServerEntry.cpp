@@ -1,0 +1,20 @@
+#include "ProjectManager/Tree/VexalServerEntry.h"
+
+VexalServerEntry::VexalServerEntry(const QString& nm, node* parent, treeModel* mod)
+    : NamedItemNode(nm, parent, mod)
+{
+    type = "VexalServerEntry";
+}
+
+bool VexalServerEntry::getBoundingBox(SDoubleBBox& bbox)
+{
+    VexalServerConnectionInfo* record = at(childNumber()) ? srcData->QSConnInfo() : nullptr;
+    return record && record->GetBBox(&bbox);
+}
+
+QMenu* VexalServerEntry::createMenu(QWidget* parentWindow)
+{
+    return menuOf(parentWindow, {tr("Zoom to fit"), tr("&Download all data"), QString(), tr("&Remove"),
+                                 QString(), tr("Display &On"), tr("Display O&ff"), QString(),
+                                 tr("Select All"), tr("Select None"), tr("Invert Selection")});
+}

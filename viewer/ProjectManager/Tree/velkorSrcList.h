@@ -1,0 +1,26 @@
+#pragma once
+// The "WMS Sources" group over the project's WMS source list. Its sources keep no state
+// of their own, so they are interchangeable views of the entries at their rows.
+// GUI thread only.
+#include "ProjectManager/Tree/NamedListGroup.h"
+#include "ProjectManager/Tree/velkorSrc.h"
+
+using SrcGroupBase = NamedListGroup<SrcEntries, SrcEntry, ProxySrcList, ProxySrc, velkorSrc>;
+
+class velkorSrcList : public SrcGroupBase {
+    Q_OBJECT
+public:
+    velkorSrcList(const QString& nm, node* parent, treeModel* mod);
+
+    void setSrcList(SrcEntries* data) { bindList(data); }
+    // False when a source of that name is listed; otherwise the source is appended, shown
+    // and given a node. The count text follows at the next visibility change or removal.
+    bool addChild(SrcEntry* child) { return addEntry(child) != nullptr; }
+    using SrcGroupBase::addChild;
+
+    bool setData(int column, const QVariant& value) override { return setGroupData(column, value); }
+    QMenu* createMenu(QWidget* parentWindow) override;
+    QString getType() override { return "velkor_srcList"; }
+    bool hasPureName() override { return true; }
+    commonDelegate* getDelegate(QWidget* parent) override;
+};
