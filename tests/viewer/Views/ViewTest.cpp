@@ -1,0 +1,282 @@
+// The view against the recording engine and a real feed thread: request ids and the planes
+// each request carries, stale portions handed back undrawn, the blit once a portion of the
+// current request is drawn, the depth map's edges, the range, the provider list, and the
+// feed stopped with the view.
+#include "FakePointsProvider.h"
+#include "RecordingRenderingEngine.h"
+#include "RenderingEngine/RenderingPortionDataFeed.h"
+#include "RenderingEngine/ScanScene.h"
+#include "Views/View.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SceneContext : public ISceneContext {
+public:
+    CrossSectionShaderData crossSectionPlanes(int) const override { return {}; }
+    bool crossSectionsBoundingBox(int, SDoubleBBox&) const override { return false; }
+    bool sectionPlanesForRange(int, Planes&) const override { return false; }
+    int sectionSourceViewId() const override { return 0; }
+    int profileViewId() const override { return 0; }
+    SDoubleBBox profileBoxInProfileCoords() const override { return {}; }
+    SDoubleBBox profileBoxInGlobalCoords() const override { return {}; }
+    bool profileContainsPoint(const CVector3d&) const override { return false; }
+    CVector3d profileFromGlobal(const CVector3d& p) const override { return p; }
+    void drawWithProfile(RenderingEngine&, int, const VertexBufferPtr&, int) const override {}
+    bool isPageEnabledForView(int) const override { return false; }
+    double pagePointWidth(int) const override { return 0.5; }
+    double pageScale(int) const override { return 1.0; }
+    bool isHiResRenderingInProgress() const override { return false; }
+    bool rasterBoundingBox(SDoubleBBox&) const override { return false; }
+    bool modelBoundingBox(SDoubleBBox&) const override { return false; }
+    QVector<SDoubleBBox> serverExtents() const override { return {}; }
+    bool loadedCloudsBox(SDoubleBBox& box) const override
+    {
+        box = SDoubleBBox{0, 0, 0, 100, 100, 10};
+        return true;
+    }
+    void displayParamsChanged() override {}
+    QList<const ISceneView*> views() const override { return {}; }
+    const ISceneView* view(int) const override { return shown; }
+    int pointSizeSlider(int) const override { return 10; }
+    bool pointSizeAutomatic(int) const override { return false; }
+    int brightness(int) const override { return 50; }
+
+    const ISceneView* shown = nullptr; // the view whose clouds make the scene's box
+};
+
+class Portions : public RenderingPortionManager {
+public:
+    void processRenderingPortion(View& view, const RenderingPortionPtr& portion) override
+    {
+        drawn << qMakePair(portion->renderRequestId, portion->count);
+        view.drawPortion(*portion, *engine, true, true);
+    }
+    CVector3d getGlobalOrigin() const override { return CVector3d(1000, 2000, 0); }
+    qint64 getPointBudget(const View&) const override { return budget; }
+
+    RecordingRenderingEngine* engine = nullptr;
+    QList<QPair<int, int>> drawn;
+    qint64 budget = -1;
+};
+
+class Host : public IDisplayOptionsHost {
+public:
+    void requestFullRender(int, bool) override {}
+    void forceRenderingEngineRepaint() override {}
+    void attachModelProvider(int, const ModelProviderPtr&) override {}
+    void detachModelProvider(int, const QString&) override {}
+    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
+};
+
+class Profile : public IViewProfile {
+public:
+    bool isEnabled() const override { return viewId > 0; }
+    int getViewId() const override { return viewId; }
+    SDoubleBBox getBoundingBoxInGlobalCoords() const override { return SDoubleBBox{-1, -2, -3, 4, 5, 6}; }
+    int viewId = -1;
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    ViewTest() : scene(sceneContext, SceneCapacities{1000, 1000, 1000, 1000})
+    {
+        portions.engine = &engine;
+    }
+
+    ViewPtr makeView(int id = 1)
+    {
+        auto camera = CameraPtr::create();
+        camera->setProjection(CAMERA_PROJECTION_ORTHO);
+        camera->zoomBoundingBox(SDoubleBBox{0, 0, 0, 100, 100, 10}, 400, 300);
+        return ViewPtr::create(Viewport(0, 0, 400, 300, id, 0), camera,
+                               ViewContext{scene, portions, host, profile, nullptr, 100});
+    }
+
+    static FeedRequest lastRequest(const QSignalSpy& spy) { return spy.last().at(0).value<FeedRequest>(); }
+
+    SceneContext sceneContext;
+    ScanScene scene;
+    RecordingRenderingEngine engine;
+    Portions portions;
+    Host host;
+    Profile profile;
+};
+
+} // namespace
+
+TEST_F(ViewTest, FreshViewBlitsUntilItsFirstRequest)
+{
+    ViewPtr view = makeView();
+    EXPECT_EQ(view->getRenderRequestId(), 0);
+    EXPECT_EQ(view->getRenderResultId(), 0);
+    view->render(engine);
+    EXPECT_TRUE(engine.calls.join('\n').contains("bindTexture"));
+
+    view->requestFullRender();
+    engine.calls.clear();
+    view->render(engine);
+    EXPECT_FALSE(engine.calls.join('\n').contains("bindTexture")); // previews until a portion is drawn
+}
+
+TEST_F(ViewTest, RequestsCarryIdsPlanesModeAndBudget)
+{
+    ViewPtr view = makeView();
+    portions.budget = 1234;
+    view->getDisplayOptions().setCloudClasses({2});
+    view->setCrossSectionClippingPlanes({CPlane(CVector3d(0, 0, 1), 5)}, {CPlane(CVector3d(0, 0, 1), 7)});
+    QSignalSpy started(view.data(), &View::newRenderingStarted);
+
+    view->requestFullRender();
+    FeedRequest r = lastRequest(started);
+    EXPECT_EQ(r.renderRequestId, 1);
+    EXPECT_EQ(r.view, view.data());
+    EXPECT_EQ(r.globalPlanes.size(), 1 + 4); // the section, then the orthographic camera's sides
+    EXPECT_DOUBLE_EQ(r.globalPlanes[0].GetShift(), 5.0);
+    EXPECT_EQ(r.externalPlanes.size(), 1 + 4);
+    EXPECT_EQ(r.pointBudget, 1234);
+    EXPECT_EQ(r.classes, QSet<short>{2});
+    EXPECT_TRUE(view->isWaitingForPortion());
+
+    view->requestFullRender(false); // the same id: portions on their way stay valid
+    EXPECT_EQ(lastRequest(started).renderRequestId, 1);
+    view->requestFullRender();
+    EXPECT_EQ(lastRequest(started).renderRequestId, 2);
+}
+
+TEST_F(ViewTest, ProfileViewReadsOnlyTheProfileBoxAndAnExportCameraOnlyItsSections)
+{
+    ViewPtr view = makeView(2);
+    QSignalSpy started(view.data(), &View::newRenderingStarted);
+    profile.viewId = 2;
+    view->requestFullRender();
+    FeedRequest r = lastRequest(started);
+    ASSERT_EQ(r.globalPlanes.size(), 6);
+    EXPECT_TRUE(r.externalPlanes.isEmpty());
+    EXPECT_DOUBLE_EQ(r.globalPlanes[0].GetShift(), 1.0); // x >= -1
+
+    profile.viewId = -1;
+    view->camera->convertToHiResCamera();
+    view->setClippingBoxClippingPlanes({CPlane(CVector3d(1, 0, 0), 0)}, {CPlane(CVector3d(1, 0, 0), 1000)});
+    view->requestFullRender();
+    r = lastRequest(started);
+    EXPECT_EQ(r.globalPlanes.size(), 1);
+    EXPECT_EQ(r.externalPlanes.size(), 1);
+}
+
+TEST_F(ViewTest, PortionsOfTheCurrentRequestAreDrawnAndStaleOnesOnlyGoBack)
+{
+    ViewPtr view = makeView();
+    QSignalSpy released(view.data(), &View::renderingPortionReleased);
+    view->requestFullRender();
+    view->requestFullRender();
+
+    auto stale = RenderingPortionPtr::create(view.data(), 1, 10);
+    stale->isLast = true;
+    view->processRenderingPortion(stale);
+    EXPECT_TRUE(portions.drawn.isEmpty());
+    EXPECT_TRUE(view->isWaitingForPortion());
+    EXPECT_EQ(released.size(), 1);
+
+    auto current = RenderingPortionPtr::create(view.data(), 2, 10);
+    current->isLast = true;
+    view->processRenderingPortion(current);
+    ASSERT_EQ(portions.drawn.size(), 1);
+    EXPECT_FALSE(view->isWaitingForPortion());
+    EXPECT_EQ(view->getRenderResultId(), 2);
+    EXPECT_EQ(released.size(), 2);
+}
+
+TEST_F(ViewTest, CloudIsReadThroughTheFeedThreadToTheLastPortion)
+{
+    ViewPtr view = makeView();
+    auto cloud = QSharedPointer<FakePointsProvider>::create("cloud", 450);
+    view->attachPointsProvider(cloud->getCopy());
+    view->attachPointsProvider(cloud->getCopy()); // same source name: ignored
+    EXPECT_EQ(view->getPointsProviders().size(), 1);
+
+    view->requestFullRender({}, {}); // no camera planes: every point is read
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isWaitingForPortion(), 5000);
+    int points = 0;
+    for (const auto& d : portions.drawn) {
+        EXPECT_EQ(d.first, 1);
+        points += d.second;
+    }
+    EXPECT_EQ(points, 450);
+    EXPECT_FLOAT_EQ(view->getPortionRenderingProgress(), 1.0f);
+
+    view->detachPointsProvider("cloud");
+    EXPECT_TRUE(view->getPointsProviders().isEmpty());
+}
+
+TEST_F(ViewTest, DepthMapEdges)
+{
+    ViewPtr view = makeView();
+    EXPECT_EQ(view->depthAt(1.0, 0.5), 0.0);  // column 256 lies outside
+    EXPECT_EQ(view->depthAt(0.5, -0.01), 0.0); // row -2 lies outside
+    // -0.512 truncates to column 0, which is inside; an empty scene holds 0 there too.
+    EXPECT_EQ(view->depthAt(-0.002, 0.5), 0.0);
+    const QImage image = view->depthMapImage(); // one value everywhere: no division by a zero range
+    EXPECT_EQ(image.size(), QSize(256, 256));
+    EXPECT_EQ(qGray(image.pixel(0, 0)), 255);
+}
+
+TEST_F(ViewTest, RangeIsTheExtentOfTheUnprojectedCornersOrTheProfileBox)
+{
+    ViewPtr view = makeView(3);
+    const SDoubleRect range = view->getRange();
+    EXPECT_LT(range.m_XMin, range.m_XMax);
+    EXPECT_NEAR((range.m_XMax - range.m_XMin) / (range.m_YMax - range.m_YMin), 400.0 / 300.0, 1e-6);
+    EXPECT_LE(range.m_XMin, 0.0);
+    EXPECT_GE(range.m_XMax, 100.0);
+
+    profile.viewId = 3;
+    const SDoubleRect box = view->getRange();
+    EXPECT_DOUBLE_EQ(box.m_XMin, -1);
+    EXPECT_DOUBLE_EQ(box.m_YMax, 5);
+}
+
+TEST_F(ViewTest, CameraChangeStartsANewRequestAtTheNextFrame)
+{
+    ViewPtr view = makeView();
+    QSignalSpy started(view.data(), &View::newRenderingStarted);
+    view->prepareRender(); // without anything in the scene there is nothing to fit
+    EXPECT_EQ(started.size(), 0);
+    view->attachPointsProvider(QSharedPointer<FakePointsProvider>::create("cloud", 10));
+    sceneContext.shown = view.data();
+    view->prepareRender(); // a new camera reports a change once
+    EXPECT_EQ(started.size(), 1);
+    view->render(engine);
+    view->prepareRender();
+    EXPECT_EQ(started.size(), 1);
+    view->zoomToPoint(0.5, CVector3d(50, 50, 0));
+    view->prepareRender();
+    EXPECT_EQ(started.size(), 2);
+}
+
+TEST_F(ViewTest, LinkFollowsTheOtherCameraAndUnlinkLetsGo)
+{
+    ViewPtr a = makeView(1);
+    ViewPtr b = makeView(2);
+    b->linkTo(a);
+    EXPECT_TRUE(b->isLinked());
+    EXPECT_EQ(b->getLinkViewId(), 1);
+    b->unlink();
+    EXPECT_FALSE(b->isLinked());
+    EXPECT_EQ(b->getLinkViewId(), -1);
+}
+
+TEST_F(ViewTest, ViewWithARunningFeedGoesAway)
+{
+    ViewPtr view = makeView();
+    view->attachPointsProvider(QSharedPointer<FakePointsProvider>::create("big", 200000));
+    view->requestFullRender();
+    QTest::qWait(10);
+    view.reset(); // the feed thread is stopped and waited for first
+    QTest::qWait(10); // portions posted to the gone view are dropped
+    SUCCEED();
+}
