@@ -1,0 +1,70 @@
+// The zoom-to-scale dialog offscreen: its form, the scale it shows and what OK asks for.
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ZoomToScaleDialog, HasItsForm)
+{
+    ZoomToScaleDialog dialog;
+    EXPECT_EQ(dialog.objectName(), "ZoomToScaleDialog");
+    EXPECT_EQ(dialog.windowTitle(), "Zoom to scale");
+    EXPECT_EQ(dialog.size(), QSize(290, 80));
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    auto* label = dialog.findChild<QLabel*>("label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Scale (meter per pixel):");
+    ASSERT_TRUE(dialog.findChild<QLineEdit*>("editScale"));
+    auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Ok);
+}
+
+TEST(ZoomToScaleDialog, ShowsTheToolsScaleWithThreeDecimals)
+{
+    ZoomToScaleDialog dialog;
+    dialog.zoomToScaleOutput({{"scale", 0.04999}});
+    EXPECT_EQ(dialog.scaleEdit()->text(), "0.050");
+    dialog.zoomToScaleOutput({{"scale", 0.0}});
+    EXPECT_EQ(dialog.scaleEdit()->text(), "0.000");
+}
+
+struct Typed {
+    const char* name;
+    const char* text;
+    double emitted; // 0: nothing
+};
+
+class ZoomToScaleAccept : public ::testing::TestWithParam<Typed> {};
+
+TEST_P(ZoomToScaleAccept, AsksOnlyForAPositiveScale)
+{
+    ZoomToScaleDialog dialog;
+    dialog.show();
+    QSignalSpy zoom(&dialog, &ZoomToScaleDialog::zoomToScale);
+    dialog.scaleEdit()->setText(GetParam().text);
+    dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    if (GetParam().emitted > 0.0) {
+        ASSERT_EQ(zoom.size(), 1);
+        EXPECT_DOUBLE_EQ(zoom[0][0].toDouble(), GetParam().emitted);
+    } else {
+        EXPECT_EQ(zoom.size(), 0);
+    }
+}
+
+const Typed kTyped[] = {
+    {"Scale", "0.050", 0.05}, {"Empty", "", 0.0}, {"Text", "abc", 0.0}, {"Zero", "0", 0.0}, {"Negative", "-1", 0.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ZoomToScaleAccept, ::testing::ValuesIn(kTyped),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -1,0 +1,118 @@
+#pragma once
+// The switchboard between the view window and the interactive tools: fills the one event
+// record for every mouse event, forwards the event to the tool on top, asks the snapper for
+// the nearest cloud point on every pointer move (answers matched by request id), draws the
+// top tool's overlay and the snap marker, relays the tools' status texts, and offers a start
+// slot for every tool. The view window owns one, of the subclass TwoLevelFunctionStack.
+// GUI thread only.
+#include "Common/BaseClass.h"
+#include "FunctionStack/BaseFunction.h"
+#include "FunctionStack/FunctionParams.h"
+#include "FunctionStack/SnapRequest.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+class FunctionContext;
+class RenderingEngine;
+class Viewport;
+
+class FunctionStack : public QObject {
+    Q_OBJECT
+public:
+    // Empty until the event loop first runs: init() then starts the idle tool.
+    explicit FunctionStack(FunctionContext& context);
+    ~FunctionStack() override;
+
+    // Mouse events in a viewport, in window pixels (origin bottom left); each returns the top
+    // tool's answer (true: repaint). Button events leave keyModifiers as the last move set it.
+    bool dataPointBegin(int x, int y, const Viewport& viewport);
+    bool dataPointEnd(int x, int y, const Viewport& viewport);
+    bool breakPointBegin(int x, int y, const Viewport& viewport);
+    bool breakPointEnd(int x, int y, const Viewport& viewport);
+    // Also sends a snap request.
+    bool dynamicUpdate(int x, int y, Qt::KeyboardModifiers keyboardModifiers, const Viewport& viewport);
+    // A wheel step with exactly Ctrl held; the raw delta (120 a notch).
+    bool wheel(int delta);
+    bool backspace();
+    // Once per frame in the viewport of the last event: the top tool, then the snap marker.
+    virtual void render(RenderingEngine& engine);
+
+    int getLastEventViewportId() const { return m_lastEventViewportId; }
+    // The top tool's id; IdleFunctionId while the stack is empty.
+    FunctionId getFunctionOnTop() const;
+    int size() const { return int(m_stack.size()); }
+    // The tool at a level (0 = bottom); null outside the stack.
+    BaseFunctionPtr functionAt(int level) const;
+    const FunctionParams& getFunctionParams() const { return m_functionParams; }
+    // The point the snap marker is drawn at; empty when none.
+    std::optional<CVector3d> getSnapCoords() const { return m_snapCoords; }
+
+    void emitStatusMessageSignal(const QString& message) { emit statusMessageSignal(message); }
+    void emitStatusInfoSignal(const QString& message, MessageLevel level) { emit statusInfoSignal(message, level); }
+
+    // Shows the information box titled "Information" with the message and answers false
+    // when no point cloud and no server download is loaded; the start slots of tools that
+    // need point data call it before anything else.
+    bool requirePointData(const QString& message);
+
+signals:
+    void functionPushed(const QString& name, const QString& status);
+    // Once per removed tool.
+    void functionPopped();
+    // On every pointer move, whether or not snapping is on; only while it is on is the
+    // snapper connected. The request carries the snapshot when anyone listens.
+    void snapStarted(const SnapRequest& request);
+    void statusMessageSignal(const QString& message);
+    void statusInfoSignal(const QString& message, MessageLevel level);
+
+public slots:
+    void init();
+    virtual void pushFunction(const BaseFunctionPtr& function);
+    // Keeps the last tool.
+    virtual void popFunction();
+    // An answer of the snapper (coords relative to the global origin); only the latest
+    // request's answers reach the top tool. Every answer repaints.
+    void snapResult(int snapId, const CVector3d& coords);
+
+    void startIdleFunction();
+    void startRotateCameraFunction();
+    void startZoomRectFunction();
+    void startZoomToScaleFunction();
+    void startChooseFunction();
+    void startCenterFunction();
+    void startCenterOnPointFunction();
+    void startSplitViewHorizontalFunction();
+    void startSplitViewVerticalFunction();
+    void startDefineCameraFunction();
+
+protected:
+    // The base push and pop; the two-level stack builds on them.
+    void basePush(const BaseFunctionPtr& function);
+    void basePop();
+    // Deactivates, removes and reports the top tool (no activation below).
+    void removeTop();
+    void renderSnapMarker(RenderingEngine& engine);
+    template <class Tool, class... Args>
+    void start(Args&&... args)
+    {
+        pushFunction(BaseFunctionPtr(new Tool(m_context, std::forward<Args>(args)...)));
+    }
+
+    FunctionContext& m_context;
+    QList<BaseFunctionPtr> m_stack; // bottom first; the last is the top
+
+private:
+    // Fills x, y and the renderer's part of the record; remembers the viewport.
+    void fillRecord(int x, int y, const Viewport& viewport);
+    void requestSnap();
+    using Handler = bool (BaseFunction::*)(const FunctionParams&);
+    bool forward(Handler handler);
+
+    FunctionParams m_functionParams;
+    int m_lastEventViewportId = 0;
+    int m_snapId = 0;
+    std::optional<CVector3d> m_snapCoords;
+};
