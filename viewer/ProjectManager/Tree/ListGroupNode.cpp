@@ -33,8 +33,6 @@ void ListGroupNode::setFullData(QList<QVariant> params)
     isVisible = params.value(visCol).toBool();
 }
 
-void ListGroupNode::customAction(QString) {}
-
 bool ListGroupNode::setGroupData(int column, const QVariant& value)
 {
     switch (column) {

@@ -15,7 +15,6 @@ public:
     QList<QVariant> getFullData() override;
     // name from entry 0, isVisible from entry visCol
     void setFullData(QList<QVariant> params) override;
-    void customAction(QString action) override;
 
     // Appends or drops item nodes until there is one per list entry.
     void syncWithList();
@@ -37,9 +36,6 @@ protected:
     }
     // Appends the item node as the last row, announced.
     void appendItemNode(node* item);
-    // Takes the item node at `index` out (released later), not announced: the model's
-    // removal announces it.
-    void dropItemNode(int index) { takeChild(index); }
     // The count text follows the children; the group is visible when any child is.
     void recount();
     // Handles nameCol, valueCol (recount) and visCol (each child gets the value, then the

@@ -127,11 +127,9 @@ void node::removeChild(int index)
     delete childs.takeAt(index);
 }
 
-node* node::takeChild(int index)
+void node::takeChild(int index)
 {
-    node* taken = childs.takeAt(index);
-    taken->deleteLater();
-    return taken;
+    childs.takeAt(index)->deleteLater();
 }
 
 int node::columnCount()

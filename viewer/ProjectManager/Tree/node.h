@@ -100,5 +100,5 @@ protected:
     static INodeDialogFactory& dialogFactory();
     // Takes child `index` out of `childs` without destroying it: it is released later,
     // because the node may be on the call stack (a menu of its own).
-    node* takeChild(int index);
+    void takeChild(int index);
 };

@@ -5,6 +5,7 @@
 #include "ProjectManager/Tree/VexalServerEntries.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
+#include "Server/VexalServerConnectionInfos.h"
 #include "Settings/ListEntries.h"
 
 #include <QBrush>
@@ -24,16 +25,17 @@ treeModel::treeModel(IProjectTreeHost& host, const ProjectTreeLists& lists, QObj
     QSCEntries = new VexalServerEntries(tr("Server connections"), rootNode, this);
     missions = new MissionGroupNode(tr("Mission"), rootNode, this);
 
+    // The Models group is kept but not shown. The groups are in place before they are
+    // bound, so that the rows of entries already listed are announced under them.
+    for (node* group : std::initializer_list<node*>{lasEntries, dwnEntries, ImgEntries, QSCEntries,
+                                                     WmsEntries, missions})
+        rootNode->addChild(group);
+
     lasEntries->setSrcList(lists.clouds);
     ImgEntries->setSrcList(lists.rasters);
     dwnEntries->setSrcList(lists.downloads);
     WmsEntries->setSrcList(lists.wmsSources);
     QSCEntries->setSrcList(lists.connections);
-
-    // The Models group is kept but not shown.
-    for (node* group : std::initializer_list<node*>{lasEntries, dwnEntries, ImgEntries, QSCEntries,
-                                                     WmsEntries, missions})
-        rootNode->addChild(group);
 }
 
 treeModel::~treeModel()
@@ -198,6 +200,11 @@ void treeModel::emitSomChanged()
 bool treeModel::isAnyCloudLoaded()
 {
     return m_lists.clouds && m_lists.clouds->count() > 0;
+}
+
+bool treeModel::isServerDownloading() const
+{
+    return m_lists.connections && m_lists.connections->IsDownloading();
 }
 
 void treeModel::itemClicked(QModelIndex id)

@@ -47,6 +47,8 @@ public:
     void viewVisibilityChanged(QMap<int, QString> a_ViewState);
     void emitSomChanged();
     bool isAnyCloudLoaded();
+    // A server download runs (the connection list's flag); false without a list.
+    bool isServerDownloading() const;
 
     IProjectTreeHost& host() const { return m_host; }
     const ProjectTreeLists& lists() const { return m_lists; }

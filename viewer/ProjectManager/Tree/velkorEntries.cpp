@@ -4,7 +4,6 @@
 #include "ProjectManager/Tree/ProxyEntry.h"
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntry.h"
-#include "Server/VexalServerConnectionInfos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -196,10 +195,8 @@ QMenu* velkorEntries::createMenu(QWidget* parentWindow)
         entries << QString() << tr("Export Selected");
 
     QMenu* menu = menuOf(parentWindow, entries);
-    if (downloads) {
-        const VexalServerConnectionInfos* connections = model->lists().connections;
-        menu->actions().first()->setEnabled(!(connections && connections->IsDownloading()));
-    }
+    if (downloads)
+        menu->actions().first()->setEnabled(!model->isServerDownloading()); // "&Download"
     return menu;
 }
 

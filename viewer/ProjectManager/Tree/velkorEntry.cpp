@@ -5,7 +5,6 @@
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 #include "ProjectManager/Tree/ProxyEntry.h"
 #include "ProjectManager/Tree/treeModel.h"
-#include "Server/VexalServerConnectionInfos.h"
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
@@ -169,10 +168,8 @@ QMenu* velkorEntry::createMenu(QWidget* parentWindow)
         entries << QString() << tr("Export Selected");
 
     QMenu* menu = menuOf(parentWindow, entries);
-    if (downloads) {
-        const VexalServerConnectionInfos* connections = model->lists().connections;
-        menu->actions().first()->setEnabled(!(connections && connections->IsDownloading()));
-    }
+    if (downloads)
+        menu->actions().first()->setEnabled(!model->isServerDownloading()); // "&Download"
     return menu;
 }
 
