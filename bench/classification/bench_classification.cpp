@@ -1,12 +1,16 @@
 // Classification benchmark (run from a Release build).
 //
-//   bench_classification [million_points=10] [--no-single] [--threads=N]
+//   bench_classification [million_points=10] [--no-single] [--threads=N] [--runs=N]
 //
 // 1. The default ground classification on the ISPRS filter-test samples and a classified
 //    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
 //    accepted as ground), total error, Cohen's kappa and the time.
 // 2. The full default sequence (all classes) on a generated survey of the given size, in points
-//    per second with one thread and with all cores.
+//    per second with one thread and with all cores: the best of --runs runs (default 1).
+//
+// Every figure carries the hash of its class array (a change that keeps the classes keeps the
+// hashes), the peak resident memory of the process during the run and the machine's load
+// average (on a shared machine the figures are only comparable at similar loads).
 //
 // The library's console messages go to /dev/null while it runs; the figures go to stdout.
 
@@ -22,6 +26,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +116,34 @@ double processorSeconds()
            + 1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// The peak resident memory of the process is reset before each run (the kernel's "clear_refs"
+// 5), so that each figure gets its own peak; in MB, 0 where the kernel does not offer it.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kb = 0.0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0.0;
+}
+
+double loadAverage()
+{
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -119,6 +153,7 @@ std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std
                             Calculation_Mode mode, double& time)
 {
     std::vector<short> classes(count, 1);   // unclassified in: the reference never reaches the library
+    resetPeakMemory();
     quietly([&] {
         Calssification_Controll controller;
         controller.set_message_level(0);
@@ -155,16 +190,16 @@ void groundAccuracy(const std::string& label, const std::string& path)
     const double pe = ((a + b) * (a + cc) + (cc + d) * (b + d)) / (double(n) * n);
     const double kappa = (po - pe) / (1.0 - pe);
     std::printf("%-16s %7d pts  Type I %6.2f %%  Type II %6.2f %%  total %6.2f %%  kappa %6.2f %%  %.3f s"
-                "  (%.2f M pts/s)  classes %016llx\n",
+                "  (%.2f M pts/s, peak %.0f MB)  classes %016llx\n",
                 label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa, time, n / time / 1e6,
-                static_cast<unsigned long long>(classHash(result)));
+                peakMemoryMB(), static_cast<unsigned long long>(classHash(result)));
     double allTime = 0.0;
     const std::vector<short> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime);
-    std::printf("%-16s all classes %.3f s  classes %016llx\n", label.c_str(), allTime,
+    std::printf("%-16s all classes %.3f s  (peak %.0f MB)  classes %016llx\n", label.c_str(), allTime, peakMemoryMB(),
                 static_cast<unsigned long long>(classHash(all)));
 }
 
-void throughput(double millions, bool single, int cores)
+void throughput(double millions, bool single, int cores, int runs)
 {
     SyntheticSurveyOptions o;
     o.density = 8.0;
@@ -180,20 +215,38 @@ void throughput(double millions, bool single, int cores)
     std::printf("generated survey: %d points, %.0f x %.0f m, %d buildings, %d trees, %d bushes\n", n, o.width, o.depth,
                 o.buildings, o.trees, o.bushes);
 
+    // The best of `runs` runs; every run must give the same classes.
     auto runWith = [&](int threads) {
         omp_set_num_threads(threads);
-        double time = 0.0;
-        const double cpu0 = processorSeconds();
-        const std::vector<short> result = classify(s.coordinates, s.lastReturn, n, ALL_CLASSES, time);
-        const double cpu = processorSeconds() - cpu0;
+        double best = 0.0, bestCpu = 0.0, peak = 0.0, loadBefore = loadAverage(), loadAfter = 0.0;
+        std::uint64_t hash = 0;
         int agree = 0;
-        for (int i = 0; i < n; ++i)
-            agree += result[i] == s.truth[i] || (s.truth[i] >= 3 && s.truth[i] <= 5 && result[i] >= 3 && result[i] <= 5);
-        std::printf("all classes, %d thread%s: %.2f M pts/s (%.1f s, processor %.1f s; %.1f %% of points in their"
-                    " generated class or vegetation band)  classes %016llx\n",
-                    threads, threads == 1 ? "" : "s", n / time / 1e6, time, cpu, 100.0 * agree / n,
-                    static_cast<unsigned long long>(classHash(result)));
-        return n / time;
+        for (int r = 0; r < runs; ++r) {
+            double time = 0.0;
+            const double cpu0 = processorSeconds();
+            const std::vector<short> result = classify(s.coordinates, s.lastReturn, n, ALL_CLASSES, time);
+            const double cpu = processorSeconds() - cpu0;
+            peak = std::max(peak, peakMemoryMB());
+            const std::uint64_t h = classHash(result);
+            if (r > 0 && h != hash)
+                std::printf("  run %d gave other classes: %016llx\n", r + 1, static_cast<unsigned long long>(h));
+            hash = h;
+            if (r == 0 || time < best) {
+                best = time;
+                bestCpu = cpu;
+            }
+            if (r == 0) {
+                for (int i = 0; i < n; ++i)
+                    agree += result[i] == s.truth[i]
+                             || (s.truth[i] >= 3 && s.truth[i] <= 5 && result[i] >= 3 && result[i] <= 5);
+            }
+        }
+        loadAfter = loadAverage();
+        std::printf("all classes, %d thread%s: %.3f M pts/s (best of %d: %.2f s, processor %.2f s; peak %.0f MB;"
+                    " load %.1f-%.1f; %.1f %% of points in their generated class or vegetation band)  classes %016llx\n",
+                    threads, threads == 1 ? "" : "s", n / best / 1e6, runs, best, bestCpu, peak, loadBefore, loadAfter,
+                    100.0 * agree / n, static_cast<unsigned long long>(hash));
+        return n / best;
     };
     const double all = runWith(cores);
     if (single) {
@@ -209,9 +262,12 @@ int main(int argc, char** argv)
     double millions = 10.0;
     bool single = true;
     int cores = omp_get_num_procs();
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-single") == 0)
             single = false;
+        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            runs = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strncmp(argv[i], "--threads=", 10) == 0)
             cores = std::max(1, std::atoi(argv[i] + 10));
         else
@@ -223,6 +279,6 @@ int main(int argc, char** argv)
     groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
     groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
     groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
-    throughput(millions, single, cores);
+    throughput(millions, single, cores, runs);
     return 0;
 }
