@@ -4,12 +4,32 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
 #include <vector>
+
+void Point_Data::require_finite(double x, double y, double z, std::size_t index)
+{
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
+        return;
+    std::ostringstream text;
+    text << "point " << index << " has a coordinate that is not a finite number (" << x << ", " << y << ", " << z
+         << "); no points loaded";
+    throw std::invalid_argument(text.str());
+}
 
 void Point_Data::loadBufferData(const float* coordinates, const short* classes,
                                 const bool* isLast, int count)
 {
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* c = coordinates + 3 * i;
+        if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) {
+            drop_records();   // a refused load leaves nothing to classify, not the previous points
+            require_finite(c[0], c[1], c[2], i);
+        }
+    }
     if (n > 0) {
         bounds = {coordinates[0], coordinates[0], coordinates[1], coordinates[1],
                   coordinates[2], coordinates[2]};

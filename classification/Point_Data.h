@@ -25,7 +25,9 @@ public:
     const Classification_GPU_Data& context() const { return *m_context; }
 
     // Builds one record per point, centred on the points' bounding box, and hands them to
-    // the context. coordinates: 3 x count floats; classes, isLast: count entries.
+    // the context. coordinates: 3 x count floats; classes, isLast: count entries. A coordinate
+    // that is not a finite number refuses the whole load (std::invalid_argument) and leaves
+    // no points held.
     void loadBufferData(const float* coordinates, const short* classes, const bool* isLast,
                         int count);
     // Copies the class of every record into classes when count matches the number held;
@@ -61,6 +63,9 @@ public:
 
 private:
     void drop_las_points();
+    // Grids are sized from the coordinates: a NaN or an infinity must not get that far.
+    // Throws std::invalid_argument naming the point.
+    static void require_finite(double x, double y, double z, std::size_t index);
 
     struct Las_Data;   // header and points of the last LAS file read
 

@@ -104,6 +104,7 @@ void Point_Data::load_las(const std::string& path)
                 r.x = (p.x - h.minX) - hx;
                 r.y = (p.y - h.minY) - hy;
                 r.z = (p.z - h.minZ) - hz;
+                require_finite(r.x, r.y, r.z, static_cast<std::size_t>(read));   // a damaged scale or offset
                 r.class_idx = p.classification;
                 r.is_last = p.returnNumber == p.numberOfReturns ? 1 : 0;
                 records.push_back(r);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -250,6 +251,22 @@ TEST(ControllerBuffers, MissingArraysAreRefusedWithAMessage)
     c.loadBufferData(nullptr, nullptr, nullptr, 3);
     c.run(GROUND);
     EXPECT_THAT(capture.text(), HasSubstr("ERROR! Calssification_Controll::loadBufferData -"));
+    EXPECT_THAT(capture.text(), HasSubstr("ERROR! Data not loaded!"));
+}
+
+TEST(ControllerBuffers, NonFiniteCoordinatesAreRefusedWithAMessage)
+{
+    Calssification_Controll c;
+    SmallCloud cloud;
+    cloud.xyz[4] = std::numeric_limits<float>::quiet_NaN();
+    CoutCapture capture;
+    c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
+    c.run(ALL_CLASSES);
+    std::vector<short> out(4, 42);
+    c.saveClassesToBuffer(out.data(), 4);
+    EXPECT_EQ(out, std::vector<short>(4, 42));
+    EXPECT_THAT(capture.text(), HasSubstr("ERROR! Calssification_Controll::loadBufferData - point 1 has a coordinate "
+                                          "that is not a finite number"));
     EXPECT_THAT(capture.text(), HasSubstr("ERROR! Data not loaded!"));
 }
 

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 using ::testing::ElementsAre;
@@ -187,6 +188,39 @@ TEST_F(LasFiles, BrokenFileThrowsNamingItAndLeavesNoData)
                 ::testing::ThrowsMessage<std::runtime_error>(HasSubstr(bad)));
     EXPECT_FALSE(data.has_points());
     EXPECT_EQ(data.kept_las_points(), 0u);
+}
+
+// A header whose scale, offset or bounds are not finite numbers gives coordinates that are
+// not either: refused naming the file (the scales by the LAS layer itself) before anything is
+// sized from them.
+TEST_F(LasFiles, NonFiniteHeaderValuesAreRefusedNamingTheFile)
+{
+    struct Case {
+        const char* name;
+        std::streamoff at;   // of the double in the LAS header
+        double value;
+    };
+    const Case cases[] = {
+        {"NaN y offset", 163, std::numeric_limits<double>::quiet_NaN()},
+        {"infinite x scale", 131, std::numeric_limits<double>::infinity()},
+        {"NaN maximum z", 211, std::numeric_limits<double>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeSmall(std::string(c.name) + ".las", {1, 1, 1}, {{1, 1}, {1, 1}, {1, 1}});
+        {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(c.at);
+            f.write(reinterpret_cast<const char*>(&c.value), sizeof c.value);
+        }
+        Calssification_Controll controller;
+        CoutCapture capture;
+        EXPECT_THAT([&] { controller.las_load(path); },
+                    ::testing::ThrowsMessage<std::runtime_error>(
+                        ::testing::AllOf(HasSubstr(path), HasSubstr("finite"))))
+            << c.name;
+        controller.run(ALL_CLASSES);
+        EXPECT_THAT(capture.text(), HasSubstr("ERROR! Data not loaded!")) << c.name;
+    }
 }
 
 TEST_F(LasFiles, UnopenableFileIsReported)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 using ::testing::ElementsAre;
 
@@ -76,6 +78,37 @@ TEST(PointDataLoad, SecondLoadReplacesTheFirst)
     data.loadBufferData(b.xyz.data(), b.classes.data(), b.last.get(), b.count());
     ASSERT_EQ(data.held_points(), 1);
     EXPECT_EQ(data.context().get_points()[0].class_idx, 6);
+}
+
+// Grids are sized from the coordinates: a NaN or an infinity anywhere refuses the whole load,
+// and a refused load leaves nothing of an earlier one to classify.
+TEST(PointDataLoad, NonFiniteCoordinatesAreRefusedAndLeaveNoPoints)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> xyz;
+        const char* point;
+    };
+    const Case cases[] = {
+        {"NaN y of the first point", {0, nan, 0, 1, 1, 1}, "point 0 "},
+        {"infinite x", {0, 0, 0, inf, 1, 1}, "point 1 "},
+        {"minus infinite z", {0, 0, 0, 1, 1, -inf}, "point 1 "},
+    };
+    for (const Case& c : cases) {
+        Point_Data data;
+        Cloud before({0, 0, 0, 4, 4, 4}, {2, 2}, {1, 1});
+        data.loadBufferData(before.xyz.data(), before.classes.data(), before.last.get(), before.count());
+        Cloud cloud(c.xyz, {1, 1}, {1, 1});
+        EXPECT_THAT([&] { data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 2); },
+                    ::testing::ThrowsMessage<std::invalid_argument>(::testing::AllOf(
+                        ::testing::HasSubstr(c.point), ::testing::HasSubstr("not a finite number"))))
+            << c.name;
+        EXPECT_FALSE(data.has_points()) << c.name;
+        EXPECT_FALSE(data.context().is_data_loaded()) << c.name;
+        EXPECT_EQ(data.held_points(), 0) << c.name;
+    }
 }
 
 TEST(PointDataSave, ReturnsTheClassesOnlyForTheMatchingCount)
