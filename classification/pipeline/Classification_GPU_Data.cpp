@@ -1,6 +1,7 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include "pipeline/detail/DeviceArrays.h"
+#include "pipeline/detail/HostMemory.h"
 #include "pipeline/detail/Launch.h"
 
 #include <cstdio>
@@ -34,10 +35,21 @@ std::unique_ptr<DeviceBackend> chooseBackend(std::string& why)
     return quillant::pipeline::makeOmpBackend();
 }
 
+// Half the host's memory, or of what the process's address-space and data limits leave.
+std::uint64_t defaultMemoryBudget()
+{
+    const std::uint64_t physical = quillant::pipeline::physicalMemory();
+    const std::uint64_t limit = quillant::pipeline::limitHeadroom();
+    return (physical < limit ? physical : limit) / 2;
+}
+
 } // namespace
 
 Classification_GPU_Data::Classification_GPU_Data()
 {
+    m_memory_budget = defaultMemoryBudget();
+    if (const char* env = std::getenv("QUILLANT_MEMORY_BUDGET"); env && std::strtoull(env, nullptr, 10) > 0)
+        m_memory_budget = std::strtoull(env, nullptr, 10);
     std::string why;
     m_backend = chooseBackend(why);
     m_dev = std::make_unique<DeviceArrays>(*m_backend);
@@ -97,6 +109,31 @@ std::span<const CF_DecompositionGroups> Classification_GPU_Data::get_host_groups
     return m_h_groups;
 }
 
+std::span<const CF_GroupCoordinates> Classification_GPU_Data::get_host_group_coordinates() const
+{
+    return m_h_group_coordinates;
+}
+
+std::vector<int> Classification_GPU_Data::neighbour_cells(int cell) const
+{
+    const int slots = quillant::pipeline::neighbourSlots(m_grid);
+    std::vector<std::int32_t> list(static_cast<std::size_t>(slots));
+    if (cell < 0 || cell >= m_groups_count)
+        return {};
+    m_backend->copyToHost(list.data(), m_dev->neighbours.get() + static_cast<std::int64_t>(cell) * slots,
+                          sizeof(std::int32_t) * slots);
+    std::vector<int> cells;
+    for (std::int32_t c : list)
+        if (c >= 0)
+            cells.push_back(c);
+    return cells;
+}
+
+void Classification_GPU_Data::set_memory_budget(std::uint64_t bytes)
+{
+    m_memory_budget = bytes > 0 ? bytes : defaultMemoryBudget();
+}
+
 void Classification_GPU_Data::set_input_classes(const int* mask, int n)
 {
     print_message("Setting Input Classes", 2);
@@ -117,6 +154,7 @@ bool Classification_GPU_Data::sync_to_host()
     m_h_points.resize(m_points_count);
     m_h_index_to_group.resize(m_points_count);
     m_h_groups.resize(m_groups_count);
+    m_h_group_coordinates.resize(m_groups_count);
     auto copyBack = [&](void* dst, const void* src, std::int64_t available, std::int64_t wanted, std::size_t size) {
         const std::int64_t n = available < wanted ? available : wanted;
         if (n > 0 && src)
@@ -131,6 +169,8 @@ bool Classification_GPU_Data::sync_to_host()
              sizeof(CF_IndexToGroup));
     copyBack(m_h_groups.data(), m_dev->groups.get(), m_dev->groups.size(), m_groups_count,
              sizeof(CF_DecompositionGroups));
+    copyBack(m_h_group_coordinates.data(), m_dev->groupCoordinates.get(), m_dev->groupCoordinates.size(),
+             m_groups_count, sizeof(CF_GroupCoordinates));
     return true;
 }
 
@@ -141,6 +181,8 @@ bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y,
     // The point array of the same size is reused; the grid's arrays go before the new grid's
     // memory estimate is taken.
     m_dev->groups.reset();
+    m_dev->groupCoordinates.reset();
+    m_dev->neighbours.reset();
     m_dev->indexToGroup.reset();
     m_dev->sortedPoints.reset();
     const bool deviceCurrent = m_host_points_current && m_dev->points.size() == static_cast<std::int64_t>(m_h_points.size());
@@ -163,21 +205,11 @@ bool Classification_GPU_Data::decompose_2d(double size_x, double size_y)
 void Classification_GPU_Data::release_buffers()
 {
     m_host_points_current = false;
-    m_dev->points.reset();
-    m_dev->groups.reset();
-    m_dev->indexToGroup.reset();
-    m_dev->groundModel.reset();
-    m_dev->groundModelBefore.reset();
-    m_dev->inputClasses.reset();
-    m_dev->sortedPoints.reset();
-    m_dev->sortedPosition.reset();
-    m_dev->sortedClass.reset();
-    m_dev->cellChanged.reset();
-    m_dev->cellActive.reset();
-    m_dev->cellLowest.reset();
+    m_dev->release();
     m_h_points = {};
     m_h_index_to_group = {};
     m_h_groups = {};
+    m_h_group_coordinates = {};
     m_input_classes.clear();
     m_groups_count = 0;
     m_points_count = 0;
@@ -207,6 +239,12 @@ void Classification_GPU_Data::check_allocation(bool ok, const char* method, cons
     throw std::runtime_error(text);
 }
 
+double Classification_GPU_Data::held_bytes() const
+{
+    return static_cast<double>(m_dev->bytes())
+           + (m_backend->isGpu() ? 0.0 : static_cast<double>(sizeof(CF_Point) * m_h_points.size()));
+}
+
 int Classification_GPU_Data::block_size() const
 {
     const int t = static_cast<int>(static_cast<float>(m_backend->maxThreadsPerBlock()) * m_thread_fraction);
@@ -219,6 +257,9 @@ KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
     v.points = m_dev->points.get();
     v.itg = m_dev->indexToGroup.get();
     v.groups = m_dev->groups.get();
+    v.coords = m_dev->groupCoordinates.get();
+    v.neighbours = m_dev->neighbours.get();
+    v.slots = quillant::pipeline::neighbourSlots(m_grid);
     v.grid = m_grid;
     v.mask = m_dev->inputClasses.get();
     v.maskSize = static_cast<int>(m_dev->inputClasses.size());
@@ -274,8 +315,7 @@ const std::uint8_t* Classification_GPU_Data::active_cells(const KernelView& view
                                                   m_dev->cellChanged.get()},
            m_groups_count, T0);
     launch("k_markActiveCells",
-           quillant::pipeline::k_markActiveCells{m_dev->cellChanged.get(), view.groups, m_dev->cellActive.get(),
-                                                 view.grid},
+           quillant::pipeline::k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
            m_groups_count, T0);
     return m_dev->cellActive.get();
 }

@@ -57,7 +57,10 @@ public:
     bool sync_to_host();
 
     // Uploads the host copy and decomposes it into cells of the given sizes (size_z 0: one
-    // cell over the whole height). False, changing nothing, while no points are loaded.
+    // cell over the whole height). False, changing nothing, while no points are loaded. The
+    // cells grow (by 0.5 in every direction per step, as many steps as needed) while the grid
+    // would have more columns than its points justify or the run would exceed the memory budget
+    // or the device's free memory.
     bool upload_and_decompose(double size_x, double size_y, double size_z);
     bool decompose_2d(double size_x, double size_y);
 
@@ -94,10 +97,15 @@ public:
     int get_device_index() const { return m_device_index; }
     float get_thread_fraction() const { return m_thread_fraction; }
     const CF_DecompositionGridParameters& get_grid() const { return m_grid; }
+    // Occupied cells of the grid in force (only they have records).
     std::int64_t get_groups_count() const { return m_groups_count; }
     int get_points_count() const { return m_points_count; }
     std::span<const CF_IndexToGroup> get_host_index_to_group() const;
     std::span<const CF_DecompositionGroups> get_host_groups() const;
+    std::span<const CF_GroupCoordinates> get_host_group_coordinates() const;
+    // The occupied cells adjacent to an occupied cell of the grid in force (itself included), in
+    // ascending place in the grid: those its neighbourhood walks read (for inspection).
+    std::vector<int> neighbour_cells(int cell) const;
     int get_host_points_count() const { return static_cast<int>(m_h_points.size()); }
     std::int64_t get_host_groups_count() const { return static_cast<std::int64_t>(m_h_groups.size()); }
     // The input-class mask last uploaded (host view, for inspection).
@@ -106,6 +114,13 @@ public:
     bool is_using_gpu() const;
     // "CUDA <device name>" or "CPU (OpenMP, <n> threads)".
     std::string get_backend_name() const;
+
+    // Bytes the context may hold (its device arrays, and its host copy where the device is the
+    // host); grids are coarsened to keep within it. 0 restores the default: half the host's
+    // memory, or of what the process's address-space limit leaves. The environment variable
+    // QUILLANT_MEMORY_BUDGET (bytes) sets the same at construction.
+    void set_memory_budget(std::uint64_t bytes);
+    std::uint64_t get_memory_budget() const { return m_memory_budget; }
 
     // --- CPU back-end settings: let tests drive the memory-shortage and launch paths -----
     // Free "device" memory the CPU back end reports (bytes); 0 = the system's available memory.
@@ -233,11 +248,14 @@ private:
     // neighbourhood changed class since, for the next launch of the same pass.
     const std::uint8_t* active_cells(const quillant::pipeline::KernelView& view);
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
+    // Bytes the context holds: its device arrays, and its host copy where the device is the host.
+    double held_bytes() const;
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
 
     int m_message_level = 4;
+    std::uint64_t m_memory_budget = 0;
     bool m_data_loaded = false;
     int m_device_index = 0;
     float m_thread_fraction = 1.0f;
@@ -252,4 +270,5 @@ private:
     bool m_host_points_current = false;
     std::vector<CF_IndexToGroup> m_h_index_to_group;
     std::vector<CF_DecompositionGroups> m_h_groups;
+    std::vector<CF_GroupCoordinates> m_h_group_coordinates;
 };

@@ -7,6 +7,7 @@
 #include <cuda_runtime.h>
 #include <thrust/count.h>
 #include <thrust/execution_policy.h>
+#include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
 #include <thrust/transform.h>
@@ -108,9 +109,13 @@ public:
     {
         return thrust::transform_reduce(thrust::device, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
     }
-    void sortByGroup(CF_IndexToGroup* itg, int n) override
+    void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
-        thrust::stable_sort(thrust::device, itg, itg + n, compareITG());
+        thrust::stable_sort_by_key(thrust::device, places, places + n, itg);
+    }
+    void inclusiveScan(std::int32_t* values, int n) override
+    {
+        thrust::inclusive_scan(thrust::device, values, values + n, values);
     }
     std::int64_t countClass(const CF_Point* points, int n, int cls) override
     {

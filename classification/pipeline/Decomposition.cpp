@@ -1,6 +1,12 @@
-// Decomposition of the points on the device into a regular grid of cells: limits, cell counts
-// (cells grow while the device lacks memory for the grid), the cell of every point, the sort
-// by cell and the range of sorted positions of every cell.
+// Decomposition of the points on the device into a regular grid of cells: limits, cell counts,
+// the cell of every point, the sort by cell, and for every occupied cell the range of sorted
+// positions it holds, its place in the grid and its adjacent occupied cells.
+//
+// Only occupied cells are held, so the grid's memory follows the points; what still follows
+// the extent (the columns of the grid, and the ground model over every cell of a grid of one
+// layer) is bounded by a number of columns per point. The cells grow, as when the device
+// lacks memory, until the grid keeps within that bound and the whole run within the memory
+// budget and the device's free memory.
 
 #include "pipeline/Classification_GPU_Data.h"
 
@@ -15,15 +21,47 @@ using namespace quillant::pipeline;
 
 namespace {
 
-constexpr double kIndexToGroupBytes = 8.0;   // per point, as the estimate has always counted them
-constexpr double kGroupBytes = 12.0;         // per cell
-constexpr double kUsableMemoryShare = 0.8;
+constexpr double kUsableMemoryShare = 0.8;      // of the device's free memory, for what a grid adds
+constexpr double kColumnsPerPoint = 16.0;       // columns of the grid (ix, iy) a point may bring...
+constexpr double kMinColumns = 65536.0;         // ...beyond this many, which any survey may have
+constexpr double kMaxCells = 4.0e18;            // places of cells count in 64 bits
+constexpr double kMaxAxisCells = 2147483647.0;  // cell indices along an axis count in 32 bits
 
-std::int64_t cellCount(double extent, double size)
+// Bytes a run holds per point once the grid is built: the records (and the host copy, when the
+// device is the host), index-to-group, sort keys and cell numbers, the sort's scratch, the
+// sorted copy and the class tracking of the repeated passes.
+double bytesPerPoint(bool deviceIsHost)
 {
-    const double n = std::trunc(extent / size + 1.0);
-    return n >= 9.0e15 ? static_cast<std::int64_t>(9.0e15) : static_cast<std::int64_t>(n);
+    const double records = sizeof(CF_Point) * (deviceIsHost ? 2.0 : 1.0);
+    return records + sizeof(CF_IndexToGroup) + sizeof(std::int64_t) + sizeof(std::int32_t) + 32.0   // sort
+           + sizeof(CF_Point) + 2.0 * sizeof(std::int32_t);
 }
+
+// Bytes per occupied cell: its records, neighbour list, the flags and lowest heights of the
+// repeated passes and the height ranges of the height index.
+double bytesPerCell(int slots)
+{
+    return sizeof(CF_DecompositionGroups) + sizeof(CF_GroupCoordinates) + slots * sizeof(std::int32_t) + 2.0
+           + sizeof(double) + 2.0 * sizeof(double);
+}
+
+// Bytes per column of the grid: the column index of the neighbour search and, on a grid of one
+// layer (the low-point correction's), the ground model and its spreading copy over every cell.
+double bytesPerColumn(bool oneLayer)
+{
+    return 2.0 * sizeof(std::int32_t) + (oneLayer ? 2.0 * sizeof(CF_GroundModel) : 0.0);
+}
+
+double cellCount(double extent, double size)
+{
+    return std::trunc(extent / size + 1.0);
+}
+
+struct GridShape {
+    double size_x, size_y, size_z;
+    double n_x, n_y, n_z;
+    double columns, cells, bytes;
+};
 
 } // namespace
 
@@ -48,87 +86,152 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     print_message("Min Z: ", g.min_z, 4);
     print_message("Max Z: ", g.max_z, 4);
 
-    std::int64_t nx = 0, ny = 0, nz = 0, groups = 0;
-    for (;;) {
-        if (size_z == 0.0)
-            size_z = (g.max_z - g.min_z) + 100.0;
-        if (!(size_x > 0.0) || !(size_y > 0.0) || !(size_z > 0.0) || !std::isfinite(size_x)
-            || !std::isfinite(size_y) || !std::isfinite(size_z)) {
-            std::ostringstream text;
-            text << "Classification_GPU_Data::decompose - cell sizes must be positive, got " << size_x << " x "
-                 << size_y << " x " << size_z;
-            throw std::runtime_error(text.str());
-        }
-        nx = cellCount(g.max_x - g.min_x, size_x);
-        ny = cellCount(g.max_y - g.min_y, size_y);
-        nz = cellCount(g.max_z - g.min_z, size_z);
-        // 64-bit (and in the estimate floating-point) counts: small cells over a large tile
-        // must not wrap around.
-        const double cells = static_cast<double>(nx) * static_cast<double>(ny) * static_cast<double>(nz);
-        groups = cells >= 9.0e18 ? std::numeric_limits<std::int64_t>::max() : nx * ny * nz;
-        const double free = static_cast<double>(m_backend->freeMemory());
-        const double needed = m_points_count * kIndexToGroupBytes + cells * kGroupBytes;
-        print_message("Free memory", free / 1e9, 4);
-        print_message("Theoretical memory", needed / 1e9, 4);
-        print_message("Free memory", free / 1e9, 4);
-        if (!(needed > kUsableMemoryShare * free))
-            break;
-        if (nx == 1 && ny == 1 && nz == 1) {
-            std::ostringstream text;
-            text << "Classification_GPU_Data::decompose - not enough device memory to decompose " << m_points_count
-                 << " points: the grid needs " << needed << " bytes, " << kUsableMemoryShare * 100.0
-                 << " % of the free " << free << " bytes on " << m_backend->name();
-            print_message("ERROR!", text.str(), 0);
-            throw std::runtime_error(text.str());
-        }
-        size_x += 0.5;
-        print_message("Not enough memory, increasing groups size: ", size_x, 1);
-        size_z += 0.5;
-        size_y += 0.5;
-    }
-    if (groups > std::numeric_limits<std::int32_t>::max()) {
+    if (size_z == 0.0)
+        size_z = (g.max_z - g.min_z) + 100.0;
+    const double extent[3] = {g.max_x - g.min_x, g.max_y - g.min_y, g.max_z - g.min_z};
+    if (!(size_x > 0.0) || !(size_y > 0.0) || !(size_z > 0.0) || !std::isfinite(size_x) || !std::isfinite(size_y)
+        || !std::isfinite(size_z) || !std::isfinite(extent[0]) || !std::isfinite(extent[1])
+        || !std::isfinite(extent[2])) {
         std::ostringstream text;
-        text << "Classification_GPU_Data::decompose - a grid of " << nx << " x " << ny << " x " << nz
-             << " cells exceeds the " << std::numeric_limits<std::int32_t>::max()
-             << " cells a decomposition can index; use larger cells than " << size_x << " x " << size_y << " x "
-             << size_z;
-        print_message("ERROR!", text.str(), 0);
+        text << "Classification_GPU_Data::decompose - cell sizes must be positive and the cloud finite, got cells of "
+             << size_x << " x " << size_y << " x " << size_z << " over " << extent[0] << " x " << extent[1] << " x "
+             << extent[2];
         throw std::runtime_error(text.str());
     }
-    g.n_x = static_cast<std::int32_t>(nx);
-    g.n_y = static_cast<std::int32_t>(ny);
-    g.n_z = static_cast<std::int32_t>(nz);
-    g.size_x = size_x;
-    g.size_y = size_y;
-    g.size_z = size_z;
-    m_grid = g;
-    m_groups_count = groups;
 
-    print_message("Generating connectors: ", m_points_count, 3);
-    check_allocation(m_dev->indexToGroup.allocate(m_points_count), "decompose", "the index-to-group records",
-                     m_dev->indexToGroup.bytesFor(m_points_count));
-    check_cuda_error();
-    print_message("Generating groups: ", m_groups_count, 2);
-    check_allocation(m_dev->groups.allocate(m_groups_count), "decompose",
-                     "a grid of " + std::to_string(m_groups_count) + " cells",
-                     m_dev->groups.bytesFor(m_groups_count));
+    // The run's memory: what the context holds now counts as usable again (its arrays are
+    // replaced), what the grid adds must fit the device's free memory.
+    const bool deviceIsHost = !m_backend->isGpu();
+    const double held = held_bytes();
+    const double free = static_cast<double>(m_backend->freeMemory());
+    const double usable = std::min(static_cast<double>(m_memory_budget), held + kUsableMemoryShare * free);
+    const double points = m_points_count;
+    const double columnBudget = std::min(std::max(kMinColumns, kColumnsPerPoint * points), kMaxAxisCells);
+
+    // The grid after `steps` enlargements of 0.5 in every direction.
+    auto shape = [&](double steps) {
+        GridShape s;
+        s.size_x = size_x + 0.5 * steps;
+        s.size_y = size_y + 0.5 * steps;
+        s.size_z = size_z + 0.5 * steps;
+        s.n_x = cellCount(extent[0], s.size_x);
+        s.n_y = cellCount(extent[1], s.size_y);
+        s.n_z = cellCount(extent[2], s.size_z);
+        s.columns = s.n_x * s.n_y;
+        s.cells = s.columns * s.n_z;
+        const int slots = s.n_z == 1.0 ? 9 : 27;
+        s.bytes = points * bytesPerPoint(deviceIsHost) + std::min(points, s.cells) * bytesPerCell(slots)
+                  + s.columns * bytesPerColumn(s.n_z == 1.0);
+        return s;
+    };
+    auto fits = [&](const GridShape& s) {
+        print_message("Free memory", free / 1e9, 4);
+        print_message("Theoretical memory", s.bytes / 1e9, 4);
+        print_message("Free memory", free / 1e9, 4);
+        return s.n_x <= kMaxAxisCells && s.n_y <= kMaxAxisCells && s.n_z <= kMaxAxisCells && s.cells <= kMaxCells
+               && s.columns <= columnBudget && s.bytes <= usable;
+    };
+    auto single = [](const GridShape& s) { return s.n_x == 1.0 && s.n_y == 1.0 && s.n_z == 1.0; };
+
+    // The fewest enlargements that fit, as if the cells grew by 0.5 pass by pass: the counts only
+    // shrink as the cells grow, so the search doubles the steps, then halves the interval.
+    GridShape chosen = shape(0.0);
+    if (!fits(chosen)) {
+        double lo = 0.0, hi = 1.0;
+        GridShape s = shape(hi);
+        while (!fits(s)) {
+            if (single(s)) {
+                std::ostringstream text;
+                text << "Classification_GPU_Data::decompose - not enough device memory to decompose "
+                     << m_points_count << " points: the run needs " << s.bytes << " bytes even with one cell; usable "
+                     << usable << " bytes (budget " << m_memory_budget << ", " << kUsableMemoryShare * 100.0
+                     << " % of the free " << free << " bytes on " << m_backend->name() << ")";
+                print_message("ERROR!", text.str(), 0);
+                throw std::runtime_error(text.str());
+            }
+            lo = hi;
+            hi *= 2.0;
+            s = shape(hi);
+        }
+        chosen = s;
+        while (hi - lo > 1.0) {
+            const double mid = std::floor((lo + hi) / 2.0);
+            const GridShape m = shape(mid);
+            if (fits(m)) {
+                hi = mid;
+                chosen = m;
+            } else {
+                lo = mid;
+            }
+        }
+        print_message("Not enough memory, increasing groups size: ", chosen.size_x, 1);
+    }
+
+    g.n_x = static_cast<std::int32_t>(chosen.n_x);
+    g.n_y = static_cast<std::int32_t>(chosen.n_y);
+    g.n_z = static_cast<std::int32_t>(chosen.n_z);
+    g.size_x = chosen.size_x;
+    g.size_y = chosen.size_y;
+    g.size_z = chosen.size_z;
+    m_grid = g;
+
+    const int n = m_points_count;
+    print_message("Generating connectors: ", n, 3);
+    check_allocation(m_dev->indexToGroup.allocate(n), "decompose", "the index-to-group records",
+                     m_dev->indexToGroup.bytesFor(n));
+    check_allocation(m_dev->places.allocate(n), "decompose", "the cells of the points", m_dev->places.bytesFor(n));
+    check_allocation(m_dev->cellNumber.allocate(n), "decompose", "the cell numbers", m_dev->cellNumber.bytesFor(n));
     check_cuda_error();
 
     const int T0 = block_size();
     CF_IndexToGroup* itg = m_dev->indexToGroup.get();
-    CF_DecompositionGroups* cells = m_dev->groups.get();
-    launch("k_initializeIndexToGroup", k_initializeIndexToGroup{itg}, m_points_count, T0, true);
+    std::int64_t* places = m_dev->places.get();
+    std::int32_t* cellNumber = m_dev->cellNumber.get();
     print_message("Getting groups index", 4);
     print_message("Free memory", static_cast<double>(m_backend->freeMemory()) / 1e9, 4);
-    launch("k_getGroupIndex", k_getGroupIndex{m_dev->points.get(), itg, m_grid}, m_points_count, T0, true);
+    launch("k_getGroupIndex", k_getGroupIndex{m_dev->points.get(), itg, places, m_grid}, n, T0, true);
     print_message("Sorting", 4);
-    m_backend->sortByGroup(itg, m_points_count);
+    m_backend->sortByGroup(places, itg, n);
     check_cuda_error();
-    print_message("Groups initialization", 4);
-    launch("k_initializeDecGroups", k_initializeDecGroups{cells}, m_groups_count, T0, true);
+    launch("k_markGroupStarts", k_markGroupStarts{places, cellNumber}, n, T0, true);
+    m_backend->inclusiveScan(cellNumber, n);
+    check_cuda_error();
+    std::int32_t occupied = 0;
+    if (n > 0)
+        m_backend->copyToHost(&occupied, cellNumber + (n - 1), sizeof occupied);
+    m_groups_count = occupied;
+
+    print_message("Generating groups: ", m_groups_count, 2);
+    const int slots = neighbourSlots(m_grid);
+    check_allocation(m_dev->groups.allocate(occupied), "decompose", std::to_string(occupied) + " occupied cells",
+                     m_dev->groups.bytesFor(occupied));
+    check_allocation(m_dev->groupCoordinates.allocate(occupied), "decompose", "the places of the occupied cells",
+                     m_dev->groupCoordinates.bytesFor(occupied));
+    check_allocation(m_dev->neighbours.allocate(static_cast<std::int64_t>(occupied) * slots), "decompose",
+                     "the neighbours of the occupied cells",
+                     m_dev->neighbours.bytesFor(static_cast<std::int64_t>(occupied) * slots));
+    check_cuda_error();
     print_message("Gathering Group Params", 4);
-    launch("k_gatherGroupsParameters", k_gatherGroupsParameters{itg, cells, m_points_count}, m_points_count, T0,
-           true);
+    launch("k_gatherGroupsParameters",
+           k_gatherGroupsParameters{itg, cellNumber, places, m_dev->groups.get(), m_dev->groupCoordinates.get(),
+                                    m_grid, n},
+           n, T0, true);
+    launch("k_getGroupsNumber", k_getGroupsNumber{m_dev->groups.get()}, occupied, T0, true);
+
     print_message("Finalize decomposition", 3);
-    launch("k_getGroupsNumber", k_getGroupsNumber{cells}, m_groups_count, T0, true);
+    const std::int64_t columns = static_cast<std::int64_t>(m_grid.n_x) * m_grid.n_y;
+    check_allocation(m_dev->columnFirst.allocate(columns), "decompose", "the column index",
+                     m_dev->columnFirst.bytesFor(columns));
+    check_allocation(m_dev->columnEnd.allocate(columns), "decompose", "the column index",
+                     m_dev->columnEnd.bytesFor(columns));
+    launch("k_initializeColumns", k_initializeColumns{m_dev->columnFirst.get(), m_dev->columnEnd.get()}, columns, T0,
+           true);
+    launch("k_gatherColumns",
+           k_gatherColumns{m_dev->groupCoordinates.get(), m_dev->columnFirst.get(), m_dev->columnEnd.get(), m_grid,
+                           occupied},
+           occupied, T0, true);
+    launch("k_findNeighbours",
+           k_findNeighbours{m_dev->groupCoordinates.get(), m_dev->columnFirst.get(), m_dev->columnEnd.get(),
+                            m_dev->neighbours.get(), m_grid},
+           occupied, T0, true);
 }

@@ -20,22 +20,34 @@ struct CF_Point {
     std::int32_t is_last = 0;   // 1 for the last (or only) return of its pulse
 };
 
-// One per point, sorted by group_index (stable: ascending point index within a cell), so
-// that the points of a cell are one contiguous range of sorted positions.
+// One per point, sorted by cell (stable: ascending point index within a cell), so that the
+// points of a cell are one contiguous range of sorted positions. group_index is the cell's
+// record among the occupied cells (below).
 struct CF_IndexToGroup {
     std::int32_t point_index = 0;
     std::int32_t group_index = 0;
 };
 
-// One per cell: the sorted positions first <= p < end. An empty cell holds -1, -1, 0.
+// One per occupied cell, in ascending order of the cell's place in the grid: the sorted
+// positions first <= p < end. Empty cells have no record, so the grid's memory follows its
+// points, not its extent.
 struct CF_DecompositionGroups {
     std::int32_t first = -1;
     std::int32_t end = -1;
     std::int32_t count = 0;
 };
 
+// One per occupied cell, beside its CF_DecompositionGroups record: where the cell lies in the
+// grid (0 <= ix < n_x and so on).
+struct CF_GroupCoordinates {
+    std::int32_t ix = 0;
+    std::int32_t iy = 0;
+    std::int32_t iz = 0;
+};
+
 // The grid in force. Cell of (x, y, z): ix = trunc((x - min_x) / size_x), iy, iz alike;
-// group index (ix * n_y + iy) * n_z + iz.
+// its place in the whole grid (ix * n_y + iy) * n_z + iz (64-bit: a grid of sparse points
+// may have more cells than an int counts, as only the occupied ones are held).
 struct CF_DecompositionGridParameters {
     double min_x = 0.0;
     double min_y = 0.0;

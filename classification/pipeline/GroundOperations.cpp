@@ -91,8 +91,7 @@ void Classification_GPU_Data::grow_ground()
             view = kernel_view(true);
             view.active = active;
         } else {
-            launch("k_markActiveCells",
-                   k_markActiveCells{m_dev->cellChanged.get(), view.groups, m_dev->cellActive.get(), view.grid},
+            launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
                    m_groups_count, T0);
         }
     }
@@ -101,32 +100,38 @@ void Classification_GPU_Data::grow_ground()
 void Classification_GPU_Data::correct_low_points()
 {
     const int T0 = block_size();
+    // The model covers every cell of the grid, occupied or not, with a copy for the spreading.
+    const double cells = static_cast<double>(m_grid.n_x) * m_grid.n_y * m_grid.n_z;
+    const double needed = 2.0 * cells * sizeof(CF_GroundModel);
+    const double held = held_bytes() - m_dev->groundModel.bytes() - m_dev->groundModelBefore.bytes();
     const double free = static_cast<double>(m_backend->freeMemory());
-    if (static_cast<double>(m_groups_count) * 56.0 >= free) {
+    if (cells > 2147483647.0 || cells * 56.0 >= free || held + needed > static_cast<double>(m_memory_budget)) {
         print_message("ERROR! Low point correction aborted - too little memory!", 0);
         return;
     }
-    check_allocation(m_dev->groundModel.allocate(m_groups_count), "correct_low_points", "the ground model",
-                     m_dev->groundModel.bytesFor(m_groups_count));
+    const std::int64_t modelCells = static_cast<std::int64_t>(cells);
+    check_allocation(m_dev->groundModel.allocate(modelCells), "correct_low_points", "the ground model",
+                     m_dev->groundModel.bytesFor(modelCells));
     print_message("Gathering ground info:", ground_class, 4);
-    print_message("Groups:", m_groups_count, 4);
+    print_message("Groups:", modelCells, 4);
     print_message("Gathering Group Params", 4);
     CF_GroundModel* model = m_dev->groundModel.get();
+    launch("k_clearGroundModel", k_clearGroundModel{model}, modelCells, T0);
     launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(true), model, ground_class}, m_groups_count, T0);
 
-    std::int64_t previous = m_groups_count ? m_backend->countGroundless(model, m_groups_count) : 0;
+    std::int64_t previous = modelCells ? m_backend->countGroundless(model, modelCells) : 0;
     print_message("Info spread", previous, 4);
     if (previous > 0) {
-        check_allocation(m_dev->groundModelBefore.allocate(m_groups_count), "correct_low_points",
-                         "the ground model", m_dev->groundModelBefore.bytesFor(m_groups_count));
+        check_allocation(m_dev->groundModelBefore.allocate(modelCells), "correct_low_points",
+                         "the ground model", m_dev->groundModelBefore.bytesFor(modelCells));
         for (;;) {
             m_backend->copyOnDevice(m_dev->groundModelBefore.get(), model,
-                                    m_dev->groundModel.bytesFor(m_groups_count));
+                                    m_dev->groundModel.bytesFor(modelCells));
             launch("k_groundInfoSpread", k_groundInfoSpread{m_dev->groundModelBefore.get(), model, m_grid},
-                   m_groups_count, T0);
-            const std::int64_t c = m_backend->countGroundless(model, m_groups_count);
+                   modelCells, T0);
+            const std::int64_t c = m_backend->countGroundless(model, modelCells);
             print_message("Info spread: ", c, 4);
-            print_message("Groups: ", m_groups_count, 4);
+            print_message("Groups: ", modelCells, 4);
             if (c == 0 || c == previous)
                 break;
             previous = c;

@@ -12,11 +12,13 @@
 
 // Every kernel a back end must be able to launch.
 #define QUILLANT_PIPELINE_KERNELS(X) \
-    X(k_initializeIndexToGroup)      \
     X(k_getGroupIndex)               \
-    X(k_initializeDecGroups)         \
+    X(k_markGroupStarts)             \
     X(k_gatherGroupsParameters)      \
     X(k_getGroupsNumber)             \
+    X(k_initializeColumns)           \
+    X(k_gatherColumns)               \
+    X(k_findNeighbours)              \
     X(k_markChangedCells)            \
     X(k_markActiveCells)             \
     X(k_trackSortedClasses)          \
@@ -31,6 +33,7 @@
     X(k_lowestRelevant)              \
     X(k_growGround)                  \
     X(k_settleGrowth)                \
+    X(k_clearGroundModel)            \
     X(k_gatherGroundInfo)            \
     X(k_groundInfoSpread)            \
     X(k_filterLowPoints)             \

@@ -1,19 +1,21 @@
 // The CPU back end: the pipeline's "device" is host memory and its kernels run on all cores
 // through OpenMP. A launch of B blocks of T threads becomes a loop over the items whose
 // chunks of T items are handed out dynamically, as a GPU hands blocks to its multiprocessors.
-// The free memory it reports comes from a setting (tests drive the shortage paths with it),
-// and an optional launch width limit lets tests drive the "too many resources" path.
+// The free memory it reports is the host's available memory within the process's limits, or a
+// setting (tests drive the shortage paths with it), and an optional launch width limit lets
+// tests drive the "too many resources" path.
 
 #include "pipeline/detail/DeviceBackend.h"
+#include "pipeline/detail/HostMemory.h"
 
 #include <thrust/count.h>
+#include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
 #include <thrust/system/omp/execution_policy.h>
 #include <thrust/transform.h>
 
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,13 +30,7 @@ constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU o
 constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
-
-std::uint64_t availableSystemMemory()
-{
-    const long pages = sysconf(_SC_AVPHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
-}
+constexpr std::int64_t kCountingSortCellsPerPoint = 4;   // wider ranges take the comparison sort
 
 class OmpBackend final : public DeviceBackend {
 public:
@@ -52,7 +48,7 @@ public:
     int deviceCount() override { return 1; }
     std::string selectDevice(int) override { return name(); }
     int maxThreadsPerBlock() override { return kCpuMaxThreadsPerBlock; }
-    std::uint64_t freeMemory() override { return m_freeMemory ? m_freeMemory : availableSystemMemory(); }
+    std::uint64_t freeMemory() override { return m_freeMemory ? m_freeMemory : availableHostMemory(); }
     std::uint64_t heapLimit() override { return 0; }
     std::uint64_t stackLimit() override { return 0; }
 
@@ -82,10 +78,14 @@ public:
     {
         return thrust::transform_reduce(thrust::omp::par, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
     }
-    void sortByGroup(CF_IndexToGroup* itg, int n) override
+    void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
-        if (!countingSortByGroup(itg, n))
-            thrust::stable_sort(thrust::omp::par, itg, itg + n, compareITG());
+        if (!countingSortByGroup(places, itg, n))
+            thrust::stable_sort_by_key(thrust::omp::par, places, places + n, itg);
+    }
+    void inclusiveScan(std::int32_t* values, int n) override
+    {
+        thrust::inclusive_scan(thrust::omp::par, values, values + n, values);
     }
     std::int64_t countClass(const CF_Point* points, int n, int cls) override
     {
@@ -143,46 +143,50 @@ private:
     // counts become first positions cell by cell and, within a cell, slice by slice, and each
     // slice then moves its records in order. The same order as a stable comparison sort.
     // False, changing nothing, when the cells span too wide a range for the counts.
-    bool countingSortByGroup(CF_IndexToGroup* itg, int n) const
+    bool countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) const
     {
         if (n < 2)
             return true;
-        int lo = itg[0].group_index;
-        int hi = lo;
+        std::int64_t lo = places[0];
+        std::int64_t hi = lo;
 #pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(threads())
         for (int i = 0; i < n; ++i) {
-            lo = itg[i].group_index < lo ? itg[i].group_index : lo;
-            hi = itg[i].group_index > hi ? itg[i].group_index : hi;
+            lo = places[i] < lo ? places[i] : lo;
+            hi = places[i] > hi ? places[i] : hi;
         }
-        const std::int64_t range = static_cast<std::int64_t>(hi) - lo + 1;
-        const std::int64_t countBudget = 4 * static_cast<std::int64_t>(n) + 65536;
+        const std::int64_t range = hi - lo + 1;
+        const std::int64_t countBudget = kCountingSortCellsPerPoint * static_cast<std::int64_t>(n) + 65536;
         if (range > countBudget)
             return false;
         std::int64_t slices = n / kMinItemsPerThread + 1;
         slices = std::min<std::int64_t>({slices, threads(), countBudget / range});
         slices = std::max<std::int64_t>(slices, 1);
-        std::vector<std::int64_t> first(static_cast<std::size_t>(slices * range), 0);
+        std::vector<int> first(static_cast<std::size_t>(slices * range), 0);
         std::vector<CF_IndexToGroup> source(itg, itg + n);
+        std::vector<std::int64_t> sourcePlaces(places, places + n);
         auto sliceBegin = [&](std::int64_t s) { return static_cast<int>(s * n / slices); };
 #pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
         for (std::int64_t s = 0; s < slices; ++s) {
-            std::int64_t* counts = first.data() + s * range;
+            int* counts = first.data() + s * range;
             for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
-                ++counts[source[i].group_index - lo];
+                ++counts[sourcePlaces[i] - lo];
         }
-        std::int64_t position = 0;
+        int position = 0;
         for (std::int64_t c = 0; c < range; ++c) {
             for (std::int64_t s = 0; s < slices; ++s) {
-                const std::int64_t count = first[static_cast<std::size_t>(s * range + c)];
+                const int count = first[static_cast<std::size_t>(s * range + c)];
                 first[static_cast<std::size_t>(s * range + c)] = position;
                 position += count;
             }
         }
 #pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
         for (std::int64_t s = 0; s < slices; ++s) {
-            std::int64_t* next = first.data() + s * range;
-            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
-                itg[next[source[i].group_index - lo]++] = source[i];
+            int* next = first.data() + s * range;
+            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i) {
+                const int to = next[sourcePlaces[i] - lo]++;
+                itg[to] = source[i];
+                places[to] = sourcePlaces[i];
+            }
         }
         return true;
     }

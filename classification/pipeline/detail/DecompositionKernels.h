@@ -7,10 +7,10 @@
 
 namespace quillant::pipeline {
 
-// Cell of a point by the grid formula; the indices are clamped into the grid, which only
-// matters for rounding at the upper limit.
-__host__ __device__ inline std::int32_t groupIndexOf(const CF_DecompositionGridParameters& g,
-                                                     double x, double y, double z)
+// Place in the grid of a point's cell by the grid formula; the indices are clamped into the
+// grid, which only matters for rounding at the upper limit.
+__host__ __device__ inline std::int64_t placeOfPoint(const CF_DecompositionGridParameters& g, double x, double y,
+                                                     double z)
 {
     std::int64_t ix = static_cast<std::int64_t>((x - g.min_x) / g.size_x);
     std::int64_t iy = static_cast<std::int64_t>((y - g.min_y) / g.size_y);
@@ -18,56 +18,139 @@ __host__ __device__ inline std::int32_t groupIndexOf(const CF_DecompositionGridP
     ix = ix < 0 ? 0 : (ix >= g.n_x ? g.n_x - 1 : ix);
     iy = iy < 0 ? 0 : (iy >= g.n_y ? g.n_y - 1 : iy);
     iz = iz < 0 ? 0 : (iz >= g.n_z ? g.n_z - 1 : iz);
-    return static_cast<std::int32_t>((ix * g.n_y + iy) * g.n_z + iz);
+    return (ix * g.n_y + iy) * g.n_z + iz;
 }
 
-struct k_initializeIndexToGroup {
-    CF_IndexToGroup* itg;
-    __host__ __device__ void operator()(int i) const { itg[i] = CF_IndexToGroup{i, 0}; }
-};
-
+// Every point's record in point order, with the place of its cell beside it as the sort key.
 struct k_getGroupIndex {
     const CF_Point* points;
     CF_IndexToGroup* itg;
+    std::int64_t* places;
     CF_DecompositionGridParameters grid;
     __host__ __device__ void operator()(int i) const
     {
         const CF_Point& p = points[i];
-        itg[i] = CF_IndexToGroup{i, groupIndexOf(grid, p.x, p.y, p.z)};
+        itg[i] = CF_IndexToGroup{i, 0};
+        places[i] = placeOfPoint(grid, p.x, p.y, p.z);
     }
 };
 
-struct k_initializeDecGroups {
-    CF_DecompositionGroups* groups;
-    __host__ __device__ void operator()(int g) const { groups[g] = CF_DecompositionGroups{-1, -1, 0}; }
+// After the sort: 1 where a cell begins. Their running sum numbers the occupied cells from 1.
+struct k_markGroupStarts {
+    const std::int64_t* places;
+    std::int32_t* starts;
+    __host__ __device__ void operator()(int i) const
+    {
+        starts[i] = (i == 0 || places[i] != places[i - 1]) ? 1 : 0;
+    }
 };
 
-// Each thread looks at the boundary after its sorted position, so every cell's first and end
-// are written by exactly one thread.
+// Each thread looks at the boundaries around its sorted position, so every occupied cell's
+// first, end and coordinates are written by exactly one thread; every point learns its cell.
 struct k_gatherGroupsParameters {
-    const CF_IndexToGroup* itg;
+    CF_IndexToGroup* itg;
+    const std::int32_t* cellNumber;   // running sum of the starts: cell + 1
+    const std::int64_t* places;
     CF_DecompositionGroups* groups;
+    CF_GroupCoordinates* coords;
+    CF_DecompositionGridParameters grid;
     int n;
     __host__ __device__ void operator()(int i) const
     {
-        const int cell = itg[i].group_index;
-        if (i == 0)
-            groups[cell].first = 0;
-        if (i < n - 1) {
-            const int next = itg[i + 1].group_index;
-            if (next != cell) {
-                groups[cell].end = i + 1;
-                groups[next].first = i + 1;
-            }
-        } else {
-            groups[cell].end = n;
+        const int cell = cellNumber[i] - 1;
+        itg[i].group_index = cell;
+        if (i == 0 || cellNumber[i - 1] != cellNumber[i]) {
+            groups[cell].first = i;
+            coords[cell] = coordinatesOfPlace(grid, places[i]);
         }
+        if (i == n - 1 || cellNumber[i + 1] != cellNumber[i])
+            groups[cell].end = i + 1;
     }
 };
 
 struct k_getGroupsNumber {
     CF_DecompositionGroups* groups;
     __host__ __device__ void operator()(int g) const { groups[g].count = groups[g].end - groups[g].first; }
+};
+
+// The occupied cells of every column (ix, iy) of the grid: a range of cell records, -1 for an
+// empty column. Only used to find the neighbours.
+struct k_initializeColumns {
+    std::int32_t* first;
+    std::int32_t* end;
+    __host__ __device__ void operator()(int column) const
+    {
+        first[column] = -1;
+        end[column] = -1;
+    }
+};
+
+struct k_gatherColumns {
+    const CF_GroupCoordinates* coords;
+    std::int32_t* first;
+    std::int32_t* end;
+    CF_DecompositionGridParameters grid;
+    int cells;
+    __host__ __device__ std::int64_t columnOf(int c) const
+    {
+        return static_cast<std::int64_t>(coords[c].ix) * grid.n_y + coords[c].iy;
+    }
+    __host__ __device__ void operator()(int c) const
+    {
+        const std::int64_t column = columnOf(c);
+        if (c == 0 || columnOf(c - 1) != column)
+            first[column] = c;
+        if (c == cells - 1 || columnOf(c + 1) != column)
+            end[column] = c + 1;
+    }
+};
+
+// The neighbour list of an occupied cell: for dx, dy and (on a grid of several layers) dz in
+// -1, 0, +1, the record of that adjacent cell, or -1 where it is empty or outside the grid.
+// A column's cells are in ascending iz, so the three layers around iz follow one another.
+struct k_findNeighbours {
+    const CF_GroupCoordinates* coords;
+    const std::int32_t* columnFirst;
+    const std::int32_t* columnEnd;
+    std::int32_t* neighbours;
+    CF_DecompositionGridParameters grid;
+    __host__ __device__ void operator()(int c) const
+    {
+        const CF_GroupCoordinates at = coords[c];
+        const int layers = neighbourSlots(grid) == 27 ? 3 : 1;
+        std::int32_t* out = neighbours + static_cast<std::int64_t>(c) * layers * 9;
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                std::int32_t* slot = out + ((dx + 1) * 3 + (dy + 1)) * layers;
+                const std::int64_t x = at.ix + dx, y = at.iy + dy;
+                std::int32_t first = -1, end = -1;
+                if (x >= 0 && x < grid.n_x && y >= 0 && y < grid.n_y) {
+                    const std::int64_t column = x * grid.n_y + y;
+                    first = columnFirst[column];
+                    end = columnEnd[column];
+                }
+                if (layers == 1) {
+                    slot[0] = first;   // one layer: a column holds at most its one cell
+                    continue;
+                }
+                // First cell of the column at or above layer iz - 1.
+                std::int32_t lo = first < 0 ? 0 : first, hi = first < 0 ? 0 : end;
+                while (lo < hi) {
+                    const std::int32_t mid = lo + (hi - lo) / 2;
+                    if (coords[mid].iz < at.iz - 1)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                for (int l = 0; l < 3; ++l) {
+                    const std::int32_t z = at.iz + l - 1;
+                    while (first >= 0 && lo < end && coords[lo].iz < z)
+                        ++lo;
+                    slot[l] = (first >= 0 && lo < end && coords[lo].iz == z) ? lo : -1;
+                }
+            }
+        }
+    }
 };
 
 // Cells in which some point's class differs from the sorted copy taken before the last pass.
@@ -126,40 +209,19 @@ struct k_refreshSortedClasses {
 // whose neighbourhood walks would now see something new.
 struct k_markActiveCells {
     const std::uint8_t* changed;
-    const CF_DecompositionGroups* groups;
+    KernelView v;
     std::uint8_t* active;
-    CF_DecompositionGridParameters grid;
-    __host__ __device__ void operator()(int g) const
+    __host__ __device__ void operator()(int c) const
     {
         std::uint8_t a = 0;
-        if (groups[g].count > 0) {
-            const std::int64_t nz = grid.n_z;
-            const std::int64_t nyz = static_cast<std::int64_t>(grid.n_y) * nz;
-            const std::int64_t ix = g / nyz;
-            const std::int64_t iy = (g % nyz) / nz;
-            const std::int64_t iz = g % nz;
-            for (int dx = -1; dx <= 1 && !a; ++dx) {
-                if (ix + dx < 0 || ix + dx >= grid.n_x)
-                    continue;
-                for (int dy = -1; dy <= 1 && !a; ++dy) {
-                    if (iy + dy < 0 || iy + dy >= grid.n_y)
-                        continue;
-                    for (int dz = -1; dz <= 1; ++dz) {
-                        if (iz + dz < 0 || iz + dz >= nz)
-                            continue;
-                        if (changed[g + (dx * static_cast<std::int64_t>(grid.n_y) + dy) * nz + dz]) {
-                            a = 1;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        active[g] = a;
+        const std::int32_t* nb = v.neighbours + static_cast<std::int64_t>(c) * v.slots;
+        for (int s = 0; s < v.slots && !a; ++s)
+            a = nb[s] >= 0 && changed[nb[s]] ? 1 : 0;
+        active[c] = a;
     }
 };
 
-// Comparators of the limit search and the sort.
+// Comparators of the limit search.
 struct compare_X_value {
     __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.x < b.x; }
 };
@@ -168,12 +230,6 @@ struct compare_Y_value {
 };
 struct compare_Z_value {
     __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.z < b.z; }
-};
-struct compareITG {
-    __host__ __device__ bool operator()(const CF_IndexToGroup& a, const CF_IndexToGroup& b) const
-    {
-        return a.group_index < b.group_index;
-    }
 };
 
 // The limits of the cloud in one pass over the points (any exact minimum and maximum serves).

@@ -42,6 +42,7 @@ public:
     }
     T* get() const { return m_data; }
     std::int64_t size() const { return m_count; }
+    std::uint64_t bytes() const { return bytesFor(m_count); }
     static constexpr std::uint64_t bytesFor(std::int64_t count) { return static_cast<std::uint64_t>(count) * sizeof(T); }
 
 private:
@@ -52,22 +53,52 @@ private:
 
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
-        : points(b), indexToGroup(b), groups(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          sortedPoints(b), sortedPosition(b), sortedClass(b), cellChanged(b), cellActive(b), cellLowest(b)
+        : points(b), indexToGroup(b), groups(b), groupCoordinates(b), neighbours(b), groundModel(b),
+          groundModelBefore(b), inputClasses(b), sortedPoints(b), sortedPosition(b), sortedClass(b), cellChanged(b),
+          cellActive(b), cellLowest(b), places(b), cellNumber(b), columnFirst(b), columnEnd(b)
     {
     }
     DeviceBuffer<CF_Point> points;
     DeviceBuffer<CF_IndexToGroup> indexToGroup;
-    DeviceBuffer<CF_DecompositionGroups> groups;
-    DeviceBuffer<CF_GroundModel> groundModel;
-    DeviceBuffer<CF_GroundModel> groundModelBefore;   // spreading reads the pass's starting state
+    DeviceBuffer<CF_DecompositionGroups> groups;          // per occupied cell
+    DeviceBuffer<CF_GroupCoordinates> groupCoordinates;   // per occupied cell
+    DeviceBuffer<std::int32_t> neighbours;                // per occupied cell, 9 or 27 slots
+    DeviceBuffer<CF_GroundModel> groundModel;             // per cell of the grid, occupied or not
+    DeviceBuffer<CF_GroundModel> groundModelBefore;       // spreading reads the pass's starting state
     DeviceBuffer<int> inputClasses;
     DeviceBuffer<CF_Point> sortedPoints;            // the points in sorted order, as a pass began
     DeviceBuffer<std::int32_t> sortedPosition;       // per point, of the class-only refreshes
     DeviceBuffer<std::int32_t> sortedClass;
-    DeviceBuffer<std::uint8_t> cellChanged;          // per cell, of the repeated passes
+    DeviceBuffer<std::uint8_t> cellChanged;          // per occupied cell, of the repeated passes
     DeviceBuffer<std::uint8_t> cellActive;
-    DeviceBuffer<double> cellLowest;                  // per cell, of the ground growth
+    DeviceBuffer<double> cellLowest;                  // per occupied cell, of the ground growth
+    // Work arrays of the decomposition.
+    DeviceBuffer<std::int64_t> places;               // per point: the place of its cell, the sort key
+    DeviceBuffer<std::int32_t> cellNumber;           // per sorted position: its cell + 1
+    DeviceBuffer<std::int32_t> columnFirst;          // per column of the grid: its occupied cells
+    DeviceBuffer<std::int32_t> columnEnd;
+
+    void release()
+    {
+        forEach(*this, [](auto& a) { a.reset(); });
+    }
+    // Every array the context holds, in bytes.
+    std::uint64_t bytes() const
+    {
+        std::uint64_t total = 0;
+        forEach(*this, [&](const auto& a) { total += a.bytes(); });
+        return total;
+    }
+
+private:
+    template <class Self, class F>
+    static void forEach(Self& a, F&& f)
+    {
+        f(a.points), f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
+            f(a.groundModelBefore), f(a.inputClasses), f(a.sortedPoints), f(a.sortedPosition), f(a.sortedClass),
+            f(a.cellChanged), f(a.cellActive), f(a.cellLowest), f(a.places), f(a.cellNumber), f(a.columnFirst),
+            f(a.columnEnd);
+    }
 };
 
 } // namespace quillant::pipeline

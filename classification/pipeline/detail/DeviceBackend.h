@@ -44,7 +44,9 @@ public:
 
     // Smallest and largest x, y and z of the points (n > 0).
     virtual Bounds findLimits(const CF_Point* points, int n) = 0;
-    virtual void sortByGroup(CF_IndexToGroup* itg, int n) = 0;          // stable
+    // Sorts the records by the places of their cells, moving both arrays (stable).
+    virtual void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) = 0;
+    virtual void inclusiveScan(std::int32_t* values, int n) = 0;
     virtual std::int64_t countClass(const CF_Point* points, int n, int cls) = 0;
     virtual std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) = 0;
     // sorted[i] = points[itg[i].point_index]

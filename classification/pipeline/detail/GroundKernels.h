@@ -188,7 +188,7 @@ struct k_growGround {
         if (!v.admits(p.class_idx) || p.is_last != 1)
             return;
         bool lowestAll = true;
-        forEachAdjacentCell(v.grid, cell, [&](std::int64_t g, std::int64_t, std::int64_t, std::int64_t) {
+        forEachAdjacentCell(v, cell, [&](std::int32_t g, std::int64_t, std::int64_t, std::int64_t) {
             if (lowest[g] < p.z)
                 lowestAll = false;
         });
@@ -200,7 +200,7 @@ struct k_growGround {
         const double L2 = lowest_range * lowest_range;
         // False once a relevant point within the lowest range lies below p's tangent plane:
         // the point is then rejected whatever else is found.
-        auto scan = [&](std::int64_t g) {
+        auto scan = [&](std::int32_t g) {
             const CF_DecompositionGroups grp = v.groups[g];
             if (grp.count <= 0)
                 return true;
@@ -228,7 +228,7 @@ struct k_growGround {
         };
         if (!scan(cell))
             return;
-        forEachAdjacentCell(v.grid, cell, [&](std::int64_t g, std::int64_t gx, std::int64_t gy, std::int64_t gz) {
+        forEachAdjacentCell(v, cell, [&](std::int32_t g, std::int64_t gx, std::int64_t gy, std::int64_t gz) {
             if (g == cell || !lowestNear)
                 return;
             const double h2 = cellGap2(p.x, v.grid.min_x, v.grid.size_x, gx)
@@ -290,15 +290,22 @@ struct k_settleGrowth {
     }
 };
 
-// Ground model: the mean position and mean normal of a cell's ground points.
+// The ground model covers every cell of the grid, occupied or not (the spreading below fills
+// the empty ones): first all of it without ground information...
+struct k_clearGroundModel {
+    CF_GroundModel* model;
+    __host__ __device__ void operator()(int g) const { model[g] = CF_GroundModel{}; }
+};
+
+// ...then, one thread per occupied cell, the mean position and mean normal of its ground points.
 struct k_gatherGroundInfo {
     KernelView v;
     CF_GroundModel* model;
     int ground_class;
-    __host__ __device__ void operator()(int g) const
+    __host__ __device__ void operator()(int c) const
     {
         CF_GroundModel m{};
-        const CF_DecompositionGroups grp = v.groups[g];
+        const CF_DecompositionGroups grp = v.groups[c];
         int k = 0;
         for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
             const CF_Point& q = v.at(pos);
@@ -323,7 +330,7 @@ struct k_gatherGroundInfo {
         } else {
             m = CF_GroundModel{};
         }
-        model[g] = m;
+        model[placeInGrid(v.grid, v.coords[c])] = m;
     }
 };
 
@@ -402,7 +409,7 @@ struct k_filterLowPoints {
             v.points[pi].class_idx = neutral_class;
             return;
         }
-        const CF_GroundModel& G = model[cell];
+        const CF_GroundModel& G = model[placeInGrid(v.grid, v.coords[cell])];
         const double t = (p.x - G.x) * G.nx + (p.y - G.y) * G.ny + (p.z - G.z) * G.nz;
         if (t < 0.0 && t * t / (G.nx * G.nx + G.ny * G.ny + G.nz * G.nz) > r2)
             return;

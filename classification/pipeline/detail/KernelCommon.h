@@ -23,17 +23,24 @@ constexpr float kNoHeightIndex = 1.01f;
 // points of a cell are contiguous in memory, and a pass that rewrites its own point's class
 // while it reads its neighbours' classes decides on the classes as they were when the pass
 // began, whatever the order of the threads. Threads write only to `points`.
+//
+// Only occupied cells have records (groups, coords); `neighbours` lists for every occupied
+// cell the records of its adjacent occupied cells, in `slots` slots (27, or 9 on a grid of
+// one layer), -1 where the cell is empty or outside the grid.
 struct KernelView {
     CF_Point* points = nullptr;
     const CF_IndexToGroup* itg = nullptr;
     const CF_DecompositionGroups* groups = nullptr;
+    const CF_GroupCoordinates* coords = nullptr;
+    const std::int32_t* neighbours = nullptr;
+    int slots = 27;
     CF_DecompositionGridParameters grid;
     const int* mask = nullptr;
     int maskSize = 0;
     const CF_Point* sorted = nullptr;
-    // Optional, one per cell: 0 where no point of the cell or of its adjacent cells changed
-    // class since the previous launch of the same pass, whose results there therefore stand.
-    // Null: every cell is worked on.
+    // Optional, one per occupied cell: 0 where no point of the cell or of its adjacent cells
+    // changed class since the previous launch of the same pass, whose results there
+    // therefore stand. Null: every cell is worked on.
     const std::uint8_t* active = nullptr;
     int n = 0;
 
@@ -49,6 +56,27 @@ struct KernelView {
         return sorted ? sorted[pos] : points[itg[pos].point_index];
     }
 };
+
+// Slots of the neighbour list of a cell: the 3 x 3 x 3 block, or 3 x 3 on a grid of one layer.
+__host__ __device__ inline int neighbourSlots(const CF_DecompositionGridParameters& g)
+{
+    return g.n_z == 1 ? 9 : 27;
+}
+
+// The cell's place in the whole grid (every cell counted, empty or not).
+__host__ __device__ inline std::int64_t placeInGrid(const CF_DecompositionGridParameters& g,
+                                                    const CF_GroupCoordinates& c)
+{
+    return (static_cast<std::int64_t>(c.ix) * g.n_y + c.iy) * g.n_z + c.iz;
+}
+
+__host__ __device__ inline CF_GroupCoordinates coordinatesOfPlace(const CF_DecompositionGridParameters& g,
+                                                                  std::int64_t place)
+{
+    const std::int64_t column = place / g.n_z;
+    return CF_GroupCoordinates{static_cast<std::int32_t>(column / g.n_y), static_cast<std::int32_t>(column % g.n_y),
+                               static_cast<std::int32_t>(place % g.n_z)};
+}
 
 __host__ __device__ inline double sq(double v) { return v * v; }
 
@@ -93,27 +121,21 @@ __host__ __device__ inline double cellGap2(double c, double lo, double size, std
     return d * d;
 }
 
-// Calls visit(g, ix, iy, iz) for `cell` and its adjacent cells (the grid does not wrap),
-// dx outermost and dz innermost, that is in ascending cell index.
+// Calls visit(g, ix, iy, iz) for `cell` and its adjacent occupied cells (the grid does not
+// wrap), dx outermost and dz innermost, that is in ascending place in the grid.
 template <class Visitor>
-__host__ __device__ inline void forEachAdjacentCell(const CF_DecompositionGridParameters& grid, int cell,
-                                                    Visitor&& visit)
+__host__ __device__ inline void forEachAdjacentCell(const KernelView& v, int cell, Visitor&& visit)
 {
-    const std::int64_t nz = grid.n_z;
-    const std::int64_t nyz = static_cast<std::int64_t>(grid.n_y) * nz;
-    const std::int64_t ix = cell / nyz;
-    const std::int64_t iy = (cell % nyz) / nz;
-    const std::int64_t iz = cell % nz;
+    const CF_GroupCoordinates c = v.coords[cell];
+    const std::int32_t* nb = v.neighbours + static_cast<std::int64_t>(cell) * v.slots;
+    const int layers = v.slots == 27 ? 3 : 1;
+    int s = 0;
     for (int dx = -1; dx <= 1; ++dx) {
-        if (ix + dx < 0 || ix + dx >= grid.n_x)
-            continue;
         for (int dy = -1; dy <= 1; ++dy) {
-            if (iy + dy < 0 || iy + dy >= grid.n_y)
-                continue;
-            for (int dz = -1; dz <= 1; ++dz) {
-                if (iz + dz < 0 || iz + dz >= nz)
-                    continue;
-                visit(cell + (dx * static_cast<std::int64_t>(grid.n_y) + dy) * nz + dz, ix + dx, iy + dy, iz + dz);
+            for (int l = 0; l < layers; ++l, ++s) {
+                const std::int32_t g = nb[s];
+                if (g >= 0)
+                    visit(g, c.ix + dx, c.iy + dy, c.iz + (layers == 3 ? l - 1 : 0));
             }
         }
     }
@@ -132,35 +154,28 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
                                                   Visitor&& visit, const CF_Point* p = nullptr,
                                                   double range = 0.0, bool horizontal = false)
 {
-    const std::int64_t nz = v.grid.n_z;
-    const std::int64_t nyz = static_cast<std::int64_t>(v.grid.n_y) * nz;
-    const std::int64_t ix = cell / nyz;
-    const std::int64_t iy = (cell % nyz) / nz;
-    const std::int64_t iz = cell % nz;
+    const CF_GroupCoordinates c = v.coords[cell];
+    const std::int32_t* nb = v.neighbours + static_cast<std::int64_t>(cell) * v.slots;
+    const int layers = v.slots == 27 ? 3 : 1;
     const bool prune = p != nullptr && range > 0.0;
     const double r2 = range * range;
-    auto gap2 = cellGap2;
     for (int dx = -1; dx <= 1; ++dx) {
-        if (ix + dx < 0 || ix + dx >= v.grid.n_x)
-            continue;
-        const double gx = prune ? gap2(p->x, v.grid.min_x, v.grid.size_x, ix + dx) : 0.0;
-        if (gx > r2 && prune)
+        const double gx = prune ? cellGap2(p->x, v.grid.min_x, v.grid.size_x, c.ix + dx) : 0.0;
+        if (prune && gx > r2)
             continue;
         for (int dy = -1; dy <= 1; ++dy) {
-            if (iy + dy < 0 || iy + dy >= v.grid.n_y)
-                continue;
-            const double gy = prune ? gap2(p->y, v.grid.min_y, v.grid.size_y, iy + dy) : 0.0;
+            const double gy = prune ? cellGap2(p->y, v.grid.min_y, v.grid.size_y, c.iy + dy) : 0.0;
             if (prune && gx + gy > r2)
                 continue;
-            for (int dz = -1; dz <= 1; ++dz) {
-                if (iz + dz < 0 || iz + dz >= nz)
+            const std::int32_t* slot = nb + ((dx + 1) * 3 + (dy + 1)) * layers;
+            for (int l = 0; l < layers; ++l) {
+                const std::int32_t g = slot[l];
+                if (g < 0)
                     continue;
-                if (prune && !horizontal && gx + gy + gap2(p->z, v.grid.min_z, v.grid.size_z, iz + dz) > r2)
+                if (prune && !horizontal && layers == 3
+                    && gx + gy + cellGap2(p->z, v.grid.min_z, v.grid.size_z, c.iz + l - 1) > r2)
                     continue;
-                const std::int64_t g = cell + (dx * static_cast<std::int64_t>(v.grid.n_y) + dy) * nz + dz;
                 const CF_DecompositionGroups grp = v.groups[g];
-                if (grp.count <= 0)
-                    continue;
                 const int step = sampleStep(grp.count, sampleDivisor);
                 for (int pos = grp.first; pos < grp.end; pos += step) {
                     if (!visit(v.at(pos), pos))

@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 using namespace pipelinetest;
@@ -14,41 +17,73 @@ using ::testing::Not;
 
 namespace {
 
+std::int64_t placeOf(const CF_DecompositionGridParameters& g, const CF_GroupCoordinates& c)
+{
+    return (static_cast<std::int64_t>(c.ix) * g.n_y + c.iy) * g.n_z + c.iz;
+}
+
+// Every point sits in the record of its own cell; the records are the occupied cells only, in
+// ascending place, each a non-empty range of sorted positions following the previous one.
 void expectConsistent(const Classification_GPU_Data& ctx)
 {
     const auto g = ctx.get_grid();
     const auto pts = ctx.get_points();
     const auto itg = ctx.get_host_index_to_group();
     const auto groups = ctx.get_host_groups();
-    ASSERT_EQ(static_cast<std::int64_t>(groups.size()), static_cast<std::int64_t>(g.n_x) * g.n_y * g.n_z);
+    const auto coords = ctx.get_host_group_coordinates();
+    ASSERT_EQ(static_cast<std::int64_t>(groups.size()), ctx.get_groups_count());
+    ASSERT_EQ(coords.size(), groups.size());
+    ASSERT_LE(groups.size(), pts.size());
     ASSERT_EQ(itg.size(), pts.size());
     for (std::size_t s = 0; s < itg.size(); ++s) {
         const CF_Point& p = pts[itg[s].point_index];
-        const int ix = static_cast<int>((p.x - g.min_x) / g.size_x);
-        const int iy = static_cast<int>((p.y - g.min_y) / g.size_y);
-        const int iz = static_cast<int>((p.z - g.min_z) / g.size_z);
-        ASSERT_EQ(itg[s].group_index, (ix * g.n_y + iy) * g.n_z + iz) << s;
+        const CF_GroupCoordinates& c = coords[itg[s].group_index];
+        ASSERT_EQ(c.ix, static_cast<int>((p.x - g.min_x) / g.size_x)) << s;
+        ASSERT_EQ(c.iy, static_cast<int>((p.y - g.min_y) / g.size_y)) << s;
+        ASSERT_EQ(c.iz, static_cast<int>((p.z - g.min_z) / g.size_z)) << s;
         if (s > 0) {
             ASSERT_LE(itg[s - 1].group_index, itg[s].group_index);
             if (itg[s - 1].group_index == itg[s].group_index) {
                 ASSERT_LT(itg[s - 1].point_index, itg[s].point_index) << "stable within a cell";
             }
         }
-        const CF_DecompositionGroups& c = groups[itg[s].group_index];
-        ASSERT_GE(static_cast<int>(s), c.first);
-        ASSERT_LT(static_cast<int>(s), c.end);
+        const CF_DecompositionGroups& cell = groups[itg[s].group_index];
+        ASSERT_GE(static_cast<int>(s), cell.first);
+        ASSERT_LT(static_cast<int>(s), cell.end);
     }
-    std::size_t total = 0;
-    for (const CF_DecompositionGroups& c : groups) {
-        if (c.count == 0) {
-            ASSERT_EQ(c.first, -1);
-            ASSERT_EQ(c.end, -1);
-        } else {
-            ASSERT_EQ(c.count, c.end - c.first);
+    for (std::size_t c = 0; c < groups.size(); ++c) {
+        ASSERT_GT(groups[c].count, 0) << c;
+        ASSERT_EQ(groups[c].count, groups[c].end - groups[c].first) << c;
+        ASSERT_EQ(groups[c].first, c == 0 ? 0 : groups[c - 1].end) << c;
+        if (c > 0) {
+            ASSERT_LT(placeOf(g, coords[c - 1]), placeOf(g, coords[c])) << c;
         }
-        total += c.count;
     }
-    EXPECT_EQ(total, pts.size());
+    if (!groups.empty()) {
+        EXPECT_EQ(groups.back().end, static_cast<int>(pts.size()));
+    }
+}
+
+// The cells grow by multiples of 0.5 from the requested size: the smallest such size that fits
+// the memory budget, so one step less does not fit and asks for the same size again.
+void expectSmallestFittingSize(Classification_GPU_Data& ctx, double requested)
+{
+    ctx.set_message_level(1);
+    const std::string out = printed([&] { ASSERT_TRUE(ctx.decompose_2d(requested, requested)); });
+    const double chosen = ctx.get_grid().size_x;
+    ASSERT_GT(chosen, requested);
+    const double steps = (chosen - requested) / 0.5;
+    EXPECT_DOUBLE_EQ(steps, std::round(steps));
+    EXPECT_DOUBLE_EQ(ctx.get_grid().size_y, chosen);
+    std::ostringstream expected;
+    expected << "Not enough memory, increasing groups size:  " << chosen << "\n";
+    EXPECT_EQ(out, expected.str());
+
+    const std::string again = printed([&] { ASSERT_TRUE(ctx.decompose_2d(chosen - 0.5, chosen - 0.5)); });
+    EXPECT_DOUBLE_EQ(ctx.get_grid().size_x, chosen) << "one step less fits as well";
+    EXPECT_EQ(again, expected.str());
+    EXPECT_EQ(printed([&] { ASSERT_TRUE(ctx.decompose_2d(chosen, chosen)); }), "");
+    ctx.set_message_level(0);
 }
 
 } // namespace
@@ -75,10 +110,14 @@ TEST(Decomposition, CountsCellsFromTheExtentAndPutsTheMaximumIntoTheLastCell)
     EXPECT_EQ(g.n_x, 11);
     EXPECT_EQ(g.n_y, 4);
     EXPECT_EQ(g.n_z, 2);
-    EXPECT_EQ(ctx->get_groups_count(), 11 * 4 * 2);
+    EXPECT_EQ(ctx->get_groups_count(), 3) << "only the occupied cells are held";
     const auto itg = ctx->get_host_index_to_group();
     EXPECT_EQ(itg.back().point_index, 1);
-    EXPECT_EQ(itg.back().group_index, (10 * 4 + 0) * 2 + 0);
+    EXPECT_EQ(itg.back().group_index, 2);
+    const CF_GroupCoordinates last = ctx->get_host_group_coordinates()[2];
+    EXPECT_EQ(last.ix, 10);
+    EXPECT_EQ(last.iy, 0);
+    EXPECT_EQ(last.iz, 0);
     expectConsistent(*ctx);
 }
 
@@ -115,72 +154,119 @@ TEST(Decomposition, AllPointsInOneCellOrASinglePoint)
     EXPECT_EQ(single->get_host_groups()[0].count, 1);
 }
 
-TEST(Decomposition, NoPointsGiveOneEmptyCell)
+TEST(Decomposition, NoPointsGiveNoOccupiedCell)
 {
     auto ctx = quietContext({});
     const CF_Point none;
     ctx->load_points(&none, 0);
     ASSERT_TRUE(ctx->decompose_2d(1.0, 1.0));
     ctx->sync_to_host();
-    EXPECT_EQ(ctx->get_groups_count(), 1);
-    EXPECT_EQ(ctx->get_host_groups()[0].count, 0);
+    EXPECT_EQ(ctx->get_grid().n_x, 1);
+    EXPECT_EQ(ctx->get_groups_count(), 0);
+    EXPECT_TRUE(ctx->get_host_groups().empty());
 }
 
-// The estimate is 8 bytes a point and 12 a cell against 80 % of the free memory: 1000 points
-// and 100 cells need 9200 bytes, exactly 80 % of 11500.
-TEST(Decomposition, GrowsTheCellsOnlyWhileTheGridExceedsTheFreeMemory)
+// Every cell's neighbour list names exactly its adjacent occupied cells, in ascending place,
+// on grids of one layer and of several.
+TEST(Decomposition, FindsTheAdjacentOccupiedCellsOfEveryCell)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 9.0);
+    std::vector<CF_Point> pts;
+    for (int i = 0; i < 120; ++i)
+        pts.push_back(point(u(rng), u(rng), u(rng) * 0.6));
+    for (bool columns : {true, false}) {
+        auto ctx = quietContext(pts);
+        ASSERT_TRUE(columns ? ctx->decompose_2d(1.0, 1.0) : ctx->upload_and_decompose(1.0, 1.0, 1.0));
+        ctx->sync_to_host();
+        expectConsistent(*ctx);
+        const auto g = ctx->get_grid();
+        const auto coords = ctx->get_host_group_coordinates();
+        std::map<std::int64_t, int> cellAt;
+        for (std::size_t c = 0; c < coords.size(); ++c)
+            cellAt[placeOf(g, coords[c])] = static_cast<int>(c);
+        // What a walk over the 3 x 3 x 3 block finds, checked against a search of the held cells.
+        for (std::size_t c = 0; c < coords.size(); ++c) {
+            std::vector<int> expected;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dz = -1; dz <= 1; ++dz) {
+                        const CF_GroupCoordinates n{coords[c].ix + dx, coords[c].iy + dy, coords[c].iz + dz};
+                        if (n.ix < 0 || n.iy < 0 || n.iz < 0 || n.ix >= g.n_x || n.iy >= g.n_y || n.iz >= g.n_z)
+                            continue;
+                        if (const auto it = cellAt.find(placeOf(g, n)); it != cellAt.end())
+                            expected.push_back(it->second);
+                    }
+            EXPECT_EQ(ctx->neighbour_cells(static_cast<int>(c)), expected) << c << (columns ? " columns" : " cubes");
+        }
+    }
+}
+
+// A far point stretches the extent of a few points: the grid's columns stay within what the
+// points justify (at most 65536, or 16 a point), the cells growing by 0.5 as when memory is
+// short, while the occupied cells held stay as few as the points.
+TEST(Decomposition, AFarPointGrowsTheCellsInsteadOfTheGrid)
+{
+    std::vector<CF_Point> pts{point(0, 0, 0), point(1, 0, 0), point(0, 1, 0), point(1, 1, 1), point(0.5, 0.5, 0.2),
+                              point(40000, 30000, 150)};
+    auto ctx = quietContext(pts);
+    expectSmallestFittingSize(*ctx, 1.0);
+    const auto g = ctx->get_grid();
+    EXPECT_LE(static_cast<double>(g.n_x) * g.n_y, 65536.0);
+    EXPECT_GT(static_cast<double>(std::trunc(40000 / (g.size_x - 0.5) + 1)) * std::trunc(30000 / (g.size_x - 0.5) + 1),
+              65536.0);
+    EXPECT_LE(ctx->get_groups_count(), 6);
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+
+    // Cubes over the same extent: many layers cost nothing, as only occupied cells are held.
+    ASSERT_TRUE(ctx->upload_and_decompose(g.size_x, g.size_x, 0.25));
+    EXPECT_EQ(ctx->get_grid().n_z, 601);
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+}
+
+// The memory budget counts every array of the run (points, copies, cells, columns): a budget
+// below what the requested grid needs coarsens it to the smallest fitting size.
+TEST(Decomposition, TheMemoryBudgetCoarsensTheGridToTheSmallestFittingSize)
 {
     std::vector<CF_Point> pts;
     for (int i = 0; i < 1000; ++i)
-        pts.push_back(point(i * 0.0995, 0, 0));   // x spans 99.4: 100 cells of 1
+        pts.push_back(point(i * 1.0, (i % 51) * 4.0, 0));   // 999 m x 200 m: 250 x 51 columns of 4 m
     auto ctx = quietContext(pts);
-    ctx->set_cpu_free_memory(11500);
-    std::string out = printed([&] { ASSERT_TRUE(ctx->decompose_2d(1.0, 1.0)); });
-    EXPECT_EQ(ctx->get_grid().n_x, 100);
-    EXPECT_THAT(out, Not(HasSubstr("Not enough memory")));
+    ASSERT_TRUE(ctx->decompose_2d(4.0, 4.0));
+    ASSERT_DOUBLE_EQ(ctx->get_grid().size_x, 4.0) << "the default budget holds this grid";
 
-    ctx->set_cpu_free_memory(11499);
+    // Below what the ground model of 12750 columns needs, above what the points need.
+    ctx->set_memory_budget(1000000);
+    expectSmallestFittingSize(*ctx, 4.0);
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+
+    // The device's free memory coarsens the grid in the same way.
+    ctx->set_memory_budget(0);
+    ctx->set_cpu_free_memory(100000);
     ctx->set_message_level(1);
-    out = printed([&] { ASSERT_TRUE(ctx->decompose_2d(1.0, 1.0)); });
-    EXPECT_EQ(out, "Not enough memory, increasing groups size:  1.5\n");
-    EXPECT_DOUBLE_EQ(ctx->get_grid().size_x, 1.5);
-    EXPECT_DOUBLE_EQ(ctx->get_grid().size_y, 1.5);
-    EXPECT_EQ(ctx->get_grid().n_x, 67);
-    ctx->sync_to_host();
-    expectConsistent(*ctx);
-}
-
-// Small cells over a large tile: counted in 64 bits, the grid shrinks to what memory holds
-// instead of wrapping around.
-TEST(Decomposition, SmallCellsOverALargeTileFitTheMemoryWithoutOverflow)
-{
-    auto ctx = quietContext({point(0, 0, 0), point(100000, 100000, 10), point(500, 700, 3)});
-    ctx->set_cpu_free_memory(1000000000);   // 1 GB
-    ASSERT_TRUE(ctx->decompose_2d(0.001, 0.001));
-    const auto g = ctx->get_grid();
-    EXPECT_GT(g.size_x, 1.0);
-    EXPECT_EQ(ctx->get_groups_count(), static_cast<std::int64_t>(g.n_x) * g.n_y * g.n_z);
-    EXPECT_LE(ctx->get_groups_count() * 12.0, 0.8e9);
-    ctx->sync_to_host();
-    expectConsistent(*ctx);
+    const std::string out = printed([&] { ASSERT_TRUE(ctx->decompose_2d(4.0, 4.0)); });
+    EXPECT_GT(ctx->get_grid().size_x, 4.0);
+    EXPECT_THAT(out, HasSubstr("Not enough memory, increasing groups size: "));
 }
 
 TEST(Decomposition, AGridThatCannotBeHeldIsAClearError)
 {
     struct Case {
         const char* name;
-        std::uint64_t freeMemory;
+        std::uint64_t budget;
         double size;
         const char* error;
     };
     const Case cases[] = {
-        {"more cells than an index holds", 1ull << 62, 0.001, "cells a decomposition can index"},
         {"too little memory even for one cell", 10, 1.0, "not enough device memory to decompose 3 points"},
-        {"zero cell size", 1ull << 30, 0.0, "cell sizes must be positive"},
+        {"zero cell size", 0, 0.0, "cell sizes must be positive"},
     };
     for (const Case& c : cases) {
         auto ctx = quietContext({point(0, 0, 0), point(100000, 100000, 10), point(500, 700, 3)});
-        ctx->set_cpu_free_memory(c.freeMemory);
+        ctx->set_memory_budget(c.budget);
         EXPECT_THAT([&] { ctx->upload_and_decompose(c.size, c.size, 1.0); },
                     ::testing::ThrowsMessage<std::runtime_error>(HasSubstr(c.error)))
             << c.name;

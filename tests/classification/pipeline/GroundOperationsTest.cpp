@@ -226,14 +226,21 @@ TEST(LowPointCorrection, SpreadsTheModelOneRingPerPassAndStopsWhenNothingChanges
     EXPECT_EQ(classesOf(*ctx)[2], 7) << "3 m below the spread ground plane";
 }
 
+// The ground model covers every cell of the grid: too little free memory, or a memory budget
+// the run's arrays and the model together would exceed, leaves every class as it was.
 TEST(LowPointCorrection, TooLittleMemoryChangesNothing)
 {
-    auto ctx = quietContext(lowPointScene(0.5, 0.5));
-    std::string out;
-    runOnColumns(*ctx, 2.0, maskAll(), [&] {
-        ctx->set_cpu_free_memory(56 * 3);
-        out = printed([&] { correct(*ctx); });
-    });
-    EXPECT_THAT(out, HasSubstr("ERROR! Low point correction aborted - too little memory!"));
-    EXPECT_EQ(classesOf(*ctx)[2], 7);
+    for (bool byBudget : {false, true}) {
+        auto ctx = quietContext(lowPointScene(0.5, 0.5));
+        std::string out;
+        runOnColumns(*ctx, 2.0, maskAll(), [&] {
+            if (byBudget)
+                ctx->set_memory_budget(1024);   // less than the run already holds
+            else
+                ctx->set_cpu_free_memory(56 * 3);
+            out = printed([&] { correct(*ctx); });
+        });
+        EXPECT_THAT(out, HasSubstr("ERROR! Low point correction aborted - too little memory!")) << byBudget;
+        EXPECT_EQ(classesOf(*ctx)[2], 7) << byBudget;
+    }
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+// The host memory a process can still take: the available physical memory, bounded by its
+// address-space and data-size limits (setrlimit) less what it already maps. The CPU back end
+// reports it as its device's free memory; the context's default memory budget follows it.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace quillant::pipeline {
+
+inline std::uint64_t availablePhysicalMemory()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+}
+
+inline std::uint64_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
+}
+
+// Bytes the process maps now (its virtual size), 0 when unknown.
+inline std::uint64_t mappedMemory()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long long pages = 0;
+    const int read = std::fscanf(f, "%llu", &pages);
+    std::fclose(f);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return read == 1 && pageSize > 0 ? pages * static_cast<std::uint64_t>(pageSize) : 0;
+}
+
+// What the address-space and data limits leave; UINT64_MAX without limits.
+inline std::uint64_t limitHeadroom()
+{
+    std::uint64_t headroom = UINT64_MAX;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit l{};
+        if (getrlimit(resource, &l) != 0 || l.rlim_cur == RLIM_INFINITY)
+            continue;
+        const std::uint64_t mapped = mappedMemory();
+        const std::uint64_t left = l.rlim_cur > mapped ? l.rlim_cur - mapped : 0;
+        headroom = left < headroom ? left : headroom;
+    }
+    return headroom;
+}
+
+inline std::uint64_t availableHostMemory()
+{
+    const std::uint64_t physical = availablePhysicalMemory();
+    const std::uint64_t limit = limitHeadroom();
+    return physical < limit ? physical : limit;
+}
+
+} // namespace quillant::pipeline
