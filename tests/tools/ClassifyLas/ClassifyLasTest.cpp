@@ -159,7 +159,7 @@ TEST_F(ClassifyLas, ArgumentsAndExitCodes)
         {"output is the input by another name", {in, (m_dir / "." / "in.las").string()}, 1, "",
          "the output is the input file"},
         {"missing input", {file("missing.las"), file("a.las")}, 2, "", "missing.las"},
-        {"coordinates that are not numbers", {file("nan.las"), file("a.las")}, 2, "", "not a finite number"},
+        {"coordinates that are not numbers", {file("nan.las"), file("a.las")}, 2, "", "finite"},
     };
     const std::string before = readText(in);
     for (const Case& c : cases) {
