@@ -1,0 +1,175 @@
+// The high-resolution export: tiling, the memory check before anything is made, the picture
+// saved through a temporary beside its name (a failed save leaves the earlier file), the
+// DXF drawing and its rows.
+#include "RendererTestSupport.h"
+
+#include "Renderer/DxfProcessor.h"
+#include "Renderer/HiResExport.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+TEST(HiResTiles, LastColumnAndRowHoldTheRemainders)
+{
+    qint64 w = 0, h = 0;
+    QList<HiResRenderingTile> tiles = planHiResTiles(SDoubleRect{0, 0, 2.0 * 100 + 1, 100}, 1.0, 100, w, h);
+    EXPECT_EQ(w, 201);
+    EXPECT_EQ(h, 100);
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tiles[2].pixelRect.m_XMin, 200);
+    EXPECT_EQ(tiles[2].pixelRect.m_XMax, 201);
+    EXPECT_DOUBLE_EQ(tiles[2].rect.m_XMax, 201.0);
+
+    tiles = planHiResTiles(SDoubleRect{10, 20, 110, 120}, 1.0, 100, w, h);
+    ASSERT_EQ(tiles.size(), 1);
+
+    tiles = planHiResTiles(SDoubleRect{0, 0, 50, 250}, 0.5, 100, w, h); // 100 x 500: rows from the bottom
+    ASSERT_EQ(tiles.size(), 5);
+    EXPECT_EQ(tiles[0].pixelRect.m_YMin, 0);
+    EXPECT_DOUBLE_EQ(tiles[1].rect.m_YMin, 50.0);
+
+    EXPECT_TRUE(planHiResTiles(SDoubleRect{0, 0, 0, 10}, 1.0, 100, w, h).isEmpty());
+}
+
+class HiResExportTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        engine.backBufferSize = 64;
+        renderer->getView(1)->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    }
+
+    // Runs an export of a 100 x 70 pixel picture to completion.
+    bool exportTo(const QString& name)
+    {
+        QSignalSpy progress(renderer.get(), &Renderer::hiResRenderingProgressUpdate);
+        renderer->beginHiResRendering(name, 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr, nullptr);
+        if (!renderer->isHiResRenderingInProgress())
+            return false;
+        QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
+        EXPECT_TRUE(finished.wait(10000));
+        EXPECT_EQ(progress.last().at(0).toInt(), 100);
+        return finished.first().at(0).toBool();
+    }
+};
+
+TEST_F(HiResExportTest, RendersEveryTileAndSavesThePicture)
+{
+    QTemporaryDir dir;
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    engine.clearRecord();
+    ASSERT_TRUE(exportTo(dir.filePath("view.png")));
+    EXPECT_EQ(renderer->hiResExport()->tileCount(), 4); // 2 x 2 tiles of 64
+    EXPECT_EQ(engine.calls.count("clearColorBuffer #ff0000"), 4);
+    EXPECT_TRUE(engine.calls.contains("readPixels 36x6")); // the last tile's remainder
+    EXPECT_FALSE(renderer->isHiResRenderingInProgress());
+    const QImage saved(dir.filePath("view.png"));
+    EXPECT_EQ(saved.size(), QSize(100, 70));
+    EXPECT_EQ(messages.last().at(0).toString(), "Saving to file finished.");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"view.png"}); // no temporary left
+}
+
+TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
+{
+    renderer->setHiResMemoryProbe([] { return quint64(1024) * 1024; }); // 1 MB free
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    renderer->beginHiResRendering("/nonexistent/x.png", 1, SDoubleRect{0, 0, 1e6, 1e6}, 1.0, 0.1, nullptr,
+                                  nullptr);
+    EXPECT_FALSE(renderer->isHiResRenderingInProgress());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().at(0).toString().contains("1000000 x 1000000"));
+}
+
+TEST_F(HiResExportTest, FailedSaveNamesTheFileAndLeavesTheEarlierOne)
+{
+    QTemporaryDir dir;
+    // No encoder knows the suffix: the picture fails after its temporary was opened.
+    const QString target = dir.filePath("kept.nosuchformat");
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier picture");
+    }
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    EXPECT_FALSE(exportTo(target));
+    const QString last = messages.last().at(0).toString();
+    EXPECT_TRUE(last.startsWith("Saving to file error.")) << last.toStdString();
+    EXPECT_TRUE(last.contains(target));
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier picture");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.nosuchformat"});
+    EXPECT_FALSE(renderer->isHiResRenderingInProgress());
+}
+
+TEST_F(HiResExportTest, DxfNameSavesThePictureBesideItAndWritesTheDrawing)
+{
+    QTemporaryDir dir;
+    appstate.applicationDirPath = dir.path(); // no template there: the fixed sections alone
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    ASSERT_TRUE(exportTo(dir.filePath("plan.DxF")));
+    EXPECT_EQ(QImage(dir.filePath("plan.DxF.PNG")).size(), QSize(100, 70));
+    QFile drawing(dir.filePath("plan.DxF"));
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    const QByteArray text = drawing.readAll();
+    EXPECT_TRUE(text.startsWith("  0\nSECTION\n"));
+    EXPECT_TRUE(text.contains("  1\n.\\plan.DxF.PNG\n"));
+    EXPECT_EQ(messages.last().at(0).toString(), "DXF saved");
+}
+
+TEST(DxfProcessor, RowsOfA1920By1080Picture)
+{
+    const QByteArray text = DxfProcessor::drawingText(
+        "scale #scale# #scaleScale# size #width#x#heigth# edge #width-pol# #heigth-pol# ref #imgName#\n",
+        "/some/dir/shot.png", 1920, 1080, 0.5);
+    EXPECT_TRUE(text.startsWith("scale 0.25 0.0025 size 1920x1080 edge 1919.5 1079.5 ref .\\shot.png\n"));
+    const QList<QByteArray> lines = text.split('\n');
+    const int start = 1; // after the template's one line
+    auto row = [&](int n) { return lines[start + 2 * (n - 1) + 1]; };
+    auto code = [&](int n) { return lines[start + 2 * (n - 1)]; };
+    EXPECT_EQ(code(10), " 0");
+    EXPECT_EQ(row(10), "IMAGE");
+    EXPECT_EQ(row(16).size(), 254);
+    EXPECT_EQ(row(23), "5");
+    EXPECT_EQ(row(27), "5");
+    EXPECT_EQ(row(29), "1920");
+    EXPECT_EQ(row(30), "1080");
+    EXPECT_EQ(row(43), "1919.5");
+    EXPECT_EQ(row(44), "1079.5");
+    EXPECT_EQ(row(63), ".\\shot.png");
+    EXPECT_EQ(row(64), "1920");
+    EXPECT_EQ(row(66), "5");
+    EXPECT_EQ(row(67), "5");
+    EXPECT_EQ(row(71), "EOF");
+    EXPECT_EQ(code(15), "160");
+    EXPECT_EQ(row(15), "               140");
+}
+
+TEST(DxfProcessor, WritingTwiceGivesTheSameDrawing)
+{
+    QTemporaryDir dir;
+    QFile templ(dir.filePath("ref.img"));
+    ASSERT_TRUE(templ.open(QIODevice::WriteOnly));
+    templ.write("999\nno placeholders\n");
+    templ.close();
+    DxfProcessor dxf;
+    const QString path = dir.filePath("a.dxf");
+    ASSERT_TRUE(dxf.SafeImageToDXF(dir.path(), path, dir.filePath("a.dxf.PNG"), 10, 20, 1.0));
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray once = first.readAll();
+    first.close();
+    ASSERT_TRUE(dxf.SafeImageToDXF(dir.path(), path, dir.filePath("a.dxf.PNG"), 10, 20, 1.0));
+    QFile second(path);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), once);
+    EXPECT_TRUE(once.startsWith("999\nno placeholders\n  0\nSECTION\n"));
+
+    QSignalSpy errors(&dxf, &DxfProcessor::emitErrorMessage);
+    EXPECT_FALSE(dxf.SafeImageToDXF(dir.path(), dir.filePath("missing/dir/b.dxf"), "b.png", 1, 1, 1.0));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().at(0).toString().contains("b.dxf"));
+}

@@ -1,0 +1,135 @@
+// Mouse and wheel input: presses near a border land on it and drag the split, title-bar
+// events reach the view controls in their own coordinates, view events reach the function
+// stack in window coordinates, and the wheel zooms the view under the pointer.
+#include "RendererTestSupport.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// Widget coordinates (origin top left) of window pixel (x, y) for a press, move or release.
+QMouseEvent mouse(QEvent::Type type, int x, int y, int height, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF pos(x, height - 1 - y);
+    return QMouseEvent(type, pos, pos, button, button, Qt::NoModifier);
+}
+
+QWheelEvent wheel(int x, int y, int height, int delta)
+{
+    const QPointF pos(x, height - y);
+    return QWheelEvent(pos, pos, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+} // namespace
+
+class RendererInput : public RendererTest {
+protected:
+    // The x of the one-pixel line between views 1 and 2.
+    int borderX()
+    {
+        for (int x = 0; x < 800; ++x)
+            if (renderer->getViewportSplitter().getViewportAt(x, 300).getId() == 0)
+                return x;
+        return -1;
+    }
+};
+
+TEST_F(RendererInput, PressNearAVerticalBorderDragsTheSplit)
+{
+    splitInTwo();
+    const int border = borderX();
+    ASSERT_GT(border, 0);
+    QSignalSpy onBorder(renderer.get(), qOverload<BorderType>(&Renderer::cursorOnBorder));
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, border - 2, 300, 623);
+    EXPECT_FALSE(renderer->mousePressEvent(&press));
+    ASSERT_EQ(onBorder.size(), 1);
+    EXPECT_EQ(onBorder.first().at(0).value<BorderType>(), Vertical);
+    EXPECT_TRUE(stack.log.isEmpty());
+
+    QMouseEvent move = mouse(QEvent::MouseMove, 300, 300, 623);
+    EXPECT_TRUE(renderer->mouseMoveEvent(&move));
+    EXPECT_LT(viewportOf(1).getXMax(), border); // the split followed the pointer
+
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, 300, 300, 623);
+    renderer->mouseReleaseEvent(&release);
+    const int moved = viewportOf(1).getXMax();
+    QMouseEvent after = mouse(QEvent::MouseMove, 200, 300, 623);
+    renderer->mouseMoveEvent(&after);
+    EXPECT_EQ(viewportOf(1).getXMax(), moved); // the drag has ended
+}
+
+TEST_F(RendererInput, PressAtTheWindowEdgeIsConsumed)
+{
+    QMouseEvent edge = mouse(QEvent::MouseButtonPress, 1, 300, 623);
+    EXPECT_TRUE(renderer->mousePressEvent(&edge));
+    EXPECT_TRUE(stack.log.isEmpty());
+}
+
+TEST_F(RendererInput, ViewEventsGoToTheFunctionStackAndOtherButtonsAreNotUsed)
+{
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 100, 200, 623);
+    EXPECT_TRUE(renderer->mousePressEvent(&press));
+    EXPECT_EQ(stack.log.first(), "dataPointBegin 100 200 view 1");
+    EXPECT_EQ(renderer->getLastClickViewId(), 1);
+
+    QMouseEvent middle = mouse(QEvent::MouseButtonPress, 100, 200, 623, Qt::MiddleButton);
+    EXPECT_FALSE(renderer->mousePressEvent(&middle));
+    QMouseEvent middleUp = mouse(QEvent::MouseButtonRelease, 100, 200, 623, Qt::MiddleButton);
+    EXPECT_FALSE(renderer->mouseReleaseEvent(&middleUp));
+    EXPECT_TRUE(stack.log.contains("endRotateMode"));
+}
+
+TEST_F(RendererInput, TitleBarEventsReachTheControlsInTitleBarCoordinates)
+{
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 50, 610, 623);
+    EXPECT_TRUE(renderer->mousePressEvent(&press));
+    // Window y 610 is widget y 12; the title bar's top is at widget y 0.
+    EXPECT_EQ(controls.log.last(), "titleBarEvent 1 50 12");
+}
+
+TEST_F(RendererInput, WheelZoomsTowardsThePointerByAThirdOfThePowerOfAStep)
+{
+    ViewPtr view = renderer->getView(1);
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    const double before = view->camera->getFrustum();
+    QWheelEvent in = wheel(400, 300, 623, -120);
+    EXPECT_TRUE(renderer->wheelEvent(&in));
+    EXPECT_NEAR(view->camera->getFrustum() / before, std::pow(0.7, 1.0 / 3.0), 1e-9);
+
+    appstate.mouseWheelInverted = true;
+    const double mid = view->camera->getFrustum();
+    QWheelEvent inverted = wheel(400, 300, 623, -120);
+    renderer->wheelEvent(&inverted);
+    appstate.mouseWheelInverted = false;
+    EXPECT_NEAR(view->camera->getFrustum() / mid, 1.0 / std::pow(0.7, 1.0 / 3.0), 1e-9);
+
+    QWheelEvent onTitle = wheel(400, 610, 623, -120);
+    EXPECT_FALSE(renderer->wheelEvent(&onTitle));
+}
+
+TEST_F(RendererInput, LeavingHidesTheCrossHair)
+{
+    EXPECT_FALSE(renderer->leaveEvent(nullptr));
+    renderer->setHaircrossEnabled(true);
+    EXPECT_TRUE(renderer->leaveEvent(nullptr));
+}
+
+TEST_F(RendererInput, CoordinatesOfAnEventAreFilledFromItsView)
+{
+    ViewPtr view = renderer->getView(1);
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    QSignalSpy text(renderer.get(), &Renderer::cursorCoordsChanged);
+    FunctionCoords coords;
+    coords.x = 400;
+    coords.y = 300;
+    renderer->updateCoords(coords, viewportOf(1));
+    EXPECT_EQ(coords.viewportId, 1);
+    EXPECT_EQ(coords.view, view.data());
+    EXPECT_EQ(coords.vx, 400);
+    EXPECT_GT(coords.pixelSize, 0.0);
+    EXPECT_EQ(text.size(), 1);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The high-resolution export of one view: a rectangle of the view's camera coordinates is
+// rendered tile by tile (each as large as the back buffer) by an off-screen view with a
+// copy of the camera, each tile is read back with the document's texts painted at print
+// size and copied into one large image, which is saved (as a PNG beside a DXF drawing that
+// refers to it, when the name ends in .dxf). The output is checked against the free memory
+// before anything is allocated, and every file is written to a temporary beside its target
+// and renamed over it, so a failed export leaves no truncated file under the user's name.
+//
+// GUI thread only; the tile view's feed delivers the tiles' portions from its thread.
+#include "Common/GeometryStructs.h"
+#include "Views/View.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+
+class Renderer;
+class QPainter;
+
+// One tile: its pixels in the output image counted from the bottom left, and the same area
+// in the exported view's camera coordinates.
+struct HiResRenderingTile {
+    SIntRect pixelRect;
+    SDoubleRect rect;
+};
+
+// The output size: the rectangle over the pixel size, rounded up.
+void hiResOutputSize(const SDoubleRect& rect, double pixelSize, qint64& width, qint64& height);
+// The output size and its tiles of side `tileSide`, row by row from the bottom; the last
+// column and row hold the remainders.
+QList<HiResRenderingTile> planHiResTiles(const SDoubleRect& rect, double pixelSize, int tileSide, qint64& width,
+                                         qint64& height);
+
+class HiResExport : public QObject, public RenderingPortionManager {
+    Q_OBJECT
+public:
+    // Free memory in bytes (0: unknown); tests hand their own.
+    using MemoryProbe = std::function<quint64()>;
+
+    explicit HiResExport(Renderer& renderer, MemoryProbe freeMemory = {});
+    ~HiResExport() override;
+
+    // False, with a status text, when the output cannot be made (no such view, an empty or
+    // too large image); nothing is allocated then and no export runs.
+    bool begin(const QString& outputFileName, int viewId, const SDoubleRect& rect, double pixelSize,
+               double mmPixelSize);
+    bool isRunning() const { return running; }
+    int tileCount() const { return initialTileQueueSize; }
+    View* tileView() const { return hiResTileView.data(); }
+
+    // The tile view's portions (RenderingPortionManager).
+    void processRenderingPortion(View& view, const RenderingPortionPtr& portion) override;
+    CVector3d getGlobalOrigin() const override;
+    qint64 getPointBudget(const View&) const override { return -1; } // every point of a tile
+
+signals:
+    void progressUpdate(int progressValue);
+    void infoMessage(QString message);
+    void finished(bool saved);
+
+private slots:
+    void renderNextTileOrFinish();
+    void tilePortionsDone();
+
+private:
+    void finish();
+    // The picture (and the drawing) under their names; false with a status text on failure.
+    bool save();
+    void paintTexts(QImage& tile, int w, int h);
+
+    Renderer& renderer;
+    MemoryProbe freeMemory;
+    bool running = false;
+    QQueue<HiResRenderingTile> tileQueue;
+    int initialTileQueueSize = 0;
+    int viewId = 0;
+    QImage image;
+    ViewPtr hiResTileView;
+    CameraPtr hiResCamera;
+    HiResRenderingTile currentTile;
+    double pixelSize = 0.0;
+    double mmPixelSize = 0.0;
+    QString fileName;
+};

@@ -1,0 +1,75 @@
+// The view window's state in the configuration or project file: the split layout, the
+// cameras and display options of the views as the arrays "Cameras" and "DisplayModes"
+// (element number = view id), then the groups of the neighbours and the cross-section
+// settings.
+#include "Renderer/Renderer.h"
+
+#include "Settings/ViewerState.h"
+
+#include <QDebug>
+#include <QSettings>
+
+void Renderer::writeToSettings(QSettings& settings)
+{
+    viewportSplitter->writeToSettings(settings);
+    // Written without a declared size: an element exists only for the views that exist,
+    // and the array's size is the highest view id written.
+    settings.beginWriteArray("Cameras");
+    for (int i = 0; i < kMaxViews; ++i)
+        if (ViewPtr view = getView(i + 1)) {
+            settings.setArrayIndex(i);
+            view->camera->writeToSettings(settings);
+        }
+    settings.endArray();
+    settings.beginWriteArray("DisplayModes");
+    for (int i = 0; i < kMaxViews; ++i)
+        if (ViewPtr view = getView(i + 1)) {
+            settings.setArrayIndex(i);
+            view->getDisplayOptions().writeToSettings(settings);
+        }
+    settings.endArray();
+    for (ProjectEntity* part : {static_cast<ProjectEntity*>(neighbours.document),
+                                static_cast<ProjectEntity*>(neighbours.cameraManager),
+                                static_cast<ProjectEntity*>(neighbours.profiler),
+                                static_cast<ProjectEntity*>(neighbours.crossSections)})
+        if (part)
+            part->writeToSettings(settings);
+    appstate.crossSectionSettings.writeToSettings(settings);
+}
+
+void Renderer::readFromSettings(QSettings& settings)
+{
+    qDebug() << "Renderer::readFromSettings";
+    // A stored layout rebuilds the tree and announces it, so that every viewport of the
+    // layout has its view (new ones with a copy of their parent's camera) before the
+    // cameras are read.
+    viewportSplitter->readFromSettings(settings);
+    int n = settings.beginReadArray("Cameras");
+    for (int i = 0; i < n; ++i)
+        if (ViewPtr view = getView(i + 1)) {
+            settings.setArrayIndex(i);
+            auto camera = CameraPtr::create();
+            camera->readFromSettings(settings);
+            view->camera = camera;
+        }
+    settings.endArray();
+    // The stereo flag is left as it was until the next change of projection.
+    n = settings.beginReadArray("DisplayModes");
+    for (int i = 0; i < n; ++i) {
+        settings.setArrayIndex(i);
+        if (ViewPtr view = getView(i + 1))
+            view->getDisplayOptions().readFromSettings(settings);
+    }
+    settings.endArray();
+    if (neighbours.document)
+        neighbours.document->readFromSettings(settings);
+    if (neighbours.cameraManager)
+        neighbours.cameraManager->readFromSettings(settings);
+    appstate.crossSectionSettings.readFromSettings(settings);
+    emit crossSectionSettingsRead();
+    if (neighbours.profiler)
+        neighbours.profiler->readFromSettings(settings);
+    if (neighbours.crossSections)
+        neighbours.crossSections->readFromSettings(settings);
+    resize(width, height);
+}
