@@ -6,22 +6,10 @@
 #include "Common/GeometryStructs.h"
 #include "Common/IViewManager.h"
 #include "FunctionStack/IToolView.h"
+#include "Views/ViewCursor.h"
 
 class Viewport;
 struct FunctionParams;
-
-// The pointer shapes over the views; the values are fixed.
-enum ViewCursor {
-    DefaultCursor = 0,
-    PanCursor = 1,
-    ZoomCursor = 2,
-    RotateCursor = 3,
-    MeasureDistanceCursor = 4,
-    PointMarkerCursor = 5,
-    GunpointCursor = 6,
-    GunpointCursorRed = 7,
-    BlankCursor = 8,
-};
 
 class IToolViewManager : public IViewManager {
 public:

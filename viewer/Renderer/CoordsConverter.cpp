@@ -3,7 +3,7 @@
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
 
-const IProfilerManager* CoordsConverter::profileOf(int viewId) const
+const IRendererProfile* CoordsConverter::profileOf(int viewId) const
 {
     const CrossSectionSettings& s = appstate.crossSectionSettings;
     return s.isBrokenSectionOn && s.ToView_id == viewId ? renderer.getNeighbours().profiler : nullptr;
@@ -11,27 +11,27 @@ const IProfilerManager* CoordsConverter::profileOf(int viewId) const
 
 CVector3d CoordsConverter::getCameraFromGlobalCoords(const CVector3d& globalCoords, int viewId) const
 {
-    if (const IProfilerManager* profile = profileOf(viewId))
+    if (const IRendererProfile* profile = profileOf(viewId))
         return profile->getCameraFromGlobalCoords(globalCoords);
     return renderer.getView(viewId)->camera->getGlobalToCamera() * globalCoords;
 }
 
 CVector3d CoordsConverter::getGlobalFromCameraCoords(const CVector3d& cameraCoords, int viewId) const
 {
-    if (const IProfilerManager* profile = profileOf(viewId))
+    if (const IRendererProfile* profile = profileOf(viewId))
         return profile->getGlobalFromCameraCoords(cameraCoords);
     return renderer.getView(viewId)->camera->getCameraToGlobal() * cameraCoords;
 }
 
 CVector3d CoordsConverter::getRenderFromGlobalCoords(const CVector3d& globalCoords, int viewId) const
 {
-    const IProfilerManager* profile = profileOf(viewId);
+    const IRendererProfile* profile = profileOf(viewId);
     return profile ? profile->getProfileFromGlobalCoords(globalCoords) : globalCoords;
 }
 
 CVector3d CoordsConverter::getGlobalFromRenderCoords(const CVector3d& renderCoords, int viewId) const
 {
-    const IProfilerManager* profile = profileOf(viewId);
+    const IRendererProfile* profile = profileOf(viewId);
     return profile ? profile->getGlobalFromProfileCoords(renderCoords) : renderCoords;
 }
 

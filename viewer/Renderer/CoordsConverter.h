@@ -21,7 +21,7 @@ public:
 
 private:
     // The profile's manager when the view shows the profile, else null.
-    const class IProfilerManager* profileOf(int viewId) const;
+    const class IRendererProfile* profileOf(int viewId) const;
 
     const Renderer& renderer;
 };

@@ -132,6 +132,9 @@ void HiResExport::renderNextTileOrFinish()
         return;
     }
     RenderingEngine& engine = *renderer.renderingEngine;
+    // A paint event between two steps may have bound the screen: every step binds the back
+    // buffer (and makes the context current) again.
+    engine.setRenderTarget(BACK_BUFFER_TEXTURE);
     currentTile = tileQueue.dequeue();
     emit progressUpdate(qRound(100.0 * double(initialTileQueueSize - tileQueue.size()) / initialTileQueueSize));
     const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
@@ -159,6 +162,7 @@ void HiResExport::renderNextTileOrFinish()
 void HiResExport::processRenderingPortion(View& view, const RenderingPortionPtr& portion)
 {
     RenderingEngine& engine = *renderer.renderingEngine;
+    engine.setRenderTarget(BACK_BUFFER_TEXTURE);
     engine.beginPortionRendering();
     view.drawPortion(*portion, engine, true, true, false); // over the tile's page, not cleared
     engine.endPortionRendering();
@@ -169,6 +173,7 @@ void HiResExport::tilePortionsDone()
     if (!running)
         return;
     RenderingEngine& engine = *renderer.renderingEngine;
+    engine.setRenderTarget(BACK_BUFFER_TEXTURE);
     if (renderer.neighbours.document)
         renderer.neighbours.document->render(engine, *hiResTileView);
     renderer.getScanScene().clearOverridePointSizeFlag();

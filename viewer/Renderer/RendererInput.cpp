@@ -299,7 +299,7 @@ void Renderer::updateCoords(FunctionCoords& coords, const Viewport& viewport)
         camera.getCameraToGlobal()
         * CVector3d(coords.cameraCoords.m_X, coords.cameraCoords.m_Y,
                     -(camera.getNearDistance() + camera.getFarDistance()) / 2.0);
-    if (IProfilerManager* profiler = neighbours.profiler;
+    if (IRendererProfile* profiler = neighbours.profiler;
         profiler && profiler->isEnabled() && profiler->getViewId() == viewport.getId()) {
         coords.globalCoords.m_X = 0;
         coords.stableGlobalCoords.m_X = 0;

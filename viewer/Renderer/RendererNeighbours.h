@@ -59,7 +59,7 @@ public:
 };
 
 // Cross sections and clipping boxes.
-class ICrossSectionManager : public IViewLayer, public ProjectEntity {
+class IRendererCrossSections : public IViewLayer, public ProjectEntity {
 public:
     virtual void removeCrossSectionByViewId(int viewId, bool render) = 0;
     virtual void copyCrossSection(int toViewId, int fromViewId) = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 // The profile of a broken cross section, shown in one view.
-class IProfilerManager : public IViewLayer, public IViewProfile, public ProjectEntity {
+class IRendererProfile : public IViewLayer, public IViewProfile, public ProjectEntity {
 public:
     virtual void removeProfile(int viewId) = 0;
     virtual SDoubleBBox getBoundingBoxInProfileCoords() const = 0;
@@ -86,7 +86,7 @@ public:
 };
 
 // The document sheet laid over a view.
-class IDocument : public IViewLayer, public ProjectEntity {
+class IRendererDocument : public IViewLayer, public ProjectEntity {
 public:
     // The page background and grid, before the points.
     virtual void preRender(RenderingEngine& engine, View& view) = 0;
@@ -99,7 +99,7 @@ public:
 };
 
 // The user's stored cameras.
-class ICameraManager : public IViewLayer, public ProjectEntity {
+class IRendererCameras : public IViewLayer, public ProjectEntity {
 public:
     virtual void setCameraName(int index, const QString& name) = 0;
 };
@@ -141,10 +141,10 @@ public:
 // The parts a renderer draws with; any may be null (not installed).
 struct RendererNeighbours {
     IRendererFunctionStack* functionStack = nullptr;
-    ICrossSectionManager* crossSections = nullptr;
-    IProfilerManager* profiler = nullptr;
-    IDocument* document = nullptr;
-    ICameraManager* cameraManager = nullptr;
+    IRendererCrossSections* crossSections = nullptr;
+    IRendererProfile* profiler = nullptr;
+    IRendererDocument* document = nullptr;
+    IRendererCameras* cameraManager = nullptr;
     IViewLayer* markers = nullptr;
     IRasterLayer* rasters = nullptr;
     IWmsLayer* wms = nullptr;

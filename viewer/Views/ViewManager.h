@@ -6,21 +6,9 @@
 #include "Common/GeometryStructs.h"
 #include "Common/IViewManager.h"
 #include "Views/View.h"
+#include "Views/ViewCursor.h"
 
 class QObject;
-
-// The cursors of the drawing area; the renderer picks the images.
-enum ViewCursor {
-    DefaultCursor,
-    PanCursor,
-    ZoomCursor,
-    RotateCursor,
-    MeasureDistanceCursor,
-    PointMarkerCursor,
-    GunpointCursor,
-    GunpointCursorRed,
-    BlankCursor
-};
 
 class ViewManager : public IViewManager {
 public:

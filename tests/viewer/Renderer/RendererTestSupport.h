@@ -78,7 +78,7 @@ public:
 };
 
 // Cross sections, profile and document in one, each logging its calls by name.
-class FakeParts : public ICrossSectionManager, public IDocument {
+class FakeParts : public IRendererCrossSections, public IRendererDocument {
 public:
     explicit FakeParts(QStringList& log) : log(log) {}
     void render(RenderingEngine&, View& view) override { log << QStringLiteral("parts %1").arg(view.getViewId()); }
