@@ -11,7 +11,7 @@
 
 writeWorker::writeWorker(QObject* parent) : QObject(parent), factory(new readFactory(this))
 {
-    coordInfo.setShell(&m_shell);
+    coordInfo.setNotifier(&m_notifier);
     coordInfo.setApplicationDirectory(cindrel::appDirectory());
     m_classPasses.fill(true);
 }

@@ -7,7 +7,7 @@
 // Every report is also a line on standard error, and a writer remembers whether anything
 // failed, so that the program's exit code can tell a failed or empty run from a good one.
 #include "cindrel/CCPoint.h"
-#include "cindrel/ConsoleCoordsysShell.h"
+#include "cindrel/ConsoleNotifier.h"
 #include "Tools/CoordsysInfo.h"
 
 #include <QList>
@@ -98,7 +98,7 @@ protected:
     readFactory* factory = nullptr;
 
 private:
-    ConsoleCoordsysShell m_shell;
+    ConsoleNotifier m_notifier;
     std::array<bool, 256> m_classPasses;
     std::vector<double> m_xyzIn;
     std::vector<double> m_xyzOut;

@@ -1,18 +1,17 @@
 #include "Common/StringUtils.h"
 
+#include "Common/INotifier.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
-StringUtils::StatusReporter& statusReporter()
-{
-    static StringUtils::StatusReporter reporter;
-    return reporter;
-}
+INotifier* g_notifier = nullptr;
 
 // The listing of CountFiles and RemoveDir: matching entries, hidden and system ones too,
 // every sub-directory whatever the filters, directories first.
@@ -32,15 +31,16 @@ StringUtils::StringUtils(QObject* parent)
 {
 }
 
-void StringUtils::setStatusReporter(StatusReporter reporter)
+void StringUtils::setNotifier(INotifier* notifier)
 {
-    statusReporter() = std::move(reporter);
+    g_notifier = notifier;
 }
 
 void StringUtils::reportStatus(const QString& text)
 {
-    if (const auto& reporter = statusReporter())
-        reporter(text, mlInfo);
+    if (!g_notifier)
+        throw std::logic_error("StringUtils::reportStatus - no notifier installed (StringUtils::setNotifier)");
+    g_notifier->showStatus(text, mlInfo);
 }
 
 QString StringUtils::IntToMilions(qint64 number)

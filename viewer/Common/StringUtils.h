@@ -2,15 +2,15 @@
 // Text and file-name routines of the viewer: numbers with digit groups for the user, file
 // name and extension changes, and recursive counting, copying and removal of files.
 // Every operation is static, so callers may use an instance or the class name alike.
-// The file operations run on the GUI thread: they report progress through the status
-// reporter, which the main window installs when it exists.
+// The file operations run on the GUI thread: they report progress on the status line
+// through the notifier, which the services object installs.
 #include "Common/BaseClass.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
+class INotifier;
 
 class StringUtils : public QObject {
     Q_OBJECT
@@ -39,11 +39,10 @@ public:
     static int CopyFiles(const QString& srcDir, const QString& destDir,
                          const QStringList& extensions);
 
-    // Where "Removing …" and "Copying … to …" go (at level mlInfo): the main window's
-    // status line. The main window installs it when it is built and clears it (empty
-    // function) when it goes; without a reporter nothing is shown. GUI thread only.
-    using StatusReporter = std::function<void(const QString& text, MessageLevel level)>;
-    static void setStatusReporter(StatusReporter reporter);
+    // Where "Removing …" and "Copying … to …" go (at level mlInfo): the status line. The
+    // services object installs it and removes it (null) when it goes; a file operation
+    // that reports while none is installed throws std::logic_error. GUI thread only.
+    static void setNotifier(INotifier* notifier);
 
 private:
     static void reportStatus(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "GpuInfo/QtGLDriverQueries.h"
 
+#include "Common/INotifier.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <stdexcept>
 
 GraphicCardInfo g_gpuInfo;
 
@@ -34,11 +37,6 @@ void GraphicCardInfo::setDriverQueries(std::shared_ptr<IGLDriverQueries> queries
 void GraphicCardInfo::setVersionFlagsSource(VersionFlagsSource source)
 {
     m_versionFlagsSource = std::move(source);
-}
-
-void GraphicCardInfo::setMessagePresenter(MessagePresenter presenter)
-{
-    m_presenter = std::move(presenter);
 }
 
 bool GraphicCardInfo::hasExtension(const QString& extensions, const QString& name)
@@ -167,10 +165,10 @@ void GraphicCardInfo::logDriverData()
 
 void GraphicCardInfo::showCritical(const QString& text)
 {
-    if (m_presenter)
-        m_presenter(trInfo("Error"), text);
-    else
-        qCritical().noquote() << text;
+    if (!m_notifier)
+        throw std::logic_error("GraphicCardInfo::showCritical - no notifier installed (GraphicCardInfo::setNotifier): "
+                               + text.toStdString());
+    m_notifier->showMessage(MessageKind::Critical, trInfo("Error"), text);
 }
 
 bool GraphicCardInfo::IsInitialized(bool showMessage)

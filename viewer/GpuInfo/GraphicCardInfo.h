@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class INotifier;
+
 class GraphicCardInfo : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,6 @@ public:
 
     enum ParamName { GCI_Vendor, GCI_Renderer, GCI_Version };
 
-    using MessagePresenter = std::function<void(const QString& title, const QString& text)>;
     using VersionFlagsSource = std::function<OpenGLVersionFlags()>;
 
     explicit GraphicCardInfo(QObject* parent = nullptr);
@@ -45,7 +46,7 @@ public:
     // Records the driver's answers (the context is current). Never fails: a driver that
     // does not answer leaves the defaults.
     void CheckParams();
-    // With a message presenter set, a failed check shows initErrorMessage as a critical box.
+    // With showMessage, a failed check shows initErrorMessage as a critical box.
     bool IsInitialized(bool showMessage);
     // True when the driver supports OpenGL 2.1. Needs no current context: the flags come
     // from a context made for the question.
@@ -73,11 +74,12 @@ public:
     QString getLoaderVersion() const { return glewVersion; }
 
     // Seams: where the driver's answers come from (default: the current Qt context), how
-    // IsMinimumRequired learns the version flags, and how critical boxes are shown (the
-    // program installs message boxes; without a presenter the text goes to the log).
+    // IsMinimumRequired learns the version flags, and where critical boxes go (start-up
+    // installs a notifier before the first check; a box to show while none is installed
+    // throws std::logic_error).
     void setDriverQueries(std::shared_ptr<IGLDriverQueries> queries);
     void setVersionFlagsSource(VersionFlagsSource source);
-    void setMessagePresenter(MessagePresenter presenter);
+    void setNotifier(INotifier* notifier) { m_notifier = notifier; }
 
     // Helpers, public for their tests.
     static bool hasExtension(const QString& extensions, const QString& name);
@@ -108,7 +110,7 @@ private:
 
     std::shared_ptr<IGLDriverQueries> m_queries;
     VersionFlagsSource m_versionFlagsSource;
-    MessagePresenter m_presenter;
+    INotifier* m_notifier = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(GraphicCardInfo::OpenGLVersionFlags)

@@ -3,13 +3,17 @@
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsConversion/IConversionHost.h"
 
+#include "Common/INotifier.h"
+
 #include "Settings/ViewerState.h"
 
 #include <QMutexLocker>
 #include <QThreadPool>
 
-CloudConvertManager::CloudConvertManager(QThreadPool* pool)
-    : m_pool(pool ? pool : QThreadPool::globalInstance())
+CloudConvertManager::CloudConvertManager(INotifier& notifier, IConversionHost& host, QThreadPool* pool)
+    : m_notifier(notifier)
+    , m_host(host)
+    , m_pool(pool ? pool : QThreadPool::globalInstance())
 {
 }
 
@@ -48,26 +52,18 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
 {
     // The job lives in this thread and emits from a pool thread: every connection is queued.
     connect(job, &CloudFileConverter::error, this, [this](QString text) {
-        if (m_host)
-            m_host->errorString(text);
+        m_notifier.showMessage(MessageKind::Error, tr("Error message"), text);
     });
     connect(job, &CloudFileConverter::progressChanged, this, [this](QString progress, QString name) {
-        if (m_host) {
-            m_host->changeLASProgress(progress, name);
-            m_host->changeDownloadProgress(progress, name);
-        }
+        m_host.changeLASProgress(progress, name);
+        m_host.changeDownloadProgress(progress, name);
     });
-    connect(job, &CloudFileConverter::converted, this, [this](QString name) {
-        if (m_host)
-            m_host->lasConverted(name);
-    });
+    connect(job, &CloudFileConverter::converted, this, [this](QString name) { m_host.lasConverted(name); });
     connect(job, &CloudFileConverter::converted, this, &CloudConvertManager::readingFinished);
     connect(job, &CloudFileConverter::pushInfoToStatusBar, this, &CloudConvertManager::loadProgress);
     connect(job, &CloudFileConverter::stopConversionRequested, this, &CloudConvertManager::stopConversion);
-    connect(job, &CloudFileConverter::deleteCloudRequested, this, [this](QString name) {
-        if (m_host)
-            m_host->deleteCloud(name);
-    });
+    connect(job, &CloudFileConverter::deleteCloudRequested, this,
+            [this](QString name) { m_host.deleteCloud(name); });
     const quint64 id = ++nextJobId;
     jobIds.insert(job, id);
     connect(job, &CloudFileConverter::finished, this, [this, id] {
@@ -153,7 +149,7 @@ void CloudConvertManager::stopConversion(QString infName)
 void CloudConvertManager::convertStatus()
 {
     QMutexLocker lock(&synchronizedMutex);
-    const std::pair<int, int> clouds = m_host ? m_host->getLoadedClouds() : std::pair<int, int>(0, 0);
+    const std::pair<int, int> clouds = m_host.getLoadedClouds();
     const int waiting = int(newRequests.size());
     qint64 sum = 0;
     for (const convert_t& request : std::as_const(pendRequests)) {

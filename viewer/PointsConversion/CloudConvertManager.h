@@ -5,7 +5,9 @@
 // status text (loadProgress). It owns every job offered to it: a job is deleted when its
 // entry leaves the queue, once its run has ended, so the queue never reads a released job.
 // Lives in the GUI thread and is called there only; the recursive mutex keeps nested calls
-// (a stop that recomputes the status and starts waiting jobs) consistent.
+// (a stop that recomputes the status and starts waiting jobs) consistent. The jobs' errors
+// go to the notifier as "Error message" boxes; their ends, progress and removals to the
+// host (the project panel).
 #include <QHash>
 #include <QObject>
 #include <QQueue>
@@ -17,6 +19,7 @@
 
 class CloudFileConverter;
 class IConversionHost;
+class INotifier;
 class QThreadPool;
 
 struct convert_t {
@@ -29,13 +32,13 @@ class CloudConvertManager : public QObject {
     Q_OBJECT
 public:
     // pool: where the jobs run; the process-wide global pool by default.
-    explicit CloudConvertManager(QThreadPool* pool = nullptr);
+    CloudConvertManager(INotifier& notifier, IConversionHost& host, QThreadPool* pool = nullptr);
     // Stops and deletes every job it still owns (waiting for running ones).
     ~CloudConvertManager() override;
 
-    // The window and panel; calls to them are skipped while null. GUI thread only.
-    void setHost(IConversionHost* host) { m_host = host; }
-    IConversionHost* host() const { return m_host; }
+    // Where the queue, its jobs and the cloud files that queue them report. GUI thread only.
+    INotifier& notifier() const { return m_notifier; }
+    IConversionHost& host() const { return m_host; }
     // The most jobs started at once; by default the application state's maxConvertThreads.
     void setMaxJobsSource(std::function<int()> source) { m_maxJobs = std::move(source); }
 
@@ -77,7 +80,8 @@ private:
     QHash<quint64, CloudFileConverter*> retired;
     quint64 nextJobId = 0;
     QRecursiveMutex synchronizedMutex;
-    IConversionHost* m_host = nullptr;
+    INotifier& m_notifier;
+    IConversionHost& m_host;
     QThreadPool* m_pool = nullptr;
     std::function<int()> m_maxJobs;
 };

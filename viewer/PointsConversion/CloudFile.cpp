@@ -4,11 +4,12 @@
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsConversion/IConversionHost.h"
 
+#include "Common/INotifier.h"
+
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 
-#include "Settings/IApplicationShell.h"
 #include "Settings/ViewerState.h"
 
 #include "Common/MemManager.h"
@@ -18,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 CloudConvertManager* g_queue = nullptr;
@@ -56,6 +58,13 @@ void CloudFile::setConversionQueue(CloudConvertManager* queue)
 void CloudFile::setPointsFactory(ICloudPointsFactory* factory)
 {
     g_pointsFactory = factory;
+}
+
+CloudConvertManager& CloudFile::queue()
+{
+    if (!g_queue)
+        throw std::logic_error("CloudFile - no conversion queue installed (CloudFile::setConversionQueue)");
+    return *g_queue;
 }
 
 void CloudFile::setAvailableMemorySource(std::function<quint64()> source)
@@ -101,14 +110,11 @@ void LasFile::connectConverter(CloudFileConverter* job)
 {
     // Queued to this object's (the GUI) thread; dropped with the cloud if it goes first.
     connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this, [] {
-        if (g_queue && g_queue->host())
-            g_queue->host()->showInsufficientSpaceWindowWarning();
+        queue().notifier().showMessage(MessageKind::Information, tr("Cache device error"),
+                                       tr("Insufficient space on the device.\nLoad process will not be continued."));
     });
     connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
-            [](QString text, MessageLevel level) {
-                if (g_queue && g_queue->host())
-                    g_queue->host()->statusInfo(text, level);
-            });
+            [](QString text, MessageLevel level) { queue().notifier().showStatus(text, level); });
 }
 
 TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
@@ -219,16 +225,18 @@ QVector<int> CloudFile::GetCurrentClasses()
     return classes;
 }
 
-ICloudPoints* CloudFile::points()
+ICloudPoints& CloudFile::points()
 {
-    if (!m_points && g_pointsFactory) {
+    if (!m_points) {
+        if (!g_pointsFactory)
+            throw std::logic_error("CloudFile - no points factory installed (CloudFile::setPointsFactory)");
         QColor opaque = dedicatedColor;
         opaque.setAlpha(255);
         m_points = g_pointsFactory->create(fileName, type == etLoaded, opaque);
-        if (m_points && appstate.defaultCloudsRamCache)
+        if (appstate.defaultCloudsRamCache)
             setLocation(true);
     }
-    return m_points.get();
+    return *m_points;
 }
 
 void CloudFile::setDedicatedColor(const QColor& color)
@@ -244,8 +252,7 @@ void CloudFile::setDedicatedColor(const QColor& color)
 void CloudFile::enableView(int viewId)
 {
     enabledViews.insert(viewId);
-    if (ICloudPoints* p = points())
-        p->attachToView(viewId);
+    points().attachToView(viewId);
 }
 
 void CloudFile::disableView(int viewId)
@@ -262,14 +269,12 @@ bool CloudFile::hasRamCache() const
 
 PointsEditorPtr CloudFile::getCurrentEditor()
 {
-    ICloudPoints* p = points();
-    return p ? p->currentEditor() : PointsEditorPtr();
+    return points().currentEditor();
 }
 
 QList<PointsEditorPtr> CloudFile::getSourceEditors()
 {
-    ICloudPoints* p = points();
-    return p ? p->sourceEditors() : QList<PointsEditorPtr>();
+    return points().sourceEditors();
 }
 
 void CloudFile::displayParamsChanged()
@@ -280,8 +285,7 @@ void CloudFile::displayParamsChanged()
 
 void CloudFile::showInformation(const QString& text)
 {
-    if (appstate.shell)
-        appstate.shell->showMessage(ShellMessageKind::Information, tr("Information"), text);
+    queue().notifier().showMessage(MessageKind::Information, tr("Information"), text);
 }
 
 void CloudFile::setLocation(bool ram)
@@ -291,9 +295,7 @@ void CloudFile::setLocation(bool ram)
         return;
     }
     // The move needs the disk cache object, made with the points on first use.
-    ICloudPoints* p = points();
-    if (!p)
-        return;
+    ICloudPoints* p = &points();
     if (ram && !p->hasRamCache()) {
         if (changingLocation)
             return;
@@ -309,8 +311,7 @@ void CloudFile::setLocation(bool ram)
                 showInformation(error);
                 return;
             }
-            if (g_queue && g_queue->host())
-                g_queue->host()->cloudsLocationChanged();
+            queue().host().cloudsLocationChanged();
         });
     } else if (!ram && p->hasRamCache()) {
         p->moveToDisk();

@@ -2,8 +2,8 @@
 // A source point-cloud file of the data lists: it names the cube cache of the file (MD5 of
 // the path), queues the conversion that builds or reuses that cache, reads the cache summary
 // into its count, box, intensity and autoscale ranges, and hands out the cloud's points
-// (views, editors, memory moves) through the points layer. Owned by its list entry.
-// GUI thread only.
+// (views, editors, memory moves) through the points layer. Owned by its list entry. It
+// reports through the conversion queue's notifier and host. GUI thread only.
 #include "PointsConversion/ICloudPoints.h"
 
 #include "Settings/DataFileInterfaces.h"
@@ -18,7 +18,6 @@
 
 class CloudConvertManager;
 class CloudFileConverter;
-class IConversionHost;
 
 class CloudFile : public QObject, public ICloudFile {
     Q_OBJECT
@@ -30,8 +29,10 @@ public:
     explicit CloudFile(QString fileName_);
     ~CloudFile() override;
 
-    // Where Read queues its jobs and where the jobs' LAS notices go; set once by the main
-    // window. Without a queue, Read fails with a message.
+    // Where Read queues its jobs, and whose notifier and host the clouds report to; the
+    // points factory that makes a cloud's points on first use. The services object installs
+    // both and removes them (null). Without a queue Read fails with a message; any other
+    // use of a missing one throws std::logic_error naming it.
     static void setConversionQueue(CloudConvertManager* queue);
     static void setPointsFactory(ICloudPointsFactory* factory);
     // The available memory in bytes (MemManager by default; tests replace it).
@@ -78,9 +79,10 @@ public:
         internalNameClassList, internalNameEdit;
 
 protected:
-    // Creates the points (and with them the disk cache object) on first use; null without a
-    // points factory.
-    ICloudPoints* points();
+    // The installed conversion queue.
+    static CloudConvertManager& queue();
+    // Creates the points (and with them the disk cache object) on first use.
+    ICloudPoints& points();
     // Connects what only some kinds of cloud forward (the LAS notices).
     virtual void connectConverter(CloudFileConverter* job);
 

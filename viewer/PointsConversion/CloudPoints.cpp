@@ -16,7 +16,7 @@ SRGBA opaque(const QColor& c)
 } // namespace
 
 CloudPoints::CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
-                         IViewFeeds* views)
+                         IViewFeeds& views)
     : m_fileName(fileName)
     , m_color(opaque(dedicatedColor))
     , m_views(views)
@@ -41,14 +41,12 @@ PointsProviderPtr CloudPoints::getPointsProvider() const
 
 void CloudPoints::attachToView(int viewId)
 {
-    if (m_views)
-        m_views->attachPointsProvider(viewId, getPointsProvider());
+    m_views.attachPointsProvider(viewId, getPointsProvider());
 }
 
 void CloudPoints::detachFromView(int viewId)
 {
-    if (m_views)
-        m_views->detachPointsProvider(viewId, m_fileName);
+    m_views.detachPointsProvider(viewId, m_fileName);
 }
 
 PointsEditorPtr CloudPoints::currentEditor()

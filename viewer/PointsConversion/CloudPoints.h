@@ -6,6 +6,7 @@
 #include "PointsConversion/ICloudPoints.h"
 
 #include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/IViewFeeds.h"
 #include "PointsInternal/PointsProvider.h"
 #include "PointsInternal/RAMPointsCache.h"
 
@@ -15,20 +16,11 @@
 class RAMPointsCacheBuilderAsync;
 class SmartPointsProvider;
 
-// What the points of a cloud ask of the renderer: a provider copy fed to one view, and its
-// removal by source name. Installed once by the main window.
-class IViewFeeds {
-public:
-    virtual ~IViewFeeds() = default;
-    virtual void attachPointsProvider(int viewId, PointsProviderPtr provider) = 0;
-    virtual void detachPointsProvider(int viewId, const QString& sourceName) = 0;
-};
-
 class CloudPoints : public QObject, public ICloudPoints {
     Q_OBJECT
 public:
     CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
-                IViewFeeds* views);
+                IViewFeeds& views);
     ~CloudPoints() override;
 
     void attachToView(int viewId) override;
@@ -51,7 +43,7 @@ private:
 
     QString m_fileName;
     SRGBA m_color;
-    IViewFeeds* m_views = nullptr;
+    IViewFeeds& m_views;
     HDDPointsCachePtr m_hddCache;
     RAMPointsCachePtr m_ramCache;
     QSharedPointer<SmartPointsProvider> m_smart;
@@ -61,11 +53,10 @@ private:
 
 class CloudPointsFactory : public ICloudPointsFactory {
 public:
-    explicit CloudPointsFactory(IViewFeeds* views = nullptr) : m_views(views) {}
-    void setViewFeeds(IViewFeeds* views) { m_views = views; }
+    explicit CloudPointsFactory(IViewFeeds& views) : m_views(views) {}
     std::unique_ptr<ICloudPoints> create(const QString& fileName, bool serverCache,
                                          const QColor& dedicatedColor) override;
 
 private:
-    IViewFeeds* m_views;
+    IViewFeeds& m_views;
 };

@@ -1,9 +1,9 @@
 #pragma once
 // What a cloud file needs of the points layer once its cache exists: the provider that the
 // views read (with its disk and memory caches), the editors, the classes it holds, and the
-// move of the cache between disk and memory. The points layer implements it and installs a
-// factory (CloudFile::setPointsFactory); without one, clouds have no provider yet and answer
-// from their cache files. GUI thread only.
+// move of the cache between disk and memory. The points layer implements it; the services
+// object installs its factory (CloudFile::setPointsFactory). A cloud makes its points on
+// first use, and until then answers from its cache files. GUI thread only.
 #include "Settings/DataFileInterfaces.h"
 
 #include <QColor>

@@ -1,11 +1,11 @@
 #pragma once
-// What the conversion jobs and their queue ask of the main window and the project panel.
-// Declared here so that this folder never includes a header from Main/ or ProjectManager/:
-// the window implements it (forwarding the panel's part) and hands itself to the queue
-// (CloudConvertManager::setHost). Every call is made in the GUI thread; with no host the
-// calls are skipped.
-#include "Common/BaseClass.h"
-
+// What the conversion jobs, their queue and the cloud files ask of the project panel: a
+// file's conversion ended, a job's progress on its entry, the removal of a cloud, the
+// panel's cloud counts and a cloud that moved between memory and disk. Declared here so
+// that this folder never includes a header from Main/ or ProjectManager/: the window
+// implements it (forwarding to the panel) and hands it to the queue, which the services
+// object builds. Messages for the user go through the notifier instead. Every call is
+// made in the GUI thread.
 #include <QString>
 
 #include <utility>
@@ -14,16 +14,11 @@ class IConversionHost {
 public:
     virtual ~IConversionHost() = default;
 
-    // Main window: the error box ("Error message" with the text as informative text), the
-    // end of a file's conversion, a status-bar line, and the low-disk-space box.
-    virtual void errorString(const QString& text) = 0;
+    // The end of a file's conversion: its cache is complete.
     virtual void lasConverted(const QString& fileName) = 0;
-    virtual void statusInfo(const QString& text, MessageLevel level) = 0;
-    virtual void showInsufficientSpaceWindowWarning() = 0;
-
-    // Project panel: a job's progress shown on its entry (clouds, respectively server
-    // downloads; each ignores names it does not list), and the removal of a cloud, which
-    // in turn stops the file's conversion.
+    // A job's progress shown on its entry (clouds, respectively server downloads; each
+    // ignores names it does not list), and the removal of a cloud, which in turn stops the
+    // file's conversion.
     virtual void changeLASProgress(const QString& progress, const QString& fileName) = 0;
     virtual void changeDownloadProgress(const QString& progress, const QString& fileName) = 0;
     virtual void deleteCloud(const QString& fileName) = 0;

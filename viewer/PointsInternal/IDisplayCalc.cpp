@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <stdexcept>
+
 namespace {
 QMutex factoryMutex;
 DisplayCalcFactory& installedFactory()
@@ -25,5 +27,7 @@ std::unique_ptr<IDisplayCalc> makeDisplayCalc(DisplayMode mode)
         QMutexLocker lock(&factoryMutex);
         factory = installedFactory();
     }
-    return factory ? factory(mode) : nullptr;
+    if (!factory)
+        throw std::logic_error("makeDisplayCalc - no point colouring installed (setDisplayCalcFactory)");
+    return factory(mode);
 }

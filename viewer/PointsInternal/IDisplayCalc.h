@@ -1,9 +1,9 @@
 #pragma once
 // The point colouring that a display pass of a points provider runs over each run of points
-// it reads. The rendering engine implements it (DisplayCalc) and installs its factory at
-// start-up, so this layer colours points without depending on the layer above. Without a
-// factory (tools and tests that need no colours) a display pass leaves the colours as read.
-// One object per reading thread and pass.
+// it reads. The rendering engine implements it (DisplayCalc); the services object installs
+// its factory at start-up, so this layer colours points without depending on the layer
+// above. A display pass while no factory is installed throws std::logic_error (tests that
+// need no colours install a pass-through one). One object per reading thread and pass.
 #include "Common/BaseClass.h"
 #include "Common/GeometryStructs.h"
 
@@ -23,7 +23,9 @@ public:
 
 using DisplayCalcFactory = std::function<std::unique_ptr<IDisplayCalc>(DisplayMode)>;
 
-// Installs the colouring used by every later display pass. Thread-safe; called at start-up.
+// Installs the colouring used by every later display pass; an empty function removes it.
+// Thread-safe; called at start-up.
 void setDisplayCalcFactory(DisplayCalcFactory factory);
-// A colouring for `mode` from the installed factory, or null when none is installed. Thread-safe.
+// A colouring for `mode` from the installed factory; std::logic_error when none is
+// installed. Thread-safe.
 std::unique_ptr<IDisplayCalc> makeDisplayCalc(DisplayMode mode);

@@ -41,6 +41,8 @@ void cacheTools::setCacheRoot(const QString& root)
 QString cacheTools::cacheRoot()
 {
     QMutexLocker locker(&g_rootMutex);
+    if (g_cacheRoot.isEmpty())
+        throw std::logic_error("cacheTools::cacheRoot - no cache root installed (cacheTools::setCacheRoot)");
     return g_cacheRoot;
 }
 

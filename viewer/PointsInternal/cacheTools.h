@@ -14,8 +14,9 @@
 
 class cacheTools {
 public:
-    // The process's cache root (the application state's cache directory), installed at
-    // start-up; the operations that take no root use it. Thread-safe.
+    // The process's cache root (the application state's cache directory), installed by the
+    // services object at start-up; the operations that take no root use it. Reading it while
+    // none is installed (an empty root) throws std::logic_error. Thread-safe.
     static void setCacheRoot(const QString& root);
     static QString cacheRoot();
 

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace {
 IDataFileFactory* g_factory = nullptr;
 }
@@ -11,25 +13,26 @@ void ListEntry::setFileFactory(IDataFileFactory* factory)
     g_factory = factory;
 }
 
-IDataFileFactory* ListEntry::fileFactory()
+IDataFileFactory& ListEntry::fileFactory()
 {
-    return g_factory;
+    if (!g_factory)
+        throw std::logic_error("ListEntry - no data file factory installed (ListEntry::setFileFactory)");
+    return *g_factory;
 }
 
 ListEntry::ListEntry(const QString& path)
     : lEntry(path)
     , type(resolveTypeByExtension(QFileInfo(path).suffix()))
 {
-    if (g_factory) {
-        img = g_factory->createImageFile(path);
-        cloudFile = g_factory->createCloudFile(type, path);
-    }
+    IDataFileFactory& factory = fileFactory();
+    img = factory.createImageFile(path);
+    cloudFile = factory.createCloudFile(type, path);
 }
 
 EntryType ListEntry::resolveTypeByExtension(const QString& ext)
 {
     const QString lower = ext.toLower();
-    const EntryType t = g_factory ? g_factory->typeOfSuffix(lower) : etUnknown;
+    const EntryType t = fileFactory().typeOfSuffix(lower);
     if (t != etUnknown)
         return t;
     // Any unlisted suffix naming x, y and z columns (xyz, xyzrgb, Zyx…) is an ASCII cloud.
@@ -40,7 +43,7 @@ EntryType ListEntry::resolveTypeByExtension(const QString& ext)
 
 QString ListEntry::resolveDescriptionByExtension(const QString& ext)
 {
-    return g_factory ? g_factory->descriptionOfSuffix(ext.toLower()) : QString();
+    return fileFactory().descriptionOfSuffix(ext.toLower());
 }
 
 TevStatus ListEntry::ReadNativeData(QString& errInfo)

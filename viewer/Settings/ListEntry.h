@@ -10,10 +10,11 @@ class ListEntry {
 public:
     static constexpr int kViewCount = 4; // views 1 to 4
 
-    // The factory that makes the file objects of new entries; null makes entries without
-    // them. Set once at start-up by the import layer (tests set a fake).
+    // The factory that makes the file objects of new entries and knows the suffixes. The
+    // services object installs the import layer's (tests install a fake); making an entry
+    // or resolving a suffix while none is installed throws std::logic_error.
     static void setFileFactory(IDataFileFactory* factory);
-    static IDataFileFactory* fileFactory();
+    static IDataFileFactory& fileFactory();
 
     explicit ListEntry(const QString& path);
 

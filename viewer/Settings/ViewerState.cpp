@@ -6,9 +6,12 @@
 #include "Settings/KeychainSecretStore.h"
 #include "Settings/SessionSecretStore.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+
+#include <stdexcept>
 
 ViewerState::ViewerState(const QString& config)
     : m_secrets(std::make_unique<KeychainSecretStore>())
@@ -28,10 +31,9 @@ void ViewerState::setDefaultValues()
 {
     app_cache_dir = AppLocations::cacheRoot();
     if (!QDir().mkpath(app_cache_dir)) {
-        // No message box may open before the application object exists: keep the
-        // message until the window can show it.
-        m_pending.append({tr("Critical error"),
-                          tr("Unable to create point cloud cache directory!\n") + app_cache_dir});
+        // Said during static initialisation: kept until the window's notifier is installed.
+        notifier().showMessage(MessageKind::Critical, tr("Critical error"),
+                               tr("Unable to create point cloud cache directory!\n") + app_cache_dir);
     }
     // The cache location of older versions lies in the shared temporary directory: remove
     // only what is ours there, and follow no link.
@@ -110,17 +112,70 @@ QString ViewerState::getProjectName() const
     return config_file;
 }
 
-void ViewerState::showPendingMessages()
+void ViewerState::setNotifier(INotifier* notifier)
 {
-    if (!shell)
-        return;
-    const QList<PendingMessage> pending = std::exchange(m_pending, {});
-    for (const PendingMessage& m : pending)
-        shell->showMessage(ShellMessageKind::Critical, m.title, m.text);
+    m_notifier = notifier;
+    if (m_notifier)
+        m_pending.sayTo(*m_notifier);
+}
+
+INotifier& ViewerState::notifier()
+{
+    return m_notifier ? *m_notifier : m_pending;
+}
+
+QList<ViewerState::PendingMessage> ViewerState::pendingMessages() const
+{
+    return m_pending.messages();
 }
 
 void ViewerState::status(const QString& text, MessageLevel level)
 {
-    if (shell)
-        shell->showStatus(text, level);
+    notifier().showStatus(text, level);
+}
+
+IProjectLoadTarget& ViewerState::projectLoadTarget() const
+{
+    if (!m_projectLoad)
+        throw std::logic_error("ViewerState - no project-load target installed (ViewerState::setProjectLoadTarget)");
+    return *m_projectLoad;
+}
+
+IViewManager& ViewerState::viewManager() const
+{
+    if (!m_views)
+        throw std::logic_error("ViewerState - no view manager installed (ViewerState::setViewManager)");
+    return *m_views;
+}
+
+void ViewerState::PendingNotifier::showStatus(const QString& text, MessageLevel level)
+{
+    qInfo().noquote() << "status (kept until the window shows it):" << text;
+    m_said.append({false, level, {MessageKind::Information, QString(), text}});
+}
+
+void ViewerState::PendingNotifier::showMessage(MessageKind kind, const QString& title, const QString& text)
+{
+    qWarning().noquote() << "message (kept until the window shows it):" << title + ":" << text;
+    m_said.append({true, mlInfo, {kind, title, text}});
+}
+
+void ViewerState::PendingNotifier::sayTo(INotifier& notifier)
+{
+    const QList<Said> said = std::exchange(m_said, {});
+    for (const Said& s : said) {
+        if (s.box)
+            notifier.showMessage(s.message.kind, s.message.title, s.message.text);
+        else
+            notifier.showStatus(s.message.text, s.level);
+    }
+}
+
+QList<ViewerState::PendingMessage> ViewerState::PendingNotifier::messages() const
+{
+    QList<PendingMessage> boxes;
+    for (const Said& s : m_said)
+        if (s.box)
+            boxes << s.message;
+    return boxes;
 }

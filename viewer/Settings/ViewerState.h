@@ -8,9 +8,9 @@
 // GUI thread; workers read settings and paths while they run, without a lock.
 #include "Common/BaseClass.h"
 #include "Common/CrossSectionSettings.h"
+#include "Common/INotifier.h"
 #include "Common/ProjectEntity.h"
 #include "Settings/DisplayConfig.h"
-#include "Settings/IApplicationShell.h"
 #include "Settings/ISecretStore.h"
 #include "Settings/ListEntries.h"
 #include "Settings/ProjectSections.h"
@@ -25,6 +25,9 @@
 
 #include <memory>
 
+class IProjectLoadTarget;
+class IViewManager;
+class IWindowLayout;
 class MainWindow; // declared, never included here
 class QSettings;
 template <class Owner>
@@ -87,14 +90,30 @@ public:
     QString getOriginSymbol() const { return OriginSymbol; }
     void setOriginSymbol(const QString& s) { OriginSymbol = s; }
 
-    // Messages that could not be shown when they arose (before the application object
-    // and the window existed), in order. showPendingMessages hands them to the shell.
+    // The window's seams. The services object (Main/ViewerServices) installs them once the
+    // window exists and removes them (null) in reverse order when it goes.
+    //
+    // Where the state's status lines and message boxes go. What is said while no notifier
+    // is installed (static initialisation, and start-up loading the configuration before
+    // the window exists) is logged and kept, in order, and said to the next notifier
+    // installed.
+    void setNotifier(INotifier* notifier);
+    INotifier& notifier();
     struct PendingMessage {
+        MessageKind kind;
         QString title;
         QString text;
     };
-    const QList<PendingMessage>& pendingMessages() const { return m_pending; }
-    void showPendingMessages();
+    // The message boxes kept for the next notifier, in order.
+    QList<PendingMessage> pendingMessages() const;
+    // The main window's layout; null while there is no window, and then "MW/geometry" and
+    // "MW/windowState" are neither written nor restored.
+    void setWindowLayout(IWindowLayout* layout) { m_windowLayout = layout; }
+    // Where a project's data part goes while it is loaded and comes from when it is saved,
+    // and the views that redraw after a load. Loading or saving a data part while either is
+    // missing throws std::logic_error naming it.
+    void setProjectLoadTarget(IProjectLoadTarget* target) { m_projectLoad = target; }
+    void setViewManager(IViewManager* views) { m_views = views; }
 
     // Where server passwords are kept: the desktop's secret store, or this session only
     // where there is none. Tests install an in-memory store.
@@ -104,7 +123,6 @@ public:
     // Identity and owned objects.
     QString config_file;
     MainWindow* mw = nullptr;             // dereferenced only in Main/ and above
-    IApplicationShell* shell = nullptr;   // null before the window exists: calls skipped
     DisplayConfig config;
     ListEntries LASfiles;
     ListEntries IMGfiles;
@@ -187,7 +205,27 @@ public:
     bool mouseMoveInverted = false;
 
 private:
+    // Keeps what is said while no notifier is installed (see setNotifier).
+    class PendingNotifier : public INotifier {
+    public:
+        void showStatus(const QString& text, MessageLevel level) override;
+        void showMessage(MessageKind kind, const QString& title, const QString& text) override;
+        // Says everything kept to `notifier`, in order, and forgets it.
+        void sayTo(INotifier& notifier);
+        QList<PendingMessage> messages() const;
+
+    private:
+        struct Said {
+            bool box;
+            MessageLevel level;
+            PendingMessage message;
+        };
+        QList<Said> m_said;
+    };
+
     void status(const QString& text, MessageLevel level);
+    IProjectLoadTarget& projectLoadTarget() const;
+    IViewManager& viewManager() const;
     void writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir);
     void readSettingsPart(QSettings& qs, const QString& rootDir);
     // False when the export must stop (the mission copy failed).
@@ -201,7 +239,11 @@ private:
     // Copies a data file for an export; failures are collected in m_copyFailures.
     void copyForExport(const QString& from, const QString& to);
 
-    QList<PendingMessage> m_pending;
+    PendingNotifier m_pending;
+    INotifier* m_notifier = nullptr;
+    IWindowLayout* m_windowLayout = nullptr;
+    IProjectLoadTarget* m_projectLoad = nullptr;
+    IViewManager* m_views = nullptr;
     std::unique_ptr<ISecretStore> m_secrets;
     QString m_lastSaveError;
     QStringList m_copyFailures;

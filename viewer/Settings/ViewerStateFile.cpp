@@ -2,10 +2,13 @@
 // files share one INI layout; projects add the data part.
 #include "Settings/ViewerState.h"
 
+#include "Common/DirectoryTools.h"
+#include "Common/IViewManager.h"
 #include "Common/SettingsTable.h"
 #include "Common/StringUtils.h"
 #include "Settings/AppLocations.h"
-#include "Common/DirectoryTools.h"
+#include "Settings/IProjectLoadTarget.h"
+#include "Settings/IWindowLayout.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
 #include <QDebug>
@@ -76,6 +79,8 @@ void scrubStoredPasswords(QSettings& qs, ISecretStore& secrets)
 
 bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache)
 {
+    if (saveDataFiles || standalone)
+        projectLoadTarget(); // the data part reads the markers: fail before anything is written
     m_lastSaveError.clear();
     m_copyFailures.clear();
     if (fn != config_file && !standalone)
@@ -187,9 +192,9 @@ void ViewerState::copyForExport(const QString& from, const QString& to)
 
 void ViewerState::writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir)
 {
-    if (!standalone && shell) {
-        qs.setValue("MW/geometry", shell->windowGeometry());
-        qs.setValue("MW/windowState", shell->windowState());
+    if (!standalone && m_windowLayout) {
+        qs.setValue("MW/geometry", m_windowLayout->windowGeometry());
+        qs.setValue("MW/windowState", m_windowLayout->windowState());
     }
     DisplayConfig::settingsTable().write(config, qs);
     if (standalone && !config.colorSchemeFile.isEmpty()) {
@@ -273,15 +278,16 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     writeServerConnections(qs);
 
-    if (shell) {
-        const QStringList files = shell->markerFiles();
+    {
+        const IProjectLoadTarget& target = projectLoadTarget();
+        const QStringList files = target.markerFiles();
         qs.beginWriteArray("Marker files");
         for (int i = 0; i < files.size(); ++i) {
             qs.setArrayIndex(i);
             qs.setValue("markers", files[i]);
         }
         qs.endArray();
-        const QList<SProjectMarker> markers = shell->unsavedMarkers();
+        const QList<SProjectMarker> markers = target.unsavedMarkers();
         qs.beginWriteArray("Markers");
         for (int i = 0; i < markers.size(); ++i) {
             const SProjectMarker& m = markers[i];
@@ -306,9 +312,8 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
         qs.setValue("Mission/MissionFile", missionFile);
     } else if (!missionFile.isEmpty()) {
         if (!mis->copyDataFiles(rootDir + "/")) {
-            if (shell)
-                shell->showMessage(
-                    ShellMessageKind::Information, tr("Error"),
+            notifier().showMessage(
+                    MessageKind::Information, tr("Error"),
                     tr("There was an error while copying mission data files.\nStandalone "
                        "configuration is NOT complete.\nPlease note, that saved data may not be "
                        "coherent and may cause unstable program behaviour."));
@@ -363,9 +368,9 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
         // The export directory serves as the user data directory for the rest of the run.
         setUserHomeDirPath(rootDir);
     }
-    if (shell) {
-        shell->restoreWindowGeometry(qs.value("MW/geometry").toByteArray());
-        shell->restoreWindowState(qs.value("MW/windowState").toByteArray());
+    if (m_windowLayout) {
+        m_windowLayout->restoreWindowGeometry(qs.value("MW/geometry").toByteArray());
+        m_windowLayout->restoreWindowState(qs.value("MW/windowState").toByteArray());
     }
     readSettingsPart(qs, rootDir);
 
@@ -393,6 +398,9 @@ void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
 
 void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
 {
+    // The panel and its neighbours rebuild the data; without them nothing can be loaded.
+    IProjectLoadTarget& target = projectLoadTarget();
+    IViewManager& views = viewManager();
     coordInfo.Reset();
     const int epsg = readInt(qs, "CoordinateSystem/EPSGCode", 0);
     if (epsg > 0)
@@ -400,8 +408,6 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     if (qs.contains("originX"))
         coordInfo.SetOrigin(readDouble(qs, "originX", 0), readDouble(qs, "originY", 0),
                             readDouble(qs, "originZ", 0));
-    if (!shell)
-        return; // the project panel rebuilds the data; without it nothing can be loaded
 
     auto resolve = [&](const QString& stored) {
         return rootDir.isEmpty() ? stored : QFileInfo(rootDir + stored).canonicalFilePath();
@@ -416,8 +422,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
             continue;
         const QString path = resolve(stored);
         status(tr("Reading point cloud file: %1").arg(path), mlInfo);
-        shell->setAsProjectFile(path);
-        shell->addCloudToProject(path, warnError);
+        target.setAsProjectFile(path);
+        target.addCloudToProject(path, warnError);
     }
     qs.endArray();
 
@@ -438,7 +444,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
             continue;
         const QString path = resolve(stored);
         status(tr("Reading IMG file: %1").arg(path), mlInfo);
-        shell->addImageToProject(path, true);
+        target.addImageToProject(path, true);
     }
     qs.endArray();
 
@@ -456,7 +462,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
         }
         if (!missionFile.isEmpty()) {
             status(tr("Reading mission: %1").arg(missionFile), mlInfo);
-            shell->readMissionFile(missionFile);
+            target.readMissionFile(missionFile);
         }
     }
 
@@ -467,7 +473,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
         qs.setArrayIndex(i);
         const QString path = readString(qs, "markers");
         if (!path.isEmpty())
-            shell->readMarkersFile(path);
+            target.readMarkersFile(path);
     }
     qs.endArray();
 
@@ -485,7 +491,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
                                 readDouble(qs, "coord_z", 0));
         }
         qs.endArray();
-        shell->addUnsavedMarker(m);
+        target.addUnsavedMarker(m);
     }
     qs.endArray();
 
@@ -495,15 +501,15 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
         wmssourcedef def;
         def.Read(qs);
         status(tr("Reading WMS source: %1").arg(def.name), mlInfo);
-        shell->addWmsSource(def);
+        target.addWmsSource(def);
     }
     qs.endArray();
 
     for (ProjectEntity* entity : projectEntities)
         entity->readFromSettings(qs);
 
-    shell->redrawViews(true);
-    shell->syncDisplayModeSelector();
+    views.requestFullRenderAllViews(true);
+    target.syncDisplayModeSelector();
 }
 
 void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes)
@@ -528,9 +534,9 @@ void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes
             m_secrets->store(id, legacy);
         r.password = id.isEmpty() ? legacy : m_secrets->retrieve(id).value_or(legacy);
         status(tr("Reading Server connection: %1").arg(r.name), mlInfo);
-        shell->openServerConnection(r);
+        projectLoadTarget().openServerConnection(r);
         names << r.name;
     }
     qs.endArray();
-    shell->downloadBoxesWhenConnected(names, boxes);
+    projectLoadTarget().downloadBoxesWhenConnected(names, boxes);
 }

@@ -1,7 +1,7 @@
 #include "SettingsManager/DisplaySettings.h"
 
+#include "Common/IViewManager.h"
 #include "Settings/ViewerState.h"
-#include "SettingsManager/IDisplayRedrawTarget.h"
 
 #include <QDebug>
 
@@ -267,32 +267,36 @@ bool DisplaySettings::viewportRecord(int id, ViewportSettings& out) const
 
 // --- slots ---------------------------------------------------------------------------
 
+IViewManager& DisplaySettings::views() const
+{
+    if (!m_views)
+        throw std::logic_error("Settings::DisplaySettings - no view manager installed (DisplaySettings::setViewManager)");
+    return *m_views;
+}
+
 void DisplaySettings::redrawViewsUsing(const QList<int>& ids, std::initializer_list<int> modes)
 {
-    if (!m_redraw)
-        return;
+    IViewManager& redraw = views();
     const auto uses = [&](int mode) { return std::find(modes.begin(), modes.end(), mode) != modes.end(); };
     for (int id : ids) {
         int cloudMode = 0;
         int modelMode = 0;
-        if (!m_redraw->getViewDisplayModes(id, cloudMode, modelMode))
+        if (!redraw.getViewDisplayModes(id, cloudMode, modelMode))
             continue;
         if (uses(modelMode)) {
-            m_redraw->requestFullRender(id, true);
-            m_redraw->updateModels();
-            m_redraw->forceRenderingEngineRepaint();
+            redraw.requestFullRender(id, true);
+            redraw.updateModels();
+            redraw.forceRenderingEngineRepaint();
         } else if (uses(cloudMode)) {
-            m_redraw->requestFullRender(id, true);
+            redraw.requestFullRender(id, true);
         }
     }
 }
 
 void DisplaySettings::redrawAfterTableChange()
 {
-    if (!m_redraw)
-        return;
-    m_redraw->updateModels();
-    m_redraw->requestFullRenderAllViews(true);
+    views().updateModels();
+    views().requestFullRenderAllViews(true);
 }
 
 void DisplaySettings::trajectorySettingsSet_Init(QList<int> ids, qint32 weight, QColor color,
@@ -312,8 +316,7 @@ void DisplaySettings::trajectorySettingsSet_Update(QList<int> ids, qint32 weight
                                                    bool changeColor)
 {
     trajectorySettingsSet_Init(ids, weight, color, changeColor);
-    if (m_redraw)
-        m_redraw->changeMissionParameters();
+    emit trajectorySettingsChanged();
 }
 
 void DisplaySettings::photoPlacemarksSettingsSet_Init(QList<int> ids, qint32 weight, QColor color)
@@ -329,8 +332,7 @@ void DisplaySettings::photoPlacemarksSettingsSet_Init(QList<int> ids, qint32 wei
 void DisplaySettings::photoPlacemarksSettingsSet_Update(QList<int> ids, qint32 weight, QColor color)
 {
     photoPlacemarksSettingsSet_Init(ids, weight, color);
-    if (m_redraw)
-        m_redraw->changeVVectorParameters();
+    emit photoPlacemarksSettingsChanged();
 }
 
 void DisplaySettings::elevationSettingsSet_Update(QList<int> ids, QString, bool smooth,
@@ -385,11 +387,9 @@ void DisplaySettings::mixSettingsSet_Update(QList<int> ids, qint32 rgb, qint32 i
 {
     mixSettingsSet_Init(ids, rgb, intensity, elevation, classification);
     redrawViewsUsing(ids, {kViewModeMix});
-    if (m_redraw) {
-        m_redraw->updateModels();
-        m_redraw->requestFullRenderAllViews(true);
-        m_redraw->forceRenderingEngineRepaint();
-    }
+    views().updateModels();
+    views().requestFullRenderAllViews(true);
+    views().forceRenderingEngineRepaint();
 }
 
 void DisplaySettings::setGeneralOptions_Init(QList<int> ids, qint32 pointSize, bool fixedState,
@@ -410,10 +410,8 @@ void DisplaySettings::setGeneralOptions(QList<int> ids, qint32 pointSize, bool f
                                         bool autoState, qint32 brightness, double modelDetail)
 {
     setGeneralOptions_Init(ids, pointSize, fixedState, autoState, brightness, modelDetail);
-    if (m_redraw) {
-        m_redraw->requestFullRenderAllViews(true);
-        m_redraw->forceRenderingEngineRepaint();
-    }
+    views().requestFullRenderAllViews(true);
+    views().forceRenderingEngineRepaint();
 }
 
 void DisplaySettings::setUpdatePointSize_Update(QList<int> ids, quint32 pointSize)
@@ -423,8 +421,7 @@ void DisplaySettings::setUpdatePointSize_Update(QList<int> ids, quint32 pointSiz
         for (int id : ids)
             recordFor(id).m_general.m_generalPointSize = qint32(pointSize);
     }
-    if (m_redraw)
-        m_redraw->requestFullRenderAllViews(true);
+    views().requestFullRenderAllViews(true);
 }
 
 void DisplaySettings::setUpdatePointSize(int, int step)
@@ -440,8 +437,7 @@ void DisplaySettings::setCurrentyMode(QList<int> ids, DisplayMode mode)
             QWriteLocker write(&m_lock);
             recordFor(id).mode = mode;
         }
-        if (m_redraw)
-            m_redraw->requestFullRender(id, true);
+        views().requestFullRender(id, true);
     }
 }
 
@@ -496,8 +492,7 @@ void DisplaySettings::readNewViewCreationInfo(int newId, int parentId)
         view.m_trayjectories.m_TrajectoryChangeColor = keepChange;
         view.m_placemarks = parent.m_placemarks;
     }
-    if (m_redraw)
-        m_redraw->requestFullRenderAllViews(true);
+    views().requestFullRenderAllViews(true);
 }
 
 void DisplaySettings::getClassVisibilityUpdate(QPair<int, QSet<short>> visibility)

@@ -22,9 +22,9 @@
 #include <QSet>
 #include <QSharedPointer>
 
-namespace Settings {
+class IViewManager;
 
-class IDisplayRedrawTarget;
+namespace Settings {
 
 // Deleter of the float colour tables (arrays); a null pointer is ignored.
 void floatTableDeleter(float* table);
@@ -43,8 +43,9 @@ public:
     // them. Tests build their own objects; the program uses getInstance().
     DisplaySettings(double intensityStart, double intensityRange, QObject* parent = nullptr);
 
-    // Where redraw requests go; null skips them. GUI thread only.
-    void setRedrawTarget(IDisplayRedrawTarget* target) { m_redraw = target; }
+    // Where redraw requests go: the renderer, installed by the services object. A slot that
+    // must redraw while none is installed throws std::logic_error. GUI thread only.
+    void setViewManager(IViewManager* views) { m_views = views; }
 
     // Strict getters: std::invalid_argument("Bad viewport map id") for an id without a record.
     double getElevationStartSpin(int id) const;
@@ -91,6 +92,10 @@ public:
 
 signals:
     void publishPointsizeUpdate(quint32 a_SizeDelta);
+    // The trajectory, respectively photo-placemark, settings of some views changed: their
+    // layers draw them again.
+    void trajectorySettingsChanged();
+    void photoPlacemarksSettingsChanged();
 
 public slots:
     void trajectorySettingsSet_Init(QList<int> ids, qint32 weight, QColor color, bool changeColor);
@@ -141,7 +146,9 @@ private:
     QPair<int, QSet<short>> classVisibilityList;
 
     mutable QReadWriteLock m_lock;
-    IDisplayRedrawTarget* m_redraw = nullptr;
+    IViewManager& views() const;
+
+    IViewManager* m_views = nullptr;
 };
 
 } // namespace Settings

@@ -1,21 +1,20 @@
 #include "SettingsManager/InitSettingsManager.h"
 
-#include "SettingsManager/ISettingsWarnings.h"
+#include "Common/INotifier.h"
 #include "Settings/ViewerState.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFileInfo>
 
-cInitSettingsManager::cInitSettingsManager(QObject* parent, ISettingsWarnings* warnings)
-    : cInitSettingsManager(defaultIniFileName(), appstate.getUserHomeConfDirPath(), warnings, parent)
+cInitSettingsManager::cInitSettingsManager(INotifier& notifier, QObject* parent)
+    : cInitSettingsManager(defaultIniFileName(), appstate.getUserHomeConfDirPath(), notifier, parent)
 {
 }
 
 cInitSettingsManager::cInitSettingsManager(const QString& iniFileName, const QString& confRootDir,
-                                           ISettingsWarnings* warnings, QObject* parent)
+                                           INotifier& notifier, QObject* parent)
     : QObject(parent),
-      m_warnings(warnings),
+      m_notifier(notifier),
       m_classes(iniFileName, confRootDir, this),
       m_elevation(iniFileName, confRootDir, this),
       m_general(iniFileName, confRootDir, this),
@@ -68,12 +67,7 @@ void cInitSettingsManager::connectForwarding()
 
 void cInitSettingsManager::warn(const QString& text)
 {
-    if (m_warnings)
-        m_warnings->showWarning(text);
-    else if (appstate.shell)
-        appstate.shell->showMessage(ShellMessageKind::Warning, QCoreApplication::applicationName(), text);
-    else
-        qWarning().noquote() << text;
+    m_notifier.showMessage(MessageKind::Warning, QCoreApplication::applicationName(), text);
 }
 
 void cInitSettingsManager::warnSaveRefused(QString kindId, QString reason)

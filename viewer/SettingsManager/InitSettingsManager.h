@@ -12,17 +12,17 @@
 #include "SettingsManager/PPlacemarksSettingSet.h"
 #include "SettingsManager/TrajectoriesSettingSet.h"
 
-class ISettingsWarnings;
+class INotifier;
 
 class cInitSettingsManager : public QObject {
     Q_OBJECT
 public:
     // The sets file and palette directory of the application state's user data directory.
-    explicit cInitSettingsManager(QObject* parent = nullptr, ISettingsWarnings* warnings = nullptr);
-    // `confRootDir` is the palette directory, ending with "/". Without `warnings` the
-    // warnings go to the application shell, or to the log before the shell exists.
+    // Warnings go to `notifier` (a warning box titled with the application's name).
+    explicit cInitSettingsManager(INotifier& notifier, QObject* parent = nullptr);
+    // `confRootDir` is the palette directory, ending with "/".
     cInitSettingsManager(const QString& iniFileName, const QString& confRootDir,
-                         ISettingsWarnings* warnings, QObject* parent = nullptr);
+                         INotifier& notifier, QObject* parent = nullptr);
 
     static QString defaultIniFileName();
 
@@ -88,7 +88,7 @@ private:
     cSettingsSet* selectableKind(const QString& sectionId);
     cSettingsSet* anyKind(const QString& sectionId);
 
-    ISettingsWarnings* m_warnings = nullptr;
+    INotifier& m_notifier;
     cClassesSettingSet m_classes;
     cElevationSettingSet m_elevation;
     cGeneralSettingSet m_general;

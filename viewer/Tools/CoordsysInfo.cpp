@@ -2,10 +2,13 @@
 
 #include "Tools/ICoordsysShell.h"
 
+#include "Common/INotifier.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -68,10 +71,10 @@ void CoordsysInfo::Reset()
 
 void CoordsysInfo::showInformation(const QString& title, const QString& text)
 {
-    if (m_shell)
-        m_shell->showInformation(title, text);
-    else
-        logWarning(title + QLatin1String(": ") + text);
+    if (!m_notifier)
+        throw std::logic_error("CoordsysInfo::showInformation - no notifier installed (CoordsysInfo::setNotifier): "
+                               + (title + QLatin1String(": ") + text).toStdString());
+    m_notifier->showMessage(MessageKind::Information, title, text);
 }
 
 bool CoordsysInfo::Initialize()

@@ -19,6 +19,7 @@
 #include <memory>
 
 class ICoordsysShell;
+class INotifier;
 
 class CoordsysInfo {
 public:
@@ -29,8 +30,12 @@ public:
     CoordsysInfo(const CoordsysInfo&) = delete;
     CoordsysInfo& operator=(const CoordsysInfo&) = delete;
 
-    // The window (or console) that shows the service's messages and holds the state that
-    // depends on the origin. Null (the default): messages go to the log, nothing else is called.
+    // Where the service's messages go: the window's boxes, or the converter's console. A
+    // message while none is installed throws std::logic_error.
+    void setNotifier(INotifier* notifier) { m_notifier = notifier; }
+    // The viewer's window and renderer, which hold the title and the state that depends on
+    // the origin. Null (the converter, and the viewer before its window exists): there is
+    // no window, so no title to rebuild and nothing to clear.
     void setShell(ICoordsysShell* shell) { m_shell = shell; }
     // Where the EPSG tables are read from; the program's directory by default.
     void setApplicationDirectory(const QString& dir) { csTable.setApplicationDirectory(dir); }
@@ -96,6 +101,7 @@ private:
     bool csInitialized = false;
 
     ICoordsysShell* m_shell = nullptr;
+    INotifier* m_notifier = nullptr;
     std::unique_ptr<ProjSession> m_proj;
     QHash<int, projPJ> m_preparedByCode;  // systems of the table, prepared once each
 };

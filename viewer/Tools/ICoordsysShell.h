@@ -1,15 +1,13 @@
 #pragma once
-// What the coordinate-system service may ask of the program around it: the viewer's main
-// window and renderer, or the converter's console. Declared here, so that Tools never
-// includes a header from Main/ or RenderingEngine/. Called on the service's thread.
+// What the coordinate-system service may ask of the viewer's window and renderer: the
+// window title and what depends on the global origin. Declared here, so that Tools never
+// includes a header from Main/ or RenderingEngine/. The service's messages go through its
+// notifier (Common/INotifier.h) instead. Called on the service's thread.
 #include <QString>
 
 class ICoordsysShell {
 public:
     virtual ~ICoordsysShell() = default;
-
-    // An information box without parent in the viewer; a console line in the converter.
-    virtual void showInformation(const QString& title, const QString& text) = 0;
 
     // Whether the main window exists; only then is its title rebuilt after an activation.
     virtual bool hasMainWindow() const = 0;

@@ -2,19 +2,6 @@
 
 #include "Widgets/UserMessages.h"
 
-#include <QApplication>
-#include <QMainWindow>
-
-namespace {
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w))
-            return w;
-    return nullptr;
-}
-} // namespace
-
 SaveComboBox::SaveComboBox(QWidget* parent) : QComboBox(parent)
 {
     layOptions << tr("Save") << tr("Save as..") << tr("Delete") << tr("Export") << tr("Import");
@@ -51,7 +38,8 @@ bool SaveComboBox::removeItem(QString name)
 {
     const qsizetype at = layItems.indexOf(name);
     if (at < 0) {
-        UserMessages::information(mainWindow(), tr("Element not found"), tr("Element not found"));
+        UserMessages::notifier().showMessage(MessageKind::Information, tr("Element not found"),
+                                             tr("Element not found"));
         return false;
     }
     layItems.removeAt(at);

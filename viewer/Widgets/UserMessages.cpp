@@ -1,54 +1,23 @@
 #include "Widgets/UserMessages.h"
 
-#include <QMessageBox>
+#include <stdexcept>
 
 namespace {
-class MessageBoxes : public IUserMessages {
-public:
-    void show(Kind kind, QWidget* parent, const QString& title, const QString& text) override
-    {
-        switch (kind) {
-        case Kind::Information: QMessageBox::information(parent, title, text); break;
-        case Kind::Warning: QMessageBox::warning(parent, title, text); break;
-        case Kind::Critical: QMessageBox::critical(parent, title, text); break;
-        }
-    }
-};
-
-MessageBoxes g_boxes;
-IUserMessages* g_installed = nullptr;
+INotifier* g_notifier = nullptr;
 } // namespace
 
 namespace UserMessages {
 
-IUserMessages& current()
+void install(INotifier* notifier)
 {
-    return g_installed ? *g_installed : g_boxes;
+    g_notifier = notifier;
 }
 
-void install(IUserMessages* messages)
+INotifier& notifier()
 {
-    g_installed = messages;
-}
-
-void information(QWidget* parent, const QString& title, const QString& text)
-{
-    current().show(IUserMessages::Kind::Information, parent, title, text);
-}
-
-void warning(QWidget* parent, const QString& title, const QString& text)
-{
-    current().show(IUserMessages::Kind::Warning, parent, title, text);
-}
-
-void critical(QWidget* parent, const QString& title, const QString& text)
-{
-    current().show(IUserMessages::Kind::Critical, parent, title, text);
-}
-
-std::function<void(const QString& title, const QString& text)> criticalPresenter()
-{
-    return [](const QString& title, const QString& text) { critical(nullptr, title, text); };
+    if (!g_notifier)
+        throw std::logic_error("UserMessages - no notifier installed (UserMessages::install)");
+    return *g_notifier;
 }
 
 } // namespace UserMessages

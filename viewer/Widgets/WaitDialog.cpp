@@ -47,6 +47,6 @@ void WaitDialog::operationFinished()
 void WaitDialog::operationFinishedWithException(QString message)
 {
     if (!message.isEmpty())
-        UserMessages::information(this, tr("Exception"), message);
+        UserMessages::notifier().showMessage(MessageKind::Information, tr("Exception"), message);
     operationFinished();
 }

@@ -1,5 +1,7 @@
 #include "Common/StringUtils.h"
 
+#include "support/RecordingNotifier.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,19 +33,20 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Records what the file operations show on the status line.
+// Installs a recorder of what the file operations show on the status line.
 class StatusRecorder {
 public:
-    StatusRecorder()
+    StatusRecorder() { StringUtils::setNotifier(&notifier); }
+    ~StatusRecorder() { StringUtils::setNotifier(nullptr); }
+    QStringList texts() const { return notifier.statusTexts(); }
+    QList<MessageLevel> levels() const
     {
-        StringUtils::setStatusReporter([this](const QString& text, MessageLevel level) {
-            texts.append(text);
-            levels.append(level);
-        });
+        QList<MessageLevel> all;
+        for (const RecordingNotifier::Status& s : notifier.statuses)
+            all << s.level;
+        return all;
     }
-    ~StatusRecorder() { StringUtils::setStatusReporter({}); }
-    QStringList texts;
-    QList<MessageLevel> levels;
+    RecordingNotifier notifier;
 };
 
 } // namespace
@@ -187,9 +190,9 @@ TEST(StringUtilsFiles, RemoveDirRemovesTheWholeTreeAndReportsIt)
     StatusRecorder status;
     EXPECT_TRUE(StringUtils::RemoveDir(root, true, {"*"}));
     EXPECT_FALSE(QFileInfo::exists(root));
-    EXPECT_THAT(status.texts, ElementsAre("Removing " + root, "Removing " + root + "/sub",
+    EXPECT_THAT(status.texts(), ElementsAre("Removing " + root, "Removing " + root + "/sub",
                                           "Removing " + root + "/sub/deeper"));
-    EXPECT_THAT(status.levels, Each(mlInfo));
+    EXPECT_THAT(status.levels(), Each(mlInfo));
 }
 
 TEST(StringUtilsFiles, RemoveDirOfMissingDirectoryIsTrueAndSilent)
@@ -197,7 +200,7 @@ TEST(StringUtilsFiles, RemoveDirOfMissingDirectoryIsTrueAndSilent)
     QTemporaryDir tmp;
     StatusRecorder status;
     EXPECT_TRUE(StringUtils::RemoveDir(tmp.filePath("missing"), true));
-    EXPECT_THAT(status.texts, IsEmpty());
+    EXPECT_THAT(status.texts(), IsEmpty());
 }
 
 TEST(StringUtilsFiles, RemoveDirWithDefaultFilterKeepsFilesWithoutDotAndFails)
@@ -207,7 +210,7 @@ TEST(StringUtilsFiles, RemoveDirWithDefaultFilterKeepsFilesWithoutDotAndFails)
     makeTree(root);
     StatusRecorder status;
     EXPECT_FALSE(StringUtils::RemoveDir(root, false));
-    EXPECT_THAT(status.texts, IsEmpty());
+    EXPECT_THAT(status.texts(), IsEmpty());
     EXPECT_TRUE(QFileInfo::exists(root + "/README"));
     EXPECT_FALSE(QFileInfo::exists(root + "/a.txt"));
     EXPECT_FALSE(QFileInfo::exists(root + "/.hidden.txt"));
@@ -258,7 +261,7 @@ TEST(StringUtilsFiles, CopyFilesCopiesMatchingPlainFilesWithoutOverwriting)
     EXPECT_EQ(readAll(dest + "/c.las"), "old");
     EXPECT_FALSE(QFileInfo::exists(dest + "/b.txt"));
     EXPECT_FALSE(QFileInfo::exists(dest + "/.hidden.las"));
-    EXPECT_THAT(status.texts, UnorderedElementsAre("Copying " + src + "/a.LAS to " + dest + "/a.LAS",
+    EXPECT_THAT(status.texts(), UnorderedElementsAre("Copying " + src + "/a.LAS to " + dest + "/a.LAS",
                                                    "Copying " + src + "/c.las to " + dest + "/c.las"));
 }
 
@@ -268,6 +271,16 @@ TEST(StringUtilsFiles, CopyFilesWithoutExtensionsCopiesEveryPlainFileIntoNewFold
     const QString src = tmp.filePath("src");
     for (const char* name : {"a.las", "b.txt", "README"})
         writeFile(src + "/" + name);
+    StatusRecorder status;
     EXPECT_EQ(StringUtils::CopyFiles(src, tmp.filePath("new/deep"), {}), 3);
     EXPECT_EQ(StringUtils::CountFiles(tmp.filePath("new/deep"), {"*"}), 3);
+}
+
+TEST(StringUtilsFiles, AReportWithoutANotifierIsAnErrorThatNamesTheSlot)
+{
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("src/a.las"));
+    EXPECT_THAT([&] { StringUtils::CopyFiles(tmp.filePath("src"), tmp.filePath("out"), {}); },
+                ::testing::ThrowsMessage<std::logic_error>(::testing::HasSubstr("StringUtils::setNotifier")));
+    EXPECT_TRUE(StringUtils::RemoveDir(tmp.filePath("src"), false)) << "a silent removal needs none";
 }

@@ -1,5 +1,7 @@
 #include "GpuInfo/GraphicCardInfo.h"
 
+#include "support/RecordingNotifier.h"
+
 #include <QGuiApplication>
 #include <QMap>
 #include <QOffscreenSurface>
@@ -44,12 +46,12 @@ public:
 struct Probe {
     GraphicCardInfo info;
     std::shared_ptr<FakeDriver> driver = std::make_shared<FakeDriver>();
-    QStringList messages; // "title|text"
+    RecordingNotifier notifier;
 
     Probe()
     {
         info.setDriverQueries(driver);
-        info.setMessagePresenter([this](const QString& t, const QString& x) { messages << t + "|" + x; });
+        info.setNotifier(&notifier);
     }
 };
 
@@ -132,7 +134,7 @@ TEST(GraphicCardInfo, CheckParamsRecordsTheDriversStrings)
     EXPECT_FALSE(p.info.IsInitialized(false));
     p.info.CheckParams();
     EXPECT_TRUE(p.info.IsInitialized(true));
-    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_TRUE(p.notifier.messages.isEmpty());
     EXPECT_EQ(p.info.getVendor(), "Mesa");
     EXPECT_EQ(p.info.getRenderer(), "FakeRenderer");
     EXPECT_EQ(p.info.getLoaderVersion(), "fake loader");
@@ -154,9 +156,19 @@ TEST(GraphicCardInfo, IsInitializedShowsTheErrorBoxOnlyWhenAsked)
 {
     Probe p;
     EXPECT_FALSE(p.info.IsInitialized(false));
-    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_TRUE(p.notifier.messages.isEmpty());
     EXPECT_FALSE(p.info.IsInitialized(true));
-    EXPECT_THAT(p.messages, ElementsAre("Error|"));
+    EXPECT_THAT(p.notifier.messageTexts(), ElementsAre("Error|"));
+    EXPECT_EQ(p.notifier.messages[0].kind, MessageKind::Critical);
+}
+
+TEST(GraphicCardInfo, ABoxWithoutANotifierIsAnErrorThatNamesTheSlot)
+{
+    GraphicCardInfo info;
+    info.setVersionFlagsSource([] { return GraphicCardInfo::versionFlagsFromString("1.5"); });
+    EXPECT_FALSE(info.IsMinimumRequired(false));
+    EXPECT_THAT([&] { info.IsMinimumRequired(true); },
+                ::testing::ThrowsMessage<std::logic_error>(::testing::HasSubstr("GraphicCardInfo::setNotifier")));
 }
 
 TEST(GraphicCardInfo, TextInfoHasSevenOrFifteenLines)
@@ -202,15 +214,15 @@ TEST(GraphicCardInfo, MinimumRequirementIsOpenGL21AndTheBoxIsOptional)
     Probe p;
     p.info.setVersionFlagsSource([] { return GraphicCardInfo::versionFlagsFromString("2.0"); });
     EXPECT_FALSE(p.info.IsMinimumRequired(false));
-    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_TRUE(p.notifier.messages.isEmpty());
     EXPECT_FALSE(p.info.IsMinimumRequired(true));
-    EXPECT_THAT(p.messages,
+    EXPECT_THAT(p.notifier.messageTexts(),
                 ElementsAre("Error|Your graphics driver has to support at least OpenGL 2.1.\nTerminating."));
 
-    p.messages.clear();
+    p.notifier.clear();
     p.info.setVersionFlagsSource([] { return GraphicCardInfo::versionFlagsFromString("2.1"); });
     EXPECT_TRUE(p.info.IsMinimumRequired(true));
-    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_TRUE(p.notifier.messages.isEmpty());
 }
 
 // The real driver through Qt's OpenGL classes (Mesa under xvfb in the test run).

@@ -1,8 +1,10 @@
 #include "PointsConversion/CloudConvertManager.h"
 #include "PointsConversion/CloudFileConverter.h"
-#include "PointsConversion/IConversionHost.h"
 
 #include "TestFiles.h"
+
+#include "support/RecordingConversionHost.h"
+#include "support/RecordingNotifier.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -16,38 +18,14 @@ using namespace convtest;
 
 namespace {
 
-// Records what the queue and its jobs tell the window and the panel. deleteCloud stops the
-// file, as the project panel does.
-class FakeHost : public IConversionHost {
-public:
-    CloudConvertManager* queue = nullptr;
-    QStringList errors, converted, deleted;
-    int lowSpace = 0;
-    std::pair<int, int> clouds{0, 1};
-
-    void errorString(const QString& text) override { errors << text; }
-    void lasConverted(const QString& name) override { converted << name; }
-    void statusInfo(const QString&, MessageLevel) override {}
-    void showInsufficientSpaceWindowWarning() override { ++lowSpace; }
-    void changeLASProgress(const QString&, const QString&) override {}
-    void changeDownloadProgress(const QString&, const QString&) override {}
-    void deleteCloud(const QString& name) override
-    {
-        deleted << name;
-        queue->stopConversion(name);
-    }
-    std::pair<int, int> getLoadedClouds() override { return clouds; }
-    void cloudsLocationChanged() override {}
-};
-
 class QueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         pool.setMaxThreadCount(3);
-        queue.setHost(&host);
         queue.setMaxJobsSource([this] { return maxJobs; });
-        host.queue = &queue;
+        // The panel stops the conversion of a cloud it removes.
+        host.onDeleteCloud = [this](const QString& name) { queue.stopConversion(name); };
     }
     // A job for a LAS file of n points (written now) with its own cache folder.
     CloudFileConverter* job(const QString& name, int n = 200)
@@ -67,10 +45,23 @@ protected:
     // Lets the queued signals of the jobs arrive until `done` holds.
     template <typename Done> bool waitFor(QSignalSpy&, Done done) { return QTest::qWaitFor(done, 20000); }
 
+    // The jobs' errors: "Error message" boxes with the error as their text.
+    QStringList errors() const
+    {
+        QStringList texts;
+        for (const RecordingNotifier::Message& m : notifier.messages) {
+            EXPECT_EQ(m.kind, MessageKind::Error);
+            EXPECT_EQ(m.title, "Error message");
+            texts << m.text;
+        }
+        return texts;
+    }
+
     QTemporaryDir dir;
     QThreadPool pool;
-    FakeHost host;
-    CloudConvertManager queue{&pool};
+    RecordingNotifier notifier;
+    RecordingConversionHost host;
+    CloudConvertManager queue{notifier, host, &pool};
     int maxJobs = 3;
 };
 
@@ -90,7 +81,7 @@ TEST_F(QueueTest, StartsAtMostTheLimitAndTheRestInArrivalOrder)
     EXPECT_FALSE(queue.isStarted(path("f3.las")));
 
     ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 5; }));
-    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(";").toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(";").toStdString();
     // The last two started only after earlier ones reported: they end after at least one.
     EXPECT_NE(host.converted.indexOf(path("f3.las")), 0);
     QSignalSpy settle(&queue, &CloudConvertManager::loadProgress);
@@ -130,7 +121,7 @@ TEST_F(QueueTest, FailedJobsHoldTheirPlacesUntilTheirCloudsAreRemoved)
     queue.addToQueue(path("good.las"), job("good.las"));
     queue.checkQueue();
     QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
-    ASSERT_TRUE(waitFor(status, [&] { return host.errors.size() == 3; }));
+    ASSERT_TRUE(waitFor(status, [&] { return errors().size() == 3; }));
     pool.waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(queue.startedCount(), 3);
@@ -188,7 +179,7 @@ TEST_F(QueueTest, StoppingAllDropsWaitingJobsAndWaitsForRunningOnes)
     EXPECT_EQ(status.last().first().toString(), " ");
     // Signals the stopped jobs sent before they ended arrive after their jobs are gone.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(host.errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(QueueTest, StoppedFileOfAFinishedRunIsFreedOnlyOnce)
@@ -197,7 +188,7 @@ TEST_F(QueueTest, StoppedFileOfAFinishedRunIsFreedOnlyOnce)
     queue.addToQueue(path("x.las"), j);
     queue.checkQueue();
     QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
-    ASSERT_TRUE(waitFor(status, [&] { return host.errors.size() == 1; }));
+    ASSERT_TRUE(waitFor(status, [&] { return errors().size() == 1; }));
     pool.waitForDone();
     queue.stopConversion(path("x.las"));
     EXPECT_TRUE(j.isNull());

@@ -3,15 +3,17 @@
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsConversion/CloudPoints.h"
 #include "PointsConversion/DataFileFactory.h"
-#include "PointsConversion/IConversionHost.h"
 
 #include "TestFiles.h"
+
+#include "support/RecordingConversionHost.h"
+#include "support/RecordingNotifier.h"
+#include "support/RecordingViewFeeds.h"
 
 #include "PointsInternal/HDDPointsEditor.h"
 #include "PointsInternal/LASPointsEditor.h"
 #include "PointsInternal/RAMPointsEditor.h"
 
-#include "Settings/IApplicationShell.h"
 #include "Settings/ViewerState.h"
 
 #include <QSignalSpy>
@@ -19,38 +21,14 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace convtest;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 namespace {
-
-class FakeShell : public IApplicationShell {
-public:
-    QStringList messages;
-    void showStatus(const QString&, MessageLevel) override {}
-    void showMessage(ShellMessageKind, const QString& title, const QString& text) override
-    {
-        messages << title + ": " + text;
-    }
-    QByteArray windowGeometry() const override { return {}; }
-    QByteArray windowState() const override { return {}; }
-    void restoreWindowGeometry(const QByteArray&) override {}
-    void restoreWindowState(const QByteArray&) override {}
-    void setAsProjectFile(const QString&) override {}
-    void addCloudToProject(const QString&, bool&) override {}
-    void addImageToProject(const QString&, bool) override {}
-    bool readMissionFile(const QString&) override { return false; }
-    void openServerConnection(const SServerConnectionRequest&) override {}
-    void downloadBoxesWhenConnected(const QStringList&, const QList<SDoubleBBox>&) override {}
-    QStringList markerFiles() const override { return {}; }
-    QList<SProjectMarker> unsavedMarkers() const override { return {}; }
-    bool readMarkersFile(const QString&) override { return false; }
-    void addUnsavedMarker(const SProjectMarker&) override {}
-    void addWmsSource(wmssourcedef&) override {}
-    void redrawViews(bool) override {}
-    void syncDisplayModeSelector() override {}
-};
 
 class FakePoints : public ICloudPoints {
 public:
@@ -88,21 +66,6 @@ public:
     }
 };
 
-class NullHost : public IConversionHost {
-public:
-    QStringList converted;
-    int locationChanges = 0;
-    void errorString(const QString&) override {}
-    void lasConverted(const QString& name) override { converted << name; }
-    void statusInfo(const QString&, MessageLevel) override {}
-    void showInsufficientSpaceWindowWarning() override {}
-    void changeLASProgress(const QString&, const QString&) override {}
-    void changeDownloadProgress(const QString&, const QString&) override {}
-    void deleteCloud(const QString&) override {}
-    std::pair<int, int> getLoadedClouds() override { return {0, 1}; }
-    void cloudsLocationChanged() override { ++locationChanges; }
-};
-
 class CloudFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,8 +74,6 @@ protected:
         appstate.app_cache_dir = dir.filePath("cache");
         cacheTools::setCacheRoot(appstate.app_cache_dir);
         appstate.coordInfo.Reset();
-        appstate.shell = &shell;
-        queue.setHost(&host);
         CloudFile::setConversionQueue(&queue);
         CloudFile::setPointsFactory(nullptr);
     }
@@ -122,7 +83,6 @@ protected:
         CloudFile::setConversionQueue(nullptr);
         CloudFile::setPointsFactory(nullptr);
         CloudFile::setAvailableMemorySource({});
-        appstate.shell = nullptr;
         appstate.app_cache_dir = savedCacheDir;
         appstate.coordInfo.Reset();
     }
@@ -135,11 +95,20 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The boxes shown, as "title: text".
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const RecordingNotifier::Message& m : notifier.messages)
+            texts << m.title + ": " + m.text;
+        return texts;
+    }
+
     QString savedCacheDir;
-    FakeShell shell;
-    NullHost host;
+    RecordingNotifier notifier;
+    RecordingConversionHost host;
     QThreadPool pool;
-    CloudConvertManager queue{&pool};
+    CloudConvertManager queue{notifier, host, &pool};
 };
 
 TEST_F(CloudFileTest, CacheNamesComeFromThePath)
@@ -221,20 +190,20 @@ TEST_F(CloudFileTest, LocationChangesAreRefusedWhenEditedOrShortOfMemory)
 
     cloud.setEdited(true);
     cloud.setLocation(true);
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages.last(),
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().last(),
               "Information: Cannot change location, point cloud has been modified. Save your changes first.");
     cloud.setEdited(false);
 
     // 30 million points need 1.11 GB plus the 256 MiB reserve.
     CloudFile::setAvailableMemorySource([] { return quint64(1) << 30; });
     cloud.setLocation(true);
-    EXPECT_EQ(shell.messages.last(), "Information: Cannot change location, not enough memory.");
+    EXPECT_EQ(messages().last(), "Information: Cannot change location, not enough memory.");
     EXPECT_FALSE(cloud.hasRamCache());
     factory.last->count = 0;
     CloudFile::setAvailableMemorySource([] { return quint64(255) << 20; });
     cloud.setLocation(true);
-    EXPECT_EQ(shell.messages.size(), 3);
+    EXPECT_EQ(messages().size(), 3);
 
     CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
     cloud.setLocation(true);
@@ -246,7 +215,7 @@ TEST_F(CloudFileTest, LocationChangesAreRefusedWhenEditedOrShortOfMemory)
     cloud.setLocation(false);
     EXPECT_FALSE(cloud.hasRamCache());
     cloud.setLocation(false); // already on disk: nothing
-    EXPECT_EQ(shell.messages.size(), 3);
+    EXPECT_EQ(messages().size(), 3);
 }
 
 TEST_F(CloudFileTest, ViewsAndClassesGoThroughThePoints)
@@ -262,28 +231,12 @@ TEST_F(CloudFileTest, ViewsAndClassesGoThroughThePoints)
     EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{3, 9}));
 }
 
-class FakeViews : public IViewFeeds {
-public:
-    QList<int> attached;
-    QStringList detached;
-    qint64 lastCount = -1;
-    void attachPointsProvider(int viewId, PointsProviderPtr provider) override
-    {
-        attached << viewId;
-        lastCount = provider->getPointsCount();
-    }
-    void detachPointsProvider(int viewId, const QString& name) override
-    {
-        detached << QString::number(viewId) + ":" + name;
-    }
-};
-
 TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(3000));
-    FakeViews views;
-    CloudPointsFactory factory(&views);
+    RecordingViewFeeds views;
+    CloudPointsFactory factory(views);
     CloudFile::setPointsFactory(&factory);
     CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
     LasFile cloud(las);
@@ -291,7 +244,7 @@ TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
 
     cloud.enableView(1);
     EXPECT_EQ(views.attached, QList<int>{1});
-    EXPECT_EQ(views.lastCount, 3000);
+    EXPECT_EQ(views.providers.value(1).value(0)->getPointsCount(), 3000);
     EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
     EXPECT_NE(dynamic_cast<HDDPointsEditor*>(cloud.getCurrentEditor().data()), nullptr);
     QList<PointsEditorPtr> editors = cloud.getSourceEditors();
@@ -301,7 +254,7 @@ TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
     cloud.setLocation(true);
     EXPECT_TRUE(cloud.isChangingLocation());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud.isChangingLocation(); }, 20000));
-    EXPECT_TRUE(shell.messages.isEmpty()) << shell.messages.join(";").toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(";").toStdString();
     EXPECT_TRUE(cloud.hasRamCache());
     EXPECT_EQ(host.locationChanges, 1);
     EXPECT_NE(dynamic_cast<RAMPointsEditor*>(cloud.getCurrentEditor().data()), nullptr);
@@ -313,6 +266,37 @@ TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
     EXPECT_FALSE(cloud.hasRamCache());
     cloud.disableView(1);
     EXPECT_EQ(views.detached, QStringList{"1:" + las});
+}
+
+TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(100));
+    const int savedLow = appstate.lowDiskSpaceGB;
+    appstate.lowDiskSpaceGB = 1 << 30; // no disk has this much free
+    LasFile cloud(las);
+    QString err;
+    ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+    appstate.lowDiskSpaceGB = savedLow;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.deleted.isEmpty(); }, 20000));
+    EXPECT_EQ(host.deleted, QStringList{las});
+    EXPECT_EQ(messages(), QStringList{"Cache device error: Insufficient space on the device.\n"
+                                      "Load process will not be continued."});
+    EXPECT_TRUE(host.converted.isEmpty());
+}
+
+TEST_F(CloudFileTest, UsingAMissingHookIsAnErrorThatNamesIt)
+{
+    AsciiFile cloud("/data/a.txt");
+    EXPECT_THAT([&] { cloud.enableView(1); },
+                ThrowsMessage<std::logic_error>(HasSubstr("CloudFile::setPointsFactory")));
+    CloudFile::setConversionQueue(nullptr);
+    QString err;
+    EXPECT_EQ(cloud.Read("/data/a.txt", err), tvError); // the failure Read's callers handle
+    EXPECT_EQ(err, "No conversion queue for /data/a.txt");
+    cloud.setEdited(true);
+    EXPECT_THAT([&] { cloud.setLocation(true); },
+                ThrowsMessage<std::logic_error>(HasSubstr("CloudFile::setConversionQueue")));
 }
 
 TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)

@@ -6,6 +6,8 @@
 #include "Settings/ViewerState.h"
 #include "VelkorGeometry/CPlane.h"
 
+#include "support/PassThroughColouring.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -128,6 +130,7 @@ TEST_F(CubeProviders, IdsOnlyWhenEveryCubeHasThem)
 
 TEST_F(CubeProviders, DisplayPassHidesClassesOutsideTheVisibleSet)
 {
+    PassThroughColouring colouring;
     HDDPointsProvider p(cache);
     p.resetForDisplay(DT_COORDS, Planes(), dmRGB, {2});
     int visible = 0;

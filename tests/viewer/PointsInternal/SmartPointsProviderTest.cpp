@@ -5,6 +5,8 @@
 #include "PointsInternal/SmartPointsProvider.h"
 #include "ProviderFixtures.h"
 
+#include "support/PassThroughColouring.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@ protected:
     void TearDown() override { cacheTools::setCacheRoot(QString()); }
 
     QTemporaryDir dir;
+    PassThroughColouring colouring; // the switching, not the colours, is under test
     PointsProviderPtr oldProvider;
     PointsProviderPtr newProvider;
 };

@@ -3,6 +3,8 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "PointsInternal/PointsBuffer.h"
 
+#include "support/RecordingViewManager.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -211,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayParams, ReadsViewportOneWhateverTheView)
 {
     Settings::DisplaySettings settings(0.0, 255.0);
+    RecordingViewManager views;
+    settings.setViewManager(&views);
     settings.elevationSettingsSet_Update({1}, QString(), true, 10.0, 50.0);
     settings.elevationSettingsSet_Update({2}, QString(), false, 20.0, 7.0);
     settings.mixSettingsSet_Update({1}, 1, 2, 3, 4);

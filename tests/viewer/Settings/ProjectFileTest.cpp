@@ -1,7 +1,7 @@
 #include "Settings/ViewerState.h"
 
 #include "FakeDataFiles.h"
-#include "FakeShell.h"
+#include "FakeWindow.h"
 #include "Settings/SessionSecretStore.h"
 
 #include <QFile>
@@ -88,7 +88,7 @@ protected:
     QTemporaryDir tmp;
     FakeFileFactory factory;
     ScopedFileFactory scoped{&factory};
-    FakeShell shell;
+    FakeWindow shell;
     FakeConnections connections;
     FakeMission mission;
     RecordingEntity renderer;
@@ -98,7 +98,7 @@ protected:
     {
         auto s = std::make_unique<ViewerState>("viewer.cfg");
         s->setSecretStore(std::make_unique<SessionSecretStore>());
-        s->shell = &shell;
+        shell.installIn(*s);
         s->QSCons = &connections;
         s->mis = &mission;
         s->projectEntities << &renderer;
@@ -134,14 +134,14 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     state->WMSsources.Add(&wms);
     connections.records = {{"office", "c-1", "srv.example", "4000", "ewa", "s3cret", "Site A", "2"},
                            {"hidden", "c-2", "h", "1", "u", "p", "P", "0", false}};
-    shell.markerFileList = {file("data/pts.kml")};
-    shell.unsaved = {{"M1", 2, "Poles", {double3(1, 2, 3), double3(4, 5, 6)}}};
+    shell.panel.markerFileList = {file("data/pts.kml")};
+    shell.panel.unsaved = {{"M1", 2, "Poles", {double3(1, 2, 3), double3(4, 5, 6)}}};
     mission.file = file("data/run.mis");
 
     const QString fn = file("site.qvp");
     ASSERT_TRUE(state->Save(fn, true, false, false)) << state->lastSaveError().toStdString();
     EXPECT_EQ(state->config_file, fn);
-    EXPECT_TRUE(shell.hasStatus("Project saved", mlInfo));
+    EXPECT_TRUE(shell.notifier.hasStatus("Project saved", mlInfo));
     EXPECT_EQ(renderer.writes, 1);
 
     {
@@ -171,9 +171,9 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(state->secrets().retrieve("c-1").value_or(""), "s3cret");
 
     // Read into a fresh state: everything goes to the project panel, in order.
-    FakeShell loadShell;
+    FakeWindow loadShell;
     ViewerState loaded("viewer.cfg");
-    loaded.shell = &loadShell;
+    loadShell.installIn(loaded);
     RecordingEntity loadedRenderer;
     loaded.projectEntities << &loadedRenderer;
     loaded.setSecretStore(std::make_unique<SessionSecretStore>());
@@ -182,33 +182,34 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
 
     EXPECT_EQ(loaded.coordInfo.GetOriginX(), 500000.0);
     EXPECT_EQ(loaded.coordInfo.GetOriginY(), 5600000.0);
-    EXPECT_EQ(loadShell.calls,
+    EXPECT_EQ(loadShell.panel.calls,
               (QStringList{"project:" + file("data/a.las"), "cloud:" + file("data/a.las"),
                            "project:" + file("data/b.las"), "cloud:" + file("data/b.las"),
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
                            "connection:office", "downloads", "markers:" + file("data/pts.kml"),
-                           "marker:M1", "wms:topo", "redraw:rebuild", "displayMode"}));
-    ASSERT_EQ(loadShell.connections.size(), 1);
-    const SServerConnectionRequest& c = loadShell.connections.first();
+                           "marker:M1", "wms:topo", "displayMode"}));
+    EXPECT_EQ(loadShell.views.calls, QStringList{"renderAll 1"}) << "the views redraw with new colours";
+    ASSERT_EQ(loadShell.panel.connections.size(), 1);
+    const SServerConnectionRequest& c = loadShell.panel.connections.first();
     EXPECT_EQ(c.host, "srv.example");
     EXPECT_EQ(c.port, "4000");
     EXPECT_EQ(c.user, "ewa");
     EXPECT_EQ(c.password, "s3cret");
     EXPECT_EQ(c.currentProject, "Site A");
     EXPECT_EQ(c.overviewNumber, "2");
-    EXPECT_EQ(loadShell.downloadNames, QStringList{"office"});
-    ASSERT_EQ(loadShell.downloadBoxes.size(), 1);
-    EXPECT_DOUBLE_EQ(loadShell.downloadBoxes.first().m_XMin, 500000.1);
-    ASSERT_EQ(loadShell.addedMarkers.size(), 1);
-    EXPECT_EQ(loadShell.addedMarkers.first().groupName, "Poles");
-    EXPECT_EQ(loadShell.addedMarkers.first().coords.size(), 2);
-    EXPECT_EQ(loadShell.addedMarkers.first().coords.at(1), double3(4, 5, 6));
-    ASSERT_EQ(loadShell.addedWms.size(), 1);
-    EXPECT_EQ(loadShell.addedWms.first().url, "https://maps.example/wms");
+    EXPECT_EQ(loadShell.panel.downloadNames, QStringList{"office"});
+    ASSERT_EQ(loadShell.panel.downloadBoxes.size(), 1);
+    EXPECT_DOUBLE_EQ(loadShell.panel.downloadBoxes.first().m_XMin, 500000.1);
+    ASSERT_EQ(loadShell.panel.addedMarkers.size(), 1);
+    EXPECT_EQ(loadShell.panel.addedMarkers.first().groupName, "Poles");
+    EXPECT_EQ(loadShell.panel.addedMarkers.first().coords.size(), 2);
+    EXPECT_EQ(loadShell.panel.addedMarkers.first().coords.at(1), double3(4, 5, 6));
+    ASSERT_EQ(loadShell.panel.addedWms.size(), 1);
+    EXPECT_EQ(loadShell.panel.addedWms.first().url, "https://maps.example/wms");
     EXPECT_EQ(loadedRenderer.readBack, "1,2");
-    EXPECT_TRUE(loadShell.hasStatus("Reading point cloud file: " + file("data/a.las"), mlInfo));
-    EXPECT_TRUE(loadShell.hasStatus("Reading Server connection: office", mlInfo));
-    EXPECT_TRUE(loadShell.hasStatus("Reading WMS source: topo", mlInfo));
+    EXPECT_TRUE(loadShell.notifier.hasStatus("Reading point cloud file: " + file("data/a.las"), mlInfo));
+    EXPECT_TRUE(loadShell.notifier.hasStatus("Reading Server connection: office", mlInfo));
+    EXPECT_TRUE(loadShell.notifier.hasStatus("Reading WMS source: topo", mlInfo));
 }
 
 TEST_F(ProjectFileTest, PasswordOfAnOlderFileIsMovedToTheSecretStoreAndDroppedOnSave)
@@ -225,8 +226,8 @@ TEST_F(ProjectFileTest, PasswordOfAnOlderFileIsMovedToTheSecretStoreAndDroppedOn
         qs.endArray();
     }
     state->Load(fn, true);
-    ASSERT_EQ(shell.connections.size(), 1);
-    EXPECT_EQ(shell.connections.first().password, "legacy-pw");
+    ASSERT_EQ(shell.panel.connections.size(), 1);
+    EXPECT_EQ(shell.panel.connections.first().password, "legacy-pw");
     EXPECT_EQ(state->secrets().retrieve("c-9").value_or(""), "legacy-pw");
 
     // Even a settings-only save (the end of the program) drops it from the file.
@@ -279,8 +280,8 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     ASSERT_TRUE(state->Save(fn, false, true, true)) << state->lastSaveError().toStdString();
     EXPECT_EQ(state->config_file, before);
     EXPECT_TRUE(state->standaloneConfiguration);
-    EXPECT_TRUE(shell.hasStatus("Preparing " + file("export"), mlInfo));
-    EXPECT_TRUE(shell.hasStatus("Project exported", mlInfo));
+    EXPECT_TRUE(shell.notifier.hasStatus("Preparing " + file("export"), mlInfo));
+    EXPECT_TRUE(shell.notifier.hasStatus("Project exported", mlInfo));
     EXPECT_FALSE(QFile::exists(file("export/stale.txt")));
     EXPECT_FALSE(QDir(file("export/cloud/old")).exists());
     for (const char* sub : {"config", "cloud", "downloads", "raster", "mission", "connections", "marker"})
@@ -311,18 +312,18 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     qs.endArray();
 
     // Opening the export resolves every path inside its directory.
-    FakeShell loadShell;
+    FakeWindow loadShell;
     ViewerState opened("viewer.cfg");
     opened.setSecretStore(std::make_unique<SessionSecretStore>());
-    opened.shell = &loadShell;
+    loadShell.installIn(opened);
     opened.Load(fn, true);
     const QString root = QFileInfo(file("export")).canonicalFilePath();
     EXPECT_TRUE(opened.standaloneConfiguration);
     EXPECT_EQ(opened.getUserHomeDirPath(), root + "/");
     EXPECT_EQ(opened.config.colorSchemeFile, root + "/config/my.cls");
-    EXPECT_TRUE(loadShell.calls.contains("cloud:" + root + "/cloud/3_c.las"));
-    EXPECT_TRUE(loadShell.calls.contains("image:" + root + "/raster/1_ortho.tif"));
-    EXPECT_TRUE(loadShell.calls.contains("mission:" + root + "/mission/run.mis"));
+    EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + root + "/cloud/3_c.las"));
+    EXPECT_TRUE(loadShell.panel.calls.contains("image:" + root + "/raster/1_ortho.tif"));
+    EXPECT_TRUE(loadShell.panel.calls.contains("mission:" + root + "/mission/run.mis"));
 }
 
 TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
@@ -333,8 +334,8 @@ TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
     QDir().mkpath(file("export"));
     EXPECT_FALSE(state->Save(fn, true, true, false));
     EXPECT_TRUE(state->lastSaveError().contains(file("data/a.las")));
-    EXPECT_FALSE(shell.hasStatus("Project exported", mlInfo));
-    EXPECT_EQ(shell.statuses.last().second, mlError);
+    EXPECT_FALSE(shell.notifier.hasStatus("Project exported", mlInfo));
+    EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
 }
 
 TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesNothing)
@@ -353,7 +354,7 @@ TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesN
 
         EXPECT_FALSE(state->Save(file(c.project), true, true, false));
         EXPECT_TRUE(state->lastSaveError().contains(file(c.cloud)));
-        EXPECT_EQ(shell.statuses.last().second, mlError);
+        EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
         QFile kept(file(c.cloud));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("points"));
@@ -369,11 +370,11 @@ TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)
     QDir().mkpath(file("export"));
     const QString fn = file("export/site.qvp");
     EXPECT_FALSE(state->Save(fn, true, true, false));
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_TRUE(shell.messages.first().startsWith(
+    ASSERT_EQ(shell.notifier.messages.size(), 1);
+    EXPECT_TRUE(shell.notifier.messageTexts().first().startsWith(
         "Error|There was an error while copying mission data files.\nStandalone configuration is NOT complete."));
     EXPECT_EQ(renderer.writes, 0);
-    EXPECT_FALSE(shell.hasStatus("Project exported", mlInfo));
+    EXPECT_FALSE(shell.notifier.hasStatus("Project exported", mlInfo));
     QSettings qs(fn, QSettings::IniFormat);
     EXPECT_TRUE(qs.contains("Clouds/size")); // what was written before stays
     EXPECT_FALSE(qs.contains("CoordinateSystem/EPSGCode"));
@@ -392,9 +393,9 @@ TEST_F(ProjectFileTest, StandaloneProjectWithoutItsMissionFileGoesOn)
         qs.setValue("Server connections/size", 1);
     }
     state->Load(fn, true);
-    EXPECT_TRUE(shell.hasStatus("Could not find mission file: run.mis", mlError));
-    EXPECT_FALSE(shell.calls.join(",").contains("mission:"));
-    EXPECT_TRUE(shell.calls.contains("connection:office"));
+    EXPECT_TRUE(shell.notifier.hasStatus("Could not find mission file: run.mis", mlError));
+    EXPECT_FALSE(shell.panel.calls.join(",").contains("mission:"));
+    EXPECT_TRUE(shell.panel.calls.contains("connection:office"));
 }
 
 TEST_F(ProjectFileTest, StandaloneMissionIsFoundIgnoringCaseBelowTheMissionFolder)
@@ -407,8 +408,8 @@ TEST_F(ProjectFileTest, StandaloneMissionIsFoundIgnoringCaseBelowTheMissionFolde
         qs.setValue("Mission/MissionFile", "run.mis");
     }
     state->Load(fn, true);
-    ASSERT_EQ(shell.calls.filter("mission:").size(), 1);
-    EXPECT_TRUE(shell.calls.filter("mission:").first().endsWith("/mission/deep/RUN.MIS"));
+    ASSERT_EQ(shell.panel.calls.filter("mission:").size(), 1);
+    EXPECT_TRUE(shell.panel.calls.filter("mission:").first().endsWith("/mission/deep/RUN.MIS"));
 }
 
 TEST_F(ProjectFileTest, LaterSaveThatIsNoExportClearsTheStandaloneMark)
@@ -417,6 +418,8 @@ TEST_F(ProjectFileTest, LaterSaveThatIsNoExportClearsTheStandaloneMark)
     QDir().mkpath(file("export"));
     ASSERT_TRUE(state->Save(fn, true, true, false));
     ViewerState opened("viewer.cfg");
+    FakeWindow window;
+    window.installIn(opened);
     opened.setSecretStore(std::make_unique<SessionSecretStore>());
     opened.Load(fn);
     EXPECT_TRUE(opened.standaloneConfiguration);

@@ -2,7 +2,7 @@
 
 #include "Common/SettingsTable.h"
 
-#include "FakeShell.h"
+#include "FakeWindow.h"
 
 #include <QFile>
 #include <QSettings>
@@ -344,6 +344,8 @@ TEST_F(ViewerStateTest, EverySaveEndsTheFirstRun)
 TEST_F(ViewerStateTest, CacheRootMovesOnlyWithSettingsAndNeverToTheOldTemporaryLocation)
 {
     ViewerState s("viewer.cfg");
+    FakeWindow window;
+    window.installIn(s);
     const QString root = s.app_cache_dir;
     writeIni(file("old.cfg"), {{"app_cache_dir", QDir::tempPath() + "/Vexal ViewerCache"}});
     s.Load(file("old.cfg"));
@@ -363,25 +365,25 @@ TEST_F(ViewerStateTest, CacheRootMovesOnlyWithSettingsAndNeverToTheOldTemporaryL
 
 TEST_F(ViewerStateTest, SaveUnderANewNameMovesTheStateToThatFile)
 {
-    FakeShell shell;
+    FakeWindow shell;
     ViewerState s("viewer.cfg");
-    s.shell = &shell;
+    shell.installIn(s);
     ASSERT_TRUE(s.Save(file("viewer.cfg"), false, false, false));
     EXPECT_EQ(s.config_file, file("viewer.cfg"));
-    EXPECT_TRUE(shell.hasStatus("Project saved", mlInfo));
+    EXPECT_TRUE(shell.notifier.hasStatus("Project saved", mlInfo));
     EXPECT_EQ(QSettings(file("viewer.cfg"), QSettings::IniFormat).value("MW/geometry").toByteArray(),
               QByteArray("geo-bytes"));
 
     s.Load(file("viewer.cfg"));
-    EXPECT_EQ(shell.restoredGeometry, QByteArray("geo-bytes"));
-    EXPECT_EQ(shell.restoredState, QByteArray("state-bytes"));
+    EXPECT_EQ(shell.layout.restoredGeometry, QByteArray("geo-bytes"));
+    EXPECT_EQ(shell.layout.restoredState, QByteArray("state-bytes"));
 }
 
 TEST_F(ViewerStateTest, FailedSaveIsReportedNotAnnouncedAsSaved)
 {
-    FakeShell shell;
+    FakeWindow shell;
     ViewerState s("viewer.cfg");
-    s.shell = &shell;
+    shell.installIn(s);
     QFile blocker(file("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a directory would be
     blocker.close();
@@ -389,10 +391,10 @@ TEST_F(ViewerStateTest, FailedSaveIsReportedNotAnnouncedAsSaved)
 
     EXPECT_FALSE(s.Save(target, true, false, false));
     EXPECT_TRUE(s.lastSaveError().contains(target)) << s.lastSaveError().toStdString();
-    EXPECT_FALSE(shell.hasStatus("Project saved", mlInfo));
-    ASSERT_FALSE(shell.statuses.isEmpty());
-    EXPECT_EQ(shell.statuses.last().second, mlError);
-    EXPECT_TRUE(shell.statuses.last().first.contains(target));
+    EXPECT_FALSE(shell.notifier.hasStatus("Project saved", mlInfo));
+    ASSERT_FALSE(shell.notifier.statuses.isEmpty());
+    EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
+    EXPECT_TRUE(shell.notifier.statuses.last().text.contains(target));
 }
 
 TEST_F(ViewerStateTest, FailedSaveLeavesTheExistingFileIntact)
@@ -469,17 +471,15 @@ TEST_F(ViewerStateTest, UncreatableCacheRootIsReportedOnceTheWindowExists)
         qputenv("XDG_CACHE_HOME", oldCache);
     QStandardPaths::setTestModeEnabled(true);
 
-    ASSERT_EQ(s.pendingMessages().size(), 1);
+    ASSERT_EQ(s.pendingMessages().size(), 1); // no window yet: kept
+    EXPECT_EQ(s.pendingMessages().first().kind, MessageKind::Critical);
     EXPECT_EQ(s.pendingMessages().first().title, "Critical error");
     EXPECT_EQ(s.pendingMessages().first().text,
               "Unable to create point cloud cache directory!\n" + s.app_cache_dir);
-    s.showPendingMessages(); // no window yet: kept
-    ASSERT_EQ(s.pendingMessages().size(), 1);
-    FakeShell shell;
-    s.shell = &shell;
-    s.showPendingMessages();
-    EXPECT_EQ(shell.messages, QStringList{"Critical error|Unable to create point cloud cache "
-                                          "directory!\n" + s.app_cache_dir});
+    FakeWindow shell;
+    shell.installIn(s); // the notifier is told at once
+    EXPECT_EQ(shell.notifier.messageTexts(), QStringList{"Critical error|Unable to create point cloud cache "
+                                                         "directory!\n" + s.app_cache_dir});
     EXPECT_TRUE(s.pendingMessages().isEmpty());
 }
 
@@ -514,7 +514,7 @@ TEST(GlobalState, IsBuiltBeforeMainWithTheConfigurationName)
     EXPECT_EQ(appstate.config_file, "viewer.cfg");
     EXPECT_EQ(appstate.getProjectName(), "NewProject");
     EXPECT_EQ(appstate.pointNoiseCounter, 100);
-    EXPECT_TRUE(appstate.shell == nullptr);
+    EXPECT_TRUE(appstate.pendingMessages().isEmpty());
 }
 
 TEST_F(ViewerStateTest, StartUpLoadsTheUsersConfigurationAndDefaultsTheSchemeFile)
@@ -534,4 +534,33 @@ TEST_F(ViewerStateTest, StartUpLoadsTheUsersConfigurationAndDefaultsTheSchemeFil
     EXPECT_EQ(s.cameraAngle, 33);
     EXPECT_EQ(s.config.colorSchemeFile, "/s/my.cls");
     EXPECT_EQ(s.pointNoiseCounter, 500); // read from a file without the key
+}
+
+TEST_F(ViewerStateTest, WhatIsSaidBeforeTheWindowWaitsAndDataPartsNeedThePanelAndViews)
+{
+    ViewerState s("viewer.cfg");
+    ASSERT_TRUE(s.Save(file("viewer.cfg"), false, false, false));
+    EXPECT_TRUE(s.pendingMessages().isEmpty()) << "a status line is not a box";
+    FakeWindow window;
+    s.setNotifier(&window.notifier);
+    EXPECT_TRUE(window.notifier.hasStatus("Project saved", mlInfo)) << "said when the notifier came";
+
+    for (const bool withPanel : {false, true}) {
+        s.setProjectLoadTarget(withPanel ? &window.panel : nullptr);
+        s.setViewManager(withPanel ? nullptr : &window.views);
+        const char* missing = withPanel ? "ViewerState::setViewManager" : "ViewerState::setProjectLoadTarget";
+        EXPECT_THROW(
+            {
+                try {
+                    s.Load(file("viewer.cfg"), true);
+                } catch (const std::logic_error& e) {
+                    EXPECT_TRUE(QString(e.what()).contains(missing)) << e.what();
+                    throw;
+                }
+            },
+            std::logic_error);
+    }
+    s.setProjectLoadTarget(nullptr);
+    EXPECT_THROW(s.Save(file("p.qvp"), true, false, false), std::logic_error);
+    EXPECT_TRUE(window.panel.calls.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "SettingsManager/DisplaySettings.h"
-#include "SettingsManager/IDisplayRedrawTarget.h"
+
+#include "support/RecordingViewManager.h"
 
 #include <QSignalSpy>
 
@@ -18,35 +19,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Stands in for the renderer and the main window: views with their modes, and the log of
-// redraw requests.
-class FakeRedraw : public Settings::IDisplayRedrawTarget {
-public:
-    QMap<int, QPair<int, int>> views; // id -> (cloud mode, model mode)
-    QStringList calls;
-
-    bool getViewDisplayModes(int id, int& cloud, int& model) const override
-    {
-        if (!views.contains(id))
-            return false;
-        cloud = views[id].first;
-        model = views[id].second;
-        return true;
-    }
-    void requestFullRender(int id, bool rebuild) override
-    {
-        calls << QStringLiteral("render %1 %2").arg(id).arg(rebuild);
-    }
-    void requestFullRenderAllViews(bool rebuild) override
-    {
-        calls << QStringLiteral("renderAll %1").arg(rebuild);
-    }
-    void updateModels() override { calls << "updateModels"; }
-    void forceRenderingEngineRepaint() override { calls << "repaint"; }
-    void changeMissionParameters() override { calls << "missions"; }
-    void changeVVectorParameters() override { calls << "placemarks"; }
-};
-
 constexpr int kNone = 0, kRgb = 2, kElevation = 3, kClass = 5, kMix = 6;
 
 colorEntries palette(const QList<QPair<QString, rgba8>>& entries)
@@ -62,6 +34,8 @@ colorEntries palette(const QList<QPair<QString, rgba8>>& entries)
 TEST(DisplaySettings, FreshObjectHasTheFourInitialRecords)
 {
     DisplaySettings s(10.0, 250.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     for (int id = 1; id <= 4; ++id) {
         EXPECT_EQ(s.getElevationStartSpin(id), 1.0);
         EXPECT_EQ(s.getElevationRangeSpin(id), 0.0);
@@ -88,6 +62,8 @@ TEST(DisplaySettings, FreshObjectHasTheFourInitialRecords)
 TEST(DisplaySettings, StrictLenientAndCreatingGettersTreatUnknownIdsDifferently)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     EXPECT_THAT([&] { s.getElevationStartSpin(5); },
                 ThrowsMessage<std::invalid_argument>(HasSubstr("Bad viewport map id")));
 
@@ -106,6 +82,8 @@ TEST(DisplaySettings, StrictLenientAndCreatingGettersTreatUnknownIdsDifferently)
 TEST(DisplaySettings, PointSizeAndPointStateFollowTheirRules)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     s.setGeneralOptions_Init({1}, 0, false, false, 5, 2.0);
     s.setGeneralOptions_Init({2}, -4, true, true, 5, 2.0);
     s.setGeneralOptions_Init({3}, 250, true, false, 5, 2.0);
@@ -128,6 +106,8 @@ TEST(DisplaySettings, SecondaryTrajectoryColourContrastsWithThePrimary)
                           {QColor(130, 200, 200), QColor(0, 255, 0)},
                           {QColor(0, 0, 0), QColor(255, 255, 255)}};
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     for (const Case& c : cases) {
         s.trajectorySettingsSet_Init({2}, 1, c.primary, false);
         EXPECT_EQ(s.getTrajectorySecondaryColor(2), c.secondary) << c.primary.name().toStdString();
@@ -137,6 +117,8 @@ TEST(DisplaySettings, SecondaryTrajectoryColourContrastsWithThePrimary)
 TEST(DisplaySettings, ClassFloatTableHoldsOneQuadruplePerClassNumber)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     EXPECT_TRUE(s.getClassColors().isNull());
 
     auto& table = s.getClassColorEntries();
@@ -165,6 +147,8 @@ TEST(DisplaySettings, ClassFloatTableHoldsOneQuadruplePerClassNumber)
 TEST(DisplaySettings, ElevationFloatTableIsOpaqueWhateverTheEntriesAlpha)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     EXPECT_TRUE(s.getElevationColors().isNull());
     s.setElevationEntries(palette({{"a", rgba8(255, 0, 0, 0)}, {"b", rgba8(0, 255, 0, 10)},
                                    {"c", rgba8(0, 0, 255, 255)}}));
@@ -178,6 +162,8 @@ TEST(DisplaySettings, ElevationFloatTableIsOpaqueWhateverTheEntriesAlpha)
 TEST(DisplaySettings, ClassTableFromAPaletteNumbersTheEntriesByPosition)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     s.setClassEntries(palette({{"A", rgba8(1, 2, 3, 0)}, {"B", rgba8(4, 5, 6)}, {"C", rgba8(7, 8, 9)}}));
     const auto& t = s.getClassColorEntries();
     ASSERT_EQ(t.size(), 3);
@@ -193,19 +179,19 @@ TEST(DisplaySettings, ClassTableFromAPaletteNumbersTheEntriesByPosition)
 TEST(DisplaySettings, ElevationUpdateRedrawsOnlyListedViewsThatShowElevationOrMix)
 {
     DisplaySettings s(0.0, 0.0);
-    FakeRedraw r;
-    r.views = {{1, {kElevation, kNone}}, {2, {kRgb, kMix}}, {3, {kMix, kNone}}, {4, {kRgb, kNone}}};
-    s.setRedrawTarget(&r);
+    RecordingViewManager views;
+    s.setViewManager(&views);
+    views.views = {{1, {kElevation, kNone}}, {2, {kRgb, kMix}}, {3, {kMix, kNone}}, {4, {kRgb, kNone}}};
 
     s.elevationSettingsSet_Update({3}, "ignored.cls", true, 100.0, 50.0);
-    EXPECT_THAT(r.calls, ElementsAre("render 3 1"));
+    EXPECT_THAT(views.calls, ElementsAre("render 3 1"));
     EXPECT_EQ(s.getElevationStartSpin(3), 100.0);
     EXPECT_TRUE(s.hasElevationSmoothColor(3));
     EXPECT_EQ(s.getElevationStartSpin(1), 1.0);
 
-    r.calls.clear();
+    views.calls.clear();
     s.elevationSettingsSet_Update({2, 4, 9}, "", false, 1.0, 2.0);
-    EXPECT_THAT(r.calls, ElementsAre("render 2 1", "updateModels", "repaint"))
+    EXPECT_THAT(views.calls, ElementsAre("render 2 1", "updateModels", "repaint"))
         << "a model showing the mix is recoloured; view 4 shows RGB; view 9 does not exist";
     EXPECT_EQ(s.getElevationRangeSpin(9), 2.0) << "a slot gives an unknown id its record";
 }
@@ -213,21 +199,21 @@ TEST(DisplaySettings, ElevationUpdateRedrawsOnlyListedViewsThatShowElevationOrMi
 TEST(DisplaySettings, IntensityClassesAndMixUpdatesFollowTheirModes)
 {
     DisplaySettings s(0.0, 0.0);
-    FakeRedraw r;
-    r.views = {{1, {kClass, kNone}}, {2, {kMix, kNone}}, {3, {4, kNone}}};
-    s.setRedrawTarget(&r);
+    RecordingViewManager views;
+    s.setViewManager(&views);
+    views.views = {{1, {kClass, kNone}}, {2, {kMix, kNone}}, {3, {4, kNone}}};
 
     s.intensitySettingsSet_Update({1, 2, 3}, 5.0, 6.0, SRGBA(1, 2, 3, 4), SRGBA(5, 6, 7, 8));
-    EXPECT_THAT(r.calls, ElementsAre("render 2 1", "render 3 1"));
+    EXPECT_THAT(views.calls, ElementsAre("render 2 1", "render 3 1"));
     EXPECT_EQ(s.getIntensityMaxColor(3), SRGBA(5, 6, 7, 8));
 
-    r.calls.clear();
+    views.calls.clear();
     s.classesSettingsSet_Update({1, 2, 3}, "x.cls");
-    EXPECT_THAT(r.calls, ElementsAre("render 1 1", "render 2 1"));
+    EXPECT_THAT(views.calls, ElementsAre("render 1 1", "render 2 1"));
 
-    r.calls.clear();
+    views.calls.clear();
     s.mixSettingsSet_Update({1, 2}, 10, 20, 30, 40);
-    EXPECT_THAT(r.calls, ElementsAre("render 2 1", "updateModels", "renderAll 1", "repaint"));
+    EXPECT_THAT(views.calls, ElementsAre("render 2 1", "updateModels", "renderAll 1", "repaint"));
     EXPECT_EQ(s.getMixIntensity(1), 20);
     EXPECT_EQ(s.getMixElevation(2), 30);
 }
@@ -235,31 +221,45 @@ TEST(DisplaySettings, IntensityClassesAndMixUpdatesFollowTheirModes)
 TEST(DisplaySettings, InitSlotsStoreWithoutRedrawAndUpdateSlotsAskTheirRedraw)
 {
     DisplaySettings s(0.0, 0.0);
-    FakeRedraw r;
-    s.setRedrawTarget(&r);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     s.trajectorySettingsSet_Init({1}, 4, QColor(1, 2, 3, 40), true);
     s.photoPlacemarksSettingsSet_Init({1}, 6, QColor(7, 8, 9, 10));
     s.mixSettingsSet_Init({1}, 1, 2, 3, 4);
     s.setGeneralOptions_Init({1}, 3, true, false, 7, 0.5);
-    EXPECT_TRUE(r.calls.isEmpty());
+    EXPECT_TRUE(views.calls.isEmpty());
     EXPECT_EQ(s.getPhotoPlacemarksColor(1), SRGBA(7, 8, 9, 255));
 
+    QSignalSpy trajectories(&s, &DisplaySettings::trajectorySettingsChanged);
+    QSignalSpy placemarks(&s, &DisplaySettings::photoPlacemarksSettingsChanged);
     s.trajectorySettingsSet_Update({1}, 4, QColor(1, 2, 3), true);
+    EXPECT_EQ(trajectories.size(), 1);
     s.photoPlacemarksSettingsSet_Update({1}, 6, QColor(7, 8, 9));
+    EXPECT_EQ(placemarks.size(), 1);
+    EXPECT_EQ(trajectories.size(), 1);
     s.setGeneralOptions({1}, 3, true, false, 7, 0.5);
     s.setUpdatePointSize_Update({1, 2}, 9);
     s.setCurrentyMode({2, 3}, dmIntensity);
     s.setIntensityEntries(colorEntries());
     s.readNewViewCreationInfo(5, 1);
-    EXPECT_THAT(r.calls, ElementsAre("missions", "placemarks", "renderAll 1", "repaint", "renderAll 1",
-                                     "render 2 1", "render 3 1", "updateModels", "renderAll 1",
-                                     "renderAll 1"));
+    EXPECT_THAT(views.calls, ElementsAre("renderAll 1", "repaint", "renderAll 1", "render 2 1",
+                                         "render 3 1", "updateModels", "renderAll 1", "renderAll 1"));
     EXPECT_EQ(s.getGeneralPointSize(2), 9);
+}
+
+TEST(DisplaySettings, ARedrawWithoutAViewManagerIsAnErrorThatNamesTheSlot)
+{
+    DisplaySettings s(0.0, 0.0);
+    EXPECT_THAT([&] { s.setUpdatePointSize_Update({1}, 2); },
+                ThrowsMessage<std::logic_error>(HasSubstr("DisplaySettings::setViewManager")));
+    EXPECT_EQ(s.getGeneralPointSize(1), 2) << "the value is stored before the redraw is asked";
 }
 
 TEST(DisplaySettings, PointSizeStepTravelsAsItsBitPatternAndChangesNothing)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     QSignalSpy steps(&s, &DisplaySettings::publishPointsizeUpdate);
     s.setUpdatePointSize(2, -5);
     ASSERT_EQ(steps.size(), 1);
@@ -270,6 +270,8 @@ TEST(DisplaySettings, PointSizeStepTravelsAsItsBitPatternAndChangesNothing)
 TEST(DisplaySettings, NewViewCopiesItsParentButKeepsItsTrajectoryChangeFlag)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     s.setCurrentyMode({1}, dmHipsometric);
     s.elevationSettingsSet_Update({1}, "", true, 11.0, 22.0);
     s.intensitySettingsSet_Update({1}, 3.0, 4.0, SRGBA(1, 1, 1, 1), SRGBA(2, 2, 2, 2));
@@ -304,6 +306,8 @@ TEST(DisplaySettings, NewViewCopiesItsParentButKeepsItsTrajectoryChangeFlag)
 TEST(DisplaySettings, ClassVisibilityIsKeptAsGiven)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     EXPECT_EQ(s.getClassVisibility().first, 0);
     s.getClassVisibilityUpdate(qMakePair(2, QSet<short>{1, 7}));
     EXPECT_EQ(s.getClassVisibility().first, 2);
@@ -321,6 +325,8 @@ TEST(DisplaySettings, GetInstanceIsOneSharedObject)
 TEST(DisplaySettings, FeedThreadsNeverSeeAHalfReplacedTable)
 {
     DisplaySettings s(0.0, 0.0);
+    RecordingViewManager views;
+    s.setViewManager(&views);
     const auto uniform = [](int n, int grey) {
         colorEntries p;
         for (int i = 0; i < n; ++i)

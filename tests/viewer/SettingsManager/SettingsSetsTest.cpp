@@ -1,6 +1,8 @@
 #include "SettingsManager/InitSettingsManager.h"
-#include "SettingsManager/ISettingsWarnings.h"
 
+#include "support/RecordingNotifier.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -16,12 +18,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-class RecordingWarnings : public ISettingsWarnings {
-public:
-    void showWarning(const QString& text) override { shown << text; }
-    QStringList shown;
-};
 
 // A sets file with predefined sets of the global, intensity and trajectory kinds.
 const char* kShippedIni = R"([PredefinedSettingsList]
@@ -74,7 +70,7 @@ protected:
 
     std::unique_ptr<cInitSettingsManager> makeManager()
     {
-        return std::make_unique<cInitSettingsManager>(iniPath, paletteDir, &warnings);
+        return std::make_unique<cInitSettingsManager>(iniPath, paletteDir, warnings);
     }
 
     QVariant stored(const QString& key) const { return QSettings(iniPath, QSettings::IniFormat).value(key); }
@@ -88,7 +84,7 @@ protected:
     QTemporaryDir dir;
     QString iniPath;
     QString paletteDir;
-    RecordingWarnings warnings;
+    RecordingNotifier warnings;
 };
 
 } // namespace
@@ -107,7 +103,7 @@ TEST_F(SettingsSetsTest, ListsPredefinedNamesBetweenSeparatorsAndTheCommands)
     EXPECT_EQ(lists[0][1].toStringList(), comboList({"Default", "Fine"}, {}));
     ASSERT_EQ(names.size(), 1);
     EXPECT_EQ(names[0][1].toString(), "Default");
-    EXPECT_TRUE(warnings.shown.isEmpty());
+    EXPECT_TRUE(warnings.messages.isEmpty());
 }
 
 TEST_F(SettingsSetsTest, ComboRequestListsEveryKindInTheDocksOrder)
@@ -406,8 +402,10 @@ TEST_F(SettingsSetsTest, GeneralSetArgumentsLandUnderTheirKeys)
 TEST_F(SettingsSetsTest, AMissingFileIsReportedOnceAndCreatedByTheFirstSave)
 {
     auto m = makeManager();
-    EXPECT_THAT(warnings.shown, ElementsAre("The Display Options file is not present.\n"
-                                            "Please recreate it or contact support."));
+    EXPECT_THAT(warnings.messageTexts(), ElementsAre(QCoreApplication::applicationName()
+                                                     + "|The Display Options file is not present.\n"
+                                                       "Please recreate it or contact support."));
+    EXPECT_EQ(warnings.messages[0].kind, MessageKind::Warning);
     EXPECT_TRUE(m->globalSet().currentSet().isEmpty());
 
     m->getMixSettingsSet("Blend", 1, 2, 3, 4);
@@ -429,8 +427,8 @@ TEST_F(SettingsSetsTest, ANameThatWouldNestGroupsIsRefusedWithAMessage)
     EXPECT_EQ(iniBytes(), before);
     ASSERT_EQ(refused.size(), 2);
     EXPECT_EQ(refused[0][0].toString(), "GlobalSettings");
-    ASSERT_EQ(warnings.shown.size(), 2);
-    EXPECT_THAT(warnings.shown[0].toStdString(), HasSubstr("\"a/b\""));
+    ASSERT_EQ(warnings.messages.size(), 2);
+    EXPECT_THAT(warnings.messages[0].text.toStdString(), HasSubstr("\"a/b\""));
     EXPECT_EQ(m->globalSet().currentSet(), "a");
 }
 

@@ -1,6 +1,7 @@
 #include "SettingsManager/ColorSchemeFile.h"
 #include "SettingsManager/InitSettingsManager.h"
-#include "SettingsManager/ISettingsWarnings.h"
+
+#include "support/RecordingNotifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,12 @@ namespace {
 
 const QString kShipped = QStringLiteral(VX_SOURCE_DIR "/viewer/SettingsManager/data/");
 
-class NoWarnings : public ISettingsWarnings {
-public:
-    void showWarning(const QString& text) override { ADD_FAILURE() << text.toStdString(); }
+// The shipped sets warn about nothing.
+struct NoWarnings : RecordingNotifier {
+    NoWarnings()
+    {
+        onMessage = [](const Message& m) { ADD_FAILURE() << m.text.toStdString(); };
+    }
 };
 
 // The shipped files laid out as start-up copies them into a user data directory.
@@ -38,7 +42,7 @@ TEST(ShippedSets, EveryKindHasPredefinedSetsThatRead)
 {
     UserDir user;
     NoWarnings warnings;
-    cInitSettingsManager m(user.ini(), user.config(), &warnings);
+    cInitSettingsManager m(user.ini(), user.config(), warnings);
     const QList<cSettingsSet*> kinds = {&m.classesSet(), &m.elevationSet(), &m.generalSet(),
                                         &m.intensitySet(), &m.mixSet(), &m.pplacemarksSet(),
                                         &m.trajectoriesSet(), &m.globalSet()};
@@ -80,11 +84,11 @@ TEST(ShippedSets, UserSetNamesWithCommasAndBlanksSurviveTheList)
 {
     UserDir user;
     NoWarnings warnings;
-    cInitSettingsManager m(user.ini(), user.config(), &warnings);
+    cInitSettingsManager m(user.ini(), user.config(), warnings);
     m.getMixSettingsSet("Fine, bold", 1, 2, 3, 4);
     m.getMixSettingsSet("odd \"name\" ; 2", 5, 6, 7, 8);
 
-    cInitSettingsManager again(user.ini(), user.config(), &warnings);
+    cInitSettingsManager again(user.ini(), user.config(), warnings);
     EXPECT_EQ(again.mixSet().userSets(), QStringList({"Fine, bold", "odd \"name\" ; 2"}));
     QSignalSpy mix(&again, &cInitSettingsManager::publishMixCurrentSettings);
     again.getSettingsComboUpdate("MixSettings", "Fine, bold");

@@ -1,6 +1,7 @@
 #include "Tools/CoordsysInfo.h"
 
 #include "CoordsysTestSupport.h"
+#include "support/RecordingCoordsysShell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 
 using namespace coordstest;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CoordsysInfoReset, ClearsOriginThenClippingBoxesAndDocumentsInOrder)
 {
     CoordsysInfo info;
-    RecordingShell shell;
+    RecordingCoordsysShell shell;
     info.setShell(&shell);
     info.SetOrigin(7404945.24, 5509143.14, 212.3);
     info.Reset();
@@ -89,23 +92,32 @@ TEST(CoordsysInfoInitialize, MissingTablesAreReportedOnEveryAttemptUntilLoaded)
 {
     QTemporaryDir dir;
     CoordsysInfo info;
-    RecordingShell shell;
-    info.setShell(&shell);
+    RecordingNotifier notifier;
+    info.setNotifier(&notifier);
     info.setApplicationDirectory(dir.path());
     EXPECT_FALSE(info.Initialize());
     EXPECT_FALSE(info.Initialize());
     const QString box = "info[Initialize error]: Unable to find projection information file:\n "
                         + dir.path() + "/epsg_axis_orientations\nCheck installation.";
-    EXPECT_THAT(shell.calls, ElementsAre(box, box));
+    EXPECT_THAT(infoBoxes(notifier), ElementsAre(box, box));
     EXPECT_EQ(info.csTable.GetItemsNumber(), 0);
 
     writeText(dir.filePath("epsg_axis_orientations"), kAxes);
     writeText(dir.filePath("epsg"), kEpsg);
-    shell.calls.clear();
+    notifier.clear();
     EXPECT_TRUE(info.Initialize());
     EXPECT_TRUE(info.Initialize());  // loaded once
-    EXPECT_THAT(shell.calls, IsEmpty());
+    EXPECT_THAT(infoBoxes(notifier), IsEmpty());
     EXPECT_EQ(info.csTable.GetItemsNumber(), 3);
+}
+
+TEST(CoordsysInfoInitialize, AMessageWithoutANotifierIsAnErrorThatNamesTheSlot)
+{
+    QTemporaryDir dir;
+    CoordsysInfo info;
+    info.setApplicationDirectory(dir.path());
+    EXPECT_THAT([&] { info.Initialize(); },
+                ThrowsMessage<std::logic_error>(HasSubstr("CoordsysInfo::setNotifier")));
 }
 
 TEST(CoordsysInfoInitialize, ReadsTheProgramsDirectoryByDefault)
@@ -121,11 +133,13 @@ protected:
     void SetUp() override
     {
         info.setShell(&shell);
+        info.setNotifier(&notifier);
         info.setApplicationDirectory(files.path());
         ASSERT_TRUE(info.Initialize());
     }
     TableDir files{kEpsg, kAxes};
-    RecordingShell shell;
+    RecordingCoordsysShell shell;
+    RecordingNotifier notifier;
     CoordsysInfo info;
     LogCapture log;
 };
@@ -165,12 +179,14 @@ TEST_F(CoordsysInfoActivation, UnknownCodeWithNothingActiveIsReported)
     EXPECT_FALSE(info.SetActive(123456));
     EXPECT_FALSE(info.isCSActive());
     EXPECT_FALSE(info.IsActiveEPSGSet());
-    ASSERT_EQ(shell.calls.size(), 1);
-    EXPECT_TRUE(shell.calls[0].startsWith(
+    EXPECT_THAT(shell.calls, IsEmpty());
+    const QStringList boxes = infoBoxes(notifier);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(
         "info[Error...]: Unable to initialize projection library for projection EPSG 123456. "
         "Error code: "))
-        << shell.calls[0].toStdString();
-    EXPECT_FALSE(shell.calls[0].endsWith("Error code: 0"));
+        << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].endsWith("Error code: 0"));
 }
 
 TEST_F(CoordsysInfoActivation, RejectedDefinitionLeavesTheCodeButNoProjection)
@@ -178,8 +194,10 @@ TEST_F(CoordsysInfoActivation, RejectedDefinitionLeavesTheCodeButNoProjection)
     ASSERT_TRUE(info.SetActive(2180));
     shell.calls.clear();
     EXPECT_FALSE(info.SetActive(7777));
-    ASSERT_EQ(shell.calls.size(), 1);
-    EXPECT_TRUE(shell.calls[0].contains("projection EPSG 7777. Error code: "));
+    EXPECT_THAT(shell.calls, IsEmpty());
+    ASSERT_EQ(notifier.messages.size(), 1);
+    EXPECT_EQ(notifier.messages[0].kind, MessageKind::Information);
+    EXPECT_TRUE(infoBoxes(notifier)[0].contains("projection EPSG 7777. Error code: "));
     EXPECT_EQ(info.GetActiveEPSGCode(), 7777);
     EXPECT_TRUE(info.isCSActive());
     EXPECT_FALSE(info.IsActiveEPSGSet());

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by the coordinate-system tests: table files in a temporary directory, a
-// shell that records what the service asks of it, and a capture of the log.
-#include "Tools/ICoordsysShell.h"
+// Helpers shared by the coordinate-system tests: table files in a temporary directory, the
+// service's boxes as lines, and a capture of the log.
+#include "support/RecordingNotifier.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,23 +37,14 @@ struct TableDir {
     QString path() const { return dir.path(); }
 };
 
-class RecordingShell : public ICoordsysShell {
-public:
-    bool mainWindow = true;
-    bool renderer = true;
-    QStringList calls;
-
-    void showInformation(const QString& title, const QString& text) override
-    {
-        calls << QStringLiteral("info[%1]: %2").arg(title, text);
-    }
-    bool hasMainWindow() const override { return mainWindow; }
-    void setTitle(const QString& text) override { calls << "setTitle(" + text + ")"; }
-    bool hasRenderer() const override { return renderer; }
-    void removeAllClippingBox() override { calls << "removeAllClippingBox"; }
-    void resetDocument(int viewId) override { calls << QStringLiteral("resetDocument(%1)").arg(viewId); }
-    void clearDocument() override { calls << "clearDocument"; }
-};
+// The service's message boxes as "info[title]: text", in order.
+inline QStringList infoBoxes(const RecordingNotifier& notifier)
+{
+    QStringList lines;
+    for (const RecordingNotifier::Message& m : notifier.messages)
+        lines << QStringLiteral("info[%1]: %2").arg(m.title, m.text);
+    return lines;
+}
 
 // Collects the Qt messages (the log) written while it lives, as "debug: text" or
 // "warning: text".

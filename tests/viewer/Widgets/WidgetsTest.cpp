@@ -7,9 +7,10 @@
 #include "Widgets/UserMessages.h"
 #include "Widgets/WaitDialog.h"
 
+#include "support/RecordingNotifier.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,20 +25,11 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// Answers every message box at once and remembers it as "title|text".
-class RecordedMessages : public IUserMessages {
-public:
+// Answers every message box at once and remembers it, while installed.
+struct RecordedMessages : RecordingNotifier {
     RecordedMessages() { UserMessages::install(this); }
     ~RecordedMessages() override { UserMessages::install(nullptr); }
-    void show(Kind, QWidget* parent, const QString& title, const QString& text) override
-    {
-        shown << title + "|" + text;
-        parents << parent;
-    }
-    QStringList shown;
-    QList<QWidget*> parents;
 };
-
 QStringList entries(const QComboBox& c)
 {
     QStringList texts;
@@ -84,7 +76,6 @@ TEST(SaveComboBox, AddedNamesComeBeforeTheSeparatorAndTheNewOneIsCurrent)
 TEST(SaveComboBox, RemovingSelectsTheFirstEntryAndAnUnknownNameIsReported)
 {
     RecordedMessages messages;
-    QMainWindow window;
     SaveComboBox c;
     c.addItems2({"A", "B", "A"});
     c.setLastItemIndex(2);
@@ -93,11 +84,10 @@ TEST(SaveComboBox, RemovingSelectsTheFirstEntryAndAnUnknownNameIsReported)
     EXPECT_EQ(c.getItems(), QStringList({"B", "A"}));
     EXPECT_EQ(c.getLastItemIndex(), 0);
     EXPECT_EQ(c.currentIndex(), 0);
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
 
     EXPECT_FALSE(c.removeItem("Z"));
-    EXPECT_THAT(messages.shown, ElementsAre("Element not found|Element not found"));
-    EXPECT_EQ(messages.parents.value(0), &window);
+    EXPECT_THAT(messages.messageTexts(), ElementsAre("Element not found|Element not found"));
     EXPECT_EQ(c.getItems(), QStringList({"B", "A"}));
 }
 
@@ -204,12 +194,11 @@ TEST(WaitDialog, BlocksUntilTheOperationFinishesAndCancelOnlySignals)
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.isOperationInProgress());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_THAT(messages.shown, ElementsAre("Exception|GPU lost"));
-    EXPECT_EQ(messages.parents.value(0), &d);
+    EXPECT_THAT(messages.messageTexts(), ElementsAre("Exception|GPU lost"));
 
-    messages.shown.clear();
+    messages.clear();
     d.operationFinishedWithException("");
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 // --- ModalProgressDialog ---------------------------------------------------------------
@@ -302,16 +291,11 @@ TEST(InactivityWatcher, DetectsThroughItsOwnTimerAfterRepeatedPostpones)
     EXPECT_EQ(detected.size(), 1);
 }
 
-// --- Message boxes of the lower layers -------------------------------------------------
+// --- Message boxes -----------------------------------------------------------------------
 
-TEST(UserMessages, TheProbesCriticalBoxesGoThroughTheSeam)
+TEST(UserMessages, ABoxWithoutANotifierIsAnErrorThatNamesTheSlot)
 {
-    RecordedMessages messages;
-    GraphicCardInfo info;
-    info.setMessagePresenter(UserMessages::criticalPresenter());
-    info.setVersionFlagsSource([] { return GraphicCardInfo::versionFlagsFromString("1.5"); });
-    EXPECT_FALSE(info.IsMinimumRequired(true));
-    EXPECT_THAT(messages.shown,
-                ElementsAre("Error|Your graphics driver has to support at least OpenGL 2.1.\nTerminating."));
-    EXPECT_EQ(messages.parents.value(0), nullptr);
+    SaveComboBox c;
+    EXPECT_THAT([&] { c.removeItem("Z"); },
+                ::testing::ThrowsMessage<std::logic_error>(::testing::HasSubstr("UserMessages::install")));
 }

@@ -1,12 +1,13 @@
 #pragma once
-// What the application state may ask of the window: status messages, message boxes, the
-// window's geometry and the project panel while a project is loaded. Declared here, so
-// that Settings never includes a header from Main/ or ProjectManager/. The main window
-// implements it and registers itself in `appstate.shell`; while that is null the calls
-// are skipped (and a project's data part cannot be loaded). GUI thread only.
+// What the application state hands to the project panel and its neighbours while a
+// project's data part is loaded (clouds, rasters, mission, markers, WMS sources, server
+// connections), and what it reads back from them when the data part is saved (the marker
+// files and the markers of no file). Declared here, so that Settings never includes a
+// header from Main/ or ProjectManager/. The main window implements it (forwarding to the
+// panel and the marker and mission managers); the services object installs it in the
+// application state (ViewerState::setProjectLoadTarget). GUI thread only.
 #include "Common/BaseClass.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,25 +33,12 @@ struct SServerConnectionRequest {
     QString overviewNumber;
 };
 
-enum class ShellMessageKind { Information, Warning, Critical };
-
-class IApplicationShell {
+class IProjectLoadTarget {
 public:
-    virtual ~IApplicationShell() = default;
+    virtual ~IProjectLoadTarget() = default;
 
-    // The status line of the window.
-    virtual void showStatus(const QString& text, MessageLevel level) = 0;
-    // A modal message box with an OK button, parented to the window when it exists.
-    virtual void showMessage(ShellMessageKind kind, const QString& title, const QString& text) = 0;
-
-    // QMainWindow::saveGeometry / saveState(0) and their restoring counterparts.
-    virtual QByteArray windowGeometry() const = 0;
-    virtual QByteArray windowState() const = 0;
-    virtual void restoreWindowGeometry(const QByteArray& geometry) = 0;
-    virtual void restoreWindowState(const QByteArray& state) = 0;
-
-    // Project panel, while a project is loaded. `warnError` is shared by all clouds of one
-    // load; the panel clears it when the user answers "Yes to all".
+    // `warnError` is shared by all clouds of one load; the panel clears it when the user
+    // answers "Yes to all".
     virtual void setAsProjectFile(const QString& path) = 0;
     virtual void addCloudToProject(const QString& path, bool& warnError) = 0;
     virtual void addImageToProject(const QString& path, bool warnError) = 0;
@@ -64,8 +52,7 @@ public:
     virtual void addUnsavedMarker(const SProjectMarker& marker) = 0;
     virtual void addWmsSource(wmssourcedef& definition) = 0;
 
-    // After a project was loaded: redraw (rebuilding the colour buffers) and show the
+    // After the data part was loaded and the views asked to redraw: show the
     // configuration's display mode in the selector.
-    virtual void redrawViews(bool rebuildColors) = 0;
     virtual void syncDisplayModeSelector() = 0;
 };

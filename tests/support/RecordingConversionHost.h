@@ -1,0 +1,27 @@
+#pragma once
+// Stands in for the project panel as the conversion queue and the cloud files see it:
+// records the conversions' ends, progress, removals and location changes, and answers the
+// cloud counts a test sets. GUI thread only.
+#include "PointsConversion/IConversionHost.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class RecordingConversionHost : public IConversionHost {
+public:
+    void lasConverted(const QString& fileName) override { converted << fileName; }
+    void changeLASProgress(const QString& progress, const QString& fileName) override;
+    void changeDownloadProgress(const QString&, const QString&) override {}
+    void deleteCloud(const QString& fileName) override;
+    std::pair<int, int> getLoadedClouds() override { return clouds; }
+    void cloudsLocationChanged() override { ++locationChanges; }
+
+    QStringList converted;
+    QStringList progress; // "<file>: <progress>"
+    QStringList deleted;
+    int locationChanges = 0;
+    std::pair<int, int> clouds{0, 1};
+    // Runs after a removal is recorded (the panel stops the file's conversion).
+    std::function<void(const QString&)> onDeleteCloud;
+};

@@ -1,0 +1,59 @@
+#include "support/RecordingProjectLoadTarget.h"
+
+void RecordingProjectLoadTarget::setAsProjectFile(const QString& path)
+{
+    calls << "project:" + path;
+}
+
+void RecordingProjectLoadTarget::addCloudToProject(const QString& path, bool&)
+{
+    calls << "cloud:" + path;
+}
+
+void RecordingProjectLoadTarget::addImageToProject(const QString& path, bool)
+{
+    calls << "image:" + path;
+}
+
+bool RecordingProjectLoadTarget::readMissionFile(const QString& path)
+{
+    calls << "mission:" + path;
+    return true;
+}
+
+void RecordingProjectLoadTarget::openServerConnection(const SServerConnectionRequest& request)
+{
+    calls << "connection:" + request.name;
+    connections << request;
+}
+
+void RecordingProjectLoadTarget::downloadBoxesWhenConnected(const QStringList& names,
+                                                            const QList<SDoubleBBox>& boxes)
+{
+    calls << "downloads";
+    downloadNames = names;
+    downloadBoxes = boxes;
+}
+
+bool RecordingProjectLoadTarget::readMarkersFile(const QString& path)
+{
+    calls << "markers:" + path;
+    return true;
+}
+
+void RecordingProjectLoadTarget::addUnsavedMarker(const SProjectMarker& marker)
+{
+    calls << "marker:" + marker.name;
+    addedMarkers << marker;
+}
+
+void RecordingProjectLoadTarget::addWmsSource(wmssourcedef& definition)
+{
+    calls << "wms:" + definition.name;
+    addedWms << definition;
+}
+
+void RecordingProjectLoadTarget::syncDisplayModeSelector()
+{
+    calls << "displayMode";
+}

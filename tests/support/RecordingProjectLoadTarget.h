@@ -1,0 +1,33 @@
+#pragma once
+// Stands in for the project panel and its neighbours while a project's data part is loaded
+// or saved: records every call in order ("cloud:<path>", "marker:<name>", "displayMode",
+// …) with what it carried, and hands out the marker files and markers a test sets.
+// GUI thread only.
+#include "Settings/IProjectLoadTarget.h"
+#include "Settings/WmsSourceDef.h"
+
+class RecordingProjectLoadTarget : public IProjectLoadTarget {
+public:
+    void setAsProjectFile(const QString& path) override;
+    void addCloudToProject(const QString& path, bool& warnError) override;
+    void addImageToProject(const QString& path, bool warnError) override;
+    bool readMissionFile(const QString& path) override;
+    void openServerConnection(const SServerConnectionRequest& request) override;
+    void downloadBoxesWhenConnected(const QStringList& names, const QList<SDoubleBBox>& boxes) override;
+    QStringList markerFiles() const override { return markerFileList; }
+    QList<SProjectMarker> unsavedMarkers() const override { return unsaved; }
+    bool readMarkersFile(const QString& path) override;
+    void addUnsavedMarker(const SProjectMarker& marker) override;
+    void addWmsSource(wmssourcedef& definition) override;
+    void syncDisplayModeSelector() override;
+
+    QStringList calls;
+    QList<SServerConnectionRequest> connections;
+    QStringList downloadNames;
+    QList<SDoubleBBox> downloadBoxes;
+    QList<SProjectMarker> addedMarkers;
+    QList<wmssourcedef> addedWms;
+    // What the saving side reads.
+    QStringList markerFileList;
+    QList<SProjectMarker> unsaved;
+};
