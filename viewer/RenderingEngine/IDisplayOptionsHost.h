@@ -1,13 +1,17 @@
 #pragma once
-// What a view's display options ask of the renderer: new pictures (through the redraw
-// requests of the view manager it extends), and the attachment of the view's model
-// provider to the model layer. The renderer implements it; tests record the calls. GUI
-// thread only.
-#include "Common/IViewManager.h"
+// What a view's display options ask of the renderer: new pictures, and the attachment of
+// the view's model provider to the model layer. The renderer implements it; tests record
+// the calls. GUI thread only.
 #include "RenderingEngine/IModelProvider.h"
 
-class IDisplayOptionsHost : public IViewManager {
+class IDisplayOptionsHost {
 public:
+    virtual ~IDisplayOptionsHost() = default;
+    // A new progressive render of the view; with redrawPreviews its previews are rebuilt.
+    // The same requests as IViewManager's (Common/IViewManager.h): the renderer's one
+    // implementation serves both.
+    virtual void requestFullRender(int viewId, bool redrawPreviews) = 0;
+    virtual void forceRenderingEngineRepaint() = 0;
     virtual void attachModelProvider(int viewId, const ModelProviderPtr& provider) = 0;
     virtual void detachModelProvider(int viewId, const QString& name) = 0;
     // The model builder of a new view's options, named `name`; null while no model

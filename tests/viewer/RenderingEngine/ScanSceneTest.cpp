@@ -63,12 +63,8 @@ private:
 
 class NullHost : public IDisplayOptionsHost {
 public:
-    bool getViewDisplayModes(int, int&, int&) const override { return false; }
     void requestFullRender(int, bool) override {}
-    void requestFullRenderAllViews(bool) override {}
     void forceRenderingEngineRepaint() override {}
-    void updateModels() override {}
-    int getPointsRenderLimit(int) const override { return 0; }
     void attachModelProvider(int, const ModelProviderPtr&) override {}
     void detachModelProvider(int, const QString&) override {}
     ModelProviderPtr createModelProvider(const QString&) override { return {}; }

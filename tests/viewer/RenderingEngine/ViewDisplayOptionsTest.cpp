@@ -29,10 +29,6 @@ class FakeHost : public IDisplayOptionsHost {
 public:
     void requestFullRender(int viewId, bool redraw) override { renders << qMakePair(viewId, redraw); }
     void forceRenderingEngineRepaint() override { ++repaints; }
-    bool getViewDisplayModes(int, int&, int&) const override { return false; }
-    void requestFullRenderAllViews(bool) override {}
-    void updateModels() override {}
-    int getPointsRenderLimit(int) const override { return 0; }
     void attachModelProvider(int viewId, const ModelProviderPtr&) override { calls << QString("attach %1").arg(viewId); }
     void detachModelProvider(int viewId, const QString& name) override
     {
