@@ -163,6 +163,12 @@ void HiResExport::processRenderingPortion(View& view, const RenderingPortionPtr&
 {
     RenderingEngine& engine = *renderer.renderingEngine;
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);
+    // A paint event since the tile began has set the widget's viewport; the projection of the
+    // tile is the engine's own and stays.
+    const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
+    const int h = currentTile.pixelRect.m_YMax - currentTile.pixelRect.m_YMin;
+    engine.setViewport(0, 0, w, h);
+    engine.setScissor(0, 0, w, h);
     engine.beginPortionRendering();
     view.drawPortion(*portion, engine, true, true, false); // over the tile's page, not cleared
     engine.endPortionRendering();
@@ -179,11 +185,11 @@ void HiResExport::tilePortionsDone()
     renderer.getScanScene().clearOverridePointSizeFlag();
     const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
     const int h = currentTile.pixelRect.m_YMax - currentTile.pixelRect.m_YMin;
-    // The back buffer's rows come bottom first.
+    // The tile's projection is upside down (its upper edge at the bottom), so the back
+    // buffer's first row, read first, is the tile's top row.
     QImage tile(w, h, QImage::Format_ARGB32);
     tile.fill(Qt::transparent);
     engine.readPixels(tile);
-    tile = tile.mirrored(false, true);
     paintTexts(tile, w, h);
     QPainter out(&image);
     out.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,39 +1,70 @@
 #include "RenderingEngine/ViewDisplayOptions.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
 
 #include <algorithm>
 
 namespace {
 
-void writeClasses(QSettings& qs, const char* name, const QSet<short>& classes)
-{
-    QList<short> sorted(classes.begin(), classes.end());
-    std::sort(sorted.begin(), sorted.end());
-    qs.beginWriteArray(name, int(sorted.size()));
-    for (int i = 0; i < sorted.size(); ++i) {
-        qs.setArrayIndex(i);
-        qs.setValue("cl", int(sorted[i]));
+// A set of classes as an array of "cl" entries, in ascending order; a missing array reads
+// as the empty set.
+struct ClassSetCodec {
+    static void write(QSettings& qs, const QString& key, const QSet<short>& classes)
+    {
+        QList<short> sorted(classes.begin(), classes.end());
+        std::sort(sorted.begin(), sorted.end());
+        qs.beginWriteArray(key, int(sorted.size()));
+        for (int i = 0; i < sorted.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("cl", int(sorted[i]));
+        }
+        qs.endArray();
     }
-    qs.endArray();
+    static QSet<short> read(QSettings& qs, const QString& key, const QSet<short>&)
+    {
+        QSet<short> classes;
+        const int n = qs.beginReadArray(key);
+        for (int i = 0; i < n; ++i) {
+            qs.setArrayIndex(i);
+            classes.insert(short(qs.value("cl").toInt()));
+        }
+        qs.endArray();
+        return classes;
+    }
+};
+
+bool isExtndMode(const ExtndDisplayMode& mode)
+{
+    return mode >= EDM_NONE && mode <= EDM_DEDICATED;
 }
 
-QSet<short> readClasses(QSettings& qs, const char* name)
-{
-    QSet<short> classes;
-    const int n = qs.beginReadArray(name);
-    for (int i = 0; i < n; ++i) {
-        qs.setArrayIndex(i);
-        classes.insert(short(qs.value("cl").toInt()));
-    }
-    qs.endArray();
-    return classes;
-}
+// What the options keep in the project, taken together so that the table reads and writes
+// plain values; the options apply a read one through their setters.
+struct StoredOptions {
+    QSet<short> visibleClasses;
+    ExtndDisplayMode cloudDisplayMode = EDM_RGB;
+    ExtndDisplayMode modelDisplayMode = EDM_NONE;
+    QSet<short> modelVisibleClasses;
+    double maxSideLength = 0.0;
+    bool showWMS = true;
+    bool showRasters = true;
 
-ExtndDisplayMode toExtndMode(int value, ExtndDisplayMode fallback)
-{
-    return (value >= EDM_NONE && value <= EDM_DEDICATED) ? ExtndDisplayMode(value) : fallback;
-}
+    static const SettingsTable<StoredOptions>& table()
+    {
+        static const SettingsTable<StoredOptions> t("ViewDisplayOptions", {
+            SettingsField("visibleClasses", &StoredOptions::visibleClasses).storedBy<ClassSetCodec>(),
+            SettingsField("cloudDisplayMode", &StoredOptions::cloudDisplayMode, EDM_RGB).validIf(isExtndMode),
+            SettingsField("modelDisplayMode", &StoredOptions::modelDisplayMode, EDM_NONE).validIf(isExtndMode),
+            SettingsField("modelVisibleClasses", &StoredOptions::modelVisibleClasses).storedBy<ClassSetCodec>(),
+            SettingsField("maxSideLength", &StoredOptions::maxSideLength, 0.0),
+            SettingsField("showWMS", &StoredOptions::showWMS, true),
+            SettingsField("showRasters", &StoredOptions::showRasters, true),
+        });
+        return t;
+    }
+};
 
 QSet<short> allClasses()
 {
@@ -206,37 +237,33 @@ void ViewDisplayOptions::setRasterVisibility(bool visible)
 void ViewDisplayOptions::writeToSettings(QSettings& qs)
 {
     const CloudSnapshot cloud = cloudSnapshot();
-    qs.beginGroup("ViewDisplayOptions");
-    writeClasses(qs, "visibleClasses", cloud.classes);
-    qs.setValue("cloudDisplayMode", int(cloud.mode));
-    qs.setValue("modelDisplayMode", int(modelDisplayMode));
+    StoredOptions stored{cloud.classes, cloud.mode, modelDisplayMode, modelVisibleClasses, maxSideLength, showWMS,
+                         showRasters};
+    StoredOptions::table().write(stored, qs);
+    // The model's colours keep a group of their own inside the options' group.
+    qs.beginGroup(StoredOptions::table().group());
     modelColorSource.writeToSettings(qs);
-    writeClasses(qs, "modelVisibleClasses", modelVisibleClasses);
-    qs.setValue("maxSideLength", maxSideLength);
-    qs.setValue("showWMS", showWMS);
-    qs.setValue("showRasters", showRasters);
     qs.endGroup();
 }
 
 void ViewDisplayOptions::readFromSettings(QSettings& qs)
 {
-    qs.beginGroup("ViewDisplayOptions");
-    const QSet<short> classes = readClasses(qs, "visibleClasses");
-    const ExtndDisplayMode cloudMode = toExtndMode(qs.value("cloudDisplayMode", int(EDM_RGB)).toInt(), EDM_RGB);
-    const ExtndDisplayMode modelMode = toExtndMode(qs.value("modelDisplayMode", int(EDM_NONE)).toInt(), EDM_NONE);
+    StoredOptions stored;
+    StoredOptions::table().read(stored, qs);
+    qs.beginGroup(StoredOptions::table().group());
     modelColorSource.readFromSettings(qs);
-    modelVisibleClasses = readClasses(qs, "modelVisibleClasses");
-    maxSideLength = qs.value("maxSideLength", 0.0).toDouble();
-    showWMS = qs.value("showWMS", true).toBool();
-    showRasters = qs.value("showRasters", true).toBool();
     qs.endGroup();
+    modelVisibleClasses = stored.modelVisibleClasses;
+    maxSideLength = stored.maxSideLength;
+    showWMS = stored.showWMS;
+    showRasters = stored.showRasters;
     {
         QMutexLocker lock(&m_cloudMutex);
-        visibleClasses = classes;
-        cloudDisplayMode = cloudMode;
+        visibleClasses = stored.visibleClasses;
+        cloudDisplayMode = stored.cloudDisplayMode;
     }
     setModelDisplayMode(EDM_NONE);
-    setModelDisplayMode(modelMode);
+    setModelDisplayMode(stored.modelDisplayMode);
     // The classes read are already stored, so the setter would not pass them on: the model
     // provider gets them here, else it would keep building with the earlier classes.
     if (modelProvider)

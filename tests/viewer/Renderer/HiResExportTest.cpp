@@ -33,6 +33,18 @@ TEST(HiResTiles, LastColumnAndRowHoldTheRemainders)
     EXPECT_TRUE(planHiResTiles(SDoubleRect{0, 0, 0, 10}, 1.0, 100, w, h).isEmpty());
 }
 
+// Reads back the rows of the back buffer as red levels: row r (counted as read) gets red r.
+class RowEngine : public RecordingRenderingEngine {
+public:
+    void readPixels(QImage& image) override
+    {
+        RecordingRenderingEngine::readPixels(image);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(y, 10, 10));
+    }
+};
+
 class HiResExportTest : public RendererTest {
 protected:
     void SetUp() override
@@ -70,6 +82,24 @@ TEST_F(HiResExportTest, RendersEveryTileAndSavesThePicture)
     EXPECT_EQ(saved.size(), QSize(100, 70));
     EXPECT_EQ(messages.last().at(0).toString(), "Saving to file finished.");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"view.png"}); // no temporary left
+}
+
+TEST_F(HiResExportTest, TilesLandInTheirPlaceTopRowFirst)
+{
+    RowEngine rows;
+    rows.backBufferSize = 64;
+    renderer->setRenderingEngine(&rows);
+    QTemporaryDir dir;
+    ASSERT_TRUE(exportTo(dir.filePath("rows.png")));
+    const QImage out(dir.filePath("rows.png"));
+    ASSERT_EQ(out.size(), QSize(100, 70));
+    // The upper tile row is 6 pixels high and holds the output's first rows; the lower one
+    // (64 high) the rest; in each, the first row read back is the tile's top row.
+    EXPECT_EQ(qRed(out.pixel(0, 0)), 0);
+    EXPECT_EQ(qRed(out.pixel(99, 5)), 5);
+    EXPECT_EQ(qRed(out.pixel(0, 6)), 0);
+    EXPECT_EQ(qRed(out.pixel(70, 69)), 63);
+    renderer->setRenderingEngine(&engine);
 }
 
 TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
