@@ -23,6 +23,9 @@ public:
     int cacheChecks = 0;
     QString lastFileName;
     bool pureCache = false;
+    bool ram = false;
+    QList<bool> locationRequests; // setLocation's arguments, in order
+    QColor color;
 
     void SetFileName(const QString& p) override { lastFileName = p; }
     TevStatus Read(const QString&, QString& err) override
@@ -47,10 +50,10 @@ public:
     void GetIntensityRange(float* mi, float* ma) override { *mi = d.imin; *ma = d.imax; }
     QVector<int> GetCurrentClasses() override { return d.classes; }
     TevStatus CheckCache(QString&) override { ++cacheChecks; return tvSuccess; }
-    bool hasRamCache() const override { return false; }
+    bool hasRamCache() const override { return ram; }
     PointsEditorPtr getCurrentEditor() override { return {}; }
     QList<PointsEditorPtr> getSourceEditors() override { return {}; }
-    void setLocation(bool) override {}
+    void setLocation(bool r) override { locationRequests << r; }
     bool isChangingLocation() const override { return changingLocation; }
     void setEdited(bool e) override { edited = e; }
     bool isEdited() const override { return edited; }
@@ -58,8 +61,8 @@ public:
     void enableView(int id) override { views.insert(id); }
     void disableView(int id) override { views.remove(id); }
     QSet<int> getEnabledViewsIds() const override { return views; }
-    void setDedicatedColor(const QColor&) override {}
-    QColor getDedicatedColor() const override { return QColor(); }
+    void setDedicatedColor(const QColor& c) override { color = c; }
+    QColor getDedicatedColor() const override { return color; }
 };
 
 class FakeImageFile : public IImageFile {

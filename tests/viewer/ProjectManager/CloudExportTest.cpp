@@ -1,0 +1,336 @@
+// Exports through the real converter program on a generated survey, the conversion
+// project file, histogram requests through the histogram program, and the export dialogs.
+#include "PanelFixture.h"
+
+#include "HistogramBuilder.h"
+#include "HistogramRequest.h"
+#include "ProjectManager/Dialogs/ExportProjectDialog.h"
+#include "PointsInternal/cacheTools.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "las/LasReader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QDomElement rootOf(const QByteArray& xml)
+{
+    QDomDocument doc;
+    EXPECT_TRUE(doc.setContent(xml));
+    return doc.documentElement();
+}
+
+QStringList childNames(const QDomElement& e)
+{
+    QStringList names;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        names << c.tagName();
+    return names;
+}
+
+const QString kProgramDir = QFileInfo(QStringLiteral(CINDREL_PROGRAM)).path();
+
+} // namespace
+
+TEST(ConversionProjectFile, OutputFollowsInputsAndTheSuffixOnlyForOneFilePerInput)
+{
+    const QByteArray perInput = ProjectManagerWidget::conversionProjectXml({2, 6}, {"/d/a.las", "/d/b.las"},
+                                                                           "/out/*.las", 2180, 2177, "_2177");
+    const QDomElement root = rootOf(perInput);
+    EXPECT_EQ(childNames(root),
+              (QStringList{"files_name_extension", "inputs", "output", "input_epsg", "output_epsg", "options"}));
+    EXPECT_EQ(root.firstChildElement("files_name_extension").text(), "_2177");
+    EXPECT_EQ(root.firstChildElement("output").text(), "/out/*.las");
+    EXPECT_EQ(root.firstChildElement("inputs").elementsByTagName("input").at(1).toElement().attribute("file"), "/d/b.las");
+    EXPECT_EQ(root.firstChildElement("options").elementsByTagName("class").size(), 2);
+    EXPECT_FALSE(perInput.startsWith("<?xml"));
+
+    const QDomElement merged = rootOf(ProjectManagerWidget::conversionProjectXml({}, {"/d/a.las"}, "/out/all.txt", 0, 0));
+    EXPECT_EQ(childNames(merged), (QStringList{"inputs", "output", "input_epsg", "output_epsg", "options"}));
+    EXPECT_EQ(merged.firstChildElement("input_epsg").text(), "0");
+    EXPECT_FALSE(merged.firstChildElement("options").hasChildNodes());
+}
+
+TEST(ConversionProjectFile, IsUtf8AsTheConverterReadsIt)
+{
+    const QString path = QString::fromUtf8("/dane/Łódź żółw.las");
+    const QByteArray xml = ProjectManagerWidget::conversionProjectXml({}, {path}, "/out/x.las", 0, 0);
+    EXPECT_TRUE(xml.contains(path.toUtf8()));
+    EXPECT_EQ(rootOf(xml).firstChildElement("inputs").firstChildElement("input").attribute("file"), path);
+}
+
+class ExportFixture : public PanelFixture {
+protected:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        appstate.setApplicationDirPath(kProgramDir);
+    }
+    // A generated survey of `points` points, listed as a ready cloud.
+    velkorEntry* addSurvey(const QString& name, std::uint64_t points)
+    {
+        const QString path = scratch.filePath(name);
+        SampleSurveyOptions options;
+        options.pointCount = points;
+        writeSampleSurvey(path.toStdString(), options);
+        files.cloudData.insert(path, cloud(points));
+        panel->addLAS(path);
+        panel->addLASConverted(path);
+        return clouds()->child(clouds()->childCount() - 1);
+    }
+    bool waitForMessage(const QString& prefix)
+    {
+        return QTest::qWaitFor([&] { return !messages.filter(prefix).isEmpty(); }, 60000);
+    }
+};
+
+TEST_F(ExportFixture, ExportsEachCloudThroughTheConverterProgram)
+{
+    velkorEntry* a = addSurvey("a.las", 5000);
+    velkorEntry* b = addSurvey("b.las", 3000);
+    const QString out = scratch.filePath("out");
+    QDir().mkpath(out);
+    dialogs.exportOptions = [](CloudExportDialog& d) {
+        d.writeToOneFileCB->setChecked(false);
+        d.extensionEdit->setText("_exp");
+        return true;
+    };
+    dialogs.destination = out;
+    select({a, b});
+    panel->dispatchMenuEntry(a, "Export Selected");
+    ASSERT_TRUE(waitForMessage("Export of 2 file(s)")) << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(messages.filter("Export of").last(), "Export of 2 file(s) finished");
+    LasReader readA((out + "/a_exp.las").toStdString());
+    LasReader readB((out + "/b_exp.las").toStdString());
+    EXPECT_EQ(readA.pointCount(), 5000u);
+    EXPECT_EQ(readB.pointCount(), 3000u);
+    // The project file went with its process.
+    EXPECT_TRUE(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ExportFixture, TwoQuickExportsKeepTheirOwnProjectFilesAndCounts)
+{
+    velkorEntry* a = addSurvey("a.las", 4000);
+    velkorEntry* b = addSurvey("b.las", 2000);
+    dialogs.exportOptions = [](CloudExportDialog&) { return true; }; // merged
+    dialogs.destination = scratch.filePath("first.las");
+    select({a});
+    panel->convertClouds();
+    dialogs.destination = scratch.filePath("second.las");
+    select({a, b});
+    panel->convertClouds();
+    EXPECT_EQ(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).size(), panel->exportsRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->exportsRunning() == 0; }, 60000));
+    EXPECT_TRUE(messages.contains("Export of 1 file(s) finished"));
+    EXPECT_TRUE(messages.contains("Export of 2 file(s) finished"));
+    EXPECT_EQ(LasReader(scratch.filePath("first.las").toStdString()).pointCount(), 4000u);
+    EXPECT_EQ(LasReader(scratch.filePath("second.las").toStdString()).pointCount(), 6000u);
+}
+
+TEST_F(ExportFixture, AFailedConversionIsReportedWithTheExitCode)
+{
+    velkorEntry* a = addSurvey("a.las", 1000);
+    QFile::remove(pathOf(a)); // the converter cannot read its input
+    dialogs.destination = scratch.filePath("x.las");
+    select({a});
+    panel->convertClouds();
+    ASSERT_TRUE(waitForMessage("Export of 1 file(s)"));
+    EXPECT_EQ(messages.filter("Export of").last(), "Export of 1 file(s) failed: Cindrel ended with exit code 3");
+}
+
+TEST_F(ExportFixture, NothingSelectedOrNoConverterIsToldAndNothingRuns)
+{
+    panel->convertClouds();
+    EXPECT_EQ(messages.last(), "No point clouds to convert");
+
+    velkorEntry* a = addSurvey("a.las", 100);
+    appstate.setApplicationDirPath(scratch.filePath("nowhere"));
+    dialogs.destination = scratch.filePath("x.las");
+    select({a});
+    panel->convertClouds();
+    EXPECT_EQ(notifier.messageTexts().last(), "Vexal Viewer|Cannot find Cindrel: " + scratch.filePath("nowhere") + "/Cindrel");
+    EXPECT_EQ(panel->exportsRunning(), 0);
+}
+
+TEST_F(ExportFixture, OutputGetsTheChosenFilterSuffixUnlessItHasIt)
+{
+    velkorEntry* a = addSurvey("a.las", 100);
+    select({a});
+    dialogs.chosenSuffix = "txt";
+    for (const QString& name : {QString("plain"), QString("done.txt")}) {
+        dialogs.destination = scratch.filePath(name);
+        panel->convertClouds();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->exportsRunning() == 0; }, 60000));
+    EXPECT_TRUE(QFileInfo::exists(scratch.filePath("plain.txt")));
+    EXPECT_TRUE(QFileInfo::exists(scratch.filePath("done.txt")));
+    EXPECT_FALSE(QFileInfo::exists(scratch.filePath("done.txt.txt")));
+}
+
+// ---- histograms ----
+
+TEST_F(ExportFixture, HistogramRequestRunsThroughTheHistogramProgram)
+{
+    velkorEntry* a = addSurvey("a.las", 2000);
+    appstate.coordInfo.SetOrigin(0, 0, 0);
+    select({a, clouds()});
+    panel->dispatchMenuEntry(a, "Generate Histograms");
+    const QString request = appstate.userHomeDirPath + "/Olvenmark0.xml";
+    ASSERT_TRUE(QFileInfo::exists(request));
+    EXPECT_EQ(panel->nextHistogramRequestId(), 1);
+    const QList<SHistogramRequestFile> entries = HistogramRequest::read(request);
+    ASSERT_EQ(entries.size(), 1); // the group row requests nothing
+    const QString h = cacheTools::getEncryptedFileName(pathOf(a));
+    EXPECT_EQ(entries.first().outputFile, appstate.app_cache_dir + "/" + h.left(4) + "/" + h + ".hist");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(entries.first().outputFile); }, 60000));
+    QTest::qWait(50);
+    const Histograms histograms = HistogramBuilder::read(entries.first().outputFile);
+    EXPECT_EQ(histograms.keys(), (QStringList{"Blue", "Classification", "Green", "Intensity", "Red", "X", "Y", "Z"}));
+    int total = 0;
+    for (int count : histograms.value("Z"))
+        total += count;
+    EXPECT_EQ(total, 2000);
+}
+
+TEST_F(ExportFixture, HistogramExtentsAreWrittenWithSixDigitsAndOnlyWhenKnown)
+{
+    velkorEntry* a = addCloud("a.las", cloud(10, makeBox(1234.5, 0, 0, 2000, 10, 10)));
+    appstate.coordInfo.SetOrigin(5580000, 0, 0);
+    appstate.setApplicationDirPath(scratch.filePath("nowhere"));
+    model().ImgEntries->addChild(new ListEntry(scratch.filePath("r.tif")));
+    select({a, model().ImgEntries->child(0)});
+    panel->generateHistograms();
+    EXPECT_EQ(notifier.messageTexts().last(),
+              "Vexal Viewer|The histogram program is missing: " + scratch.filePath("nowhere") + "/Olvenmark");
+    QFile f(appstate.userHomeDirPath + "/Olvenmark0.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.startsWith("<!DOCTYPE Olvenmark>"));
+    const QDomElement root = rootOf(xml);
+    const QDomElement cloudFile = root.firstChildElement("File");
+    EXPECT_EQ(cloudFile.firstChildElement("MinX").text(), "5.58123e+06");
+    const QDomElement raster = cloudFile.nextSiblingElement("File");
+    EXPECT_EQ(childNames(raster), (QStringList{"FilePath", "OutputFile"}));
+}
+
+TEST_F(ExportFixture, AnUnwritableRequestNamesItsFileAndUsesNoNumber)
+{
+    velkorEntry* a = addCloud("a.las", cloud(10));
+    QFile blocker(scratch.filePath("file"));
+    blocker.open(QIODevice::WriteOnly);
+    blocker.close();
+    appstate.userHomeDirPath = scratch.filePath("file"); // a file, not a directory
+    select({a});
+    panel->generateHistograms();
+    EXPECT_TRUE(notifier.messageTexts().last().startsWith(
+        "Vexal Viewer|Cannot write the histogram request " + scratch.filePath("file") + "/Olvenmark0.xml"));
+    EXPECT_EQ(panel->nextHistogramRequestId(), 0);
+}
+
+TEST(HistogramProgram, LeavesAnExistingResultAndTakesUpTheNextRequest)
+{
+    QTemporaryDir dir;
+    const QString cloudPath = dir.filePath("c.txt");
+    QFile c(cloudPath);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("1 2 3 10\n4 5 6 20\n7 8 9 20\n");
+    c.close();
+    const auto request = [&](int n, const QString& out) {
+        QFile r(dir.filePath(QString("Olvenmark%1.xml").arg(n)));
+        r.open(QIODevice::WriteOnly);
+        r.write(QString("<!DOCTYPE Olvenmark>\n<Olvenmark><File><FilePath>%1</FilePath><OutputFile>%2</OutputFile>"
+                        "</File></Olvenmark>").arg(cloudPath, out).toUtf8());
+    };
+    QFile existing(dir.filePath("old.hist"));
+    existing.open(QIODevice::WriteOnly);
+    existing.write("keep");
+    existing.close();
+    request(4, dir.filePath("old.hist"));
+    request(5, dir.filePath("new.hist"));
+    QProcess program;
+    program.start(kProgramDir + "/Olvenmark", {dir.filePath("Olvenmark4.xml")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    QFile kept(dir.filePath("old.hist"));
+    kept.open(QIODevice::ReadOnly);
+    EXPECT_EQ(kept.readAll(), "keep");
+    const Histograms h = HistogramBuilder::read(dir.filePath("new.hist"));
+    EXPECT_EQ(h.value("Intensity"), (QMap<double, int>{{10, 1}, {20, 2}}));
+    EXPECT_EQ(h.value("X").size(), 3);
+    EXPECT_FALSE(h.contains("Red"));
+}
+
+TEST(HistogramProgram, RefusesADocumentTypeThatDeclaresEntities)
+{
+    QTemporaryDir dir;
+    QFile r(dir.filePath("Olvenmark0.xml"));
+    r.open(QIODevice::WriteOnly);
+    r.write("<!DOCTYPE Olvenmark [<!ENTITY x \"y\">]><Olvenmark/>");
+    r.close();
+    EXPECT_THROW(HistogramRequest::read(r.fileName()), std::runtime_error);
+    EXPECT_EQ(HistogramRequest::nextRequestPath(dir.filePath("Olvenmark9.xml")), dir.filePath("Olvenmark10.xml"));
+}
+
+// ---- the export dialogs ----
+
+TEST_F(PanelFixture, CloudExportDialogWithoutActiveSystemExportsUnprocessed)
+{
+    CloudExportDialog dialog(nullptr, false);
+    EXPECT_EQ(dialog.windowTitle(), "Cloud Export");
+    EXPECT_EQ(dialog.getTargetEpsg(), 0);
+    EXPECT_EQ(dialog.getFilesNameExtension(), "_0");
+    EXPECT_TRUE(dialog.CoordsLabel->text().startsWith("There is no active coordinates system."));
+    EXPECT_TRUE(dialog.writeToOneFile());
+    dialog.extensionEdit->setText("a/b*c");
+    EXPECT_EQ(dialog.getFilesNameExtension(), "abc");
+}
+
+TEST_F(PanelFixture, CloudExportDialogListsTheLoadedClassesInTheTable)
+{
+    FakeCloudData d = cloud(10);
+    d.classes = {31, 2, 1, 40};
+    addCloud("a.las", d);
+    appstate.config.classColors.data().resize(32);
+    appstate.config.classColors.data()[2].setName("Ground");
+    CloudExportDialog dialog(nullptr, false);
+    ASSERT_EQ(dialog.inputClasses->count(), 3);
+    EXPECT_EQ(dialog.inputClasses->item(0)->text().left(6), " 1 :: ");
+    EXPECT_EQ(dialog.inputClasses->item(1)->text(), " 2 :: Ground");
+    EXPECT_TRUE(dialog.inputClasses->item(2)->text().startsWith("31 :: "));
+    EXPECT_EQ(dialog.getInClasses(), (QSet<short>{1, 2, 31}));
+    dialog.inputClasses->item(0)->setCheckState(Qt::Unchecked);
+    dialog.applyClassListAction(0); // invert
+    EXPECT_EQ(dialog.getInClasses(), QSet<short>{1});
+    dialog.applyClassListAction(1);
+    EXPECT_TRUE(dialog.getInClasses().isEmpty());
+}
+
+TEST_F(PanelFixture, CloudExportDialogKeysAndMergeSwitch)
+{
+    CloudExportDialog dialog(nullptr, false);
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.writeToOneFileCB->click();
+    EXPECT_FALSE(dialog.extensionEdit->isHidden());
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(ExportProjectDialogTest, ExplainsTheExportAndNeverCopiesTheCache)
+{
+    ExportProjectDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Export project");
+    EXPECT_FALSE(dialog.saveCache());
+    EXPECT_TRUE(dialog.explanation()->font().bold());
+    EXPECT_EQ(dialog.explanation()->parentWidget(), &dialog);
+}

@@ -1,0 +1,252 @@
+// Point clouds entering the project, the memory warning, the cloud inspector and the sum of
+// the selected points.
+#include "PanelFixture.h"
+
+#include "ProjectManager/MemoryLoadWatch.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QMessageBox>
+#include <QSignalSpy>
+
+TEST_F(PanelFixture, OpenedCloudsWaitThenShowProgressThenBecomeReady)
+{
+    dialogs.filesToOpen = {makeFile("a.las"), makeFile("notes.doc"), makeFile("b.las")};
+    panel->addLAS();
+    ASSERT_EQ(clouds()->childCount(), 2);
+    EXPECT_EQ(clouds()->child(0)->data(node::nameCol).toString(), "[waiting]a.las");
+    EXPECT_EQ(notifier.messageTexts(), QStringList{"Vexal Viewer|" + scratch.filePath("notes.doc") + " is not a point cloud!"});
+    EXPECT_EQ(appstate.cloudLastDir, QDir(scratch.path()).canonicalPath());
+
+    panel->changeLASProgress("[1/2 - 40%]", scratch.filePath("a.las"));
+    EXPECT_EQ(clouds()->child(0)->data(node::nameCol).toString(), "[1/2 - 40%]a.las");
+    select({clouds()->child(0)});
+    EXPECT_EQ(messages.last(), "Wait until conversion ends");
+
+    panel->addLASConverted(scratch.filePath("a.las"));
+    EXPECT_EQ(clouds()->child(0)->data(node::nameCol).toString(), scratch.filePath("a.las"));
+    EXPECT_TRUE(clouds()->child(0)->ready());
+    EXPECT_EQ(files.clouds.value(scratch.filePath("a.las"))->views, (QSet<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(notifier.hasStatus("Added point cloud file " + scratch.filePath("a.las"), mlSuccess));
+}
+
+TEST_F(PanelFixture, OnlyTheFirstCompletedCloudFitsTheViewsAndNotOneFromAProject)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+
+    panel->clearTree();
+    const QString fromProject = makeFile("p.las");
+    panel->setAsProjectFile(fromProject);
+    panel->addLAS(fromProject);
+    panel->addLASConverted(fromProject);
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    EXPECT_FALSE(panel->isFirstCloud());
+    addCloud("c.las");
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+}
+
+TEST_F(PanelFixture, ACompletionForACloudNoLongerListedChangesNothing)
+{
+    velkorEntry* a = addCloud("a.las", {}, false);
+    const QString path = pathOf(a);
+    select({a});
+    panel->removeSelectedItems();
+    shell.calls.clear();
+    panel->addLASConverted(path);
+    EXPECT_TRUE(shell.calls.isEmpty());
+    EXPECT_FALSE(notifier.hasStatus("Added point cloud file " + path, mlSuccess));
+}
+
+TEST_F(PanelFixture, FarAwayDataIsReportedOnlyPastOneHundredKilometres)
+{
+    addCloud("near.las", cloud(1, makeBox(0, 0, 0, 100000, 10, 10)));
+    addCloud("far.las", cloud(1, makeBox(0, 0, 0, 100000.5, 10, 10)));
+    EXPECT_FALSE(notifier.hasStatus("Data from " + scratch.filePath("near.las") + " is far away from already displayed data.", mlWarning));
+    EXPECT_TRUE(notifier.hasStatus("Data from " + scratch.filePath("far.las") + " is far away from already displayed data.", mlWarning));
+}
+
+TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)
+{
+    addCloud("a.las");
+    bool quiet = false;
+    panel->addLASFile(scratch.filePath("a.las"), quiet, 0, 1);
+    EXPECT_TRUE(notifier.hasStatus(scratch.filePath("a.las") + " already on list", mlError));
+    bool warn = true;
+    panel->addLASFile(scratch.filePath("missing.las"), warn, 0, 1);
+    EXPECT_EQ(notifier.messageTexts().last(), "Error message|Unable to open file '" + scratch.filePath("missing.las") + "'");
+    EXPECT_EQ(clouds()->childCount(), 1);
+}
+
+TEST_F(PanelFixture, ReadFailuresAskToGoOnAndRemoveTheFailedNode)
+{
+    const QStringList names{makeFile("broken1.las"), makeFile("broken2.las"), makeFile("ok.las"), makeFile("broken3.las")};
+    dialogs.readErrorAnswers = {IProjectPanelDialogs::ReadErrorAnswer::Yes, IProjectPanelDialogs::ReadErrorAnswer::No};
+    bool warn = true;
+    int result = QMessageBox::NoButton;
+    for (int i = 0; i < names.size() && result != QMessageBox::No; ++i)
+        result = panel->addLASFile(names.at(i), warn, i, int(names.size()));
+    EXPECT_EQ(result, QMessageBox::No);
+    ASSERT_EQ(dialogs.readErrors.size(), 2);
+    EXPECT_TRUE(dialogs.readErrors.at(0).startsWith("Error reading point cloud data file.\ncannot read"));
+    EXPECT_TRUE(dialogs.readErrors.at(0).endsWith("|more"));
+    EXPECT_EQ(clouds()->childCount(), 0); // both failed nodes removed, the run stopped
+
+    dialogs.readErrors.clear();
+    dialogs.readErrorAnswers = {IProjectPanelDialogs::ReadErrorAnswer::YesToAll};
+    warn = true;
+    for (int i = 0; i < names.size(); ++i)
+        panel->addLASFile(names.at(i), warn, i, int(names.size()));
+    EXPECT_EQ(dialogs.readErrors.size(), 1); // no further box after "Yes to all"
+    EXPECT_EQ(clouds()->childCount(), 1);
+}
+
+TEST_F(PanelFixture, ElevenFilesAddTheCachedOnesAtOnce)
+{
+    QStringList names;
+    for (int i = 0; i < 11; ++i)
+        names << makeFile(QString("c%1.las").arg(i));
+    // c0 and c1 have a cache.
+    for (int i = 0; i < 2; ++i) {
+        const QString h = cacheTools::getEncryptedFileName(names.at(i));
+        QDir().mkpath(appstate.app_cache_dir + "/" + h.left(4));
+        QFile hdr(appstate.app_cache_dir + "/" + h.left(4) + "/" + h + ".hdr");
+        hdr.open(QIODevice::WriteOnly);
+    }
+    dialogs.filesToOpen = names;
+    panel->addLAS();
+    ASSERT_EQ(clouds()->childCount(), 11);
+    EXPECT_TRUE(clouds()->child(0)->ready());
+    EXPECT_TRUE(clouds()->child(1)->ready());
+    EXPECT_EQ(files.clouds.value(names.at(1))->views, (QSet<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(clouds()->child(2)->ready());
+    EXPECT_EQ(clouds()->child(2)->data(node::nameCol).toString(), "[waiting]c2.las");
+}
+
+TEST_F(PanelFixture, CachedCloudsAreAddedWithoutBoxesAndDuplicatesReported)
+{
+    addCloud("a.las");
+    const QString b = makeFile("b.las");
+    panel->addCloudsFromCache({scratch.filePath("a.las"), b});
+    EXPECT_EQ(clouds()->childCount(), 2);
+    EXPECT_TRUE(dialogs.readErrors.isEmpty());
+    EXPECT_TRUE(notifier.messages.isEmpty());
+}
+
+TEST_F(PanelFixture, AutoscaleSendsTheStartAndTheWidth)
+{
+    appstate.autoscaleElevation = true;
+    FakeCloudData d = cloud(10);
+    d.zmin = 100;
+    d.zmax = 130;
+    d.imin = 5;
+    d.imax = 50;
+    QSignalSpy elevation(panel.get(), &ProjectManagerWidget::setElevationRanges);
+    QSignalSpy intensity(panel.get(), &ProjectManagerWidget::setIntensivityRanges);
+    addCloud("a.las", d);
+    ASSERT_EQ(elevation.size(), 1);
+    EXPECT_EQ(elevation.first().at(0).toDouble(), 100);
+    EXPECT_EQ(elevation.first().at(1).toDouble(), 30);
+    ASSERT_EQ(intensity.size(), 1);
+    EXPECT_EQ(intensity.first().at(1).toDouble(), 45);
+}
+
+TEST(MemoryLoadWatch, WarnsOncePerExcursionAboveEightyFive)
+{
+    struct Case { const char* name; QList<int> loads; int warnings; };
+    for (const Case& c : {Case{"one excursion", {86, 90, 75, 88}, 1}, Case{"re-armed below 70", {86, 65, 86}, 2},
+                          Case{"never high", {84, 50}, 0}}) {
+        MemoryLoadWatch watch;
+        QList<int> loads = c.loads;
+        watch.setLoadSource([&loads]() -> std::optional<int> { return loads.takeFirst(); });
+        int warnings = 0;
+        for (int i = 0; i < c.loads.size(); ++i)
+            watch.check([&] { ++warnings; });
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+    }
+    EXPECT_TRUE(MemoryLoadWatch::machineLoad().has_value());
+}
+
+// ---- the cloud inspector and the summary ----
+
+TEST_F(PanelFixture, InspectorShowsSharedViewsAndAppliesAnEditToEveryCloud)
+{
+    velkorEntry* a = addCloud("a.las", cloud(600000, makeBox(0, 0, -20, 10, 10, -5)));
+    velkorEntry* b = addCloud("b.las", cloud(424000, makeBox(-5, 2, -30, 8, 12, -1)));
+    appstate.coordInfo.SetOrigin(512000, 5403000, 0);
+    fileOf(a).views = {1, 2};
+    fileOf(b).views = {1, 3};
+    fileOf(a).ram = true;
+    fileOf(a).color = Qt::red;
+    fileOf(b).color = Qt::blue;
+    select({a, b});
+    CloudInspector& inspector = panel->cloudInspector();
+    const QMap<int, CloudViewState> states = inspector.getViewsStates();
+    EXPECT_EQ(states.value(1), CVS_ON);
+    EXPECT_EQ(states.value(2), CVS_UNDEFINED);
+    EXPECT_EQ(states.value(3), CVS_UNDEFINED);
+    EXPECT_EQ(states.value(4), CVS_OFF);
+    EXPECT_EQ(inspector.value("Location").toString(), "");
+    EXPECT_EQ(inspector.value("Total points").toString(), "1 024 000");
+    EXPECT_EQ(inspector.value("XMin").toDouble(), 512000 - 5);
+    EXPECT_EQ(inspector.value("ZMax").toDouble(), -1);
+    EXPECT_EQ(messages.last(), "Sum of points in selected clouds:1 024 000");
+
+    views.calls.clear();
+    inspector.setValue("View 2", int(CVS_ON));
+    EXPECT_EQ(fileOf(a).views, (QSet<int>{1, 2}));
+    EXPECT_EQ(fileOf(b).views, (QSet<int>{1, 2, 3}));
+    EXPECT_EQ(inspector.getViewsStates().value(3), CVS_UNDEFINED);
+    EXPECT_TRUE(views.calls.contains("updateModels"));
+    // The colours differed and were left alone.
+    EXPECT_TRUE(shell.calls.filter("color ").isEmpty());
+}
+
+TEST_F(PanelFixture, SurveysOverTwoBillionPointsKeepTheirWholeCount)
+{
+    velkorEntry* a = addCloud("a.las", cloud(3000000000ull));
+    velkorEntry* b = addCloud("b.las", cloud(2000000000ull));
+    select({a, b});
+    EXPECT_EQ(panel->cloudInspector().value("Total points").toString(), "5 000 000 000");
+    EXPECT_EQ(messages.last(), "Sum of points in selected clouds:5 000 000 000");
+}
+
+TEST_F(PanelFixture, SummaryIgnoresTheGroupRowAndABracketInAPath)
+{
+    velkorEntry* bracket = addCloud("[survey] a.las", cloud(7));
+    select({clouds()});
+    EXPECT_EQ(messages.last(), "No clouds selected");
+    select({bracket});
+    EXPECT_EQ(messages.last(), "Sum of points in selected clouds:7");
+}
+
+TEST_F(PanelFixture, LoadedCloudsCountOnlyThoseShown)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    addCloud("c.las", {}, false);
+    EXPECT_EQ(panel->getLoadedClouds(), qMakePair(2, 3));
+}
+
+TEST_F(PanelFixture, MovingCloudsGoesThroughTheirEntriesAndTheInspectorFollows)
+{
+    velkorEntry* a = addCloud("a.las", cloud(5));
+    select({a, model().ImgEntries});
+    panel->dispatchMenuEntry(a, "Move to RAM");
+    EXPECT_EQ(fileOf(a).locationRequests, QList<bool>{true});
+    fileOf(a).ram = true;
+    panel->cloudsLocationChanged();
+    EXPECT_EQ(panel->cloudInspector().value("Location").toString(), "RAM");
+    panel->dispatchMenuEntry(a, "Move to HDD");
+    EXPECT_EQ(fileOf(a).locationRequests, (QList<bool>{true, false}));
+}
+
+TEST_F(PanelFixture, ExtendedPropertiesOpenLastSelectedFirstAndSkipBusyClouds)
+{
+    velkorEntry* a = addCloud("a.las", cloud(5));
+    velkorEntry* busy = addCloud("busy.las", {}, false);
+    velkorEntry* c = addCloud("c.las", cloud(5));
+    select({a, busy, c});
+    panel->dispatchMenuEntry(a, "&Extended Properties");
+    EXPECT_EQ(dialogs.propertiesShown, (QStringList{pathOf(c), pathOf(a)}));
+}

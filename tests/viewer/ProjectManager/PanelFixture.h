@@ -1,0 +1,207 @@
+#pragma once
+// A project panel over the application state's lists with fake cloud files, a recording
+// window, scripted dialogs, a recording notifier and view manager, and a property
+// inspector dock of its own. Files the tests open are made in a scratch directory, which
+// also holds the cache and the user's data directory.
+#include "../Settings/FakeDataFiles.h"
+#include "support/RecordingNotifier.h"
+#include "support/RecordingViewManager.h"
+
+#include "ProjectManager/Dialogs/CloudExportDialog.h"
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/PropertyInspectors/CloudInspector.h"
+#include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
+#include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+#include "Settings/ViewerState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class RecordingPanelShell : public IProjectPanelShell {
+public:
+    QStringList calls;
+    QSet<QString> editedFiles;
+
+    void fitAllViews() override { calls << "fitAll"; }
+    void redrawViews(bool rebuild) override { calls << QString("redraw %1").arg(rebuild); }
+    void startChooseViewport() override { calls << "chooseViewport"; }
+    void statusMessage(const QString& text) override { calls << "message " + text; }
+    void statusPoints(qint64 points) override { calls << QString("points %1").arg(points); }
+    void setDedicatedColorToProvider(const QString& name, const QColor& c) override
+    {
+        calls << "color " + name + " " + c.name();
+    }
+    void closeMissionWindows() override { calls << "closeMissionWindows"; }
+    void setTrajectoryControlsEnabled(bool on) override { calls << QString("trajectoryControls %1").arg(on); }
+    bool hasUncommittedEdits(const QString& name) override
+    {
+        return name.isEmpty() ? !editedFiles.isEmpty() : editedFiles.contains(name);
+    }
+    void discardEdits(const QString& name) override
+    {
+        calls << "discard " + name;
+        editedFiles.remove(name);
+    }
+    void saveEdits(const QString& name) override { calls << "save " + name; }
+};
+
+class ScriptedPanelDialogs : public IProjectPanelDialogs {
+public:
+    QStringList filesToOpen;
+    QStringList questions; // "title|text"
+    std::function<bool(const QString& text)> answer = [](const QString&) { return true; };
+    QList<ReadErrorAnswer> readErrorAnswers;
+    QStringList readErrors; // "text|more"
+    std::function<bool(CloudExportDialog&)> exportOptions = [](CloudExportDialog&) { return true; };
+    std::optional<QString> destination;
+    QString chosenSuffix = "las";
+    QStringList propertiesShown;
+    int cacheManagerRuns = 0;
+
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return filesToOpen;
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        questions << title + "|" + text;
+        return answer(text);
+    }
+    ReadErrorAnswer readError(QWidget*, const QString& text, bool more) override
+    {
+        readErrors << text + "|" + (more ? "more" : "last");
+        return readErrorAnswers.isEmpty() ? ReadErrorAnswer::Yes : readErrorAnswers.takeFirst();
+    }
+    bool execCloudExport(CloudExportDialog& dialog) override { return exportOptions(dialog); }
+    std::optional<QString> getExportDestination(QWidget*, bool, const QString&, QString& suffix) override
+    {
+        suffix = chosenSuffix;
+        return destination;
+    }
+    void execCacheManager(CacheManagerDialog&) override { ++cacheManagerRuns; }
+    bool showCloudProperties(QWidget*, const SCloudProperties& cloud) override
+    {
+        propertiesShown << cloud.fileName;
+        return true;
+    }
+};
+
+class FakeInspectorHost : public IPropertyInspectorHost {
+public:
+    PropertyInspectorWidget dock;
+    FakeInspectorHost() { PropertyInspector::setHost(this); }
+    ~FakeInspectorHost() override { PropertyInspector::setHost(nullptr); }
+    PropertyInspectorWidget* propertyInspectorWidget() override { return &dock; }
+    void setDockWidgetOnTop(QDockWidget*) override {}
+};
+
+class PanelFixture : public ::testing::Test {
+protected:
+    QTemporaryDir scratch;
+    FakeFileFactory files;
+    ScopedFileFactory scopedFiles{&files};
+    RecordingPanelShell shell;
+    RecordingNotifier notifier;
+    RecordingViewManager views;
+    FakeInspectorHost inspectorHost;
+    ScriptedPanelDialogs dialogs;
+    QString savedCacheDir = appstate.app_cache_dir;
+    QString savedHome = appstate.userHomeDirPath;
+    QString savedAppDir = appstate.getApplicationDirPath();
+    std::unique_ptr<ProjectManagerWidget> panel;
+    QStringList messages; // pmMessage
+
+    void SetUp() override
+    {
+        appstate.app_cache_dir = scratch.filePath("cache");
+        appstate.userHomeDirPath = scratch.filePath("home");
+        QDir().mkpath(appstate.app_cache_dir);
+        QDir().mkpath(appstate.userHomeDirPath);
+        appstate.coordInfo.Reset();
+        panel = std::make_unique<ProjectManagerWidget>(services());
+        QObject::connect(panel.get(), &ProjectManagerWidget::pmMessage, [this](QString m) { messages << m; });
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        for (ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads, &appstate.IMGfiles})
+            while (list->count() > 0)
+                list->Remove(list->count() - 1);
+        QCoreApplication::processEvents();
+        appstate.app_cache_dir = savedCacheDir;
+        appstate.userHomeDirPath = savedHome;
+        appstate.setApplicationDirPath(savedAppDir);
+        appstate.autoscaleElevation = false;
+        appstate.coordInfo.Reset();
+    }
+
+    ProjectPanelServices services()
+    {
+        ProjectPanelServices s;
+        s.shell = &shell;
+        s.notifier = &notifier;
+        s.views = &views;
+        s.inspectorHost = &inspectorHost;
+        s.dialogs = &dialogs;
+        return s;
+    }
+
+    treeModel& model() { return *panel->model(); }
+    velkorEntries* clouds() { return model().lasEntries; }
+
+    // An existing file of that name in the scratch directory, with the given cloud data.
+    QString makeFile(const QString& name, FakeCloudData data = {})
+    {
+        const QString path = scratch.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        files.cloudData.insert(path, data);
+        return path;
+    }
+    // A cloud added through the panel; ready unless told otherwise.
+    velkorEntry* addCloud(const QString& name, FakeCloudData data = {}, bool ready = true)
+    {
+        const QString path = makeFile(name, data);
+        panel->addLAS(path);
+        velkorEntry* e = clouds()->child(clouds()->childCount() - 1);
+        if (ready)
+            panel->addLASConverted(path);
+        return e;
+    }
+    static FakeCloudData cloud(quint64 points, SDoubleBBox box = makeBox(0, 0, 0, 10, 10, 5))
+    {
+        FakeCloudData d;
+        d.points = points;
+        d.box = box;
+        return d;
+    }
+    FakeCloudFile& fileOf(node* n) { return *files.clouds.value(pathOf(n)); }
+    static QString pathOf(node* n) { return n->data(velkorEntry::pureNameCol).toString(); }
+
+    QModelIndex indexOf(node* n) { return model().indexOf(n); }
+    void select(std::initializer_list<node*> nodes)
+    {
+        QItemSelectionModel* s = panel->projectView()->selectionModel();
+        s->clearSelection();
+        for (node* n : nodes)
+            s->select(indexOf(n), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (nodes.size() > 0)
+            s->setCurrentIndex(indexOf(*nodes.begin()), QItemSelectionModel::NoUpdate);
+    }
+    int questionsAsked() const { return int(dialogs.questions.size()); }
+};

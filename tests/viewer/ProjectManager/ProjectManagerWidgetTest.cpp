@@ -1,0 +1,271 @@
+// The panel as a whole: construction, the context menu and its dispatch, selection and the
+// inspectors, removal in two passes, boxes and zoom, clearing the tree.
+#include "PanelFixture.h"
+
+#include "ProjectManager/Tree/MissionGroupNode.h"
+#include "ProjectManager/TreeViewTipDelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <stdexcept>
+
+TEST(ProjectManagerWidgetServices, AreRequired)
+{
+    EXPECT_THROW(ProjectManagerWidget(ProjectPanelServices{}), std::logic_error);
+}
+
+TEST_F(PanelFixture, BuildsTheDockWithItsTreeView)
+{
+    EXPECT_EQ(panel->objectName(), "ProjectManagerWidget");
+    EXPECT_EQ(panel->windowTitle(), "Project Manager");
+    EXPECT_EQ(panel->projectView()->objectName(), "projectView");
+    EXPECT_EQ(panel->projectView()->model(), panel->model());
+    EXPECT_EQ(panel->projectView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(panel->isFirstCloud());
+}
+
+TEST_F(PanelFixture, ContextMenuIsNotReentrantAndComesBackAfterAChoice)
+{
+    velkorEntry* a = addCloud("a.las", cloud(10));
+    select({a});
+    int menusShown = 0;
+    // Each menu that opens asks (while it is open) for another one, then is closed.
+    std::function<void()> onMenu = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, onMenu);
+            return;
+        }
+        ++menusShown;
+        emit panel->projectView()->customContextMenuRequested(QPoint(1, 1)); // ignored while open
+        menu->close();
+    };
+    for (int i = 0; i < 2; ++i) {
+        QTimer::singleShot(10, onMenu);
+        emit panel->projectView()->customContextMenuRequested(QPoint(1, 1));
+    }
+    EXPECT_EQ(menusShown, 2);
+}
+
+TEST_F(PanelFixture, DisplayEntriesActOnEverySelectedRow)
+{
+    velkorEntry* a = addCloud("a.las", cloud(10));
+    velkorEntry* b = addCloud("b.las", cloud(10));
+    select({a, b});
+    panel->dispatchMenuEntry(a, "Display O&ff");
+    EXPECT_TRUE(fileOf(a).views.isEmpty());
+    EXPECT_TRUE(fileOf(b).views.isEmpty());
+    panel->dispatchMenuEntry(a, "Display &On");
+    EXPECT_EQ(fileOf(b).views, (QSet<int>{1, 2, 3, 4}));
+}
+
+TEST_F(PanelFixture, ZoomToFitPromptsForAViewportUnlessTheGroupIsEmptyOrTheBoxIsZero)
+{
+    select({clouds()});
+    panel->dispatchMenuEntry(clouds(), "Zoom to fit");
+    EXPECT_TRUE(shell.calls.isEmpty()) << shell.calls.join(", ").toStdString();
+
+    velkorEntry* a = addCloud("a.las", cloud(10, makeBox(0, 0, 0, 5, 5, 5)));
+    velkorEntry* zero = addCloud("zero.las", cloud(10, makeBox(-5, -5, -5, 0, 0, 0)));
+    shell.calls.clear();
+    select({zero});
+    panel->dispatchMenuEntry(zero, "Zoom to fit");
+    EXPECT_EQ(shell.calls, QStringList{"message Zoom to fit: Select viewport"}); // box max (0,0,0): no tool
+
+    shell.calls.clear();
+    select({a});
+    panel->dispatchMenuEntry(a, "Zoom to fit");
+    EXPECT_EQ(shell.calls, (QStringList{"message Zoom to fit: Select viewport", "chooseViewport"}));
+}
+
+TEST_F(PanelFixture, BoundingBoxStartsFromTheFirstRowEvenWhenItIsHidden)
+{
+    velkorEntry* hidden = addCloud("h.las", cloud(10, makeBox(-100, -50, -5, -90, -40, -1)));
+    velkorEntry* shown = addCloud("s.las", cloud(10, makeBox(0, 0, 0, 10, 20, 30)));
+    hidden->setData(node::visCol, false);
+    const SDoubleBBox box = panel->calculateBoundBox({indexOf(hidden), indexOf(shown)});
+    EXPECT_EQ(box.m_XMin, -100);
+    EXPECT_EQ(box.m_YMax, 20);
+    EXPECT_EQ(box.m_ZMax, 30);
+    const SDoubleBBox none = panel->calculateBoundBox({});
+    EXPECT_EQ(none.m_XMin, 0);
+    EXPECT_EQ(none.m_ZMax, 0);
+}
+
+TEST_F(PanelFixture, SelectAllNoneAndInvertActOnTheGroupsRows)
+{
+    velkorEntry* a = addCloud("a.las");
+    velkorEntry* b = addCloud("b.las");
+    velkorEntry* c = addCloud("c.las");
+    QItemSelectionModel* s = panel->projectView()->selectionModel();
+    panel->dispatchMenuEntry(b, "Select All");
+    EXPECT_EQ(panel->getSelectedRows().size(), 3);
+    panel->dispatchMenuEntry(a, "Select None");
+    EXPECT_TRUE(panel->getSelectedRows().isEmpty());
+    select({b});
+    panel->dispatchMenuEntry(b, "Invert Selection");
+    EXPECT_TRUE(s->isSelected(indexOf(a)));
+    EXPECT_FALSE(s->isSelected(indexOf(b)));
+    EXPECT_TRUE(s->isSelected(indexOf(c)));
+}
+
+TEST_F(PanelFixture, SaveEditionSavesReadyCloudsOnly)
+{
+    velkorEntry* a = addCloud("a.las");
+    velkorEntry* busy = addCloud("busy.las", {}, false);
+    addCloud("c.las");
+    select({clouds()});
+    panel->dispatchMenuEntry(clouds(), "Save edition");
+    EXPECT_EQ(shell.calls.filter("save "), (QStringList{"save " + pathOf(a), "save " + scratch.filePath("c.las")}));
+    shell.calls.clear();
+    select({busy, a});
+    panel->dispatchMenuEntry(a, "Save edition");
+    EXPECT_EQ(shell.calls.filter("save "), QStringList{"save " + pathOf(a)});
+}
+
+TEST_F(PanelFixture, AddOnTheMissionGroupWithAMissionWarns)
+{
+    new node(model().missions); // a loaded mission
+    panel->dispatchMenuEntry(model().missions, "&Add");
+    EXPECT_TRUE(notifier.hasStatus("Mission already exists", mlWarning));
+}
+
+TEST_F(PanelFixture, SelectingACloudShowsTheCloudInspectorInAVisibleDock)
+{
+    inspectorHost.dock.show();
+    velkorEntry* a = addCloud("a.las", cloud(1234));
+    select({a});
+    EXPECT_EQ(panel->cloudInspector().value("Total points").toString(), "1 234");
+    EXPECT_EQ(messages.last(), "Sum of points in selected clouds:1 234");
+}
+
+TEST_F(PanelFixture, TipShowsTheFullPathEscaped)
+{
+    velkorEntry* a = addCloud("<b>&.las");
+    EXPECT_EQ(TreeViewTipDelegate::tipText(indexOf(a)), "<div>" + pathOf(a).toHtmlEscaped() + "</div>");
+    EXPECT_TRUE(TreeViewTipDelegate::tipText(indexOf(a)).contains("&lt;b&gt;&amp;.las"));
+}
+
+TEST(ProjectManagerWidgetFilter, SuffixFollowsTheFirstPattern)
+{
+    EXPECT_EQ(ProjectManagerWidget::getSuffixFromFilter("Text files (*.txt)"), "txt");
+    EXPECT_EQ(ProjectManagerWidget::getSuffixFromFilter("All files (*.*)"), "*");
+    EXPECT_EQ(ProjectManagerWidget::getSuffixFromFilter("no pattern"), "");
+}
+
+// ---- removal ----
+
+TEST_F(PanelFixture, ACloudInAFolderNamedLikeTheGroupIsRemovedAlone)
+{
+    QDir(scratch.path()).mkpath("Point Clouds");
+    velkorEntry* inFolder = addCloud("Point Clouds/a.las");
+    addCloud("b.las");
+    select({inFolder});
+    panel->removeSelectedItems();
+    EXPECT_EQ(questionsAsked(), 0);
+    ASSERT_EQ(clouds()->childCount(), 1);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+    EXPECT_TRUE(notifier.hasStatus("Point cloud removed", mlInfo));
+}
+
+TEST_F(PanelFixture, AGroupRowDecidesTheRemovalAndNoKeepsEverything)
+{
+    velkorEntry* a = addCloud("a.las");
+    addCloud("b.las");
+    select({a, clouds()});
+    dialogs.answer = [](const QString&) { return false; };
+    QSignalSpy deleted(panel.get(), &ProjectManagerWidget::deletedLas);
+    panel->removeSelectedItems();
+    EXPECT_EQ(dialogs.questions, QStringList{"|Delete all point clouds?"});
+    EXPECT_EQ(clouds()->childCount(), 2);
+    EXPECT_EQ(deleted.size(), 0);
+
+    dialogs.answer = [](const QString&) { return true; };
+    panel->removeSelectedItems();
+    EXPECT_EQ(clouds()->childCount(), 0);
+    EXPECT_TRUE(panel->isFirstCloud());
+    ASSERT_GE(deleted.size(), 1);
+    EXPECT_EQ(deleted.last().first().toString(), "all");
+}
+
+TEST_F(PanelFixture, AnEditedCloudAnsweredNoStaysWhileTheOthersGo)
+{
+    velkorEntry* a = addCloud("a.las");
+    velkorEntry* edited = addCloud("edited.las");
+    velkorEntry* c = addCloud("c.las");
+    const QString editedPath = pathOf(edited);
+    shell.editedFiles << editedPath;
+    dialogs.answer = [](const QString&) { return false; };
+    select({a, edited, c});
+    panel->removeSelectedItems();
+    EXPECT_EQ(dialogs.questions,
+              QStringList{"Warning|'" + editedPath + "' has been modified. Do you want to remove it without update?"});
+    ASSERT_EQ(clouds()->childCount(), 1);
+    EXPECT_EQ(pathOf(clouds()->child(0)), editedPath);
+    EXPECT_FALSE(shell.calls.contains("discard " + editedPath));
+}
+
+TEST_F(PanelFixture, EveryRemovalStopsTheConversionBeforeTheEntryGoes)
+{
+    QList<int> listedWhenStopped;
+    QObject::connect(panel.get(), &ProjectManagerWidget::deletedLas,
+                     [&](QString) { listedWhenStopped << appstate.LASfiles.count(); });
+    velkorEntry* a = addCloud("a.las");
+    addCloud("b.las");
+    addCloud("c.las");
+    select({a});
+    panel->removeSelectedItems();                       // one selected cloud
+    panel->deleteCloud(scratch.filePath("b.las"));      // a failed conversion
+    QModelIndexList rows{indexOf(clouds()->child(0))};
+    panel->removeSelectedClouds(rows);                  // by rows, without a question
+    EXPECT_EQ(listedWhenStopped, (QList<int>{3, 2, 1}));
+
+    addCloud("d.las");
+    addCloud("e.las");
+    listedWhenStopped.clear();
+    panel->removeLAS_All();                             // answered Yes
+    EXPECT_EQ(listedWhenStopped, QList<int>{0});        // "all", after the per-file removals
+    EXPECT_EQ(clouds()->childCount(), 0);
+}
+
+TEST_F(PanelFixture, RemoveAllDiscardsPendingEditsAfterTheStrongerQuestion)
+{
+    addCloud("a.las");
+    velkorEntry* edited = addCloud("edited.las");
+    shell.editedFiles << pathOf(edited);
+    const QString editedPath = pathOf(edited);
+    panel->removeLAS_All();
+    EXPECT_EQ(dialogs.questions,
+              QStringList{"Warning|Point clouds has been modified. Do you want to delete all point clouds without update?"});
+    EXPECT_TRUE(shell.calls.contains("discard " + editedPath));
+    EXPECT_TRUE(notifier.hasStatus("Point cloud(s) removed", mlInfo));
+}
+
+TEST_F(PanelFixture, RemovingTheLastCloudResetsTheOriginAndTheFitRule)
+{
+    velkorEntry* a = addCloud("a.las");
+    appstate.coordInfo.SetOrigin(5000, 6000, 0);
+    select({a});
+    panel->removeSelectedItems();
+    EXPECT_FALSE(appstate.coordInfo.isGOSet());
+    EXPECT_TRUE(panel->isFirstCloud());
+}
+
+TEST_F(PanelFixture, ClearTreeOnAnEmptyProjectClosesTheMissionWindowsAndRedraws)
+{
+    panel->clearTree();
+    EXPECT_EQ(shell.calls, (QStringList{"closeMissionWindows", "trajectoryControls 0", "redraw 0"}));
+    EXPECT_EQ(questionsAsked(), 0);
+}
+
+TEST_F(PanelFixture, RemovingTheMissionRemovesItOnce)
+{
+    new node(model().missions);
+    select({model().missions->child(0), model().missions});
+    panel->removeSelectedItems();
+    EXPECT_EQ(model().missions->childCount(), 0);
+}

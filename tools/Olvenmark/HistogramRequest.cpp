@@ -1,0 +1,84 @@
+#include "HistogramRequest.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr qint64 kMaxRequestBytes = 16ll << 20;
+
+[[noreturn]] void fail(const QString& path, const QString& what)
+{
+    throw std::runtime_error(("HistogramRequest::read - " + path + ": " + what).toStdString());
+}
+
+// A document type that declares anything (entities) is refused: the viewer writes a bare one.
+bool declaresSomething(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return reader.text().contains(QLatin1Char('['));
+        if (token == QXmlStreamReader::StartElement)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<SHistogramRequestFile> HistogramRequest::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, "cannot open the request: " + file.errorString());
+    if (file.size() > kMaxRequestBytes)
+        fail(path, "the request is larger than 16 MB");
+    const QByteArray bytes = file.readAll();
+    if (declaresSomething(bytes))
+        fail(path, "the request's document type declares entities");
+    QDomDocument doc;
+    QString message;
+    int line = 0;
+    if (!doc.setContent(bytes, &message, &line))
+        fail(path, QStringLiteral("not XML (line %1): %2").arg(line).arg(message));
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("Olvenmark"))
+        fail(path, "the document element is not Olvenmark");
+
+    QList<SHistogramRequestFile> files;
+    for (QDomElement e = root.firstChildElement("File"); !e.isNull(); e = e.nextSiblingElement("File")) {
+        SHistogramRequestFile f;
+        f.filePath = e.firstChildElement("FilePath").text();
+        f.outputFile = e.firstChildElement("OutputFile").text();
+        std::array<double, 6> extent{};
+        bool complete = true;
+        int i = 0;
+        for (const char* name : {"MinX", "MaxX", "MinY", "MaxY", "MinZ", "MaxZ"}) {
+            bool ok = false;
+            extent[i++] = e.firstChildElement(name).text().toDouble(&ok);
+            complete = complete && ok;
+        }
+        if (complete)
+            f.extent = extent;
+        files << f;
+    }
+    return files;
+}
+
+QString HistogramRequest::nextRequestPath(const QString& path)
+{
+    const QFileInfo info(path);
+    static const QRegularExpression numbered(QStringLiteral("^Olvenmark(\\d+)\\.xml$"));
+    const QRegularExpressionMatch m = numbered.match(info.fileName());
+    if (!m.hasMatch())
+        return QString();
+    return info.dir().filePath(QStringLiteral("Olvenmark%1.xml").arg(m.captured(1).toLongLong() + 1));
+}

@@ -1,0 +1,48 @@
+// Olvenmark: the histogram program the viewer starts with a request file. For every file
+// of the request it writes the histogram result named there, unless that result exists
+// already; then it takes up the request file with the next number, when there is one.
+// Exit code 0 when every result was written or present, 1 when the request cannot be read,
+// 3 when a file failed.
+#include "HistogramBuilder.h"
+#include "HistogramRequest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <exception>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        err << "usage: Olvenmark <request file>\n";
+        return 1;
+    }
+    int exitCode = 0;
+    for (QString request = args.at(1); !request.isEmpty() && QFileInfo::exists(request);
+         request = HistogramRequest::nextRequestPath(request)) {
+        QList<SHistogramRequestFile> files;
+        try {
+            files = HistogramRequest::read(request);
+        } catch (const std::exception& e) {
+            err << e.what() << "\n";
+            return 1;
+        }
+        for (const SHistogramRequestFile& f : files) {
+            if (f.outputFile.isEmpty() || QFileInfo::exists(f.outputFile))
+                continue;
+            try {
+                QDir().mkpath(QFileInfo(f.outputFile).path());
+                HistogramBuilder::write(f.outputFile, HistogramBuilder::compute(f.filePath, f.extent));
+            } catch (const std::exception& e) {
+                err << e.what() << "\n";
+                exitCode = 3;
+            }
+        }
+    }
+    return exitCode;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The options of one point-cloud export: the target coordinate system (from the EPSG
+// table, with a filter; the active one marked), the classes to export (those present in
+// the loaded clouds, all ticked at first), merging into one file, and the suffix added to
+// each output name when not merging. It converts and writes nothing. GUI thread only.
+#include <QDialog>
+#include <QSet>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class CloudExportDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CloudExportDialog(QWidget* parent = nullptr, bool inputEpsgIsSet = true, bool exportManyClouds = false);
+    ~CloudExportDialog() override;
+
+    QSet<short> getInClasses() const;
+    // 0 without an active system or when the chosen name has no code.
+    int getTargetEpsg() const;
+    bool writeToOneFile() const;
+    QString getFilesNameExtension() const;
+
+    // The widgets, by their form names (for the caller's tests).
+    QComboBox* coordinatesCB = nullptr;
+    QLabel* CoordsLabel = nullptr;
+    QLabel* label_2 = nullptr;
+    QLineEdit* filterEdit = nullptr;
+    QCheckBox* wholeWordsCB = nullptr;
+    QPushButton* applyButton = nullptr;
+    QListWidget* inputClasses = nullptr;
+    QCheckBox* writeToOneFileCB = nullptr;
+    QLabel* infoLabel = nullptr;
+    QLabel* label_3 = nullptr;
+    QLineEdit* extensionEdit = nullptr;
+
+    // The class-list menu's actions: 0 invert, 1 none, 2 all.
+    void applyClassListAction(int action);
+
+public slots:
+    void filterCS();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private slots:
+    void on_extensionEdit_textChanged(const QString& text);
+    void on_writeToOneFileCB_clicked();
+    void customMenuListWidget(const QPoint& pos);
+
+private:
+    void buildActualClassesList();
+    static short getClassIdFromText(const QString& text);
+    void setActiveCS();
+    void updateFileExtension();
+
+    bool inputEpsgIsSet;
+};

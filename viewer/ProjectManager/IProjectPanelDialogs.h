@@ -1,0 +1,47 @@
+#pragma once
+// The modal dialogs and questions of the project panel, behind one seam so that every flow
+// runs offscreen: ProjectPanelDialogs shows the real ones, tests script the answers. Plain
+// message boxes go through the notifier. GUI thread only.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CacheManagerDialog;
+class CloudExportDialog;
+class QWidget;
+
+// The facts of one cloud that its extended properties show, the extent in world coordinates.
+struct SCloudProperties {
+    QString fileName;
+    QString histogramFile;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
+    bool hasExtent = false;
+    quint64 points = 0;
+};
+
+class IProjectPanelDialogs {
+public:
+    enum class ReadErrorAnswer { Yes, YesToAll, No };
+
+    virtual ~IProjectPanelDialogs() = default;
+
+    // The preview file dialog over existing files; empty when cancelled.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                         const QString& directory) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // "Error reading point cloud data file." with the error; with more files to come the user
+    // may go on, go on without further boxes, or stop; otherwise the box only informs (Yes).
+    virtual ReadErrorAnswer readError(QWidget* parent, const QString& text, bool moreFiles) = 0;
+    // Runs the export options dialog; true when accepted.
+    virtual bool execCloudExport(CloudExportDialog& dialog) = 0;
+    // The export destination: one file (merge) or a directory, with the suffix of the filter
+    // chosen last in `suffix` (set to "las" before the dialog opens). None when cancelled.
+    virtual std::optional<QString> getExportDestination(QWidget* parent, bool directory,
+                                                        const QString& filter, QString& suffix) = 0;
+    virtual void execCacheManager(CacheManagerDialog& dialog) = 0;
+    // The point-cloud properties dialog with the cloud's histograms; false when it could not
+    // be created.
+    virtual bool showCloudProperties(QWidget* parent, const SCloudProperties& cloud) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What the project panel asks of the main window and of the parts it owns (views, function
+// stack, editor, mission windows). The main window implements it and hands it to the panel
+// with the panel's other services; tests hand a recorder. GUI thread only.
+#include <QColor>
+#include <QString>
+#include <QtGlobal>
+
+class IProjectPanelShell {
+public:
+    virtual ~IProjectPanelShell() = default;
+
+    // Every view fitted to all data; the views redrawn (rebuilding their colours or not).
+    virtual void fitAllViews() = 0;
+    virtual void redrawViews(bool rebuildColors) = 0;
+    // The choose-viewport tool: the view the user picks then zooms to the panel's selected box.
+    virtual void startChooseViewport() = 0;
+    // The tool prompt line of the status bar, and the count of loaded points.
+    virtual void statusMessage(const QString& text) = 0;
+    virtual void statusPoints(qint64 points) = 0;
+    // The colour the dedicated display mode draws that cloud's provider in.
+    virtual void setDedicatedColorToProvider(const QString& cloudName, const QColor& color) = 0;
+    // The mission's photo and video windows closed; the trajectory controls switched.
+    virtual void closeMissionWindows() = 0;
+    virtual void setTrajectoryControlsEnabled(bool enabled) = 0;
+
+    // The class editor: edits of that source file not yet written (an empty name: of any
+    // file), dropping them when the file leaves the project, and writing them to the file.
+    virtual bool hasUncommittedEdits(const QString& fileName) = 0;
+    virtual void discardEdits(const QString& fileName) = 0;
+    virtual void saveEdits(const QString& fileName) = 0;
+};

@@ -1,0 +1,378 @@
+// The road of a point cloud into the project (open dialog, single files, the cache manager,
+// progress and completion, automatic ranges, the memory warning) and the cloud inspector.
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/PropertyInspectors/CloudInspector.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/SupportedFormats.h"
+#include "PointsInternal/CloudCacheManager.h"
+#include "PointsInternal/Dialogs/CacheManagerDialog.h"
+
+#include "Common/INotifier.h"
+#include "Common/IViewManager.h"
+#include "Settings/ViewerState.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTreeView>
+
+#include <limits>
+
+namespace {
+
+// The first child of the group whose full path is `path`, or -1.
+int rowOfPath(node* group, const QString& path)
+{
+    for (int i = 0; i < group->childCount(); ++i)
+        if (group->child(i)->data(velkorEntry::pureNameCol).toString() == path)
+            return i;
+    return -1;
+}
+
+// Sets the long-operation flag of the cloud list for one scope.
+struct LongOperation {
+    LongOperation() { appstate.LASfiles.SetLongOperation(true); }
+    ~LongOperation() { appstate.LASfiles.SetLongOperation(false); }
+};
+
+} // namespace
+
+bool ProjectManagerWidget::canCloudLoad(const QString& fileName)
+{
+    return VtFormats.GetType(QFileInfo(fileName).suffix()) != etUnknown;
+}
+
+void ProjectManagerWidget::addLAS()
+{
+    const QString filter = VtFormats.GetFilterString(allSupportedCloudsFormats) + VtFormats.GetFilterString(etLAS)
+        + VtFormats.GetFilterString(etTXT) + tr("All files (*.*)");
+    QStringList files = m_services.dialogs->getOpenFileNames(this, tr("Open point cloud"), filter, appstate.cloudLastDir);
+    if (files.isEmpty())
+        return;
+    if (files.size() > 10) {
+        // Clouds whose cache exists are added at once, shown and ready; the rest convert.
+        m_model->lasEntries->multiAdd(files);
+        for (const QString& path : m_model->lasEntries->cashedList(files)) {
+            const int row = rowOfPath(m_model->lasEntries, path);
+            if (row >= 0)
+                m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
+        }
+        m_view->expand(m_model->indexOf(m_model->lasEntries));
+    }
+    bool warnError = false;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& file = files.at(i);
+        if (m_model->lasEntries->isOnList(file))
+            continue;
+        if (!canCloudLoad(file)) {
+            m_services.notifier->showMessage(MessageKind::Warning, tr("Vexal Viewer"), file + tr(" is not a point cloud!"));
+            continue;
+        }
+        if (addLASFile(file, warnError, i, int(files.size()), true) == QMessageBox::No)
+            break;
+    }
+}
+
+void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
+{
+    if (m_model->lasEntries->isOnList(fileName))
+        return;
+    bool warnError = false;
+    addLASFile(fileName, warnError, 0, 1, rememberLastDir);
+}
+
+void ProjectManagerWidget::setAsProjectFile(const QString& fileName)
+{
+    projectFilesToLoad.insert(fileName);
+}
+
+int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
+                                     bool rememberLastDir)
+{
+    if (!QFileInfo::exists(fileName)) {
+        m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
+                                         tr("Unable to open file '") + fileName + "'");
+        return QMessageBox::NoButton;
+    }
+    auto* entry = new ListEntry(fileName);
+    if (m_model->lasEntries->addChild(entry)) {
+        m_view->expand(m_model->indexOf(m_model->lasEntries));
+        if (rememberLastDir)
+            appstate.cloudLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
+        QString errInfo;
+        if (appstate.LASfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
+            IProjectPanelDialogs::ReadErrorAnswer answer = IProjectPanelDialogs::ReadErrorAnswer::Yes;
+            if (warnError) {
+                answer = m_services.dialogs->readError(this, tr("Error reading point cloud data file.\n") + errInfo,
+                                                       index < fileNamesSize - 1);
+                if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
+                    warnError = false;
+            }
+            node* group = m_model->lasEntries;
+            removeCloudRow(m_model->index(group->childCount() - 1, 0, group));
+            if (answer == IProjectPanelDialogs::ReadErrorAnswer::No)
+                return QMessageBox::No;
+            return QMessageBox::NoButton;
+        }
+    } else {
+        delete entry; // the list did not take it
+        statusInfo(fileName + tr(" already on list"), mlError);
+    }
+    if (QFileInfo(fileName).suffix() == QLatin1String("hdr"))
+        addLASConverted(fileName);
+    return QMessageBox::NoButton;
+}
+
+void ProjectManagerWidget::changeLASProgress(const QString& percent, const QString& lasfile)
+{
+    if ((percent.contains("0%") || percent.contains("2/2")) && m_services.conversions)
+        m_services.conversions->convertStatus();
+    const int row = rowOfPath(m_model->lasEntries, lasfile);
+    if (row < 0)
+        return;
+    m_model->setData(m_model->index(row, 0, m_model->lasEntries), percent + QFileInfo(lasfile).fileName(),
+                     Qt::EditRole);
+}
+
+void ProjectManagerWidget::addLASConverted(const QString& filename)
+{
+    // A cloud removed while its conversion ran has nothing left to complete.
+    const int row = rowOfPath(m_model->lasEntries, filename);
+    if (row < 0)
+        return;
+    if (appstate.autoscaleElevation) {
+        double minz = std::numeric_limits<double>::max();
+        double maxz = -std::numeric_limits<double>::max();
+        if (appstate.LASfiles.GetAutoscale(minz, maxz)) {
+            appstate.config.activeElevationStart = minz;
+            appstate.config.activeElevationRange = maxz - minz;
+            emit setElevationRanges(minz, maxz - minz);
+        }
+        float mini = 0, maxi = 0;
+        if (appstate.LASfiles.GetIntensityRange(&mini, &maxi)) {
+            appstate.config.activeIntensityStart = mini;
+            appstate.config.activeIntensityRange = maxi - mini;
+            emit setIntensivityRanges(mini, maxi - mini);
+        }
+    }
+    appstate.LASfiles.emitClassesChanged();
+
+    velkorEntry* entry = m_model->lasEntries->child(row);
+    entry->setReady(true);
+    const QModelIndex index = m_model->index(row, 0, m_model->lasEntries);
+    m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    m_model->setData(index, filename, Qt::EditRole);
+
+    if (isFirstLas || (m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0)) {
+        if (!projectFilesToLoad.remove(filename))
+            m_services.shell->fitAllViews();
+        isFirstLas = false;
+    }
+    statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
+    m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
+    SDoubleBBox box;
+    if (appstate.LASfiles.GetBBox(box, filename)
+        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
+            || std::abs(box.m_YMax) > 100000))
+        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    onCheckMemory();
+    propertiesLAS(false);
+}
+
+void ProjectManagerWidget::addCloudsFromCache(const QStringList& fileNames)
+{
+    QStringList names = fileNames;
+    if (names.size() > 10) {
+        m_model->lasEntries->multiAdd(names);
+        for (const QString& path : m_model->lasEntries->cashedList(names)) {
+            const int row = rowOfPath(m_model->lasEntries, path);
+            if (row >= 0)
+                m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
+        }
+        m_view->expand(m_model->indexOf(m_model->lasEntries));
+    }
+    for (const QString& name : names) {
+        if (m_model->lasEntries->isOnList(name))
+            continue;
+        auto* entry = new ListEntry(name);
+        if (!m_model->lasEntries->addChild(entry)) {
+            delete entry;
+            statusInfo(name + tr(" already on list"), mlError);
+            continue;
+        }
+        m_view->expand(m_model->indexOf(m_model->lasEntries));
+        QString ignored;
+        if (ListEntry* listed = appstate.LASfiles.getListEntry(name))
+            listed->ReadNativeDataFromCache(ignored);
+    }
+}
+
+void ProjectManagerWidget::openCacheManager()
+{
+    // Built over the cache directory of the moment; loading comes back as clouds from cache.
+    auto* manager = new CloudCacheManager(
+        appstate.getCacheDir(), [this](const QStringList& paths) { addCloudsFromCache(paths); },
+        [] {
+            QStringList loaded;
+            for (const ListEntry* e : appstate.LASfiles.entries)
+                loaded << e->Entry();
+            return loaded;
+        });
+    m_cacheManagerDialog = std::make_unique<CacheManagerDialog>(manager);
+    m_services.dialogs->execCacheManager(*m_cacheManagerDialog);
+}
+
+void ProjectManagerWidget::onCheckMemory()
+{
+    m_memoryWatch.check([this] {
+        m_services.notifier->showMessage(MessageKind::Warning, tr("Memory usage is bigger than 85% !"),
+                                         tr("Application performance may degrade."));
+    });
+}
+
+namespace {
+
+// Joins two optional ranges; false when neither exists.
+bool joinRanges(bool okA, double minA, double maxA, bool okB, double minB, double maxB, double& min, double& max)
+{
+    if (okA && okB) {
+        min = std::min(minA, minB);
+        max = std::max(maxA, maxB);
+    } else if (okA) {
+        min = minA;
+        max = maxA;
+    } else if (okB) {
+        min = minB;
+        max = maxB;
+    }
+    return okA || okB;
+}
+
+} // namespace
+
+void ProjectManagerWidget::emitElevationRanges()
+{
+    double minL = 0, maxL = 0, minS = 0, maxS = 0, min = 0, max = 0;
+    const bool okL = m_model->lasEntries->getListElevation(minL, maxL);
+    const bool okS = m_model->dwnEntries->getListElevation(minS, maxS);
+    if (joinRanges(okL, minL, maxL, okS, minS, maxS, min, max))
+        emit setElevationRanges(min, max - min);
+}
+
+void ProjectManagerWidget::emitIntensivityRanges()
+{
+    double minL = 0, maxL = 0, minS = 0, maxS = 0, min = 0, max = 0;
+    const bool okL = m_model->lasEntries->getListRange(minL, maxL);
+    const bool okS = m_model->dwnEntries->getListRange(minS, maxS);
+    qDebug() << "minSrv = " << minS << " maxSrv = " << maxS << " min = " << minL << " max = " << maxL;
+    if (joinRanges(okL, minL, maxL, okS, minS, maxS, min, max))
+        emit setIntensivityRanges(min, max - min);
+}
+
+// ---- the cloud inspector ----
+
+void ProjectManagerWidget::propertiesLAS(bool showAndActivateWidget)
+{
+    LongOperation longOperation;
+    // The selected ready clouds and downloads; a selected group row brings its ready children.
+    QList<node*> nodes;
+    const QModelIndexList rows = getSelectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        node* n = m_model->getItem(*it);
+        const Group parent = parentGroupOf(n);
+        const Group self = groupOf(n);
+        if (parent == Group::Clouds || parent == Group::Downloads) {
+            if (!isBusyCloud(n) && !nodes.contains(n))
+                nodes << n;
+        } else if (self == Group::Clouds || self == Group::Downloads) {
+            for (int i = 0; i < n->childCount(); ++i)
+                if (!isBusyCloud(n->child(i)) && !nodes.contains(n->child(i)))
+                    nodes << n->child(i);
+        }
+    }
+
+    constexpr double kMax = std::numeric_limits<double>::max();
+    double xmin = kMax, ymin = kMax, zmin = kMax, xmax = -kMax, ymax = -kMax, zmax = -kMax;
+    quint64 total = 0;
+    QList<QString> names;
+    MemoryLocation location = ML_UNDEFINED;
+    QMap<int, CloudViewState> states;
+    const double ox = appstate.coordInfo.GetOriginX(), oy = appstate.coordInfo.GetOriginY(), oz = appstate.coordInfo.GetOriginZ();
+    for (node* n : nodes) {
+        if (n->childNumber() < 0)
+            return;
+        const QString name = n->data(velkorEntry::pureNameCol).toString();
+        names << name;
+        ListEntries& list = listOf(parentGroupOf(n));
+        total += list.GetPointsNumber(name);
+        SDoubleBBox box;
+        if (list.GetBBox(box, name)) {
+            xmin = std::min(xmin, box.m_XMin + ox);
+            ymin = std::min(ymin, box.m_YMin + oy);
+            zmin = std::min(zmin, box.m_ZMin + oz);
+            xmax = std::max(xmax, box.m_XMax + ox);
+            ymax = std::max(ymax, box.m_YMax + oy);
+            zmax = std::max(zmax, box.m_ZMax + oz);
+        }
+        const ListEntry* e = list.getListEntry(name);
+        const MemoryLocation here = e && e->hasRamCache() ? ML_RAM : ML_HDD;
+        const QSet<int> views = e ? e->getEnabledViewsIds() : QSet<int>();
+        const bool first = names.size() == 1;
+        if (first)
+            location = here;
+        else if (location != here)
+            location = ML_UNDEFINED;
+        for (int view = 1; view <= 4; ++view) {
+            const CloudViewState state = views.contains(view) ? CVS_ON : CVS_OFF;
+            if (first)
+                states[view] = state;
+            else if (states[view] != state)
+                states[view] = CVS_UNDEFINED;
+        }
+    }
+    if (total == 0)
+        return;
+    m_cloudInspector->setCloudNames(names);
+    m_cloudInspector->setLocation(location);
+    m_cloudInspector->setTotalPointsCount(total);
+    m_cloudInspector->setBBoxValues(xmin, xmax, ymin, ymax, zmin, zmax);
+    m_cloudInspector->setViewsStates(states);
+    if (showAndActivateWidget)
+        m_cloudInspector->ShowAndActivate();
+    else if (m_cloudInspector->IsPropertyInspectorWidgetVisible())
+        m_cloudInspector->Show();
+}
+
+void ProjectManagerWidget::cloudInspectorValueChanged()
+{
+    const QList<QString> names = m_cloudInspector->getCloudNames();
+    const QMap<int, CloudViewState> states = m_cloudInspector->getViewsStates();
+    const QColor color = m_cloudInspector->getDedicatedColor();
+    for (const QString& name : names) {
+        for (auto it = states.begin(); it != states.end(); ++it) {
+            if (it.value() == CVS_UNDEFINED)
+                continue;
+            appstate.LASfiles.setViewEnabled(name, it.key(), it.value() == CVS_ON);
+            appstate.srvDownloads.setViewEnabled(name, it.key(), it.value() == CVS_ON);
+        }
+        if (color.isValid())
+            m_services.shell->setDedicatedColorToProvider(name, color);
+    }
+    m_view->viewport()->update();
+    m_services.views->updateModels();
+    m_services.shell->redrawViews(false);
+    m_services.views->requestFullRenderAllViews(true);
+}
+
+void ProjectManagerWidget::colorClassesUpdate(int paletteEntries)
+{
+    m_cloudInspector->setColorClassesCount(paletteEntries);
+}

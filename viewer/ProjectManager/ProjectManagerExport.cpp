@@ -1,0 +1,299 @@
+// Exports through the converter program Cindrel, histogram requests to the histogram
+// program Olvenmark, and the extended properties of clouds. Both programs are started by
+// full path from the application directory.
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "ProjectManager/CloudExportJob.h"
+#include "ProjectManager/Dialogs/CloudExportDialog.h"
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+
+#include "PointsConversion/SupportedFormats.h"
+#include "PointsInternal/cacheTools.h"
+
+#include "Common/INotifier.h"
+#include "Settings/ViewerState.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace {
+
+QDomElement textElement(QDomDocument& doc, const QString& name, const QString& text)
+{
+    QDomElement e = doc.createElement(name);
+    e.appendChild(doc.createTextNode(text));
+    return e;
+}
+
+QString programPath(const QString& name)
+{
+    return appstate.getApplicationDirPath() + "/" + name;
+}
+
+bool isStartable(const QString& program)
+{
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+// ---- export ----
+
+QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<short>& inputClasses, const QStringList& inputList,
+                                                      const QString& output, int inputEpsg, int outputEpsg,
+                                                      const QString& fileNamesExtension)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement("root");
+    doc.appendChild(root);
+    QDomElement outputElement = textElement(doc, "output", output);
+    root.appendChild(outputElement);
+    if (output.contains('*'))
+        root.appendChild(textElement(doc, "files_name_extension", fileNamesExtension));
+    QDomElement inputs = doc.createElement("inputs");
+    root.appendChild(inputs);
+    for (const QString& path : inputList) {
+        QDomElement input = doc.createElement("input");
+        input.setAttribute("file", path);
+        inputs.appendChild(input);
+    }
+    root.appendChild(outputElement); // moves it behind the inputs
+    qDebug() << "!!!!!!!!!!! input epsg = " << inputEpsg;
+    qDebug() << "!!!!!!!!!!! output epsg = " << outputEpsg;
+    root.appendChild(textElement(doc, "input_epsg", QString::number(inputEpsg)));
+    root.appendChild(textElement(doc, "output_epsg", QString::number(outputEpsg)));
+    QDomElement options = doc.createElement("options");
+    root.appendChild(options);
+    for (short id : inputClasses) {
+        QDomElement c = doc.createElement("class");
+        c.setAttribute("number", id);
+        options.appendChild(c);
+    }
+    // UTF-8, which is what the converter's XML reader assumes of a file without declaration.
+    return doc.toByteArray(1);
+}
+
+int ProjectManagerWidget::exportsRunning() const
+{
+    return int(m_exports.size());
+}
+
+void ProjectManagerWidget::convertClouds()
+{
+    QStringList inputs;
+    for (const QModelIndex& index : getSelectedRows()) {
+        node* n = m_model->getItem(index);
+        const Group g = parentGroupOf(n);
+        if (g == Group::Clouds || g == Group::Downloads)
+            inputs << n->data(velkorEntry::pureNameCol).toString();
+    }
+    if (inputs.isEmpty()) {
+        emit pmMessage(tr("No point clouds to convert"));
+        return;
+    }
+    const int inputEpsg = appstate.coordInfo.GetActiveEPSGCode();
+    CloudExportDialog options(this, inputEpsg != 0, inputs.size() > 1);
+    if (!m_services.dialogs->execCloudExport(options))
+        return;
+    const int targetEpsg = options.getTargetEpsg();
+    const bool merge = options.writeToOneFile();
+
+    const QString filter = VtFormats.GetFilterString(etLAS, true) + VtFormats.GetFilterString(etTXT, true)
+        + tr("All files (*.*)");
+    tmpFilter = "las";
+    const std::optional<QString> chosen = m_services.dialogs->getExportDestination(this, !merge, filter, tmpFilter);
+    if (!chosen || chosen->isEmpty())
+        return;
+    QString output = *chosen;
+    if (!merge)
+        output += "/*";
+    if (!output.endsWith("." + tmpFilter))
+        output += "." + tmpFilter;
+
+    auto* job = new CloudExportJob(int(inputs.size()), this);
+    QString error;
+    if (!job->writeProjectFile(appstate.getUserHomeDirPath(),
+                               conversionProjectXml(options.getInClasses(), inputs, output, inputEpsg, targetEpsg,
+                                                    options.getFilesNameExtension()),
+                               error)) {
+        delete job;
+        qDebug() << "ProjectManagerWidget::convertClouds() can't create conversion project file:" << error;
+        warningBox(tr("Vexal Viewer"), tr("Cannot create Cindrel project file %1").arg(error));
+        return;
+    }
+    const QString program = programPath("Cindrel");
+    qDebug() << "ProjectManagerWidget::convertClouds(): program:" << program;
+    if (!isStartable(program)) {
+        delete job;
+        warningBox(tr("Vexal Viewer"), tr("Cannot find Cindrel") + ": " + program);
+        return;
+    }
+    m_exports << job;
+    connect(job, &CloudExportJob::finished, this,
+            [this, job](int exitCode, bool crashed) { onExportFinished(job, exitCode, crashed); });
+    connect(job, &CloudExportJob::failedToStart, this,
+            [this, job](const QString& reason) { onExportFailedToStart(job, reason); });
+    job->start(program);
+}
+
+void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, bool crashed)
+{
+    m_exports.removeOne(job);
+    const int count = job->cloudCount();
+    job->deleteLater();
+    if (crashed) {
+        emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
+        warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("Cindrel crashed"));
+    } else if (exitCode != 0) {
+        emit pmMessage(tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode));
+        statusInfo(tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode),
+                   mlError);
+    } else {
+        emit pmMessage(tr("Export of %1 file(s) finished").arg(count));
+    }
+}
+
+void ProjectManagerWidget::onExportFailedToStart(CloudExportJob* job, const QString& error)
+{
+    m_exports.removeOne(job);
+    const int count = job->cloudCount();
+    job->deleteLater();
+    emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
+    warningBox(tr("Vexal Viewer"), tr("Cannot start Cindrel") + ": " + error);
+}
+
+// ---- histograms ----
+
+QString ProjectManagerWidget::histogramFileOf(const QString& sourcePath)
+{
+    const QString h = cacheTools::getEncryptedFileName(sourcePath);
+    return appstate.getCacheDir() + "/" + h.left(4) + "/" + h + ".hist";
+}
+
+void ProjectManagerWidget::generateHistograms()
+{
+    qDebug() << "Local settings " << QLocale::system().language();
+    QStringList files;
+    for (const QModelIndex& index : getSelectedRows()) {
+        node* n = m_model->getItem(index);
+        const Group g = parentGroupOf(n);
+        if (g == Group::Clouds || g == Group::Rasters)
+            files << n->data(velkorEntry::pureNameCol).toString();
+    }
+    if (files.isEmpty())
+        return;
+
+    QDomDocument doc("Olvenmark");
+    QDomElement root = doc.createElement("Olvenmark");
+    doc.appendChild(root);
+    const double ox = appstate.coordInfo.GetOriginX(), oy = appstate.coordInfo.GetOriginY(), oz = appstate.coordInfo.GetOriginZ();
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    for (const QString& path : files) {
+        const QString result = histogramFileOf(path);
+        QDir().mkpath(QFileInfo(result).path());
+        QDomElement file = doc.createElement("File");
+        root.appendChild(file);
+        file.appendChild(textElement(doc, "FilePath", path));
+        file.appendChild(textElement(doc, "OutputFile", result));
+        // Only a known extent is written: the program takes an ASCII cloud's from its points
+        // when the request has none (rasters are not in the cloud list).
+        SDoubleBBox box;
+        if (appstate.LASfiles.GetBBox(box, path)) {
+            file.appendChild(textElement(doc, "MinX", number(box.m_XMin + ox)));
+            file.appendChild(textElement(doc, "MaxX", number(box.m_XMax + ox)));
+            file.appendChild(textElement(doc, "MinY", number(box.m_YMin + oy)));
+            file.appendChild(textElement(doc, "MaxY", number(box.m_YMax + oy)));
+            file.appendChild(textElement(doc, "MinZ", number(box.m_ZMin + oz)));
+            file.appendChild(textElement(doc, "MaxZ", number(box.m_ZMax + oz)));
+        }
+    }
+    qDebug() << "app path " << appstate.getApplicationDirPath();
+
+    // Written whole and renamed into place, so the program never reads half a request.
+    const QString requestFile = appstate.getUserHomeDirPath() + "/Olvenmark" + QString::number(requestId) + ".xml";
+    QSaveFile out(requestFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !out.commit()) {
+        warningBox(tr("Vexal Viewer"), tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
+        return;
+    }
+    qDebug().noquote() << doc.toString(1);
+    ++requestId;
+    startHistogramProgram(requestFile);
+}
+
+void ProjectManagerWidget::startHistogramProgram(const QString& requestFile)
+{
+    const QString program = programPath("Olvenmark");
+    if (!isStartable(program)) {
+        warningBox(tr("Vexal Viewer"), tr("The histogram program is missing: %1").arg(program));
+        return;
+    }
+    if (histCreatorProcess) {
+        // One program at a time: this request starts it again when the running one ends (a
+        // result that exists already is left as it is).
+        pendingHistogramRequest = requestFile;
+        return;
+    }
+    auto* process = new QProcess(this);
+    histCreatorProcess = process;
+    connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            warningBox(tr("Vexal Viewer"),
+                       tr("Cannot start the histogram program %1: %2").arg(program, process->errorString()));
+            process->deleteLater();
+            pendingHistogramRequest.clear();
+        }
+    });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        process->deleteLater();
+        histCreatorProcess = nullptr;
+        if (status == QProcess::CrashExit)
+            warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("the histogram program crashed"));
+        else if (exitCode != 0)
+            statusInfo(tr("The histogram program ended with exit code %1").arg(exitCode), mlError);
+        const QString next = std::exchange(pendingHistogramRequest, QString());
+        if (!next.isEmpty())
+            startHistogramProgram(next);
+    });
+    qDebug() << "arg " << requestFile;
+    process->start(program, {requestFile});
+    qDebug() << "Process state " << process->state();
+}
+
+void ProjectManagerWidget::extendedPropertiesLAS()
+{
+    appstate.LASfiles.SetLongOperation(true);
+    const QModelIndexList rows = getSelectedRows();
+    const double ox = appstate.coordInfo.GetOriginX(), oy = appstate.coordInfo.GetOriginY(), oz = appstate.coordInfo.GetOriginZ();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        node* n = m_model->getItem(*it);
+        if (parentGroupOf(n) != Group::Clouds || isBusyCloud(n))
+            continue;
+        if (n->childNumber() < 0)
+            break;
+        SCloudProperties cloud;
+        cloud.fileName = n->data(velkorEntry::pureNameCol).toString();
+        cloud.histogramFile = histogramFileOf(cloud.fileName);
+        SDoubleBBox box;
+        if (appstate.LASfiles.GetBBox(box, cloud.fileName)) {
+            cloud.hasExtent = true;
+            cloud.maxX = box.m_XMax + ox;
+            cloud.maxY = box.m_YMax + oy;
+            cloud.maxZ = box.m_ZMax + oz;
+            cloud.minX = box.m_XMin + ox;
+            cloud.minY = box.m_YMin + oy;
+            cloud.minZ = box.m_ZMin + oz;
+            cloud.points = appstate.LASfiles.GetPointsNumber(cloud.fileName);
+        }
+        if (!m_services.dialogs->showCloudProperties(this, cloud))
+            break;
+    }
+    appstate.LASfiles.SetLongOperation(false);
+}

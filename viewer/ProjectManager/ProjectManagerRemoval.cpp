@@ -1,0 +1,416 @@
+// The panel's operations on the selection and the tree as a whole: removal, visibility,
+// boxes and zoom, the empty-project check and clearing the tree; and the cloud removals.
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/Tree/MissionGroupNode.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+
+#include "Common/IViewManager.h"
+#include "Common/ScopedInfo.h"
+#include "Common/StringUtils.h"
+#include "Settings/ProjectSections.h"
+#include "Settings/ViewerState.h"
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Model-index order: by row, then column, then node.
+QModelIndexList sorted(QModelIndexList rows)
+{
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+void ProjectManagerWidget::stopConversion(const QString& fileName)
+{
+    // The queue's job holds its own copy of what it converts, so the entry may go once the
+    // job is told to stop; for "all" the queue waits for every running job.
+    if (m_services.conversions)
+        m_services.conversions->stopConversion(fileName);
+    emit deletedLas(fileName);
+}
+
+void ProjectManagerWidget::removeCloudRow(QModelIndex index)
+{
+    node* n = m_model->getItem(index);
+    stopConversion(n->data(velkorEntry::pureNameCol).toString());
+    m_model->removeChild(index);
+}
+
+void ProjectManagerWidget::removeAllChildren(Group g)
+{
+    node* group = groupNode(g);
+    for (int i = group->childCount() - 1; i >= 0; --i) {
+        QModelIndex index = m_model->index(i, 0, group);
+        m_model->removeChild(index);
+    }
+}
+
+void ProjectManagerWidget::markEmptyCloudsFirst()
+{
+    if (m_model->lasEntries->childCount() == 0)
+        isFirstLas = true;
+}
+
+void ProjectManagerWidget::removeSelectedItems()
+{
+    // Pass 1: a selected group row removes all of its items, and nothing else happens.
+    const QModelIndexList rows = sorted(getSelectedRows());
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        switch (groupOf(m_model->getItem(*it))) {
+        case Group::Clouds:
+            removeLAS_All();
+            m_services.shell->redrawViews(false);
+            m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
+            checkGo();
+            markEmptyCloudsFirst();
+            return;
+        case Group::Downloads:
+            removeServerDownloads_All();
+            m_services.shell->redrawViews(false);
+            m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
+            checkGo();
+            return;
+        case Group::Wms:
+            removeWMS_All();
+            m_services.shell->redrawViews(false);
+            checkGo();
+            return;
+        case Group::Connections:
+            removeVexalServerConnections_All();
+            m_services.shell->redrawViews(false);
+            checkGo();
+            return;
+        default:
+            break;
+        }
+    }
+
+    // Pass 2: the items, from the last to the first, so that the rows not yet visited keep
+    // their indexes.
+    bool missionRemoved = false;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        QModelIndex index = *it;
+        if (!index.isValid())
+            continue;
+        node* item = m_model->getItem(index);
+        const Group parent = parentGroupOf(item);
+        const Group self = groupOf(item);
+        if (parent == Group::Clouds) {
+            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
+            if (m_services.shell->hasUncommittedEdits(fileName)) {
+                if (!m_services.dialogs->question(
+                        this, tr("Warning"),
+                        "'" + fileName + "'" + tr(" has been modified. Do you want to remove it without update?")))
+                    continue;
+                m_services.shell->discardEdits(fileName);
+            }
+            stopConversion(fileName);
+            showEmptyPropertyInspector();
+            statusInfo(tr("Point cloud removed"), mlInfo);
+        }
+        if (parent == Group::Downloads) {
+            emit abortServerDownload();
+            m_model->removeChild(index);
+            m_services.shell->redrawViews(false);
+            checkGo();
+            return;
+        }
+        if (parent == Group::Models) {
+            m_model->removeChild(index);
+            return;
+        }
+        if (parent == Group::Rasters)
+            emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
+        if (parent == Group::Mission || self == Group::Mission) {
+            node* missions = m_model->missions;
+            if (!missionRemoved && missions->childCount() > 0) {
+                missions->child(0)->setData(node::visCol, false);
+                QModelIndex mission = m_model->index(0, 0, missions);
+                m_model->removeChild(mission);
+                missionRemoved = true;
+            }
+            continue;
+        }
+        if (self == Group::Rasters) {
+            removeIMG_All();
+            m_services.shell->redrawViews(false);
+            checkGo();
+            return;
+        }
+        m_model->removeChild(index);
+        markEmptyCloudsFirst();
+        if (parent == Group::Clouds) {
+            m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
+            calculateSelectedPointClouds();
+        }
+    }
+    m_services.shell->redrawViews(false);
+    markEmptyCloudsFirst();
+    checkGo();
+}
+
+void ProjectManagerWidget::setDisplayOn()
+{
+    for (const QModelIndex& index : getSelectedRows())
+        m_model->getItem(index)->setData(node::visCol, true);
+}
+
+void ProjectManagerWidget::setDisplayOff()
+{
+    for (const QModelIndex& index : getSelectedRows())
+        m_model->getItem(index)->setData(node::visCol, false);
+}
+
+SDoubleBBox ProjectManagerWidget::calculateBoundBox(const QModelIndexList& rows) const
+{
+    SDoubleBBox result;
+    result.m_XMin = result.m_YMin = result.m_ZMin = 0;
+    result.m_XMax = result.m_YMax = result.m_ZMax = 0;
+    if (rows.isEmpty())
+        return result;
+    // Seeded by the first row's box whatever its visibility; a node that writes none leaves
+    // a neutral (empty) start.
+    constexpr double kMax = std::numeric_limits<double>::max();
+    SDoubleBBox box;
+    box.m_XMin = box.m_YMin = box.m_ZMin = kMax;
+    box.m_XMax = box.m_YMax = box.m_ZMax = -kMax;
+    m_model->getItem(rows.first())->getBoundingBox(box);
+    for (const QModelIndex& index : rows) {
+        node* n = m_model->getItem(index);
+        SDoubleBBox b;
+        if (!n->data(node::visCol).toBool() || !n->getBoundingBox(b))
+            continue;
+        box.m_XMin = std::min(box.m_XMin, b.m_XMin);
+        box.m_YMin = std::min(box.m_YMin, b.m_YMin);
+        box.m_ZMin = std::min(box.m_ZMin, b.m_ZMin);
+        box.m_XMax = std::max(box.m_XMax, b.m_XMax);
+        box.m_YMax = std::max(box.m_YMax, b.m_YMax);
+        box.m_ZMax = std::max(box.m_ZMax, b.m_ZMax);
+    }
+    if (box.m_XMin > box.m_XMax || box.m_YMin > box.m_YMax || box.m_ZMin > box.m_ZMax)
+        return result; // nothing had a box
+    return box;
+}
+
+SDoubleBBox ProjectManagerWidget::getSelectedBBox() const
+{
+    return calculateBoundBox(getSelectedRows());
+}
+
+void ProjectManagerWidget::zoomToBB(const SDoubleBBox& BB)
+{
+    if (BB.m_XMax == 0 && BB.m_YMax == 0 && BB.m_ZMax == 0)
+        return;
+    // The tool asks for the selection's box again once the user has picked a view.
+    m_services.shell->startChooseViewport();
+}
+
+bool ProjectManagerWidget::hasAnyData() const
+{
+    return appstate.LASfiles.count() > 0 || appstate.IMGfiles.count() > 0 || appstate.srvDownloads.count() > 0
+        || (appstate.QSCons && appstate.QSCons->count() > 0) || appstate.WMSsources.count() > 0
+        || (appstate.mis && !appstate.mis->missionFileName().isEmpty());
+}
+
+void ProjectManagerWidget::checkGo()
+{
+    if (!hasAnyData())
+        appstate.coordInfo.Reset();
+}
+
+void ProjectManagerWidget::clearTree()
+{
+    ScopedInfo trace("ProjectManagerWidget::clearTree", 4);
+    // Every conversion stops, and the queue waits for the running ones, before the entries go.
+    if (m_model->lasEntries->childCount() > 0)
+        stopConversion("all");
+    for (Group g : {Group::Clouds, Group::Downloads}) {
+        removeAllChildren(g);
+        groupNode(g)->setData(node::visCol, false);
+    }
+    isFirstLas = true;
+    for (Group g : {Group::Rasters, Group::Wms, Group::Connections}) {
+        removeAllChildren(g);
+        groupNode(g)->setData(node::visCol, false);
+    }
+    m_services.shell->closeMissionWindows();
+    m_services.shell->setTrajectoryControlsEnabled(false);
+    m_services.shell->redrawViews(false);
+    propertiesLAS(false);
+}
+
+void ProjectManagerWidget::exitingPM()
+{
+    emit deletedLas("all");
+    emit deletedIMG("all");
+}
+
+// ---- remove all of a group ----
+
+void ProjectManagerWidget::removeLAS_All()
+{
+    if (m_model->lasEntries->childCount() == 0)
+        return;
+    const bool edited = m_services.shell->hasUncommittedEdits(QString());
+    const bool yes = edited
+        ? m_services.dialogs->question(
+              this, tr("Warning"), tr("Point clouds has been modified. Do you want to delete all point clouds without update?"))
+        : m_services.dialogs->question(this, QString(), tr("Delete all point clouds?"));
+    if (!yes)
+        return;
+    // Every conversion is stopped and waited for before the first entry goes.
+    if (m_services.conversions)
+        m_services.conversions->stopConversion("all");
+    node* group = m_model->lasEntries;
+    for (int i = group->childCount() - 1; i >= 0; --i) {
+        const QString name = group->child(i)->data(velkorEntry::pureNameCol).toString();
+        if (m_services.shell->hasUncommittedEdits(name))
+            m_services.shell->discardEdits(name);
+        QModelIndex index = m_model->index(i, 0, group);
+        m_model->removeChild(index);
+    }
+    statusInfo(tr("Point cloud(s) removed"), mlInfo);
+    emit deletedLas("all");
+}
+
+void ProjectManagerWidget::removeIMG_All()
+{
+    if (m_model->ImgEntries->childCount() == 0
+        || !m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all raster data?")))
+        return;
+    removeAllChildren(Group::Rasters);
+    checkGo();
+    emit deletedIMG("all");
+}
+
+void ProjectManagerWidget::removeWMS_All()
+{
+    if (groupNode(Group::Wms)->childCount() == 0
+        || !m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all WMS?")))
+        return;
+    removeAllChildren(Group::Wms);
+    checkGo();
+}
+
+void ProjectManagerWidget::removeServerDownloads_All()
+{
+    if (m_model->dwnEntries->childCount() == 0
+        || !m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?")))
+        return;
+    removeAllChildren(Group::Downloads);
+    statusInfo(tr("Point cloud(s) removed"), mlInfo);
+    emit abortServerDownload();
+}
+
+void ProjectManagerWidget::removeVexalServerConnections_All()
+{
+    if (groupNode(Group::Connections)->childCount() == 0
+        || !m_services.dialogs->question(this, QString(), tr("Delete all server connections?")))
+        return;
+    removeAllChildren(Group::Connections);
+    statusInfo(tr("Server connection(s) removed"), mlInfo);
+    m_services.views->forceRenderingEngineRepaint();
+}
+
+// ---- clouds ----
+
+void ProjectManagerWidget::deleteCloud(const QString& cloudName)
+{
+    node* group = m_model->lasEntries;
+    for (int i = 0; i < group->childCount(); ++i) {
+        if (group->child(i)->data(velkorEntry::pureNameCol).toString() != cloudName)
+            continue;
+        removeCloudRow(m_model->index(i, node::visCol, group));
+        return;
+    }
+}
+
+void ProjectManagerWidget::removeSelectedClouds(QModelIndexList& list)
+{
+    std::sort(list.begin(), list.end());
+    for (auto it = list.crbegin(); it != list.crend(); ++it)
+        if (parentGroupOf(m_model->getItem(*it)) == Group::Clouds)
+            removeCloudRow(*it);
+}
+
+void ProjectManagerWidget::removeSelectedClouds()
+{
+    QModelIndexList rows = getSelectedRows();
+    removeSelectedClouds(rows);
+}
+
+void ProjectManagerWidget::setVisibleLAS()
+{
+    m_model->lasEntries->setData(node::visCol, true);
+}
+
+void ProjectManagerWidget::setHiddenLAS()
+{
+    m_model->lasEntries->setData(node::visCol, false);
+}
+
+void ProjectManagerWidget::moveCloud(bool toRam)
+{
+    for (const QModelIndex& index : getSelectedRows()) {
+        node* n = m_model->getItem(index);
+        if (parentGroupOf(n) != Group::Clouds)
+            continue;
+        if (ListEntry* e = appstate.LASfiles.getListEntry(n->data(velkorEntry::pureNameCol).toString()))
+            e->setLocation(toRam);
+    }
+    propertiesLAS(false);
+}
+
+void ProjectManagerWidget::cloudsLocationChanged()
+{
+    propertiesLAS(false);
+    m_view->viewport()->update();
+}
+
+void ProjectManagerWidget::setCloudChanged(const QString& fileName, bool changed)
+{
+    appstate.LASfiles.setChanged(fileName, changed);
+    m_view->viewport()->update();
+}
+
+QPair<int, int> ProjectManagerWidget::getLoadedClouds() const
+{
+    return m_model->lasEntries->getFullyLoaded();
+}
+
+void ProjectManagerWidget::calculateSelectedPointClouds()
+{
+    QStringList names;
+    for (const QModelIndex& index : getSelectedRows()) {
+        node* n = m_model->getItem(index);
+        if (parentGroupOf(n) != Group::Clouds)
+            continue;
+        if (isBusyCloud(n)) {
+            emit pmMessage(tr("Wait until conversion ends"));
+            return;
+        }
+        names << n->data(velkorEntry::pureNameCol).toString();
+    }
+    quint64 sum = 0;
+    for (const QString& name : names)
+        if (const ListEntry* e = appstate.LASfiles.getListEntry(name))
+            sum += e->GetPointsNumber();
+    if (sum == 0)
+        emit pmMessage(tr("No clouds selected"));
+    else
+        emit pmMessage(tr("Sum of points in selected clouds:") + StringUtils::IntToMilions(qint64(sum)));
+}

@@ -1,0 +1,201 @@
+#pragma once
+// The "Project Manager" dock: the project tree in a tree view, and the place from which the
+// user adds, removes, shows, hides, inspects and exports the project's items. It dispatches
+// the nodes' context-menu entries, hands the selection to the property inspectors, loads
+// clouds through the conversion queue, exports them through the converter program Cindrel
+// and requests histograms from the histogram program Olvenmark, both started by full path
+// from the application directory. Groups are recognised by node identity, never by text.
+// The window, views, dialogs and messages are reached through the services handed over at
+// construction. GUI thread only.
+#include "Common/BaseClass.h"
+#include "ProjectManager/MemoryLoadWatch.h"
+#include "ProjectManager/Tree/IProjectTreeHost.h"
+
+#include <QDockWidget>
+#include <QItemSelection>
+#include <QModelIndexList>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class CacheManagerDialog;
+class CloudConvertManager;
+class CloudExportJob;
+class CloudInspector;
+class INotifier;
+class IProjectPanelDialogs;
+class IProjectPanelShell;
+class IPropertyInspectorHost;
+class IViewManager;
+class ListEntries;
+class QProcess;
+class QTreeView;
+class VexalServerConnectionInfos;
+class node;
+class treeModel;
+
+// What the panel works with. Every pointer but `conversions` and `connections` must be set.
+struct ProjectPanelServices {
+    IProjectPanelShell* shell = nullptr;
+    INotifier* notifier = nullptr;
+    IViewManager* views = nullptr;
+    IPropertyInspectorHost* inspectorHost = nullptr;
+    IProjectPanelDialogs* dialogs = nullptr;
+    CloudConvertManager* conversions = nullptr;         // none: nothing to stop or refresh
+    VexalServerConnectionInfos* connections = nullptr;  // none: the group stays empty
+};
+
+class ProjectManagerWidget : public QDockWidget, public IProjectTreeHost {
+    Q_OBJECT
+public:
+    // Throws std::logic_error when a required service is missing.
+    ProjectManagerWidget(const ProjectPanelServices& services, QWidget* parent = nullptr);
+    ~ProjectManagerWidget() override;
+
+    treeModel* model() const { return m_model; }
+    QTreeView* projectView() const { return m_view; }
+    CloudInspector& cloudInspector() { return *m_cloudInspector; }
+    // The memory-load percentage source (the machine's by default; tests replace it).
+    MemoryLoadWatch& memoryWatch() { return m_memoryWatch; }
+    bool isFirstCloud() const { return isFirstLas; }
+
+    // IProjectTreeHost
+    void showEmptyPropertyInspector() override;
+    void refreshCloudProperties() override;
+    void missionRemoved() override;
+
+    QModelIndexList getSelectedRows() const;
+    // Runs the action of a context-menu entry's text on `item`, as a chosen entry does.
+    void dispatchMenuEntry(node* item, const QString& text);
+    static QString getSuffixFromFilter(const QString& filter);
+
+    // Selection, removal, visibility and zoom.
+    void removeSelectedItems();
+    SDoubleBBox calculateBoundBox(const QModelIndexList& rows) const;
+    SDoubleBBox getSelectedBBox() const;
+    bool hasAnyData() const;
+    void showProperitiesDialog(node* item);
+    void showExtendedProperitiesDialog(node* item);
+    void addChild(node* item);
+    void selectRow(const QModelIndex& index, bool value);
+
+    // Point clouds.
+    static bool canCloudLoad(const QString& fileName);
+    // QMessageBox::No when the user chose to stop, else QMessageBox::NoButton.
+    int addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
+                   bool rememberLastDir = true);
+    void setCloudChanged(const QString& fileName, bool changed);
+    QPair<int, int> getLoadedClouds() const;
+    void calculateSelectedPointClouds();
+    void cloudsLocationChanged();
+
+    // Export and histograms.
+    // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
+    // a suffix for one file per input.
+    static QByteArray conversionProjectXml(const QSet<short>& inputClasses, const QStringList& inputList,
+                                           const QString& output, int inputEpsg, int outputEpsg,
+                                           const QString& fileNamesExtension = QString());
+    int exportsRunning() const;
+    void generateHistograms();
+    int nextHistogramRequestId() const { return requestId; }
+
+signals:
+    void deletedLas(QString fileName);
+    void deletedIMG(QString fileName);
+    void markerAdded();
+    void setElevationRanges(double min, double range);
+    void setIntensivityRanges(double min, double range);
+    void pmMessage(QString text);
+    void startServerDownload();
+    void abortServerDownload();
+
+public slots:
+    void on_selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void exitingPM();
+    void zoomToBB(const SDoubleBBox& BB);
+    void clearTree();
+    void checkGo();
+    void selectAll(node* parent);
+    void unselectAll(node* parent);
+    void invertSelection(node* parent);
+    void setDisplayOn();
+    void setDisplayOff();
+
+    void onCheckMemory();
+    void emitElevationRanges();
+    void emitIntensivityRanges();
+    void convertClouds();
+    void removeSelectedClouds(QModelIndexList& list);
+    void removeSelectedClouds();
+    void moveCloud(bool toRam);
+    void openCacheManager();
+    void propertiesLAS(bool showAndActivateWidget);
+    void extendedPropertiesLAS();
+    void setAsProjectFile(const QString& fileName);
+    void addLAS();
+    void addLAS(const QString& fileName, bool rememberLastDir = true);
+    void addLASConverted(const QString& filename);
+    void addCloudsFromCache(const QStringList& fileNames);
+    void setVisibleLAS();
+    void setHiddenLAS();
+    void changeLASProgress(const QString& percent, const QString& lasfile);
+    void removeLAS_All();
+    void removeIMG_All();
+    void removeWMS_All();
+    void removeServerDownloads_All();
+    void removeVexalServerConnections_All();
+    void deleteCloud(const QString& cloudName);
+    void colorClassesUpdate(int paletteEntries);
+
+private slots:
+    void on_addButton_clicked();
+    void on_contextMenu(const QPoint& pos);
+    void cloudInspectorValueChanged();
+    void onFilterSelected(const QString& tFilter);
+
+private:
+    enum class Group { None, Clouds, Downloads, Rasters, Wms, Connections, Mission, Models };
+    // Which group node `n` is (None for every other node).
+    Group groupOf(const node* n) const;
+    Group parentGroupOf(const node* n) const;
+    // A file node of the Point Clouds or Server downloads group still waiting or converting.
+    bool isBusyCloud(node* n) const;
+    node* groupNode(Group g) const;
+    // The clouds' list entry of that path, else the server downloads'.
+    ListEntries& listOf(Group g) const;
+
+    void connectContextMenu(bool on);
+    void statusInfo(const QString& text, MessageLevel level);
+    void warningBox(const QString& text, const QString& informative);
+    void saveEdition(const QModelIndexList& rows);
+    void infoUnderProperties();
+    // Removes every child of the group from the last to the first (no question).
+    void removeAllChildren(Group g);
+    // Removes one cloud row: its conversion stops before its entry goes.
+    void removeCloudRow(QModelIndex index);
+    void stopConversion(const QString& fileName);
+    void markEmptyCloudsFirst();
+    bool prepareConvertXml(const QString& path, const QSet<short>& inputClasses, const QStringList& inputList,
+                           const QString& output, int outputEpsg, const QString& fileNamesExtension);
+    void onExportFinished(CloudExportJob* job, int exitCode, bool crashed);
+    void onExportFailedToStart(CloudExportJob* job, const QString& error);
+    void startHistogramProgram(const QString& requestFile);
+    static QString histogramFileOf(const QString& sourcePath);
+
+    ProjectPanelServices m_services;
+    treeModel* m_model = nullptr;
+    QTreeView* m_view = nullptr;
+    std::unique_ptr<CloudInspector> m_cloudInspector;
+    std::unique_ptr<CacheManagerDialog> m_cacheManagerDialog;
+    MemoryLoadWatch m_memoryWatch;
+    bool isFirstLas = true;
+    QString tmpFilter;
+    QPointer<QProcess> histCreatorProcess;
+    QString pendingHistogramRequest; // written while the program ran: started when it ends
+    int requestId = 0;
+    QSet<QString> projectFilesToLoad;
+    QList<CloudExportJob*> m_exports;
+};

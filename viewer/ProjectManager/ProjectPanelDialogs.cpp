@@ -1,0 +1,86 @@
+#include "ProjectManager/ProjectPanelDialogs.h"
+
+#include "ProjectManager/Dialogs/CloudExportDialog.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "PointsConversion/Dialogs/FileDialogWithPreview.h"
+#include "PointsInternal/Dialogs/CacheManagerDialog.h"
+
+#include "Common/StringUtils.h"
+
+#include <QMessageBox>
+
+QStringList ProjectPanelDialogs::getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                                  const QString& directory)
+{
+    FileDialogWithPreview dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle(title);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(directory);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+bool ProjectPanelDialogs::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+IProjectPanelDialogs::ReadErrorAnswer ProjectPanelDialogs::readError(QWidget* parent, const QString& text,
+                                                                     bool moreFiles)
+{
+    QMessageBox box(parent);
+    box.setText(text);
+    if (!moreFiles) {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return ReadErrorAnswer::Yes;
+    }
+    box.setInformativeText(QObject::tr("Do you want to proceed with next file(s) ?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::YesToAll: return ReadErrorAnswer::YesToAll;
+    case QMessageBox::Yes: return ReadErrorAnswer::Yes;
+    default: return ReadErrorAnswer::No;
+    }
+}
+
+bool ProjectPanelDialogs::execCloudExport(CloudExportDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> ProjectPanelDialogs::getExportDestination(QWidget* parent, bool directory,
+                                                                 const QString& filter, QString& suffix)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (directory)
+        dialog.setFileMode(QFileDialog::Directory);
+    dialog.setNameFilter(filter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&suffix](const QString& f) { suffix = ProjectManagerWidget::getSuffixFromFilter(f); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void ProjectPanelDialogs::execCacheManager(CacheManagerDialog& dialog)
+{
+    dialog.exec();
+}
+
+bool ProjectPanelDialogs::showCloudProperties(QWidget* parent, const SCloudProperties& cloud)
+{
+    QString text = cloud.fileName + "\n" + QObject::tr("Points: ") + StringUtils::IntToMilions(qint64(cloud.points));
+    if (cloud.hasExtent)
+        text += "\n"
+            + QObject::tr("X: %1 - %2\nY: %3 - %4\nZ: %5 - %6")
+                  .arg(StringUtils::DoubleToMilions(cloud.minX, 3), StringUtils::DoubleToMilions(cloud.maxX, 3),
+                       StringUtils::DoubleToMilions(cloud.minY, 3), StringUtils::DoubleToMilions(cloud.maxY, 3),
+                       StringUtils::DoubleToMilions(cloud.minZ, 3), StringUtils::DoubleToMilions(cloud.maxZ, 3));
+    QMessageBox::information(parent, QObject::tr("Point cloud properties"), text);
+    return true;
+}
