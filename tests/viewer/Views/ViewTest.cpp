@@ -4,6 +4,7 @@
 // feed stopped with the view.
 #include "FakePointsProvider.h"
 #include "RecordingRenderingEngine.h"
+#include "ViewTestSupport.h"
 #include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "RenderingEngine/ScanScene.h"
 #include "Views/View.h"
@@ -15,96 +16,11 @@
 
 namespace {
 
-class SceneContext : public ISceneContext {
-public:
-    CrossSectionShaderData crossSectionPlanes(int) const override { return {}; }
-    bool crossSectionsBoundingBox(int, SDoubleBBox&) const override { return false; }
-    bool sectionPlanesForRange(int, Planes&) const override { return false; }
-    int sectionSourceViewId() const override { return 0; }
-    int profileViewId() const override { return 0; }
-    SDoubleBBox profileBoxInProfileCoords() const override { return {}; }
-    SDoubleBBox profileBoxInGlobalCoords() const override { return {}; }
-    bool profileContainsPoint(const CVector3d&) const override { return false; }
-    CVector3d profileFromGlobal(const CVector3d& p) const override { return p; }
-    void drawWithProfile(RenderingEngine&, int, const VertexBufferPtr&, int) const override {}
-    bool isPageEnabledForView(int) const override { return false; }
-    double pagePointWidth(int) const override { return 0.5; }
-    double pageScale(int) const override { return 1.0; }
-    bool isHiResRenderingInProgress() const override { return false; }
-    bool rasterBoundingBox(SDoubleBBox&) const override { return false; }
-    bool modelBoundingBox(SDoubleBBox&) const override { return false; }
-    QVector<SDoubleBBox> serverExtents() const override { return {}; }
-    bool loadedCloudsBox(SDoubleBBox& box) const override
-    {
-        box = SDoubleBBox{0, 0, 0, 100, 100, 10};
-        return true;
-    }
-    void displayParamsChanged() override {}
-    QList<const ISceneView*> views() const override { return {}; }
-    const ISceneView* view(int) const override { return shown; }
-    int pointSizeSlider(int) const override { return 10; }
-    bool pointSizeAutomatic(int) const override { return false; }
-    int brightness(int) const override { return 50; }
-
-    const ISceneView* shown = nullptr; // the view whose clouds make the scene's box
-};
-
-class Portions : public RenderingPortionManager {
-public:
-    void processRenderingPortion(View& view, const RenderingPortionPtr& portion) override
-    {
-        drawn << qMakePair(portion->renderRequestId, portion->count);
-        view.drawPortion(*portion, *engine, true, true);
-    }
-    CVector3d getGlobalOrigin() const override { return CVector3d(1000, 2000, 0); }
-    qint64 getPointBudget(const View&) const override { return budget; }
-
-    RecordingRenderingEngine* engine = nullptr;
-    QList<QPair<int, int>> drawn;
-    qint64 budget = -1;
-};
-
-class Host : public IDisplayOptionsHost {
-public:
-    void requestFullRender(int, bool) override {}
-    void forceRenderingEngineRepaint() override {}
-    void attachModelProvider(int, const ModelProviderPtr&) override {}
-    void detachModelProvider(int, const QString&) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
-};
-
-class Profile : public IViewProfile {
-public:
-    bool isEnabled() const override { return viewId > 0; }
-    int getViewId() const override { return viewId; }
-    SDoubleBBox getBoundingBoxInGlobalCoords() const override { return SDoubleBBox{-1, -2, -3, 4, 5, 6}; }
-    int viewId = -1;
-};
-
-class ViewTest : public ::testing::Test {
+class ViewTest : public ::testing::Test, public ViewStage {
 protected:
-    ViewTest() : scene(sceneContext, SceneCapacities{1000, 1000, 1000, 1000})
-    {
-        portions.engine = &engine;
-    }
-
-    ViewPtr makeView(int id = 1)
-    {
-        auto camera = CameraPtr::create();
-        camera->setProjection(CAMERA_PROJECTION_ORTHO);
-        camera->zoomBoundingBox(SDoubleBBox{0, 0, 0, 100, 100, 10}, 400, 300);
-        return ViewPtr::create(Viewport(0, 0, 400, 300, id, 0), camera,
-                               ViewContext{scene, portions, host, profile, nullptr, 100});
-    }
+    ViewPtr makeView(int id = 1) { return ViewStage::makeView(Viewport(0, 0, 400, 300, id, 0)); }
 
     static FeedRequest lastRequest(const QSignalSpy& spy) { return spy.last().at(0).value<FeedRequest>(); }
-
-    SceneContext sceneContext;
-    ScanScene scene;
-    RecordingRenderingEngine engine;
-    Portions portions;
-    Host host;
-    Profile profile;
 };
 
 } // namespace
