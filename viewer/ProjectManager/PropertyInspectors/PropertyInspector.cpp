@@ -66,7 +66,7 @@ void PropertyInspector::setHost(IPropertyInspectorHost* host)
 PropertyInspectorWidget* PropertyInspector::GetPropertyInspectorWidget()
 {
     if (!g_host)
-        throw std::logic_error("PropertyInspector::GetPropertyInspectorWidget() - no property inspector host installed");
+        throw std::logic_error("PropertyInspector::GetPropertyInspectorWidget() - no property inspector host installed (PropertyInspector::setHost)");
     return g_host->propertyInspectorWidget();
 }
 

@@ -54,7 +54,7 @@ void node::setDialogFactory(INodeDialogFactory* factory)
 INodeDialogFactory& node::dialogFactory()
 {
     if (!g_dialogFactory)
-        throw std::logic_error("node::getDelegate - no node dialog factory installed");
+        throw std::logic_error("node::getDelegate - no node dialog factory installed (node::setDialogFactory)");
     return *g_dialogFactory;
 }
 

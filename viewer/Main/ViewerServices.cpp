@@ -1,0 +1,114 @@
+#include "Main/ViewerServices.h"
+
+#include "Common/BaseClass.h"
+#include "Common/CheckDiskSpace.h"
+#include "Common/GeometryStructs.h"
+#include "Common/Logging.h"
+#include "Common/StringUtils.h"
+#include "Common/TempFilePool.h"
+#include "GpuInfo/GraphicCardInfo.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsInternal/CubePointsProvider.h"
+#include "PointsInternal/PointsBuffer.h"
+#include "PointsInternal/PointsProvider.h"
+#include "PointsInternal/RAMPointsCache.h"
+#include "PointsInternal/cacheTools.h"
+#include "ProjectManager/PropertyInspectors/PropertyInspector.h"
+#include "ProjectManager/Tree/node.h"
+#include "RenderingEngine/DisplayCalc.h"
+#include "Settings/ListEntry.h"
+#include "Settings/ViewerState.h"
+#include "SettingsManager/DisplaySettings.h"
+#include "VelkorGeometry/CPlane.h"
+#include "VelkorGeometry/CVector3d.h"
+#include "Widgets/UserMessages.h"
+
+#include <QMetaType>
+
+ViewerServices::ViewerServices(const Seams& seams)
+    : m_seams(seams)
+    , m_pointsFactory(seams.viewFeeds)
+    , m_conversionQueue(seams.notifier, seams.conversionHost)
+{
+    TempFilePool::raiseOpenFilesLimit();
+    registerMetaTypes();
+    install();
+}
+
+ViewerServices::~ViewerServices()
+{
+    uninstall();
+}
+
+void ViewerServices::registerMetaTypes()
+{
+    qRegisterMetaType<MessageLevel>("MessageLevel");
+    qRegisterMetaType<DisplayMode>("DisplayMode");
+    qRegisterMetaType<TevStatus>("TevStatus");
+    qRegisterMetaType<colorEntries>("colorEntries");
+    qRegisterMetaType<SRGBA>("SRGBA");
+    qRegisterMetaType<SDoubleBBox>("SDoubleBBox");
+    qRegisterMetaType<CVector3d>("CVector3d");
+    qRegisterMetaType<CPlane>("CPlane");
+    qRegisterMetaType<QList<CPlane>>("QList<CPlane>");
+    qRegisterMetaType<PointsBufferPtr>("PointsBufferPtr");
+    qRegisterMetaType<PointsProviderPtr>("PointsProviderPtr");
+    qRegisterMetaType<RAMPointsCachePtr>("RAMPointsCachePtr");
+}
+
+void ViewerServices::install()
+{
+    setLogStateObserver([](const QString& fileName, bool on) {
+        appstate.logFileName = fileName;
+        appstate.useLog = on;
+    });
+    CheckDiskSpace::setThresholdSource([] { return appstate.lowDiskSpaceGB; });
+    cacheTools::setCacheRoot(appstate.getCacheDir());
+    CubePointsProvider::setRenderingCapacity(g_gpuInfo.GetRenderingCapacity());
+    DisplayCalc::installAsPointsColoring();
+
+    INotifier& notifier = m_seams.notifier;
+    StringUtils::setNotifier(&notifier);
+    UserMessages::install(&notifier);
+    g_gpuInfo.setNotifier(&notifier);
+    appstate.coordInfo.setNotifier(&notifier);
+    appstate.setNotifier(&notifier);
+    appstate.coordInfo.setShell(&m_seams.coordsysShell);
+
+    appstate.setWindowLayout(&m_seams.windowLayout);
+    appstate.setProjectLoadTarget(&m_seams.projectLoadTarget);
+    appstate.setViewManager(&m_seams.viewManager);
+    Settings::DisplaySettings::getInstance()->setViewManager(&m_seams.viewManager);
+
+    ListEntry::setFileFactory(&m_dataFiles);
+    CloudFile::setPointsFactory(&m_pointsFactory);
+    CloudFile::setConversionQueue(&m_conversionQueue);
+    node::setDialogFactory(&m_nodeDialogs);
+    PropertyInspector::setHost(&m_seams.propertyInspectorHost);
+}
+
+void ViewerServices::uninstall()
+{
+    PropertyInspector::setHost(nullptr);
+    node::setDialogFactory(nullptr);
+    CloudFile::setConversionQueue(nullptr);
+    CloudFile::setPointsFactory(nullptr);
+    ListEntry::setFileFactory(nullptr);
+
+    Settings::DisplaySettings::getInstance()->setViewManager(nullptr);
+    appstate.setViewManager(nullptr);
+    appstate.setProjectLoadTarget(nullptr);
+    appstate.setWindowLayout(nullptr);
+
+    appstate.coordInfo.setShell(nullptr);
+    appstate.setNotifier(nullptr);
+    appstate.coordInfo.setNotifier(nullptr);
+    g_gpuInfo.setNotifier(nullptr);
+    UserMessages::install(nullptr);
+    StringUtils::setNotifier(nullptr);
+
+    setDisplayCalcFactory({});
+    cacheTools::setCacheRoot(QString());
+    CheckDiskSpace::setThresholdSource({});
+    setLogStateObserver({});
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The one place that wires the viewer: it installs every process-wide hook of the libraries
+// below the window in its constructor, and removes them in reverse order in its destructor,
+// so that a library call made outside its lifetime fails with the hook's error instead of
+// skipping its work. Start-up builds it once, when the main window's parts that it hands
+// in exist and before anything reads or converts data, and destroys it before those parts.
+// It owns the objects that only wire (the conversion queue, the data file and cloud points
+// factories, the node dialog factory). GUI thread only.
+//
+// What it installs, in order (the destructor undoes the same list backwards):
+//  1. TempFilePool::raiseOpenFilesLimit(), and the meta-types of the values that cross
+//     threads (registerMetaTypes); both for the whole run, nothing to undo.
+//  2. Logging: setLogStateObserver, mirroring the log's state into appstate.logFileName
+//     and appstate.useLog.
+//  3. CheckDiskSpace::setThresholdSource: appstate.lowDiskSpaceGB.
+//  4. cacheTools::setCacheRoot: appstate.getCacheDir().
+//  5. CubePointsProvider::setRenderingCapacity: g_gpuInfo.GetRenderingCapacity() (a value
+//     for the whole run, nothing to undo).
+//  6. setDisplayCalcFactory through DisplayCalc::installAsPointsColoring: the colouring of
+//     display passes.
+//  7. The notifier: StringUtils::setNotifier, UserMessages::install (the small widgets),
+//     g_gpuInfo.setNotifier (the probe's boxes), appstate.coordInfo.setNotifier, and
+//     appstate.setNotifier (which then shows what start-up kept for it).
+//  8. The coordinate-system shell: appstate.coordInfo.setShell.
+//  9. appstate.setWindowLayout, appstate.setProjectLoadTarget, appstate.setViewManager.
+// 10. Settings::DisplaySettings::getInstance()->setViewManager: redraws after display
+//     settings change.
+// 11. ListEntry::setFileFactory: the data file factory (DataFileFactory).
+// 12. CloudFile::setPointsFactory (CloudPointsFactory over the view feeds) and
+//     CloudFile::setConversionQueue (CloudConvertManager reporting to the notifier and the
+//     conversion host).
+// 13. node::setDialogFactory: the project tree's node dialogs (NodeDialogFactory).
+// 14. PropertyInspector::setHost: the property inspectors' dock.
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/CloudPoints.h"
+#include "PointsConversion/DataFileFactory.h"
+#include "ProjectManager/Tree/Dialogs/NodeDialogFactory.h"
+
+class IConversionHost;
+class ICoordsysShell;
+class INotifier;
+class IProjectLoadTarget;
+class IPropertyInspectorHost;
+class IViewFeeds;
+class IViewManager;
+class IWindowLayout;
+
+class ViewerServices {
+public:
+    // The window's implementations of the seams. Each must outlive the services object.
+    struct Seams {
+        INotifier& notifier;                       // status bar and message boxes
+        IViewManager& viewManager;                 // the renderer's redraw requests
+        IViewFeeds& viewFeeds;                     // the renderer's per-view point feeds
+        IConversionHost& conversionHost;           // the project panel's part of conversions
+        IWindowLayout& windowLayout;               // the main window's geometry and state
+        IProjectLoadTarget& projectLoadTarget;     // the panel while a project is loaded
+        ICoordsysShell& coordsysShell;             // window title, clipping boxes, documents
+        IPropertyInspectorHost& propertyInspectorHost; // the "Property Inspector" dock
+    };
+
+    explicit ViewerServices(const Seams& seams);
+    ~ViewerServices();
+    ViewerServices(const ViewerServices&) = delete;
+    ViewerServices& operator=(const ViewerServices&) = delete;
+
+    // The queue of cloud conversions, where the clouds of the data lists queue their jobs.
+    CloudConvertManager& conversionQueue() { return m_conversionQueue; }
+    DataFileFactory& dataFileFactory() { return m_dataFiles; }
+
+    // Registers with Qt's meta-type system the value types that travel in queued signals
+    // between the threads of the libraries below the window. Idempotent.
+    static void registerMetaTypes();
+
+private:
+    void install();
+    void uninstall();
+
+    Seams m_seams;
+    DataFileFactory m_dataFiles;
+    CloudPointsFactory m_pointsFactory;
+    CloudConvertManager m_conversionQueue;
+    NodeDialogFactory m_nodeDialogs;
+};
