@@ -1,0 +1,155 @@
+// What the open dialog's pane shows for ASCII, LAS/LAZ and download-list files, and the dialog
+// around it.
+#include "PointsConversion/Dialogs/FileDialogWithPreview.h"
+#include "PointsConversion/Dialogs/LasFilePreviewOperator.h"
+
+#include "las/LasWriter.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+QString bodyAfterCommonLines(const QString& text)
+{
+    return text.section("<br/><br/>", 1);
+}
+
+} // namespace
+
+TEST(LasFilePreview, SizesInUnitsOf1024)
+{
+    struct Case { quint64 bytes; const char* text; };
+    for (const Case& c : {Case{500, "500B"}, Case{1536, "2KB"}, Case{1048576, "1024KB"}, Case{1048577, "1MB"},
+                          Case{quint64(1) << 40, "1024GB"}, Case{quint64(3) << 40, "3TB"}})
+        EXPECT_EQ(LasFilePreviewOperator::convertByteToPrefix(c.bytes), c.text) << c.bytes;
+}
+
+TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheFirstLine)
+{
+    QTemporaryDir dir;
+    LasFilePreviewOperator preview;
+    const QString three = write(dir, "a.txt", "1.5,2.5,3.5\n4 5\n7\t8\t9\n");
+    const QString text = preview.print(three);
+    EXPECT_TRUE(text.startsWith("File Name:\ta.txt<br/>"));
+    EXPECT_TRUE(text.contains("File type:\ttxt<br/><br/>"));
+    EXPECT_EQ(bodyAfterCommonLines(text), "X= 1.50 Y= 2.50 Z= 3.50<br/>Split error<br/>X= 7.00 Y= 8.00 Z= 9.00<br/>");
+
+    const QString five = write(dir, "b.xyz", "1 2 3 4 <b>\n");
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(five)), "1 2 3 4 &lt;b&gt;<br/>");
+
+    QByteArray many;
+    for (int i = 0; i < 12; ++i)
+        many += "1 2 3 4 5 6 7\n";
+    const QString seven = write(dir, "c.pts", many);
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(seven)).count("<br/>"), 8);
+    EXPECT_TRUE(preview.print(seven).contains("X= 1.00 Y= 2.00 Z= 3.00 I= 4.00 R= 5.00 G= 6.00 B= 7.00"));
+}
+
+TEST(LasFilePreview, FileNamesAreEscapedAndUnknownPathsGiveNothing)
+{
+    QTemporaryDir dir;
+    LasFilePreviewOperator preview;
+    const QString odd = write(dir, "<i>x&y.txt", "1 2 3\n");
+    EXPECT_TRUE(preview.print(odd).startsWith("File Name:\t&lt;i&gt;x&amp;y.txt<br/>"));
+    EXPECT_EQ(preview.print(dir.path()), "");
+    EXPECT_EQ(preview.print(write(dir, "A.LAS", "x")), "");
+    EXPECT_EQ(preview.print(dir.filePath("missing.txt")), "Error open file");
+}
+
+TEST(LasFilePreview, LasHeaderWithItsSixtyFourBitCount)
+{
+    QTemporaryDir dir;
+    LasHeader h;
+    h.versionMinor = 4;
+    h.headerSize = LasHeader::kSize14;
+    h.offsetToPointData = LasHeader::kSize14;
+    h.pointDataFormatByte = 6;
+    h.pointDataRecordLength = 30;
+    h.creationYear = 2021;
+    h.creationDayOfYear = 32;
+    h.setSystemIdentifier("<scanner>");
+    h.minX = 512000.25;
+    h.pointCount64 = 5000000000ull;
+    const std::vector<std::uint8_t> bytes = h.serialize();
+    const QString path = write(dir, "big.las", QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    const QString text = LasFilePreviewOperator().print(path);
+    EXPECT_TRUE(text.contains("Total Points:\t5 000 000 000<br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Las Version:\t1.4<br/>"));
+    EXPECT_TRUE(text.contains("File Creation Date:\tMonday, February 1, 2021<br/>"));
+    EXPECT_TRUE(text.contains("System Identifier:\t&lt;scanner&gt;<br/>"));
+    EXPECT_TRUE(text.contains("Min X:\t512 000.25<br/>"));
+    EXPECT_TRUE(text.contains("Pre-point RGB:\t NO<br/>"));
+    EXPECT_TRUE(text.contains("Pre-point Time:\t YES<br/><br/>"));
+    EXPECT_TRUE(text.contains("Coordinate Systems:\t Unknown<br/>Geographic Citation:\t Unknown<br/>Unit:\t Unknown<br/>"));
+}
+
+TEST(LasFilePreview, FormatsAndAnUnknownCreationDate)
+{
+    QTemporaryDir dir;
+    for (int format : {0, 3}) {
+        LasHeader h;
+        h.pointDataFormatByte = std::uint8_t(format);
+        h.pointDataRecordLength = format == 0 ? 20 : 34;
+        const std::vector<std::uint8_t> bytes = h.serialize();
+        const QString path = write(dir, QString("f%1.las").arg(format),
+                                   QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+        const QString text = LasFilePreviewOperator().print(path);
+        const QString yesNo = format == 3 ? "YES" : "NO";
+        EXPECT_TRUE(text.contains("Pre-point RGB:\t " + yesNo)) << format;
+        EXPECT_TRUE(text.contains("Pre-point Time:\t " + yesNo)) << format;
+        EXPECT_TRUE(text.contains("File Creation Date: Unknown<br/>"));
+    }
+    const QString broken = write(dir, "broken.las", "NOTLAS and more bytes than that");
+    EXPECT_FALSE(LasFilePreviewOperator().print(broken).contains("Total Points"));
+}
+
+TEST(LasFilePreview, DownloadListCountsItsFilesAndSurvivesALyingCount)
+{
+    QTemporaryDir dir;
+    QByteArray list;
+    {
+        QDataStream out(&list, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << QStringList{"a.bin", "b.bin", "c.bin"};
+    }
+    const QString text = LasFilePreviewOperator().print(write(dir, "d.prehdr", list));
+    EXPECT_TRUE(text.contains("File type:\tVexal Server Download Header<br/><br/>"));
+    EXPECT_TRUE(text.endsWith("Data subfiles:\t3<br/>"));
+
+    const QString lying = LasFilePreviewOperator().print(write(dir, "e.prehdr", QByteArray::fromHex("7fffffff00000002")));
+    EXPECT_FALSE(lying.contains("Data subfiles"));
+}
+
+TEST(FileDialogWithPreviewTest, ThePaneFollowsTheCurrentEntry)
+{
+    QTemporaryDir dir;
+    const QString path = write(dir, "a.txt", "1 2 3\n");
+    FileDialogWithPreview dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Open");
+    EXPECT_GE(dialog.minimumHeight(), 500);
+    dialog.patchChange(path);
+    EXPECT_TRUE(dialog.previewPane()->toPlainText().contains("X= 1.00"));
+    dialog.patchChange(dir.path());
+    EXPECT_TRUE(dialog.previewPane()->toPlainText().isEmpty());
+
+    struct Fixed : IFilePreview {
+        QString print(const QString&) override { return "<b>fixed</b>"; }
+    };
+    dialog.setOutputStrategy(new Fixed);
+    dialog.patchChange(path);
+    EXPECT_EQ(dialog.previewPane()->toPlainText(), "fixed");
+}
