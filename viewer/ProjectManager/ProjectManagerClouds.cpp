@@ -50,6 +50,17 @@ bool ProjectManagerWidget::canCloudLoad(const QString& fileName)
     return VtFormats.GetType(QFileInfo(fileName).suffix()) != etUnknown;
 }
 
+void ProjectManagerWidget::addCachedAtOnce(QStringList& files)
+{
+    m_model->lasEntries->multiAdd(files);
+    for (const QString& path : m_model->lasEntries->cashedList(files)) {
+        const int row = rowOfPath(m_model->lasEntries, path);
+        if (row >= 0)
+            m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
+    }
+    m_view->expand(m_model->indexOf(m_model->lasEntries));
+}
+
 void ProjectManagerWidget::addLAS()
 {
     const QString filter = VtFormats.GetFilterString(allSupportedCloudsFormats) + VtFormats.GetFilterString(etLAS)
@@ -57,16 +68,8 @@ void ProjectManagerWidget::addLAS()
     QStringList files = m_services.dialogs->getOpenFileNames(this, tr("Open point cloud"), filter, appstate.cloudLastDir);
     if (files.isEmpty())
         return;
-    if (files.size() > 10) {
-        // Clouds whose cache exists are added at once, shown and ready; the rest convert.
-        m_model->lasEntries->multiAdd(files);
-        for (const QString& path : m_model->lasEntries->cashedList(files)) {
-            const int row = rowOfPath(m_model->lasEntries, path);
-            if (row >= 0)
-                m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
-        }
-        m_view->expand(m_model->indexOf(m_model->lasEntries));
-    }
+    if (files.size() > 10)
+        addCachedAtOnce(files);
     bool warnError = false;
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files.at(i);
@@ -190,15 +193,8 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
 void ProjectManagerWidget::addCloudsFromCache(const QStringList& fileNames)
 {
     QStringList names = fileNames;
-    if (names.size() > 10) {
-        m_model->lasEntries->multiAdd(names);
-        for (const QString& path : m_model->lasEntries->cashedList(names)) {
-            const int row = rowOfPath(m_model->lasEntries, path);
-            if (row >= 0)
-                m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
-        }
-        m_view->expand(m_model->indexOf(m_model->lasEntries));
-    }
+    if (names.size() > 10)
+        addCachedAtOnce(names);
     for (const QString& name : names) {
         if (m_model->lasEntries->isOnList(name))
             continue;
@@ -299,8 +295,8 @@ void ProjectManagerWidget::propertiesLAS(bool showAndActivateWidget)
         }
     }
 
-    constexpr double kMax = std::numeric_limits<double>::max();
-    double xmin = kMax, ymin = kMax, zmin = kMax, xmax = -kMax, ymax = -kMax, zmax = -kMax;
+    SDoubleBBox world;
+    SDoubleBBox_init(world);
     quint64 total = 0;
     QList<QString> names;
     MemoryLocation location = ML_UNDEFINED;
@@ -315,12 +311,13 @@ void ProjectManagerWidget::propertiesLAS(bool showAndActivateWidget)
         total += list.GetPointsNumber(name);
         SDoubleBBox box;
         if (list.GetBBox(box, name)) {
-            xmin = std::min(xmin, box.m_XMin + ox);
-            ymin = std::min(ymin, box.m_YMin + oy);
-            zmin = std::min(zmin, box.m_ZMin + oz);
-            xmax = std::max(xmax, box.m_XMax + ox);
-            ymax = std::max(ymax, box.m_YMax + oy);
-            zmax = std::max(zmax, box.m_ZMax + oz);
+            box.m_XMin += ox;
+            box.m_XMax += ox;
+            box.m_YMin += oy;
+            box.m_YMax += oy;
+            box.m_ZMin += oz;
+            box.m_ZMax += oz;
+            SDoubleBBox_SumRange(world, box);
         }
         const ListEntry* e = list.getListEntry(name);
         const MemoryLocation here = e && e->hasRamCache() ? ML_RAM : ML_HDD;
@@ -343,7 +340,7 @@ void ProjectManagerWidget::propertiesLAS(bool showAndActivateWidget)
     m_cloudInspector->setCloudNames(names);
     m_cloudInspector->setLocation(location);
     m_cloudInspector->setTotalPointsCount(total);
-    m_cloudInspector->setBBoxValues(xmin, xmax, ymin, ymax, zmin, zmax);
+    m_cloudInspector->setBBoxValues(world.m_XMin, world.m_XMax, world.m_YMin, world.m_YMax, world.m_ZMin, world.m_ZMax);
     m_cloudInspector->setViewsStates(states);
     if (showAndActivateWidget)
         m_cloudInspector->ShowAndActivate();

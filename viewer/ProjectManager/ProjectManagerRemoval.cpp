@@ -21,7 +21,6 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -184,22 +183,14 @@ SDoubleBBox ProjectManagerWidget::calculateBoundBox(const QModelIndexList& rows)
         return result;
     // Seeded by the first row's box whatever its visibility; a node that writes none leaves
     // a neutral (empty) start.
-    constexpr double kMax = std::numeric_limits<double>::max();
     SDoubleBBox box;
-    box.m_XMin = box.m_YMin = box.m_ZMin = kMax;
-    box.m_XMax = box.m_YMax = box.m_ZMax = -kMax;
+    SDoubleBBox_init(box);
     m_model->getItem(rows.first())->getBoundingBox(box);
     for (const QModelIndex& index : rows) {
         node* n = m_model->getItem(index);
         SDoubleBBox b;
-        if (!n->data(node::visCol).toBool() || !n->getBoundingBox(b))
-            continue;
-        box.m_XMin = std::min(box.m_XMin, b.m_XMin);
-        box.m_YMin = std::min(box.m_YMin, b.m_YMin);
-        box.m_ZMin = std::min(box.m_ZMin, b.m_ZMin);
-        box.m_XMax = std::max(box.m_XMax, b.m_XMax);
-        box.m_YMax = std::max(box.m_YMax, b.m_YMax);
-        box.m_ZMax = std::max(box.m_ZMax, b.m_ZMax);
+        if (n->data(node::visCol).toBool() && n->getBoundingBox(b))
+            SDoubleBBox_SumRange(box, b);
     }
     if (box.m_XMin > box.m_XMax || box.m_YMin > box.m_YMax || box.m_ZMin > box.m_ZMax)
         return result; // nothing had a box

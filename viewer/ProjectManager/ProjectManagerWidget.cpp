@@ -355,7 +355,7 @@ node* selectionLevel(node* n, node* root)
 
 } // namespace
 
-void ProjectManagerWidget::selectAll(node* parent)
+void ProjectManagerWidget::selectChildren(node* parent, bool select)
 {
     node* p = selectionLevel(parent, m_model->getRoot());
     if (!p || p->childCount() == 0)
@@ -363,18 +363,17 @@ void ProjectManagerWidget::selectAll(node* parent)
     const int lastColumn = p->child(p->childCount() - 1)->columnCount() - 1;
     m_view->selectionModel()->select(
         QItemSelection(m_model->index(0, 0, p), m_model->index(p->childCount() - 1, lastColumn, p)),
-        QItemSelectionModel::Select);
+        select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void ProjectManagerWidget::selectAll(node* parent)
+{
+    selectChildren(parent, true);
 }
 
 void ProjectManagerWidget::unselectAll(node* parent)
 {
-    node* p = selectionLevel(parent, m_model->getRoot());
-    if (!p || p->childCount() == 0)
-        return;
-    const int lastColumn = p->child(p->childCount() - 1)->columnCount() - 1;
-    m_view->selectionModel()->select(
-        QItemSelection(m_model->index(0, 0, p), m_model->index(p->childCount() - 1, lastColumn, p)),
-        QItemSelectionModel::Deselect);
+    selectChildren(parent, false);
 }
 
 void ProjectManagerWidget::invertSelection(node* parent)

@@ -168,6 +168,10 @@ private:
     ListEntries& listOf(Group g) const;
 
     void connectContextMenu(bool on);
+    // Selects or deselects every row of the level the selection operations act on.
+    void selectChildren(node* parent, bool select);
+    // More than ten files: those whose cache exists are added at once, ready and shown.
+    void addCachedAtOnce(QStringList& files);
     void statusInfo(const QString& text, MessageLevel level);
     void warningBox(const QString& text, const QString& informative);
     void saveEdition(const QModelIndexList& rows);
