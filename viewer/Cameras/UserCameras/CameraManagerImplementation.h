@@ -4,12 +4,13 @@
 // every other view shows it as a translucent pyramid (the camera glyph). The camera dock
 // edits the definitions through the slots and shows them through the signals, in absolute
 // coordinates (the global origin added); the define-camera tool places them in global ones.
-// Definitions, current index and glyph are kept in the project group "CameraManager".
+// Definitions, current index and glyph are kept in the project group "CameraManager". The
+// renderer draws it among its neighbours.
 //
 // GUI thread only; the signals go to the dock by direct connection.
 #include "Cameras/UserCameras/CameraDefinition.h"
-#include "Common/ProjectEntity.h"
 #include "FunctionStack/ICameraManager.h"
+#include "Renderer/RendererNeighbours.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QList>
@@ -22,7 +23,7 @@ class FunctionContext;
 class RenderingEngine;
 class View;
 
-class CameraManagerImplementation : public QObject, public ICameraManager, public ProjectEntity {
+class CameraManagerImplementation : public QObject, public ICameraManager, public IRendererCameras {
     Q_OBJECT
 public:
     // The glyph in its own coordinates: the apex at the eye, the screen at z = -1.
@@ -41,7 +42,7 @@ public:
     void removeCurrentCamera() override;
 
     // The glyph of the current definition, in every view but its destination.
-    void render(RenderingEngine& engine, View& view);
+    void render(RenderingEngine& engine, View& view) override;
 
     void writeToSettings(QSettings& qs) override;
     // Replaces the definitions with the project's; nothing is recalculated and no view
@@ -61,7 +62,7 @@ signals:
     void cameraParamsChanged(CameraDefinition params);
 
 public slots:
-    void setCameraName(int index, const QString& newName);
+    void setCameraName(int index, const QString& newName) override;
     // Absolute coordinates.
     void setCameraPosition(const CVector3d& position);
     void setCameraTarget(const CVector3d& target);
