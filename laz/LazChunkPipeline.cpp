@@ -45,10 +45,10 @@ uint64_t LazChunkPipeline::chunkBytes(size_t chunk) const
     return c.byteCount + c.pointCount * m_reader.recordLength();
 }
 
-uint64_t LazChunkPipeline::peakBytesAhead() const
+uint64_t LazChunkPipeline::peakBytesHeld() const
 {
     std::lock_guard lock(m_mutex);
-    return m_peakBytesAhead;
+    return m_peakBytesHeld;
 }
 
 void LazChunkPipeline::work()
@@ -56,19 +56,18 @@ void LazChunkPipeline::work()
     std::vector<uint8_t> compressed;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        // The chunk due next is claimed whatever its size (nothing else is ahead then), so
-        // the consumer always gets it; later chunks wait until they fit the budget.
+        // A chunk that does not fit the budget waits until nothing else is held: then it is
+        // the one the consumer waits for, so it is decoded whatever its size.
         m_workAvailable.wait(lock, [this] {
             return m_stop
                 || (m_nextToClaim < m_reader.chunks().size() && m_nextToClaim < m_nextToDeliver + m_window
-                    && (m_bytesAhead == 0 || m_bytesAhead + chunkBytes(m_nextToClaim) <= m_budget));
+                    && (m_bytesHeld == 0 || m_bytesHeld + chunkBytes(m_nextToClaim) <= m_budget));
         });
         if (m_stop)
             return;
         const size_t chunk = m_nextToClaim++;
-        const uint64_t charge = chunkBytes(chunk);
-        m_bytesAhead += charge;
-        m_peakBytesAhead = std::max(m_peakBytesAhead, m_bytesAhead);
+        m_bytesHeld += chunkBytes(chunk);
+        m_peakBytesHeld = std::max(m_peakBytesHeld, m_bytesHeld);
         Slot& slot = m_slots[chunk % m_window];
         std::vector<uint8_t> records = std::move(slot.records); // reuse the slot's buffer
         lock.unlock();
@@ -92,7 +91,15 @@ void LazChunkPipeline::work()
 
 bool LazChunkPipeline::next(std::vector<uint8_t>& records, size_t& index)
 {
+    // The consumer's previous chunk is given up: its buffer goes to a slot for reuse, unless
+    // an outsized chunk grew it (idle buffers stay within the budget too), and its charge
+    // makes room for the workers at once.
+    if (records.capacity() > m_budget / m_window)
+        records = {};
     std::unique_lock lock(m_mutex);
+    m_bytesHeld -= m_consumerBytes;
+    m_consumerBytes = 0;
+    m_workAvailable.notify_all();
     if (m_nextToDeliver >= m_reader.chunks().size())
         return false;
     Slot& slot = m_slots[m_nextToDeliver % m_window];
@@ -100,12 +107,8 @@ bool LazChunkPipeline::next(std::vector<uint8_t>& records, size_t& index)
     if (slot.error)
         std::rethrow_exception(slot.error);
     index = m_nextToDeliver++;
-    m_bytesAhead -= chunkBytes(index);
+    m_consumerBytes = chunkBytes(index); // stays held until the next call
     std::swap(records, slot.records);
-    // The consumer's previous buffer goes to the slot for reuse, unless an outsized chunk
-    // grew it: idle buffers then stay within the budget too.
-    if (slot.records.capacity() > m_budget / m_window)
-        slot.records = {};
     slot.ready = false;
     lock.unlock();
     m_workAvailable.notify_all();

@@ -86,10 +86,11 @@ TEST(LazChunkPipeline, RethrowsADecodingErrorWhenItsChunkIsDueAndStopsCleanlyEar
     ASSERT_TRUE(abandoned.next(chunk, index));
 }
 
-// A file's chunks may each claim up to the per-chunk limit, so the chunks decoded ahead
-// of the consumer are bounded together: however many workers there are, they wait while
-// the chunks ahead fill the budget, and a chunk larger than the budget is decoded alone.
-TEST(LazChunkPipeline, ChunksAheadStayWithinTheMemoryBudgetWhateverTheThreads)
+// A file's chunks may each claim up to the per-chunk limit, so the chunks in the pipeline
+// (decoded ahead, and the one the consumer holds) are bounded together: however many
+// workers there are, they wait while those fill the budget, and a chunk larger than the
+// budget is decoded alone.
+TEST(LazChunkPipeline, ChunksHeldStayWithinTheMemoryBudgetWhateverTheThreads)
 {
     MemoryLaz m = manyChunks();
     auto reader = m.reader();
@@ -106,8 +107,8 @@ TEST(LazChunkPipeline, ChunksAheadStayWithinTheMemoryBudgetWhateverTheThreads)
             while (pipeline.next(chunk, index))
                 all.insert(all.end(), chunk.begin(), chunk.end());
             EXPECT_EQ(all, m.records) << threads << " threads";
-            EXPECT_LE(pipeline.peakBytesAhead(), std::max(budget, largest)) << threads << " threads";
-            EXPECT_GT(pipeline.peakBytesAhead(), 0u);
+            EXPECT_LE(pipeline.peakBytesHeld(), std::max(budget, largest)) << threads << " threads";
+            EXPECT_GT(pipeline.peakBytesHeld(), 0u);
         }
     }
 }
