@@ -3,12 +3,19 @@
 // fields must give an entry, and the file must give one entry per such line.
 #include "SettingsManager/ColorSchemeFile.h"
 #include "support/FuzzInput.h"
+#include "support/QtFuzzSetup.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTextStream>
 
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vxfuzz::setUpQt();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
