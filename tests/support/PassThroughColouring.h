@@ -1,12 +1,17 @@
 #pragma once
-// Installs, while it lives, a point colouring that reads nothing and leaves the colours as
-// read: for tests of display passes that are not about colours.
+// A point colouring that reads nothing and leaves the colours as read: the colouring of a read
+// context for tests of display passes that are not about colours. Header only, so that the
+// tests of the point cache use it without linking anything above it.
 #include "PointsInternal/IDisplayCalc.h"
 
-class PassThroughColouring {
+class PassThroughColouring : public IDisplayCalc {
 public:
-    PassThroughColouring();
-    ~PassThroughColouring();
-    PassThroughColouring(const PassThroughColouring&) = delete;
-    PassThroughColouring& operator=(const PassThroughColouring&) = delete;
+    void setDedicatedColor(SRGBA) override {}
+    int getNecessaryDataTypes() override { return DT_NONE; }
+    void calcAndOverwriteColors(float*, unsigned char*, const float*, const short*, int) override {}
+
+    static DisplayCalcFactory factory()
+    {
+        return [](DisplayMode) { return std::unique_ptr<IDisplayCalc>(new PassThroughColouring); };
+    }
 };

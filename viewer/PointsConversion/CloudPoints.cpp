@@ -7,6 +7,7 @@
 #include "PointsInternal/RAMPointsEditor.h"
 #include "PointsInternal/RAMPointsProvider.h"
 #include "PointsInternal/SmartPointsProvider.h"
+#include "Settings/ViewerState.h"
 
 namespace {
 SRGBA opaque(const QColor& c)
@@ -106,7 +107,8 @@ void CloudPoints::moveToMemory(std::function<void(bool, QString)> done)
         });
     }
     m_moveDone = std::move(done);
-    m_builder->buildCacheFromProvider(diskProvider());
+    // The memory cubes keep their points relative to the global origin as it is now.
+    m_builder->buildCacheFromProvider(diskProvider(), PointsReadContext{appstate.coordInfo.GetOrigin(), {}});
 }
 
 void CloudPoints::moveToDisk()

@@ -1,11 +1,11 @@
 #include "PointsInternal/CubePointsProvider.h"
 
 #include "PointsInternal/PointsBufferPool.h"
-#include "Settings/ViewerState.h"
 #include "VelkorGeometry/GeometricProc.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 std::atomic<int> g_renderingCapacity{200000};
@@ -31,9 +31,8 @@ PointsBufferPool* CubePointsProvider::bufferPool()
     return PointsBufferPool::getInstance();
 }
 
-SDoubleBBox CubePointsProvider::toViewCoordinates(SDoubleBBox b)
+SDoubleBBox CubePointsProvider::relativeTo(SDoubleBBox b, const SVector3d& g)
 {
-    const SVector3d g = appstate.coordInfo.GetOrigin();
     b.m_XMin -= g.x;
     b.m_XMax -= g.x;
     b.m_YMin -= g.y;
@@ -64,7 +63,24 @@ SRGBA CubePointsProvider::dedicated() const
     return SRGBA(quint8(v), quint8(v >> 8), quint8(v >> 16), quint8(v >> 24));
 }
 
-void CubePointsProvider::reset(int types, Planes planes)
+void CubePointsProvider::reset(int types, Planes planes, const PointsReadContext& context)
+{
+    startPass(types, planes, context.origin, nullptr);
+}
+
+void CubePointsProvider::resetForDisplay(int types, Planes planes, DisplayMode mode, QSet<short> classes,
+                                         const PointsReadContext& context)
+{
+    if (!context.coloring)
+        throw std::logic_error("CubePointsProvider::resetForDisplay - " + getSourceName().toStdString()
+                               + ": the read context has no point colouring");
+    displayMode = mode;
+    visibleClasses = std::move(classes);
+    startPass(types | DT_COLORS, planes, context.origin, &context.coloring);
+}
+
+void CubePointsProvider::startPass(int types, const Planes& planes, const SVector3d& origin,
+                                   const DisplayCalcFactory* coloring)
 {
     visiblePointsCount.store(0);
     pointsRead = 0;
@@ -83,31 +99,22 @@ void CubePointsProvider::reset(int types, Planes planes)
             reader->releaseMemory();
             continue;
         }
-        if (displayReset)
-            reader->reset(displayMode);
+        if (coloring)
+            reader->reset(origin, displayMode, (*coloring)(displayMode));
         else
-            reader->reset();
+            reader->reset(origin);
         visible += reader->getPointsCount();
         cubesToDraw.append({reader, 0.0});
     }
     visiblePointsCount.store(visible);
     buildCubeWeights();
     dataTypes = types;
-    containsDisplayMode = displayReset;
+    containsDisplayMode = coloring != nullptr;
     displayDataTypes = DT_NONE;
-    if (displayReset) {
-        if (auto calc = makeDisplayCalc(displayMode))
+    if (coloring) {
+        if (auto calc = (*coloring)(displayMode))
             displayDataTypes = calc->getNecessaryDataTypes();
     }
-    displayReset = false;
-}
-
-void CubePointsProvider::resetForDisplay(int types, Planes planes, DisplayMode mode, QSet<short> classes)
-{
-    displayReset = true;
-    displayMode = mode;
-    visibleClasses = std::move(classes);
-    reset(types | DT_COLORS, std::move(planes));
 }
 
 void CubePointsProvider::buildCubeWeights()

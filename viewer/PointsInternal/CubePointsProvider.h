@@ -22,9 +22,9 @@ public:
     qint64 getVisiblePointsCount() const override { return visiblePointsCount.load(); }
     void setDedicatedColor(SRGBA color) override;
     void displayParamsChanged() override { displayParamsGeneration.fetch_add(1); }
-    void reset(int dataTypes, Planes planes) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                         QSet<short> classes) override;
+    void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<short> classes,
+                         const PointsReadContext& context) override;
     PointsBufferPtr readPoints(int maxPointCount) override;
     void finish() override;
 
@@ -44,11 +44,12 @@ protected:
     explicit CubePointsProvider(const CubePointsProvider& other);
     // One new reader per cube, handed over to the provider.
     virtual QList<CubeReader*> prepareCubeReaders() = 0;
-    // A cache's absolute box in the coordinates of the views (relative to the application's
-    // origin).
-    static SDoubleBBox toViewCoordinates(SDoubleBBox absolute);
+    // A cache's absolute box relative to `origin`.
+    static SDoubleBBox relativeTo(SDoubleBBox absolute, const SVector3d& origin);
 
 private:
+    // The pass of reset() and resetForDisplay(); `coloring` is null in a plain pass.
+    void startPass(int types, const Planes& planes, const SVector3d& origin, const DisplayCalcFactory* coloring);
     void buildCubeWeights();
     int readPointsFromCubes(int limit, const CubeReadArrays& arrays);
     SRGBA dedicated() const;
@@ -59,7 +60,6 @@ private:
     // 64-bit: the cubes of a large survey hold more points together than an int counts.
     std::atomic<qint64> visiblePointsCount{0};
     qint64 pointsRead = 0;
-    bool displayReset = false;
     bool containsDisplayMode = false;
     DisplayMode displayMode = dmRGB;
     int dataTypes = DT_NONE;

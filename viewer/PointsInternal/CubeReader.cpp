@@ -2,7 +2,6 @@
 
 #include "PointsInternal/CubePointsProvider.h"
 #include "PointsInternal/DisplayCacheRAM.h"
-#include "Settings/ViewerState.h"
 
 #include <QReadLocker>
 
@@ -13,7 +12,7 @@ CubeReader::CubeReader() : displayCache(std::make_unique<DisplayCacheRAM>()) {}
 
 CubeReader::~CubeReader() = default;
 
-void CubeReader::reset()
+void CubeReader::rewind()
 {
     displayCalc.reset();
     displayPass = false;
@@ -22,14 +21,22 @@ void CubeReader::reset()
     displayCache->resetCounter();
 }
 
-void CubeReader::reset(DisplayMode displayMode)
+void CubeReader::reset(const SVector3d& globalOrigin)
+{
+    shift[0] = float(pointsOrigin.x - globalOrigin.x);
+    shift[1] = float(pointsOrigin.y - globalOrigin.y);
+    shift[2] = float(pointsOrigin.z - globalOrigin.z);
+    rewind();
+}
+
+void CubeReader::reset(const SVector3d& globalOrigin, DisplayMode displayMode, std::unique_ptr<IDisplayCalc> calc)
 {
     if (!lastDisplayMode || *lastDisplayMode != displayMode) {
         displayCache->clear();
         lastDisplayMode = displayMode;
     }
-    reset(); // carries the clear out: the pass starts with an empty cache
-    displayCalc = makeDisplayCalc(displayMode);
+    reset(globalOrigin); // carries the clear out: the pass starts with an empty cache
+    displayCalc = std::move(calc);
     displayPass = true;
 }
 
@@ -100,12 +107,9 @@ int CubeReader::copyPointsFromBuffer(int max, int at, const CubeReadArrays& a)
 
 void CubeReader::shiftPointsInBuffer(float* coords, int count) const
 {
-    const SVector3d g = appstate.coordInfo.GetOrigin();
-    // The difference is formed in double and rounded to float once, so every point of a
-    // cube moves by the same amount.
-    const float dx = float(pointsOrigin.x - g.x);
-    const float dy = float(pointsOrigin.y - g.y);
-    const float dz = float(pointsOrigin.z - g.z);
+    const float dx = shift[0];
+    const float dy = shift[1];
+    const float dz = shift[2];
     if (dx == 0.0f && dy == 0.0f && dz == 0.0f)
         return;
     for (int i = 0; i < count; ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 // Delivers the points of one cube in their stored order for a cube points provider: moves
-// them from the cube's origin to the current global origin and, in a display pass, colours
+// them from the cube's origin to the global origin of the pass and, in a display pass, colours
 // them, keeping the colours of costly modes in its display cache. Owned by one provider and
 // used by the thread reading that provider; displayParamsChanged() is thread-safe.
 #include "Common/BaseClass.h"
@@ -30,10 +30,10 @@ public:
     CubeReader(const CubeReader&) = delete;
     CubeReader& operator=(const CubeReader&) = delete;
 
-    // A display pass in `displayMode`: a new mode drops the cached colours.
-    virtual void reset(DisplayMode displayMode);
-    // A plain pass from the first point.
-    virtual void reset();
+    // A plain pass from the first point, its coordinates made relative to `globalOrigin`.
+    void reset(const SVector3d& globalOrigin);
+    // A display pass in `displayMode`, coloured by `calc`: a new mode drops the cached colours.
+    void reset(const SVector3d& globalOrigin, DisplayMode displayMode, std::unique_ptr<IDisplayCalc> calc);
     virtual bool containsIds() = 0;
     virtual bool containsLasts() = 0;
 
@@ -52,6 +52,8 @@ public:
 
 protected:
     CubeReader();
+    // Back to the first point of the cube; subclasses rewind their source too.
+    virtual void rewind();
     // Makes the next block of the cube the source buffer, reading only the wanted arrays;
     // sets sourceBufferLeft to 0 at the end of the cube.
     virtual void prepareNextBuffer(bool containsCoords, bool containsColors, bool containsIntens,
@@ -77,4 +79,8 @@ private:
     void shiftPointsInBuffer(float* coords, int count) const;
     void calcColorsInBuffer(float* coords, unsigned char* colors, const float* intensities,
                             const short* classes, int count);
+
+    // The move from the cube's origin to the pass's global origin, formed in double and
+    // rounded to float once, so every point of a cube moves by the same amount.
+    float shift[3] = {0.0f, 0.0f, 0.0f};
 };

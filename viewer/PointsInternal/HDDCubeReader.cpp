@@ -17,9 +17,9 @@ HDDCubeReader::HDDCubeReader(const QString& cubeFileName) : cacheFileReader(cube
     cacheFileReader.finish();
 }
 
-void HDDCubeReader::reset()
+void HDDCubeReader::rewind()
 {
-    CubeReader::reset();
+    CubeReader::rewind();
     if (cacheFileReader.hasBegin())
         cacheFileReader.finish(); // the next pass reads from the first portion again
 }

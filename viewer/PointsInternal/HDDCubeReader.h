@@ -9,12 +9,11 @@ class HDDCubeReader : public CubeReader {
 public:
     // Reads the file's header (box, origin, point count); throws when the file is broken.
     explicit HDDCubeReader(const QString& cubeFileName);
-    void reset() override;
-    using CubeReader::reset;
     bool containsIds() override { return fileIds; }
     bool containsLasts() override { return fileLasts; }
 
 protected:
+    void rewind() override;
     void prepareNextBuffer(bool containsCoords, bool containsColors, bool containsIntens,
                            bool containsClasses, bool containsIds, bool containsLasts) override;
 

@@ -23,14 +23,14 @@ qint64 HDDPointsProvider::getPointsCount() const
     return reader->getPointsCount64();
 }
 
-SDoubleBBox HDDPointsProvider::getBoundBox() const
+SDoubleBBox HDDPointsProvider::getBoundBox(const SVector3d& origin) const
 {
     auto reader = pointsCache->getBBoxFileReader();
     if (!reader->read()) {
         qDebug() << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
         return SDoubleBBox();
     }
-    return toViewCoordinates(reader->getBBox());
+    return relativeTo(reader->getBBox(), origin);
 }
 
 PointsProviderPtr HDDPointsProvider::getCopy() const

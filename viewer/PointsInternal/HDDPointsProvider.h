@@ -12,7 +12,7 @@ public:
 
     QString getSourceName() const override { return pointsCache->getSourceName(); }
     qint64 getPointsCount() const override;
-    SDoubleBBox getBoundBox() const override;
+    SDoubleBBox getBoundBox(const SVector3d& origin) const override;
     QSet<short> getClasses() const override { return pointsCache->getClasses(); }
     PointsProviderPtr getCopy() const override;
 

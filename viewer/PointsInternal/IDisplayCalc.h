@@ -1,9 +1,9 @@
 #pragma once
 // The point colouring that a display pass of a points provider runs over each run of points
-// it reads. The rendering engine implements it (DisplayCalc); the services object installs
-// its factory at start-up, so this layer colours points without depending on the layer
-// above. A display pass while no factory is installed throws std::logic_error (tests that
-// need no colours install a pass-through one). One object per reading thread and pass.
+// it reads. The rendering engine implements it (DisplayCalc) and hands a factory over in each
+// pass's read context (PointsReadContext), with the parameters taken when the pass was asked
+// for, so this layer colours points without depending on the layer above or reading settings
+// on the reading thread. One object per cube reader and pass, used by the reading thread.
 #include "Common/BaseClass.h"
 #include "Common/GeometryStructs.h"
 
@@ -21,11 +21,6 @@ public:
                                         const short* classes, int pointsToCalc) = 0;
 };
 
+// Makes the colouring of a display mode; called on the reading thread, so it must be
+// thread-safe and read only what it was given.
 using DisplayCalcFactory = std::function<std::unique_ptr<IDisplayCalc>(DisplayMode)>;
-
-// Installs the colouring used by every later display pass; an empty function removes it.
-// Thread-safe; called at start-up.
-void setDisplayCalcFactory(DisplayCalcFactory factory);
-// A colouring for `mode` from the installed factory; std::logic_error when none is
-// installed. Thread-safe.
-std::unique_ptr<IDisplayCalc> makeDisplayCalc(DisplayMode mode);

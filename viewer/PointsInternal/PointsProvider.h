@@ -4,8 +4,9 @@
 //
 // A read pass: reset() or resetForDisplay(), then readPoints() until it returns a buffer of
 // 0 points, then optionally finish(). Planes are in absolute coordinates (those of the cube
-// boxes); an empty set means no restriction. Buffers come from the PointsBufferPool and hold
-// coordinates relative to the global origin; classes are always delivered.
+// boxes); an empty set means no restriction. The pass takes its global origin and colouring
+// from the read context it is started with (PointsReadContext): buffers come from the
+// PointsBufferPool and hold coordinates relative to that origin; classes are always delivered.
 //
 // Threads: a provider is read by one thread at a time; each reading thread takes its own
 // copy (getCopy(), cheap, any thread). setDedicatedColor(), displayParamsChanged() and the
@@ -14,6 +15,7 @@
 #include "Common/BaseClass.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsBuffer.h"
+#include "PointsInternal/PointsReadContext.h"
 #include "VelkorGeometry/CPlane.h"
 
 #include <QMetaType>
@@ -35,20 +37,22 @@ public:
     // After the last reset: the most points the pass can deliver (cubes partly inside the
     // planes count whole); 0 before the first reset. Thread-safe.
     virtual qint64 getVisiblePointsCount() const = 0;
-    // The cloud's box relative to the global origin. Thread-safe.
-    virtual SDoubleBBox getBoundBox() const = 0;
+    // The cloud's box relative to `origin` (the absolute box less the origin). Thread-safe.
+    virtual SDoubleBBox getBoundBox(const SVector3d& origin) const = 0;
     // Class codes present in the cloud. Thread-safe.
     virtual QSet<short> getClasses() const = 0;
     // The colour of dmDedicated. Thread-safe.
     virtual void setDedicatedColor(SRGBA color) = 0;
     // Colours kept from earlier passes are not reused from the next pass on. Thread-safe.
     virtual void displayParamsChanged() = 0;
-    // Starts a pass delivering the DataType bits of `dataTypes` (more may be added).
-    virtual void reset(int dataTypes, Planes planes) = 0;
-    // As reset(), with colours for `displayMode`; points of classes not in `classes` get
-    // alpha 0.
+    // Starts a pass delivering the DataType bits of `dataTypes` (more may be added), with
+    // coordinates relative to the context's origin.
+    virtual void reset(int dataTypes, Planes planes, const PointsReadContext& context) = 0;
+    // As reset(), with colours for `displayMode` made by the context's colouring; points of
+    // classes not in `classes` get alpha 0. A context without colouring throws
+    // std::logic_error.
     virtual void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                                 QSet<short> classes) = 0;
+                                 QSet<short> classes, const PointsReadContext& context) = 0;
     // The next portion: never null, at most maxPointCount points; 0 points = exhausted.
     virtual PointsBufferPtr readPoints(int maxPointCount) = 0;
     // Ends the pass and gives memory held for reading back.

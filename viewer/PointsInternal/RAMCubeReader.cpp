@@ -7,9 +7,9 @@ RAMCubeReader::RAMCubeReader(RAMPointsCachePtr c, const RAMCube* ramCube) : cach
     bbox = cube->bbox;
 }
 
-void RAMCubeReader::reset()
+void RAMCubeReader::rewind()
 {
-    CubeReader::reset();
+    CubeReader::rewind();
     currentBufferId = 0;
 }
 

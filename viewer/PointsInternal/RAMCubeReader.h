@@ -8,12 +8,11 @@ class RAMCubeReader : public CubeReader {
 public:
     // `cube` belongs to `cache`, which the reader keeps alive.
     RAMCubeReader(RAMPointsCachePtr cache, const RAMCube* cube);
-    void reset() override;
-    using CubeReader::reset;
     bool containsIds() override;
     bool containsLasts() override;
 
 protected:
+    void rewind() override;
     void prepareNextBuffer(bool containsCoords, bool containsColors, bool containsIntens,
                            bool containsClasses, bool containsIds, bool containsLasts) override;
     QReadWriteLock* sourceLock() override { return &cache->lock; }

@@ -3,7 +3,6 @@
 #include "PointsInternal/CubePointsProvider.h"
 #include "PointsInternal/PointCacheDivider.h"
 #include "PointsInternal/PointsBufferPool.h"
-#include "Settings/ViewerState.h"
 
 #include <QDebug>
 
@@ -14,9 +13,9 @@
 RAMPointsCacheBuilder::RAMPointsCacheBuilder() = default;
 RAMPointsCacheBuilder::~RAMPointsCacheBuilder() = default;
 
-double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider)
+double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider, const SVector3d& origin)
 {
-    const SDoubleBBox b = provider->getBoundBox();
+    const SDoubleBBox b = provider->getBoundBox(origin);
     const double volume = (b.m_XMax - b.m_XMin) * (b.m_YMax - b.m_YMin) * (b.m_ZMax - b.m_ZMin);
     const double density = double(provider->getPointsCount()) / volume;
     const double size = std::cbrt(128.0 * 128.0 * 128.0 / density);
@@ -42,10 +41,11 @@ double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider)
     return edge;
 }
 
-RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPtr provider)
+RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPtr provider,
+                                                               const PointsReadContext& context)
 {
-    origin = appstate.coordInfo.GetOrigin();
-    divider = std::make_unique<PointCacheDivider>(getCubeSize(provider));
+    origin = context.origin;
+    divider = std::make_unique<PointCacheDivider>(getCubeSize(provider, origin));
     producedCache = RAMPointsCachePtr(new RAMPointsCache(provider->getSourceName()));
     struct Cleanup {
         RAMPointsCacheBuilder* b;
@@ -57,7 +57,7 @@ RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPt
         }
     } cleanup{this};
     producedCache->pointsCount = unsigned(provider->getPointsCount());
-    SDoubleBBox box = provider->getBoundBox();
+    SDoubleBBox box = provider->getBoundBox(origin);
     box.m_XMin += origin.x;
     box.m_XMax += origin.x;
     box.m_YMin += origin.y;
@@ -66,14 +66,14 @@ RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPt
     box.m_ZMax += origin.z;
     producedCache->bbox = box;
     producedCache->setClasses(provider->getClasses());
-    prepareCubes(provider);
+    prepareCubes(provider, context);
     return producedCache;
 }
 
-void RAMPointsCacheBuilder::prepareCubes(const PointsProviderPtr& provider)
+void RAMPointsCacheBuilder::prepareCubes(const PointsProviderPtr& provider, const PointsReadContext& context)
 {
     qDebug() << "prepareCubes";
-    provider->reset(DT_ALL, Planes());
+    provider->reset(DT_ALL, Planes(), context);
     const qint64 count = provider->getPointsCount();
     producedCache->buffersToIds.resize(count);
     producedCache->bufferPosToIds.resize(count);

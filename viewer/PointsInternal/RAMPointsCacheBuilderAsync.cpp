@@ -9,6 +9,7 @@ RAMPointsCacheBuilderAsync::RAMPointsCacheBuilderAsync(QObject* parent)
 {
     qRegisterMetaType<PointsProviderPtr>("PointsProviderPtr");
     qRegisterMetaType<RAMPointsCachePtr>("RAMPointsCachePtr");
+    qRegisterMetaType<PointsReadContext>("PointsReadContext");
     worker->moveToThread(workerThread);
     connect(workerThread, &QThread::finished, worker, &QObject::deleteLater);
     connect(this, &RAMPointsCacheBuilderAsync::startPreparingRamCache, worker,
@@ -26,7 +27,8 @@ RAMPointsCacheBuilderAsync::~RAMPointsCacheBuilderAsync()
     workerThread->wait();
 }
 
-void RAMPointsCacheBuilderAsync::buildCacheFromProvider(PointsProviderPtr pointsProvider)
+void RAMPointsCacheBuilderAsync::buildCacheFromProvider(PointsProviderPtr pointsProvider,
+                                                        const PointsReadContext& context)
 {
-    emit startPreparingRamCache(pointsProvider);
+    emit startPreparingRamCache(pointsProvider, context);
 }

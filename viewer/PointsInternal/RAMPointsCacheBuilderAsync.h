@@ -17,13 +17,13 @@ public:
     explicit RAMPointsCacheBuilderAsync(QObject* parent = nullptr);
     ~RAMPointsCacheBuilderAsync() override;
 
-    // Returns at once. GUI thread only.
-    void buildCacheFromProvider(PointsProviderPtr pointsProvider);
+    // Returns at once; the worker reads the provider with `context`. GUI thread only.
+    void buildCacheFromProvider(PointsProviderPtr pointsProvider, const PointsReadContext& context);
 
 signals:
     void ramCacheReady(RAMPointsCachePtr ramCache);
     void ramCacheFailed(QString sourceName, QString error);
-    void startPreparingRamCache(PointsProviderPtr pointsProvider);
+    void startPreparingRamCache(PointsProviderPtr pointsProvider, PointsReadContext context);
 
 private:
     QThread* workerThread;

@@ -12,7 +12,7 @@ public:
     void cancel() { builder.cancel(); }
 
 public slots:
-    void startPreparingRamCache(PointsProviderPtr pointsProvider);
+    void startPreparingRamCache(PointsProviderPtr pointsProvider, PointsReadContext context);
 
 signals:
     void ramCachePrepared(RAMPointsCachePtr ramCache);

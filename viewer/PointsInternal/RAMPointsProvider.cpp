@@ -2,9 +2,9 @@
 
 #include "PointsInternal/RAMCubeReader.h"
 
-SDoubleBBox RAMPointsProvider::getBoundBox() const
+SDoubleBBox RAMPointsProvider::getBoundBox(const SVector3d& origin) const
 {
-    return toViewCoordinates(pointsCache->bbox);
+    return relativeTo(pointsCache->bbox, origin);
 }
 
 QList<CubeReader*> RAMPointsProvider::prepareCubeReaders()

@@ -145,10 +145,10 @@ qint64 SmartPointsProvider::getVisiblePointsCount() const
     return p ? p->getVisiblePointsCount() : 0;
 }
 
-SDoubleBBox SmartPointsProvider::getBoundBox() const
+SDoubleBBox SmartPointsProvider::getBoundBox(const SVector3d& origin) const
 {
     const PointsProviderPtr p = current();
-    return p ? p->getBoundBox() : SDoubleBBox();
+    return p ? p->getBoundBox(origin) : SDoubleBBox();
 }
 
 QSet<short> SmartPointsProvider::getClasses() const
@@ -169,7 +169,7 @@ void SmartPointsProvider::switchToNewProviderIfExists()
     lock.unlock();
 }
 
-void SmartPointsProvider::reset(int dataTypes, Planes planes)
+void SmartPointsProvider::reset(int dataTypes, Planes planes, const PointsReadContext& context)
 {
     ScopedInfo info("SmartPointsProvider::reset", 1);
     switchToNewProviderIfExists();
@@ -177,18 +177,18 @@ void SmartPointsProvider::reset(int dataTypes, Planes planes)
         qDebug() << "SmartPointsProvider::reset - activeProvider is null";
         return;
     }
-    activeProvider->reset(dataTypes, std::move(planes));
+    activeProvider->reset(dataTypes, std::move(planes), context);
 }
 
 void SmartPointsProvider::resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                                          QSet<short> classes)
+                                          QSet<short> classes, const PointsReadContext& context)
 {
     switchToNewProviderIfExists();
     if (!activeProvider) {
         qDebug() << "SmartPointsProvider::reset - activeProvider is null";
         return;
     }
-    activeProvider->resetForDisplay(dataTypes, std::move(planes), displayMode, std::move(classes));
+    activeProvider->resetForDisplay(dataTypes, std::move(planes), displayMode, std::move(classes), context);
 }
 
 PointsBufferPtr SmartPointsProvider::readPoints(int maxPointCount)

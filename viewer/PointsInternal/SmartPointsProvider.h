@@ -30,13 +30,13 @@ public:
     QString getSourceName() const override;
     qint64 getPointsCount() const override;
     qint64 getVisiblePointsCount() const override;
-    SDoubleBBox getBoundBox() const override;
+    SDoubleBBox getBoundBox(const SVector3d& origin) const override;
     QSet<short> getClasses() const override;
     void setDedicatedColor(SRGBA color) override;
     void displayParamsChanged() override;
-    void reset(int dataTypes, Planes planes) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                         QSet<short> classes) override;
+    void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<short> classes,
+                         const PointsReadContext& context) override;
     PointsBufferPtr readPoints(int maxPointCount) override;
     void finish() override;
     PointsProviderPtr getCopy() const override;

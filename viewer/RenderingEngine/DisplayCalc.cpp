@@ -2,16 +2,22 @@
 
 #include "PointsInternal/PointsBuffer.h"
 #include "RenderingEngine/MixColor.h"
+#include "Settings/ViewerState.h"
 
 using namespace ColorMath;
 
-DisplayCalc::DisplayCalc(DisplayMode mode) : DisplayCalc(mode, DisplayParams::current()) {}
-
 DisplayCalc::DisplayCalc(DisplayMode mode, DisplayParams p) : displayMode(mode), params(std::move(p)) {}
 
-void DisplayCalc::installAsPointsColoring()
+DisplayCalcFactory DisplayCalc::coloring(DisplayParams params)
 {
-    setDisplayCalcFactory([](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode); });
+    auto shared = std::make_shared<const DisplayParams>(std::move(params));
+    return [shared](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode, *shared); };
+}
+
+PointsReadContext DisplayCalc::currentReadContext()
+{
+    const SVector3d origin = appstate.coordInfo.GetOrigin();
+    return {origin, coloring(DisplayParams::current())};
 }
 
 int DisplayCalc::getNecessaryDataTypes(DisplayMode mode)

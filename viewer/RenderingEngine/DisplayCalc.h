@@ -1,23 +1,26 @@
 #pragma once
 // Colours runs of points on the CPU by a display mode: the file's colours, class colours,
 // an elevation palette (stepped or smooth), an intensity ramp, one dedicated colour or a
-// weighted mix. The parameters are those of viewport 1, taken when the object is made (one
-// object per reader and display pass), so a pass is coloured consistently and the feed
-// thread never reads settings tables while the GUI thread edits them. One thread.
+// weighted mix. The parameters are those of viewport 1, copied on the GUI thread when a pass
+// is asked for and handed to the pass in its read context (coloring()), so a pass is coloured
+// consistently and the feed thread never reads settings while the GUI thread edits them. One
+// object per cube reader and display pass, used by one thread.
 #include "PointsInternal/IDisplayCalc.h"
+#include "PointsInternal/PointsReadContext.h"
 #include "RenderingEngine/DisplayParams.h"
 
 #include <array>
 
 class DisplayCalc : public IDisplayCalc {
 public:
-    // With the program's display settings and application state.
-    explicit DisplayCalc(DisplayMode displayMode);
     DisplayCalc(DisplayMode displayMode, DisplayParams params);
 
-    // Makes every later display pass of the points providers colour through DisplayCalc.
-    // Called once at start-up. Thread-safe.
-    static void installAsPointsColoring();
+    // The colouring of a read context: every calculator it makes works with `params`. The
+    // factory is thread-safe and reads nothing but its own copy.
+    static DisplayCalcFactory coloring(DisplayParams params);
+    // The read context of a pass asked for now: the application's global origin and the
+    // colouring with the program's display settings as they stand. GUI thread only.
+    static PointsReadContext currentReadContext();
 
     void setDedicatedColor(SRGBA color) override { dedicatedColor = color; }
     int getNecessaryDataTypes() override { return getNecessaryDataTypes(displayMode); }

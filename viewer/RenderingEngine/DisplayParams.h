@@ -37,7 +37,8 @@ struct DisplayParams {
     bool drawIntensityBeyondAutoScale = false;
     double originZ = 0.0;
 
-    // From the program's display settings and application state. Thread-safe.
+    // From the program's display settings and application state. GUI thread only: a pass
+    // takes its copy through its read context (DisplayCalc::currentReadContext).
     static DisplayParams current();
     // From `settings` (thread-safe getters and the tables' read lock) and the given switches.
     static DisplayParams read(Settings::DisplaySettings& settings, bool drawIntensityBeyondAutoScale,

@@ -4,6 +4,7 @@
 // the views, and the display settings of point size and brightness. The renderer implements
 // it by forwarding to its managers; tests answer with plain values. GUI thread only.
 #include "Common/GeometryStructs.h"
+#include "PointsInternal/PointsReadContext.h"
 #include "RenderingEngine/VertexBuffer.h"
 #include "RenderingEngine/VertexShader.h"
 #include "VelkorGeometry/CMatrix3d.h"
@@ -54,6 +55,9 @@ public:
     virtual bool loadedCloudsBox(SDoubleBBox& box) const = 0;
     // Colours kept by the clouds' earlier passes are not reused.
     virtual void displayParamsChanged() = 0;
+    // What a read pass of the clouds asked for now takes: the global origin and the colouring
+    // (DisplayCalc::currentReadContext()).
+    virtual PointsReadContext pointsReadContext() const = 0;
     // The views by ascending id, and one view (null when none).
     virtual QList<const ISceneView*> views() const = 0;
     virtual const ISceneView* view(int viewId) const = 0;

@@ -60,9 +60,11 @@ void ScanScene::widenByLayers(SDoubleBBox& bbox) const
 
 void ScanScene::widenByClouds(SDoubleBBox& bbox, const ISceneView* view) const
 {
-    if (view)
+    if (view) {
+        const SVector3d origin = ctx.pointsReadContext().origin;
         for (const PointsProviderPtr& p : view->getPointsProviders())
-            bbox = GeometricProc::getMergedBBox(bbox, p->getBoundBox());
+            bbox = GeometricProc::getMergedBBox(bbox, p->getBoundBox(origin));
+    }
     for (const SDoubleBBox& e : ctx.serverExtents())
         bbox = GeometricProc::getMergedBBox(bbox, e);
 }

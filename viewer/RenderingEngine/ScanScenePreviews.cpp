@@ -41,10 +41,11 @@ void ScanScene::createCpuFastBuffer(const ISceneView& view, RenderingEngine& eng
         qint64 remaining = total;
         // One consistent copy of the view's cloud settings for the whole build.
         const ViewDisplayOptions::CloudSnapshot cloud = view.getDisplayOptions().cloudSnapshot();
+        const PointsReadContext readContext = ctx.pointsReadContext();
         cpuPreviewSize = 0;
         while (!providers.isEmpty()) {
             PointsProviderPtr provider = providers.takeLast();
-            provider->resetForDisplay(DT_COORDS | DT_COLORS, Planes(), cloud.normalMode, cloud.classes);
+            provider->resetForDisplay(DT_COORDS | DT_COLORS, Planes(), cloud.normalMode, cloud.classes, readContext);
             if (provider->getVisiblePointsCount() == 0)
                 continue;
             const double weight = remaining > 0 ? double(provider->getPointsCount()) / double(remaining) : 0.0;

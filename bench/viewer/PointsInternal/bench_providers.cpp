@@ -108,7 +108,8 @@ void writeLas(const QString& path, qint64 total)
 }
 
 // One pass per thread over its own copy; returns the slowest thread's points per second.
-double colouredPass(const PointsProviderPtr& provider, int threads, qint64& points)
+double colouredPass(const PointsProviderPtr& provider, const PointsReadContext& context, int threads,
+                    qint64& points)
 {
     std::vector<std::thread> workers;
     std::vector<double> rates(static_cast<size_t>(threads));
@@ -117,7 +118,7 @@ double colouredPass(const PointsProviderPtr& provider, int threads, qint64& poin
         workers.emplace_back([&, t, copy = provider->getCopy()] {
             QElapsedTimer timer;
             timer.start();
-            copy->resetForDisplay(DT_COORDS, Planes(), dmClassification, {1, 2, 3, 4, 5, 6, 7});
+            copy->resetForDisplay(DT_COORDS, Planes(), dmClassification, {1, 2, 3, 4, 5, 6, 7}, context);
             qint64 n = 0;
             for (;;) {
                 PointsBufferPtr b = copy->readPoints(200000);
@@ -159,12 +160,12 @@ qint64 timedCopy(const QString& from, const QString& to)
     return ns;
 }
 
-void printReads(const char* name, const PointsProviderPtr& provider, int threads)
+void printReads(const char* name, const PointsProviderPtr& provider, const PointsReadContext& context, int threads)
 {
     qint64 points = 0;
-    colouredPass(provider, 1, points); // warm-up: page cache, readers, pooled buffers
-    const double one = colouredPass(provider, 1, points);
-    const double many = colouredPass(provider, threads, points);
+    colouredPass(provider, context, 1, points); // warm-up: page cache, readers, pooled buffers
+    const double one = colouredPass(provider, context, 1, points);
+    const double many = colouredPass(provider, context, threads, points);
     std::printf("%s coloured read: %.1f M pts/s on 1 thread, %.1f M pts/s per thread on %d threads"
                 " (%lld points a pass)\n",
                 name, one, many, threads, static_cast<long long>(points));
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
     DisplayParams params;
     for (int c = 0; c < 32; ++c)
         params.classColors.append({c, SRGBA(std::uint8_t(c * 8), 100, 200, 255)});
-    setDisplayCalcFactory([params](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode, params); });
+    const PointsReadContext context{{}, DisplayCalc::coloring(params)};
 
     QElapsedTimer timer;
     timer.start();
@@ -196,15 +197,15 @@ int main(int argc, char** argv)
 
     HDDPointsCachePtr disk(new HDDPointsCache(las));
     PointsProviderPtr diskProvider(new HDDPointsProvider(disk));
-    printReads("disk cache", diskProvider, threads);
+    printReads("disk cache", diskProvider, context, threads);
 
     {
         timer.restart();
         RAMPointsCacheBuilder builder;
-        RAMPointsCachePtr ram = builder.buildCacheFromProvider(diskProvider->getCopy());
+        RAMPointsCachePtr ram = builder.buildCacheFromProvider(diskProvider->getCopy(), context);
         std::printf("memory cache built in %.1f s (%.1f M pts/s)\n", double(timer.elapsed()) / 1000.0,
                     mPerSecond(total, timer.nsecsElapsed()));
-        printReads("memory cache", PointsProviderPtr(new RAMPointsProvider(ram)), threads);
+        printReads("memory cache", PointsProviderPtr(new RAMPointsProvider(ram)), context, threads);
     }
 
     // 1 million changed classes at random ids (fewer for a small run).

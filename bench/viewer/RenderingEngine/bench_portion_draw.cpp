@@ -81,6 +81,7 @@ public:
     QVector<SDoubleBBox> serverExtents() const override { return {}; }
     bool loadedCloudsBox(SDoubleBBox&) const override { return false; }
     void displayParamsChanged() override {}
+    PointsReadContext pointsReadContext() const override { return {}; }
     QList<const ISceneView*> views() const override { return {&v}; }
     const ISceneView* view(int) const override { return &v; }
     int pointSizeSlider(int) const override { return 0; }

@@ -3,10 +3,8 @@
 #include "PointsInternal/RAMPointsCacheBuilder.h"
 #include "PointsInternal/RAMPointsProvider.h"
 #include "ProviderFixtures.h"
-#include "Settings/ViewerState.h"
 #include "VelkorGeometry/CPlane.h"
 
-#include "support/PassThroughColouring.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +50,10 @@ TEST_F(CubeProviders, FindsCubesAndAnswersCloudFacts)
     EXPECT_EQ(p.getSourceName(), source);
     EXPECT_EQ(p.getPointsCount(), 4000);
     EXPECT_EQ(p.getClasses(), (QSet<short>{0, 1, 2, 3, 4}));
+    const SDoubleBBox relative = p.getBoundBox({5, -1, 0});
+    EXPECT_DOUBLE_EQ(relative.m_XMin, -5.0);
+    EXPECT_DOUBLE_EQ(relative.m_XMax, 15.0);
+    EXPECT_DOUBLE_EQ(relative.m_YMax, 11.0);
     EXPECT_EQ(p.getVisiblePointsCount(), 0);
     EXPECT_EQ(p.readPoints(100)->pointsCount, 0) << "before any reset";
 }
@@ -59,7 +61,7 @@ TEST_F(CubeProviders, FindsCubesAndAnswersCloudFacts)
 TEST_F(CubeProviders, PortionsFollowCubeWeightsUntilACubeIsExhausted)
 {
     HDDPointsProvider p(cache);
-    p.reset(DT_COORDS, Planes());
+    p.reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(p.getVisiblePointsCount(), 4000);
     PointsBufferPtr b = p.readPoints(400);
     ASSERT_EQ(b->pointsCount, 400);
@@ -70,7 +72,7 @@ TEST_F(CubeProviders, PortionsFollowCubeWeightsUntilACubeIsExhausted)
     EXPECT_TRUE(b->containsClasses) << "classes are always delivered";
     // Portions of 7 take 6 points of the large cube and 1 of the small one, so the large cube
     // runs out first; from then on the small cube's weight is 1 and it fills whole portions.
-    p.reset(DT_COORDS, Planes());
+    p.reset(DT_COORDS, Planes(), plainPass());
     int read = 0;
     while (p.passCubes().size() == 2) {
         const int n = p.readPoints(7)->pointsCount;
@@ -90,13 +92,13 @@ TEST_F(CubeProviders, PortionsFollowCubeWeightsUntilACubeIsExhausted)
 TEST_F(CubeProviders, PlanesCullWholeCubes)
 {
     HDDPointsProvider p(cache);
-    p.reset(DT_COORDS, keepAbove(100));
+    p.reset(DT_COORDS, keepAbove(100), plainPass());
     EXPECT_EQ(p.getVisiblePointsCount(), 0);
     EXPECT_EQ(p.readPoints(1000)->pointsCount, 0);
     // A plane through cube 0 keeps it whole.
-    p.reset(DT_COORDS, keepAbove(5));
+    p.reset(DT_COORDS, keepAbove(5), plainPass());
     EXPECT_EQ(p.getVisiblePointsCount(), 4000);
-    p.reset(DT_COORDS, keepAbove(10.5));
+    p.reset(DT_COORDS, keepAbove(10.5), plainPass());
     EXPECT_EQ(p.getVisiblePointsCount(), 1000);
     EXPECT_EQ(totalPoints(readAll(p)), 1000);
 }
@@ -104,7 +106,7 @@ TEST_F(CubeProviders, PlanesCullWholeCubes)
 TEST_F(CubeProviders, IdsOnlyWhenEveryCubeHasThem)
 {
     HDDPointsProvider p(cache);
-    p.reset(DT_COORDS | DT_IDS | DT_LASTS, Planes());
+    p.reset(DT_COORDS | DT_IDS | DT_LASTS, Planes(), plainPass());
     const auto all = readAll(p);
     QSet<unsigned> ids;
     for (const auto& b : all) {
@@ -122,7 +124,7 @@ TEST_F(CubeProviders, IdsOnlyWhenEveryCubeHasThem)
     writeDiskCache(dir.filePath("cache"), other,
                    {{box(0, 10), {}, 50, 0, true, 0}, {box(10, 20), {}, 50, 50, false, 1}});
     HDDPointsProvider q(HDDPointsCachePtr(new HDDPointsCache(other)));
-    q.reset(DT_COORDS | DT_IDS, Planes());
+    q.reset(DT_COORDS | DT_IDS, Planes(), plainPass());
     PointsBufferPtr b = q.readPoints(1000);
     EXPECT_EQ(b->pointsCount, 100);
     EXPECT_FALSE(b->containsIds);
@@ -130,9 +132,8 @@ TEST_F(CubeProviders, IdsOnlyWhenEveryCubeHasThem)
 
 TEST_F(CubeProviders, DisplayPassHidesClassesOutsideTheVisibleSet)
 {
-    PassThroughColouring colouring;
     HDDPointsProvider p(cache);
-    p.resetForDisplay(DT_COORDS, Planes(), dmRGB, {2});
+    p.resetForDisplay(DT_COORDS, Planes(), dmRGB, {2}, displayPass());
     int visible = 0;
     for (const auto& b : readAll(p)) {
         ASSERT_TRUE(b->containsColors);
@@ -142,31 +143,33 @@ TEST_F(CubeProviders, DisplayPassHidesClassesOutsideTheVisibleSet)
         }
     }
     EXPECT_EQ(visible, 800);
-    p.reset(DT_COORDS | DT_COLORS, Planes());
+    p.reset(DT_COORDS | DT_COLORS, Planes(), plainPass());
     for (const auto& b : readAll(p))
         for (int i = 0; i < b->pointsCount; ++i)
             ASSERT_EQ(b->colors[4 * i + 3], 255) << "a plain pass never hides points";
+    EXPECT_THROW(p.resetForDisplay(DT_COORDS, Planes(), dmRGB, {2}, plainPass()), std::logic_error)
+        << "a display pass needs a colouring";
 }
 
 TEST_F(CubeProviders, CostlyModesReuseCachedColoursUntilParametersOrModeChange)
 {
     ColoringCounter counter;
-    ScopedCountingColoring coloring(counter);
+    const PointsReadContext coloring = countingPass(counter);
     HDDPointsProvider p(cache);
-    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4});
+    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4}, coloring);
     EXPECT_EQ(totalPoints(readAll(p, 333)), 4000);
     EXPECT_EQ(counter.colored.load(), 4000);
-    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4});
+    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4}, coloring);
     const auto second = readAll(p, 333);
     EXPECT_EQ(counter.colored.load(), 4000) << "second pass loads every colour from the caches";
     for (const auto& b : second)
         for (int i = 0; i < b->pointsCount; ++i)
             ASSERT_EQ(b->colors[4 * i], dmHipsometric * 40);
     p.displayParamsChanged();
-    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4});
+    p.resetForDisplay(DT_COORDS, Planes(), dmHipsometric, {0, 1, 2, 3, 4}, coloring);
     readAll(p);
     EXPECT_EQ(counter.colored.load(), 8000);
-    p.resetForDisplay(DT_COORDS, Planes(), dmIntensity, {0, 1, 2, 3, 4});
+    p.resetForDisplay(DT_COORDS, Planes(), dmIntensity, {0, 1, 2, 3, 4}, coloring);
     const auto intensity = readAll(p);
     EXPECT_EQ(counter.colored.load(), 12000);
     ASSERT_FALSE(intensity.empty());
@@ -177,15 +180,15 @@ TEST_F(CubeProviders, CostlyModesReuseCachedColoursUntilParametersOrModeChange)
 TEST_F(CubeProviders, DedicatedColourReachesTheColouring)
 {
     ColoringCounter counter;
-    ScopedCountingColoring coloring(counter);
+    const PointsReadContext coloring = countingPass(counter);
     HDDPointsProvider p(cache);
     p.setDedicatedColor(SRGBA(1, 77, 3, 255));
     PointsProviderPtr copy = p.getCopy();
-    copy->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4});
+    copy->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4}, coloring);
     EXPECT_EQ(copy->readPoints(10)->colors[1], 77) << "copies take the dedicated colour";
 }
 
-TEST_F(CubeProviders, CubesOfAnotherOriginAreShiftedOnce)
+TEST_F(CubeProviders, CubesAreShiftedOnceToTheOriginOfThePass)
 {
     const QString other = dir.filePath("shifted.las");
     const SVector3d origin{1500.25, -20.5, 3.0};
@@ -198,13 +201,16 @@ TEST_F(CubeProviders, CubesOfAnotherOriginAreShiftedOnce)
     b.m_ZMax = 10;
     writeDiskCache(dir.filePath("cache"), other, {{b, origin, 10, 0, true, 0}});
     HDDPointsProvider p(HDDPointsCachePtr(new HDDPointsCache(other)));
-    p.reset(DT_COORDS | DT_IDS, Planes());
-    PointsBufferPtr got = p.readPoints(100);
-    ASSERT_EQ(got->pointsCount, 10);
-    const SVector3d g = appstate.coordInfo.GetOrigin();
-    for (int i = 0; i < 10; ++i) {
-        const float stored = float(b.m_XMin + double(got->ids[i] % 101) / 101.0 * 10 - origin.x);
-        EXPECT_EQ(got->coords[3 * i], stored + float(origin.x - g.x));
+    for (const SVector3d g : {SVector3d{}, SVector3d{1000, -1000, 0}}) {
+        p.reset(DT_COORDS | DT_IDS, Planes(), plainPass(g));
+        PointsBufferPtr got = p.readPoints(100);
+        ASSERT_EQ(got->pointsCount, 10);
+        for (int i = 0; i < 10; ++i) {
+            const float storedX = float(b.m_XMin + double(got->ids[i] % 101) / 101.0 * 10 - origin.x);
+            const float storedY = float(b.m_YMin + double(got->ids[i] % 103) / 103.0 * 10 - origin.y);
+            EXPECT_EQ(got->coords[3 * i], storedX + float(origin.x - g.x));
+            EXPECT_EQ(got->coords[3 * i + 1], storedY + float(origin.y - g.y));
+        }
     }
 }
 
@@ -214,10 +220,10 @@ TEST_F(CubeProviders, MissingBoxFileGivesZeroCountAndBox)
     writeDiskCache(dir.filePath("cache"), other, {{box(0, 10), {}, 10, 0, true, 0}}, false);
     HDDPointsProvider p(HDDPointsCachePtr(new HDDPointsCache(other)));
     EXPECT_EQ(p.getPointsCount(), 0);
-    const SDoubleBBox b = p.getBoundBox();
+    const SDoubleBBox b = p.getBoundBox({});
     EXPECT_EQ(b.m_XMin, 0);
     EXPECT_EQ(b.m_ZMax, 0);
-    p.reset(DT_COORDS, Planes());
+    p.reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(p.readPoints(100)->pointsCount, 10) << "reading is not affected";
 }
 
@@ -230,14 +236,14 @@ TEST_F(CubeProviders, TwoCopiesReadConcurrentlyWithTheirOwnPlanes)
     int gotB = 0;
     std::thread ta([&] {
         for (int k = 0; k < 5; ++k) {
-            a->reset(DT_COORDS | DT_IDS, Planes());
+            a->reset(DT_COORDS | DT_IDS, Planes(), plainPass());
             gotA = totalPoints(readAll(*a, 512));
         }
         TempFilePool::getInstance().closeAll();
     });
     std::thread tb([&] {
         for (int k = 0; k < 5; ++k) {
-            b->reset(DT_COORDS, keepAbove(10.5));
+            b->reset(DT_COORDS, keepAbove(10.5), plainPass());
             gotB = totalPoints(readAll(*b, 700));
         }
         TempFilePool::getInstance().closeAll();
@@ -252,7 +258,7 @@ TEST_F(CubeProviders, MemoryCacheDeliversTheSamePointsWithIdTables)
 {
     HDDPointsProvider disk(cache);
     RAMPointsCacheBuilder builder;
-    RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy());
+    RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy(), plainPass());
     EXPECT_EQ(ram->pointsCount, 4000u);
     EXPECT_EQ(ram->getClasses(), (QSet<short>{0, 1, 2, 3, 4}));
     ASSERT_EQ(ram->buffersToIds.size(), 4000);
@@ -262,7 +268,7 @@ TEST_F(CubeProviders, MemoryCacheDeliversTheSamePointsWithIdTables)
     }
     RAMPointsProvider p(ram);
     EXPECT_EQ(p.getPointsCount(), 4000);
-    p.reset(DT_COORDS | DT_IDS, keepAbove(10.5));
+    p.reset(DT_COORDS | DT_IDS, keepAbove(10.5), plainPass());
     QSet<unsigned> ids;
     for (const auto& b : readAll(p, 300)) {
         ASSERT_TRUE(b->containsIds);
@@ -304,7 +310,7 @@ public:
     explicit ClaimingProvider(QList<int> claims) : claims(std::move(claims)) {}
     QString getSourceName() const override { return "claimed"; }
     qint64 getPointsCount() const override { return 0; }
-    SDoubleBBox getBoundBox() const override { return {}; }
+    SDoubleBBox getBoundBox(const SVector3d&) const override { return {}; }
     QSet<short> getClasses() const override { return {2}; }
     PointsProviderPtr getCopy() const override { return nullptr; }
 
@@ -326,7 +332,7 @@ private:
 TEST(CubeProviderCounts, VisiblePointsOfCubesBeyondAnIntAreCountedAndRead)
 {
     ClaimingProvider p({1500000000, 1500000000, 1000});
-    p.reset(DT_COORDS, Planes());
+    p.reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(p.getVisiblePointsCount(), 3000001000ll);
     const auto weights = p.passCubes();
     ASSERT_EQ(weights.size(), 3);

@@ -133,7 +133,7 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     EXPECT_EQ(ClassesFile(base + ".classList").getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
 
     HDDPointsProvider reader(cache);
-    reader.reset(DT_COORDS | DT_IDS, Planes());
+    reader.reset(DT_COORDS | DT_IDS, Planes(), plainPass());
     int changed = 0;
     for (const auto& b : readAll(reader))
         for (int i = 0; i < b->pointsCount; ++i)
@@ -150,7 +150,7 @@ TEST(RAMPointsEditor, ChangesSharedBuffersAtOnceAndAddsClassesAtFlush)
     writeDiskCache(dir.filePath("cache"), source, {{box10(), {}, 500, 0, true, 0}});
     HDDPointsProvider disk(HDDPointsCachePtr(new HDDPointsCache(source)));
     RAMPointsCacheBuilder builder;
-    RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy());
+    RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy(), plainPass());
     RAMPointsEditor editor(ram);
     editor.updatePointClass(17, 12);
     editor.updatePointClass(100000, 13); // not held: ignored

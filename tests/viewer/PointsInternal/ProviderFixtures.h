@@ -1,13 +1,15 @@
 #pragma once
 // Small disk caches made to order for the provider and editor tests: cube files with known
 // points (ids and classes derived from the point's number), the box file and the class list,
-// under a cache root in a temporary folder; and a colouring that counts its work.
+// under a cache root in a temporary folder; the read contexts of the tests' passes; and a
+// colouring that counts its work.
 #include "Common/TempFilePool.h"
 #include "PointsInternal/CacheFileWriter.h"
 #include "PointsInternal/IDisplayCalc.h"
 #include "PointsInternal/PointsBuffer.h"
 #include "PointsInternal/PointsProvider.h"
 #include "PointsInternal/cacheTools.h"
+#include "support/PassThroughColouring.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -116,7 +118,7 @@ inline int totalPoints(const std::vector<PointsBufferPtr>& buffers)
 }
 
 // A colouring that paints every point (id-independent) with a colour and counts the points
-// it coloured; installed for one test by ScopedCountingColoring.
+// it coloured; handed to a test's passes by countingPass().
 struct ColoringCounter {
     std::atomic<int> colored{0};
     std::atomic<int> made{0};
@@ -144,15 +146,25 @@ private:
     SRGBA dedicated{0, 0, 0, 255};
 };
 
-struct ScopedCountingColoring {
-    explicit ScopedCountingColoring(ColoringCounter& c)
-    {
-        setDisplayCalcFactory([&c](DisplayMode m) {
-            ++c.made;
-            return std::unique_ptr<IDisplayCalc>(new CountingDisplayCalc(m, &c));
-        });
-    }
-    ~ScopedCountingColoring() { setDisplayCalcFactory(DisplayCalcFactory()); }
-};
+// The read context of a plain pass around `origin`.
+inline PointsReadContext plainPass(SVector3d origin = {})
+{
+    return {origin, {}};
+}
+
+// The read context of a display pass that is not about colours: they stay as read.
+inline PointsReadContext displayPass(SVector3d origin = {})
+{
+    return {origin, PassThroughColouring::factory()};
+}
+
+// Display passes coloured by a CountingDisplayCalc that counts into `c`.
+inline PointsReadContext countingPass(ColoringCounter& c)
+{
+    return {{}, [&c](DisplayMode m) {
+                ++c.made;
+                return std::unique_ptr<IDisplayCalc>(new CountingDisplayCalc(m, &c));
+            }};
+}
 
 } // namespace providertest

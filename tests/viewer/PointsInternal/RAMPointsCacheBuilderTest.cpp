@@ -33,12 +33,26 @@ public:
     QString getSourceName() const override { return "list"; }
     qint64 getPointsCount() const override { return n; }
     qint64 getVisiblePointsCount() const override { return n; }
-    SDoubleBBox getBoundBox() const override { return box; }
+    SDoubleBBox getBoundBox(const SVector3d& origin) const override
+    {
+        SDoubleBBox b = box;
+        b.m_XMin -= origin.x;
+        b.m_XMax -= origin.x;
+        b.m_YMin -= origin.y;
+        b.m_YMax -= origin.y;
+        b.m_ZMin -= origin.z;
+        b.m_ZMax -= origin.z;
+        return b;
+    }
     QSet<short> getClasses() const override { return {1}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
-    void reset(int, Planes) override { next = 0; }
-    void resetForDisplay(int, Planes, DisplayMode, QSet<short>) override { next = 0; }
+    void reset(int, Planes, const PointsReadContext& context) override
+    {
+        next = 0;
+        readOrigin = context.origin;
+    }
+    void resetForDisplay(int, Planes, DisplayMode, QSet<short>, const PointsReadContext&) override { next = 0; }
     PointsBufferPtr readPoints(int max) override
     {
         PointsBufferPtr b = PointsBufferPool::getInstance()->getBuffer(5000);
@@ -58,6 +72,8 @@ public:
     void finish() override {}
     PointsProviderPtr getCopy() const override { return PointsProviderPtr(new ListProvider(n, withIds, idStep, box)); }
 
+    SVector3d readOrigin{-1, -1, -1}; // the origin of the last plain pass
+
 private:
     int n;
     bool withIds;
@@ -71,10 +87,10 @@ private:
 TEST(RAMPointsCacheBuilder, FullBufferThenASecondOfOnePoint)
 {
     RAMPointsCacheBuilder builder;
-    RAMPointsCachePtr one = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16384, true)));
+    RAMPointsCachePtr one = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16384, true)), plainPass());
     ASSERT_EQ(one->cubes.size(), 1u);
     EXPECT_EQ(one->cubes.front().buffers.size(), 1);
-    RAMPointsCachePtr two = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16385, true)));
+    RAMPointsCachePtr two = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(16385, true)), plainPass());
     ASSERT_EQ(two->cubes.size(), 1u);
     const RAMCube& cube = two->cubes.front();
     ASSERT_EQ(cube.buffers.size(), 2);
@@ -85,10 +101,29 @@ TEST(RAMPointsCacheBuilder, FullBufferThenASecondOfOnePoint)
     EXPECT_EQ(two->bufferPosToIds[16384], 0);
 }
 
+TEST(RAMPointsCacheBuilder, CubesKeepThePointsRelativeToTheOriginOfTheReadContext)
+{
+    SDoubleBBox absolute = ListProvider::unitBox();
+    absolute.m_XMin += 5000.0;
+    absolute.m_XMax += 5000.0;
+    auto* list = new ListProvider(10, true, 1, absolute);
+    const PointsProviderPtr provider(list);
+    RAMPointsCacheBuilder builder;
+    RAMPointsCachePtr cache = builder.buildCacheFromProvider(provider, plainPass({5000, 0, 0}));
+    EXPECT_DOUBLE_EQ(list->readOrigin.x, 5000.0) << "the provider is read with the context's origin";
+    EXPECT_DOUBLE_EQ(cache->bbox.m_XMin, 5000.0);
+    EXPECT_DOUBLE_EQ(cache->bbox.m_XMax, 5001.0);
+    ASSERT_EQ(cache->cubes.size(), 1u);
+    const RAMCube& cube = cache->cubes.front();
+    EXPECT_DOUBLE_EQ(cube.origin.x, 5000.0);
+    EXPECT_LE(cube.bbox.m_XMin, 5000.5);
+    EXPECT_GE(cube.bbox.m_XMax, 5000.5) << "the points (0.5 from the origin) lie in their cube";
+}
+
 TEST(RAMPointsCacheBuilder, IdTablesGrowForIdsBeyondTheCountAndStayWithoutIds)
 {
     RAMPointsCacheBuilder builder;
-    RAMPointsCachePtr sparse = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(3, true, 5000)));
+    RAMPointsCachePtr sparse = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(3, true, 5000)), plainPass());
     EXPECT_EQ(sparse->buffersToIds.size(), 10000 + 1000);
     EXPECT_EQ(sparse->bufferPosToIds.size(), 11000);
     EXPECT_NE(sparse->buffersToIds[10000], nullptr);
@@ -97,7 +132,7 @@ TEST(RAMPointsCacheBuilder, IdTablesGrowForIdsBeyondTheCountAndStayWithoutIds)
     EXPECT_FALSE(sparse->setPointClass(1, 9));
     EXPECT_FALSE(sparse->setPointClass(99999, 9));
 
-    RAMPointsCachePtr noIds = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, false)));
+    RAMPointsCachePtr noIds = builder.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, false)), plainPass());
     EXPECT_EQ(noIds->buffersToIds.size(), 10);
     for (PointsBuffer* b : noIds->buffersToIds)
         EXPECT_EQ(b, nullptr);
@@ -107,19 +142,19 @@ TEST(RAMPointsCacheBuilder, CubeEdgeFromDensity)
 {
     SDoubleBBox flat = ListProvider::unitBox();
     flat.m_ZMax = 0.0;
-    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(100, true, 1, flat))), 2.0);
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(100, true, 1, flat)), {}), 2.0);
     SDoubleBBox big;
     big.m_XMax = big.m_YMax = big.m_ZMax = 1000.0;
     // 1e6 points in 1e9 m3: size = (2097152 * 1000)^(1/3) = 1280 -> 2048 -> a quarter, 512.
-    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000000, true, 1, big))), 512.0);
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000000, true, 1, big)), {}), 512.0);
 }
 
 TEST(RAMPointsCacheBuilderAsync, EachRequestAnnouncedOnceInOrder)
 {
     RAMPointsCacheBuilderAsync async;
     QSignalSpy ready(&async, &RAMPointsCacheBuilderAsync::ramCacheReady);
-    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, true)));
-    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(20, true)));
+    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, true)), plainPass({7, 8, 9}));
+    async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(20, true)), plainPass());
     while (ready.size() < 2)
         ASSERT_TRUE(ready.wait(10000));
     const auto first = ready.at(0).at(0).value<RAMPointsCachePtr>();
@@ -127,6 +162,8 @@ TEST(RAMPointsCacheBuilderAsync, EachRequestAnnouncedOnceInOrder)
     EXPECT_EQ(first->pointsCount, 10u);
     EXPECT_EQ(second->pointsCount, 20u);
     EXPECT_NE(first, second);
+    ASSERT_EQ(first->cubes.size(), 1u);
+    EXPECT_DOUBLE_EQ(first->cubes.front().origin.z, 9.0) << "the worker reads with the context handed over";
 }
 
 TEST(RAMPointsCacheBuilderAsync, AFailedBuildIsAnnouncedAsAFailure)
@@ -139,7 +176,7 @@ TEST(RAMPointsCacheBuilderAsync, AFailedBuildIsAnnouncedAsAFailure)
     RAMPointsCacheBuilderAsync async;
     QSignalSpy failed(&async, &RAMPointsCacheBuilderAsync::ramCacheFailed);
     QSignalSpy ready(&async, &RAMPointsCacheBuilderAsync::ramCacheReady);
-    async.buildCacheFromProvider(PointsProviderPtr(new Broken()));
+    async.buildCacheFromProvider(PointsProviderPtr(new Broken()), plainPass());
     ASSERT_TRUE(failed.wait(10000));
     EXPECT_TRUE(failed.at(0).at(1).toString().contains("cube file is broken"));
     EXPECT_EQ(ready.size(), 0);
@@ -156,20 +193,20 @@ TEST(RAMPointsCacheBuilder, CubeEdgeOfFlatAndEmptyCloudsKeepsTheGridInProportion
     };
     // 128^3 points in a 128 m cube: a quarter of 128.
     EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(
-                  PointsProviderPtr(new ListProvider(128 * 128 * 128, false, 1, boxOf(128, 128, 128)))),
+                  PointsProviderPtr(new ListProvider(128 * 128 * 128, false, 1, boxOf(128, 128, 128))), {}),
               32.0);
     // A small flat cloud keeps the smallest edge.
-    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000, false, 1, boxOf(10, 10, 0)))),
+    EXPECT_EQ(RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(1000, false, 1, boxOf(10, 10, 0))), {}),
               2.0);
     // Ten million points on a flat square kilometre: edge 2 would open a cube, and a buffer
     // of 16384 points, every 4 square metres.
     const int flatPoints = 10000000;
     const double flat =
-        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(flatPoints, false, 1, boxOf(1000, 1000, 0))));
+        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(flatPoints, false, 1, boxOf(1000, 1000, 0))), {});
     EXPECT_LE(PointCacheDivider::cellsSpanned(1000, 1000, 0, flat), flatPoints / 4096.0);
     // No points: a usable edge rather than an infinite one.
     const double empty =
-        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(0, false, 1, boxOf(1000, 1000, 100))));
+        RAMPointsCacheBuilder::getCubeSize(PointsProviderPtr(new ListProvider(0, false, 1, boxOf(1000, 1000, 100))), {});
     EXPECT_TRUE(std::isfinite(empty));
     EXPECT_GE(empty, 2.0);
 }

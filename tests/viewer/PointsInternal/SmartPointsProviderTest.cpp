@@ -5,7 +5,6 @@
 #include "PointsInternal/SmartPointsProvider.h"
 #include "ProviderFixtures.h"
 
-#include "support/PassThroughColouring.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,6 @@ protected:
     void TearDown() override { cacheTools::setCacheRoot(QString()); }
 
     QTemporaryDir dir;
-    PassThroughColouring colouring; // the switching, not the colours, is under test
     PointsProviderPtr oldProvider;
     PointsProviderPtr newProvider;
 };
@@ -43,7 +41,7 @@ TEST_F(SmartProviders, ACopyFinishesItsPassOnTheOldProviderAndSwitchesAtItsNextR
 {
     SmartPointsProvider root(oldProvider);
     PointsProviderPtr copy = root.getCopy();
-    copy->resetForDisplay(DT_COORDS, Planes(), dmRGB, {0, 1, 2, 3, 4});
+    copy->resetForDisplay(DT_COORDS, Planes(), dmRGB, {0, 1, 2, 3, 4}, displayPass());
     int got = copy->readPoints(1000)->pointsCount;
     root.setNewActiveProvider(newProvider);
     // The getters already answer from the new provider, which has not been reset yet.
@@ -52,7 +50,7 @@ TEST_F(SmartProviders, ACopyFinishesItsPassOnTheOldProviderAndSwitchesAtItsNextR
     EXPECT_EQ(copy->getVisiblePointsCount(), 0);
     got += totalPoints(readAll(*copy, 1000));
     EXPECT_EQ(got, 4000) << "the pass under way ends on the old cache";
-    copy->resetForDisplay(DT_COORDS, Planes(), dmRGB, {0, 1, 2, 3, 4});
+    copy->resetForDisplay(DT_COORDS, Planes(), dmRGB, {0, 1, 2, 3, 4}, displayPass());
     EXPECT_EQ(totalPoints(readAll(*copy)), 100);
     EXPECT_EQ(copy->getVisiblePointsCount(), 100);
 }
@@ -60,22 +58,22 @@ TEST_F(SmartProviders, ACopyFinishesItsPassOnTheOldProviderAndSwitchesAtItsNextR
 TEST_F(SmartProviders, CopiesAtEveryDepthFollowSwitchesAndColours)
 {
     ColoringCounter counter;
-    ScopedCountingColoring coloring(counter);
+    const PointsReadContext coloring = countingPass(counter);
     auto root = QSharedPointer<SmartPointsProvider>::create(oldProvider);
     PointsProviderPtr child = root->getCopy();
     PointsProviderPtr grandchild = child->getCopy();
     root->setDedicatedColor(SRGBA(0, 99, 0, 255));
-    grandchild->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4});
+    grandchild->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4}, coloring);
     EXPECT_EQ(grandchild->readPoints(5)->colors[1], 99);
 
     // A copy destroyed while it has live copies hands them to its parent.
     child.reset();
     EXPECT_EQ(root->liveCopiesCount(), 1);
     root->setNewActiveProvider(newProvider);
-    grandchild->reset(DT_COORDS, Planes());
+    grandchild->reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(totalPoints(readAll(*grandchild)), 100);
     root->setDedicatedColor(SRGBA(0, 55, 0, 255));
-    grandchild->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4});
+    grandchild->resetForDisplay(DT_COORDS, Planes(), dmDedicated, {0, 1, 2, 3, 4}, coloring);
     EXPECT_EQ(grandchild->readPoints(5)->colors[1], 55);
 
     // Released copies are forgotten; a root destroyed first leaves its copies usable.
@@ -83,14 +81,14 @@ TEST_F(SmartProviders, CopiesAtEveryDepthFollowSwitchesAndColours)
     EXPECT_EQ(root->liveCopiesCount(), 0);
     PointsProviderPtr orphan = root->getCopy();
     root.reset();
-    orphan->reset(DT_COORDS, Planes());
+    orphan->reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(totalPoints(readAll(*orphan)), 100);
 }
 
 TEST_F(SmartProviders, NoActiveProviderReadsNothing)
 {
     SmartPointsProvider root{PointsProviderPtr()};
-    root.reset(DT_COORDS, Planes());
+    root.reset(DT_COORDS, Planes(), plainPass());
     EXPECT_EQ(root.readPoints(10)->pointsCount, 0);
     EXPECT_EQ(root.getPointsCount(), 0);
 }
@@ -101,7 +99,7 @@ TEST_F(SmartProviders, NoActiveProviderReadsNothing)
 TEST_F(SmartProviders, TwoFeedsReadWhileTheGuiSwitchesAndEditsClasses)
 {
     RAMPointsCacheBuilder builder;
-    RAMPointsCachePtr ram = builder.buildCacheFromProvider(oldProvider->getCopy());
+    RAMPointsCachePtr ram = builder.buildCacheFromProvider(oldProvider->getCopy(), plainPass());
     auto root = QSharedPointer<SmartPointsProvider>::create(oldProvider);
     std::atomic<bool> stop{false};
     std::atomic<int> badPasses{0};
@@ -109,7 +107,7 @@ TEST_F(SmartProviders, TwoFeedsReadWhileTheGuiSwitchesAndEditsClasses)
     std::atomic<int> passes{0};
     auto feed = [&](PointsProviderPtr copy, int portion) {
         while (!stop.load()) {
-            copy->resetForDisplay(DT_COORDS | DT_IDS, Planes(), dmRGB, {0, 1, 2, 3, 4, 9});
+            copy->resetForDisplay(DT_COORDS | DT_IDS, Planes(), dmRGB, {0, 1, 2, 3, 4, 9}, displayPass());
             int n = 0;
             for (;;) {
                 PointsBufferPtr b = copy->readPoints(portion);

@@ -20,16 +20,20 @@ public:
     QString getSourceName() const override { return m_name; }
     qint64 getPointsCount() const override { return m_n; }
     qint64 getVisiblePointsCount() const override { return m_visible ? m_n : 0; }
-    SDoubleBBox getBoundBox() const override { return SDoubleBBox{0, 0, 0, double(m_n - 1), 1, 1}; }
+    SDoubleBBox getBoundBox(const SVector3d& o) const override
+    {
+        return SDoubleBBox{-o.x, -o.y, -o.z, double(m_n - 1) - o.x, 1 - o.y, 1 - o.z};
+    }
     QSet<short> getClasses() const override { return {}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
-    void reset(int, Planes) override { m_pos = 0; }
-    void resetForDisplay(int, Planes, DisplayMode mode, QSet<short> classes) override
+    void reset(int, Planes, const PointsReadContext&) override { m_pos = 0; }
+    void resetForDisplay(int, Planes, DisplayMode mode, QSet<short> classes, const PointsReadContext& context) override
     {
         m_pos = 0;
         lastMode = mode;
         lastClasses = classes;
+        lastOrigin = context.origin;
     }
     PointsBufferPtr readPoints(int max) override
     {
@@ -51,6 +55,7 @@ public:
 
     DisplayMode lastMode = dmRGB;
     QSet<short> lastClasses;
+    SVector3d lastOrigin{-1, -1, -1};
 
 private:
     QString m_name;
@@ -152,6 +157,7 @@ public:
         return true;
     }
     void displayParamsChanged() override { ++paramsChanged; }
+    PointsReadContext pointsReadContext() const override { return {origin, {}}; }
     QList<const ISceneView*> views() const override { return viewList; }
     const ISceneView* view(int id) const override
     {
@@ -165,6 +171,7 @@ public:
     int brightness(int) const override { return 40; }
 
     int sectionView = 0;
+    SVector3d origin;
     QList<CPlane> sectionPlanes, boxPlanes, rangePlanes;
     bool hasSectionBox = false;
     SDoubleBBox sectionBox;
@@ -281,6 +288,7 @@ TEST_F(ScanSceneTest, BasePreviewSharesTheCapacityByWeightFromTheLastCloud)
     EXPECT_EQ(scene.getCpuPreviewSize(), 200);
     EXPECT_EQ(c->lastMode, dmClassification);
     EXPECT_EQ(c->lastClasses, QSet<short>{3});
+    EXPECT_EQ(c->lastOrigin.x, ctx.origin.x) << "the pass takes the scene's read context";
     EXPECT_EQ(ctx.paramsChanged, 1);
     // Served from the last: c gets ceil(3/6 x 200) = 100 CPU points, b 67, a 33.
     const CVector3d* cpu = scene.getCpuPreview();
@@ -520,6 +528,10 @@ TEST_F(ScanSceneTest, BoxesFollowSectionsLayersCloudsAndServers)
     ASSERT_TRUE(scene.getBoundingBox(box, 1));
     EXPECT_EQ(box.m_XMin, -5);
     EXPECT_EQ(box.m_XMax, 50);
+    ctx.origin = {-100, 0, 0}; // the clouds' boxes are taken relative to the global origin
+    ASSERT_TRUE(scene.getBoundingBox(box, 1));
+    EXPECT_EQ(box.m_XMax, 110);
+    ctx.origin = {};
 
     // A section decides the box alone; its camera-space box adds the layers, not the clouds.
     ctx.sectionView = 1;
