@@ -1,7 +1,7 @@
 #pragma once
 // A points provider over a list of points held in memory, for tests of the feeds, views and
 // renderer. Every copy shares one log (thread-safe), so a test can see what the copy that a
-// feed thread read was asked: the resets with their planes, mode and classes, and the sizes
+// feed thread read was asked: the resets with their planes, mode, classes and origin, and the sizes
 // of the reads. Points are delivered in order; `visible` may claim another count than the
 // points held (a cloud whose cubes lie partly outside the planes). Header only.
 #include "PointsInternal/PointsProvider.h"
@@ -20,6 +20,7 @@ struct FakeProviderLog {
     Planes lastPlanes;
     DisplayMode lastMode = dmRGB;
     QSet<short> lastClasses;
+    SVector3d lastOrigin;
     std::vector<int> reads; // maxPointCount of every readPoints call
     int copies = 0;
 
@@ -58,7 +59,8 @@ public:
     QString getSourceName() const override { return m_name; }
     qint64 getPointsCount() const override { return qint64(m_coords->size() / 3); }
     qint64 getVisiblePointsCount() const override { return m_visible; }
-    SDoubleBBox getBoundBox() const override
+    // The points are held relative to the origin (0, 0, 0).
+    SDoubleBBox getBoundBox(const SVector3d& origin) const override
     {
         SDoubleBBox box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
         for (size_t i = 0; i + 2 < m_coords->size(); i += 3) {
@@ -69,13 +71,23 @@ public:
             box.m_YMax = std::max(box.m_YMax, double((*m_coords)[i + 1]));
             box.m_ZMax = std::max(box.m_ZMax, double((*m_coords)[i + 2]));
         }
+        box.m_XMin -= origin.x;
+        box.m_XMax -= origin.x;
+        box.m_YMin -= origin.y;
+        box.m_YMax -= origin.y;
+        box.m_ZMin -= origin.z;
+        box.m_ZMax -= origin.z;
         return box;
     }
     QSet<short> getClasses() const override { return {2}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
-    void reset(int, Planes planes) override { resetForDisplay(DT_ALL, std::move(planes), dmRGB, {}); }
-    void resetForDisplay(int, Planes planes, DisplayMode mode, QSet<short> classes) override
+    void reset(int, Planes planes, const PointsReadContext& context) override
+    {
+        resetForDisplay(DT_ALL, std::move(planes), dmRGB, {}, context);
+    }
+    void resetForDisplay(int, Planes planes, DisplayMode mode, QSet<short> classes,
+                         const PointsReadContext& context) override
     {
         m_pos = 0;
         QMutexLocker lock(&m_log->mutex);
@@ -83,6 +95,7 @@ public:
         m_log->lastPlanes = std::move(planes);
         m_log->lastMode = mode;
         m_log->lastClasses = std::move(classes);
+        m_log->lastOrigin = context.origin;
     }
     PointsBufferPtr readPoints(int maxPointCount) override
     {

@@ -4,6 +4,7 @@
 // answers and the progress of that request after it. A feed fills it on its own thread and
 // hands it to the GUI thread by a queued signal; the view draws it and gives it back for
 // reuse. Between the two hand-overs only one thread touches it.
+#include "PointsInternal/PointsReadContext.h"
 #include "RenderingEngine/ScanScene.h"
 
 #include <QList>
@@ -49,6 +50,9 @@ struct FeedRequest {
     int cloudDisplayMode = 0;
     DisplayMode normalDisplayMode = dmRGB;
     QSet<short> classes;
+    // The global origin and colouring of the pass, taken when it was asked for
+    // (DisplayCalc::currentReadContext() in the program).
+    PointsReadContext readContext;
     // Points provided before the pass stops; negative: no budget (high-resolution export).
     qint64 pointBudget = -1;
 };

@@ -126,7 +126,8 @@ void RenderingPortionDataFeed::startProvidingPortions(FeedRequest request)
     qint64 total = 0;
     for (const PointsProviderPtr& p : m_pointsProviders) {
         try {
-            p->resetForDisplay(DT_COORDS | DT_COLORS, externalPlanes, request.normalDisplayMode, request.classes);
+            p->resetForDisplay(DT_COORDS | DT_COLORS, externalPlanes, request.normalDisplayMode, request.classes,
+                               request.readContext);
         } catch (const std::exception& e) {
             qWarning() << "RenderingPortionDataFeed::startProvidingPortions -" << p->getSourceName() << ":" << e.what();
             continue;

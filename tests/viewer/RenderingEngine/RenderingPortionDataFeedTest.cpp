@@ -112,11 +112,14 @@ TEST(RenderingPortionDataFeed, DuplicateAndNullProvidersAreIgnored)
 TEST(RenderingPortionDataFeed, DropsPointsOutsideThePlanesAndShrinksTheProgressTotal)
 {
     RenderingPortionDataFeed feed(100);
-    feed.attachPointsProvider(cloud("line", 100));
+    auto line = cloud("line", 100);
+    feed.attachPointsProvider(line);
     FeedRequest r = request(1);
     r.globalPlanes = {CPlane(CVector3d(-1, 0, 0), 49.0)}; // x <= 49 inside, x = 49 on the plane
     r.externalPlanes = {CPlane(CVector3d(-1, 0, 0), 1049.0)};
+    r.readContext.origin = {1000, 0, 0};
     const QList<RenderingPortionPtr> portions = runPass(feed, r);
+    EXPECT_EQ(line->log()->lastOrigin.x, 1000.0) << "the providers read with the request's context";
     ASSERT_FALSE(portions.isEmpty());
     EXPECT_EQ(portions[0]->count, 50);
     EXPECT_FLOAT_EQ(portions[0]->coords[49 * 3], 49.0f);
