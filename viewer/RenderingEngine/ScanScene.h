@@ -81,6 +81,9 @@ public:
     void renderDepthMap(const ISceneView& view, double widthHeightRatio, float* depthMap,
                         DepthMapOverview& overview) const;
     SDoubleBBox getBoundingBoxInLocalSpace(const CMatrix3d& globalToLocal) const;
+    // What a read pass of the clouds asked for now takes (the context's answer); the views
+    // hand it to their feeds with each request.
+    PointsReadContext pointsReadContext() const { return ctx.pointsReadContext(); }
 
     // Switches and state.
     void showBoundingBox(bool visible) { isBoundingBoxVisible = visible; }

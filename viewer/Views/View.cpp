@@ -130,6 +130,7 @@ void View::requestFullRender(const QList<CPlane>& globalPlanes, const QList<CPla
     request.normalDisplayMode = cloud.normalMode;
     request.classes = cloud.classes;
     request.pointBudget = ctx.portionManager.getPointBudget(*this);
+    request.readContext = ctx.scene.pointsReadContext();
     waitingForPortion = true;
     emit newRenderingStarted(request);
 }

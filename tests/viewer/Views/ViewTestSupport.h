@@ -38,6 +38,7 @@ public:
         return true;
     }
     void displayParamsChanged() override {}
+    PointsReadContext pointsReadContext() const override { return {origin, {}}; }
     QList<const ISceneView*> views() const override { return {}; }
     const ISceneView* view(int) const override { return shown; }
     int pointSizeSlider(int) const override { return 10; }
@@ -45,6 +46,7 @@ public:
     int brightness(int) const override { return 50; }
 
     const ISceneView* shown = nullptr; // the view whose clouds make the scene's box
+    SVector3d origin{1000, 2000, 0};
 };
 
 class RecordingPortions : public RenderingPortionManager {
