@@ -34,8 +34,9 @@ void SnapSearch::snap(const SnapRequest& request)
     if (!request.hasView)
         return;
     m_filter = SnapFilter(request.visibleClasses, request.clippingPlanes, origin, request.profileContains);
+    const PointsReadContext readContext{origin, {}};
     for (const PointsProviderPtr& provider : request.providers) {
-        provider->reset(DT_COORDS | DT_CLASSES, prism);
+        provider->reset(DT_COORDS | DT_CLASSES, prism, readContext);
         if (provider->getVisiblePointsCount() > 0)
             m_providers.append(provider);
     }

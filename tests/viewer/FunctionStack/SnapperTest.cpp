@@ -178,7 +178,7 @@ public:
     PointsProviderPtr getCopy() const override
     {
         auto copy = new GateProvider(*this);
-        copy->reset(0, {});
+        copy->reset(0, {}, {});
         return PointsProviderPtr(copy);
     }
 

@@ -23,10 +23,11 @@ ListProvider::ListProvider(QString name, std::vector<Point> points, CVector3d or
 {
 }
 
-void ListProvider::reset(int, Planes planes)
+void ListProvider::reset(int, Planes planes, const PointsReadContext& context)
 {
     m_pass.clear();
     m_next = 0;
+    m_passShift = m_origin - CVector3d(context.origin);
     for (const Point& p : *m_points) {
         const CVector3d absolute = CVector3d(p.x, p.y, p.z) + m_origin;
         bool inside = true;
@@ -44,9 +45,9 @@ PointsBufferPtr ListProvider::readPoints(int maxPointCount)
     auto classes = std::make_shared<std::vector<short>>(size_t(std::max(n, 1)));
     for (int i = 0; i < n; ++i) {
         const Point& p = m_pass[m_next + size_t(i)];
-        (*coords)[size_t(i) * 3] = p.x;
-        (*coords)[size_t(i) * 3 + 1] = p.y;
-        (*coords)[size_t(i) * 3 + 2] = p.z;
+        (*coords)[size_t(i) * 3] = float(p.x + m_passShift.m_X);
+        (*coords)[size_t(i) * 3 + 1] = float(p.y + m_passShift.m_Y);
+        (*coords)[size_t(i) * 3 + 2] = float(p.z + m_passShift.m_Z);
         (*classes)[size_t(i)] = p.cls;
     }
     m_next += size_t(n);

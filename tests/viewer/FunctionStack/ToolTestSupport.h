@@ -34,9 +34,9 @@ public:
     ModelProviderPtr createModelProvider(const QString&) override { return {}; }
 };
 
-// Points given as (x, y, z, class) relative to the global origin, read in portions. A pass
-// delivers only the points inside its planes (given in absolute coordinates, as the providers'
-// planes are), so a search prism limits what is read. Every read is logged as
+// Points given as (x, y, z, class) relative to `origin`, read in portions relative to the
+// origin of the pass's read context. A pass delivers only the points inside its planes (given
+// in absolute coordinates, as the providers' planes are), so a search prism limits what is read. Every read is logged as
 // "<name> <count>" into the shared log.
 class ListProvider : public PointsProvider {
 public:
@@ -54,12 +54,15 @@ public:
     QString getSourceName() const override { return m_name; }
     qint64 getPointsCount() const override { return qint64(m_points->size()); }
     qint64 getVisiblePointsCount() const override { return qint64(m_pass.size()); }
-    SDoubleBBox getBoundBox() const override { return {}; }
+    SDoubleBBox getBoundBox(const SVector3d&) const override { return {}; }
     QSet<short> getClasses() const override { return {}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
-    void reset(int dataTypes, Planes planes) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<short>) override { reset(dataTypes, planes); }
+    void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<short>, const PointsReadContext& context) override
+    {
+        reset(dataTypes, planes, context);
+    }
     PointsBufferPtr readPoints(int maxPointCount) override;
     void finish() override {}
     PointsProviderPtr getCopy() const override;
@@ -70,6 +73,7 @@ private:
     CVector3d m_origin;
     std::shared_ptr<Log> m_log;
     std::vector<Point> m_pass;
+    CVector3d m_passShift; // from the points' origin to the pass's
     size_t m_next = 0;
 };
 
