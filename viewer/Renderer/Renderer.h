@@ -180,6 +180,7 @@ public:
     QVector<SDoubleBBox> serverExtents() const override;
     bool loadedCloudsBox(SDoubleBBox& box) const override;
     void displayParamsChanged() override;
+    PointsReadContext pointsReadContext() const override;
     QList<const ISceneView*> views() const override;
     const ISceneView* view(int viewId) const override { return m_views.value(viewId).data(); }
     int pointSizeSlider(int viewId) const override;

@@ -3,6 +3,7 @@
 // application state's data lists and display settings.
 #include "Renderer/Renderer.h"
 
+#include "RenderingEngine/DisplayCalc.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "SettingsManager/ViewportSettings.h"
@@ -101,6 +102,11 @@ void Renderer::displayParamsChanged()
 {
     for (const PointsProviderPtr& p : attachedProviders)
         p->displayParamsChanged();
+}
+
+PointsReadContext Renderer::pointsReadContext() const
+{
+    return DisplayCalc::currentReadContext();
 }
 
 QList<const ISceneView*> Renderer::views() const
