@@ -13,12 +13,12 @@ void RecordingViewFeeds::detachPointsProvider(int viewId, const QString& sourceN
     list.removeIf([&](const PointsProviderPtr& p) { return p->getSourceName() == sourceName; });
 }
 
-std::vector<std::array<float, 3>> RecordingViewFeeds::readView(int viewId) const
+std::vector<std::array<float, 3>> RecordingViewFeeds::readView(int viewId, const SVector3d& origin) const
 {
     constexpr int kPortion = 1000; // small, so that a test cloud takes several portions
     std::vector<std::array<float, 3>> points;
     for (const PointsProviderPtr& provider : providers.value(viewId)) {
-        provider->reset(DT_COORDS, Planes());
+        provider->reset(DT_COORDS, Planes(), PointsReadContext{origin, {}});
         for (PointsBufferPtr buffer = provider->readPoints(kPortion); buffer->pointsCount > 0;
              buffer = provider->readPoints(kPortion)) {
             for (int i = 0; i < buffer->pointsCount; ++i)

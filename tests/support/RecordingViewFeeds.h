@@ -16,9 +16,9 @@ public:
     void attachPointsProvider(int viewId, PointsProviderPtr provider) override;
     void detachPointsProvider(int viewId, const QString& sourceName) override;
 
-    // The coordinates (relative to the global origin) of every point the providers of the
-    // view deliver in one read pass, in their order.
-    std::vector<std::array<float, 3>> readView(int viewId) const;
+    // The coordinates (relative to `origin`) of every point the providers of the view deliver
+    // in one read pass, in their order.
+    std::vector<std::array<float, 3>> readView(int viewId, const SVector3d& origin) const;
 
     QMap<int, QList<PointsProviderPtr>> providers;
     QList<int> attached;
