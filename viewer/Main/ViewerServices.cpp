@@ -15,7 +15,7 @@
 #include "PointsInternal/cacheTools.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspector.h"
 #include "ProjectManager/Tree/node.h"
-#include "RenderingEngine/DisplayCalc.h"
+#include "PointsInternal/PointsReadContext.h"
 #include "Settings/ListEntry.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
@@ -53,6 +53,7 @@ void ViewerServices::registerMetaTypes()
     qRegisterMetaType<QList<CPlane>>("QList<CPlane>");
     qRegisterMetaType<PointsBufferPtr>("PointsBufferPtr");
     qRegisterMetaType<PointsProviderPtr>("PointsProviderPtr");
+    qRegisterMetaType<PointsReadContext>("PointsReadContext");
     qRegisterMetaType<RAMPointsCachePtr>("RAMPointsCachePtr");
 }
 
@@ -65,7 +66,6 @@ void ViewerServices::install()
     CheckDiskSpace::setThresholdSource([] { return appstate.lowDiskSpaceGB; });
     cacheTools::setCacheRoot(appstate.getCacheDir());
     CubePointsProvider::setRenderingCapacity(g_gpuInfo.GetRenderingCapacity());
-    DisplayCalc::installAsPointsColoring();
 
     INotifier& notifier = m_seams.notifier;
     StringUtils::setNotifier(&notifier);
@@ -107,7 +107,6 @@ void ViewerServices::uninstall()
     UserMessages::install(nullptr);
     StringUtils::setNotifier(nullptr);
 
-    setDisplayCalcFactory({});
     cacheTools::setCacheRoot(QString());
     CheckDiskSpace::setThresholdSource({});
     setLogStateObserver({});

@@ -16,21 +16,21 @@
 //  4. cacheTools::setCacheRoot: appstate.getCacheDir().
 //  5. CubePointsProvider::setRenderingCapacity: g_gpuInfo.GetRenderingCapacity() (a value
 //     for the whole run, nothing to undo).
-//  6. setDisplayCalcFactory through DisplayCalc::installAsPointsColoring: the colouring of
-//     display passes.
-//  7. The notifier: StringUtils::setNotifier, UserMessages::install (the small widgets),
+//  6. The notifier: StringUtils::setNotifier, UserMessages::install (the small widgets),
 //     g_gpuInfo.setNotifier (the probe's boxes), appstate.coordInfo.setNotifier, and
 //     appstate.setNotifier (which then shows what start-up kept for it).
-//  8. The coordinate-system shell: appstate.coordInfo.setShell.
-//  9. appstate.setWindowLayout, appstate.setProjectLoadTarget, appstate.setViewManager.
-// 10. Settings::DisplaySettings::getInstance()->setViewManager: redraws after display
+//  7. The coordinate-system shell: appstate.coordInfo.setShell.
+//  8. appstate.setWindowLayout, appstate.setProjectLoadTarget, appstate.setViewManager.
+//  9. Settings::DisplaySettings::getInstance()->setViewManager: redraws after display
 //     settings change.
-// 11. ListEntry::setFileFactory: the data file factory (DataFileFactory).
-// 12. CloudFile::setPointsFactory (CloudPointsFactory over the view feeds) and
+// 10. ListEntry::setFileFactory: the data file factory (DataFileFactory).
+// 11. CloudFile::setPointsFactory (CloudPointsFactory over the view feeds) and
 //     CloudFile::setConversionQueue (CloudConvertManager reporting to the notifier and the
 //     conversion host).
-// 13. node::setDialogFactory: the project tree's node dialogs (NodeDialogFactory).
-// 14. PropertyInspector::setHost: the property inspectors' dock.
+// 12. node::setDialogFactory: the project tree's node dialogs (NodeDialogFactory).
+// 13. PropertyInspector::setHost: the property inspectors' dock.
+// The colouring of display passes is no hook: every read pass takes it, with the global
+// origin, in its read context (PointsReadContext, DisplayCalc::currentReadContext()).
 #include "PointsConversion/CloudConvertManager.h"
 #include "PointsConversion/CloudPoints.h"
 #include "PointsConversion/DataFileFactory.h"

@@ -26,12 +26,12 @@ namespace {
 constexpr int kCapacity = 200000; // the card's rendering capacity in the program
 
 // One pass of one provider copy, reading and colouring every point as the feed does.
-double providerReadRate(const PointsProviderPtr& provider, qint64& points)
+double providerReadRate(const PointsProviderPtr& provider, const PointsReadContext& context, qint64& points)
 {
     PointsProviderPtr copy = provider->getCopy();
     QElapsedTimer timer;
     timer.start();
-    copy->resetForDisplay(DT_COORDS | DT_COLORS, Planes(), dmRGB, {});
+    copy->resetForDisplay(DT_COORDS | DT_COLORS, Planes(), dmRGB, {}, context);
     points = 0;
     for (;;) {
         PointsBufferPtr b = copy->readPoints(kCapacity);
@@ -105,13 +105,13 @@ int main(int argc, char** argv)
                 double(timer.elapsed()) / 1000.0);
     appstate.coordInfo.SetOrigin(survey.origin.x, survey.origin.y, survey.origin.z);
     appstate.config.cloudDetail = 50;
-    DisplayParams params;
-    setDisplayCalcFactory([params](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode, params); });
+    // The renderer's passes take the colouring of the display settings as they stand.
+    const PointsReadContext context = DisplayCalc::currentReadContext();
 
     PointsProviderPtr cloud(new HDDPointsProvider(HDDPointsCachePtr(new HDDPointsCache(survey.source))));
     qint64 readPoints = 0;
-    providerReadRate(cloud, readPoints); // warm-up: page cache, readers, pooled buffers
-    const double readRate = providerReadRate(cloud, readPoints);
+    providerReadRate(cloud, context, readPoints); // warm-up: page cache, readers, pooled buffers
+    const double readRate = providerReadRate(cloud, context, readPoints);
 
     Renderer renderer(kCapacity, SceneCapacities::fromGpuInfo());
     OpenGLWidget widget(OpenGLWidget::engineFormat(false), false);

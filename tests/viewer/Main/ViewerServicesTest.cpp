@@ -3,7 +3,6 @@
 #include "Common/StringUtils.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsConversion/CloudFile.h"
-#include "PointsInternal/IDisplayCalc.h"
 #include "PointsInternal/cacheTools.h"
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspector.h"
@@ -144,7 +143,7 @@ TEST_F(ViewerServicesTest, ACloudOpenedFromTheDataListsIsConvertedAndItsPointsRe
 
     entry.enableView(2);
     ASSERT_EQ(window.feeds.attached, QList<int>{2});
-    std::vector<std::array<float, 3>> read = window.feeds.readView(2);
+    std::vector<std::array<float, 3>> read = window.feeds.readView(2, {origin[0], origin[1], origin[2]});
     ASSERT_EQ(read.size(), written.size());
     std::vector<std::array<float, 3>> expected;
     for (const Point& p : written)
@@ -181,7 +180,6 @@ TEST_F(ViewerServicesTest, TheLibrariesReachTheWindowWhileItLivesAndNothingAfter
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"ListEntry::setFileFactory", [] { ListEntry entry("a.las"); }},
         {"cacheTools::setCacheRoot", [] { cacheTools::cacheRoot(); }},
-        {"setDisplayCalcFactory", [] { makeDisplayCalc(dmRGB); }},
         {"StringUtils::setNotifier", [&] { StringUtils::CopyFiles(dir.filePath("src"), dir.filePath("out2"), {}); }},
         {"DisplaySettings::setViewManager",
          [] { Settings::DisplaySettings::getInstance()->setUpdatePointSize_Update({1}, 3); }},

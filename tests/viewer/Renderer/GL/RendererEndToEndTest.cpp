@@ -9,7 +9,6 @@
 #include "PointsInternal/HDDPointsProvider.h"
 #include "Renderer/HiResExport.h"
 #include "Renderer/Renderer.h"
-#include "RenderingEngine/DisplayCalc.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
 #include "Settings/ViewerState.h"
 
@@ -49,8 +48,6 @@ TEST(RendererEndToEnd, SurveyRendersSavesReloadsAndExports)
     appstate.coordInfo.Reset();
     appstate.coordInfo.SetOrigin(survey.origin.x, survey.origin.y, survey.origin.z);
     appstate.config.cloudDetail = 50;
-    DisplayParams params;
-    setDisplayCalcFactory([params](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode, params); });
 
     Renderer renderer(20000, SceneCapacities{20000, 20000, 1000, 20000});
     OpenGLWidget widget(OpenGLWidget::engineFormat(false), false);
