@@ -26,7 +26,6 @@ public:
 
     // Starts `program` with "-f " and the project file; returns at once.
     void start(const QString& program);
-    QProcess& process() { return *m_process; }
 
 signals:
     void finished(int exitCode, bool crashed);

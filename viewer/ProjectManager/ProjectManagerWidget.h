@@ -182,8 +182,6 @@ private:
     void removeCloudRow(QModelIndex index);
     void stopConversion(const QString& fileName);
     void markEmptyCloudsFirst();
-    bool prepareConvertXml(const QString& path, const QSet<short>& inputClasses, const QStringList& inputList,
-                           const QString& output, int outputEpsg, const QString& fileNamesExtension);
     void onExportFinished(CloudExportJob* job, int exitCode, bool crashed);
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
     void startHistogramProgram(const QString& requestFile);
