@@ -89,29 +89,47 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         return false;
     }
     m_data_loaded = true;
-    m_host_points_current = false;
     m_h_points.assign(points, points + (count > 0 ? count : 0));
+    m_host_current = true;
+    m_device_current = false;
+    m_sync_requested = false;
     return true;
 }
 
 std::span<const CF_Point> Classification_GPU_Data::get_points() const
 {
+    refresh_host();
     return m_h_points;
 }
 
 std::span<const CF_IndexToGroup> Classification_GPU_Data::get_host_index_to_group() const
 {
+    refresh_host();
     return m_h_index_to_group;
 }
 
 std::span<const CF_DecompositionGroups> Classification_GPU_Data::get_host_groups() const
 {
+    refresh_host();
     return m_h_groups;
 }
 
 std::span<const CF_GroupCoordinates> Classification_GPU_Data::get_host_group_coordinates() const
 {
+    refresh_host();
     return m_h_group_coordinates;
+}
+
+int Classification_GPU_Data::get_host_points_count() const
+{
+    refresh_host();
+    return static_cast<int>(m_h_points.size());
+}
+
+std::int64_t Classification_GPU_Data::get_host_groups_count() const
+{
+    refresh_host();
+    return static_cast<std::int64_t>(m_h_groups.size());
 }
 
 std::vector<int> Classification_GPU_Data::neighbour_cells(int cell) const
@@ -150,49 +168,47 @@ bool Classification_GPU_Data::sync_to_host()
 {
     print_message("Syncing Cuda to Host ", m_points_count, 2);
     print_message("Groups ", m_groups_count, 2);
+    m_sync_requested = true;
+    return true;
+}
+
+void Classification_GPU_Data::refresh_host() const
+{
+    if (!m_sync_requested)
+        return;
+    m_sync_requested = false;
     // Every record is overwritten by the copies below (or the arrays are empty).
-    m_h_points.resize(m_points_count);
-    m_h_index_to_group.resize(m_points_count);
-    m_h_groups.resize(m_groups_count);
-    m_h_group_coordinates.resize(m_groups_count);
-    auto copyBack = [&](void* dst, const void* src, std::int64_t available, std::int64_t wanted, std::size_t size) {
-        const std::int64_t n = available < wanted ? available : wanted;
-        if (n > 0 && src)
-            m_backend->copyToHost(dst, src, static_cast<std::size_t>(n) * size);
+    auto copyBack = [&](auto& host, const auto& device, std::int64_t wanted) {
+        host.resize(static_cast<std::size_t>(wanted));
+        const std::int64_t n = device.size() < wanted ? device.size() : wanted;
+        if (n > 0 && device.get())
+            m_backend->copyToHost(host.data(), device.get(), static_cast<std::size_t>(n) * sizeof(host[0]));
         check_cuda_error();
     };
-    if (!m_host_points_current) {
-        copyBack(m_h_points.data(), m_dev->points.get(), m_dev->points.size(), m_points_count, sizeof(CF_Point));
-        m_host_points_current = m_dev->points.size() == m_points_count;
+    if (!m_host_current) {
+        copyBack(m_h_points, m_dev->points, m_points_count);
+        m_host_current = true;
     }
-    copyBack(m_h_index_to_group.data(), m_dev->indexToGroup.get(), m_dev->indexToGroup.size(), m_points_count,
-             sizeof(CF_IndexToGroup));
-    copyBack(m_h_groups.data(), m_dev->groups.get(), m_dev->groups.size(), m_groups_count,
-             sizeof(CF_DecompositionGroups));
-    copyBack(m_h_group_coordinates.data(), m_dev->groupCoordinates.get(), m_dev->groupCoordinates.size(),
-             m_groups_count, sizeof(CF_GroupCoordinates));
-    return true;
+    copyBack(m_h_index_to_group, m_dev->indexToGroup, m_points_count);
+    copyBack(m_h_groups, m_dev->groups, m_groups_count);
+    copyBack(m_h_group_coordinates, m_dev->groupCoordinates, m_groups_count);
 }
 
 bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y, double size_z)
 {
     if (!m_data_loaded)
         return false;
-    // The point array of the same size is reused; the grid's arrays go before the new grid's
-    // memory estimate is taken.
-    m_dev->groups.reset();
-    m_dev->groupCoordinates.reset();
-    m_dev->neighbours.reset();
-    m_dev->indexToGroup.reset();
-    m_dev->sortedPoints.reset();
-    const bool deviceCurrent = m_host_points_current && m_dev->points.size() == static_cast<std::int64_t>(m_h_points.size());
-    m_points_count = static_cast<int>(m_h_points.size());
-    check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
-                     m_dev->points.bytesFor(m_points_count));
-    if (m_points_count && !deviceCurrent)
-        m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * m_points_count);
-    check_cuda_error();
-    m_host_points_current = true;
+    // The device keeps its records (and its arrays) from step to step; a load since the last
+    // upload brings new ones.
+    if (!m_device_current) {
+        m_points_count = static_cast<int>(m_h_points.size());
+        check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
+                         m_dev->points.bytesFor(m_points_count));
+        if (m_points_count)
+            m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * m_points_count);
+        check_cuda_error();
+        m_device_current = true;
+    }
     decompose(size_x, size_y, size_z);
     return true;
 }
@@ -204,8 +220,10 @@ bool Classification_GPU_Data::decompose_2d(double size_x, double size_y)
 
 void Classification_GPU_Data::release_buffers()
 {
-    m_host_points_current = false;
     m_dev->release();
+    m_host_current = true;
+    m_device_current = false;
+    m_sync_requested = false;
     m_h_points = {};
     m_h_index_to_group = {};
     m_h_groups = {};
@@ -215,7 +233,7 @@ void Classification_GPU_Data::release_buffers()
     m_points_count = 0;
 }
 
-int Classification_GPU_Data::check_cuda_error()
+int Classification_GPU_Data::check_cuda_error() const
 {
     const quillant::pipeline::DeviceStatus status = m_backend->synchronize();
     print_message("Error Result: ", status.code, 4);

@@ -3,8 +3,10 @@
 // The device context of the classification pipeline: the point records on the device and
 // their host copy, the current decomposition into grid cells, the input-class mask of the
 // running step and one parameter slot for every value a pipeline operation reads. The steps
-// fill the slots (through the setters, or directly) and call one operation; the host copy
-// is the master copy between steps (every step ends with sync_to_host).
+// fill the slots (through the setters, or directly) and call one operation. Once uploaded, the
+// device holds the master copy of the points: every operation's results stay there across
+// regrids, and the host copies are brought up to date only when read after a sync_to_host
+// (a run copies its points back once, when its caller reads the classes).
 //
 // The device is a CUDA GPU when the library was built with the CUDA back end and the CUDA
 // runtime reports a usable device; otherwise it is the host itself, worked on by all cores
@@ -45,15 +47,19 @@ public:
     // keeps the current device with a warning. On the CPU back end there is one device.
     std::string set_cuda_device(int index);
 
-    // Copies count records into the host copy; a null array clears data_loaded and returns false.
+    // Copies count records into the host copy (the next upload takes them to the device); a
+    // null array clears data_loaded and returns false.
     bool load_points(const CF_Point* points, int count);
-    // The host copy (classes, normals, height indexes after the last sync_to_host).
+    // The host copy (classes, normals, height indexes as the device holds them, when a
+    // sync_to_host came since the last read).
     std::span<const CF_Point> get_points() const;
 
     // Input-class mask of the next operation: mask[c] >= 1 admits class c (n entries, 0..n-1).
     void set_input_classes(const int* mask, int n);
 
-    // Copies points, index-to-group and group records from the device into the host copies.
+    // Asks for the host copies of the points, index-to-group and group records: they are
+    // brought up to date from the device when next read (get_points and the host getters), so
+    // a read sees the records as the device holds them then.
     bool sync_to_host();
 
     // Uploads the host copy and decomposes it into cells of the given sizes (size_z 0: one
@@ -69,7 +75,7 @@ public:
 
     // Waits for the device and returns the last error code: 0 none, 7 a launch asked for too
     // many resources. Any other error throws std::runtime_error with the device's error text.
-    int check_cuda_error();
+    int check_cuda_error() const;
 
     // One console line "text value" when the message level is at least `level`.
     void print_message(const std::string& text, int value, int level) const;
@@ -106,8 +112,8 @@ public:
     // The occupied cells adjacent to an occupied cell of the grid in force (itself included), in
     // ascending place in the grid: those its neighbourhood walks read (for inspection).
     std::vector<int> neighbour_cells(int cell) const;
-    int get_host_points_count() const { return static_cast<int>(m_h_points.size()); }
-    std::int64_t get_host_groups_count() const { return static_cast<std::int64_t>(m_h_groups.size()); }
+    int get_host_points_count() const;
+    std::int64_t get_host_groups_count() const;
     // The input-class mask last uploaded (host view, for inspection).
     const std::vector<int>& get_input_classes() const { return m_input_classes; }
 
@@ -250,6 +256,8 @@ private:
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
     // Bytes the context holds: its device arrays, and its host copy where the device is the host.
     double held_bytes() const;
+    // Brings the host copies up to date when a sync_to_host asked for them.
+    void refresh_host() const;
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
@@ -264,11 +272,14 @@ private:
     int m_points_count = 0;
     std::int64_t m_input_classes_count = 0;
     std::vector<int> m_input_classes;
-    std::vector<CF_Point> m_h_points;
-    // The host copy and the device's point array hold the same records (the last copy either
-    // way came after every launch that may write points): copying them again is skipped.
-    bool m_host_points_current = false;
-    std::vector<CF_IndexToGroup> m_h_index_to_group;
-    std::vector<CF_DecompositionGroups> m_h_groups;
-    std::vector<CF_GroupCoordinates> m_h_group_coordinates;
+    // The host copies, refreshed when read after a sync_to_host (so mutable).
+    mutable std::vector<CF_Point> m_h_points;
+    mutable std::vector<CF_IndexToGroup> m_h_index_to_group;
+    mutable std::vector<CF_DecompositionGroups> m_h_groups;
+    mutable std::vector<CF_GroupCoordinates> m_h_group_coordinates;
+    mutable bool m_sync_requested = false;
+    // Which side holds the latest records: the host after a load (the device after the
+    // upload), the device after any launch that may write points.
+    mutable bool m_host_current = true;
+    bool m_device_current = false;
 };

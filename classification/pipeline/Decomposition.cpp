@@ -10,6 +10,7 @@
 
 #include "pipeline/Classification_GPU_Data.h"
 
+#include "pipeline/detail/DeviceArrays.h"
 #include "pipeline/detail/Launch.h"
 
 #include <cmath>
@@ -27,29 +28,24 @@ constexpr double kMinColumns = 65536.0;         // ...beyond this many, which an
 constexpr double kMaxCells = 4.0e18;            // places of cells count in 64 bits
 constexpr double kMaxAxisCells = 2147483647.0;  // cell indices along an axis count in 32 bits
 
-// Bytes a run holds per point once the grid is built: the records (and the host copy, when the
-// device is the host), index-to-group, sort keys and cell numbers, the sort's scratch, the
-// sorted copy and the class tracking of the repeated passes.
-double bytesPerPoint(bool deviceIsHost)
-{
-    const double records = sizeof(CF_Point) * (deviceIsHost ? 2.0 : 1.0);
-    return records + sizeof(CF_IndexToGroup) + sizeof(std::int64_t) + sizeof(std::int32_t) + 32.0   // sort
-           + sizeof(CF_Point) + 2.0 * sizeof(std::int32_t);
-}
+constexpr double kSortScratchPerPoint = 32.0;   // the sort's own copies, freed when it ends
 
-// Bytes per occupied cell: its records, neighbour list, the flags and lowest heights of the
-// repeated passes and the height ranges of the height index.
-double bytesPerCell(int slots)
+// The bytes a grid adds to what the run holds: every array it and the steps on it use, sized
+// for the grid, less what the array already holds (buffers are kept from step to step).
+double growthFor(const DeviceArrays& d, double points, double cells, int slots, double columns, bool oneLayer)
 {
-    return sizeof(CF_DecompositionGroups) + sizeof(CF_GroupCoordinates) + slots * sizeof(std::int32_t) + 2.0
-           + sizeof(double) + 2.0 * sizeof(double);
-}
-
-// Bytes per column of the grid: the column index of the neighbour search and, on a grid of one
-// layer (the low-point correction's), the ground model and its spreading copy over every cell.
-double bytesPerColumn(bool oneLayer)
-{
-    return 2.0 * sizeof(std::int32_t) + (oneLayer ? 2.0 * sizeof(CF_GroundModel) : 0.0);
+    const double perPoint = d.points.growthFor(points) + d.indexToGroup.growthFor(points) + d.places.growthFor(points)
+                            + d.cellNumber.growthFor(points) + d.sortedPoints.growthFor(points)
+                            + d.sortedPosition.growthFor(points) + d.sortedClass.growthFor(points);
+    const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
+                           + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
+                           + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
+                           + d.cellHeights.growthFor(cells);
+    // The ground model covers every cell of the low-point correction's grid (one layer).
+    const double perColumn = d.columnFirst.growthFor(columns) + d.columnEnd.growthFor(columns)
+                             + (oneLayer ? d.groundModel.growthFor(columns) + d.groundModelBefore.growthFor(columns)
+                                         : 0.0);
+    return perPoint + perCell + perColumn + kSortScratchPerPoint * points;
 }
 
 double cellCount(double extent, double size)
@@ -60,7 +56,7 @@ double cellCount(double extent, double size)
 struct GridShape {
     double size_x, size_y, size_z;
     double n_x, n_y, n_z;
-    double columns, cells, bytes;
+    double columns, cells, growth;
 };
 
 } // namespace
@@ -99,12 +95,11 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
         throw std::runtime_error(text.str());
     }
 
-    // The run's memory: what the context holds now counts as usable again (its arrays are
-    // replaced), what the grid adds must fit the device's free memory.
-    const bool deviceIsHost = !m_backend->isGpu();
+    // The run's memory: what it holds and what the grid adds must keep within the budget, and
+    // what the grid adds within the device's free memory.
     const double held = held_bytes();
     const double free = static_cast<double>(m_backend->freeMemory());
-    const double usable = std::min(static_cast<double>(m_memory_budget), held + kUsableMemoryShare * free);
+    const double usable = std::min(static_cast<double>(m_memory_budget) - held, kUsableMemoryShare * free);
     const double points = m_points_count;
     const double columnBudget = std::min(std::max(kMinColumns, kColumnsPerPoint * points), kMaxAxisCells);
 
@@ -119,17 +114,16 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
         s.n_z = cellCount(extent[2], s.size_z);
         s.columns = s.n_x * s.n_y;
         s.cells = s.columns * s.n_z;
-        const int slots = s.n_z == 1.0 ? 9 : 27;
-        s.bytes = points * bytesPerPoint(deviceIsHost) + std::min(points, s.cells) * bytesPerCell(slots)
-                  + s.columns * bytesPerColumn(s.n_z == 1.0);
+        s.growth = growthFor(*m_dev, points, std::min(points, s.cells), s.n_z == 1.0 ? 9 : 27, s.columns,
+                             s.n_z == 1.0);
         return s;
     };
     auto fits = [&](const GridShape& s) {
         print_message("Free memory", free / 1e9, 4);
-        print_message("Theoretical memory", s.bytes / 1e9, 4);
+        print_message("Theoretical memory", (held + s.growth) / 1e9, 4);
         print_message("Free memory", free / 1e9, 4);
         return s.n_x <= kMaxAxisCells && s.n_y <= kMaxAxisCells && s.n_z <= kMaxAxisCells && s.cells <= kMaxCells
-               && s.columns <= columnBudget && s.bytes <= usable;
+               && s.columns <= columnBudget && s.growth <= usable;
     };
     auto single = [](const GridShape& s) { return s.n_x == 1.0 && s.n_y == 1.0 && s.n_z == 1.0; };
 
@@ -143,9 +137,10 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
             if (single(s)) {
                 std::ostringstream text;
                 text << "Classification_GPU_Data::decompose - not enough device memory to decompose "
-                     << m_points_count << " points: the run needs " << s.bytes << " bytes even with one cell; usable "
-                     << usable << " bytes (budget " << m_memory_budget << ", " << kUsableMemoryShare * 100.0
-                     << " % of the free " << free << " bytes on " << m_backend->name() << ")";
+                     << m_points_count << " points: the run needs " << held + s.growth
+                     << " bytes even with one cell; the memory budget is " << m_memory_budget << " bytes and "
+                     << kUsableMemoryShare * 100.0 << " % of the free " << free << " bytes on " << m_backend->name()
+                     << " may be added to the " << held << " held";
                 print_message("ERROR!", text.str(), 0);
                 throw std::runtime_error(text.str());
             }

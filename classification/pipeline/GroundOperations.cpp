@@ -32,10 +32,13 @@ void Classification_GPU_Data::calculate_height_index()
     const KernelView view = kernel_view(true);
     // The ranges only spare the points of a cell the same scan: without room for them every
     // point scans its cell.
-    DeviceBuffer<HeightRange> ranges(*m_backend);
-    if (m_groups_count > 0 && ranges.allocate(m_groups_count))
-        launch("k_cellHeightRange", k_cellHeightRange{view, ranges.get(), kSampleDivisor}, m_groups_count, block_size());
-    launch("k_calculateHeightIndex", k_calculateHeightIndex{view, kSampleDivisor, ranges.get()}, m_points_count,
+    const HeightRange* ranges = nullptr;
+    if (m_groups_count > 0 && m_dev->cellHeights.allocate(m_groups_count)) {
+        launch("k_cellHeightRange", k_cellHeightRange{view, m_dev->cellHeights.get(), kSampleDivisor}, m_groups_count,
+               block_size());
+        ranges = m_dev->cellHeights.get();
+    }
+    launch("k_calculateHeightIndex", k_calculateHeightIndex{view, kSampleDivisor, ranges}, m_points_count,
            block_size());
 }
 

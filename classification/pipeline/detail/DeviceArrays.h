@@ -17,20 +17,22 @@ public:
     DeviceBuffer(const DeviceBuffer&) = delete;
     DeviceBuffer& operator=(const DeviceBuffer&) = delete;
 
-    // Replaces the array by one of `count` records (contents undefined); returns false when the
-    // device cannot hold them. An array of the same size is reused rather than freed and
-    // allocated again.
+    // Makes the array one of `count` records (contents undefined); returns false when the
+    // device cannot hold them. The memory of a larger array held is reused: buffers stay
+    // allocated from step to step instead of being freed and faulted in again.
     bool allocate(std::int64_t count)
     {
-        if (m_data && count == m_count)
+        if (m_data && count <= m_capacity) {
+            m_count = count < 0 ? 0 : count;
             return true;
+        }
         reset();
         if (count <= 0)
             return true;
         m_data = static_cast<T*>(m_backend->allocate(static_cast<std::size_t>(count) * sizeof(T)));
         if (!m_data)
             return false;
-        m_count = count;
+        m_count = m_capacity = count;
         return true;
     }
     void reset()
@@ -38,24 +40,27 @@ public:
         if (m_data)
             m_backend->release(m_data);
         m_data = nullptr;
-        m_count = 0;
+        m_count = m_capacity = 0;
     }
     T* get() const { return m_data; }
     std::int64_t size() const { return m_count; }
-    std::uint64_t bytes() const { return bytesFor(m_count); }
+    // Bytes held, and the bytes more that an array of `count` records would take.
+    std::uint64_t bytes() const { return bytesFor(m_capacity); }
+    double growthFor(double count) const { return count > m_capacity ? (count - m_capacity) * sizeof(T) : 0.0; }
     static constexpr std::uint64_t bytesFor(std::int64_t count) { return static_cast<std::uint64_t>(count) * sizeof(T); }
 
 private:
     DeviceBackend* m_backend;
     T* m_data = nullptr;
     std::int64_t m_count = 0;
+    std::int64_t m_capacity = 0;
 };
 
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), indexToGroup(b), groups(b), groupCoordinates(b), neighbours(b), groundModel(b),
           groundModelBefore(b), inputClasses(b), sortedPoints(b), sortedPosition(b), sortedClass(b), cellChanged(b),
-          cellActive(b), cellLowest(b), places(b), cellNumber(b), columnFirst(b), columnEnd(b)
+          cellActive(b), cellLowest(b), cellHeights(b), places(b), cellNumber(b), columnFirst(b), columnEnd(b)
     {
     }
     DeviceBuffer<CF_Point> points;
@@ -72,6 +77,7 @@ struct DeviceArrays {
     DeviceBuffer<std::uint8_t> cellChanged;          // per occupied cell, of the repeated passes
     DeviceBuffer<std::uint8_t> cellActive;
     DeviceBuffer<double> cellLowest;                  // per occupied cell, of the ground growth
+    DeviceBuffer<HeightRange> cellHeights;            // per occupied cell, of the height index
     // Work arrays of the decomposition.
     DeviceBuffer<std::int64_t> places;               // per point: the place of its cell, the sort key
     DeviceBuffer<std::int32_t> cellNumber;           // per sorted position: its cell + 1
@@ -96,8 +102,8 @@ private:
     {
         f(a.points), f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
             f(a.groundModelBefore), f(a.inputClasses), f(a.sortedPoints), f(a.sortedPosition), f(a.sortedClass),
-            f(a.cellChanged), f(a.cellActive), f(a.cellLowest), f(a.places), f(a.cellNumber), f(a.columnFirst),
-            f(a.columnEnd);
+            f(a.cellChanged), f(a.cellActive), f(a.cellLowest), f(a.cellHeights), f(a.places), f(a.cellNumber),
+            f(a.columnFirst), f(a.columnEnd);
     }
 };
 

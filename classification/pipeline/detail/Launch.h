@@ -15,7 +15,7 @@ void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std
 {
     print_message("START KERNEL EXECUTION", 3);
     if (!decompositionLabels)   // the decomposition's kernels leave the points as they are
-        m_host_points_current = false;
+        m_host_current = false;
     int threads = startThreads < 1 ? 1 : startThreads;
     for (;;) {
         const std::int64_t blocks = items / threads + 1;

@@ -118,36 +118,35 @@ TEST(Classification_GPU_Data, UploadsAndDownloadsTheRecordsUnchanged)
     }
 }
 
-// Copies are skipped only while host and device hold the same records: each case below
-// would see stale records if a copy were skipped once too often.
-TEST(Classification_GPU_Data, EveryCopyThatCanChangeTheRecordsIsMade)
+// Once uploaded, the device holds the records: an operation's results stay there across
+// regrids, and the host copy is brought up to date when read after a sync, not before.
+TEST(Classification_GPU_Data, TheHostCopyFollowsTheDeviceWhenReadAfterASync)
 {
     auto ctx = quietContext(triple());
     setMask(*ctx, maskExcept({}));
     ctx->target_class = 7;
     ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
     ctx->sync_to_host();
+    EXPECT_EQ(ctx->get_points()[0].class_idx, 1);
     ctx->find_low_points();   // no normals: every point becomes a low point
-    EXPECT_EQ(ctx->get_points()[0].class_idx, 1) << "the host copy changes only on a sync";
+    EXPECT_EQ(ctx->get_points()[0].class_idx, 1) << "no sync since the last read";
     ctx->sync_to_host();
     EXPECT_EQ(ctx->get_points()[0].class_idx, 7);
 
-    // A regrid keeps what the host holds; a sync after it returns the same.
+    // An operation not copied back still reaches the next grid.
+    ctx->target_class = 9;
+    setMask(*ctx, maskOnly({7}));
+    ctx->find_low_points();
     ASSERT_TRUE(ctx->decompose_2d(2.0, 2.0));
     ctx->sync_to_host();
-    EXPECT_EQ(ctx->get_points()[2].class_idx, 7);
+    EXPECT_EQ(ctx->get_points()[2].class_idx, 9);
+    EXPECT_EQ(ctx->get_host_groups_count(), ctx->get_groups_count());
 
-    // An operation not copied back is replaced by the host copy on the next upload.
-    ctx->target_class = 9;
-    ctx->find_low_points();
-    ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
-    ctx->sync_to_host();
-    EXPECT_EQ(ctx->get_points()[1].class_idx, 7);
-
-    // Newly loaded records reach the device.
+    // Newly loaded records replace the device's at the next upload.
     std::vector<CF_Point> fresh = triple();
     fresh[1].class_idx = 4;
     ASSERT_TRUE(ctx->load_points(fresh.data(), 3));
+    EXPECT_EQ(ctx->get_points()[1].class_idx, 4);
     ASSERT_TRUE(ctx->decompose_2d(5.0, 5.0));
     ctx->sync_to_host();
     EXPECT_EQ(ctx->get_points()[0].class_idx, 1);

@@ -245,7 +245,7 @@ TEST(Decomposition, TheMemoryBudgetCoarsensTheGridToTheSmallestFittingSize)
 
     // The device's free memory coarsens the grid in the same way.
     ctx->set_memory_budget(0);
-    ctx->set_cpu_free_memory(100000);
+    ctx->set_cpu_free_memory(400000);   // enough for the points' arrays, not for the 4 m columns
     ctx->set_message_level(1);
     const std::string out = printed([&] { ASSERT_TRUE(ctx->decompose_2d(4.0, 4.0)); });
     EXPECT_GT(ctx->get_grid().size_x, 4.0);
