@@ -186,7 +186,7 @@ void Classification_GPU_Data::refresh_host() const
         check_cuda_error();
     };
     if (!m_host_current) {
-        copyBack(m_h_points, m_dev->points, m_points_count);
+        pack_points();
         m_host_current = true;
     }
     copyBack(m_h_index_to_group, m_dev->indexToGroup, m_points_count);
@@ -202,11 +202,7 @@ bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y,
     // upload brings new ones.
     if (!m_device_current) {
         m_points_count = static_cast<int>(m_h_points.size());
-        check_allocation(m_dev->points.allocate(m_points_count), "upload_and_decompose", "the point records",
-                         m_dev->points.bytesFor(m_points_count));
-        if (m_points_count)
-            m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * m_points_count);
-        check_cuda_error();
+        unpack_points();
         m_device_current = true;
     }
     decompose(size_x, size_y, size_z);
@@ -269,10 +265,9 @@ int Classification_GPU_Data::block_size() const
     return t < 1 ? 1 : t;
 }
 
-KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
+KernelView Classification_GPU_Data::kernel_view()
 {
     KernelView v;
-    v.points = m_dev->points.get();
     v.itg = m_dev->indexToGroup.get();
     v.groups = m_dev->groups.get();
     v.coords = m_dev->groupCoordinates.get();
@@ -281,61 +276,92 @@ KernelView Classification_GPU_Data::kernel_view(bool withSortedCopy)
     v.grid = m_grid;
     v.mask = m_dev->inputClasses.get();
     v.maskSize = static_cast<int>(m_dev->inputClasses.size());
+    v.x = m_dev->x.get();
+    v.y = m_dev->y.get();
+    v.z = m_dev->z.get();
+    v.nx = m_dev->nx.get();
+    v.ny = m_dev->ny.get();
+    v.nz = m_dev->nz.get();
+    v.hindex = m_dev->hindex.get();
+    v.cls = m_dev->cls.get();
+    v.last = m_dev->last.get();
+    v.out = m_dev->cls.get();
     v.n = m_points_count;
-    if (withSortedCopy && m_points_count > 0) {
-        if (m_dev->sortedPoints.size() != m_points_count)
-            check_allocation(m_dev->sortedPoints.allocate(m_points_count), "kernel_view",
-                             "the sorted copy of the points", m_dev->sortedPoints.bytesFor(m_points_count));
-        m_backend->gatherSorted(m_dev->points.get(), m_dev->indexToGroup.get(), m_dev->sortedPoints.get(),
-                                m_points_count);
-        v.sorted = m_dev->sortedPoints.get();
-    }
     return v;
 }
 
-KernelView Classification_GPU_Data::tracked_view()
+KernelView Classification_GPU_Data::class_pass()
 {
-    const KernelView view = kernel_view(true);
-    if (!view.sorted)
-        return view;
-    check_allocation(m_dev->sortedPosition.allocate(m_points_count), "tracked_view", "the sorted positions",
-                     m_dev->sortedPosition.bytesFor(m_points_count));
-    check_allocation(m_dev->sortedClass.allocate(m_points_count), "tracked_view", "the sorted classes",
-                     m_dev->sortedClass.bytesFor(m_points_count));
-    launch("k_trackSortedClasses",
-           quillant::pipeline::k_trackSortedClasses{view.itg, view.sorted, m_dev->sortedPosition.get(),
-                                                    m_dev->sortedClass.get()},
-           m_points_count, block_size());
-    return view;
+    check_allocation(m_dev->clsOut.allocate(m_points_count), "class_pass", "the classes a pass writes",
+                     m_dev->clsOut.bytesFor(m_points_count));
+    if (m_points_count > 0)
+        m_backend->copyOnDevice(m_dev->clsOut.get(), m_dev->cls.get(), m_dev->cls.bytesFor(m_points_count));
+    KernelView v = kernel_view();
+    v.out = m_dev->clsOut.get();
+    return v;
 }
 
-void Classification_GPU_Data::refresh_sorted_classes(const KernelView& view)
+void Classification_GPU_Data::finish_class_pass()
 {
-    if (!view.sorted)
-        return;
-    launch("k_refreshSortedClasses",
-           quillant::pipeline::k_refreshSortedClasses{view.points, m_dev->sortedPosition.get(),
-                                                      m_dev->sortedClass.get(), m_dev->sortedPoints.get()},
-           m_points_count, block_size());
+    m_dev->cls.swap(m_dev->clsOut);
 }
 
-const std::uint8_t* Classification_GPU_Data::active_cells(const KernelView& view)
+void Classification_GPU_Data::unpack_points()
 {
-    if (!view.sorted || m_groups_count <= 0)
-        return nullptr;
-    check_allocation(m_dev->cellChanged.allocate(m_groups_count), "active_cells", "the changed-cell flags",
-                     m_dev->cellChanged.bytesFor(m_groups_count));
-    check_allocation(m_dev->cellActive.allocate(m_groups_count), "active_cells", "the active-cell flags",
-                     m_dev->cellActive.bytesFor(m_groups_count));
-    const int T0 = block_size();
-    launch("k_markChangedCells",
-           quillant::pipeline::k_markChangedCells{view.points, view.sorted, view.itg, view.groups,
-                                                  m_dev->cellChanged.get()},
-           m_groups_count, T0);
-    launch("k_markActiveCells",
-           quillant::pipeline::k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
-           m_groups_count, T0);
-    return m_dev->cellActive.get();
+    const int n = m_points_count;
+    auto allocate = [&](auto& buffer, const char* what) {
+        check_allocation(buffer.allocate(n), "upload_and_decompose", what, buffer.bytesFor(n));
+    };
+    allocate(m_dev->x, "the x coordinates");
+    allocate(m_dev->y, "the y coordinates");
+    allocate(m_dev->z, "the z coordinates");
+    allocate(m_dev->nx, "the normals");
+    allocate(m_dev->ny, "the normals");
+    allocate(m_dev->nz, "the normals");
+    allocate(m_dev->hindex, "the height indexes");
+    allocate(m_dev->cls, "the classes");
+    allocate(m_dev->last, "the last-return flags");
+    allocate(m_dev->indexToGroup, "the index-to-group records");
+    // Where the device is the host's memory the records are read where they are.
+    const CF_Point* records = m_h_points.data();
+    if (m_backend->isGpu()) {
+        allocate(m_dev->points, "the point records");
+        if (n)
+            m_backend->copyToDevice(m_dev->points.get(), m_h_points.data(), sizeof(CF_Point) * n);
+        check_cuda_error();
+        records = m_dev->points.get();
+    }
+    launch("k_unpackPoints", quillant::pipeline::k_unpackPoints{records, fields(), m_dev->indexToGroup.get()}, n, block_size());
+    m_dev->points.reset();
+    m_host_current = true;   // both hold the same records now
+}
+
+void Classification_GPU_Data::pack_points() const
+{
+    // Logically const: the host copy is a cache of the device's records.
+    auto* self = const_cast<Classification_GPU_Data*>(this);
+    const int n = m_points_count;
+    m_h_points.resize(static_cast<std::size_t>(n));
+    CF_Point* records = m_h_points.data();
+    if (m_backend->isGpu()) {
+        self->check_allocation(m_dev->points.allocate(n), "get_points", "the point records",
+                               m_dev->points.bytesFor(n));
+        records = m_dev->points.get();
+    }
+    self->launch("k_packPoints", quillant::pipeline::k_packPoints{self->fields(), m_dev->indexToGroup.get(), records}, n, block_size());
+    if (m_backend->isGpu()) {
+        if (n)
+            m_backend->copyToHost(m_h_points.data(), records, sizeof(CF_Point) * n);
+        check_cuda_error();
+        m_dev->points.reset();
+    }
+}
+
+quillant::pipeline::PointFields Classification_GPU_Data::fields()
+{
+    return quillant::pipeline::PointFields{m_dev->x.get(),  m_dev->y.get(),      m_dev->z.get(),
+                                           m_dev->nx.get(), m_dev->ny.get(),     m_dev->nz.get(),
+                                           m_dev->hindex.get(), m_dev->cls.get(), m_dev->last.get()};
 }
 
 namespace {

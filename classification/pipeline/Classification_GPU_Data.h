@@ -29,6 +29,7 @@ namespace quillant::pipeline {
 class DeviceBackend;
 struct DeviceArrays;
 struct KernelView;
+struct PointFields;
 }
 
 class Classification_GPU_Data {
@@ -243,16 +244,20 @@ private:
     void launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
                 bool decompositionLabels = false);
     int block_size() const;             // T0: max threads per block x thread_fraction, >= 1
-    // The arrays of a launch; with the sorted copy, neighbours are read as they were before it.
-    quillant::pipeline::KernelView kernel_view(bool withSortedCopy);
-    // kernel_view(true) that also notes where each point sits in the sorted copy, so that
-    // refresh_sorted_classes can bring the copy up to date.
-    quillant::pipeline::KernelView tracked_view();
-    // Refreshes the sorted copy of a tracked view after launches that changed only classes.
-    void refresh_sorted_classes(const quillant::pipeline::KernelView& view);
-    // After a launch on `view` (with its sorted copy) and its remaps: the cells whose
-    // neighbourhood changed class since, for the next launch of the same pass.
-    const std::uint8_t* active_cells(const quillant::pipeline::KernelView& view);
+    // The arrays of a launch that writes no classes (or writes them in place, each its own).
+    quillant::pipeline::KernelView kernel_view();
+    // The arrays of a launch that writes classes: it reads the classes as they are and writes
+    // into a copy of them, which finish_class_pass makes the classes.
+    quillant::pipeline::KernelView class_pass();
+    void finish_class_pass();
+    // Runs one class pass of `kernel` (made from the view) over the points.
+    template <class MakeKernel>
+    void run_class_pass(const char* name, MakeKernel&& make);
+    // The records on the host into the device's sorted arrays (in point order until sorted),
+    // and the sorted arrays back into records on the host.
+    void unpack_points();
+    void pack_points() const;
+    quillant::pipeline::PointFields fields();
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
     // Bytes the context holds: its device arrays, and its host copy where the device is the host.
     double held_bytes() const;

@@ -6,6 +6,7 @@
 
 #include <cuda_runtime.h>
 #include <thrust/count.h>
+#include <thrust/iterator/counting_iterator.h>
 #include <thrust/execution_policy.h>
 #include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
@@ -105,9 +106,10 @@ public:
         return status;
     }
 
-    Bounds findLimits(const CF_Point* points, int n) override
+    Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
-        return thrust::transform_reduce(thrust::device, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
+        return thrust::transform_reduce(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+                                        boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
@@ -117,17 +119,13 @@ public:
     {
         thrust::inclusive_scan(thrust::device, values, values + n, values);
     }
-    std::int64_t countClass(const CF_Point* points, int n, int cls) override
+    std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {
-        return thrust::count_if(thrust::device, points, points + n, equaltype{cls});
+        return thrust::count(thrust::device, classes, classes + n, cls);
     }
     std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) override
     {
         return thrust::count_if(thrust::device, model, model + n, nogroundgroups());
-    }
-    void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) override
-    {
-        thrust::transform(thrust::device, itg, itg + n, sorted, pointAtPosition{points});
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \

@@ -34,9 +34,12 @@ constexpr double kSortScratchPerPoint = 32.0;   // the sort's own copies, freed 
 // for the grid, less what the array already holds (buffers are kept from step to step).
 double growthFor(const DeviceArrays& d, double points, double cells, int slots, double columns, bool oneLayer)
 {
-    const double perPoint = d.points.growthFor(points) + d.indexToGroup.growthFor(points) + d.places.growthFor(points)
-                            + d.cellNumber.growthFor(points) + d.sortedPoints.growthFor(points)
-                            + d.sortedPosition.growthFor(points) + d.sortedClass.growthFor(points);
+    const double perPoint = d.x.growthFor(points) + d.y.growthFor(points) + d.z.growthFor(points)
+                            + d.nx.growthFor(points) + d.ny.growthFor(points) + d.nz.growthFor(points)
+                            + d.hindex.growthFor(points) + d.cls.growthFor(points) + d.clsOut.growthFor(points)
+                            + d.last.growthFor(points) + d.indexToGroup.growthFor(points)
+                            + d.places.growthFor(points) + d.cellNumber.growthFor(points)
+                            + d.scratchDoubles.growthFor(points) + d.scratchFloats.growthFor(points);
     const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
                            + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
                            + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
@@ -66,7 +69,7 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     print_message("Calculating limits", 3);
     CF_DecompositionGridParameters g;
     if (m_points_count > 0) {
-        const Bounds b = m_backend->findLimits(m_dev->points.get(), m_points_count);
+        const Bounds b = m_backend->findLimits(m_dev->x.get(), m_dev->y.get(), m_dev->z.get(), m_points_count);
         check_cuda_error();
         g.min_x = b.lo[0];
         g.max_x = b.hi[0];
@@ -172,19 +175,22 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
 
     const int n = m_points_count;
     print_message("Generating connectors: ", n, 3);
-    check_allocation(m_dev->indexToGroup.allocate(n), "decompose", "the index-to-group records",
-                     m_dev->indexToGroup.bytesFor(n));
     check_allocation(m_dev->places.allocate(n), "decompose", "the cells of the points", m_dev->places.bytesFor(n));
     check_allocation(m_dev->cellNumber.allocate(n), "decompose", "the cell numbers", m_dev->cellNumber.bytesFor(n));
+    check_allocation(m_dev->clsOut.allocate(n), "decompose", "the positions of the points",
+                     m_dev->clsOut.bytesFor(n));
     check_cuda_error();
 
     const int T0 = block_size();
     CF_IndexToGroup* itg = m_dev->indexToGroup.get();
     std::int64_t* places = m_dev->places.get();
     std::int32_t* cellNumber = m_dev->cellNumber.get();
+    std::int32_t* oldPosition = m_dev->clsOut.get();   // free between passes
     print_message("Getting groups index", 4);
     print_message("Free memory", static_cast<double>(m_backend->freeMemory()) / 1e9, 4);
-    launch("k_getGroupIndex", k_getGroupIndex{m_dev->points.get(), itg, places, m_grid}, n, T0, true);
+    launch("k_getGroupIndex",
+           k_getGroupIndex{m_dev->x.get(), m_dev->y.get(), m_dev->z.get(), itg, places, oldPosition, m_grid}, n, T0,
+           true);
     print_message("Sorting", 4);
     m_backend->sortByGroup(places, itg, n);
     check_cuda_error();
@@ -212,6 +218,24 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
                                     m_grid, n},
            n, T0, true);
     launch("k_getGroupsNumber", k_getGroupsNumber{m_dev->groups.get()}, occupied, T0, true);
+
+    // The points move into the new order once, field by field.
+    std::int32_t* from = cellNumber;   // done with
+    launch("k_permutationMap", k_permutationMap{itg, oldPosition, from}, n, T0, true);
+    check_allocation(m_dev->scratchDoubles.allocate(n), "decompose", "a field of the points",
+                     m_dev->scratchDoubles.bytesFor(n));
+    check_allocation(m_dev->scratchFloats.allocate(n), "decompose", "a field of the points",
+                     m_dev->scratchFloats.bytesFor(n));
+    for (DeviceBuffer<double>* f : {&m_dev->x, &m_dev->y, &m_dev->z, &m_dev->nx, &m_dev->ny, &m_dev->nz}) {
+        launch("k_permuteDoubles", k_permuteDoubles{{f->get(), from, m_dev->scratchDoubles.get()}}, n, T0, true);
+        f->swap(m_dev->scratchDoubles);
+    }
+    launch("k_permuteFloats", k_permuteFloats{{m_dev->hindex.get(), from, m_dev->scratchFloats.get()}}, n, T0, true);
+    m_dev->hindex.swap(m_dev->scratchFloats);
+    for (DeviceBuffer<std::int32_t>* f : {&m_dev->cls, &m_dev->last}) {
+        launch("k_permuteInts", k_permuteInts{{f->get(), from, m_dev->clsOut.get()}}, n, T0, true);   // oldPosition done with
+        f->swap(m_dev->clsOut);
+    }
 
     print_message("Finalize decomposition", 3);
     const std::int64_t columns = static_cast<std::int64_t>(m_grid.n_x) * m_grid.n_y;

@@ -14,22 +14,22 @@ void Classification_GPU_Data::reset_classes()
     // Written whatever the message level, without a line end.
     std::printf("Range: %d, Class: %d", static_cast<int>(reset_distance), magnet_class);
     std::fflush(stdout);
-    launch("k_resetClasses", k_resetClasses{kernel_view(reset_distance != 0.0), target_class, reset_distance, magnet_class},
-           m_points_count, block_size());
+    run_class_pass("k_resetClasses",
+                   [&](const KernelView& v) { return k_resetClasses{v, target_class, reset_distance, magnet_class}; });
     print_message("Classes Reset done!", 2);
 }
 
 void Classification_GPU_Data::find_low_points()
 {
     print_message("Filtering Low Points", target_class, 4);
-    launch("k_findLowPoints", k_findLowPoints{kernel_view(false), target_class}, m_points_count, block_size());
+    run_class_pass("k_findLowPoints", [&](const KernelView& v) { return k_findLowPoints{v, target_class}; });
     print_message("Low Point search done!", 2);
 }
 
 void Classification_GPU_Data::calculate_height_index()
 {
     constexpr int kSampleDivisor = 1000;
-    const KernelView view = kernel_view(true);
+    const KernelView view = kernel_view();
     // The ranges only spare the points of a cell the same scan: without room for them every
     // point scans its cell.
     const HeightRange* ranges = nullptr;
@@ -45,25 +45,29 @@ void Classification_GPU_Data::calculate_height_index()
 void Classification_GPU_Data::find_ground_seeds()
 {
     print_message("Filtering ground seed points ", hindex_limit, 3);
-    launch("k_findGroundSeeds", k_findGroundSeeds{kernel_view(false), hindex_limit, ground_class}, m_points_count,
-           block_size());
+    run_class_pass("k_findGroundSeeds",
+                   [&](const KernelView& v) { return k_findGroundSeeds{v, hindex_limit, ground_class}; });
 }
 
 void Classification_GPU_Data::grow_ground()
 {
     const int T0 = block_size();
-    std::int64_t c0 = m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
+    std::int64_t c0 = m_points_count ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class) : 0;
     if (grow_iterations <= 0)
         return;
     // A point's verdict depends only on the classes in its cell and the adjacent cells, so
     // after the first iteration only cells near a change are worked on again, and only their
-    // points are settled and copied again. Points change class only from an input class to
-    // the ground class, both of which count as relevant, so the lowest relevant height of
-    // every cell holds for all iterations.
+    // points are settled. Points change class only from an input class to the ground class,
+    // both of which count as relevant, so the lowest relevant height of every cell holds for
+    // all iterations.
     const int sampleDivisor = grow_search_range > 5.0 ? 1000 : 0;   // wide searches sample each cell
-    check_allocation(m_dev->cellLowest.allocate(m_groups_count), "grow_ground", "the lowest height of every cell",
-                     m_dev->cellLowest.bytesFor(m_groups_count));
-    KernelView view = kernel_view(true);
+    auto allocateCells = [&](auto& buffer, const char* what) {
+        check_allocation(buffer.allocate(m_groups_count), "grow_ground", what, buffer.bytesFor(m_groups_count));
+    };
+    allocateCells(m_dev->cellLowest, "the lowest height of every cell");
+    allocateCells(m_dev->cellChanged, "the changed-cell flags");
+    allocateCells(m_dev->cellActive, "the active-cell flags");
+    KernelView view = class_pass();
     launch("k_lowestRelevant",
            k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
            m_groups_count, T0);
@@ -75,28 +79,31 @@ void Classification_GPU_Data::grow_ground()
                             grow_search_range, grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class,
                             kGrowMarkClass},
                m_points_count, T0);
-        if (i == 1)   // every point, as the cloud may come with the mark class
-            launch("k_remapClass", k_remapClass{m_dev->points.get(), kGrowMarkClass, target_class}, m_points_count, T0);
-        else
+        if (i == 1) {   // every point, as the cloud may come with the mark class
+            launch("k_remapClass", k_remapClass{m_dev->clsOut.get(), kGrowMarkClass, target_class}, m_points_count, T0);
+            launch("k_markChangedCells",
+                   k_markChangedCells{m_dev->cls.get(), m_dev->clsOut.get(), view.groups, m_dev->cellChanged.get()},
+                   m_groups_count, T0);
+            // From here on the classes read and written are the same but for the marks of an
+            // iteration, which the settling turns into ground in both.
+            finish_class_pass();
+            view = class_pass();
+        } else {
             launch("k_settleGrowth",
-                   k_settleGrowth{m_dev->points.get(), m_dev->sortedPoints.get(), view.itg, view.groups, view.active,
+                   k_settleGrowth{m_dev->cls.get(), m_dev->clsOut.get(), view.groups, view.active,
                                   m_dev->cellChanged.get(), kGrowMarkClass, target_class},
                    m_groups_count, T0);
+        }
         const std::int64_t c1 =
-            m_points_count ? m_backend->countClass(m_dev->points.get(), m_points_count, target_class) : 0;
+            m_points_count ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class) : 0;
         print_message("Iteration: ", i, 2);
         print_message("Ground points difference: ", c1 - c0, 2);
         if (c1 == c0 || i >= grow_iterations)
             break;
         c0 = c1;
-        if (i == 1) {
-            const std::uint8_t* active = active_cells(view);
-            view = kernel_view(true);
-            view.active = active;
-        } else {
-            launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
-                   m_groups_count, T0);
-        }
+        launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
+               m_groups_count, T0);
+        view.active = m_dev->cellActive.get();
     }
 }
 
@@ -120,7 +127,7 @@ void Classification_GPU_Data::correct_low_points()
     print_message("Gathering Group Params", 4);
     CF_GroundModel* model = m_dev->groundModel.get();
     launch("k_clearGroundModel", k_clearGroundModel{model}, modelCells, T0);
-    launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(true), model, ground_class}, m_groups_count, T0);
+    launch("k_gatherGroundInfo", k_gatherGroundInfo{kernel_view(), model, ground_class}, m_groups_count, T0);
 
     std::int64_t previous = modelCells ? m_backend->countGroundless(model, modelCells) : 0;
     print_message("Info spread", previous, 4);
@@ -142,7 +149,7 @@ void Classification_GPU_Data::correct_low_points()
         m_dev->groundModelBefore.reset();
     }
     print_message("Filtering low points: ", static_cast<std::int64_t>(m_points_count / T0 + 1), 4);
-    launch("k_filterLowPoints",
-           k_filterLowPoints{kernel_view(true), model, correction_range, lowpoints_class, ground_class, target_class},
-           m_points_count, T0);
+    run_class_pass("k_filterLowPoints", [&](const KernelView& v) {
+        return k_filterLowPoints{v, model, correction_range, lowpoints_class, ground_class, target_class};
+    });
 }

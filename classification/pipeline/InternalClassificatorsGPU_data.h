@@ -19,10 +19,14 @@
     X(k_initializeColumns)           \
     X(k_gatherColumns)               \
     X(k_findNeighbours)              \
+    X(k_permutationMap)              \
+    X(k_permuteDoubles)              \
+    X(k_permuteFloats)               \
+    X(k_permuteInts)                 \
+    X(k_unpackPoints)                \
+    X(k_packPoints)                  \
     X(k_markChangedCells)            \
     X(k_markActiveCells)             \
-    X(k_trackSortedClasses)          \
-    X(k_refreshSortedClasses)        \
     X(K_NVPCASVD_calculateNormals)   \
     X(k_findLowPoints)               \
     X(k_cellHeightRange)             \

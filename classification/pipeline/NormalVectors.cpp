@@ -27,10 +27,11 @@ void Classification_GPU_Data::calculate_normals()
     std::cout << B << ' ' << T << ' ' << m_points_count << ' ' << inner << ' ' << nn_search_range << ' '
               << minimal_number << std::endl;
 
-    const KernelView v = kernel_view(true);
+    const KernelView v = class_pass();
     launch("K_NVPCASVD_calculateNormals",
            K_NVPCASVD_calculateNormals{v, inner, nn_search_range, minimal_number, target_class, second_class,
                                        third_class},
            m_points_count, T);
+    finish_class_pass();
     print_message("Normal Computation complete!", 2);
 }

@@ -9,6 +9,7 @@
 #include "pipeline/detail/HostMemory.h"
 
 #include <thrust/count.h>
+#include <thrust/iterator/counting_iterator.h>
 #include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
@@ -74,9 +75,10 @@ public:
         return status;
     }
 
-    Bounds findLimits(const CF_Point* points, int n) override
+    Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
-        return thrust::transform_reduce(thrust::omp::par, points, points + n, boundsOfPoint(), kEmptyBounds, mergeBounds());
+        return thrust::transform_reduce(thrust::omp::par, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+                                        boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
@@ -87,17 +89,13 @@ public:
     {
         thrust::inclusive_scan(thrust::omp::par, values, values + n, values);
     }
-    std::int64_t countClass(const CF_Point* points, int n, int cls) override
+    std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {
-        return thrust::count_if(thrust::omp::par, points, points + n, equaltype{cls});
+        return thrust::count(thrust::omp::par, classes, classes + n, cls);
     }
     std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) override
     {
         return thrust::count_if(thrust::omp::par, model, model + n, nogroundgroups());
-    }
-    void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) override
-    {
-        thrust::transform(thrust::omp::par, itg, itg + n, sorted, pointAtPosition{points});
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \

@@ -16,36 +16,30 @@ void Classification_GPU_Data::classify_vegetation()
               << ' ' << procOfGhostsVeg << std::endl;
     std::cout << ground_class << ' ' << aux_class_1 << ' ' << aux_class_2 << std::endl;
 
-    const int T0 = block_size();
     const VegetationClasses cls{target_class, second_class, third_class, ground_class,
                                 aux_class_1, aux_class_2,   aux_class_3, order_class};
-    // Between these passes only classes change: the sorted copy is refreshed where they did.
-    const KernelView view = tracked_view();
-    launch("k_filterPlants",
-           k_filterPlants{view, cls, vegetation_range, distance_from_ground, vegetation_angle_cos,
-                          procOfChaos, procOfGhostsVeg, llimit, mlimit},
-           m_points_count, T0);
+    run_class_pass("k_filterPlants", [&](const KernelView& v) {
+        return k_filterPlants{v, cls, vegetation_range, distance_from_ground, vegetation_angle_cos,
+                              procOfChaos, procOfGhostsVeg, llimit, mlimit};
+    });
     for (int i = 1; i <= iterations_veg; ++i) {
-        refresh_sorted_classes(view);
-        launch("k_iteratePlants",
-               k_iteratePlants{view, cls, vegetation_range, procOfChaos, procOfGhostsVeg, llimit, mlimit},
-               m_points_count, T0);
+        run_class_pass("k_iteratePlants", [&](const KernelView& v) {
+            return k_iteratePlants{v, cls, vegetation_range, procOfChaos, procOfGhostsVeg, llimit, mlimit};
+        });
         print_message("Vegetation Iteration: ", i, 2);
     }
     for (int i = 1; i <= iterations_veg; ++i) {
-        refresh_sorted_classes(view);
-        launch("k_IteratePlantsSecond",
-               k_IteratePlantsSecond{view, cls, vegetation_range, llimit, mlimit, procOfGhostsVeg,
-                                     procOfOrder, procOfPlant},
-               m_points_count, T0);
+        run_class_pass("k_IteratePlantsSecond", [&](const KernelView& v) {
+            return k_IteratePlantsSecond{v, cls, vegetation_range, llimit, mlimit, procOfGhostsVeg,
+                                         procOfOrder, procOfPlant};
+        });
         print_message("Vegetation Iteration: ", i, 2);
     }
-    refresh_sorted_classes(view);
-    launch("k_completePlants", k_completePlants{view, cls, vegetation_range, llimit, mlimit},
-           m_points_count, T0);
+    run_class_pass("k_completePlants",
+                   [&](const KernelView& v) { return k_completePlants{v, cls, vegetation_range, llimit, mlimit}; });
     print_message("Ratio", lowveg_ratio, 2);
-    refresh_sorted_classes(view);
-    launch("k_completePlantsPhase2",
-           k_completePlantsPhase2{view, cls, vegetation_range, llimit, lowveg_ratio}, m_points_count, T0);
+    run_class_pass("k_completePlantsPhase2", [&](const KernelView& v) {
+        return k_completePlantsPhase2{v, cls, vegetation_range, llimit, lowveg_ratio};
+    });
     print_message("Vegetation complete!", 2);
 }

@@ -26,8 +26,7 @@ struct k_initialBuildingFilter {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx) || p.is_last != 1 || !hasNormal(p))
             return;
         double h = 10.0 * v.grid.size_z;
@@ -35,7 +34,7 @@ struct k_initialBuildingFilter {
         int total = 0, nonLast = 0, planar = 0, roof = 0;
         const double r2 = range * range, gr2 = ground_range * ground_range;
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double dz = p.z - q.z;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
@@ -67,9 +66,9 @@ struct k_initialBuildingFilter {
         const bool high = !groundNear && h > 0.0 && h > min_height_above_ground;
         if (high && roof / t >= static_cast<double>(procOfBP) && nonLast / t <= static_cast<double>(procOfGhost)
             && total >= minNoN)
-            v.points[pi].class_idx = building_class;
+            v.out[i] = building_class;
         else if (high && planar / t >= static_cast<double>(procOfBP))
-            v.points[pi].class_idx = kOrderMarkClass;
+            v.out[i] = kOrderMarkClass;
     }
 };
 
@@ -85,15 +84,14 @@ struct k_updateBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
         double g = 10.0 * v.grid.size_x, bh = g, b3 = g;
         int b = -1, count = 0, nonLast = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int pos) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (hd2 < r2) {
@@ -116,13 +114,13 @@ struct k_updateBuilding {
         }, &p, range, true);
         if (b < 0)
             return;
-        const CF_Point& B = v.sorted[b];
+        const SortedPoint B = v.at(b);
         const bool nearer = g > b3;
         const bool ghostOK = !ghost_test || static_cast<double>(nonLast) / count <= static_cast<double>(procOfGhost);
         if (planeDistance2(p, B) < distance_from_plane * distance_from_plane && nearer && ghostOK)
-            v.points[pi].class_idx = mark_class;
+            v.out[i] = mark_class;
         if (p.z < B.z && bh < r2 && nearer && c0 == kOrderMarkClass && ghostOK)
-            v.points[pi].class_idx = mark_class;
+            v.out[i] = mark_class;
     }
 };
 
@@ -139,8 +137,7 @@ struct k_completeBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
@@ -148,7 +145,7 @@ struct k_completeBuilding {
         bool seen = false, groundNear = false;
         int count = 0, nonLast = 0;
         const double r2 = range * range, gr2 = ground_range * ground_range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2) || !(v.admits(qc) || qc == building_class || qc == ground_class))
@@ -168,7 +165,7 @@ struct k_completeBuilding {
         const double limit = c0 == order_class ? 1.5 * min_height_above_ground : min_height_above_ground;
         if (seen && !groundNear && h < limit
             && static_cast<double>(nonLast) / count < static_cast<double>(procOfGhost))
-            v.points[pi].class_idx = mark_class;
+            v.out[i] = mark_class;
     }
 };
 
@@ -182,15 +179,14 @@ struct k_closeBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
         double nb = 10.0 * v.grid.size_x * v.grid.size_x;
         int b = -1;
         bool clear = true, nearRoof = false;
         const double gr2 = ground_range * ground_range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int pos) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = p.z - q.z;
@@ -208,9 +204,9 @@ struct k_closeBuilding {
         });
         if (b < 0)
             return;
-        const bool onPlane = planeDistance2(p, v.sorted[b]) < 0.1 && nb < 4.0 * gr2;
+        const bool onPlane = planeDistance2(p, v.at(b)) < 0.1 && nb < 4.0 * gr2;
         if (clear && (onPlane || nearRoof))
-            v.points[pi].class_idx = mark_class;
+            v.out[i] = mark_class;
     }
 };
 

@@ -21,17 +21,23 @@ __host__ __device__ inline std::int64_t placeOfPoint(const CF_DecompositionGridP
     return (ix * g.n_y + iy) * g.n_z + iz;
 }
 
-// Every point's record in point order, with the place of its cell beside it as the sort key.
+// Every point's record in point order, with the place of its cell beside it as the sort key
+// (so that the sort keeps the points of a cell in point order), and the position each point
+// holds now, from which the points move into the new order.
 struct k_getGroupIndex {
-    const CF_Point* points;
+    const double* x;
+    const double* y;
+    const double* z;
     CF_IndexToGroup* itg;
     std::int64_t* places;
+    std::int32_t* oldPosition;
     CF_DecompositionGridParameters grid;
     __host__ __device__ void operator()(int i) const
     {
-        const CF_Point& p = points[i];
+        const int p = itg[i].point_index;
+        places[p] = placeOfPoint(grid, x[i], y[i], z[i]);
+        oldPosition[p] = i;
         itg[i] = CF_IndexToGroup{i, 0};
-        places[i] = placeOfPoint(grid, p.x, p.y, p.z);
     }
 };
 
@@ -153,55 +159,97 @@ struct k_findNeighbours {
     }
 };
 
-// Cells in which some point's class differs from the sorted copy taken before the last pass.
-struct k_markChangedCells {
-    const CF_Point* points;
-    const CF_Point* sorted;
+// After a sort: where the point now at each sorted position was before.
+struct k_permutationMap {
     const CF_IndexToGroup* itg;
+    const std::int32_t* oldPosition;
+    std::int32_t* from;
+    __host__ __device__ void operator()(int j) const { from[j] = oldPosition[itg[j].point_index]; }
+};
+
+// One field of the points into the new order.
+template <class T>
+struct PermuteField {
+    const T* source;
+    const std::int32_t* from;
+    T* target;
+    __host__ __device__ void operator()(int j) const { target[j] = source[from[j]]; }
+};
+struct k_permuteDoubles : PermuteField<double> {};
+struct k_permuteFloats : PermuteField<float> {};
+struct k_permuteInts : PermuteField<std::int32_t> {};
+
+// The points' arrays, one per field and in sorted order.
+struct PointFields {
+    double* x;
+    double* y;
+    double* z;
+    double* nx;
+    double* ny;
+    double* nz;
+    float* hindex;
+    std::int32_t* cls;
+    std::int32_t* last;
+};
+
+// Records (in point order) into the arrays, in point order until the first sort.
+struct k_unpackPoints {
+    const CF_Point* points;
+    PointFields f;
+    CF_IndexToGroup* itg;
+    __host__ __device__ void operator()(int i) const
+    {
+        const CF_Point& p = points[i];
+        f.x[i] = p.x;
+        f.y[i] = p.y;
+        f.z[i] = p.z;
+        f.nx[i] = p.nx;
+        f.ny[i] = p.ny;
+        f.nz[i] = p.nz;
+        f.hindex[i] = p.hindex;
+        f.cls[i] = p.class_idx;
+        f.last[i] = p.is_last;
+        itg[i] = CF_IndexToGroup{i, 0};
+    }
+};
+
+// The arrays back into records in point order.
+struct k_packPoints {
+    PointFields f;
+    const CF_IndexToGroup* itg;
+    CF_Point* points;
+    __host__ __device__ void operator()(int i) const
+    {
+        CF_Point& p = points[itg[i].point_index];
+        p.x = f.x[i];
+        p.y = f.y[i];
+        p.z = f.z[i];
+        p.nx = f.nx[i];
+        p.ny = f.ny[i];
+        p.nz = f.nz[i];
+        p.hindex = f.hindex[i];
+        p.class_idx = f.cls[i];
+        p.is_last = f.last[i];
+    }
+};
+
+// Cells in which some point's class differs between two class arrays (before and after a pass).
+struct k_markChangedCells {
+    const std::int32_t* before;
+    const std::int32_t* after;
     const CF_DecompositionGroups* groups;
     std::uint8_t* changed;
     __host__ __device__ void operator()(int g) const
     {
         const CF_DecompositionGroups grp = groups[g];
         std::uint8_t c = 0;
-        for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
-            if (points[itg[pos].point_index].class_idx != sorted[pos].class_idx) {
+        for (int pos = grp.first; pos < grp.end; ++pos) {
+            if (before[pos] != after[pos]) {
                 c = 1;
                 break;
             }
         }
         changed[g] = c;
-    }
-};
-
-// Where each point sits in the sorted copy, and its class as the copy holds it.
-struct k_trackSortedClasses {
-    const CF_IndexToGroup* itg;
-    const CF_Point* sorted;
-    std::int32_t* position;
-    std::int32_t* sortedClass;
-    __host__ __device__ void operator()(int pos) const
-    {
-        const int pi = itg[pos].point_index;
-        position[pi] = pos;
-        sortedClass[pi] = sorted[pos].class_idx;
-    }
-};
-
-// Brings the classes of the sorted copy up to date, point by point in point order, where they
-// changed since the copy was taken. Sound while nothing but classes changed.
-struct k_refreshSortedClasses {
-    const CF_Point* points;
-    const std::int32_t* position;
-    std::int32_t* sortedClass;
-    CF_Point* sorted;
-    __host__ __device__ void operator()(int i) const
-    {
-        const std::int32_t c = points[i].class_idx;
-        if (c != sortedClass[i]) {
-            sortedClass[i] = c;
-            sorted[position[i]].class_idx = c;
-        }
     }
 };
 
@@ -221,24 +269,16 @@ struct k_markActiveCells {
     }
 };
 
-// Comparators of the limit search.
-struct compare_X_value {
-    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.x < b.x; }
-};
-struct compare_Y_value {
-    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.y < b.y; }
-};
-struct compare_Z_value {
-    __host__ __device__ bool operator()(const CF_Point& a, const CF_Point& b) const { return a.z < b.z; }
-};
-
 // The limits of the cloud in one pass over the points (any exact minimum and maximum serves).
 struct Bounds {
     double lo[3];
     double hi[3];
 };
-struct boundsOfPoint {
-    __host__ __device__ Bounds operator()(const CF_Point& p) const { return Bounds{{p.x, p.y, p.z}, {p.x, p.y, p.z}}; }
+struct boundsAt {
+    const double* x;
+    const double* y;
+    const double* z;
+    __host__ __device__ Bounds operator()(int i) const { return Bounds{{x[i], y[i], z[i]}, {x[i], y[i], z[i]}}; }
 };
 struct mergeBounds {
     __host__ __device__ Bounds operator()(const Bounds& a, const Bounds& b) const
@@ -252,21 +292,12 @@ struct mergeBounds {
     }
 };
 
-// Counting predicates.
-struct equaltype {
-    int cls;
-    __host__ __device__ bool operator()(const CF_Point& p) const { return p.class_idx == cls; }
-};
+// Counting predicate of the ground model.
 struct nogroundgroups {
     __host__ __device__ bool operator()(const CF_GroundModel& m) const
     {
         return m.nx == 0.0 && m.ny == 0.0 && m.nz == 0.0;
     }
-};
-// Gathers the points into the order of the sorted index-to-group array.
-struct pointAtPosition {
-    const CF_Point* points;
-    __host__ __device__ CF_Point operator()(const CF_IndexToGroup& r) const { return points[r.point_index]; }
 };
 
 } // namespace quillant::pipeline

@@ -6,6 +6,7 @@
 #include "pipeline/detail/DeviceBackend.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quillant::pipeline {
 
@@ -42,6 +43,12 @@ public:
         m_data = nullptr;
         m_count = m_capacity = 0;
     }
+    void swap(DeviceBuffer& other)
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_count, other.m_count);
+        std::swap(m_capacity, other.m_capacity);
+    }
     T* get() const { return m_data; }
     std::int64_t size() const { return m_count; }
     // Bytes held, and the bytes more that an array of `count` records would take.
@@ -58,30 +65,38 @@ private:
 
 struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
-        : points(b), indexToGroup(b), groups(b), groupCoordinates(b), neighbours(b), groundModel(b),
-          groundModelBefore(b), inputClasses(b), sortedPoints(b), sortedPosition(b), sortedClass(b), cellChanged(b),
-          cellActive(b), cellLowest(b), cellHeights(b), places(b), cellNumber(b), columnFirst(b), columnEnd(b)
+        : points(b), x(b), y(b), z(b), nx(b), ny(b), nz(b), hindex(b), cls(b), clsOut(b), last(b), indexToGroup(b),
+          groups(b), groupCoordinates(b), neighbours(b), groundModel(b), groundModelBefore(b), inputClasses(b),
+          cellChanged(b), cellActive(b), cellLowest(b), cellHeights(b), places(b), cellNumber(b), scratchDoubles(b),
+          scratchFloats(b), columnFirst(b), columnEnd(b)
     {
     }
+    // Records in point order, on their way to the device or back (only where the device is not
+    // the host's memory).
     DeviceBuffer<CF_Point> points;
-    DeviceBuffer<CF_IndexToGroup> indexToGroup;
+    // The points in sorted order, one array per field, from one decomposition to the next.
+    DeviceBuffer<double> x, y, z, nx, ny, nz;
+    DeviceBuffer<float> hindex;
+    DeviceBuffer<std::int32_t> cls;                       // the classes as a pass begins
+    DeviceBuffer<std::int32_t> clsOut;                    // the classes a pass writes
+    DeviceBuffer<std::int32_t> last;
+    DeviceBuffer<CF_IndexToGroup> indexToGroup;           // per sorted position
     DeviceBuffer<CF_DecompositionGroups> groups;          // per occupied cell
     DeviceBuffer<CF_GroupCoordinates> groupCoordinates;   // per occupied cell
     DeviceBuffer<std::int32_t> neighbours;                // per occupied cell, 9 or 27 slots
     DeviceBuffer<CF_GroundModel> groundModel;             // per cell of the grid, occupied or not
     DeviceBuffer<CF_GroundModel> groundModelBefore;       // spreading reads the pass's starting state
     DeviceBuffer<int> inputClasses;
-    DeviceBuffer<CF_Point> sortedPoints;            // the points in sorted order, as a pass began
-    DeviceBuffer<std::int32_t> sortedPosition;       // per point, of the class-only refreshes
-    DeviceBuffer<std::int32_t> sortedClass;
-    DeviceBuffer<std::uint8_t> cellChanged;          // per occupied cell, of the repeated passes
+    DeviceBuffer<std::uint8_t> cellChanged;               // per occupied cell, of the repeated passes
     DeviceBuffer<std::uint8_t> cellActive;
-    DeviceBuffer<double> cellLowest;                  // per occupied cell, of the ground growth
-    DeviceBuffer<HeightRange> cellHeights;            // per occupied cell, of the height index
+    DeviceBuffer<double> cellLowest;                      // per occupied cell, of the ground growth
+    DeviceBuffer<HeightRange> cellHeights;                // per occupied cell, of the height index
     // Work arrays of the decomposition.
-    DeviceBuffer<std::int64_t> places;               // per point: the place of its cell, the sort key
-    DeviceBuffer<std::int32_t> cellNumber;           // per sorted position: its cell + 1
-    DeviceBuffer<std::int32_t> columnFirst;          // per column of the grid: its occupied cells
+    DeviceBuffer<std::int64_t> places;                    // per point: the place of its cell, the sort key
+    DeviceBuffer<std::int32_t> cellNumber;                // per sorted position: its cell + 1, then where it was
+    DeviceBuffer<double> scratchDoubles;                  // a field on its way into the new order
+    DeviceBuffer<float> scratchFloats;
+    DeviceBuffer<std::int32_t> columnFirst;               // per column of the grid: its occupied cells
     DeviceBuffer<std::int32_t> columnEnd;
 
     void release()
@@ -100,9 +115,10 @@ private:
     template <class Self, class F>
     static void forEach(Self& a, F&& f)
     {
-        f(a.points), f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
-            f(a.groundModelBefore), f(a.inputClasses), f(a.sortedPoints), f(a.sortedPosition), f(a.sortedClass),
-            f(a.cellChanged), f(a.cellActive), f(a.cellLowest), f(a.cellHeights), f(a.places), f(a.cellNumber),
+        f(a.points), f(a.x), f(a.y), f(a.z), f(a.nx), f(a.ny), f(a.nz), f(a.hindex), f(a.cls), f(a.clsOut), f(a.last),
+            f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
+            f(a.groundModelBefore), f(a.inputClasses), f(a.cellChanged), f(a.cellActive), f(a.cellLowest),
+            f(a.cellHeights), f(a.places), f(a.cellNumber), f(a.scratchDoubles), f(a.scratchFloats),
             f(a.columnFirst), f(a.columnEnd);
     }
 };

@@ -42,15 +42,13 @@ public:
 
     virtual DeviceStatus synchronize() = 0;
 
-    // Smallest and largest x, y and z of the points (n > 0).
-    virtual Bounds findLimits(const CF_Point* points, int n) = 0;
+    // Smallest and largest of the coordinates (n > 0).
+    virtual Bounds findLimits(const double* x, const double* y, const double* z, int n) = 0;
     // Sorts the records by the places of their cells, moving both arrays (stable).
     virtual void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) = 0;
     virtual void inclusiveScan(std::int32_t* values, int n) = 0;
-    virtual std::int64_t countClass(const CF_Point* points, int n, int cls) = 0;
+    virtual std::int64_t countClass(const std::int32_t* classes, int n, int cls) = 0;
     virtual std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) = 0;
-    // sorted[i] = points[itg[i].point_index]
-    virtual void gatherSorted(const CF_Point* points, const CF_IndexToGroup* itg, CF_Point* sorted, int n) = 0;
 
     // One launch over `items` items with `threads` threads per block; errors show at
     // synchronize().

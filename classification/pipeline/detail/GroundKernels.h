@@ -14,9 +14,9 @@ struct k_findLowPoints {
     int lowpoints_class;
     __host__ __device__ void operator()(int i) const
     {
-        CF_Point& p = v.points[v.itg[i].point_index];
+        const SortedPoint p = v.at(i);
         if (v.admits(p.class_idx) && !hasNormal(p))
-            p.class_idx = lowpoints_class;
+            v.out[i] = lowpoints_class;
     }
 };
 
@@ -32,12 +32,12 @@ __host__ __device__ inline HeightRange cellHeightRange(const KernelView& v, int 
     const CF_DecompositionGroups grp = v.groups[cell];
     HeightRange r{v.grid.max_z, v.grid.min_z};
     const int step = sampleStep(grp.count, sampleDivisor);
-    for (int pos = grp.first; pos < grp.end; pos += step) {
-        const CF_Point& q = v.at(pos);
-        if (!v.admits(q.class_idx))
+    for (int pos = grp.first; pos < grp.end; pos += step) {   // height indexes are being written: z and class only
+        if (!v.admits(v.cls[pos]))
             continue;
-        r.zmin = q.z < r.zmin ? q.z : r.zmin;
-        r.zmax = q.z > r.zmax ? q.z : r.zmax;
+        const double z = v.z[pos];
+        r.zmin = z < r.zmin ? z : r.zmin;
+        r.zmax = z > r.zmax ? z : r.zmax;
     }
     return r;
 }
@@ -59,20 +59,18 @@ struct k_calculateHeightIndex {
     const HeightRange* ranges = nullptr;
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);
-        if (!v.admits(p.class_idx)) {
-            v.points[pi].hindex = kNoHeightIndex;
+        if (!v.admits(v.cls[i])) {
+            v.hindex[i] = kNoHeightIndex;
             return;
         }
         const int cell = v.itg[i].group_index;
         const HeightRange r = ranges ? ranges[cell] : cellHeightRange(v, cell, sampleDivisor);
         const double zmin = r.zmin, zmax = r.zmax;
         if (zmax - zmin != 0.0) {
-            float h = static_cast<float>((p.z - zmin) / (zmax - zmin));
-            v.points[pi].hindex = h < 0.0f ? 0.0f : h;
+            float h = static_cast<float>((v.z[i] - zmin) / (zmax - zmin));
+            v.hindex[i] = h < 0.0f ? 0.0f : h;
         } else {
-            v.points[pi].hindex = kNoHeightIndex;
+            v.hindex[i] = kNoHeightIndex;
         }
     }
 };
@@ -83,9 +81,9 @@ struct k_findGroundSeeds {
     int ground_class;
     __host__ __device__ void operator()(int i) const
     {
-        CF_Point& p = v.points[v.itg[i].point_index];
+        const SortedPoint p = v.at(i);
         if (v.admits(p.class_idx) && p.is_last == 1 && p.hindex <= hindex_limit)
-            p.class_idx = ground_class;
+            v.out[i] = ground_class;
     }
 };
 
@@ -98,17 +96,16 @@ struct k_resetClasses {
     int magnet_class;
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);
         if (!v.admits(p.class_idx))
             return;
         if (distance == 0.0) {
-            v.points[pi].class_idx = target_class;
+            v.out[i] = target_class;
             return;
         }
         const double r2 = distance * distance;
         bool found = false;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             if (sq(q.x - p.x) + sq(q.y - p.y) + sq(q.z - p.z) < r2 && q.class_idx == magnet_class) {
                 found = true;
                 return false;
@@ -116,19 +113,19 @@ struct k_resetClasses {
             return true;
         }, &p, distance, false);
         if (found)
-            v.points[pi].class_idx = target_class;
+            v.out[i] = target_class;
     }
 };
 
-// One thread per point index: class a becomes class b.
+// One thread per point: class a becomes class b.
 struct k_remapClass {
-    CF_Point* points;
+    std::int32_t* cls;
     int from;
     int to;
     __host__ __device__ void operator()(int i) const
     {
-        if (points[i].class_idx == from)
-            points[i].class_idx = to;
+        if (cls[i] == from)
+            cls[i] = to;
     }
 };
 
@@ -148,10 +145,9 @@ struct k_lowestRelevant {
         if (grp.count > 0) {
             const int step = sampleStep(grp.count, sampleDivisor);
             for (int pos = grp.first; pos < grp.end; pos += step) {
-                const CF_Point& q = v.at(pos);
-                const int qc = q.class_idx;
-                if ((v.admits(qc) || qc == ground_class || qc == mark_class) && q.z < z)
-                    z = q.z;
+                const int qc = v.cls[pos];
+                if ((v.admits(qc) || qc == ground_class || qc == mark_class) && v.z[pos] < z)
+                    z = v.z[pos];
             }
         }
         lowest[g] = z;
@@ -183,8 +179,7 @@ struct k_growGround {
         const int cell = v.itg[i].group_index;
         if (!v.isActive(cell))   // tested first: most points of a late iteration stop here
             return;
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);
         if (!v.admits(p.class_idx) || p.is_last != 1)
             return;
         bool lowestAll = true;
@@ -206,7 +201,7 @@ struct k_growGround {
                 return true;
             const int step = sampleStep(grp.count, sampleDivisor);
             for (int pos = grp.first; pos < grp.end; pos += step) {
-                const CF_Point& q = v.at(pos);
+                const SortedPoint q = v.at(pos);
                 const int qc = q.class_idx;
                 if (!checkNear && qc != ground_class)
                     continue;
@@ -241,7 +236,7 @@ struct k_growGround {
         });
         if (nearest < 0 || !lowestNear)
             return;
-        const CF_Point& G = v.sorted[nearest];
+        const SortedPoint G = v.at(nearest);
         const double dx = p.x - G.x, dy = p.y - G.y, dz = p.z - G.z;
         const double dot = dx * G.nx + dy * G.ny + dz * G.nz;
         const double lenG = normalLength(G);
@@ -253,18 +248,17 @@ struct k_growGround {
                                   || lowestAll)
                               && dz < height_diff && sinE < max_angle_cos;
         if (accepted)
-            v.points[pi].class_idx = mark_class;
+            v.out[i] = mark_class;
     }
 };
 
 // After a growth iteration that worked on the active cells only (so that marks lie in them
-// alone): the marks become the target class, in the points and in the sorted copy, which so
-// stays the copy of the points as the next iteration begins, and every cell records whether
-// a point of it changed class.
+// alone): the marks become the target class, in the classes written and in those read, which
+// so stay the classes of the next iteration, and every cell records whether a point of it
+// changed class.
 struct k_settleGrowth {
-    CF_Point* points;
-    CF_Point* sorted;
-    const CF_IndexToGroup* itg;
+    std::int32_t* cls;
+    std::int32_t* out;
     const CF_DecompositionGroups* groups;
     const std::uint8_t* active;
     std::uint8_t* changed;
@@ -274,14 +268,13 @@ struct k_settleGrowth {
     {
         std::uint8_t c = 0;
         const CF_DecompositionGroups grp = groups[g];
-        if (active[g] && grp.count > 0) {
+        if (active[g]) {
             for (int pos = grp.first; pos < grp.end; ++pos) {
-                CF_Point& q = points[itg[pos].point_index];
-                if (q.class_idx != mark_class)
+                if (out[pos] != mark_class)
                     continue;
-                q.class_idx = target_class;
-                if (sorted[pos].class_idx != target_class) {
-                    sorted[pos].class_idx = target_class;
+                out[pos] = target_class;
+                if (cls[pos] != target_class) {
+                    cls[pos] = target_class;
                     c = 1;
                 }
             }
@@ -308,7 +301,7 @@ struct k_gatherGroundInfo {
         const CF_DecompositionGroups grp = v.groups[c];
         int k = 0;
         for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
-            const CF_Point& q = v.at(pos);
+            const SortedPoint q = v.at(pos);
             if (q.class_idx != ground_class)
                 continue;
             m.x += q.x;
@@ -392,28 +385,27 @@ struct k_filterLowPoints {
     int neutral_class;
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);
         if (p.class_idx != lowpoints_class)
             return;
         const double r2 = range * range;
         const int cell = v.itg[i].group_index;
         const CF_DecompositionGroups grp = v.groups[cell];
         for (int pos = grp.first; grp.count > 0 && pos < grp.end; ++pos) {
-            const CF_Point& q = v.at(pos);
+            const SortedPoint q = v.at(pos);
             if (q.class_idx != ground_class)
                 continue;
             const double t = (p.x - q.x) * q.nx + (p.y - q.y) * q.ny + (p.z - q.z) * q.nz;
             if (t < 0.0 && t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz) > r2)
                 continue;
-            v.points[pi].class_idx = neutral_class;
+            v.out[i] = neutral_class;
             return;
         }
         const CF_GroundModel& G = model[placeInGrid(v.grid, v.coords[cell])];
         const double t = (p.x - G.x) * G.nx + (p.y - G.y) * G.ny + (p.z - G.z) * G.nz;
         if (t < 0.0 && t * t / (G.nx * G.nx + G.ny * G.ny + G.nz * G.nz) > r2)
             return;
-        v.points[pi].class_idx = neutral_class;
+        v.out[i] = neutral_class;
     }
 };
 

@@ -18,17 +18,27 @@ constexpr int kGrowMarkClass = 250;     // accepted by a growth pass, remapped a
 constexpr int kOrderMarkClass = 251;    // order candidate of the initial building filter
 constexpr float kNoHeightIndex = 1.01f;
 
-// The arrays of one launch. `sorted` is a copy of the points in the order of the sorted
-// index-to-group array, taken just before the launch: neighbour walks read it, so that the
-// points of a cell are contiguous in memory, and a pass that rewrites its own point's class
-// while it reads its neighbours' classes decides on the classes as they were when the pass
-// began, whatever the order of the threads. Threads write only to `points`.
+// One point as a pass reads it: the fields of CF_Point, from the sorted arrays.
+struct SortedPoint {
+    double x, y, z;
+    double nx, ny, nz;
+    float hindex;
+    std::int32_t class_idx;
+    std::int32_t is_last;
+};
+
+// The arrays of one launch. The points are held in the order of the sorted index-to-group
+// array (the points of a cell are contiguous), one array per field, from one decomposition to
+// the next. Threads read their own point and their neighbours as the pass began (`cls`) and
+// write only their own results: their class into `out` (a copy of `cls` when the pass starts,
+// which becomes `cls` when it ends), their normal and height index in place (no pass reads
+// what it writes there). So a pass decides on the classes as they were when it began,
+// whatever the order of the threads.
 //
 // Only occupied cells have records (groups, coords); `neighbours` lists for every occupied
 // cell the records of its adjacent occupied cells, in `slots` slots (27, or 9 on a grid of
 // one layer), -1 where the cell is empty or outside the grid.
 struct KernelView {
-    CF_Point* points = nullptr;
     const CF_IndexToGroup* itg = nullptr;
     const CF_DecompositionGroups* groups = nullptr;
     const CF_GroupCoordinates* coords = nullptr;
@@ -37,7 +47,16 @@ struct KernelView {
     CF_DecompositionGridParameters grid;
     const int* mask = nullptr;
     int maskSize = 0;
-    const CF_Point* sorted = nullptr;
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const double* z = nullptr;
+    double* nx = nullptr;
+    double* ny = nullptr;
+    double* nz = nullptr;
+    float* hindex = nullptr;
+    const std::int32_t* cls = nullptr;
+    const std::int32_t* last = nullptr;
+    std::int32_t* out = nullptr;
     // Optional, one per occupied cell: 0 where no point of the cell or of its adjacent cells
     // changed class since the previous launch of the same pass, whose results there
     // therefore stand. Null: every cell is worked on.
@@ -50,10 +69,11 @@ struct KernelView {
     }
     // False for a cell whose neighbourhood is as it was at the previous launch.
     __host__ __device__ bool isActive(int cell) const { return active == nullptr || active[cell] != 0; }
-    // The point at a sorted position, as the pass began.
-    __host__ __device__ const CF_Point& at(int pos) const
+    // The point at a sorted position, as the pass began (the fields a kernel does not use are
+    // never read).
+    __host__ __device__ SortedPoint at(int pos) const
     {
-        return sorted ? sorted[pos] : points[itg[pos].point_index];
+        return SortedPoint{x[pos], y[pos], z[pos], nx[pos], ny[pos], nz[pos], hindex[pos], cls[pos], last[pos]};
     }
 };
 
@@ -80,18 +100,21 @@ __host__ __device__ inline CF_GroupCoordinates coordinatesOfPlace(const CF_Decom
 
 __host__ __device__ inline double sq(double v) { return v * v; }
 
-__host__ __device__ inline bool hasNormal(const CF_Point& p)
+template <class Point>
+__host__ __device__ inline bool hasNormal(const Point& p)
 {
     return !(p.nx == 0.0 && p.ny == 0.0 && p.nz == 0.0);
 }
 
-__host__ __device__ inline double normalLength(const CF_Point& p)
+template <class Point>
+__host__ __device__ inline double normalLength(const Point& p)
 {
     return sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
 }
 
 // Squared distance of p from the plane through q with q's normal (NaN when q has none).
-__host__ __device__ inline double planeDistance2(const CF_Point& p, const CF_Point& q)
+template <class P, class Q>
+__host__ __device__ inline double planeDistance2(const P& p, const Q& q)
 {
     const double t = q.nx * (p.x - q.x) + q.ny * (p.y - q.y) + q.nz * (p.z - q.z);
     return t * t / (q.nx * q.nx + q.ny * q.ny + q.nz * q.nz);
@@ -141,18 +164,18 @@ __host__ __device__ inline void forEachAdjacentCell(const KernelView& v, int cel
     }
 }
 
-// Visits the points of `cell` and of its adjacent cells (the grid does not wrap), dx
-// outermost and dz innermost, each cell's sorted positions in order with the given sampling
-// step rule (divisor 0: every point; else step max(1, count / divisor)). The visitor gets the
-// point (as the pass began) and its sorted position, and returns false to end the walk.
+// Visits the sorted positions of the points of `cell` and of its adjacent cells (the grid does
+// not wrap), dx outermost and dz innermost, each cell's positions in order with the given
+// sampling step rule (divisor 0: every point; else step max(1, count / divisor)): the visitor
+// gets each cell's range (first, end, step) and returns false to end the walk.
 //
 // With a range, cells that lie farther than it from `p` (in 3D, or horizontally) are left out:
 // for passes whose every test needs a neighbour within that range this changes nothing but
 // the work.
 template <class Visitor>
-__host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell, int sampleDivisor,
-                                                  Visitor&& visit, const CF_Point* p = nullptr,
-                                                  double range = 0.0, bool horizontal = false)
+__host__ __device__ inline void walkRanges(const KernelView& v, int cell, int sampleDivisor, Visitor&& visit,
+                                           const SortedPoint* p = nullptr, double range = 0.0,
+                                           bool horizontal = false)
 {
     const CF_GroupCoordinates c = v.coords[cell];
     const std::int32_t* nb = v.neighbours + static_cast<std::int64_t>(cell) * v.slots;
@@ -176,14 +199,35 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
                     && gx + gy + cellGap2(p->z, v.grid.min_z, v.grid.size_z, c.iz + l - 1) > r2)
                     continue;
                 const CF_DecompositionGroups grp = v.groups[g];
-                const int step = sampleStep(grp.count, sampleDivisor);
-                for (int pos = grp.first; pos < grp.end; pos += step) {
-                    if (!visit(v.at(pos), pos))
-                        return;
-                }
+                if (!visit(grp.first, grp.end, sampleStep(grp.count, sampleDivisor)))
+                    return;
             }
         }
     }
+}
+
+// walkRanges position by position.
+template <class Visitor>
+__host__ __device__ inline void walkPositions(const KernelView& v, int cell, int sampleDivisor, Visitor&& visit,
+                                              const SortedPoint* p = nullptr, double range = 0.0,
+                                              bool horizontal = false)
+{
+    walkRanges(v, cell, sampleDivisor, [&](int first, int end, int step) {
+        for (int pos = first; pos < end; pos += step) {
+            if (!visit(pos))
+                return false;
+        }
+        return true;
+    }, p, range, horizontal);
+}
+
+// walkPositions with the point (as the pass began) beside its position.
+template <class Visitor>
+__host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell, int sampleDivisor,
+                                                  Visitor&& visit, const SortedPoint* p = nullptr,
+                                                  double range = 0.0, bool horizontal = false)
+{
+    walkPositions(v, cell, sampleDivisor, [&](int pos) { return visit(v.at(pos), pos); }, p, range, horizontal);
 }
 
 } // namespace quillant::pipeline

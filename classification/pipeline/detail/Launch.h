@@ -38,3 +38,11 @@ void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std
     print_message("FINISHED KERNEL EXECUTION", 3);
 }
 
+
+template <class MakeKernel>
+void Classification_GPU_Data::run_class_pass(const char* name, MakeKernel&& make)
+{
+    const quillant::pipeline::KernelView v = class_pass();
+    launch(name, make(v), m_points_count, block_size());
+    finish_class_pass();
+}

@@ -89,19 +89,19 @@ struct K_NVPCASVD_calculateNormals {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began
-        CF_Point& out = v.points[pi];
+        // Only coordinates are read of other points: their normals are being written.
+        const SortedPoint p{v.x[i], v.y[i], v.z[i], 0.0, 0.0, 0.0, 0.0f, v.cls[i], 0};
         const int cell = v.itg[i].group_index;
         const double r2 = range * range;
         int listed[kListed];
         int found = 0;
         double sx = 0.0, sy = 0.0, sz = 0.0;
-        walkNeighbourhood(v, cell, inner, [&](const CF_Point& q, int pos) {
-            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) <= r2) {
-                sx += q.x;
-                sy += q.y;
-                sz += q.z;
+        walkPositions(v, cell, inner, [&](int pos) {
+            const double qx = v.x[pos], qy = v.y[pos], qz = v.z[pos];
+            if (sq(p.x - qx) + sq(p.y - qy) + sq(p.z - qz) <= r2) {
+                sx += qx;
+                sy += qy;
+                sz += qz;
                 if (found < kListed)
                     listed[found] = pos;
                 ++found;
@@ -118,9 +118,10 @@ struct K_NVPCASVD_calculateNormals {
         const CF_mean m{sx, sy, sz};
         double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
         int k = 0;
-        auto add = [&](const CF_Point& q) {
-            if (sq(p.x - q.x) + sq(p.y - q.y) + sq(p.z - q.z) < r2) {
-                const double d[3] = {m.x - q.x, m.y - q.y, m.z - q.z};
+        auto add = [&](int pos) {
+            const double qx = v.x[pos], qy = v.y[pos], qz = v.z[pos];
+            if (sq(p.x - qx) + sq(p.y - qy) + sq(p.z - qz) < r2) {
+                const double d[3] = {m.x - qx, m.y - qy, m.z - qz};
                 for (int r = 0; r < 3; ++r)
                     for (int c = 0; c < 3; ++c)
                         S[r][c] += d[r] * d[c];
@@ -129,15 +130,15 @@ struct K_NVPCASVD_calculateNormals {
         };
         if (found <= kListed) {
             for (int j = 0; j < found; ++j)
-                add(v.at(listed[j]));
+                add(listed[j]);
         } else {
-            walkNeighbourhood(v, cell, inner, [&](const CF_Point& q, int) {
-                add(q);
+            walkPositions(v, cell, inner, [&](int pos) {
+                add(pos);
                 return true;
             }, &p, range, false);
         }
         if (k <= minimal_number) {
-            out.nx = out.ny = out.nz = 0.0;
+            v.nx[i] = v.ny[i] = v.nz[i] = 0.0;
             return;
         }
         double C[3][3], A[3][3];
@@ -227,7 +228,7 @@ struct K_NVPCASVD_calculateNormals {
         cross(un, wn, N);
         const double ln = norm3(N);
         if (ln == 0.0 || !std::isfinite(ln)) {  // a vanishing (or undefined) cross product: no normal
-            out.nx = out.ny = out.nz = 0.0;
+            v.nx[i] = v.ny[i] = v.nz[i] = 0.0;
             return;
         }
         double n[3] = {N[0] / ln, N[1] / ln, N[2] / ln};
@@ -236,19 +237,19 @@ struct K_NVPCASVD_calculateNormals {
             n[1] = -n[1];
             n[2] = -n[2];
         }
-        out.nx = n[0];
-        out.ny = n[1];
-        out.nz = n[2];
+        v.nx[i] = n[0];
+        v.ny[i] = n[1];
+        v.nz[i] = n[2];
 
         if (!v.admits(p.class_idx))
             return;
         const double smax = sqrt(lmax) * 100.0, smid = sqrt(lmid) * 100.0, smin = sqrt(lmin) * 100.0;
         if (smin / smax >= 0.1)
-            out.class_idx = chaos_class;
+            v.out[i] = chaos_class;
         else if (1.0 - smid / smax >= 0.6)
-            out.class_idx = line_class;
+            v.out[i] = line_class;
         else if (1.0 - smin / smax >= 0.9)
-            out.class_idx = order_class;
+            v.out[i] = order_class;
     }
 };
 

@@ -40,8 +40,7 @@ struct k_filterPlants {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
         double g = 10.0 * v.grid.size_z;
@@ -50,7 +49,7 @@ struct k_filterPlants {
         const double r2 = range * range;
         const bool pNormal = hasNormal(p);
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = fabs(p.z - q.z);
@@ -80,7 +79,7 @@ struct k_filterPlants {
         const float rGhost = static_cast<float>(static_cast<double>(nonLast) / inputCount);
         const bool plant = (rChaos >= procOfChaos && rGhost >= 0.5f * procOfGhostsVeg) || rGhost > procOfGhostsVeg;
         if (plant && !buildingSeen && groundSeen)
-            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
+            v.out[i] = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -97,8 +96,7 @@ struct k_iteratePlants {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -106,7 +104,7 @@ struct k_iteratePlants {
         bool vegSeen = false;
         int total = 0, nonLast = 0, chaos = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = fabs(p.z - q.z);
@@ -129,7 +127,7 @@ struct k_iteratePlants {
         const float rGhost = static_cast<float>(static_cast<double>(nonLast) / total);
         const bool classOK = c0 == cls.chaos || c0 == cls.never;
         if (rChaos >= procOfChaos && rGhost >= 0.75f * procOfGhostsVeg && vegSeen && classOK)
-            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
+            v.out[i] = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -145,8 +143,7 @@ struct k_IteratePlantsSecond {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -156,7 +153,7 @@ struct k_IteratePlantsSecond {
         bool vegSeen = false;
         int ghost = 0, order = 0, inputCount = 0, veg = 0;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2))
                 return true;
@@ -182,7 +179,7 @@ struct k_IteratePlantsSecond {
         if (rGhost < procOfGhostsVeg || !vegSeen || rOrder > procOfOrder)
             return;
         if (rVeg > procOfPlant || c0 == cls.never)
-            v.points[pi].class_idx = cls.byHeight(g, llimit, mlimit);
+            v.out[i] = cls.byHeight(g, llimit, mlimit);
     }
 };
 
@@ -195,8 +192,7 @@ struct k_completePlants {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
         double gdz = 10.0 * v.grid.size_z;
@@ -204,7 +200,7 @@ struct k_completePlants {
         int k = 0;
         bool groundSeen = false, vegAbove = false, buildingSeen = false;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
             if (!(sq(p.x - q.x) + sq(p.y - q.y) < r2))
                 return true;
             const int qc = q.class_idx;
@@ -229,18 +225,18 @@ struct k_completePlants {
         }, &p, range, true);
         if (vegAbove) {
             if (gdz > 0.0 && gdz <= llimit)
-                v.points[pi].class_idx = cls.low;
+                v.out[i] = cls.low;
             else if (gdz > mlimit)
-                v.points[pi].class_idx = cls.high;
+                v.out[i] = cls.high;
             else if (gdz > llimit && gdz <= mlimit)
-                v.points[pi].class_idx = cls.medium;
+                v.out[i] = cls.medium;
             return;
         }
         if (buildingSeen || !groundSeen)
             return;
         const double s = (sx / k - p.x) * (snx / k) + (sy / k - p.y) * (sny / k) + (sz / k - p.z) * (snz / k);
         if (s < 0.0 && gdz <= llimit)
-            v.points[pi].class_idx = cls.low;
+            v.out[i] = cls.low;
     }
 };
 
@@ -255,8 +251,7 @@ struct k_completePlantsPhase2 {
 
     __host__ __device__ void operator()(int i) const
     {
-        const int pi = v.itg[i].point_index;
-        const CF_Point& p = v.at(i);   // as the pass began; results go to v.points[pi]
+        const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
             return;
@@ -264,7 +259,7 @@ struct k_completePlantsPhase2 {
         double dG = r2, dL = r2, h = 10.0 * v.grid.size_z;
         int gp = -1, lp = -1, nG = 0, nL = 0;
         bool groundSeen = false;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const CF_Point& q, int pos) {
+        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int pos) {
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (!(hd2 < r2))
                 return true;
@@ -289,9 +284,9 @@ struct k_completePlantsPhase2 {
         }, &p, range, true);
         if (!groundSeen || !(h < llimit) || nG < 1 || nL < 1 || c0 != cls.order)
             return;
-        const double eG = planeDistance2(p, v.sorted[gp]);
-        const double eL = planeDistance2(p, v.sorted[lp]);
-        v.points[pi].class_idx = (lowveg_ratio * eL <= eG || lowveg_ratio == 0.0f) ? cls.low : cls.ground;
+        const double eG = planeDistance2(p, v.at(gp));
+        const double eL = planeDistance2(p, v.at(lp));
+        v.out[i] = (lowveg_ratio * eL <= eG || lowveg_ratio == 0.0f) ? cls.low : cls.ground;
     }
 };
 
