@@ -73,12 +73,15 @@ __host__ __device__ inline double norm3(const double a[3])
     return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
 }
 
-// One walk finds the mean of the neighbours within the range (distance <= range) and lists
-// them; the covariance about the mean then runs over that list (distance < range) in the
-// same order, so that both sums come out as from two walks. A neighbourhood too large for
-// the list is walked a second time instead.
+// One walk lists the neighbours within the range (distance <= range): a cell's points are
+// tested a chunk at a time from the coordinate arrays (a loop the compiler vectorises), then
+// listed without branches. The mean and then the covariance about it (distance < range, the
+// six products of the symmetric matrix) run over that list in the order of the walk, so that
+// both sums come out as from two walks. A neighbourhood too large for the list is walked
+// twice instead.
 struct K_NVPCASVD_calculateNormals {
     static constexpr int kListed = 1024;
+    static constexpr int kChunk = 32;
     KernelView v;
     int inner;
     double range;
@@ -93,21 +96,69 @@ struct K_NVPCASVD_calculateNormals {
         const SortedPoint p{v.x[i], v.y[i], v.z[i], 0.0, 0.0, 0.0, 0.0f, v.cls[i], 0};
         const int cell = v.itg[i].group_index;
         const double r2 = range * range;
+        const double* X = v.x;
+        const double* Y = v.y;
+        const double* Z = v.z;
         int listed[kListed];
         int found = 0;
-        double sx = 0.0, sy = 0.0, sz = 0.0;
-        walkPositions(v, cell, inner, [&](int pos) {
-            const double qx = v.x[pos], qy = v.y[pos], qz = v.z[pos];
-            if (sq(p.x - qx) + sq(p.y - qy) + sq(p.z - qz) <= r2) {
-                sx += qx;
-                sy += qy;
-                sz += qz;
-                if (found < kListed)
-                    listed[found] = pos;
-                ++found;
+        int atRange = 0;   // neighbours at exactly the range: in the mean, not in the covariance
+        walkRanges(v, cell, inner, [&](int first, int end, int step) {
+            if (step != 1) {   // a sampled cell
+                for (int pos = first; pos < end; pos += step) {
+                    const double d2 = sq(p.x - X[pos]) + sq(p.y - Y[pos]) + sq(p.z - Z[pos]);
+                    if (d2 <= r2) {
+                        if (found < kListed)
+                            listed[found] = pos;
+                        ++found;
+                        atRange += d2 == r2 ? 1 : 0;
+                    }
+                }
+                return true;
             }
+            double d2[kChunk];
+            int f = found;   // kept in a register: the list's stores cannot change it
+            for (int from = first; from < end; from += kChunk) {
+                const int len = end - from < kChunk ? end - from : kChunk;
+                for (int k = 0; k < len; ++k)
+                    d2[k] = sq(p.x - X[from + k]) + sq(p.y - Y[from + k]) + sq(p.z - Z[from + k]);
+                for (int k = 0; k < len; ++k)
+                    atRange += d2[k] == r2 ? 1 : 0;
+                if (f + len <= kListed) {
+                    for (int k = 0; k < len; ++k) {
+                        listed[f] = from + k;
+                        f += d2[k] <= r2 ? 1 : 0;
+                    }
+                } else {
+                    for (int k = 0; k < len; ++k) {
+                        if (d2[k] <= r2) {
+                            if (f < kListed)
+                                listed[f] = from + k;
+                            ++f;
+                        }
+                    }
+                }
+            }
+            found = f;
             return true;
         }, &p, range, false);
+
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        if (found <= kListed) {
+            for (int j = 0; j < found; ++j) {
+                sx += X[listed[j]];
+                sy += Y[listed[j]];
+                sz += Z[listed[j]];
+            }
+        } else {
+            walkPositions(v, cell, inner, [&](int pos) {
+                if (sq(p.x - X[pos]) + sq(p.y - Y[pos]) + sq(p.z - Z[pos]) <= r2) {
+                    sx += X[pos];
+                    sy += Y[pos];
+                    sz += Z[pos];
+                }
+                return true;
+            }, &p, range, false);
+        }
         // Below the minimal number the sums stay undivided; the point then gets no normal
         // below anyway, as the covariance counts no more neighbours than the mean.
         if (found >= minimal_number && found > 0) {
@@ -116,19 +167,27 @@ struct K_NVPCASVD_calculateNormals {
             sz /= found;
         }
         const CF_mean m{sx, sy, sz};
-        double S[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        double s00 = 0.0, s01 = 0.0, s02 = 0.0, s11 = 0.0, s12 = 0.0, s22 = 0.0;
         int k = 0;
-        auto add = [&](int pos) {
-            const double qx = v.x[pos], qy = v.y[pos], qz = v.z[pos];
-            if (sq(p.x - qx) + sq(p.y - qy) + sq(p.z - qz) < r2) {
-                const double d[3] = {m.x - qx, m.y - qy, m.z - qz};
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c)
-                        S[r][c] += d[r] * d[c];
-                ++k;
-            }
+        auto accumulate = [&](double qx, double qy, double qz) {
+            const double a = m.x - qx, b = m.y - qy, c = m.z - qz;
+            s00 += a * a;
+            s01 += a * b;
+            s02 += a * c;
+            s11 += b * b;
+            s12 += b * c;
+            s22 += c * c;
+            ++k;
         };
-        if (found <= kListed) {
+        auto add = [&](int pos) {
+            const double qx = X[pos], qy = Y[pos], qz = Z[pos];
+            if (sq(p.x - qx) + sq(p.y - qy) + sq(p.z - qz) < r2)
+                accumulate(qx, qy, qz);
+        };
+        if (found <= kListed && atRange == 0) {   // every listed neighbour lies strictly within
+            for (int j = 0; j < found; ++j)
+                accumulate(X[listed[j]], Y[listed[j]], Z[listed[j]]);
+        } else if (found <= kListed) {
             for (int j = 0; j < found; ++j)
                 add(listed[j]);
         } else {
@@ -141,6 +200,8 @@ struct K_NVPCASVD_calculateNormals {
             v.nx[i] = v.ny[i] = v.nz[i] = 0.0;
             return;
         }
+        // The products mirror: b * a is a * b exactly.
+        const double S[3][3] = {{s00, s01, s02}, {s01, s11, s12}, {s02, s12, s22}};
         double C[3][3], A[3][3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
