@@ -22,9 +22,10 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/vexal-ccache}
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
-  # -O1 with asserts kept: fast enough to fuzz, and every check of the code still runs.
+  # -O1 with asserts kept: fast enough to fuzz, and every check of the code still runs. The
+  # tests are configured (only vx_fuzzers is built) so that targets can use their shared fakes.
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVX_FUZZ=ON \
-    -DVX_BUILD_TESTS=OFF -DVX_BUILD_BENCH=OFF -DVX_QT_PCH=OFF \
+    -DVX_BUILD_TESTS=ON -DVX_BUILD_BENCH=OFF -DVX_QT_PCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
 fi
