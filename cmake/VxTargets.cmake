@@ -4,8 +4,9 @@
 set(VX_WARNINGS -Wall -Wextra)
 
 # vx_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...] [SHARED] [QT_PCH])
-# A static library (or SHARED) whose headers are included as "Folder/Header.h":
-# the include root is the parent of the folder.
+# A static library (or SHARED) whose headers are included as "Folder/Header.h": the
+# include root is the parent of the folder, and viewer/ for every folder below it, so that
+# a viewer target at any depth includes as "Folder/Sub/Header.h".
 function(vx_add_library name)
   cmake_parse_arguments(A "SHARED;QT_PCH" "INCLUDE_ROOT" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(A_SHARED)
@@ -15,6 +16,10 @@ function(vx_add_library name)
   endif()
   if(NOT A_INCLUDE_ROOT)
     get_filename_component(A_INCLUDE_ROOT "${CMAKE_CURRENT_SOURCE_DIR}" DIRECTORY)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/viewer/" at)
+    if(at EQUAL 0)
+      set(A_INCLUDE_ROOT "${PROJECT_SOURCE_DIR}/viewer")
+    endif()
   endif()
   target_include_directories(${name} PUBLIC "${A_INCLUDE_ROOT}")
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
