@@ -61,6 +61,8 @@ viewer/Views/Window                        gui   viewer/Views
 viewer/Renderer                            core  viewer/Views
 viewer/FunctionStack                       core  viewer/Views
 viewer/FunctionStack/Dialogs               gui   viewer/FunctionStack
+viewer/Cameras/UserCameras                 core  viewer/FunctionStack viewer/Renderer
+viewer/Cameras/Dock                        gui   viewer/Cameras/UserCameras viewer/Widgets
 # GUI leaves: small widgets and the dialogs of the folders below them.
 viewer/Widgets                             gui   viewer/GpuInfo
 viewer/PropertyBrowser                     gui   viewer/Widgets
