@@ -104,17 +104,21 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedCacheDir = appstate.app_cache_dir;
+        savedLowDiskSpace = appstate.lowDiskSpaceGB;
+        appstate.lowDiskSpaceGB = 0; // the conversions must not depend on this machine's free space
         appstate.app_cache_dir = dir.filePath("cache");
         appstate.coordInfo.Reset();
     }
     void TearDown() override
     {
         appstate.app_cache_dir = savedCacheDir;
+        appstate.lowDiskSpaceGB = savedLowDiskSpace;
         appstate.coordInfo.Reset();
     }
 
     QTemporaryDir dir;
     QString savedCacheDir;
+    int savedLowDiskSpace = 0;
 };
 
 } // namespace

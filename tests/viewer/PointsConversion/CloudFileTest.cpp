@@ -71,6 +71,8 @@ protected:
     void SetUp() override
     {
         savedCacheDir = appstate.app_cache_dir;
+        savedLowDiskSpace = appstate.lowDiskSpaceGB;
+        appstate.lowDiskSpaceGB = 0; // the conversions must not depend on this machine's free space
         appstate.app_cache_dir = dir.filePath("cache");
         cacheTools::setCacheRoot(appstate.app_cache_dir);
         appstate.coordInfo.Reset();
@@ -84,6 +86,7 @@ protected:
         CloudFile::setPointsFactory(nullptr);
         CloudFile::setAvailableMemorySource({});
         appstate.app_cache_dir = savedCacheDir;
+        appstate.lowDiskSpaceGB = savedLowDiskSpace;
         appstate.coordInfo.Reset();
     }
     // Reads a LAS file through the queue and waits for its cache.
@@ -105,6 +108,7 @@ protected:
     }
 
     QString savedCacheDir;
+    int savedLowDiskSpace = 0;
     RecordingNotifier notifier;
     RecordingConversionHost host;
     QThreadPool pool;
@@ -272,12 +276,10 @@ TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(100));
-    const int savedLow = appstate.lowDiskSpaceGB;
     appstate.lowDiskSpaceGB = 1 << 30; // no disk has this much free
     LasFile cloud(las);
     QString err;
     ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
-    appstate.lowDiskSpaceGB = savedLow;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !host.deleted.isEmpty(); }, 20000));
     EXPECT_EQ(host.deleted, QStringList{las});
     EXPECT_EQ(messages(), QStringList{"Cache device error: Insufficient space on the device.\n"
