@@ -52,9 +52,13 @@ for t in "${targets[@]}"; do
   set +e
   "$build/bin/$t" "$corpus" "$root/fuzz/corpus/$t" "${dict[@]}" \
     -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 &
+  pid=$!
+  wait $pid
   rc=$?
   set -e
+  # A target that stopped on a finding left its scratch files (fuzz/support/FuzzInput.cpp).
+  rm -rf "/dev/shm/vx-fuzz-$pid" "${TMPDIR:-/tmp}/vx-fuzz-$pid"
   # The last status line: coverage (cov), features (ft), corpus size and executions.
   grep -E '^#[0-9]+' "$log" | tail -1 || true
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
