@@ -1,9 +1,11 @@
 // Opens a generated survey's cube cache in one view and in four views of a real OpenGL
-// widget and prints, for a camera change, the time to the first picture drawn from the
-// cache, the time to the complete frame (the request's last portion), and the points per
-// second through feed and draw, beside the provider's own read rate (one thread reading and
-// colouring the whole cloud) measured in the same run. The frame is timed without a point
-// budget (as in an export) and with the program's budget.
+// widget and prints, for a camera change (noticed by the next frame, as a drag or a zoom
+// is), the time to the first picture drawn from the cache, the time to the complete frame
+// (the request's last portion), and the points per second through feed and draw, beside
+// the provider's own read rate (one thread reading and colouring the whole cloud) measured
+// in the same run; and the feed alone (portions handed back at once, nothing drawn). The
+// frame is timed without a point budget (as in an export) and with the program's budget.
+// Under Mesa's software OpenGL the drawing, not the feed, sets the frame's pace.
 // Usage (under xvfb-run, Release build): bench_renderer_feed [points, default 20000000]
 #include "support/SurveyCache.h"
 
@@ -12,6 +14,7 @@
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/DisplayCalc.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
+#include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "Settings/ViewerState.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,37 +48,48 @@ double providerReadRate(const PointsProviderPtr& provider, const PointsReadConte
 }
 
 struct FrameFigures {
-    double firstMs = 0.0;
+    double previewMs = 0.0; // the first frame after the change (the scene's previews)
+    double firstMs = 0.0;   // the first portion of the new request drawn
     double completeMs = 0.0;
     qint64 points = 0;
 };
 
-// A camera change in every view; waits for each view's first portion and its last one, and
-// counts the points of the portions drawn for the new requests.
+// A camera change in every view, noticed by the next frame; waits for each view's first
+// portion of the new request and its last one, and counts the points of the portions drawn
+// for the new requests.
 FrameFigures timeFrame(Renderer& renderer, OpenGLWidget& widget)
 {
     const QList<ViewPtr> views = renderer.getViewList()->values();
     FrameFigures f;
     QList<QMetaObject::Connection> counters;
+    QMap<View*, int> before;
     for (const ViewPtr& v : views) {
         View* view = v.data();
+        before.insert(view, view->getRenderRequestId());
         counters << QObject::connect(view, &View::renderingPortionReleased, view, [&f, view](RenderingPortionPtr p) {
             if (p->renderRequestId == view->getRenderRequestId())
                 f.points += p->count;
         });
-        v->camera->zoom(0.999);
+        // A small pan: the camera moved, as under a drag.
+        v->camera->moveTo(v->camera->getOrigin() + v->camera->getXAxis() * v->getPixelSize());
     }
     QElapsedTimer timer;
+    bool swapped = false;
+    counters << QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [&] {
+        if (!swapped)
+            f.previewMs = double(timer.nsecsElapsed()) / 1e6;
+        swapped = true;
+    });
     timer.start();
-    renderer.requestFullRenderAllViews(false);
+    widget.update();
     const auto allDrawn = [&] {
         for (const ViewPtr& v : views)
-            if (v->getRenderResultId() != v->getRenderRequestId())
+            if (v->getRenderRequestId() == before.value(v.data()) || v->getRenderResultId() != v->getRenderRequestId())
                 return false;
         return true;
     };
     while (!allDrawn())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     f.firstMs = double(timer.nsecsElapsed()) / 1e6;
     const auto complete = [&] {
         for (const ViewPtr& v : views)
@@ -83,7 +98,7 @@ FrameFigures timeFrame(Renderer& renderer, OpenGLWidget& widget)
         return true;
     };
     while (!complete())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     widget.repaint();
     f.completeMs = double(timer.nsecsElapsed()) / 1e6;
     for (const QMetaObject::Connection& c : counters)
@@ -91,11 +106,43 @@ FrameFigures timeFrame(Renderer& renderer, OpenGLWidget& widget)
     return f;
 }
 
+// The feed on its thread with every portion handed back at once: points per second.
+double feedAloneRate(const PointsProviderPtr& cloud, const PointsReadContext& context, qint64& points)
+{
+    RenderingPortionDataFeed feed(kCapacity);
+    QObject receiver;
+    points = 0;
+    QObject::connect(&feed, &RenderingPortionDataFeed::renderingPortionReady, &receiver,
+                     [&](RenderingPortionPtr p) {
+                         points += p->count;
+                         QMetaObject::invokeMethod(&feed, "reuseRenderingPortion", Qt::QueuedConnection,
+                                                   Q_ARG(RenderingPortionPtr, p));
+                     });
+    bool done = false;
+    QObject::connect(&feed, &RenderingPortionDataFeed::portionsDone, &receiver, [&] { done = true; });
+    feed.start();
+    QMetaObject::invokeMethod(&feed, "attachPointsProvider", Qt::QueuedConnection,
+                              Q_ARG(PointsProviderPtr, cloud->getCopy()));
+    FeedRequest request;
+    request.renderRequestId = 1;
+    request.cloudDisplayMode = EDM_RGB;
+    request.readContext = context;
+    QElapsedTimer timer;
+    timer.start();
+    QMetaObject::invokeMethod(&feed, "startProvidingPortions", Qt::QueuedConnection, Q_ARG(FeedRequest, request));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const double rate = double(points) / (double(timer.nsecsElapsed()) / 1e9);
+    feed.stop();
+    return rate;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const qint64 total = argc > 1 ? QString(argv[1]).toLongLong() : 20000000;
     QTemporaryDir temp;
     QElapsedTimer timer;
@@ -109,9 +156,20 @@ int main(int argc, char** argv)
     const PointsReadContext context = DisplayCalc::currentReadContext();
 
     PointsProviderPtr cloud(new HDDPointsProvider(HDDPointsCachePtr(new HDDPointsCache(survey.source))));
+    // Best of three runs after a warm-up (page cache, readers, pooled buffers), each: the
+    // machine is shared, and the best run is the one least disturbed.
     qint64 readPoints = 0;
-    providerReadRate(cloud, context, readPoints); // warm-up: page cache, readers, pooled buffers
-    const double readRate = providerReadRate(cloud, context, readPoints);
+    qint64 fedPoints = 0;
+    providerReadRate(cloud, context, readPoints);
+    feedAloneRate(cloud, context, fedPoints);
+    double readRate = 0.0;
+    double feedRate = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        readRate = std::max(readRate, providerReadRate(cloud, context, readPoints));
+        feedRate = std::max(feedRate, feedAloneRate(cloud, context, fedPoints));
+    }
+    std::printf("feed alone: %.1f M pts/s, %lld points (provider read: %.1f M pts/s on 1 thread, %.0f %%)\n",
+                feedRate / 1e6, static_cast<long long>(fedPoints), readRate / 1e6, 100.0 * feedRate / readRate);
 
     Renderer renderer(kCapacity, SceneCapacities::fromGpuInfo());
     OpenGLWidget widget(OpenGLWidget::engineFormat(false), false);
@@ -145,11 +203,12 @@ int main(int argc, char** argv)
             appstate.config.cloudDetail = budget == 0 ? 1000 : 50;
             const FrameFigures f = timeFrame(renderer, widget);
             const double rate = double(f.points) / (f.completeMs / 1000.0);
-            std::printf("%d view%s, %s: first picture %.1f ms, complete frame %.1f ms (%lld points), feed and"
-                        " draw %.1f M pts/s (provider read: %.1f M pts/s on 1 thread, %.0f %%)\n",
+            std::printf("%d view%s, %s: first preview %.1f ms, first portion %.1f ms, complete frame %.1f ms"
+                        " (%lld points), feed and draw %.1f M pts/s (provider read: %.1f M pts/s on 1 thread,"
+                        " %.0f %%)\n",
                         viewCount, viewCount > 1 ? "s" : "", budget == 0 ? "every point" : "with the budget",
-                        f.firstMs, f.completeMs, static_cast<long long>(f.points), rate / 1e6, readRate / 1e6,
-                        100.0 * rate / readRate);
+                        f.previewMs, f.firstMs, f.completeMs, static_cast<long long>(f.points), rate / 1e6,
+                        readRate / 1e6, 100.0 * rate / readRate);
         }
     }
     return 0; // the views stop their feeds with the renderer
