@@ -52,7 +52,6 @@ public:
                double mmPixelSize);
     bool isRunning() const { return running; }
     int tileCount() const { return initialTileQueueSize; }
-    View* tileView() const { return hiResTileView.data(); }
 
     // The tile view's portions (RenderingPortionManager).
     void processRenderingPortion(View& view, const RenderingPortionPtr& portion) override;

@@ -81,7 +81,6 @@ public:
     int getWidth() const { return width; }
     int getHeight() const override { return height; }
     CVector3d getGlobalOrigin() const override;
-    Haircross& getHaircross() { return haircross; }
     // The profile as the views see it.
     const IViewProfile& viewProfile() const;
 
@@ -192,7 +191,6 @@ public:
     void readFromSettings(QSettings& settings) override;
 
 public slots:
-    void requestFullRenderSlot(int viewportId) { requestFullRender(viewportId, false); }
     void refreshTiles();
     void refreshModelBuffers();
 

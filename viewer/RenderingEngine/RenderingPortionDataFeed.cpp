@@ -67,11 +67,6 @@ void RenderingPortionDataFeed::detachPointsProviderAndWait(const QString& provid
         removeProvider(providerName, true);
 }
 
-bool RenderingPortionDataFeed::isFeeding() const
-{
-    return !m_pass.empty();
-}
-
 void RenderingPortionDataFeed::attachPointsProvider(PointsProviderPtr provider)
 {
     if (m_stopped || !provider)

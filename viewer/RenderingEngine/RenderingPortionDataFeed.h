@@ -48,9 +48,7 @@ public:
 
     // Feed thread (tests: the thread that owns an unstarted feed).
     int portionsInUse() const { return m_portionsInUse; }
-    int reusablePortionCount() const { return int(m_reusablePortions.size()); }
     int providerCount() const { return int(m_pointsProviders.size()); }
-    bool isFeeding() const;
 
 public slots:
     // A null provider and a second one of the same source name are ignored; a new provider

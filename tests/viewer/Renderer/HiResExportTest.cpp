@@ -160,22 +160,15 @@ TEST(DxfProcessor, RowsOfA1920By1080Picture)
     const int start = 1; // after the template's one line
     auto row = [&](int n) { return lines[start + 2 * (n - 1) + 1]; };
     auto code = [&](int n) { return lines[start + 2 * (n - 1)]; };
-    EXPECT_EQ(code(10), " 0");
-    EXPECT_EQ(row(10), "IMAGE");
-    EXPECT_EQ(row(16).size(), 254);
-    EXPECT_EQ(row(23), "5");
-    EXPECT_EQ(row(27), "5");
-    EXPECT_EQ(row(29), "1920");
-    EXPECT_EQ(row(30), "1080");
-    EXPECT_EQ(row(43), "1919.5");
-    EXPECT_EQ(row(44), "1079.5");
-    EXPECT_EQ(row(63), ".\\shot.png");
-    EXPECT_EQ(row(64), "1920");
-    EXPECT_EQ(row(66), "5");
-    EXPECT_EQ(row(67), "5");
-    EXPECT_EQ(row(71), "EOF");
+    EXPECT_EQ(code(10), " 0"); // the one two-character group code
     EXPECT_EQ(code(15), "160");
-    EXPECT_EQ(row(15), "               140");
+    const QList<QPair<int, QByteArray>> rows = {
+        {10, "IMAGE"}, {15, "               140"}, {23, "5"}, {27, "5"}, {29, "1920"}, {30, "1080"},
+        {43, "1919.5"}, {44, "1079.5"}, {63, ".\\shot.png"}, {64, "1920"}, {66, "5"}, {67, "5"}, {71, "EOF"},
+    };
+    for (const auto& [n, value] : rows)
+        EXPECT_EQ(row(n), value) << "row " << n;
+    EXPECT_EQ(row(16).size(), 254);
 }
 
 TEST(DxfProcessor, WritingTwiceGivesTheSameDrawing)

@@ -324,10 +324,52 @@ TEST_F(RendererTest, CoordinateConverterGoesThroughTheCameraOutsideTheProfileVie
     EXPECT_EQ(converter.getRenderFromGlobalCoords(p, 2).m_X, p.m_X);
     const CVector3d viaRender = converter.getRenderFromCameraCoords(inCamera, 2);
     EXPECT_NEAR((viaRender - p).GetLength(), 0.0, 1e-9);
-    // With the broken section on in view 2 but no profile installed, view 2 still converts
-    // through its camera.
+}
+
+// A profile that shifts x by 1000 into profile coordinates and by 2000 into its camera's.
+class ShiftProfile : public IRendererProfile {
+public:
+    void render(RenderingEngine&, View&) override {}
+    void writeToSettings(QSettings&) override {}
+    void readFromSettings(QSettings&) override {}
+    bool isEnabled() const override { return true; }
+    int getViewId() const override { return 2; }
+    SDoubleBBox getBoundingBoxInGlobalCoords() const override { return {}; }
+    void removeProfile(int) override {}
+    SDoubleBBox getBoundingBoxInProfileCoords() const override { return {}; }
+    bool containsPoint(const CVector3d&) const override { return true; }
+    CVector3d getProfileFromGlobalCoords(const CVector3d& g) const override { return g + CVector3d(1000, 0, 0); }
+    CVector3d getGlobalFromProfileCoords(const CVector3d& p) const override { return p - CVector3d(1000, 0, 0); }
+    CVector3d getCameraFromGlobalCoords(const CVector3d& g) const override { return g + CVector3d(2000, 0, 0); }
+    CVector3d getGlobalFromCameraCoords(const CVector3d& c) const override { return c - CVector3d(2000, 0, 0); }
+    void drawWithProfile(RenderingEngine&, int, const VertexBufferPtr&, int) const override {}
+};
+
+TEST_F(RendererTest, CoordinateConverterGoesThroughTheProfileInTheProfileViewOnly)
+{
+    ASSERT_TRUE(renderer->getViewportSplitter().splitAt(400, 300, LeftRight));
+    ASSERT_TRUE(renderer->getViewportSplitter().splitAt(200, 300, TopBottom)); // views 1, 2, 3
+    ShiftProfile profile;
+    RendererNeighbours parts = renderer->getNeighbours();
+    parts.profiler = &profile;
+    renderer->setNeighbours(parts);
+    CoordsConverter converter(*renderer);
+    const CVector3d p(1, 2, 3);
+    const CVector3d throughCamera = converter.getCameraFromGlobalCoords(p, 3);
+
     appstate.crossSectionSettings.isBrokenSectionOn = true;
     appstate.crossSectionSettings.ToView_id = 2;
-    EXPECT_NEAR((converter.getCameraFromGlobalCoords(p, 2) - inCamera).GetLength(), 0.0, 1e-9);
-    appstate.crossSectionSettings.isBrokenSectionOn = false;
+    EXPECT_EQ(converter.getCameraFromGlobalCoords(p, 2), CVector3d(2001, 2, 3));
+    EXPECT_EQ(converter.getGlobalFromCameraCoords(CVector3d(2001, 2, 3), 2), p);
+    EXPECT_EQ(converter.getRenderFromGlobalCoords(p, 2), CVector3d(1001, 2, 3));
+    EXPECT_EQ(converter.getGlobalFromRenderCoords(CVector3d(1001, 2, 3), 2), p);
+    EXPECT_EQ(converter.getRenderFromCameraCoords(CVector3d(2001, 2, 3), 2), CVector3d(1001, 2, 3));
+    EXPECT_NEAR((converter.getCameraFromGlobalCoords(p, 3) - throughCamera).GetLength(), 0.0, 1e-12);
+    EXPECT_EQ(converter.getRenderFromGlobalCoords(p, 1), p);
+
+    appstate.crossSectionSettings.isBrokenSectionOn = false; // nothing cached: at once
+    EXPECT_NEAR((converter.getCameraFromGlobalCoords(p, 2) - renderer->getView(2)->camera->getGlobalToCamera() * p)
+                    .GetLength(),
+                0.0, 1e-12);
+    renderer->setNeighbours(RendererNeighbours{&stack, &fakeParts, nullptr, &fakeParts});
 }
