@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -38,9 +39,14 @@ LasHeader LasWriter::newHeader(int versionMinor, int format, const LasScaling& s
                                     + std::to_string(versionMinor));
     if (std::uint32_t(info->size) + extraBytes > 0xFFFF)
         throw std::invalid_argument("LasWriter::newHeader - " + std::to_string(extraBytes) + " extra bytes make the record too long");
-    for (int a = 0; a < 3; ++a)
-        if (!(scaling.scale[a] > 0 || scaling.scale[a] < 0))
-            throw std::invalid_argument("LasWriter::newHeader - scale factors must be non-zero");
+    // What the reader refuses is never written: every raw coordinate must scale to a finite one.
+    for (int a = 0; a < 3; ++a) {
+        const double scale = scaling.scale[a], offset = scaling.offset[a];
+        if (!std::isfinite(scale) || scale == 0.0 || !std::isfinite(offset)
+            || !std::isfinite(std::abs(scale) * 2147483648.0 + std::abs(offset)))
+            throw std::invalid_argument(std::string("LasWriter::newHeader - the ") + "XYZ"[a]
+                                        + " scale factor and offset must be finite and the scale non-zero");
+    }
     LasHeader h;
     h.versionMajor = 1;
     h.versionMinor = std::uint8_t(versionMinor);

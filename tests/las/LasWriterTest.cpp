@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -288,6 +289,16 @@ TEST(LasWriter, RefusesWhatTheFileCannotHold)
     EXPECT_THAT([] { LasWriter::newHeader(2, 6, {}); },
                 ThrowsMessage<std::invalid_argument>(HasSubstr("point format 6 needs LAS 1.4")));
     EXPECT_THROW(LasWriter::newHeader(2, 11, {}), std::invalid_argument);
+    // Scales and offsets the reader would refuse.
+    for (const auto& [scale, offset] : {std::pair{0.0, 0.0}, std::pair{std::nan(""), 0.0},
+                                        std::pair{0.01, HUGE_VAL}, std::pair{1e300, 0.0}}) {
+        LasScaling s;
+        s.scale[1] = scale;
+        s.offset[1] = offset;
+        EXPECT_THAT([&] { LasWriter::newHeader(2, 3, s); },
+                    ThrowsMessage<std::invalid_argument>(HasSubstr("the Y scale factor and offset must be finite")))
+            << scale << " " << offset;
+    }
 }
 
 // A 1.4 cloud written to an older format: classes above 31 stop the write with the file,
