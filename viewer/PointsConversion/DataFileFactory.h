@@ -1,8 +1,9 @@
 #pragma once
 // Makes the file objects of the data lists from the table of supported formats: LasFile,
 // AsciiFile and LoadedFile for the cloud kinds. Images come from the raster layer, which
-// this factory asks through `setImageFactory` when one is installed. Installed once at
-// start-up with ListEntry::setFileFactory. GUI thread only.
+// this factory asks through `setImageFactory` when one is installed. The services object
+// (Main/ViewerServices) owns it and installs it with ListEntry::setFileFactory. GUI thread
+// only.
 #include "Settings/DataFileInterfaces.h"
 
 #include <functional>
