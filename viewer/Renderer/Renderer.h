@@ -153,6 +153,11 @@ public:
 
     // --- data sources (RendererSources.cpp) ---
     bool hasPointProviders() const { return !attachedProviders.isEmpty(); }
+    // The overlay set under that name (the mission car's under "missionCar"); null when none.
+    MarkerProviderPtr getVectorProvider(const QString& name) const
+    {
+        return name == kMissionCar ? missionCar : scanScene->vectorProvider(name);
+    }
 
     // --- display options host ---
     void attachModelProvider(int viewId, const ModelProviderPtr& provider) override;

@@ -108,6 +108,8 @@ public:
     const ClippedGpuPreview* clippedGpuPreview(int viewId) const;
     int viewCpuPreviewCount(int viewId) const;
     const SceneCapacities& capacities() const { return caps; }
+    // The overlay set under that name; null when none.
+    MarkerProviderPtr vectorProvider(const QString& name) const { return vectorProviders.value(name).vectorProvider; }
 
 private:
     struct VectorProviderData {
