@@ -3,6 +3,7 @@
 // the way the renderer does, the split tree, and recording stand-ins for the cross sections,
 // the profile, the camera definitions, the document, the main window and the message boxes,
 // gathered in one FunctionContext over a TwoLevelFunctionStack and the recording engine.
+#include "NullDisplayOptionsHost.h"
 #include "Cameras/Camera.h"
 #include "FunctionStack/FunctionContext.h"
 #include "FunctionStack/ICameraManager.h"
@@ -24,15 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class NullDisplayHost : public IDisplayOptionsHost {
-public:
-    void requestFullRender(int, bool) override {}
-    void forceRenderingEngineRepaint() override {}
-    void attachModelProvider(int, const ModelProviderPtr&) override {}
-    void detachModelProvider(int, const QString&) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
-};
 
 // Points given as (x, y, z, class) relative to `origin`, read in portions relative to the
 // origin of the pass's read context. A pass delivers only the points inside its planes (given
@@ -106,7 +98,7 @@ public:
     int pivotInvalidations = 0;
     int linkViewId = -1;
     QList<PointsProviderPtr> providers;
-    NullDisplayHost host;
+    NullDisplayOptionsHost host;
     ViewDisplayOptions options;
     QStringList translations; // "sx sy ex ey pivot"
 };

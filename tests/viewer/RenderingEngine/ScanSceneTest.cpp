@@ -1,6 +1,7 @@
 // The point-cloud scene against the recording engine: previews sampled from the clouds,
 // the portion pass, partial clears, vector layers and their texts, point sizes, bounding
 // boxes and frames, and the queries from the previews.
+#include "NullDisplayOptionsHost.h"
 #include "RecordingRenderingEngine.h"
 #include "RenderingEngine/ScanScene.h"
 #include "RenderingEngine/ViewDisplayOptions.h"
@@ -66,18 +67,9 @@ private:
     std::vector<unsigned char> colorStore;
 };
 
-class NullHost : public IDisplayOptionsHost {
-public:
-    void requestFullRender(int, bool) override {}
-    void forceRenderingEngineRepaint() override {}
-    void attachModelProvider(int, const ModelProviderPtr&) override {}
-    void detachModelProvider(int, const QString&) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
-};
-
 class TestView : public ISceneView {
 public:
-    TestView(int id, NullHost& host) : id(id), options(id, host) {}
+    TestView(int id, NullDisplayOptionsHost& host) : id(id), options(id, host) {}
     int getViewId() const override { return id; }
     SIntRect getViewport() const override { return SIntRect{0, 0, 400, 300}; }
     double getPixelSize() const override { return pixelSize; }
@@ -251,7 +243,7 @@ SceneCapacities smallCaps()
 }
 
 struct Fixture : ::testing::Test {
-    NullHost host;
+    NullDisplayOptionsHost host;
     TestContext ctx;
     RecordingRenderingEngine engine;
     TestView view1{1, host};

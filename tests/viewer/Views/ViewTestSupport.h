@@ -3,6 +3,7 @@
 // portion manager that draws what the view accepts and records it, a display-options host
 // and a profile whose view a test chooses. Shared by the tests of the views and of the
 // view window's controls.
+#include "NullDisplayOptionsHost.h"
 #include "RecordingRenderingEngine.h"
 #include "RenderingEngine/ISceneContext.h"
 #include "RenderingEngine/IDisplayOptionsHost.h"
@@ -64,15 +65,6 @@ public:
     qint64 budget = -1;
 };
 
-class NullOptionsHost : public IDisplayOptionsHost {
-public:
-    void requestFullRender(int, bool) override {}
-    void forceRenderingEngineRepaint() override {}
-    void attachModelProvider(int, const ModelProviderPtr&) override {}
-    void detachModelProvider(int, const QString&) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
-};
-
 class FakeViewProfile : public IViewProfile {
 public:
     bool isEnabled() const override { return viewId > 0; }
@@ -98,6 +90,6 @@ struct ViewStage {
     ScanScene scene;
     RecordingRenderingEngine engine;
     RecordingPortions portions;
-    NullOptionsHost host;
+    NullDisplayOptionsHost host;
     FakeViewProfile profile;
 };

@@ -13,7 +13,8 @@
 namespace {
 
 // A vector overlay that draws nothing.
-class EmptyOverlay : public NewVectorProvider {
+template <class Overlay>
+class Undrawn : public Overlay {
 public:
     void reset(const vectorprovider::Planes&) override {}
     void reset(int) override {}
@@ -21,14 +22,10 @@ public:
     bool getLines(int& count, vectorprovider::Line*) override { return count = 0, false; }
     bool getTexts(int& count, vectorprovider::Text*) override { return count = 0, false; }
 };
+using EmptyOverlay = Undrawn<NewVectorProvider>;
 
-class RecordingMarkerOverlay : public IMarkerOverlay {
+class RecordingMarkerOverlay : public Undrawn<IMarkerOverlay> {
 public:
-    void reset(const vectorprovider::Planes&) override {}
-    void reset(int) override {}
-    bool getTriangles(int& count, vectorprovider::Triangle*) override { return count = 0, false; }
-    bool getLines(int& count, vectorprovider::Line*) override { return count = 0, false; }
-    bool getTexts(int& count, vectorprovider::Text*) override { return count = 0, false; }
     void addMarker(const CVector3d& at, const QString& name, const QColor& color, float width,
                    bool showNames) override
     {

@@ -7,7 +7,6 @@
 
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/HDDPointsProvider.h"
-#include "RenderingEngine/DisplayCalc.h"
 #include "Settings/ViewerState.h"
 
 #include <QOpenGLContext>
@@ -44,8 +43,6 @@ TEST(ViewWindowDraws, GeneratedSurveyUnderItsTitleBar)
     appstate.coordInfo.Reset();
     appstate.coordInfo.SetOrigin(survey.origin.x, survey.origin.y, survey.origin.z);
     appstate.config.cloudDetail = 50;
-    DisplayParams params;
-    setDisplayCalcFactory([params](DisplayMode mode) { return std::make_unique<DisplayCalc>(mode, params); });
 
     RecordingWindowShell shell;
     RecordingNotifier notifier;
