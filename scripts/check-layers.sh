@@ -57,12 +57,12 @@ viewer/RenderingEngine                     core  viewer/PointsInternal viewer/Se
 viewer/RenderingEngine/GL                  gui   viewer/RenderingEngine
 viewer/Cameras                             core  viewer/RenderingEngine
 viewer/Views                               core  viewer/Cameras
-viewer/Views/Window                        gui   viewer/Views
 viewer/Renderer                            core  viewer/Views
 viewer/FunctionStack                       core  viewer/Views
 viewer/FunctionStack/Dialogs               gui   viewer/FunctionStack
 viewer/Cameras/UserCameras                 core  viewer/FunctionStack viewer/Renderer
 viewer/Cameras/Dock                        gui   viewer/Cameras/UserCameras viewer/Widgets
+viewer/Views/Window                        gui   viewer/Cameras/UserCameras viewer/RenderingEngine/GL viewer/Settings
 # GUI leaves: small widgets and the dialogs of the folders below them.
 viewer/Widgets                             gui   viewer/GpuInfo
 viewer/PropertyBrowser                     gui   viewer/Widgets
