@@ -3,6 +3,7 @@
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsConversion/detail/PointBlock.h"
+#include "PointsConversion/detail/PointSource.h"
 
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
@@ -14,6 +15,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -250,4 +252,88 @@ bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& p
     points.writeTo(writer);
     emit progressChanged(tr("[reorder]"), m_fileToConvert);
     return true;
+}
+
+void CloudFileConverter::convertPoints(PointSource& source)
+{
+    const QFileInfo base(m_internalNameXYZ);
+    CubeCacheWriter writer(base.path(), base.fileName());
+    setWriter(&writer);
+    const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
+
+    SPassStats stats(source.countsIntensities());
+    SVector3d origin;
+    if (!firstPass(source, writer, stats, origin))
+        return;
+
+    SCacheBox box;
+    QString reason;
+    if (!source.summarise(stats, m_settings, box, reason)) {
+        emit error(reason);
+        return;
+    }
+    box.pointsCount = qint64(stats.kept);
+    box.bbox.m_XMin = stats.minX;
+    box.bbox.m_YMin = stats.minY;
+    box.bbox.m_XMax = stats.maxX;
+    box.bbox.m_YMax = stats.maxY;
+    box.origin = origin;
+    box.cubeSize = source.cubeEdge();
+    QVector<int> classes;
+    for (size_t c = 0; c < stats.classes.size(); ++c) {
+        if (stats.classes[c])
+            classes.append(int(c));
+    }
+    if (!commitCache(writer, box, classes))
+        return;
+    const std::optional<quint64> declared = source.declaredPoints();
+    if (declared && *declared - stats.noise != stats.kept) {
+        emit publishPossibilityPointCloudError(tr("In the file ") + QFileInfo(m_fileToConvert).fileName()
+                                                   + tr(" sum of points is not correct. The file may have errors"),
+                                               mlWarning);
+    }
+}
+
+bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,
+                                   SVector3d& origin)
+{
+    const SPassRules rules{m_settings.removeNoise, source.colorDepth()};
+    SPointBlock points(kBlockPoints, source.hasIdsAndLasts());
+    bool haveOrigin = false;
+    bool stoppedInPass = false;
+    int lastPercent = -1;
+    source.start();
+    for (;;) {
+        const SSourceBlock* block = source.next();
+        const std::optional<int> percent = source.percentDone(block, stats.kept);
+        if (percent && *percent != lastPercent) {
+            lastPercent = *percent;
+            setPrec(*percent);
+            emit progressChanged(QString("[1/2 - %1%]").arg(*percent), m_fileToConvert);
+            if (stopped()) {
+                stoppedInPass = true;
+                break;
+            }
+        }
+        if (!block)
+            break;
+        if (!haveOrigin) {
+            // The first point kept is the cache's origin.
+            const size_t first = firstKeptPoint(*block, 0, rules);
+            if (first < block->points.size()) {
+                const SSourcePoint& p = block->points[first];
+                origin = {p.x, p.y, p.z};
+                haveOrigin = true;
+                asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
+            }
+        }
+        for (size_t at = 0; at < block->points.size();) {
+            at = takePoints(*block, at, rules, origin, stats, points);
+            if (points.full())
+                points.writeTo(writer);
+        }
+        m_ptsNum.store(stats.kept);
+    }
+    source.finish(); // the reading thread and its blocks are not needed past the first pass
+    return finishFirstPass(writer, points, haveOrigin, stoppedInPass);
 }

@@ -21,7 +21,10 @@
 class CloudFile;
 struct SCacheBox;
 class CubeCacheWriter;
+struct SPassStats;
 struct SPointBlock;
+struct SVector3d;
+class PointSource;
 class QThreadPool;
 
 // The settings a job reads, copied from the application state when it is made.
@@ -108,6 +111,12 @@ private:
     // with the cache removed.
     bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                      const QVector<int>& classes);
+    // The conversion of an opened and analysed source, the same for every format: the first
+    // pass into the cube builder, the summary, the shuffle and the side files.
+    void convertPoints(PointSource& source);
+    // The first pass over the source's blocks into the writer, gathering `stats`; `origin` is
+    // the first point kept. False when the run ends here (stopped, or no point kept).
+    bool firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats, SVector3d& origin);
     // End of the first pass: after a stop the cache is removed, and without a point the run
     // reports that none is left; otherwise the last points go to the writer and the shuffle
     // stage is announced. False when the run ends here.

@@ -1,10 +1,13 @@
 // Converts generated LAS surveys into cube caches through the conversion job, first one job
 // alone and then several at once on the thread pool, and prints points per second of the
 // whole job (read, build, statistics, shuffle, side files), the split between its phases and
-// the peak memory, next to a plain LAS read of the same file.
+// the peak memory, next to a plain LAS read of the same file; then the first pass's point loop
+// alone over decoded blocks, next to a plain copy of their coordinates.
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/detail/LasPointSource.h"
+#include "PointsConversion/detail/PointPass.h"
 
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
@@ -82,6 +85,59 @@ double mps(quint64 points, qint64 ns)
     return ns > 0 ? double(points) * 1e3 / double(ns) : 0.0;
 }
 
+// The point loop of the first pass (takePoints) over the file's first blocks, decoded
+// beforehand, so that reading and writing the cubes take no part.
+void printPointLoop(const QString& las, quint64 points)
+{
+    std::vector<SSourceBlock> blocks;
+    LasPointSource source(las);
+    source.analyseColors();
+    source.start();
+    quint64 n = 0;
+    while (n < std::min<quint64>(points, 4000000)) {
+        const SSourceBlock* b = source.next();
+        if (!b)
+            break;
+        blocks.push_back(*b);
+        n += b->points.size();
+    }
+    source.finish();
+    if (blocks.empty())
+        return;
+    const SPassRules rules{false, source.colorDepth()};
+    const SSourcePoint& first = blocks.front().points.front();
+    const SVector3d origin{first.x, first.y, first.z};
+    SPointBlock out(CloudFileConverter::kBlockPoints, true);
+    qint64 best = 0, bestCopy = 0;
+    for (int round = 0; round < 3; ++round) {
+        SPassStats stats(true);
+        QElapsedTimer timer;
+        timer.start();
+        for (const SSourceBlock& b : blocks)
+            for (size_t at = 0; at < b.points.size();) {
+                at = takePoints(b, at, rules, origin, stats, out);
+                if (out.full())
+                    out.count = 0;
+            }
+        const qint64 ns = timer.nsecsElapsed();
+        best = round == 0 ? ns : std::min(best, ns);
+        timer.restart();
+        int k = 0;
+        for (const SSourceBlock& b : blocks)
+            for (const SSourcePoint& p : b.points) {
+                float* c = out.coords.get() + size_t(k) * 3;
+                c[0] = float(p.x - origin.x);
+                c[1] = float(p.y - origin.y);
+                c[2] = float(p.z - origin.z);
+                k = k + 1 == out.capacity ? 0 : k + 1;
+            }
+        const qint64 copyNs = timer.nsecsElapsed();
+        bestCopy = round == 0 ? copyNs : std::min(bestCopy, copyNs);
+    }
+    std::printf("point loop: %.1f M pts/s over %llu decoded points (plain copy of the coordinates: %.1f M pts/s)\n",
+                mps(n, best), (unsigned long long)n, mps(n, bestCopy));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,6 +203,7 @@ int main(int argc, char** argv)
     std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
                 (peakKiB - baseKiB) / 1024, baseKiB / 1024);
     job.reset();
+    printPointLoop(files[0], points);
 
     {
         // The text path on a tenth of the points, written as "x y z i r g b" lines.

@@ -192,6 +192,39 @@ TEST_F(AsciiConversion, BadLinesAreSkippedAndZeroColoursAreGrey)
     EXPECT_FALSE(content.allHaveIds);
 }
 
+// Progress is told as the lines are read, once for each percentage of the file's bytes; a stop
+// takes effect at the next percentage and leaves no cache.
+TEST_F(AsciiConversion, ProgressComesOncePerPercentageAndAStopEndsThePassThere)
+{
+    const QString txt = dir.filePath("long.txt");
+    writeText(txt, lines(3000, ""));
+    const auto firstPassPercents = [&](int stopAt) {
+        CloudFileConverter job;
+        job.setSource(etTXT, txt, cacheBase);
+        job.setSettings(SConversionSettings());
+        QList<int> percents;
+        QObject::connect(&job, &CloudFileConverter::progressChanged, &job, [&](QString text, QString) {
+            if (!text.startsWith("[1/2 - "))
+                return;
+            percents << text.mid(7, text.size() - 9).toInt();
+            if (percents.last() == stopAt)
+                job.setEndFlag(true);
+        }, Qt::DirectConnection);
+        QSignalSpy converted(&job, &CloudFileConverter::converted);
+        job.run();
+        EXPECT_EQ(converted.size(), stopAt < 0 ? 1 : 0);
+        return percents;
+    };
+    QList<int> every;
+    for (int p = 0; p <= 100; ++p)
+        every << p;
+    EXPECT_EQ(firstPassPercents(-1), every);
+
+    QFile::remove(cacheBase + ".hdr");
+    EXPECT_EQ(firstPassPercents(50), every.mid(0, 51));
+    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
 TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
 {
     struct Case {

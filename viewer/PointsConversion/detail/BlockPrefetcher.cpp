@@ -1,15 +1,13 @@
-#include "PointsConversion/detail/LasBlockPrefetcher.h"
+#include "PointsConversion/detail/BlockPrefetcher.h"
 
-#include "las/LasReader.h"
-
-LasBlockPrefetcher::LasBlockPrefetcher(LasReader& reader)
-    : m_reader(reader)
+BlockPrefetcher::BlockPrefetcher(Fill fill)
+    : m_fill(std::move(fill))
     , m_ring(kBlocksAhead + 1)
-    , m_thread([this] { readAll(); })
+    , m_thread([this] { fillAll(); })
 {
 }
 
-LasBlockPrefetcher::~LasBlockPrefetcher()
+BlockPrefetcher::~BlockPrefetcher()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -19,7 +17,7 @@ LasBlockPrefetcher::~LasBlockPrefetcher()
     m_thread.join();
 }
 
-void LasBlockPrefetcher::readAll()
+void BlockPrefetcher::fillAll()
 {
     for (;;) {
         std::size_t slot = 0;
@@ -31,9 +29,9 @@ void LasBlockPrefetcher::readAll()
                 return;
             slot = m_filled % m_ring.size();
         }
-        std::size_t n = 0;
+        bool filled = false;
         try {
-            n = m_reader.readBlock(m_ring[slot], kBlockPoints);
+            filled = m_fill(m_ring[slot]);
         } catch (...) {
             std::lock_guard lock(m_mutex);
             m_failure = std::current_exception();
@@ -42,7 +40,7 @@ void LasBlockPrefetcher::readAll()
             return;
         }
         std::lock_guard lock(m_mutex);
-        if (n == 0) {
+        if (!filled) {
             m_end = true;
         } else {
             ++m_filled;
@@ -53,7 +51,7 @@ void LasBlockPrefetcher::readAll()
     }
 }
 
-const LasPointBlock* LasBlockPrefetcher::next()
+const SSourceBlock* BlockPrefetcher::next()
 {
     std::unique_lock lock(m_mutex);
     if (m_holding) {

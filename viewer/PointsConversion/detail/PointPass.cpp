@@ -1,0 +1,58 @@
+#include "PointsConversion/detail/PointPass.h"
+
+#include <algorithm>
+
+namespace {
+constexpr quint16 kNoiseClass = 7;
+}
+
+SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth)
+{
+    switch (depth) {
+    case ConversionRules::ColorDepth::None: return SRGBA(126, 126, 126, 255);
+    case ConversionRules::ColorDepth::Bits16:
+        return SRGBA(quint8(p.red >> 8), quint8(p.green >> 8), quint8(p.blue >> 8), 255);
+    case ConversionRules::ColorDepth::Bits8: break;
+    }
+    return SRGBA(quint8(p.red), quint8(p.green), quint8(p.blue), 255);
+}
+
+size_t firstKeptPoint(const SSourceBlock& block, size_t from, const SPassRules& rules)
+{
+    const size_t n = block.points.size();
+    if (!rules.removeNoise)
+        return std::min(from, n);
+    size_t i = from;
+    while (i < n && block.points[i].classification == kNoiseClass)
+        ++i;
+    return i;
+}
+
+size_t takePoints(const SSourceBlock& block, size_t from, const SPassRules& rules, const SVector3d& origin,
+                  SPassStats& s, SPointBlock& out)
+{
+    const size_t n = block.points.size();
+    const bool countIntensities = !s.intensities.empty();
+    size_t i = from;
+    for (; i < n && !out.full(); ++i) {
+        const SSourcePoint& p = block.points[i];
+        if (rules.removeNoise && p.classification == kNoiseClass) {
+            ++s.noise;
+            continue;
+        }
+        s.zKeys.add(p.zKey);
+        if (countIntensities)
+            ++s.intensities[quint16(p.intensity)];
+        s.minI = std::min(s.minI, p.intensity);
+        s.maxI = std::max(s.maxI, p.intensity);
+        s.minX = std::min(s.minX, p.x);
+        s.maxX = std::max(s.maxX, p.x);
+        s.minY = std::min(s.minY, p.y);
+        s.maxY = std::max(s.maxY, p.y);
+        ++s.classes[p.classification];
+        out.add(float(p.x - origin.x), float(p.y - origin.y), float(p.z - origin.z), cachedColor(p, rules.colorDepth),
+                p.intensity, short(p.classification), int(block.firstIndex + i), p.isLast);
+        ++s.kept;
+    }
+    return i;
+}

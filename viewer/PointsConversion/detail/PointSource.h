@@ -1,0 +1,65 @@
+#pragma once
+// One source format of the conversion job, as its first pass and summary see it: what the
+// pass must know before it starts, the points in blocks, the progress to report, and the
+// format's rules for the summary's height and intensity ranges. A format supplies fill() and
+// its rules; the job runs one pass over it. Used only inside this folder, by the job's thread;
+// a source that reads ahead fills its blocks on a prefetching thread, and must call finish()
+// in its destructor, before the members that fill() uses go.
+#include "PointsConversion/CloudFileConverter.h"
+#include "PointsConversion/detail/BlockPrefetcher.h"
+#include "PointsConversion/detail/PointPass.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class PointSource {
+public:
+    virtual ~PointSource();
+
+    double cubeEdge() const { return m_cubeEdge; }
+    ConversionRules::ColorDepth colorDepth() const { return m_colorDepth; }
+    // Record ids and last-return flags go into the cache.
+    virtual bool hasIdsAndLasts() const = 0;
+    // The summary's intensity range comes from a histogram of the pass (SPassStats).
+    virtual bool countsIntensities() const = 0;
+    // Points the source declares it holds; none when it declares none.
+    virtual std::optional<quint64> declaredPoints() const = 0;
+
+    // Starts handing out blocks from the first point.
+    virtual void start();
+    // The next block in source order, null at the end; valid until the next call. Throws what
+    // reading the source throws.
+    const SSourceBlock* next();
+    // Ends the reading of the pass: the prefetching thread stops and its blocks are freed.
+    void finish();
+    // The percentage of the pass to report before `next` (null at the end) is taken, after
+    // `kept` points; none when nothing is to be reported.
+    virtual std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const = 0;
+
+    // Sets the summary's height and intensity ranges (box, minZ, maxZ, intensities) from what
+    // the pass gathered; false with the reason when they make no summary.
+    virtual bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,
+                           QString& error) const = 0;
+
+protected:
+    // readAhead: blocks are filled a few blocks ahead on a thread of their own, so that
+    // reading and decoding overlap the cube build; otherwise next() fills on the caller's
+    // thread.
+    explicit PointSource(bool readAhead);
+    // The next block in source order into `block`; false at the end. Runs on the prefetching
+    // thread when the source reads ahead.
+    virtual bool fill(SSourceBlock& block) = 0;
+
+    double m_cubeEdge = 256.0;
+    ConversionRules::ColorDepth m_colorDepth = ConversionRules::ColorDepth::Bits8;
+
+private:
+    const bool m_readAhead;
+    bool m_reading = false; // between start() and finish()
+    std::unique_ptr<BlockPrefetcher> m_prefetcher;
+    SSourceBlock m_block; // the block filled on the caller's thread
+};
