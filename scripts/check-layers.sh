@@ -43,12 +43,12 @@ tools/ClassifyLas                          core  classification
 viewer/Common                              core
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry
+viewer/PointsInternal                      core  viewer/VelkorGeometry las
+cindrel                                    core  viewer/PointsInternal viewer/Tools
 viewer/Settings                            core  viewer/Tools
 viewer/SettingsManager                     core  viewer/Settings
 viewer/GpuInfo                             gl    viewer/Common
-viewer/PointsInternal                      core  viewer/Settings las
-cindrel                                    core  viewer/PointsInternal
-viewer/PointsConversion                    core  viewer/PointsInternal
+viewer/PointsConversion                    core  viewer/PointsInternal viewer/Settings
 viewer/Server                              core  viewer/Settings
 viewer/WMS                                 core  viewer/Settings
 # The window's layers: headless engine interface, colouring, portions, vertex data and
