@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -132,4 +133,49 @@ TEST_F(RendererInput, CoordinatesOfAnEventAreFilledFromItsView)
     EXPECT_EQ(coords.vx, 400);
     EXPECT_GT(coords.pixelSize, 0.0);
     EXPECT_EQ(text.size(), 1);
+}
+
+// WMS maps and model buffers, logging what they are asked.
+class FakeLayers : public IWmsLayer, public IModelLayer {
+public:
+    void render(View&, RenderingEngine&) override {}
+    void requestNewMap(View& view) override { log << QStringLiteral("map %1").arg(view.getViewId()); }
+    void blockServerRequests(bool blocked) override { log << QStringLiteral("blockMaps %1").arg(blocked); }
+    bool getRangeOfVisiblePoints(int, const Camera&, double, SDoubleBBox&) const override { return false; }
+    bool getCenterOfMassOfVisiblePoints(int, const Camera&, int, int, CVector3d&) const override { return false; }
+    void prepareTriangleBuffers(View& view) override { log << QStringLiteral("buffers %1").arg(view.getViewId()); }
+    void blockNewBufferRequests(bool blocked) override { log << QStringLiteral("blockBuffers %1").arg(blocked); }
+    bool boundingBox(SDoubleBBox&) const override { return false; }
+    void setProvider(int, const ModelProviderPtr&) override {}
+    void removeProvider(int, const QString&) override {}
+    void updateModels(const QList<CPlane>&) override {}
+    void setWireframe(bool) override {}
+    void setLightAngle(double) override {}
+    void setLightAzimuth(double) override {}
+    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
+    QStringList log;
+};
+
+TEST_F(RendererInput, WheelZoomsHoldTheLayersBackUntilTheViewAndItsFollowersSettle)
+{
+    splitInTwo();
+    FakeLayers layers;
+    RendererNeighbours parts = renderer->getNeighbours();
+    parts.wms = &layers;
+    parts.models = &layers;
+    renderer->setNeighbours(parts);
+    controls.current = 2;
+    renderer->linkView1();
+    layers.log.clear();
+
+    QWheelEvent step = wheel(100, 300, 623, 120);
+    EXPECT_TRUE(renderer->wheelEvent(&step));
+    EXPECT_TRUE(layers.log.contains("blockMaps 1"));
+    EXPECT_TRUE(layers.log.contains("blockBuffers 1"));
+    EXPECT_FALSE(layers.log.contains("map 1"));
+    layers.log.clear();
+
+    QTRY_VERIFY_WITH_TIMEOUT(layers.log.contains("buffers 2"), 2000); // 400 ms after the last step
+    EXPECT_EQ(layers.log, (QStringList{"blockBuffers 0", "blockMaps 0", "map 1", "buffers 1", "map 2", "buffers 2"}));
+    renderer->setNeighbours(RendererNeighbours{&stack, &fakeParts, nullptr, &fakeParts});
 }
