@@ -5,6 +5,7 @@
 // of the reads. Points are delivered in order; `visible` may claim another count than the
 // points held (a cloud whose cubes lie partly outside the planes). Header only.
 #include "PointsInternal/PointsProvider.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -71,13 +72,7 @@ public:
             box.m_YMax = std::max(box.m_YMax, double((*m_coords)[i + 1]));
             box.m_ZMax = std::max(box.m_ZMax, double((*m_coords)[i + 2]));
         }
-        box.m_XMin -= origin.x;
-        box.m_XMax -= origin.x;
-        box.m_YMin -= origin.y;
-        box.m_YMax -= origin.y;
-        box.m_ZMin -= origin.z;
-        box.m_ZMax -= origin.z;
-        return box;
+        return GeometricProc::getBBoxRelativeTo(box, origin);
     }
     QSet<short> getClasses() const override { return {2}; }
     void setDedicatedColor(SRGBA) override {}

@@ -31,17 +31,6 @@ PointsBufferPool* CubePointsProvider::bufferPool()
     return PointsBufferPool::getInstance();
 }
 
-SDoubleBBox CubePointsProvider::relativeTo(SDoubleBBox b, const SVector3d& g)
-{
-    b.m_XMin -= g.x;
-    b.m_XMax -= g.x;
-    b.m_YMin -= g.y;
-    b.m_YMax -= g.y;
-    b.m_ZMin -= g.z;
-    b.m_ZMax -= g.z;
-    return b;
-}
-
 CubePointsProvider::CubePointsProvider(const CubePointsProvider& other)
     : PointsProvider(), dedicatedColor(other.dedicatedColor.load())
 {

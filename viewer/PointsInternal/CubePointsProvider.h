@@ -44,8 +44,6 @@ protected:
     explicit CubePointsProvider(const CubePointsProvider& other);
     // One new reader per cube, handed over to the provider.
     virtual QList<CubeReader*> prepareCubeReaders() = 0;
-    // A cache's absolute box relative to `origin`.
-    static SDoubleBBox relativeTo(SDoubleBBox absolute, const SVector3d& origin);
 
 private:
     // The pass of reset() and resetForDisplay(); `coloring` is null in a plain pass.

@@ -2,6 +2,7 @@
 
 #include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/HDDCubeReader.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 
@@ -30,7 +31,7 @@ SDoubleBBox HDDPointsProvider::getBoundBox(const SVector3d& origin) const
         qDebug() << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
         return SDoubleBBox();
     }
-    return relativeTo(reader->getBBox(), origin);
+    return GeometricProc::getBBoxRelativeTo(reader->getBBox(), origin);
 }
 
 PointsProviderPtr HDDPointsProvider::getCopy() const

@@ -1,10 +1,11 @@
 #include "PointsInternal/RAMPointsProvider.h"
 
 #include "PointsInternal/RAMCubeReader.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 SDoubleBBox RAMPointsProvider::getBoundBox(const SVector3d& origin) const
 {
-    return relativeTo(pointsCache->bbox, origin);
+    return GeometricProc::getBBoxRelativeTo(pointsCache->bbox, origin);
 }
 
 QList<CubeReader*> RAMPointsProvider::prepareCubeReaders()

@@ -311,6 +311,18 @@ SDoubleRect getMovedRect(const SDoubleRect& rect, const CVector2d& shift)
     return r;
 }
 
+SDoubleBBox getBBoxRelativeTo(const SDoubleBBox& bbox, const CVector3d& origin)
+{
+    SDoubleBBox r = bbox;
+    r.m_XMin -= origin.m_X;
+    r.m_XMax -= origin.m_X;
+    r.m_YMin -= origin.m_Y;
+    r.m_YMax -= origin.m_Y;
+    r.m_ZMin -= origin.m_Z;
+    r.m_ZMax -= origin.m_Z;
+    return r;
+}
+
 SDoubleRect ScaleRect(const SDoubleRect& rect, double factor)
 {
     if (factor == 1.0)

@@ -3,6 +3,7 @@
 #include "PointsInternal/RAMPointsCacheBuilderAsync.h"
 #include "PointsInternal/PointsBufferPool.h"
 #include "PointsInternal/PointCacheDivider.h"
+#include "VelkorGeometry/GeometricProc.h"
 #include "ProviderFixtures.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,7 @@ public:
     qint64 getVisiblePointsCount() const override { return n; }
     SDoubleBBox getBoundBox(const SVector3d& origin) const override
     {
-        SDoubleBBox b = box;
-        b.m_XMin -= origin.x;
-        b.m_XMax -= origin.x;
-        b.m_YMin -= origin.y;
-        b.m_YMax -= origin.y;
-        b.m_ZMin -= origin.z;
-        b.m_ZMax -= origin.z;
-        return b;
+        return GeometricProc::getBBoxRelativeTo(box, origin);
     }
     QSet<short> getClasses() const override { return {1}; }
     void setDedicatedColor(SRGBA) override {}

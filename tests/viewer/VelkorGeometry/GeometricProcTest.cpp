@@ -390,6 +390,8 @@ TEST(BoxArithmetic, MergesAndPointGrowth)
 
 TEST(BoxArithmetic, MovedAndScaledRectangles)
 {
+    expectBox(getBBoxRelativeTo(box(1000, 2000, 10, 1010, 2020, 30), CVector3d(1000, 2000, -5)),
+              box(0, 0, 15, 10, 20, 35));
     const SDoubleRect moved = getMovedRect(SDoubleRect{1, 2, 3, 4}, CVector2d(10, -1));
     EXPECT_EQ(moved.m_XMin, 11);
     EXPECT_EQ(moved.m_XMax, 13);
