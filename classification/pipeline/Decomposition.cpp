@@ -39,11 +39,13 @@ double growthFor(const DeviceArrays& d, double points, double cells, int slots, 
                             + d.hindex.growthFor(points) + d.cls.growthFor(points) + d.clsOut.growthFor(points)
                             + d.last.growthFor(points) + d.indexToGroup.growthFor(points)
                             + d.places.growthFor(points) + d.cellNumber.growthFor(points)
-                            + d.scratchDoubles.growthFor(points) + d.scratchFloats.growthFor(points);
+                            + d.scratchDoubles.growthFor(points) + d.scratchFloats.growthFor(points)
+                            + d.groundPosition.growthFor(points) + d.groundX.growthFor(points)
+                            + d.groundY.growthFor(points) + d.groundZ.growthFor(points);
     const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
                            + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
                            + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
-                           + d.cellHeights.growthFor(cells);
+                           + d.cellHeights.growthFor(cells) + d.groundEnd.growthFor(cells);
     // The ground model covers every cell of the low-point correction's grid (one layer).
     const double perColumn = d.columnFirst.growthFor(columns) + d.columnEnd.growthFor(columns)
                              + (oneLayer ? d.groundModel.growthFor(columns) + d.groundModelBefore.growthFor(columns)

@@ -71,13 +71,24 @@ void Classification_GPU_Data::grow_ground()
     launch("k_lowestRelevant",
            k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
            m_groups_count, T0);
+    // A sampled search without the lowest-range test reads only the ground of its cells: an
+    // index of it spares the search the other points (an index for the few iterations of
+    // these wide searches costs less than it saves; the narrow ones read small cells).
+    const bool indexed = sampleDivisor > 0 && !(grow_lowest_range > 0.0);
+    GroundIndex index;
+    if (indexed) {
+        allocateCells(m_dev->groundEnd, "the ground index");
+        index.end = m_dev->groundEnd.get();
+    }
     for (int i = 1;; ++i) {
+        if (indexed)
+            build_ground_index(view, sampleDivisor, index);
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
         launch("k_growGround",
                k_growGround{view, m_dev->cellLowest.get(), sampleDivisor, grow_distance_from_plane, grow_min_angle_cos,
                             grow_search_range, grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class,
-                            kGrowMarkClass},
+                            kGrowMarkClass, index},
                m_points_count, T0);
         if (i == 1) {   // every point, as the cloud may come with the mark class
             launch("k_remapClass", k_remapClass{m_dev->clsOut.get(), kGrowMarkClass, target_class}, m_points_count, T0);
@@ -105,6 +116,30 @@ void Classification_GPU_Data::grow_ground()
                m_groups_count, T0);
         view.active = m_dev->cellActive.get();
     }
+}
+
+void Classification_GPU_Data::build_ground_index(const KernelView& view, int sampleDivisor, GroundIndex& index)
+{
+    const int T0 = block_size();
+    std::int32_t* ends = m_dev->groundEnd.get();
+    launch("k_countGroundIndex", k_countGroundIndex{view, sampleDivisor, target_class, ends}, m_groups_count, T0);
+    m_backend->inclusiveScan(ends, static_cast<int>(m_groups_count));
+    check_cuda_error();
+    std::int32_t entries = 0;
+    if (m_groups_count > 0)
+        m_backend->copyToHost(&entries, ends + (m_groups_count - 1), sizeof entries);
+    auto allocate = [&](auto& buffer) {
+        check_allocation(buffer.allocate(entries), "grow_ground", "the ground index", buffer.bytesFor(entries));
+    };
+    allocate(m_dev->groundPosition);
+    allocate(m_dev->groundX);
+    allocate(m_dev->groundY);
+    allocate(m_dev->groundZ);
+    index.position = m_dev->groundPosition.get();
+    index.x = m_dev->groundX.get();
+    index.y = m_dev->groundY.get();
+    index.z = m_dev->groundZ.get();
+    launch("k_fillGroundIndex", k_fillGroundIndex{view, sampleDivisor, target_class, index}, m_groups_count, T0);
 }
 
 void Classification_GPU_Data::correct_low_points()

@@ -35,6 +35,8 @@
     X(k_resetClasses)                \
     X(k_remapClass)                  \
     X(k_lowestRelevant)              \
+    X(k_countGroundIndex)            \
+    X(k_fillGroundIndex)             \
     X(k_growGround)                  \
     X(k_settleGrowth)                \
     X(k_clearGroundModel)            \

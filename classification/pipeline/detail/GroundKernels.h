@@ -155,6 +155,57 @@ struct k_lowestRelevant {
     static constexpr double kNoLowest = 1e308;
 };
 
+// The ground points of every cell that a growth with a sampled search reads: a cell's sampled
+// positions of the ground class as the pass begins, in order, with their coordinates beside
+// them (arrays the search runs through a chunk at a time). One thread per occupied cell: the
+// counts first, whose running sum gives every cell the end of its part...
+struct GroundIndex {
+    const std::int32_t* end = nullptr;   // per cell: one past its last entry (null: no index)
+    std::int32_t* position = nullptr;    // per entry: the sorted position of the point
+    double* x = nullptr;
+    double* y = nullptr;
+    double* z = nullptr;
+};
+
+struct k_countGroundIndex {
+    KernelView v;
+    int sampleDivisor;
+    int ground_class;
+    std::int32_t* counts;
+    __host__ __device__ void operator()(int g) const
+    {
+        const CF_DecompositionGroups grp = v.groups[g];
+        const int step = sampleStep(grp.count, sampleDivisor);
+        int k = 0;
+        for (int pos = grp.first; pos < grp.end; pos += step)
+            k += v.cls[pos] == ground_class ? 1 : 0;
+        counts[g] = k;
+    }
+};
+
+// ...then the entries.
+struct k_fillGroundIndex {
+    KernelView v;
+    int sampleDivisor;
+    int ground_class;
+    GroundIndex index;
+    __host__ __device__ void operator()(int g) const
+    {
+        const CF_DecompositionGroups grp = v.groups[g];
+        const int step = sampleStep(grp.count, sampleDivisor);
+        int k = g == 0 ? 0 : index.end[g - 1];
+        for (int pos = grp.first; pos < grp.end; pos += step) {
+            if (v.cls[pos] != ground_class)
+                continue;
+            index.position[k] = pos;
+            index.x[k] = v.x[pos];
+            index.y[k] = v.y[pos];
+            index.z[k] = v.z[pos];
+            ++k;
+        }
+    }
+};
+
 // Grows the ground by one ring. The verdict on a point uses: whether a relevant point of the
 // neighbourhood lies lower (from the per-cell lowest relevant z), whether a relevant point
 // horizontally within the lowest range lies below its own tangent plane through p, and the
@@ -173,6 +224,8 @@ struct k_growGround {
     float max_angle_cos;
     int ground_class;
     int mark_class;
+    GroundIndex index;   // given (for a search without the lowest-range test): only ground is read
+    static constexpr int kChunk = 32;
 
     __host__ __device__ void operator()(int i) const
     {
@@ -195,7 +248,29 @@ struct k_growGround {
         const double L2 = lowest_range * lowest_range;
         // False once a relevant point within the lowest range lies below p's tangent plane:
         // the point is then rejected whatever else is found.
+        // The same candidates in the same order from the index, their distances a chunk at a time.
+        auto scanIndex = [&](std::int32_t g) {
+            double d2[kChunk];
+            const int end = index.end[g];
+            for (int from = g == 0 ? 0 : index.end[g - 1]; from < end; from += kChunk) {
+                const int len = end - from < kChunk ? end - from : kChunk;
+                for (int k = 0; k < len; ++k) {
+                    const double dxy2 = sq(index.x[from + k] - p.x) + sq(index.y[from + k] - p.y);
+                    d2[k] = dxy2 + sq(index.z[from + k] - p.z);
+                }
+                for (int k = 0; k < len; ++k) {
+                    const int pos = index.position[from + k];
+                    if (d2[k] < R2 && (d2[k] < best || (d2[k] == best && nearest >= 0 && pos < nearest))) {
+                        best = d2[k];
+                        nearest = pos;
+                    }
+                }
+            }
+            return true;
+        };
         auto scan = [&](std::int32_t g) {
+            if (index.end)
+                return scanIndex(g);
             const CF_DecompositionGroups grp = v.groups[g];
             if (grp.count <= 0)
                 return true;

@@ -167,6 +167,47 @@ TEST(GroundGrowth, ZeroIterationsChangeNothingAndPrintNothing_AMarkedPointBecome
     EXPECT_EQ(classesOf(*ctx)[5], 2);
 }
 
+// A search wider than 5 m samples every cell (step count / 1000) and reads only its ground:
+// the nearest ground point decides, the sampled ones only, and of two at the same distance the
+// one first in the cell.
+TEST(GroundGrowth, AWideSearchTakesTheNearestSampledGroundFirstInTheCell)
+{
+    const CF_Point candidate = withNormal(point(5, 5, 0.1), 0, 0, 1);
+    const CF_Point accepting = withNormal(point(4, 5, 0, 2), -0.1, 0, 1);   // p lies on its tangent plane
+    const CF_Point refusing = withNormal(point(6, 5, 0, 2), 0, 0, 1);       // p 0.1 above its plane
+    const CF_Point fartherRefusing = withNormal(point(5, 7, 0, 2), 0, 0, 1);
+    struct Case {
+        const char* name;
+        std::vector<CF_Point> points;   // in point order, so in the cell's order
+        int fillers;                    // above, enough to make the cell sampled
+        int expected;
+    };
+    const Case cases[] = {
+        {"tie: the accepting one first", {candidate, accepting, refusing}, 0, 2},
+        {"tie: the refusing one first", {candidate, refusing, accepting}, 0, 1},
+        {"nearer ground not sampled", {candidate, accepting, fartherRefusing}, 1998, 1},
+        {"nearer ground sampled", {candidate, fartherRefusing, accepting}, 1998, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<CF_Point> pts = c.points;
+        for (int k = 0; k < c.fillers; ++k)
+            pts.push_back(withNormal(point(0.1 + (k % 90) * 0.1, 0.1 + (k / 90) * 0.1, 5.0), 0, 0, 1));
+        auto ctx = quietContext(pts);
+        runOnColumns(*ctx, 10.0, maskExcept({2}), [&] {
+            ctx->target_class = 2;
+            ctx->grow_iterations = 1;
+            ctx->grow_distance_from_plane = 0.05;
+            ctx->grow_min_angle_cos = static_cast<float>(std::cos(92.0 * 3.141592653589793 / 180.0));
+            ctx->grow_search_range = 8.0;
+            ctx->grow_max_angle_cos = static_cast<float>(std::cos(10.0 * 3.141592653589793 / 180.0));
+            ctx->grow_height_diff = 0.3;
+            ctx->grow_lowest_range = 0.0;
+            ctx->grow_ground();
+        });
+        EXPECT_EQ(classesOf(*ctx)[0], c.expected) << c.name;
+    }
+}
+
 namespace {
 
 // A ground cell with a low point under it, and an empty cell next to it holding another low
