@@ -9,6 +9,7 @@
 #include "pipeline/detail/HostMemory.h"
 
 #include <thrust/count.h>
+#include <thrust/execution_policy.h>
 #include <thrust/iterator/counting_iterator.h>
 #include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
@@ -32,6 +33,14 @@ constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
 constexpr std::int64_t kCountingSortCellsPerPoint = 4;   // wider ranges take the comparison sort
+
+// A parallel algorithm on all cores, or on the calling thread alone for an input too small to
+// be worth waking the others (on a busy machine that costs more than the work).
+template <class Algorithm>
+auto onCores(std::int64_t n, Algorithm&& algorithm)
+{
+    return n < 2 * kMinItemsPerThread ? algorithm(thrust::seq) : algorithm(thrust::omp::par);
+}
 
 class OmpBackend final : public DeviceBackend {
 public:
@@ -77,25 +86,27 @@ public:
 
     Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
-        return thrust::transform_reduce(thrust::omp::par, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
-                                        boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
+        return onCores(n, [&](auto policy) {
+            return thrust::transform_reduce(policy, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+                                            boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
+        });
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
         if (!countingSortByGroup(places, itg, n))
-            thrust::stable_sort_by_key(thrust::omp::par, places, places + n, itg);
+            onCores(n, [&](auto policy) { thrust::stable_sort_by_key(policy, places, places + n, itg); });
     }
     void inclusiveScan(std::int32_t* values, int n) override
     {
-        thrust::inclusive_scan(thrust::omp::par, values, values + n, values);
+        onCores(n, [&](auto policy) { thrust::inclusive_scan(policy, values, values + n, values); });
     }
     std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {
-        return thrust::count(thrust::omp::par, classes, classes + n, cls);
+        return onCores(n, [&](auto policy) { return thrust::count(policy, classes, classes + n, cls); });
     }
     std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) override
     {
-        return thrust::count_if(thrust::omp::par, model, model + n, nogroundgroups());
+        return onCores(n, [&](auto policy) { return thrust::count_if(policy, model, model + n, nogroundgroups()); });
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \
@@ -118,6 +129,7 @@ public:
 
 private:
     int threads() const { return m_threads > 0 ? m_threads : omp_get_max_threads(); }
+
 
     // Large copies (whole point arrays, every step) are split over the cores.
     void copy(void* dst, const void* src, std::size_t bytes) const
