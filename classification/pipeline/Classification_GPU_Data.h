@@ -259,9 +259,10 @@ private:
     void unpack_points();
     void pack_points() const;
     quillant::pipeline::PointFields fields();
-    // The ground index of a growth iteration with a sampled search (classes as `view` reads them).
-    void build_ground_index(const quillant::pipeline::KernelView& view, int sampleDivisor,
-                            quillant::pipeline::GroundIndex& index);
+    // The ground index of a growth iteration (classes as `view` reads them), made anew or
+    // redone in the cells `only` flags.
+    quillant::pipeline::GroundIndex ground_index(const quillant::pipeline::KernelView& view, int sampleDivisor,
+                                                 const std::uint8_t* only);
     void check_allocation(bool ok, const char* method, const std::string& what, std::uint64_t bytes);
     // Bytes the context holds: its device arrays, and its host copy where the device is the host.
     double held_bytes() const;

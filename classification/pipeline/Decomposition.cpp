@@ -45,7 +45,7 @@ double growthFor(const DeviceArrays& d, double points, double cells, int slots, 
     const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
                            + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
                            + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
-                           + d.cellHeights.growthFor(cells) + d.groundEnd.growthFor(cells);
+                           + d.cellHeights.growthFor(cells) + d.groundCount.growthFor(cells);
     // The ground model covers every cell of the low-point correction's grid (one layer).
     const double perColumn = d.columnFirst.growthFor(columns) + d.columnEnd.growthFor(columns)
                              + (oneLayer ? d.groundModel.growthFor(columns) + d.groundModelBefore.growthFor(columns)

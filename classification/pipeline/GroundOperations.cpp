@@ -71,18 +71,13 @@ void Classification_GPU_Data::grow_ground()
     launch("k_lowestRelevant",
            k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
            m_groups_count, T0);
-    // A sampled search without the lowest-range test reads only the ground of its cells: an
-    // index of it spares the search the other points (an index for the few iterations of
-    // these wide searches costs less than it saves; the narrow ones read small cells).
-    const bool indexed = sampleDivisor > 0 && !(grow_lowest_range > 0.0);
+    // A search without the lowest-range test reads only the ground of its cells: an index of
+    // it spares the search the other points. It is made once, then redone in the cells whose
+    // classes an iteration changed.
     GroundIndex index;
-    if (indexed) {
-        allocateCells(m_dev->groundEnd, "the ground index");
-        index.end = m_dev->groundEnd.get();
-    }
+    if (!(grow_lowest_range > 0.0))
+        index = ground_index(view, sampleDivisor, nullptr);
     for (int i = 1;; ++i) {
-        if (indexed)
-            build_ground_index(view, sampleDivisor, index);
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
         launch("k_growGround",
@@ -115,31 +110,27 @@ void Classification_GPU_Data::grow_ground()
         launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
                m_groups_count, T0);
         view.active = m_dev->cellActive.get();
+        if (index.count)
+            index = ground_index(view, sampleDivisor, m_dev->cellChanged.get());
     }
 }
 
-void Classification_GPU_Data::build_ground_index(const KernelView& view, int sampleDivisor, GroundIndex& index)
+GroundIndex Classification_GPU_Data::ground_index(const KernelView& view, int sampleDivisor,
+                                                  const std::uint8_t* only)
 {
-    const int T0 = block_size();
-    std::int32_t* ends = m_dev->groundEnd.get();
-    launch("k_countGroundIndex", k_countGroundIndex{view, sampleDivisor, target_class, ends}, m_groups_count, T0);
-    m_backend->inclusiveScan(ends, static_cast<int>(m_groups_count));
-    check_cuda_error();
-    std::int32_t entries = 0;
-    if (m_groups_count > 0)
-        m_backend->copyToHost(&entries, ends + (m_groups_count - 1), sizeof entries);
-    auto allocate = [&](auto& buffer) {
-        check_allocation(buffer.allocate(entries), "grow_ground", "the ground index", buffer.bytesFor(entries));
+    auto allocate = [&](auto& buffer, std::int64_t count) {
+        check_allocation(buffer.allocate(count), "grow_ground", "the ground index", buffer.bytesFor(count));
     };
-    allocate(m_dev->groundPosition);
-    allocate(m_dev->groundX);
-    allocate(m_dev->groundY);
-    allocate(m_dev->groundZ);
-    index.position = m_dev->groundPosition.get();
-    index.x = m_dev->groundX.get();
-    index.y = m_dev->groundY.get();
-    index.z = m_dev->groundZ.get();
-    launch("k_fillGroundIndex", k_fillGroundIndex{view, sampleDivisor, target_class, index}, m_groups_count, T0);
+    allocate(m_dev->groundCount, m_groups_count);
+    allocate(m_dev->groundPosition, m_points_count);
+    allocate(m_dev->groundX, m_points_count);
+    allocate(m_dev->groundY, m_points_count);
+    allocate(m_dev->groundZ, m_points_count);
+    const GroundIndex index{m_dev->groundCount.get(), m_dev->groundPosition.get(), m_dev->groundX.get(),
+                            m_dev->groundY.get(), m_dev->groundZ.get()};
+    launch("k_fillGroundIndex", k_fillGroundIndex{view, sampleDivisor, target_class, index, only}, m_groups_count,
+           block_size());
+    return index;
 }
 
 void Classification_GPU_Data::correct_low_points()

@@ -35,7 +35,6 @@
     X(k_resetClasses)                \
     X(k_remapClass)                  \
     X(k_lowestRelevant)              \
-    X(k_countGroundIndex)            \
     X(k_fillGroundIndex)             \
     X(k_growGround)                  \
     X(k_settleGrowth)                \

@@ -67,7 +67,7 @@ struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), x(b), y(b), z(b), nx(b), ny(b), nz(b), hindex(b), cls(b), clsOut(b), last(b), indexToGroup(b),
           groups(b), groupCoordinates(b), neighbours(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          cellChanged(b), cellActive(b), cellLowest(b), cellHeights(b), groundEnd(b), groundPosition(b), groundX(b),
+          cellChanged(b), cellActive(b), cellLowest(b), cellHeights(b), groundCount(b), groundPosition(b), groundX(b),
           groundY(b), groundZ(b), places(b), cellNumber(b), scratchDoubles(b), scratchFloats(b), columnFirst(b),
           columnEnd(b)
     {
@@ -92,8 +92,8 @@ struct DeviceArrays {
     DeviceBuffer<std::uint8_t> cellActive;
     DeviceBuffer<double> cellLowest;                      // per occupied cell, of the ground growth
     DeviceBuffer<HeightRange> cellHeights;                // per occupied cell, of the height index
-    // The ground index of a growth with a sampled search (GroundIndex): per cell, per entry.
-    DeviceBuffer<std::int32_t> groundEnd;
+    // The ground index of the growth (GroundIndex): per cell, and per sorted position.
+    DeviceBuffer<std::int32_t> groundCount;
     DeviceBuffer<std::int32_t> groundPosition;
     DeviceBuffer<double> groundX, groundY, groundZ;
     // Work arrays of the decomposition.
@@ -123,7 +123,7 @@ private:
         f(a.points), f(a.x), f(a.y), f(a.z), f(a.nx), f(a.ny), f(a.nz), f(a.hindex), f(a.cls), f(a.clsOut), f(a.last),
             f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
             f(a.groundModelBefore), f(a.inputClasses), f(a.cellChanged), f(a.cellActive), f(a.cellLowest),
-            f(a.cellHeights), f(a.groundEnd), f(a.groundPosition), f(a.groundX), f(a.groundY), f(a.groundZ),
+            f(a.cellHeights), f(a.groundCount), f(a.groundPosition), f(a.groundX), f(a.groundY), f(a.groundZ),
             f(a.places), f(a.cellNumber), f(a.scratchDoubles), f(a.scratchFloats), f(a.columnFirst),
             f(a.columnEnd);
     }

@@ -155,45 +155,33 @@ struct k_lowestRelevant {
     static constexpr double kNoLowest = 1e308;
 };
 
-// The ground points of every cell that a growth with a sampled search reads: a cell's sampled
-// positions of the ground class as the pass begins, in order, with their coordinates beside
-// them (arrays the search runs through a chunk at a time). One thread per occupied cell: the
-// counts first, whose running sum gives every cell the end of its part...
+// The ground points of every cell that the growth's search reads: a cell's (sampled) positions
+// of the ground class as the pass begins, in order, with their coordinates beside them (arrays
+// the search runs through a chunk at a time). A cell's entries lie in its own range of sorted
+// positions (first, first + count), as it cannot hold more ground points than points.
 struct GroundIndex {
-    const std::int32_t* end = nullptr;   // per cell: one past its last entry (null: no index)
-    std::int32_t* position = nullptr;    // per entry: the sorted position of the point
+    std::int32_t* count = nullptr;   // per cell (null: no index)
+    std::int32_t* position = nullptr;
     double* x = nullptr;
     double* y = nullptr;
     double* z = nullptr;
 };
 
-struct k_countGroundIndex {
-    KernelView v;
-    int sampleDivisor;
-    int ground_class;
-    std::int32_t* counts;
-    __host__ __device__ void operator()(int g) const
-    {
-        const CF_DecompositionGroups grp = v.groups[g];
-        const int step = sampleStep(grp.count, sampleDivisor);
-        int k = 0;
-        for (int pos = grp.first; pos < grp.end; pos += step)
-            k += v.cls[pos] == ground_class ? 1 : 0;
-        counts[g] = k;
-    }
-};
-
-// ...then the entries.
+// One thread per occupied cell; with `only`, just the cells it flags (those whose classes
+// changed since the index was made).
 struct k_fillGroundIndex {
     KernelView v;
     int sampleDivisor;
     int ground_class;
     GroundIndex index;
+    const std::uint8_t* only;
     __host__ __device__ void operator()(int g) const
     {
+        if (only && !only[g])
+            return;
         const CF_DecompositionGroups grp = v.groups[g];
         const int step = sampleStep(grp.count, sampleDivisor);
-        int k = g == 0 ? 0 : index.end[g - 1];
+        int k = grp.first;
         for (int pos = grp.first; pos < grp.end; pos += step) {
             if (v.cls[pos] != ground_class)
                 continue;
@@ -203,6 +191,7 @@ struct k_fillGroundIndex {
             index.z[k] = v.z[pos];
             ++k;
         }
+        index.count[g] = k - grp.first;
     }
 };
 
@@ -251,8 +240,9 @@ struct k_growGround {
         // The same candidates in the same order from the index, their distances a chunk at a time.
         auto scanIndex = [&](std::int32_t g) {
             double d2[kChunk];
-            const int end = index.end[g];
-            for (int from = g == 0 ? 0 : index.end[g - 1]; from < end; from += kChunk) {
+            const int begin = v.groups[g].first;
+            const int end = begin + index.count[g];
+            for (int from = begin; from < end; from += kChunk) {
                 const int len = end - from < kChunk ? end - from : kChunk;
                 for (int k = 0; k < len; ++k) {
                     const double dxy2 = sq(index.x[from + k] - p.x) + sq(index.y[from + k] - p.y);
@@ -269,7 +259,7 @@ struct k_growGround {
             return true;
         };
         auto scan = [&](std::int32_t g) {
-            if (index.end)
+            if (index.count)
                 return scanIndex(g);
             const CF_DecompositionGroups grp = v.groups[g];
             if (grp.count <= 0)
