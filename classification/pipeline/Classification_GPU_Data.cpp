@@ -331,7 +331,8 @@ void Classification_GPU_Data::unpack_points()
         check_cuda_error();
         records = m_dev->points.get();
     }
-    launch("k_unpackPoints", quillant::pipeline::k_unpackPoints{records, fields(), m_dev->indexToGroup.get()}, n, block_size());
+    launch("k_unpackPoints", quillant::pipeline::k_unpackPoints{records, fields(), m_dev->indexToGroup.get()}, n,
+           block_size());
     m_dev->points.reset();
     m_host_current = true;   // both hold the same records now
 }
@@ -348,7 +349,8 @@ void Classification_GPU_Data::pack_points() const
                                m_dev->points.bytesFor(n));
         records = m_dev->points.get();
     }
-    self->launch("k_packPoints", quillant::pipeline::k_packPoints{self->fields(), m_dev->indexToGroup.get(), records}, n, block_size());
+    self->launch("k_packPoints", quillant::pipeline::k_packPoints{self->fields(), m_dev->indexToGroup.get(), records},
+                 n, block_size());
     if (m_backend->isGpu()) {
         if (n)
             m_backend->copyToHost(m_h_points.data(), records, sizeof(CF_Point) * n);

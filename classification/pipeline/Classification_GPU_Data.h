@@ -1,7 +1,8 @@
 #pragma once
 
-// The device context of the classification pipeline: the point records on the device and
-// their host copy, the current decomposition into grid cells, the input-class mask of the
+// The device context of the classification pipeline: the points on the device (held in the
+// order of the grid in force, one array per field) and their records on the host, the current
+// decomposition into grid cells (its occupied cells only), the input-class mask of the
 // running step and one parameter slot for every value a pipeline operation reads. The steps
 // fill the slots (through the setters, or directly) and call one operation. Once uploaded, the
 // device holds the master copy of the points: every operation's results stay there across

@@ -108,7 +108,8 @@ public:
 
     Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
-        return thrust::transform_reduce(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+        return thrust::transform_reduce(thrust::device, thrust::counting_iterator<int>(0),
+                                            thrust::counting_iterator<int>(n),
                                         boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override

@@ -32,9 +32,13 @@ constexpr double kSortScratchPerPoint = 32.0;   // the sort's own copies, freed 
 
 // The bytes a grid adds to what the run holds: every array it and the steps on it use, sized
 // for the grid, less what the array already holds (buffers are kept from step to step).
-double growthFor(const DeviceArrays& d, double points, double cells, int slots, double columns, bool oneLayer)
+double growthFor(const DeviceArrays& d, bool deviceIsHost, double points, double cells, int slots, double columns,
+                 bool oneLayer)
 {
-    const double perPoint = d.x.growthFor(points) + d.y.growthFor(points) + d.z.growthFor(points)
+    // Where the device is not the host's memory, the records pass through it on their way in
+    // and out.
+    const double perPoint = (deviceIsHost ? 0.0 : d.points.growthFor(points)) + d.x.growthFor(points)
+                            + d.y.growthFor(points) + d.z.growthFor(points)
                             + d.nx.growthFor(points) + d.ny.growthFor(points) + d.nz.growthFor(points)
                             + d.hindex.growthFor(points) + d.cls.growthFor(points) + d.clsOut.growthFor(points)
                             + d.last.growthFor(points) + d.indexToGroup.growthFor(points)
@@ -119,8 +123,8 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
         s.n_z = cellCount(extent[2], s.size_z);
         s.columns = s.n_x * s.n_y;
         s.cells = s.columns * s.n_z;
-        s.growth = growthFor(*m_dev, points, std::min(points, s.cells), s.n_z == 1.0 ? 9 : 27, s.columns,
-                             s.n_z == 1.0);
+        s.growth = growthFor(*m_dev, !m_backend->isGpu(), points, std::min(points, s.cells), s.n_z == 1.0 ? 9 : 27,
+                             s.columns, s.n_z == 1.0);
         return s;
     };
     auto fits = [&](const GridShape& s) {
@@ -235,7 +239,8 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     launch("k_permuteFloats", k_permuteFloats{{m_dev->hindex.get(), from, m_dev->scratchFloats.get()}}, n, T0, true);
     m_dev->hindex.swap(m_dev->scratchFloats);
     for (DeviceBuffer<std::int32_t>* f : {&m_dev->cls, &m_dev->last}) {
-        launch("k_permuteInts", k_permuteInts{{f->get(), from, m_dev->clsOut.get()}}, n, T0, true);   // oldPosition done with
+        // (the positions the points came from are done with: their array takes the field)
+        launch("k_permuteInts", k_permuteInts{{f->get(), from, m_dev->clsOut.get()}}, n, T0, true);
         f->swap(m_dev->clsOut);
     }
 

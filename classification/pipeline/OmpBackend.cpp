@@ -87,7 +87,8 @@ public:
     Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
         return onCores(n, [&](auto policy) {
-            return thrust::transform_reduce(policy, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+            return thrust::transform_reduce(policy, thrust::counting_iterator<int>(0),
+                                            thrust::counting_iterator<int>(n),
                                             boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
         });
     }

@@ -54,7 +54,10 @@ public:
     // Bytes held, and the bytes more that an array of `count` records would take.
     std::uint64_t bytes() const { return bytesFor(m_capacity); }
     double growthFor(double count) const { return count > m_capacity ? (count - m_capacity) * sizeof(T) : 0.0; }
-    static constexpr std::uint64_t bytesFor(std::int64_t count) { return static_cast<std::uint64_t>(count) * sizeof(T); }
+    static constexpr std::uint64_t bytesFor(std::int64_t count)
+    {
+        return static_cast<std::uint64_t>(count) * sizeof(T);
+    }
 
 private:
     DeviceBackend* m_backend;
