@@ -1,0 +1,19 @@
+#include "Widgets/QLabelClickable.h"
+
+#include <QMouseEvent>
+
+QLabelClickable::QLabelClickable(QWidget* parent, Qt::WindowFlags)
+    : QLabel(parent)
+{
+}
+
+void QLabelClickable::mousePressEvent(QMouseEvent*)
+{
+    emit clicked();
+}
+
+void QLabelClickable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit clickedDouble();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A label that reports clicks: clicked() on any mouse press, clickedDouble() on a double
+// click of the left button. The main window's status bar opens its history with it.
+// GUI thread only.
+#include <QLabel>
+
+class QLabelClickable : public QLabel {
+    Q_OBJECT
+public:
+    // The flags are not used.
+    explicit QLabelClickable(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+signals:
+    void clicked();
+    void clickedDouble();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
