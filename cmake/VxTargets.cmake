@@ -29,15 +29,19 @@ function(vx_add_library name)
   endif()
 endfunction()
 
-# vx_add_test(name SOURCES ... LIBS ... [GUI] [NO_QT] [OPENGL])
+# vx_add_test(name SOURCES ... LIBS ... [GUI] [NO_QT] [OPENGL] [OWN_MAIN])
 # One GoogleTest executable per folder, run by CTest. The shared main creates a
-# QCoreApplication (GUI: a QApplication on the offscreen platform; NO_QT: plain gtest).
+# QCoreApplication (GUI: a QApplication on the offscreen platform; NO_QT: plain gtest;
+# OWN_MAIN: the test brings a main of its own, such as one over the program's application
+# object, and runs on the offscreen platform like GUI).
 function(vx_add_test name)
-  cmake_parse_arguments(A "GUI;NO_QT;OPENGL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI;NO_QT;OPENGL;OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gmock)
-  if(A_NO_QT)
+  if(A_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest Qt6::Test)
+  elseif(A_NO_QT)
     target_link_libraries(${name} PRIVATE vx_test_main_plain)
   elseif(A_GUI)
     target_link_libraries(${name} PRIVATE vx_test_main_gui Qt6::Test)

@@ -40,6 +40,7 @@ tools/EpsgTables                           core
 tools/SampleSurvey                         core  las
 tools/Olvenmark                            core  las
 tools/ClassifyLas                          core  classification
+tools/Icons                                core
 viewer/Common                              core
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry

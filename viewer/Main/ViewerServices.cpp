@@ -12,6 +12,7 @@
 #include "PointsInternal/PointsBuffer.h"
 #include "PointsInternal/PointsProvider.h"
 #include "PointsInternal/RAMPointsCache.h"
+#include "RenderingEngine/RenderingPortion.h"
 #include "PointsInternal/cacheTools.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspector.h"
 #include "ProjectManager/Tree/node.h"
@@ -24,6 +25,7 @@
 #include "Widgets/UserMessages.h"
 
 #include <QMetaType>
+#include <QSet>
 
 ViewerServices::ViewerServices(const Seams& seams)
     : m_seams(seams)
@@ -48,9 +50,15 @@ void ViewerServices::registerMetaTypes()
     qRegisterMetaType<colorEntries>("colorEntries");
     qRegisterMetaType<SRGBA>("SRGBA");
     qRegisterMetaType<SDoubleBBox>("SDoubleBBox");
+    qRegisterMetaType<QList<SDoubleBBox>>("QList<SDoubleBBox>");
+    qRegisterMetaType<SDoubleRect>("SDoubleRect");
+    qRegisterMetaType<double3>("double3");
+    qRegisterMetaType<QSet<int>>("QSet<int>");
     qRegisterMetaType<CVector3d>("CVector3d");
     qRegisterMetaType<CPlane>("CPlane");
     qRegisterMetaType<QList<CPlane>>("QList<CPlane>");
+    qRegisterMetaType<Planes>("Planes");
+    qRegisterMetaType<RenderingPortionPtr>("RenderingPortionPtr");
     qRegisterMetaType<PointsBufferPtr>("PointsBufferPtr");
     qRegisterMetaType<PointsProviderPtr>("PointsProviderPtr");
     qRegisterMetaType<PointsReadContext>("PointsReadContext");

@@ -2,8 +2,9 @@
 // The one place that wires the viewer: it installs every process-wide hook of the libraries
 // below the window in its constructor, and removes them in reverse order in its destructor,
 // so that a library call made outside its lifetime fails with the hook's error instead of
-// skipping its work. Start-up builds it once, when the main window's parts that it hands
-// in exist and before anything reads or converts data, and destroys it before those parts.
+// skipping its work. The main window builds it once, as soon as its view window (the
+// renderer) exists and before its docks or anything that reads or converts data, and
+// destroys it after the project panel and the view window are gone.
 // It owns the objects that only wire (the conversion queue, the data file and cloud points
 // factories, the node dialog factory). GUI thread only.
 //

@@ -1,0 +1,76 @@
+// The VexalViewer program end to end on the test command's virtual display (Mesa's software
+// OpenGL): started on a generated survey with our screenshot option, it converts and draws
+// the survey, saves a picture of its window, closes with no worker thread left and exits 0.
+// The user's directories are a temporary folder. Skips without a display.
+#include "SampleSurvey/SampleSurveyGenerator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// Pixels of the survey's colours: the window's own colours are greys.
+int surveyPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+            const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            n += hi - lo > 25 ? 1 : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("survey.las");
+    SampleSurveyOptions options;
+    options.pointCount = 60000;
+    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = dir.filePath("home");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.remove("QT_QPA_PLATFORM");
+    viewer.setProcessEnvironment(env);
+    const QString picture = dir.filePath("window.png");
+    viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--screenshot", picture, survey});
+    ASSERT_TRUE(viewer.waitForStarted(10000)) << viewer.errorString().toStdString();
+    ASSERT_TRUE(viewer.waitForFinished(240000)) << "the viewer did not finish";
+    const QString out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
+    ASSERT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.right(4000).toStdString();
+    EXPECT_EQ(viewer.exitCode(), 0) << out.toStdString() << err.right(4000).toStdString();
+    EXPECT_TRUE(out.contains("saved a picture of the window to " + picture)) << out.toStdString();
+    EXPECT_TRUE(out.contains("0 worker threads running after the window closed")) << out.toStdString();
+    EXPECT_FALSE(err.contains("ERROR:")) << err.right(4000).toStdString();
+    EXPECT_FALSE(err.contains("QThread: Destroyed while thread is still running"));
+
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull());
+    // The survey's points cover the middle of the window, between the docks (60,000 points
+    // over the view leave most pixels to the background); the menu bar holds none.
+    const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
+    EXPECT_GT(surveyPixels(window, middle), middle.width() * middle.height() / 40);
+    EXPECT_EQ(surveyPixels(window, QRect(0, 0, window.width(), 20)), 0) << "the menu bar";
+}

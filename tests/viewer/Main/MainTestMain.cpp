@@ -1,0 +1,18 @@
+// The main of the start-up and main-window tests: they run under the program's own
+// application object (its event dispatch is under test), on the offscreen platform unless
+// the test command gives a display, with Qt's test locations for the user's settings.
+#include "Main/VexalApplication.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    VexalApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,461 @@
+// The main window offscreen: the close questions, the dock group and its remembered flags,
+// bringing a dock to the front, the status slots with elision, grouped numbers and the
+// history, the language menu from the built translations, the About box, and the
+// application object's last net for exceptions.
+#include "MainWindowTestSupport.h"
+
+#include "Main/AboutDialog.h"
+#include "Main/MainWindowForm.h"
+#include "Main/StatusListModel.h"
+
+#include "Cameras/Dock/CameraDock.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Collects the debug output while it lives.
+class DebugCapture {
+public:
+    DebugCapture()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
+            lines() << msg;
+        });
+    }
+    ~DebugCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+QStringList actionTexts(const QMenu& menu, bool visibleOnly)
+{
+    QStringList texts;
+    for (const QAction* a : menu.actions())
+        if (!visibleOnly || a->isVisible())
+            texts << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return texts;
+}
+
+// The text of the front tab of the dock group whose tabs include `title`.
+QString frontTab(const QMainWindow& window, const QString& title)
+{
+    for (const QTabBar* bar : window.findChildren<QTabBar*>()) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == title)
+                return bar->tabText(bar->currentIndex());
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(MainWindowClose, NothingLoadedAsksThePlainQuestionAndNoKeepsTheWindow)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
+
+    stage.dialogs.answers = {true};
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(MainWindowClose, UnsavedClassEditsAskTheStrongerQuestion)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    auto editor = std::make_unique<EditedEditor>();
+    EditedEditor& edits = *editor;
+    w.setEditor(std::move(editor));
+    w.show();
+
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(edits.edited) << "No keeps everything, the edits too";
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Vexal Viewer|Point clouds has been modified. Do you want to exit application without "
+                            "update?|No"));
+
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {true};
+    EXPECT_TRUE(w.close());
+    EXPECT_THAT(edits.discarded, ElementsAre(QString())) << "every cloud's edits are dropped";
+    EXPECT_EQ(stage.dialogs.questions.size(), 1) << "the plain question is not asked after the stronger one";
+}
+
+TEST(MainWindowDocks, CreatedInTheirOrderWithNamesTitlesAndWindowMenu)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    QStringList names, titles;
+    for (int i = 0; i < MainWindow::DockCount; ++i) {
+        QDockWidget* d = w.dock(MainWindow::DockId(i));
+        ASSERT_TRUE(d);
+        names << d->objectName();
+        titles << d->windowTitle();
+    }
+    EXPECT_THAT(names, ElementsAre("ProjectManagerWidget", "DisplayOptions", "PropertyInspectorWidget",
+                                   "ClippingBoxDock", "CrossSectionDock", "DisplayModeDock", "cameradock"));
+    EXPECT_THAT(titles, ElementsAre("Project Manager", "Display Options", "Property Inspector", "Clipping box ",
+                                    "Cross Section", "Display mode", "Camera"));
+    EXPECT_EQ(w.dockWidgetArea(w.getProjectMngr()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(w.dockWidgetArea(w.getDisplayOptions()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(w.dockWidgetArea(w.getClippingBoxDock()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(w.dockWidgetArea(w.getCameraDock()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(w.tabifiedDockWidgets(w.getProjectMngr()).size(), 3);
+
+    // "Window": the seven docks, a separator, the nine tool bars.
+    QStringList window = actionTexts(*w.form().menuWindow, false);
+    ASSERT_EQ(window.size(), 17);
+    EXPECT_EQ(window.mid(0, 7), titles);
+    EXPECT_EQ(window.at(7), "---");
+    QStringList bars;
+    for (const QToolBar* bar : w.toolBars())
+        bars << bar->windowTitle();
+    EXPECT_EQ(window.mid(8), bars);
+    EXPECT_THAT(bars, ElementsAre("Windows toolbar", "Measure toolbar", "Cross Section toolbar", "Snap toolbar",
+                                  "Markers toolbar", "Document toolbar", "Vexal Server toolbar", "Editor toolbar",
+                                  "Points info toolbar"));
+}
+
+TEST(MainWindowDocks, ToggleHidesTheVisibleAndBringsBackExactlyThose)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < MainWindow::DockCount; ++i)
+        w.dock(MainWindow::DockId(i))->hide();
+    w.getDisplayOptions()->show();
+    w.getClippingBoxDock()->show();
+
+    w.toggleDockWindows();
+    EXPECT_FALSE(w.getDisplayOptions()->isVisible());
+    EXPECT_FALSE(w.getClippingBoxDock()->isVisible());
+    w.toggleDockWindows();
+    for (int i = 0; i < MainWindow::DockCount; ++i) {
+        QDockWidget* d = w.dock(MainWindow::DockId(i));
+        EXPECT_EQ(d->isVisible(), d == w.getDisplayOptions() || d == w.getClippingBoxDock()) << d->objectName().toStdString();
+    }
+    w.toggleDockWindows();
+    EXPECT_FALSE(w.getDisplayOptions()->isVisible());
+    EXPECT_FALSE(w.getClippingBoxDock()->isVisible());
+
+    // The classification settings dock does not count as a visible dock of the group.
+    QDockWidget classification(QStringLiteral("Classification"), &w);
+    w.addDockWidget(Qt::RightDockWidgetArea, &classification);
+    class WithDock : public NoWindowEditor {
+    public:
+        explicit WithDock(QDockWidget* d) : dock(d) {}
+        QDockWidget* classificationDock() override { return dock; }
+        QDockWidget* dock;
+    };
+    w.setEditor(std::make_unique<WithDock>(&classification));
+    classification.show();
+    w.toggleDockWindows();
+    EXPECT_TRUE(classification.isVisible());
+    EXPECT_TRUE(w.getDisplayOptions()->isVisible()) << "the docks remembered at the last hiding come back";
+    w.setEditor(nullptr);
+}
+
+TEST(MainWindowDocks, DocksHiddenByTheToggleAreBackAtTheNextStart)
+{
+    {
+        WindowStage stage;
+        MainWindow& w = *stage.window;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < MainWindow::DockCount; ++i)
+            w.dock(MainWindow::DockId(i))->setVisible(i == MainWindow::ProjectDockId || i == MainWindow::ClippingDockId);
+        w.toggleDockWindows();
+        ASSERT_FALSE(w.getProjectMngr()->isVisible());
+        stage.dialogs.answers = {true};
+        ASSERT_TRUE(w.close());
+    }
+    appstate.firstRun = false; // a configuration was saved at the first exit
+    WindowStage next(true);
+    MainWindow& w = *next.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.getProjectMngr()->isVisible());
+    EXPECT_TRUE(w.getClippingBoxDock()->isVisible());
+    EXPECT_FALSE(w.getDisplayOptions()->isVisible());
+}
+
+TEST(MainWindowDocks, TabUpBringsADockToTheFrontOfItsGroup)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.getCrossSectionDock()->show();
+    w.getProjectMngr()->show();
+    w.setDockWidgetOnTop(w.getProjectMngr());
+    ASSERT_EQ(frontTab(w, "Cross Section"), "Project Manager");
+
+    w.tabUpCrossDock(false);
+    EXPECT_EQ(frontTab(w, "Cross Section"), "Project Manager") << "false does nothing";
+    w.tabUpCrossDock(true);
+    EXPECT_EQ(frontTab(w, "Cross Section"), "Cross Section");
+
+    w.getCameraDock()->hide();
+    w.setDockWidgetOnTop(w.getCameraDock());
+    EXPECT_FALSE(w.getCameraDock()->isVisible()) << "a hidden dock is left alone";
+    EXPECT_EQ(frontTab(w, "Cross Section"), "Cross Section");
+
+    // The dock's own toggle action reaches the same slot.
+    w.setDockWidgetOnTop(w.getProjectMngr());
+    w.getDisplayModeDock()->toggleViewAction()->trigger();
+    if (!w.getDisplayModeDock()->isVisible())
+        w.getDisplayModeDock()->toggleViewAction()->trigger();
+    EXPECT_EQ(frontTab(w, "Display mode"), "Display mode");
+}
+
+TEST(MainWindowDocks, FourViewsDisableTheSplitActions)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    QMap<int, QString> views{{1, "View 1"}, {2, "View 2"}, {3, "View 3"}, {4, "View 4"}};
+    QSignalSpy published(&w, &MainWindow::signalPublishCurrentViewportList);
+    w.viewVisibilityChanged(views);
+    EXPECT_FALSE(w.form().actionSplitView->isEnabled());
+    EXPECT_FALSE(w.form().actionSplit_view_horizontal->isEnabled());
+    views.remove(4);
+    w.viewVisibilityChanged(views);
+    EXPECT_TRUE(w.form().actionSplitView->isEnabled());
+    EXPECT_TRUE(w.form().actionSplit_view_horizontal->isEnabled());
+    w.getCurrentViewportList();
+    EXPECT_EQ(published.size(), 1) << "every call publishes the list";
+}
+
+TEST(MainWindowMenus, EntriesAndHiddenOnes)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    EXPECT_THAT(actionTexts(*w.form().menuFile, true),
+                ElementsAre("New project", "Open project", "Save project", "Save project as..", "Export project",
+                            "---", "Open point cloud", "Open raster", "Open WMS", "---", "&Exit"));
+    EXPECT_EQ(w.form().menuFile->actions().size(), 13) << "Open video and Open picture are there, invisible";
+    const QStringList tools = actionTexts(*w.form().menuTools, false);
+    EXPECT_EQ(tools.last(), "Language");
+    EXPECT_FALSE(w.form().actionElevation->isVisible());
+    EXPECT_EQ(w.getAutoSplits(),
+              QStringList({"Default", "Vertical split", "Horizontal split", "Tiled split left", "Tiled split right",
+                           "Tiled split top", "Tiled split down", "Tiled split full"}));
+    for (QMenu* menu : {w.form().menuFile, w.form().menuTools, w.form().menuView, w.form().menuWindow,
+                        w.form().menuHelp})
+        EXPECT_EQ(menu->accessibleName(), "menuWithIcons");
+
+    // Unchecking "Document toolbar" hides it; the document shows it.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.showDocumentToolBar(true);
+    EXPECT_FALSE(w.getDocumentToolBar()->isHidden());
+    w.getDocumentToolBar()->toggleViewAction()->trigger();
+    EXPECT_TRUE(w.getDocumentToolBar()->isHidden());
+}
+
+TEST(MainWindowMenus, CustomIconUsesOnlyTheFileName)
+{
+    const QIcon a = MainWindow::getCustomIcon(":/icons/doc/tlo_ciemne/09_distance.png");
+    const QIcon b = MainWindow::getCustomIcon("/any/where/else/09_distance.png");
+    const QImage normal = a.pixmap(32, 32, QIcon::Normal, QIcon::On).toImage();
+    const QImage hover = a.pixmap(32, 32, QIcon::Active, QIcon::On).toImage();
+    ASSERT_FALSE(normal.isNull()) << "the icon sets are resources of the window";
+    EXPECT_NE(normal, hover) << "the pointer shows the second set";
+    EXPECT_EQ(normal, b.pixmap(32, 32, QIcon::Normal, QIcon::On).toImage());
+    EXPECT_EQ(hover, b.pixmap(32, 32, QIcon::Active, QIcon::On).toImage());
+}
+
+TEST(MainWindowStatus, LabelsHistoryElisionAndGroupedNumbers)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    EXPECT_EQ(w.statusHistory().last(), " ") << "the bar's construction writes the first entry";
+
+    DebugCapture debug;
+    const QString longText = "A message far wider than the information line of the status bar, " + QString(300, 'x')
+        + " and its end";
+    w.statusInfo(longText, mlWarning);
+    const QString shown = w.infoLine()->text();
+    EXPECT_NE(shown, longText);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << "elided in the middle";
+    EXPECT_TRUE(shown.startsWith("A message")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("its end")) << shown.toStdString();
+    EXPECT_EQ(w.statusHistory().first(), shown) << "the history keeps the shortened text";
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusInfo: 2 " + longText)) << "the debug output keeps it whole";
+
+    w.statusInfo("same", mlError);
+    const QString asError = w.infoLine()->text();
+    w.statusInfo("same", mlInfo);
+    EXPECT_EQ(w.infoLine()->text(), asError);
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusInfo: 3 same"));
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusInfo: 0 same"));
+    w.statusError("broken");
+    w.statusWarning("careful");
+    w.statusSuccess("done");
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusError: broken"));
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusWarning: careful"));
+    EXPECT_TRUE(DebugCapture::lines().contains("StatusSuccess: done"));
+    EXPECT_EQ(w.statusHistory().mid(0, 3), QStringList({"done", "careful", "broken"}));
+
+    // The notifier's status lines are the information line.
+    w.showStatus("from a library", mlSuccess);
+    EXPECT_EQ(w.statusHistory().first(), "from a library");
+
+    const std::pair<qint64, const char*> numbers[] = {
+        {0, "0"}, {-5, "0"}, {999, "999"}, {1234567, "1 234 567"}, {1000000000, "1 000 000 000"}};
+    QLabel* points = nullptr;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text() == "0")
+            points = l;
+    ASSERT_TRUE(points) << "statusPoints(0) at construction";
+    for (const auto& [n, text] : numbers) {
+        w.statusPoints(n);
+        EXPECT_EQ(points->text(), text) << n;
+    }
+}
+
+TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.statusInfo("first", mlInfo);
+    w.statusInfo("second", mlInfo);
+    QStringList rows;
+    stage.dialogs.onExec = [&](QDialog& d) {
+        auto& history = dynamic_cast<StatusListModel&>(d);
+        EXPECT_EQ(history.windowTitle(), "Status");
+        QAbstractItemModel* model = history.listView()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << model->index(r, 0).data().toString();
+        EXPECT_EQ(history.listView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    };
+    w.trig_infoLabel();
+    EXPECT_THAT(stage.dialogs.ran, ElementsAre("StatusListModel"));
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows.mid(0, 2), QStringList({"second", "first"}));
+    EXPECT_EQ(rows.last(), " ");
+
+    w.errorString("the converter failed");
+    EXPECT_THAT(stage.dialogs.messages,
+                ElementsAre(QStringLiteral("%1|Error message|the converter failed").arg(int(MessageKind::Error))));
+}
+
+TEST(MainWindowStatus, DebugGaugesWithAZeroMaximum)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.updateDebugInfo({{"textureBufferCurrent", 5}, {"textureBufferMax", 0}, {"tileQueueCurrent", 30},
+                       {"tileQueueMax", 120}});
+    EXPECT_EQ(w.form().progressBarTextureBuffer->value(), 0);
+    EXPECT_EQ(w.form().labelTextureBufferCurrent->text(), "5");
+    EXPECT_EQ(w.form().labelTextureBufferMax->text(), "0");
+    EXPECT_EQ(w.form().progressBarTileQueue->value(), 25);
+    EXPECT_EQ(w.form().labelTileQueueMax->text(), "120");
+}
+
+TEST(MainWindowLanguage, MenuListsTheBuiltTranslationsByTheirOwnNames)
+{
+    const QString savedLocale = appstate.usedLocale;
+    appstate.usedLocale = "pl";
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    QMenu* language = w.findChild<QMenu*>("languageMenu");
+    ASSERT_TRUE(language);
+    QStringList texts;
+    QAction* polish = nullptr;
+    for (QAction* a : language->actions()) {
+        texts << a->text();
+        if (a->data().toString() == "pl;Polski")
+            polish = a;
+    }
+    EXPECT_THAT(texts, ElementsAre("&1 Deutsch", "&2 Polski"));
+    ASSERT_TRUE(polish);
+    EXPECT_TRUE(polish->isChecked()) << "the locale in use";
+
+    language->actions().first()->trigger();
+    EXPECT_EQ(appstate.usedLocale, "de") << "used from the next start";
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("Application language will be changed to Deutsch"));
+
+    // Data without ";" is both the locale and the name.
+    QAction bare;
+    bare.setData("xx");
+    w.switchLanguage(&bare);
+    EXPECT_EQ(appstate.usedLocale, "xx");
+    EXPECT_TRUE(stage.dialogs.messages.last().contains("changed to xx"));
+    appstate.usedLocale = savedLocale;
+}
+
+TEST(MainWindowAbout, VersionRevisionAndNotices)
+{
+    WindowStage stage;
+    QString version, revision, notices;
+    stage.dialogs.onExec = [&](QDialog& d) {
+        auto& about = dynamic_cast<AboutDialog&>(d);
+        version = AboutDialog::versionLine();
+        revision = about.revisionText();
+        notices = about.licenceText();
+        EXPECT_EQ(about.windowTitle(), "About");
+        EXPECT_FALSE(about.windowFlags() & Qt::WindowContextHelpButtonHint);
+    };
+    stage.window->form().actionAbout->trigger();
+    EXPECT_THAT(stage.dialogs.ran, ElementsAre("AboutDialog"));
+    EXPECT_EQ(version, "Program version: 3.0 64bit");
+    EXPECT_EQ(revision, "Revision number: 1415");
+    EXPECT_TRUE(notices.contains("GDAL")) << "the licence notices are a resource of the window";
+    EXPECT_TRUE(notices.contains("PROJ"));
+}
+
+TEST(VexalApplication, AnExceptionFromASlotIsLoggedAndTheWindowStaysUsable)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    DebugCapture debug;
+    QTimer::singleShot(0, &w, [] { throw std::runtime_error("MainWindowTest - a slot failed"); });
+    QTest::qWait(20);
+    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: MainWindowTest - a slot failed"));
+
+    // A posted call that throws is dropped the same way, and the window goes on.
+    bool after = false;
+    QMetaObject::invokeMethod(&w, [] { throw std::logic_error("MainWindowTest - again"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&w, [&] { after = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(after);
+    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: MainWindowTest - again"));
+    w.statusInfo("still here", mlInfo);
+    EXPECT_EQ(w.statusHistory().first(), "still here");
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The main window over a recording drawing widget, with scripted boxes and dialogs and the
+// configuration files in a temporary directory, for the offscreen tests of the window.
+#include "Main/IMainWindowDialogs.h"
+#include "Main/IWindowEditor.h"
+#include "Main/MainWindow.h"
+#include "Main/UnattendedDialogs.h"
+
+#include "RecordingRenderingEngine.h"
+#include "Settings/ViewerState.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QList>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// Answers the questions from a script (No when it runs out) and records every box and
+// dialog; a dialog is handed to `onExec` instead of being shown.
+class ScriptedDialogs : public IMainWindowDialogs {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool defaultYes) override
+    {
+        questions << title + "|" + text + (defaultYes ? "|Yes" : "|No");
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+    void message(QWidget*, MessageKind kind, const QString& title, const QString& text) override
+    {
+        messages << QStringLiteral("%1|%2|%3").arg(int(kind)).arg(title, text);
+    }
+    int exec(QDialog& dialog) override
+    {
+        ran << QString::fromLatin1(dialog.metaObject()->className());
+        if (onExec)
+            onExec(dialog);
+        return QDialog::Rejected;
+    }
+
+    QList<bool> answers;
+    QStringList questions;
+    QStringList messages;
+    QStringList ran;
+    std::function<void(QDialog&)> onExec;
+};
+
+// An editor with pending class edits until they are discarded.
+class EditedEditor : public NoWindowEditor {
+public:
+    bool hasUncommittedEdits(const QString&) override { return edited; }
+    void discardEdits(const QString& fileName) override
+    {
+        discarded << fileName;
+        edited = false;
+    }
+    bool edited = true;
+    QStringList discarded;
+};
+
+class RecordingEngineWidget : public QWidget, public RecordingRenderingEngine {
+public:
+    using QWidget::QWidget;
+};
+
+struct WindowStage {
+    // keepSettings: the window state saved by the window before (a second start).
+    explicit WindowStage(bool keepSettings = false)
+    {
+        if (!keepSettings)
+            QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).clear();
+        savedConfig = appstate.config_file;
+        savedAppDir = appstate.getApplicationDirPath();
+        appstate.config_file = dir.filePath("viewer.cfg");
+        appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
+        MainWindowSetup setup;
+        setup.dialogs = &dialogs;
+        setup.panelDialogs = &panelDialogs;
+        setup.capacities = SceneCapacities{1000, 1000, 1000, 1000};
+        setup.engineFactory = [](QWidget* parent, IFrameRenderer&, bool) {
+            auto* engine = new RecordingEngineWidget(parent);
+            return RenderingEngineWidget{engine, engine, [](IFrameRenderer*) {}};
+        };
+        window = std::make_unique<MainWindow>(setup);
+        window->initializeConnections();
+    }
+    ~WindowStage()
+    {
+        window.reset();
+        appstate.config_file = savedConfig;
+        appstate.setApplicationDirPath(savedAppDir);
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    UnattendedDialogs panelDialogs;
+    std::unique_ptr<MainWindow> window;
+    QString savedConfig;
+    QString savedAppDir;
+};

@@ -1,0 +1,279 @@
+// Start-up without a window: the command line with its EPSG rule and parse errors, the
+// files dispatched by kind, the cache folders, the log, the translations and the splash
+// line, the system proxy in the debug output; and start-up files through the real window,
+// where a project's server connection reaches the server binding and never the log.
+#include "MainWindowTestSupport.h"
+
+#include "Main/Startup.h"
+#include "Main/StartupFiles.h"
+#include "Main/StartupOptions.h"
+#include "Main/Translations.h"
+
+#include "Common/Logging.h"
+#include "PointsConversion/DataFileFactory.h"
+#include "PointsInternal/CacheVersionFile.h"
+#include "Settings/ListEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTranslator>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct CommandLine {
+    const char* name;
+    QStringList arguments;
+    QStringList files;
+    QString log;
+    int epsg;
+    bool error;
+};
+
+const CommandLine kCommandLines[] = {
+    {"Nothing", {}, {}, {}, 0, false},
+    {"FilesInOrder", {"b.las", "a.laz", "p.qvp"}, {"b.las", "a.laz", "p.qvp"}, {}, 0, false},
+    {"EpsgShort", {"-e", "2180"}, {}, {}, 2180, false},
+    {"EpsgLongWithEquals", {"--epsg=2180", "x.las"}, {"x.las"}, {}, 2180, false},
+    {"EpsgFiveDigits", {"-e", "21800"}, {}, {}, 0, false},
+    {"EpsgThreeDigits", {"-e", "218"}, {}, {}, 0, false},
+    {"EpsgLetters", {"-e", "abcd"}, {}, {}, 0, false},
+    {"EpsgSigned", {"-e", "-218"}, {}, {}, 0, false},
+    {"LogShortSeparate", {"-l", "run.log", "x.las"}, {"x.las"}, "run.log", 0, false},
+    {"LogLongWithEquals", {"--log=run.log"}, {}, "run.log", 0, false},
+    {"OptionsAfterADoubleDash", {"x.las", "--", "-e", "2180"}, {"x.las"}, {}, 2180, false},
+    {"UnknownOptionKeepsTheFilesBeforeIt", {"a.las", "-x", "b.las", "-e", "2180"}, {"a.las"}, {}, 0, true},
+    {"OptionWithoutValue", {"a.las", "-l"}, {"a.las"}, {}, 0, true},
+};
+
+class StartupCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+// Records what the files of the command line become.
+class RecordingFileTarget : public IStartupFileTarget {
+public:
+    void openCloud(const QString& path, bool& warnError, int index, int count) override
+    {
+        calls << QStringLiteral("cloud %1 %2/%3 %4").arg(path).arg(index).arg(count).arg(warnError);
+        warnError = false; // as the panel does after "Yes to all"
+    }
+    void openImage(const QString& path, bool warnError) override
+    {
+        calls << QStringLiteral("image %1 %2").arg(path).arg(warnError);
+    }
+    void openMarkersFile(const QString& path) override { calls << "markers " + path; }
+    void openMissionFile(const QString& path) override { calls << "mission " + path; }
+    bool openProject(const QString& path) override
+    {
+        calls << "project " + path;
+        return projectLoads;
+    }
+    void information(const QString& title, const QString& text) override { calls << title + ": " + text; }
+
+    QStringList calls;
+    bool projectLoads = true;
+};
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+} // namespace
+
+TEST_P(StartupCommandLine, FilesLogAndEpsg)
+{
+    const CommandLine& c = GetParam();
+    const StartupOptions o = parseStartupOptions(QStringList{"VexalViewer"} + c.arguments);
+    EXPECT_EQ(o.files, c.files);
+    EXPECT_EQ(o.logFile, c.log);
+    EXPECT_EQ(o.epsg, c.epsg);
+    EXPECT_EQ(!o.error.isEmpty(), c.error) << o.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StartupCommandLine, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(StartupOptions, OursAreMarkedInTheHelp)
+{
+    const StartupOptions o = parseStartupOptions({"VexalViewer", "--screenshot", "shot.png", "a.las"});
+    EXPECT_EQ(o.screenshot, "shot.png");
+    EXPECT_EQ(o.files, QStringList{"a.las"});
+    const QString help = startupHelpText();
+    EXPECT_TRUE(help.contains("Log to file"));
+    EXPECT_TRUE(help.contains("EPSG code"));
+    EXPECT_TRUE(help.contains("--screenshot <file>  (ours)")) << help.toStdString();
+}
+
+TEST(StartupFiles, DispatchedByKind)
+{
+    DataFileFactory formats;
+    ListEntry::setFileFactory(&formats);
+    RecordingFileTarget target;
+    StartupFiles::open({"scan.las.sgc", "b.LAZ", "c.xyz", "photo.jpg", "m.kml", "n.shp", "v.dxf", "trip.mis",
+                        "report.doc", "Project.QVP"},
+                       target);
+    EXPECT_THAT(target.calls,
+                ElementsAre("cloud scan.las 0/10 1", "cloud b.LAZ 1/10 0", "cloud c.xyz 2/10 0", "image photo.jpg 0",
+                            "markers m.kml", "markers n.shp", "mission trip.mis", "project Project.QVP"));
+
+    // A project that cannot be loaded says so; the files after it still open.
+    target.calls.clear();
+    target.projectLoads = false;
+    StartupFiles::open({"missing.qvp", "d.las"}, target);
+    EXPECT_THAT(target.calls, ElementsAre("project missing.qvp",
+                                          "Information: Loading of project configuration was unsuccessful!",
+                                          "cloud d.las 1/2 1"));
+    ListEntry::setFileFactory(nullptr);
+}
+
+TEST(StartupCache, TemporaryFoldersGoAndTheCachesStayWhileTheVersionFileIsThere)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* f : {"VexalServerCache/Temp/a.tmp", "VexalServerCache/keep.prehdr", "ModelsCache/m.bin",
+                          "DelaunayCache/d.bin", "DisplayCache/c.bin", "0a1f/cube.cache", "notes.txt"})
+        touch(root + "/" + f);
+    ASSERT_TRUE(CacheVersionFile::createCacheVerFile(root));
+
+    Startup::clearCacheFolders(root);
+    for (const char* gone : {"VexalServerCache/Temp", "ModelsCache", "DelaunayCache", "DisplayCache"})
+        EXPECT_FALSE(QFileInfo::exists(root + "/" + gone)) << gone;
+    for (const char* kept : {"VexalServerCache/keep.prehdr", "0a1f/cube.cache", "notes.txt"})
+        EXPECT_TRUE(QFileInfo::exists(root + "/" + kept)) << kept;
+
+    // Without the version file every cache goes, what is not the cache's stays, and the
+    // version file is written again.
+    ASSERT_TRUE(QFile::remove(root + "/" + CacheVersionFile::kFileName));
+    Startup::clearCacheFolders(root);
+    EXPECT_FALSE(QFileInfo::exists(root + "/0a1f"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/VexalServerCache"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/notes.txt"));
+    EXPECT_TRUE(CacheVersionFile::cacheVerIsActual(root));
+}
+
+TEST(StartupLog, TheOptionWinsOverTheConfiguration)
+{
+    QTemporaryDir dir;
+    const bool savedUse = appstate.useLog;
+    const QString savedName = appstate.logFileName;
+
+    appstate.useLog = false;
+    Startup::startLogging(dir.filePath("option.log"));
+    EXPECT_TRUE(isLogOn());
+    EXPECT_EQ(logFileName(), dir.filePath("option.log"));
+    EXPECT_TRUE(appstate.useLog) << "saved with the configuration at exit";
+    EXPECT_EQ(appstate.logFileName, dir.filePath("option.log"));
+    qInfo() << "a line for the log";
+    logOff();
+    EXPECT_TRUE(QFile(dir.filePath("option.log")).size() > 0);
+
+    appstate.useLog = true;
+    appstate.logFileName = dir.filePath("configured.log");
+    Startup::startLogging(QString());
+    EXPECT_TRUE(isLogOn());
+    EXPECT_EQ(logFileName(), dir.filePath("configured.log"));
+
+    appstate.useLog = false;
+    Startup::startLogging(QString());
+    EXPECT_FALSE(isLogOn());
+
+    appstate.useLog = savedUse;
+    appstate.logFileName = savedName;
+}
+
+TEST(StartupTranslations, ProgramAndQtTranslationsWithTheirFallBacks)
+{
+    const QString dir = Translations::directory(QCoreApplication::applicationDirPath());
+    QTranslator program;
+    ASSERT_TRUE(Translations::loadProgram(program, "de_DE", dir)) << "VexalViewer_de.qm is built into " << dir.toStdString();
+    EXPECT_EQ(program.translate("MainWindow", "&File"), "&Datei");
+    EXPECT_EQ(Startup::splashMessage(program), "Programmversion: 3.0 64bit");
+    QTranslator none;
+    EXPECT_FALSE(Translations::loadProgram(none, "xx_YY", dir));
+    EXPECT_EQ(Startup::splashMessage(none), "Version: 3.0 64bit");
+
+    QTranslator qt;
+    if (!QFileInfo::exists(dir + "/qt_pl.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed (qt6-translations-l10n)";
+    EXPECT_TRUE(Translations::loadQt(qt, "pl_PL", dir));
+    QTranslator twoLetters;
+    EXPECT_TRUE(Translations::loadQt(twoLetters, "pl", dir)) << "a two-letter locale finds qt_pl";
+}
+
+TEST(StartupTranslations, LanguagesNameThemselves)
+{
+    const QString built = Translations::directory(QCoreApplication::applicationDirPath());
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(built + "/VexalViewer_pl.qm", dir.filePath("VexalViewer_pl.qm")));
+    ASSERT_TRUE(QFile::copy(built + "/VexalViewer_de.qm", dir.filePath("vexalviewer_de_AT.qm.old")));
+    // A file that translates no "English": Qt's own catalogue under the program's name.
+    if (QFileInfo::exists(built + "/qtbase_de.qm"))
+        ASSERT_TRUE(QFile::copy(built + "/qtbase_de.qm", dir.filePath("VexalViewer_AB_cd.qm")));
+    else
+        touch(dir.filePath("VexalViewer_AB_cd.qm"));
+    QStringList listed;
+    for (const Translations::Language& l : Translations::available(dir.path()))
+        listed << l.locale + "=" + l.name;
+    EXPECT_THAT(listed, ElementsAre("AB_cd=English", "pl=Polski"));
+}
+
+TEST(StartupProxy, OnlyTheHostNamesReachTheLog)
+{
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://alice:s3cret@proxy.example:3128");
+    QStringList lines;
+    static QStringList* sink = nullptr;
+    sink = &lines;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
+    Startup::useSystemProxy();
+    qInstallMessageHandler(previous);
+    saved.isNull() ? qunsetenv("http_proxy") : qputenv("http_proxy", saved);
+    const QString all = lines.join('\n');
+    EXPECT_FALSE(all.contains("s3cret"));
+    EXPECT_FALSE(all.contains("alice"));
+    EXPECT_TRUE(all.contains("Proxy set"));
+}
+
+TEST(StartupWindow, AProjectsServerConnectionReachesTheBindingAndNeverTheLog)
+{
+    WindowStage stage;
+    const QString project = stage.dir.filePath("survey.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.beginWriteArray("Server connections");
+        qs.setArrayIndex(0);
+        qs.setValue("Name", "office");
+        qs.setValue("Host", "data.host.example");
+        qs.setValue("Port", "7000");
+        qs.setValue("User", "surveyor-alice");
+        qs.setValue("Pass", "s3cret-pass");
+        qs.endArray();
+    }
+    QSignalSpy connection(stage.window.get(), &MainWindow::InitiateConnectionFromMW);
+    QStringList lines;
+    static QStringList* sink = nullptr;
+    sink = &lines;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
+    StartupFiles::open({project}, *stage.window);
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(connection.size(), 1);
+    EXPECT_EQ(connection.at(0).at(0).toString(), "data.host.example");
+    EXPECT_EQ(connection.at(0).at(2).toString(), "surveyor-alice");
+    EXPECT_EQ(connection.at(0).at(3).toString(), "s3cret-pass");
+    const QString all = lines.join('\n') + stage.window->statusHistory().join('\n');
+    for (const char* secret : {"s3cret-pass", "surveyor-alice", "data.host.example"})
+        EXPECT_FALSE(all.contains(secret)) << secret;
+    EXPECT_TRUE(stage.window->windowTitle().contains(project)) << "the project is loaded";
+}

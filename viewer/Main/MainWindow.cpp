@@ -1,0 +1,268 @@
+#include "Main/MainWindow.h"
+
+#include "Main/MainWindowDialogs.h"
+#include "Main/MainWindowForm.h"
+#include "Main/RendererViewFeeds.h"
+#include "Main/ViewerServices.h"
+
+#include "Cameras/Dock/CameraDock.h"
+#include "Common/Logging.h"
+#include "Common/StringUtils.h"
+#include "Common/TempFilePool.h"
+#include "FunctionStack/Dialogs/FunctionStackWidget.h"
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "PointsInternal/CacheVersionFile.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/ProjectPanelDialogs.h"
+#include "Settings/ViewerState.h"
+#include "SettingsManager/DisplaySettings.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <gdal.h>
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLayout>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+
+// The user's settings of the window (its state and geometry), beside those of the program.
+QSettings windowSettings()
+{
+    return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer"));
+}
+
+const QString kProgramTitle = QStringLiteral("Vexal Viewer");
+
+} // namespace
+
+MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), editor(std::make_unique<NoWindowEditor>())
+{
+    if (setup.dialogs) {
+        m_dialogs = setup.dialogs;
+    } else {
+        m_ownDialogs = std::make_unique<MainWindowDialogs>();
+        m_dialogs = m_ownDialogs.get();
+    }
+    IProjectPanelDialogs* panelDialogs = setup.panelDialogs;
+    if (!panelDialogs) {
+        m_ownPanelDialogs = std::make_unique<ProjectPanelDialogs>();
+        panelDialogs = m_ownPanelDialogs.get();
+    }
+    toggleDocksAction = new QAction(this);
+    // The display settings are made on the GUI thread before anything reads them.
+    Settings::DisplaySettings* displaySettings = Settings::DisplaySettings::getInstance().data();
+
+    ui->setupUi(this);
+    appstate.mw = this;
+    createViewWindow(setup);
+    createServices();
+    createMenus();
+    createStatusBar();
+    createDocks(*panelDialogs);
+    connect(viewWindow, &ViewWindow::publishPointSizeChangeRequest, displaySettings,
+            &Settings::DisplaySettings::setUpdatePointSize);
+    connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
+            &Settings::DisplaySettings::setCurrentyMode);
+    createToolDialogs();
+    setTitle();
+
+    // No margin or spacing around the views.
+    setContentsMargins(0, 0, 0, 0);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    for (QLayout* l : {static_cast<QLayout*>(ui->verticalLayout), static_cast<QLayout*>(ui->verticalLayout_3),
+                       static_cast<QLayout*>(ui->horizontalLayout_2)}) {
+        l->setSpacing(0);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    for (QFrame* f : {ui->frame, ui->viewFrame}) {
+        f->layout()->setContentsMargins(0, 0, 0, 0);
+        f->setContentsMargins(0, 0, 0, 0);
+    }
+    viewWindow->setContentsMargins(0, 0, 0, 0);
+    ui->frame_3->hide();
+
+    // Drops anywhere on the window reach the window.
+    viewWindow->setAcceptDrops(false);
+    setAcceptDrops(true);
+    trajectoryControlsSetEnabled(false);
+
+    appstate.coordInfo.Initialize();
+    GDALAllRegister();
+    synchComboDisplayMode();
+
+    escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(escapeShortcut, &QShortcut::activated, viewWindow, &ViewWindow::popFunction);
+    backspaceShortcut = new QShortcut(QKeySequence(Qt::Key_Backspace), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(backspaceShortcut, &QShortcut::activated, viewWindow, &ViewWindow::backspaceFunction);
+    connect(&getRendererPtr()->getViewportSplitter(), &ViewportSplitter::publishNewViewCreationInfo,
+            displaySettings, &Settings::DisplaySettings::readNewViewCreationInfo);
+
+    {
+        QSettings settings = windowSettings();
+        restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
+        restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+    }
+
+    connect(projectMngr, &ProjectManagerWidget::deletedLas, &conversions(), &CloudConvertManager::stopConversion);
+    connect(projectMngr, &ProjectManagerWidget::pmMessage, this, &MainWindow::pmMessage);
+    connect(getRendererPtr(), &Renderer::emitInfoMessage, this, &MainWindow::statusMessage);
+
+    createLanguageMenu();
+    applyStyleSheet();
+    createToolBars();
+    connectDockToggles();
+    ui->actionView_movie_file->setVisible(false);
+    ui->actionView_image_file->setVisible(false);
+}
+
+void MainWindow::createViewWindow(const MainWindowSetup& setup)
+{
+    const SceneCapacities capacities = setup.capacities ? *setup.capacities : SceneCapacities::fromGpuInfo();
+    ViewWindowSetup viewSetup{*this, *this, capacities};
+    if (setup.engineFactory)
+        viewSetup.engineFactory = *setup.engineFactory;
+    viewWindow = new ViewWindow(viewSetup, ui->viewFrame);
+    viewWindow->setObjectName(QStringLiteral("viewwidget"));
+    ui->verticalLayout_3->replaceWidget(ui->viewwidget, viewWindow);
+    delete ui->viewwidget;
+    ui->viewwidget = viewWindow;
+    viewWindow->setMouseTracking(true);
+    viewWindow->setFocusPolicy(Qt::StrongFocus);
+}
+
+void MainWindow::createServices()
+{
+    Renderer& renderer = *getRendererPtr();
+    m_feeds = std::make_unique<RendererViewFeeds>(renderer);
+    m_services = std::make_unique<ViewerServices>(
+        ViewerServices::Seams{*this, renderer, *m_feeds, *this, *this, *this, *this, *this});
+}
+
+MainWindow::~MainWindow()
+{
+    saveWindowState();
+    if (!appstate.standaloneConfiguration)
+        appstate.Save(appstate.config_file, false, false, false);
+    viewWindow->stopBackgroundThreads();
+    closeFilesPool();
+    applyCacheBehaviour();
+    GDALDestroyDriverManager();
+
+    // Nothing may convert or report once the panel and the views go: stop the queue, take
+    // the parts that call the hooks down while the hooks stand, then the hooks.
+    conversions().stopConversion(QStringLiteral("all"));
+    delete projectMngr;
+    projectMngr = nullptr;
+    delete viewWindow;
+    viewWindow = nullptr;
+    m_services.reset();
+    m_feeds.reset();
+    editor.reset();
+    if (appstate.mw == this)
+        appstate.mw = nullptr;
+    delete ui;
+}
+
+void MainWindow::saveWindowState()
+{
+    QSettings settings = windowSettings();
+    toggleDockWindowsIfHidden();
+    settings.setValue(QStringLiteral("MainWindow/state"), saveState());
+    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (editor->hasUncommittedEdits(QString())) {
+        if (!dialogs().question(this, kProgramTitle,
+                                tr("Point clouds has been modified. Do you want to exit application without update?"),
+                                false)) {
+            event->ignore();
+            return;
+        }
+        editor->discardEdits(QString());
+    } else if (!dialogs().question(this, kProgramTitle, tr("Do you want to exit application?"), true)) {
+        event->ignore();
+        return;
+    }
+    conversions().stopConversion(QStringLiteral("all"));
+    if (projectMngr) {
+        projectMngr->exitingPM();
+        closeMissionWindows();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::closeFilesPool()
+{
+    qDebug().noquote() << "Thread" << getThreadId() << "(main) is releasing resources";
+    TempFilePool::getInstance().closeAll();
+}
+
+void MainWindow::applyCacheBehaviour()
+{
+    bool clear = appstate.cacheBehaviour == 2;
+    if (appstate.cacheBehaviour == 1)
+        clear = dialogs().question(this, QString(), tr("Do you want to clear data in cache?"), true);
+    if (!clear)
+        return;
+    projectMngr->clearTree();
+    doClearCacheOperation();
+}
+
+void MainWindow::doClearCacheOperation()
+{
+    viewWindow->closeFilesPool();
+    closeFilesPool();
+    static const QStringList filters = {
+        "*.box",  "*.cla",   "*.hdr",  "*.int",  "*.rgb",       "*.xyz",           "*.tmp",     "*.cache",
+        "*.info", "*.hist",  "*.classList", "*.png", "*.jpg", "*.jpeg", "*.vexaldatadata", "*.prehdr",
+        "cache_ver.txt"};
+    StringUtils::RemoveDir(appstate.app_cache_dir, true, filters);
+    if (StringUtils::CountFiles(appstate.app_cache_dir, {QStringLiteral("*.*")}) == 0) {
+        statusInfo(tr("Cache cleared."), mlInfo);
+    } else {
+        const QString text = tr("There are still some files in cache directory. Please close all windows using "
+                                "cache directories except ")
+            + kProgramTitle + tr(" before clearing cache.");
+        statusInfo(text, mlError);
+        dialogs().message(this, MessageKind::Information, tr("Information"), text);
+    }
+    CacheVersionFile::createCacheVerFile(appstate.app_cache_dir);
+}
+
+void MainWindow::setTitle(const QString& newTitle)
+{
+    if (!newTitle.isEmpty()) {
+        setWindowTitle(newTitle);
+        return;
+    }
+    setWindowTitle(QStringLiteral("%1 %2").arg(kProgramTitle, QStringLiteral("64bit")) + QStringLiteral(" :: ")
+                   + appstate.getProjectName() + QStringLiteral(" :: ") + appstate.coordInfo.GetActiveDescription());
+}
+
+bool MainWindow::LoadConfigFile(const QString& configName)
+{
+    const QFileInfo file(configName);
+    if (!file.exists())
+        return false;
+    const QString dir = file.canonicalPath();
+    projectMngr->clearTree();
+    if (QFileInfo(appstate.config_file).fileName() == QLatin1String("viewer.cfg")) {
+        appstate.configurationLastDir = dir;
+        appstate.Save();
+    }
+    for (int id = 4; id >= 1; --id)
+        getRendererPtr()->closeView(id);
+    appstate.Load(configName, true);
+    appstate.configurationLastDir = dir;
+    setTitle();
+    return true;
+}

@@ -1,0 +1,376 @@
+#pragma once
+// The viewer's one top-level window. It builds and wires: the form with its menus and
+// status bar, the view window with the renderer and the function stack, the seven docks,
+// the tool bars and the tool dialogs, and the services object that installs every
+// process-wide hook of the libraries below it. It is those libraries' window: the notifier
+// (status bar and boxes), the project-load target, the conversion host, the
+// coordinate-system shell, the property inspectors' host, the project panel's shell, the
+// view window's shell and the target of the files named at start-up.
+//
+// The class is spread over files by concern: MainWindow.cpp (construction, close, saved
+// state), MainWindowMenus.cpp (menus, language, tool bars, icons), MainWindowStatus.cpp
+// (status bar and history), MainWindowDocks.cpp (docks, tool dialogs, accessors and the
+// view-window wrappers) and MainWindowSeams.cpp (the interfaces the libraries call).
+//
+// GUI thread only.
+#include "Common/INotifier.h"
+#include "Main/IWindowEditor.h"
+#include "Main/StartupFiles.h"
+#include "PointsConversion/IConversionHost.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
+#include "RenderingEngine/ScanScene.h"
+#include "Settings/IProjectLoadTarget.h"
+#include "Settings/IWindowLayout.h"
+#include "Tools/ICoordsysShell.h"
+#include "Views/Window/IViewWindowShell.h"
+#include "Views/Window/RenderingEngineWidget.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class CameraDock;
+class CloudConvertManager;
+class IMainWindowDialogs;
+class IProjectPanelDialogs;
+class ModalProgressDialog;
+class ProjectManagerWidget;
+class PropertyInspectorWidget;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLabelClickable;
+class QShortcut;
+class QToolBar;
+class Renderer;
+class RendererViewFeeds;
+class ViewWindow;
+class ViewerServices;
+class ZoomToScaleDialog;
+namespace Ui {
+class MainWindow;
+}
+
+// What the window is built with. Every member may stay unset: the program's own parts.
+struct MainWindowSetup {
+    IMainWindowDialogs* dialogs = nullptr;          // the window's boxes and dialogs
+    IProjectPanelDialogs* panelDialogs = nullptr;   // the project panel's
+    std::optional<RenderingEngineFactory> engineFactory; // the OpenGL widget
+    std::optional<SceneCapacities> capacities;      // the graphics-card probe's
+};
+
+class MainWindow : public QMainWindow,
+                   public INotifier,
+                   public IWindowLayout,
+                   public IProjectLoadTarget,
+                   public IConversionHost,
+                   public ICoordsysShell,
+                   public IPropertyInspectorHost,
+                   public IProjectPanelShell,
+                   public IViewWindowShell,
+                   public IStartupFileTarget {
+    Q_OBJECT
+public:
+    // The docks handled as a group, in the order of their toggle actions.
+    enum DockId { ProjectDockId, DisplayOptionsDockId, PropertyDockId, ClippingDockId, CrossDockId, DisplayModeDockId,
+                  CameraDockId, DockCount };
+
+    explicit MainWindow(const MainWindowSetup& setup = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Wiring done once after construction, before the event loop.
+    void initializeConnections();
+    // The window title: a non-empty text as it is; an empty one names the program, the
+    // project and the active coordinate system.
+    void setTitle(const QString& newTitle = QString()) override;
+    // Loads a project file with its data; false when it does not exist (nothing changed).
+    bool LoadConfigFile(const QString& configName);
+    void closeFilesPool();
+
+    // --- accessors ---
+    Renderer* getRendererPtr() const;
+    ViewWindow* getViewWindow() const { return viewWindow; }
+    CloudConvertManager& conversions() const;
+    ProjectManagerWidget* getProjectMngr() const { return projectMngr; }
+    PropertyInspectorWidget* GetPropertyInspectorWidget() const { return propertyInspectorDock; }
+    // The docks of subsystems built later are plain docks until their classes arrive.
+    QDockWidget* getDisplayOptions() const { return displayOptions; }
+    QDockWidget* getClippingBoxDock() const { return clippingBdock; }
+    QDockWidget* getCrossSectionDock() const { return crossDlg; }
+    QDockWidget* getDisplayModeDock() const { return displayModeDock; }
+    CameraDock* getCameraDock() const { return cameraDlg; }
+    QDockWidget* dock(DockId which) const;
+    // The tool dialogs; null until their subsystems provide them.
+    QDialog* getDistanceDialog() const { return distanceDialog; }
+    QDialog* getAreaDialog() const { return areaDialog; }
+    QDialog* getPointMarkerDialog() const { return pointMarkerDialog; }
+    QDialog* getShapeMarkerDialog() const { return shapeMarkerDialog; }
+    QDialog* getCircleMarkerDialog() const { return circleMarkerDialog; }
+    QDialog* getDzMarkerDialog() const { return dzMarkerDialog; }
+    ZoomToScaleDialog* getZoomToScaleDialog() const { return zoomToScaleDialog; }
+    QDialog* getTrajectoryPointDialog() const { return trajectoryPointDialog; }
+    QWidget* getFunctionStackWidget() const;
+    IWindowEditor& getEditorPtr() const { return *editor; }
+    // Replaces the editor stand-in (the editing subsystem's adapter).
+    void setEditor(std::unique_ptr<IWindowEditor> newEditor);
+    QToolBar* getDocumentToolBar() const { return documentToolBar; }
+    QList<QToolBar*> toolBars() const;
+    ModalProgressDialog* getModalProgressDialog() const { return modalProgressDialog; }
+    Ui::MainWindow& form() const { return *ui; }
+    bool isSnapIconChecked() const;
+    // The information line's history, newest first.
+    const QStringList& statusHistory() const { return statusInfoMsgs; }
+    QLabel* infoLine() const;
+
+    // --- small operations ---
+    // The two-state icon of a tool-bar picture: the dark set normally, the highlighted set
+    // while the pointer is over it. Only the file name of `path` counts.
+    static QIcon getCustomIcon(const QString& path);
+    void centerViewClick();
+    void snapControlClick();
+    void documentActionClick(short index);
+    void operationTollBarClick(const QString& text);
+    void showDocumentToolBar(bool show);
+    void trajectoryControlsSetEnabled(bool enabled);
+    void updateCrossSectionDock() {}
+    void synchComboDisplayMode();
+    void toggleDockWindowsIfHidden();
+    QMap<int, QString> getCurrentViewportList();
+
+    // --- view-window wrappers ---
+    void ViewWindowFitAll();
+    void ViewWindowRedraw(bool rebuildColorBuffers);
+    void ViewWindowSetDedicatedColorToProvider(const QString& fileName, const QColor& color);
+    SDoubleRect ViewWindowgetViewRange() const;
+    void CrossProfileRedraw();
+
+    // --- IFunctionShell / IViewWindowShell ---
+    void lockCameraRotation(int viewId) override;
+    void unlockCameraRotation(int viewId) override;
+    bool areImagesSelected() const override;
+    SDoubleBBox getSelectedBBox() const override;
+    bool hasPointData() const override;
+    bool isProfileView(int viewId) const override;
+    void updateDisplayModeDock() override {}
+    QStringList getAutoSplits() const override;
+    void applyAutoSplit(int index) override;
+    void zoomToScale() override;
+    void crossSectionEdited() override {}
+
+    // --- INotifier ---
+    void showStatus(const QString& text, MessageLevel level) override;
+    void showMessage(MessageKind kind, const QString& title, const QString& text) override;
+    // --- IWindowLayout ---
+    QByteArray windowGeometry() const override;
+    QByteArray windowState() const override;
+    void restoreWindowGeometry(const QByteArray& geometry) override;
+    void restoreWindowState(const QByteArray& state) override;
+    // --- IProjectLoadTarget ---
+    void setAsProjectFile(const QString& path) override;
+    void addCloudToProject(const QString& path, bool& warnError) override;
+    void addImageToProject(const QString& path, bool warnError) override;
+    bool readMissionFile(const QString& path) override;
+    void openServerConnection(const SServerConnectionRequest& request) override;
+    void downloadBoxesWhenConnected(const QStringList& connectionNames, const QList<SDoubleBBox>& boxes) override;
+    QStringList markerFiles() const override;
+    QList<SProjectMarker> unsavedMarkers() const override;
+    bool readMarkersFile(const QString& path) override;
+    void addUnsavedMarker(const SProjectMarker& marker) override;
+    void addWmsSource(wmssourcedef& definition) override;
+    void syncDisplayModeSelector() override { synchComboDisplayMode(); }
+    // --- IConversionHost ---
+    void lasConverted(const QString& fileName) override;
+    void changeLASProgress(const QString& progress, const QString& fileName) override;
+    void changeDownloadProgress(const QString& progress, const QString& fileName) override;
+    void deleteCloud(const QString& fileName) override;
+    std::pair<int, int> getLoadedClouds() override;
+    void cloudsLocationChanged() override;
+    // --- ICoordsysShell ---
+    bool hasMainWindow() const override { return true; }
+    bool hasRenderer() const override { return getRendererPtr() != nullptr; }
+    void removeAllClippingBox() override {}
+    void resetDocument(int) override {}
+    void clearDocument() override {}
+    // --- IPropertyInspectorHost ---
+    PropertyInspectorWidget* propertyInspectorWidget() override { return propertyInspectorDock; }
+    // --- IProjectPanelShell ---
+    void fitAllViews() override { ViewWindowFitAll(); }
+    void redrawViews(bool rebuildColors) override { ViewWindowRedraw(rebuildColors); }
+    void startChooseViewport() override;
+    void setDedicatedColorToProvider(const QString& cloudName, const QColor& color) override
+    {
+        ViewWindowSetDedicatedColorToProvider(cloudName, color);
+    }
+    void closeMissionWindows() override {}
+    void setTrajectoryControlsEnabled(bool enabled) override { trajectoryControlsSetEnabled(enabled); }
+    bool hasUncommittedEdits(const QString& fileName) override { return editor->hasUncommittedEdits(fileName); }
+    void discardEdits(const QString& fileName) override { editor->discardEdits(fileName); }
+    void saveEdits(const QString& fileName) override { editor->saveEdits(fileName); }
+    // --- IStartupFileTarget ---
+    void openCloud(const QString& path, bool& warnError, int index, int count) override;
+    void openImage(const QString& path, bool warnError) override;
+    void openMarkersFile(const QString& path) override;
+    void openMissionFile(const QString& path) override;
+    bool openProject(const QString& path) override { return LoadConfigFile(path); }
+    void information(const QString& title, const QString& text) override;
+
+signals:
+    void updateGLView();
+    void showPhotosOnTrajectoryPoint(CVector3d position, CVector3d previousPosition, bool photosOnly);
+    void cameraAngleChanged();
+    void trajectoryDelete();
+    void signalPublishCurrentViewportList(QMap<int, QString> views);
+    void documentRemoved();
+    void InitiateConnectionFromMW(QString host, QString port, QString user, QString password, QString name,
+                                  QString currentProject, QString overviewNumber);
+
+public slots:
+    // --- status bar (MainWindowStatus.cpp) ---
+    void statusFuncName(const QString& info) override;
+    void statusMessage(const QString& info) override;
+    void statusCoords(const QString& info);
+    void pmMessage(const QString& info);
+    void statusInfo(const QString& info, MessageLevel level);
+    void statusError(const QString& info);
+    void statusWarning(const QString& info);
+    void statusSuccess(const QString& info);
+    void statusPoints(qint64 points) override;
+    void showPixelSize(const QString& info);
+    void setPrevStatusPromptAndName() override;
+    void trig_infoLabel();
+    void errorString(const QString& err);
+    void updateDebugInfo(const QMap<QString, QVariant>& info);
+
+    // --- docks (MainWindowDocks.cpp) ---
+    void toggleDockWindows(bool ignored = false);
+    void tabUpProjectMngrDock(bool show) { tabUp(ProjectDockId, show); }
+    void tabUpDisplayDock(bool show) { tabUp(DisplayOptionsDockId, show); }
+    void tabUpPropertyInspectorDock(bool show) { tabUp(PropertyDockId, show); }
+    void tabUpClippingBoxDock(bool show) { tabUp(ClippingDockId, show); }
+    void tabUpCrossDock(bool show) { tabUp(CrossDockId, show); }
+    void tabUpDisplayModeDock(bool show) { tabUp(DisplayModeDockId, show); }
+    void tabUpCameraDock(bool show) { tabUp(CameraDockId, show); }
+    void setDockWidgetOnTop(QDockWidget* widget) override;
+    void viewVisibilityChanged(const QMap<int, QString>& views);
+    void hideAllFunctionDialog() override;
+    void arrangeView() {}
+    void visCameraDock(bool) {}
+    void clearPCOPointer() { pcoDialog = nullptr; }
+
+    // --- view-window wrappers ---
+    void ViewWindowFitRange(int viewId, const SDoubleBBox& box);
+    void changeMissionParameters();
+    void changeVVectorParameters();
+    void changeMarkerVisible();
+    void changeCarPosition();
+    void detachVectorProvider(const QString& name);
+    void forceRenderingEngineRepaint();
+
+    // --- help and language ---
+    void About();
+    void switchLanguage(QAction* action);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    // Construction steps.
+    void createViewWindow(const MainWindowSetup& setup);
+    void createServices();
+    void createMenus();
+    void createStatusBar();
+    void createDocks(IProjectPanelDialogs& panelDialogs);
+    void createToolDialogs();
+    void createLanguageMenu();
+    void createToolBars();
+    void connectViewWindow();
+    void connectDockToggles();
+    void applyStyleSheet();
+    QDockWidget* addPlaceholderDock(const char* objectName, const QString& title);
+    QToolBar* addToolBarNamed(const QString& title, const char* objectName);
+
+    // Docks.
+    void tabUp(DockId which, bool show);
+    bool dockWindowsAreHidden() const;
+    // The eight docks of the group toggle: the seven docks and the classification dock.
+    QList<QDockWidget*> toggledDocks() const;
+
+    // Status bar.
+    void setElided(QLabel* label, const QString& text);
+    void showInfoLine(const QString& prefix, const QString& info, int level);
+
+    // Shut-down.
+    void saveWindowState();
+    void applyCacheBehaviour();
+    void doClearCacheOperation();
+
+    IMainWindowDialogs& dialogs() const { return *m_dialogs; }
+
+    Ui::MainWindow* ui;
+    std::unique_ptr<IMainWindowDialogs> m_ownDialogs;
+    IMainWindowDialogs* m_dialogs = nullptr;
+    std::unique_ptr<IProjectPanelDialogs> m_ownPanelDialogs;
+    ViewWindow* viewWindow = nullptr;
+    std::unique_ptr<RendererViewFeeds> m_feeds;
+    std::unique_ptr<ViewerServices> m_services;
+    std::unique_ptr<IWindowEditor> editor;
+
+    ProjectManagerWidget* projectMngr = nullptr;
+    QDockWidget* displayOptions = nullptr;
+    PropertyInspectorWidget* propertyInspectorDock = nullptr;
+    QDockWidget* clippingBdock = nullptr;
+    QDockWidget* crossDlg = nullptr;
+    QDockWidget* displayModeDock = nullptr;
+    CameraDock* cameraDlg = nullptr;
+    ModalProgressDialog* modalProgressDialog = nullptr;
+    // Whether each dock of toggledDocks() was visible when the group was hidden.
+    std::array<bool, DockCount + 1> rememberedVisible{};
+
+    QToolBar* generalToolBar = nullptr;
+    QToolBar* measureToolBar = nullptr;
+    QToolBar* crossSecToolBar = nullptr;
+    QToolBar* snapToolBar = nullptr;
+    QToolBar* markersToolBar = nullptr;
+    QToolBar* documentToolBar = nullptr;
+    QToolBar* vexalServerToolbar = nullptr;
+    QToolBar* editorToolBar = nullptr;
+    QToolBar* pointsInfoToolBar = nullptr;
+    QAction* toggleDocksAction = nullptr;
+    QAction* sendCoordsAction = nullptr;
+    QComboBox* comboDestViewCpy = nullptr;
+
+    QLabel* funcNameLabel = nullptr;
+    QLabel* messageLabel = nullptr;
+    QLabelClickable* infoLabel = nullptr;
+    QLabel* projectManagerLabel = nullptr;
+    QLabel* numPtsLabel = nullptr;
+    QLabel* coordsLabel = nullptr;
+    QStringList statusInfoMsgs;
+    QString previousStatusFuncPrompt;
+    QString previousFuncName;
+
+    QMenu* languageMenu = nullptr;
+    QActionGroup* languageActionGroup = nullptr;
+
+    QDialog* distanceDialog = nullptr;
+    QDialog* areaDialog = nullptr;
+    QDialog* pointMarkerDialog = nullptr;
+    QDialog* shapeMarkerDialog = nullptr;
+    QDialog* circleMarkerDialog = nullptr;
+    QDialog* dzMarkerDialog = nullptr;
+    ZoomToScaleDialog* zoomToScaleDialog = nullptr;
+    QDialog* trajectoryPointDialog = nullptr;
+    QPointer<QDialog> pcoDialog;
+    QShortcut* escapeShortcut = nullptr;
+    QShortcut* backspaceShortcut = nullptr;
+};

@@ -1,0 +1,382 @@
+// The docks: their creation and placement, the group toggle with its remembered flags,
+// bringing one to the front, the refresh after the set of views changed; the tool dialogs,
+// the wiring after construction, and the view-window wrappers.
+#include "Main/MainWindow.h"
+
+#include "Main/MainWindowForm.h"
+#include "Main/ViewerServices.h"
+
+#include "Cameras/Dock/CameraDock.h"
+#include "FunctionStack/Dialogs/FunctionStackWidget.h"
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+#include "Widgets/ModalProgressDialog.h"
+
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+
+QDockWidget* MainWindow::addPlaceholderDock(const char* objectName, const QString& title)
+{
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(QLatin1String(objectName));
+    auto* note = new QLabel(tr("Not available in this version"), dock);
+    note->setAlignment(Qt::AlignCenter);
+    note->setEnabled(false);
+    dock->setWidget(note);
+    return dock;
+}
+
+void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
+{
+    const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    auto place = [&](QDockWidget* dock, Qt::DockWidgetArea area) {
+        dock->setAllowedAreas(sides);
+        addDockWidget(area, dock, Qt::Vertical);
+        ui->menuWindow->addAction(dock->toggleViewAction());
+    };
+
+    ProjectPanelServices panel;
+    panel.shell = this;
+    panel.notifier = this;
+    panel.views = getRendererPtr();
+    panel.inspectorHost = this;
+    panel.dialogs = &panelDialogs;
+    panel.conversions = &conversions();
+    projectMngr = new ProjectManagerWidget(panel, this);
+    place(projectMngr, Qt::LeftDockWidgetArea);
+
+    displayOptions = addPlaceholderDock("DisplayOptions", tr("Display Options"));
+    place(displayOptions, Qt::RightDockWidgetArea);
+
+    propertyInspectorDock = new PropertyInspectorWidget(this);
+    place(propertyInspectorDock, Qt::RightDockWidgetArea);
+    clippingBdock = addPlaceholderDock("ClippingBoxDock", tr("Clipping box "));
+    place(clippingBdock, Qt::RightDockWidgetArea);
+
+    crossDlg = addPlaceholderDock("CrossSectionDock", tr("Cross Section"));
+    place(crossDlg, Qt::LeftDockWidgetArea);
+    tabifyDockWidget(projectMngr, crossDlg);
+    displayModeDock = addPlaceholderDock("DisplayModeDock", tr("Display mode"));
+    place(displayModeDock, Qt::LeftDockWidgetArea);
+    tabifyDockWidget(projectMngr, displayModeDock);
+    cameraDlg = new CameraDock(this);
+    place(cameraDlg, Qt::LeftDockWidgetArea);
+    tabifyDockWidget(projectMngr, cameraDlg);
+
+    // The project panel is the front tab of its group until a saved state says otherwise.
+    projectMngr->raise();
+    modalProgressDialog = new ModalProgressDialog(this);
+}
+
+void MainWindow::createToolDialogs()
+{
+    // The measurement, marker and trajectory dialogs come with their subsystems.
+    zoomToScaleDialog = new ZoomToScaleDialog(this);
+}
+
+void MainWindow::connectDockToggles()
+{
+    const std::array<void (MainWindow::*)(bool), DockCount> tabUps = {
+        &MainWindow::tabUpProjectMngrDock, &MainWindow::tabUpDisplayDock,    &MainWindow::tabUpPropertyInspectorDock,
+        &MainWindow::tabUpClippingBoxDock, &MainWindow::tabUpCrossDock,      &MainWindow::tabUpDisplayModeDock,
+        &MainWindow::tabUpCameraDock};
+    for (int i = 0; i < DockCount; ++i)
+        connect(dock(DockId(i))->toggleViewAction(), &QAction::toggled, this, tabUps[size_t(i)]);
+    connect(cameraDlg, &QDockWidget::visibilityChanged, this, &MainWindow::visCameraDock);
+}
+
+void MainWindow::initializeConnections()
+{
+    viewWindow->initializeConnections();
+    connectViewWindow();
+    const bool firstRun = appstate.firstRun;
+    if (firstRun) {
+        clippingBdock->hide();
+        crossDlg->hide();
+    }
+    cameraDlg->initializeConnections(&viewWindow->getCameraManagerImplementation());
+    connect(cameraDlg, &CameraDock::defineCameraRequested, viewWindow, &ViewWindow::defineCamera);
+    if (firstRun) {
+        cameraDlg->hide();
+        propertyInspectorDock->hide();
+    }
+}
+
+// The renderer's and the function stack's reports reach the status bar and the docks.
+void MainWindow::connectViewWindow()
+{
+    Renderer* renderer = getRendererPtr();
+    connect(renderer, &Renderer::viewVisibilityChanged, this, &MainWindow::viewVisibilityChanged);
+    connect(renderer, &Renderer::cursorCoordsChanged, this, &MainWindow::statusCoords);
+    FunctionStack& stack = viewWindow->getFunctionStack();
+    connect(&stack, &FunctionStack::statusMessageSignal, this, &MainWindow::statusMessage);
+    connect(&stack, &FunctionStack::statusInfoSignal, this, &MainWindow::statusInfo);
+    connect(&stack, &FunctionStack::functionPushed, ui->functionStackWidget, &FunctionStackWidget::pushFunction);
+    connect(&stack, &FunctionStack::functionPopped, ui->functionStackWidget, &FunctionStackWidget::popFunction);
+    connect(viewWindow, &ViewWindow::ZoomToScaleFunctionOutput, zoomToScaleDialog,
+            &ZoomToScaleDialog::zoomToScaleOutput);
+    connect(zoomToScaleDialog, &ZoomToScaleDialog::zoomToScale, renderer,
+            qOverload<double>(&Renderer::zoomToScale));
+}
+
+// --- the dock group ---
+
+QDockWidget* MainWindow::dock(DockId which) const
+{
+    switch (which) {
+    case ProjectDockId: return projectMngr;
+    case DisplayOptionsDockId: return displayOptions;
+    case PropertyDockId: return propertyInspectorDock;
+    case ClippingDockId: return clippingBdock;
+    case CrossDockId: return crossDlg;
+    case DisplayModeDockId: return displayModeDock;
+    case CameraDockId: return cameraDlg;
+    case DockCount: break;
+    }
+    return nullptr;
+}
+
+QList<QDockWidget*> MainWindow::toggledDocks() const
+{
+    QList<QDockWidget*> docks;
+    for (int i = 0; i < DockCount; ++i)
+        docks << dock(DockId(i));
+    docks << editor->classificationDock(); // may be null
+    return docks;
+}
+
+bool MainWindow::dockWindowsAreHidden() const
+{
+    for (int i = 0; i < DockCount; ++i)
+        if (dock(DockId(i))->isVisible())
+            return false;
+    return true;
+}
+
+void MainWindow::toggleDockWindows(bool)
+{
+    const QList<QDockWidget*> docks = toggledDocks();
+    if (!dockWindowsAreHidden()) {
+        for (int i = 0; i < docks.size(); ++i) {
+            rememberedVisible[size_t(i)] = docks.at(i) && docks.at(i)->isVisible();
+            if (rememberedVisible[size_t(i)])
+                docks.at(i)->hide();
+        }
+        return;
+    }
+    for (int i = 0; i < docks.size(); ++i)
+        if (rememberedVisible[size_t(i)] && docks.at(i))
+            docks.at(i)->show();
+}
+
+void MainWindow::toggleDockWindowsIfHidden()
+{
+    if (dockWindowsAreHidden())
+        toggleDockWindows(true);
+}
+
+void MainWindow::tabUp(DockId which, bool show)
+{
+    if (!show)
+        return;
+    QDockWidget* d = dock(which);
+    d->show();
+    setDockWidgetOnTop(d);
+}
+
+void MainWindow::setDockWidgetOnTop(QDockWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return;
+    for (QDockWidget* other : tabifiedDockWidgets(widget))
+        if (other->isVisible())
+            tabifyDockWidget(other, widget);
+}
+
+void MainWindow::viewVisibilityChanged(const QMap<int, QString>& views)
+{
+    const bool full = views.size() == 4;
+    ui->actionSplit_view_horizontal->setEnabled(!full);
+    ui->actionSplitView->setEnabled(!full);
+    if (Renderer* renderer = getRendererPtr())
+        renderer->requestFullRenderAllViews(false);
+}
+
+QMap<int, QString> MainWindow::getCurrentViewportList()
+{
+    const Renderer* renderer = getRendererPtr();
+    const QMap<int, QString> views = renderer ? renderer->getCurrentViewportList() : QMap<int, QString>();
+    emit signalPublishCurrentViewportList(views);
+    return views;
+}
+
+void MainWindow::hideAllFunctionDialog()
+{
+    for (QDialog* dialog : {areaDialog, shapeMarkerDialog, static_cast<QDialog*>(zoomToScaleDialog),
+                            trajectoryPointDialog, pointMarkerDialog, distanceDialog, circleMarkerDialog,
+                            dzMarkerDialog})
+        if (dialog)
+            dialog->hide();
+}
+
+// --- accessors and small operations ---
+
+Renderer* MainWindow::getRendererPtr() const
+{
+    return viewWindow ? viewWindow->getRendererPtr() : nullptr;
+}
+
+CloudConvertManager& MainWindow::conversions() const
+{
+    return m_services->conversionQueue();
+}
+
+QWidget* MainWindow::getFunctionStackWidget() const
+{
+    return ui->functionStackWidget;
+}
+
+void MainWindow::setEditor(std::unique_ptr<IWindowEditor> newEditor)
+{
+    editor = newEditor ? std::move(newEditor) : std::make_unique<NoWindowEditor>();
+}
+
+bool MainWindow::isSnapIconChecked() const
+{
+    return ui->actionSnap_control->isChecked();
+}
+
+void MainWindow::centerViewClick()
+{
+    ui->actionCenterOnPoint->trigger();
+}
+
+void MainWindow::snapControlClick()
+{
+    ui->actionSnap_control->trigger();
+}
+
+void MainWindow::documentActionClick(short index)
+{
+    const QList<QAction*> actions = documentToolBar->actions();
+    if (index >= 0 && index < actions.size())
+        actions.at(index)->activate(QAction::Trigger);
+}
+
+void MainWindow::operationTollBarClick(const QString& text)
+{
+    for (QAction* action : editorToolBar->actions())
+        if (action->text() == text) {
+            action->activate(QAction::Trigger);
+            return;
+        }
+}
+
+void MainWindow::showDocumentToolBar(bool show)
+{
+    documentToolBar->setVisible(show);
+}
+
+void MainWindow::trajectoryControlsSetEnabled(bool enabled)
+{
+    ui->actionShow_data_on_trajectory_point->setEnabled(enabled);
+    viewWindow->trajectoryControlsSetEnabled(enabled);
+    if (!enabled && trajectoryPointDialog)
+        trajectoryPointDialog->hide();
+}
+
+void MainWindow::synchComboDisplayMode()
+{
+    viewWindow->setComboToDisplayMode(appstate.config.displayMode);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    editor->keyPressEvent(event);
+    event->accept();
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    editor->keyReleaseEvent(event);
+    event->accept();
+}
+
+// --- view-window wrappers ---
+
+void MainWindow::ViewWindowFitAll()
+{
+    viewWindow->FitAll();
+}
+
+void MainWindow::ViewWindowFitRange(int viewId, const SDoubleBBox& box)
+{
+    if (Renderer* renderer = getRendererPtr())
+        renderer->zoomBoundingBox(box, viewId);
+}
+
+void MainWindow::ViewWindowRedraw(bool rebuildColorBuffers)
+{
+    viewWindow->ApplyRedraw(rebuildColorBuffers);
+}
+
+void MainWindow::ViewWindowSetDedicatedColorToProvider(const QString& fileName, const QColor& color)
+{
+    viewWindow->setDedicatedColorToProvider(fileName, color);
+}
+
+SDoubleRect MainWindow::ViewWindowgetViewRange() const
+{
+    return viewWindow->getViewRange();
+}
+
+void MainWindow::CrossProfileRedraw()
+{
+    viewWindow->ApplyRedrawCrossProfile();
+}
+
+void MainWindow::changeMissionParameters()
+{
+    viewWindow->ChangeMissionVisibility();
+}
+
+void MainWindow::changeVVectorParameters()
+{
+    viewWindow->DrawVVectorInMission();
+}
+
+void MainWindow::changeMarkerVisible()
+{
+    viewWindow->ChangeMarkerVisibility();
+}
+
+void MainWindow::changeCarPosition()
+{
+    viewWindow->DrawMissionCarSign();
+}
+
+void MainWindow::detachVectorProvider(const QString& name)
+{
+    viewWindow->DetachVectorProvider(name);
+}
+
+void MainWindow::forceRenderingEngineRepaint()
+{
+    viewWindow->forceRenderingEngineRepaint();
+}
+
+void MainWindow::lockCameraRotation(int viewId)
+{
+    viewWindow->lockCameraRotation(viewId);
+}
+
+void MainWindow::unlockCameraRotation(int viewId)
+{
+    viewWindow->unlockCameraRotation(viewId);
+}

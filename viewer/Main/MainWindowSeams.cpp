@@ -1,0 +1,216 @@
+// The main window as the libraries below it see it: its saved layout, the project-load
+// target, the conversion host, the tools' shell and the target of the files named at
+// start-up. Most calls forward to the project panel or the view window; what belongs to
+// subsystems not built yet (rasters, markers, missions, server downloads) is reported on
+// the status line and otherwise left alone.
+#include "Main/MainWindow.h"
+
+#include "Main/IMainWindowDialogs.h"
+#include "Main/MainWindowForm.h"
+
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace {
+
+QString notOpenedYet(const QString& path)
+{
+    return QCoreApplication::translate("MainWindow", "%1 was not opened: this kind of file is not supported yet")
+        .arg(path);
+}
+
+} // namespace
+
+// --- IWindowLayout ---
+
+QByteArray MainWindow::windowGeometry() const
+{
+    return saveGeometry();
+}
+
+QByteArray MainWindow::windowState() const
+{
+    return saveState(0);
+}
+
+void MainWindow::restoreWindowGeometry(const QByteArray& geometry)
+{
+    restoreGeometry(geometry);
+}
+
+void MainWindow::restoreWindowState(const QByteArray& state)
+{
+    restoreState(state, 0);
+}
+
+// --- IProjectLoadTarget ---
+
+void MainWindow::setAsProjectFile(const QString& path)
+{
+    projectMngr->setAsProjectFile(path);
+}
+
+void MainWindow::addCloudToProject(const QString& path, bool& warnError)
+{
+    projectMngr->addLASFile(path, warnError, 0, 1);
+}
+
+void MainWindow::addImageToProject(const QString& path, bool)
+{
+    statusWarning(notOpenedYet(path));
+}
+
+bool MainWindow::readMissionFile(const QString& path)
+{
+    statusWarning(notOpenedYet(path));
+    return false;
+}
+
+// The connection details go to the server binding only: they are never logged.
+void MainWindow::openServerConnection(const SServerConnectionRequest& request)
+{
+    emit InitiateConnectionFromMW(request.host, request.port, request.user, request.password, request.name,
+                                  request.currentProject, request.overviewNumber);
+}
+
+void MainWindow::downloadBoxesWhenConnected(const QStringList&, const QList<SDoubleBBox>&) {}
+
+QStringList MainWindow::markerFiles() const
+{
+    return {};
+}
+
+QList<SProjectMarker> MainWindow::unsavedMarkers() const
+{
+    return {};
+}
+
+bool MainWindow::readMarkersFile(const QString& path)
+{
+    statusWarning(notOpenedYet(path));
+    return false;
+}
+
+void MainWindow::addUnsavedMarker(const SProjectMarker&) {}
+
+void MainWindow::addWmsSource(wmssourcedef&) {}
+
+// --- IConversionHost (the panel is gone once the window is being destroyed) ---
+
+void MainWindow::lasConverted(const QString& fileName)
+{
+    // A server download's header ends in "hdr"; downloads come with the server binding.
+    if (projectMngr && !QFileInfo(fileName).suffix().contains(QLatin1String("hdr")))
+        projectMngr->addLASConverted(fileName);
+}
+
+void MainWindow::changeLASProgress(const QString& progress, const QString& fileName)
+{
+    if (projectMngr)
+        projectMngr->changeLASProgress(progress, fileName);
+}
+
+void MainWindow::changeDownloadProgress(const QString&, const QString&) {}
+
+void MainWindow::deleteCloud(const QString& fileName)
+{
+    if (projectMngr)
+        projectMngr->deleteCloud(fileName);
+}
+
+std::pair<int, int> MainWindow::getLoadedClouds()
+{
+    if (!projectMngr)
+        return {0, 0};
+    const QPair<int, int> loaded = projectMngr->getLoadedClouds();
+    return {loaded.first, loaded.second};
+}
+
+void MainWindow::cloudsLocationChanged()
+{
+    if (projectMngr)
+        projectMngr->cloudsLocationChanged();
+}
+
+// --- IFunctionShell, IViewWindowShell, IProjectPanelShell ---
+
+bool MainWindow::areImagesSelected() const
+{
+    return false; // no raster items before the raster subsystem
+}
+
+SDoubleBBox MainWindow::getSelectedBBox() const
+{
+    return projectMngr->getSelectedBBox();
+}
+
+bool MainWindow::hasPointData() const
+{
+    return appstate.LASfiles.count() > 0 || appstate.srvDownloads.count() > 0;
+}
+
+bool MainWindow::isProfileView(int viewId) const
+{
+    const CrossSectionSettings& s = appstate.crossSectionSettings;
+    return s.isBrokenSectionOn && s.ToView_id == viewId;
+}
+
+QStringList MainWindow::getAutoSplits() const
+{
+    QStringList texts;
+    for (const QAction* action : ui->autoSplitActions())
+        texts << action->text();
+    return texts;
+}
+
+void MainWindow::applyAutoSplit(int index)
+{
+    const QList<QAction*> actions = ui->autoSplitActions();
+    if (index >= 0 && index < actions.size())
+        actions.at(index)->trigger();
+}
+
+void MainWindow::zoomToScale()
+{
+    viewWindow->zoomToScale();
+    hideAllFunctionDialog();
+    zoomToScaleDialog->show();
+    zoomToScaleDialog->activateWindow();
+}
+
+void MainWindow::startChooseViewport()
+{
+    viewWindow->getFunctionStack().startChooseFunction();
+}
+
+// --- IStartupFileTarget ---
+
+void MainWindow::openCloud(const QString& path, bool& warnError, int index, int count)
+{
+    projectMngr->addLASFile(path, warnError, index, count);
+}
+
+void MainWindow::openImage(const QString& path, bool warnError)
+{
+    addImageToProject(path, warnError);
+}
+
+void MainWindow::openMarkersFile(const QString& path)
+{
+    readMarkersFile(path);
+}
+
+void MainWindow::openMissionFile(const QString& path)
+{
+    readMissionFile(path);
+}
+
+void MainWindow::information(const QString& title, const QString& text)
+{
+    dialogs().message(this, MessageKind::Information, title, text);
+}

@@ -1,0 +1,189 @@
+// The status bar: the six labels, the information line with its history, and the
+// window's side of the notifier.
+#include "Main/MainWindow.h"
+
+#include "Main/IMainWindowDialogs.h"
+#include "Main/MainWindowForm.h"
+#include "Main/StatusListModel.h"
+
+#include "Common/StringUtils.h"
+#include "PointsConversion/CloudConvertManager.h"
+#include "Renderer/Renderer.h"
+#include "Widgets/QLabelClickable.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+void MainWindow::createStatusBar()
+{
+    // Widths from the form's width when the bar is built, kept when the window is resized.
+    const int w = width();
+    auto add = [this](QLabel* label, const QString& text, int indent) {
+        label->setText(text);
+        if (indent)
+            label->setIndent(indent);
+        statusBar()->addWidget(label, 1);
+    };
+    funcNameLabel = new QLabel(this);
+    funcNameLabel->setFixedWidth(int(2 * w * 0.12));
+    add(funcNameLabel, tr("Here comes function name"), 0);
+    messageLabel = new QLabel(this);
+    messageLabel->setFixedWidth(int(2 * w * 0.27));
+    add(messageLabel, tr("Here comes app status commands"), 0);
+    infoLabel = new QLabelClickable(this);
+    infoLabel->setMinimumWidth(int(w * 0.27));
+    add(infoLabel, QString(), 3);
+    projectManagerLabel = new QLabel(this);
+    projectManagerLabel->setFixedWidth(int(2 * w * 0.10));
+    add(projectManagerLabel, QStringLiteral(" "), 3);
+    numPtsLabel = new QLabel(this);
+    numPtsLabel->setFixedWidth(int(2 * w * 0.09));
+    add(numPtsLabel, tr("Here comes sum of points"), 3);
+    coordsLabel = new QLabel(this);
+    coordsLabel->setFixedWidth(int(2 * w * 0.15));
+    add(coordsLabel, tr("Here comes coordinate info"), 3);
+
+    connect(&conversions(), &CloudConvertManager::loadProgress, this, &MainWindow::pmMessage);
+    connect(infoLabel, &QLabelClickable::clickedDouble, this, &MainWindow::trig_infoLabel);
+
+    setPrevStatusPromptAndName();
+    statusCoords(QStringLiteral("%1 %2 %3").arg(0).arg(0).arg(0));
+    statusPoints(0);
+    statusInfo(QStringLiteral(" "), mlInfo);
+}
+
+QLabel* MainWindow::infoLine() const
+{
+    return infoLabel;
+}
+
+void MainWindow::setElided(QLabel* label, const QString& text)
+{
+    if (!label)
+        return;
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+    label->update();
+}
+
+void MainWindow::statusFuncName(const QString& info)
+{
+    setElided(funcNameLabel, info);
+}
+
+void MainWindow::statusMessage(const QString& info)
+{
+    setElided(messageLabel, info);
+}
+
+void MainWindow::statusCoords(const QString& info)
+{
+    setElided(coordsLabel, info);
+}
+
+void MainWindow::pmMessage(const QString& info)
+{
+    setElided(projectManagerLabel, info);
+}
+
+// The four slots of the information line differ only in what the debug output says.
+void MainWindow::showInfoLine(const QString& prefix, const QString& info, int level)
+{
+    if (!infoLabel)
+        return;
+    setElided(infoLabel, info);
+    if (level < 0)
+        qDebug().noquote() << prefix << info;
+    else
+        qDebug().noquote() << prefix << level << info;
+    statusInfoMsgs.prepend(infoLabel->text());
+}
+
+void MainWindow::statusInfo(const QString& info, MessageLevel level)
+{
+    showInfoLine(QStringLiteral("StatusInfo:"), info, int(level));
+}
+
+void MainWindow::statusError(const QString& info)
+{
+    showInfoLine(QStringLiteral("StatusError:"), info, -1);
+}
+
+void MainWindow::statusWarning(const QString& info)
+{
+    showInfoLine(QStringLiteral("StatusWarning:"), info, -1);
+}
+
+void MainWindow::statusSuccess(const QString& info)
+{
+    showInfoLine(QStringLiteral("StatusSuccess:"), info, -1);
+}
+
+void MainWindow::statusPoints(qint64 points)
+{
+    if (!numPtsLabel)
+        return;
+    numPtsLabel->setText(StringUtils::IntToMilions(points));
+    numPtsLabel->update();
+}
+
+void MainWindow::showPixelSize(const QString& info)
+{
+    ui->label_PixSize->setText(info);
+    ui->label_PixSize->update();
+}
+
+void MainWindow::setPrevStatusPromptAndName()
+{
+    previousFuncName = tr("MoveRotate");
+    const Renderer* renderer = getRendererPtr();
+    if (renderer && renderer->isStereoModeEnabled())
+        previousStatusFuncPrompt = tr("Ctrl+LMB - rotate, Ctrl+RMB - pan, Mouse wheel - zoom in/out, "
+                                      "Ctrl+Mouse wheel - stereo adjust");
+    else
+        previousStatusFuncPrompt = tr("Ctrl+LMB - rotate, Ctrl+RMB - pan, Mouse wheel - zoom in/out");
+    statusFuncName(previousFuncName);
+    statusMessage(previousStatusFuncPrompt);
+}
+
+void MainWindow::trig_infoLabel()
+{
+    StatusListModel history;
+    history.setMsgs(statusInfoMsgs);
+    dialogs().exec(history);
+}
+
+void MainWindow::errorString(const QString& err)
+{
+    dialogs().message(this, MessageKind::Error, tr("Error message"), err);
+}
+
+void MainWindow::updateDebugInfo(const QMap<QString, QVariant>& info)
+{
+    auto gauge = [&info](const char* currentKey, const char* maxKey, QProgressBar* bar, QLabel* current,
+                         QLabel* max) {
+        const double c = info.value(QLatin1String(currentKey)).toDouble();
+        const double m = info.value(QLatin1String(maxKey)).toDouble();
+        bar->setValue(m > 0 ? int(100 * c / m) : 0);
+        current->setText(info.value(QLatin1String(currentKey)).toString());
+        max->setText(info.value(QLatin1String(maxKey)).toString());
+    };
+    gauge("textureBufferCurrent", "textureBufferMax", ui->progressBarTextureBuffer, ui->labelTextureBufferCurrent,
+          ui->labelTextureBufferMax);
+    gauge("tileQueueCurrent", "tileQueueMax", ui->progressBarTileQueue, ui->labelTileQueueCurrent,
+          ui->labelTileQueueMax);
+}
+
+// --- INotifier ---
+
+void MainWindow::showStatus(const QString& text, MessageLevel level)
+{
+    statusInfo(text, level);
+}
+
+void MainWindow::showMessage(MessageKind kind, const QString& title, const QString& text)
+{
+    dialogs().message(this, kind, title, text);
+}

@@ -1,0 +1,139 @@
+#include "Main/Startup.h"
+
+#include "Main/AboutDialog.h"
+#include "Main/Translations.h"
+
+#include "Common/DirectoryTools.h"
+#include "Common/Logging.h"
+#include "PointsInternal/CacheVersionFile.h"
+#include "Settings/AppLocations.h"
+#include "Settings/ViewerState.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QNetworkProxyFactory>
+#include <QSplashScreen>
+#include <QTranslator>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace Startup {
+
+StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash)
+{
+    QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
+    QCoreApplication::setApplicationName(QLatin1String(kApplication));
+    appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
+    appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
+    appstate.setUserHomeDirPath(AppLocations::userDataLocation());
+    appstate.loadUserConfiguration();
+    clearCacheFolders(appstate.getCacheDir());
+
+    const QString locale = Translations::chooseLocale(appstate.usedLocale);
+    installTranslations(app, program, qt, locale, Translations::directory(appstate.getApplicationDirPath()));
+    if (splash) {
+        splash->show();
+        splash->showMessage(splashMessage(program), Qt::AlignRight, Qt::white);
+        QCoreApplication::processEvents();
+    }
+
+    StartupOptions options = parseStartupOptions(QCoreApplication::arguments());
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(options.error));
+        return options;
+    }
+    startLogging(options.logFile);
+    return options;
+}
+
+void clearCacheFolders(const QString& cacheRoot)
+{
+    const QDir root(cacheRoot);
+    for (const char* folder : {"VexalServerCache/Temp", "ModelsCache", "DelaunayCache", "DisplayCache"}) {
+        const QString path = root.filePath(QLatin1String(folder));
+        if (QFileInfo::exists(path))
+            DirectoryTools::removeDirectory(path);
+    }
+    // Only what the cache itself keeps in the root goes: the root is a setting of the user
+    // and may hold other files.
+    CacheVersionFile::clearOutdatedCache(cacheRoot);
+}
+
+void installTranslations(QApplication& app, QTranslator& program, QTranslator& qt, const QString& locale,
+                         const QString& dir)
+{
+    if (Translations::loadProgram(program, locale, dir)) {
+        app.installTranslator(&program);
+        appstate.usedLocale = locale;
+    } else {
+        qDebug().noquote() << "Translation file missed" << QStringLiteral("%1_%2").arg(
+                                  QLatin1String(Translations::kProgramName), locale);
+    }
+    if (Translations::loadQt(qt, locale, dir))
+        app.installTranslator(&qt);
+    else
+        qDebug().noquote() << "QT Translation file missed" << QStringLiteral("qt_%1").arg(locale);
+}
+
+void startLogging(const QString& logFile)
+{
+    QString name = logFile;
+    if (name.isEmpty() && appstate.useLog)
+        name = appstate.logFileName;
+    if (name.isEmpty()) {
+        logOff();
+        appstate.useLog = false;
+        return;
+    }
+    logOn(name);
+    appstate.logFileName = name;
+    appstate.useLog = true;
+}
+
+QString splashMessage(const QTranslator& program)
+{
+    QString text = program.translate("AboutDialog", "Program version: ");
+    if (text.isEmpty())
+        text = QStringLiteral("Version: ");
+    return text + QStringLiteral("%1 %2").arg(QLatin1String(AboutDialog::kVersion),
+                                              QLatin1String(AboutDialog::kBuildKind));
+}
+
+void writeDiagnostics()
+{
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    qDebug() << (formats.contains("jpg") ? "jpg ok" : " jpg fail");
+    qDebug() << "LIBRARIES LOADED: " << QCoreApplication::libraryPaths();
+    qDebug() << "PREFIX PATH" << QLibraryInfo::path(QLibraryInfo::PrefixPath);
+    qDebug() << "PLUGINS PATH" << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    qDebug() << formats.size() << " image formats supported";
+    for (const QByteArray& format : formats)
+        qDebug() << format;
+}
+
+void useSystemProxy()
+{
+    qDebug() << "Setting proxy";
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("http://www.example.com"))));
+    for (const QNetworkProxy& proxy : proxies)
+        qDebug() << "  hostname" << proxy.hostName();
+    qDebug() << "Proxy set";
+}
+
+void DialogsNotifier::showStatus(const QString& text, MessageLevel level)
+{
+    qInfo().noquote() << "status" << int(level) << text;
+}
+
+void DialogsNotifier::showMessage(MessageKind kind, const QString& title, const QString& text)
+{
+    m_dialogs.message(nullptr, kind, title, text);
+}
+
+} // namespace Startup

@@ -1,0 +1,42 @@
+#include "Main/StartupFiles.h"
+
+#include "Common/StringUtils.h"
+#include "Settings/ListEntry.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+void StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
+{
+    bool warnError = true;
+    const int count = int(files.size());
+    for (int i = 0; i < count; ++i) {
+        const QString name = StringUtils::SweepSignatureExtension(files.at(i));
+        const QString suffix = QFileInfo(name).suffix();
+        switch (ListEntry::resolveTypeByExtension(suffix)) {
+        case etLAS:
+        case etTXT:
+            target.openCloud(name, warnError, i, count);
+            break;
+        case etIMG:
+            target.openImage(name, warnError);
+            break;
+        case etVector:
+            // Of the vector formats only KML and Shapefile hold markers (the descriptions
+            // are translated, so the suffix decides).
+            if (suffix.compare(QLatin1String("kml"), Qt::CaseInsensitive) == 0
+                || suffix.compare(QLatin1String("shp"), Qt::CaseInsensitive) == 0)
+                target.openMarkersFile(name);
+            break;
+        case etMission:
+            target.openMissionFile(name);
+            break;
+        default:
+            if (suffix.toLower() == QLatin1String("qvp") && !target.openProject(name))
+                target.information(QCoreApplication::translate("MainWindow", "Information"),
+                                   QCoreApplication::translate("MainWindow",
+                                                               "Loading of project configuration was unsuccessful!"));
+            break;
+        }
+    }
+}

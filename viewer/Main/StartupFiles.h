@@ -1,0 +1,29 @@
+#pragma once
+// Opens the files named on the command line, in order, by the kind of their suffix: point
+// clouds, raster images, KML or Shapefile markers, missions and .qvp projects; files of
+// other kinds are skipped without a message. A trailing ".sgc" is cut first. The kinds
+// come from the data file factory that the services object installs. GUI thread only.
+#include <QString>
+#include <QStringList>
+
+// Where the files go: the main window, which hands them to the project panel and the
+// subsystems of markers, missions and rasters.
+class IStartupFileTarget {
+public:
+    virtual ~IStartupFileTarget() = default;
+    // `warnError` is one flag for the whole command line: the panel may clear it so that
+    // later files do not repeat a warning. index and count place the cloud among the files.
+    virtual void openCloud(const QString& path, bool& warnError, int index, int count) = 0;
+    virtual void openImage(const QString& path, bool warnError) = 0;
+    virtual void openMarkersFile(const QString& path) = 0;
+    virtual void openMissionFile(const QString& path) = 0;
+    // False when the project could not be loaded.
+    virtual bool openProject(const QString& path) = 0;
+    // An information box (a project that could not be loaded).
+    virtual void information(const QString& title, const QString& text) = 0;
+};
+
+class StartupFiles {
+public:
+    static void open(const QStringList& files, IStartupFileTarget& target);
+};

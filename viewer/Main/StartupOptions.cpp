@@ -1,0 +1,79 @@
+#include "Main/StartupOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption log{{"l", "log"}, QStringLiteral("Log to file"), QStringLiteral("file")};
+    QCommandLineOption epsg{{"e", "epsg"}, QStringLiteral("EPSG code"), QStringLiteral("code")};
+    QCommandLineOption screenshot{
+        QStringList{"screenshot"},
+        QStringLiteral("(ours) Draw the files given, save a picture of the window to <file> and quit."),
+        QStringLiteral("file")};
+    QCommandLineOption help{{"h", "help"}, QStringLiteral("(ours) Show this help and quit.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(QStringLiteral("Vexal Viewer: airborne and mobile LiDAR point clouds."));
+        parser.addOptions({log, epsg, screenshot, help});
+        parser.addPositionalArgument(QStringLiteral("files"),
+                                     QStringLiteral("Point clouds, raster images, missions, KML or SHP "
+                                                    "markers, or a .qvp project, opened in order."),
+                                     QStringLiteral("[files...]"));
+    }
+
+    bool parse(const QStringList& arguments)
+    {
+        QStringList args;
+        for (const QString& a : arguments)
+            if (a != QLatin1String("--"))
+                args << a;
+        return parser.parse(args);
+    }
+};
+
+} // namespace
+
+int startupEpsgCode(const QString& value)
+{
+    if (value.size() != 4)
+        return 0;
+    for (const QChar c : value)
+        if (c < u'0' || c > u'9')
+            return 0;
+    return value.toInt();
+}
+
+StartupOptions parseStartupOptions(const QStringList& arguments)
+{
+    StartupOptions options;
+    Parser p;
+    if (!p.parse(arguments)) {
+        options.error = p.parser.errorText();
+        // The files read before the faulty argument still open: the longest prefix of the
+        // command line that parses gives them.
+        for (qsizetype n = arguments.size() - 1; n > 0; --n) {
+            Parser prefix;
+            if (prefix.parse(arguments.mid(0, n))) {
+                options.files = prefix.parser.positionalArguments();
+                break;
+            }
+        }
+        return options;
+    }
+    options.files = p.parser.positionalArguments();
+    options.logFile = p.parser.value(p.log);
+    options.epsg = startupEpsgCode(p.parser.value(p.epsg));
+    options.screenshot = p.parser.value(p.screenshot);
+    options.help = p.parser.isSet(p.help);
+    return options;
+}
+
+QString startupHelpText()
+{
+    Parser p;
+    return p.parser.helpText();
+}

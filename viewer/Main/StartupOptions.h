@@ -1,0 +1,30 @@
+#pragma once
+// The viewer's command line: the options "-l"/"--log" (a log file) and "-e"/"--epsg" (the
+// coordinate system made active once the window is shown), and every other argument, in
+// order, as a file to open. Two options of our own help scripts and users: "--screenshot"
+// (draw the files given, save a picture of the window and quit) and "-h"/"--help". An
+// option may take its value as the next argument or joined by "="; a bare "--" is skipped,
+// so options after it are still read. Any thread.
+#include <QString>
+#include <QStringList>
+
+struct StartupOptions {
+    // The files, in order. After a parse error: those given before the faulty argument.
+    QStringList files;
+    QString logFile;     // empty: the configuration's logging setting stands
+    int epsg = 0;        // 0: none; only a value of exactly four digits is taken
+    QString screenshot;  // empty: the program runs until the window closes
+    bool help = false;
+    // Non-empty when the command line could not be read: then neither the log nor the EPSG
+    // code is taken for this run (start-up skips the steps after the failing one).
+    QString error;
+};
+
+// Parses the arguments of the program (the first one is the program itself).
+StartupOptions parseStartupOptions(const QStringList& arguments);
+
+// The help text: usage, the two options of the viewer, and ours marked as such.
+QString startupHelpText();
+
+// The EPSG code of an "-e" value: four decimal digits, else 0.
+int startupEpsgCode(const QString& value);

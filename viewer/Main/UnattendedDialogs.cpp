@@ -1,0 +1,56 @@
+#include "Main/UnattendedDialogs.h"
+
+#include <QDebug>
+#include <QDialog>
+
+bool UnattendedDialogs::question(QWidget*, const QString& title, const QString& text, bool)
+{
+    qInfo().noquote() << "question answered Yes:" << title << text;
+    return true;
+}
+
+void UnattendedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text)
+{
+    if (kind == MessageKind::Information)
+        qInfo().noquote() << "message:" << title << text;
+    else
+        qWarning().noquote() << "message:" << title << text;
+}
+
+int UnattendedDialogs::exec(QDialog&)
+{
+    return QDialog::Rejected;
+}
+
+QStringList UnattendedDialogs::getOpenFileNames(QWidget*, const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+bool UnattendedDialogs::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return question(parent, title, text, true);
+}
+
+IProjectPanelDialogs::ReadErrorAnswer UnattendedDialogs::readError(QWidget*, const QString& text, bool)
+{
+    qWarning().noquote() << "message:" << text;
+    return ReadErrorAnswer::Yes;
+}
+
+bool UnattendedDialogs::execCloudExport(CloudExportDialog&)
+{
+    return false;
+}
+
+std::optional<QString> UnattendedDialogs::getExportDestination(QWidget*, bool, const QString&, QString&)
+{
+    return std::nullopt;
+}
+
+void UnattendedDialogs::execCacheManager(CacheManagerDialog&) {}
+
+bool UnattendedDialogs::showCloudProperties(QWidget*, const SCloudProperties&)
+{
+    return false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The window's and the project panel's boxes and dialogs for a run nobody watches (the
+// screenshot run): every box is written to the log instead of shown, every question is
+// answered Yes, every dialog is cancelled. GUI thread only.
+#include "Main/IMainWindowDialogs.h"
+#include "ProjectManager/IProjectPanelDialogs.h"
+
+class UnattendedDialogs : public IMainWindowDialogs, public IProjectPanelDialogs {
+public:
+    // IMainWindowDialogs
+    bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) override;
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
+    int exec(QDialog& dialog) override;
+
+    // IProjectPanelDialogs
+    QStringList getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                 const QString& directory) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    ReadErrorAnswer readError(QWidget* parent, const QString& text, bool moreFiles) override;
+    bool execCloudExport(CloudExportDialog& dialog) override;
+    std::optional<QString> getExportDestination(QWidget* parent, bool directory, const QString& filter,
+                                                QString& suffix) override;
+    void execCacheManager(CacheManagerDialog& dialog) override;
+    bool showCloudProperties(QWidget* parent, const SCloudProperties& cloud) override;
+};

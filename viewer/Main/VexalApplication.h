@@ -1,0 +1,14 @@
+#pragma once
+// The viewer's application object. Its one addition to QApplication is the last net for
+// exceptions: one derived from std::exception that escapes an event handler or a slot is
+// logged as "ERROR:" with its text and the event counts as not handled, so the program
+// goes on with the next event. Other exceptions are not caught here. GUI thread only.
+#include <QApplication>
+
+class VexalApplication : public QApplication {
+    Q_OBJECT
+public:
+    VexalApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};

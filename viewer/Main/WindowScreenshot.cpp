@@ -1,0 +1,90 @@
+#include "Main/WindowScreenshot.h"
+
+#include "Main/MainWindow.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+#include "Renderer/Renderer.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace {
+constexpr int kCheckMs = 250;
+// Drawn at this many checks in a row: a view may start its next request between two.
+constexpr int kStableChecks = 4;
+} // namespace
+
+WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, int timeoutMs)
+    : m_window(window), m_path(path), m_expectedClouds(expectedClouds), m_timeoutMs(timeoutMs)
+{
+    connect(&m_timer, &QTimer::timeout, this, &WindowScreenshot::check);
+    m_timer.start(kCheckMs);
+    m_clock.start();
+}
+
+bool WindowScreenshot::isDrawn(MainWindow& window, int expectedClouds)
+{
+    const CloudConvertManager& queue = window.conversions();
+    if (queue.waitingCount() > 0 || queue.startedCount() > 0)
+        return false;
+    const std::pair<int, int> clouds = window.getLoadedClouds();
+    if (clouds.first < expectedClouds || clouds.first < clouds.second)
+        return false;
+    Renderer* renderer = window.getRendererPtr();
+    if (!renderer || !window.isVisible())
+        return false;
+    int shown = 0;
+    const QSet<int> open = renderer->getViewportSplitter().getViewportsIds();
+    for (const ViewPtr& view : *renderer->getViewList()) {
+        if (!open.contains(view->getViewId()))
+            continue; // a closed view keeps its object
+        if (view->isWaitingForPortion() || view->getRenderRequestId() == 0
+            || view->getRenderResultId() != view->getRenderRequestId())
+            return false;
+        shown += int(view->getPointsProviders().size());
+    }
+    return expectedClouds == 0 || shown >= expectedClouds;
+}
+
+void WindowScreenshot::check()
+{
+    m_stableChecks = isDrawn(m_window, m_expectedClouds) ? m_stableChecks + 1 : 0;
+    if (m_stableChecks >= kStableChecks)
+        saveAndClose(true);
+    else if (m_clock.elapsed() > m_timeoutMs)
+        saveAndClose(false);
+}
+
+void WindowScreenshot::saveAndClose(bool drawn)
+{
+    m_timer.stop();
+    QImage picture = m_window.grab().toImage();
+    // The window's grab takes the drawing widget's OpenGL frame without what the widget
+    // paints over it (the views' title bars): those are painted again here.
+    if (QWidget* views = m_window.getViewWindow()->getRenderingEngineWidget()) {
+        QPainter painter(&picture);
+        const QPoint at = views->mapTo(&m_window, QPoint(0, 0));
+        painter.setClipRect(QRect(at, views->size()));
+        painter.translate(at);
+        m_window.getRendererPtr()->renderGuiLayer(painter);
+    }
+    QSaveFile file(m_path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        QImageWriter writer(&file, "png");
+        saved = writer.write(picture) && file.commit();
+    }
+    if (saved)
+        std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));
+    else
+        std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
+    if (!drawn)
+        std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s\n", m_timeoutMs / 1000);
+    std::fflush(stdout);
+    m_succeeded = saved && drawn;
+    m_window.close();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Our start-up option "--screenshot <file>": once the files given on the command line are
+// converted and every view has drawn its last portion, it saves a picture of the main
+// window to the file (written beside it and renamed over it), says where on standard
+// output, and closes the window. A run that is not drawn within the time limit still saves
+// what is there, and fails. GUI thread only.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class MainWindow;
+
+class WindowScreenshot : public QObject {
+    Q_OBJECT
+public:
+    WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, int timeoutMs = 300000);
+
+    // True once the picture was saved after the views had drawn.
+    bool succeeded() const { return m_succeeded; }
+    // Whether the window shows what it was given: conversions done, every cloud ready and
+    // shown, every view at the last portion of its latest request.
+    static bool isDrawn(MainWindow& window, int expectedClouds);
+
+private:
+    void check();
+    void saveAndClose(bool drawn);
+
+    MainWindow& m_window;
+    QString m_path;
+    int m_expectedClouds;
+    int m_timeoutMs;
+    int m_stableChecks = 0;
+    bool m_succeeded = false;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};

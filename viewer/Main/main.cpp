@@ -1,0 +1,106 @@
+// The VexalViewer program: prepares the process, builds and shows the main window, opens
+// the files named on the command line and runs the event loop until the window closes.
+#include "Main/MainWindow.h"
+#include "Main/MainWindowDialogs.h"
+#include "Main/Startup.h"
+#include "Main/UnattendedDialogs.h"
+#include "Main/VexalApplication.h"
+#include "Main/ViewerServices.h"
+#include "Main/WindowScreenshot.h"
+
+#include "GpuInfo/GraphicCardInfo.h"
+#include "PointsInternal/PointsBufferPool.h"
+#include "Settings/ListEntry.h"
+#include "Settings/ViewerState.h"
+
+#include <QFileInfo>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QThreadPool>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The clouds among the files: the screenshot waits for them.
+int cloudCount(const QStringList& files)
+{
+    int n = 0;
+    for (const QString& f : files) {
+        const EntryType t = ListEntry::resolveTypeByExtension(QFileInfo(f).suffix());
+        n += (t == etLAS || t == etTXT) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The translators outlive the application object that uses them.
+    QTranslator programTranslator;
+    QTranslator qtTranslator;
+    VexalApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
+    QSplashScreen splash(QPixmap(QStringLiteral(":/doc/splash08-V.jpg")));
+
+    const StartupOptions options = Startup::prepare(app, programTranslator, qtTranslator, &splash);
+    if (options.help) {
+        std::printf("%s", qPrintable(startupHelpText()));
+        return 0;
+    }
+    ViewerServices::registerMetaTypes();
+
+    // A run nobody watches answers its own questions and logs its boxes.
+    const bool unattended = !options.screenshot.isEmpty();
+    MainWindowDialogs boxes;
+    UnattendedDialogs logged;
+    IMainWindowDialogs& dialogs = unattended ? static_cast<IMainWindowDialogs&>(logged) : boxes;
+    {
+        Startup::DialogsNotifier early(dialogs);
+        g_gpuInfo.setNotifier(&early);
+        const bool enough = g_gpuInfo.IsMinimumRequired(true);
+        g_gpuInfo.setNotifier(nullptr);
+        if (!enough)
+            return -1;
+    }
+    Startup::writeDiagnostics();
+    Startup::useSystemProxy();
+
+    MainWindowSetup setup;
+    setup.dialogs = &dialogs;
+    if (unattended)
+        setup.panelDialogs = &logged;
+    auto window = std::make_unique<MainWindow>(setup);
+    window->initializeConnections();
+    if (appstate.useDefaultCS)
+        appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
+    // Without a window manager (a virtual display) nothing maximises the window.
+    if (unattended)
+        window->setGeometry(window->screen()->availableGeometry());
+    window->showMaximized();
+    if (appstate.firstRun)
+        g_gpuInfo.SetBuffersSize();
+    splash.finish(window.get());
+    if (options.epsg != 0)
+        appstate.coordInfo.SetActive(options.epsg);
+    StartupFiles::open(options.files, *window);
+
+    std::unique_ptr<WindowScreenshot> screenshot;
+    if (unattended)
+        screenshot = std::make_unique<WindowScreenshot>(*window, options.screenshot, cloudCount(options.files));
+    const int code = app.exec();
+
+    const bool pictured = screenshot && screenshot->succeeded();
+    screenshot.reset();
+    PointsBufferPool::getInstance()->releaseMemory();
+    window.reset();
+    if (unattended) {
+        const int running = QThreadPool::globalInstance()->activeThreadCount();
+        std::printf("VexalViewer: %d worker threads running after the window closed\n", running);
+        return pictured && running == 0 && code == 0 ? 0 : 1;
+    }
+    return code;
+}
