@@ -1,6 +1,7 @@
 // The view window's overlays: one provider of a kind set on every view under its per-view
 // name, markers filtered and styled by their groups, the car sign under the one name its
 // removers use, rasters through their sources, and the lowest Z of the loaded clouds.
+#include "../../Settings/FakeDataFiles.h"
 #include "ViewWindowTestSupport.h"
 
 #include "Settings/ViewerState.h"
@@ -154,6 +155,33 @@ TEST_F(ViewWindowLayers, LowestZGoesOutOnlyWithCloudsButViewsAlwaysRenderAgain)
     window->SetMinZ(12.5);
     EXPECT_EQ(minZ.size(), 0);
     EXPECT_GT(renderer().getView(1)->getRenderRequestId(), request);
+}
+
+// A cloud listed both as a file and as a server download takes the colour in both, and with
+// clouds listed the lowest Z goes out.
+TEST_F(ViewWindowLayers, AFileColourReachesTheCloudAndTheDownloadOfThatName)
+{
+    FakeFileFactory files;
+    ScopedFileFactory installed(&files);
+    const QString name = QStringLiteral("/survey/block.las");
+    ASSERT_TRUE(appstate.LASfiles.Add(new ListEntry(name)));
+    ASSERT_TRUE(appstate.srvDownloads.Add(new ListEntry(name)));
+    ASSERT_TRUE(appstate.LASfiles.Add(new ListEntry(QStringLiteral("/survey/other.las"))));
+
+    window->setDedicatedColorToProvider(name, QColor(200, 10, 20));
+    EXPECT_EQ(appstate.LASfiles.getListEntry(name)->getDedicatedColor(), QColor(200, 10, 20));
+    EXPECT_EQ(appstate.srvDownloads.getListEntry(name)->getDedicatedColor(), QColor(200, 10, 20));
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(QStringLiteral("/survey/other.las"))->getDedicatedColor().isValid());
+
+    QSignalSpy minZ(window.get(), &ViewWindow::publishMinZInformation);
+    window->SetMinZ(-3.5);
+    ASSERT_EQ(minZ.size(), 1);
+    EXPECT_EQ(minZ.at(0).at(0).toDouble(), -3.5);
+
+    while (appstate.LASfiles.count() > 0)
+        appstate.LASfiles.Remove(0);
+    while (appstate.srvDownloads.count() > 0)
+        appstate.srvDownloads.Remove(0);
 }
 
 } // namespace
