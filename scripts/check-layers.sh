@@ -50,7 +50,13 @@ viewer/Settings                            core  viewer/Tools
 viewer/SettingsManager                     core  viewer/Settings
 viewer/GpuInfo                             gl    viewer/Common
 viewer/PointsConversion                    core  viewer/PointsInternal viewer/Settings
+tools/SampleSurvey/Cubes                   core  tools/SampleSurvey viewer/PointsInternal
+tools/VexalDataServer                      core  tools/SampleSurvey/Cubes
 viewer/Server                              core  viewer/Settings
+# The point-provider interface shared with the server plug-in, and the plug-in itself (it
+# includes nothing else of the viewer).
+viewer/PointProviders/VexalPP_Generic      gui   viewer/Common
+serverplugin                               gui   viewer/PointProviders/VexalPP_Generic
 viewer/WMS                                 core  viewer/Settings
 # The window's layers: headless engine interface, colouring, portions, vertex data and
 # scene helpers; the OpenGL engine; cameras; views; the renderer; the tools.
@@ -95,11 +101,12 @@ viewer/Main                                top   *
 EOF
 
 # The folders that build, and every include line of their sources.
-find viewer cindrel las laz classification tools -name CMakeLists.txt | sort | while read -r cmake; do
+roots=$(for d in viewer cindrel las laz classification tools serverplugin; do if [ -d "$d" ]; then echo "$d"; fi; done)
+find $roots -name CMakeLists.txt | sort | while read -r cmake; do
     dir=${cmake%/CMakeLists.txt}
     if ls "$dir" | grep -qE '\.(h|hpp|cpp|cu|cuh)$'; then echo "$dir"; fi
 done >"$work/folders"
-find viewer cindrel las laz classification tools -type f \
+find $roots -type f \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cu' -o -name '*.cuh' \) \
     -exec grep -HnE '^[[:space:]]*#[[:space:]]*include' {} + >"$work/includes" || true
 

@@ -1,23 +1,12 @@
 #pragma once
 // Writes the cube cache of a generated airborne survey (tools/SampleSurvey) for tests and
-// benchmarks that read a realistic cloud through the real providers: the points binned into
-// a grid of cubes over the survey's extent, each cube shuffled (so any prefix is an even
-// sample, as the cache builder leaves it), with the box and class files. Header only; link
-// viewer_PointsInternal and vx_sample_survey_core.
-#include "Common/TempFilePool.h"
-#include "PointsInternal/CacheFile.h"
-#include "PointsInternal/CacheFileWriter.h"
+// benchmarks that read a realistic cloud through the real providers, named after an absent
+// source file in the cache root. Header only; link vx_sample_survey_cubes.
 #include "PointsInternal/cacheTools.h"
-#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "SampleSurvey/Cubes/SurveyCubes.h"
 
 #include <QDir>
 #include <QString>
-
-#include <algorithm>
-#include <cmath>
-#include <numeric>
-#include <random>
-#include <vector>
 
 struct SurveyCache {
     QString source;     // the (absent) source path the cache is named after
@@ -31,107 +20,14 @@ inline SurveyCache writeSurveyCache(const QString& root, qint64 count, int grid 
 {
     SampleSurveyOptions options;
     options.pointCount = std::uint64_t(count);
-    constexpr std::size_t kBlock = 65536;
-    std::vector<LasPoint> block(kBlock);
-
     SurveyCache cache;
     cache.source = QDir(root).filePath("survey.las");
-    SDoubleBBox& box = cache.box;
-    box = SDoubleBBox{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
-    {
-        SampleSurveyGenerator survey(options);
-        bool first = true;
-        while (std::size_t n = survey.next(block.data(), kBlock)) {
-            if (first) {
-                cache.origin = SVector3d{block[0].x, block[0].y, block[0].z};
-                first = false;
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                box.m_XMin = std::min(box.m_XMin, block[i].x);
-                box.m_YMin = std::min(box.m_YMin, block[i].y);
-                box.m_ZMin = std::min(box.m_ZMin, block[i].z);
-                box.m_XMax = std::max(box.m_XMax, block[i].x);
-                box.m_YMax = std::max(box.m_YMax, block[i].y);
-                box.m_ZMax = std::max(box.m_ZMax, block[i].z);
-            }
-        }
-    }
-    const double edge = std::max(box.m_XMax - box.m_XMin, box.m_YMax - box.m_YMin) / grid * 1.0001;
-
-    struct Cube {
-        std::vector<float> coords;
-        std::vector<SRGBA> colors;
-        std::vector<float> intens;
-        std::vector<short> classes;
-        std::vector<int> ids;
-        std::vector<char> lasts;
-    };
-    std::vector<Cube> cubes(size_t(grid) * size_t(grid));
-    SampleSurveyGenerator survey(options);
-    qint64 id = 0;
-    while (std::size_t n = survey.next(block.data(), kBlock)) {
-        for (std::size_t i = 0; i < n; ++i, ++id) {
-            const LasPoint& p = block[i];
-            const int cx = std::clamp(int((p.x - box.m_XMin) / edge), 0, grid - 1);
-            const int cy = std::clamp(int((p.y - box.m_YMin) / edge), 0, grid - 1);
-            Cube& c = cubes[size_t(cy) * size_t(grid) + size_t(cx)];
-            c.coords.push_back(float(p.x - cache.origin.x));
-            c.coords.push_back(float(p.y - cache.origin.y));
-            c.coords.push_back(float(p.z - cache.origin.z));
-            c.colors.push_back(SRGBA(std::uint8_t(p.red >> 8), std::uint8_t(p.green >> 8),
-                                     std::uint8_t(p.blue >> 8), 255));
-            c.intens.push_back(float(p.intensity));
-            c.classes.push_back(short(p.classification));
-            c.ids.push_back(int(id));
-            c.lasts.push_back(p.isLastReturn() ? 1 : 0);
-        }
-    }
-    cache.points = id;
-
     cacheTools::setCacheRoot(root);
     const QString base =
         cacheTools::getCacheFilePath(root, cache.source) + cacheTools::getEncryptedFileName(cache.source);
-    QDir().mkpath(QFileInfo(base).absolutePath());
-    const int portion = int(CacheFile::getBufferSize());
-    std::minstd_rand random(11);
-    QVector<int> classList;
-    for (int cy = 0; cy < grid; ++cy) {
-        for (int cx = 0; cx < grid; ++cx) {
-            Cube& c = cubes[size_t(cy) * size_t(grid) + size_t(cx)];
-            const int n = int(c.ids.size());
-            if (n == 0)
-                continue;
-            std::vector<int> order(static_cast<size_t>(n));
-            std::iota(order.begin(), order.end(), 0);
-            std::shuffle(order.begin(), order.end(), random);
-            Cube s;
-            for (int k : order) {
-                s.coords.insert(s.coords.end(), c.coords.begin() + 3 * k, c.coords.begin() + 3 * k + 3);
-                s.colors.push_back(c.colors[size_t(k)]);
-                s.intens.push_back(c.intens[size_t(k)]);
-                s.classes.push_back(c.classes[size_t(k)]);
-                s.ids.push_back(c.ids[size_t(k)]);
-                s.lasts.push_back(c.lasts[size_t(k)]);
-                if (!classList.contains(c.classes[size_t(k)]))
-                    classList.append(c.classes[size_t(k)]);
-            }
-            c = Cube();
-            SDoubleBBox cubeBox{box.m_XMin + cx * edge, box.m_YMin + cy * edge, box.m_ZMin,
-                                box.m_XMin + (cx + 1) * edge, box.m_YMin + (cy + 1) * edge, box.m_ZMax};
-            CacheFileWriter writer(cacheTools::cubeFileName(base, cx, cy, 0), cache.origin, cubeBox);
-            writer.begin(true, true, true);
-            for (int at = 0; at < n; at += portion) {
-                const int m = std::min(portion, n - at);
-                writer.writeBuffers(s.coords.data() + 3 * size_t(at), s.colors.data() + at, s.intens.data() + at,
-                                    s.classes.data() + at, s.ids.data() + at,
-                                    reinterpret_cast<const bool*>(s.lasts.data() + at), m);
-            }
-            writer.finish();
-        }
-    }
-    TempFilePool::getInstance().closeAll();
-    std::sort(classList.begin(), classList.end());
-    cacheTools::writeBBoxFile(base, box.m_XMin, box.m_YMin, box.m_ZMin, box.m_XMax, box.m_YMax, box.m_ZMax, 0,
-                              65535, cache.origin.x, cache.origin.y, cache.origin.z, edge, cache.points, classList);
+    const SurveyCubes cubes = writeSurveyCubes(base, options, grid);
+    cache.origin = cubes.origin;
+    cache.box = cubes.box;
+    cache.points = cubes.points;
     return cache;
 }
