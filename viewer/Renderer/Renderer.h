@@ -10,10 +10,10 @@
 // GUI thread only. The views' feeds run on their own threads; they are stopped and waited
 // for when their views go (a closed viewport keeps its view; the renderer's destruction
 // releases them all). The class is spread over files by concern: Renderer.cpp (frame,
-// portions, requests, budget, settling), RendererViews.cpp (views, layout, cameras, zooms,
-// cursors), RendererInput.cpp, RendererSources.cpp (clouds, layers, switches),
-// RendererSettings.cpp (project), RendererScene.cpp (what the scene asks) and
-// RendererHiRes.cpp (the export).
+// portions, requests, budget, settling, the export's steps), RendererViews.cpp (views,
+// layout, cameras, zooms, cursors), RendererInput.cpp, RendererSources.cpp (clouds, layers,
+// switches), RendererSettings.cpp (project) and RendererScene.cpp (what the scene asks);
+// HiResExport.cpp holds the export's tiles, texts and files.
 #include "Common/ProjectEntity.h"
 #include "RenderingEngine/IDisplayOptionsHost.h"
 #include "RenderingEngine/IFrameRenderer.h"

@@ -7,16 +7,18 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
 namespace {
 
 // Widget coordinates (origin top left) of window pixel (x, y) for a press, move or release.
-QMouseEvent mouse(QEvent::Type type, int x, int y, int height, Qt::MouseButton button = Qt::LeftButton)
+QMouseEvent mouse(QEvent::Type type, int x, int y, int height, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(x, height - 1 - y);
-    return QMouseEvent(type, pos, pos, button, button, Qt::NoModifier);
+    return QMouseEvent(type, pos, pos, button, button, modifiers);
 }
 
 QWheelEvent wheel(int x, int y, int height, int delta)
@@ -178,4 +180,135 @@ TEST_F(RendererInput, WheelZoomsHoldTheLayersBackUntilTheViewAndItsFollowersSett
     QTRY_VERIFY_WITH_TIMEOUT(layers.log.contains("buffers 2"), 2000); // 400 ms after the last step
     EXPECT_EQ(layers.log, (QStringList{"blockBuffers 0", "blockMaps 0", "map 1", "buffers 1", "map 2", "buffers 2"}));
     renderer->setNeighbours(RendererNeighbours{&stack, &fakeParts, nullptr, &fakeParts});
+}
+
+TEST_F(RendererInput, PressJustBelowAHorizontalBorderDragsItUpAndDown)
+{
+    ASSERT_TRUE(renderer->getViewportSplitter().splitAt(400, 300, TopBottom));
+    // The one-pixel line under the upper view: neither a view nor a title bar.
+    int border = -1;
+    for (int y = 599; y > 0 && border < 0; --y)
+        if (renderer->getViewportSplitter().getViewportAt(400, y).getId() == 0
+            && renderer->getViewportSplitter().getViewportWithTitleBarAt(400, y).getId() == 0)
+            border = y;
+    ASSERT_GT(border, 0);
+    const int lower = renderer->getViewportSplitter().getViewportAt(400, border - 40).getId();
+    ASSERT_GT(lower, 0);
+    QSignalSpy onBorder(renderer.get(), qOverload<BorderType>(&Renderer::cursorOnBorder));
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 400, border - 2, 623); // in the title bar below it
+    EXPECT_TRUE(renderer->mousePressEvent(&press));
+    ASSERT_EQ(onBorder.size(), 1);
+    EXPECT_EQ(onBorder.first().at(0).value<BorderType>(), Horizontal);
+    QMouseEvent move = mouse(QEvent::MouseMove, 400, border + 40, 623);
+    EXPECT_TRUE(renderer->mouseMoveEvent(&move));
+    EXPECT_GT(viewportOf(lower).getYMax(), border); // the lower view grew upwards
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, 400, border + 40, 623);
+    renderer->mouseReleaseEvent(&release);
+    EXPECT_TRUE(stack.log.isEmpty());
+}
+
+TEST_F(RendererInput, PressOnABorderAtTheHeightOfTheTitleBarsDragsItSideways)
+{
+    splitInTwo();
+    const int x = borderX();
+    QSignalSpy onBorder(renderer.get(), qOverload<BorderType>(&Renderer::cursorOnBorder));
+    QMouseEvent onTitles = mouse(QEvent::MouseButtonPress, x, 610, 623);
+    EXPECT_TRUE(renderer->mousePressEvent(&onTitles));
+    ASSERT_EQ(onBorder.size(), 1);
+    EXPECT_EQ(onBorder.first().at(0).value<BorderType>(), Vertical);
+    QMouseEvent drag = mouse(QEvent::MouseMove, x - 100, 610, 623);
+    EXPECT_TRUE(renderer->mouseMoveEvent(&drag));
+    EXPECT_LT(viewportOf(1).getXMax(), x);
+    EXPECT_TRUE(stack.log.isEmpty());
+}
+
+TEST_F(RendererInput, CtrlPressRotatesForOneGestureUnlessTheRotateToolIsOnTop)
+{
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 100, 200, 623, Qt::LeftButton, Qt::ControlModifier);
+    renderer->mousePressEvent(&press);
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, 100, 200, 623, Qt::LeftButton, Qt::ControlModifier);
+    renderer->mouseReleaseEvent(&release);
+    EXPECT_EQ(stack.log, (QStringList{"startRotateMode", "dataPointBegin 100 200 view 1",
+                                      "dataPointEnd 100 200 view 1", "endRotateMode"}));
+
+    stack.log.clear();
+    stack.rotateOnTop = true;
+    renderer->mousePressEvent(&press);
+    EXPECT_EQ(stack.log, QStringList{"dataPointBegin 100 200 view 1"});
+}
+
+TEST_F(RendererInput, CentreOnPointCentresTheViewOnTheReleasedPointAfterTheTool)
+{
+    ViewPtr view = renderer->getView(1);
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    const Viewport v = viewportOf(1);
+    CVector3d cameraCoords, clicked;
+    view->camera->unproject(150 - v.getXMin(), 420 - v.getYMin(), v.getWidth(), v.getHeight(), 0.0, cameraCoords,
+                            clicked);
+    ASSERT_GT(std::fabs(cameraCoords.m_X), 1e-6);
+
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 150, 420, 623);
+    QMouseEvent release = mouse(QEvent::MouseButtonRelease, 150, 420, 623);
+    renderer->mousePressEvent(&press);
+    renderer->mouseReleaseEvent(&release);
+    const CVector3d unmoved = view->camera->getGlobalToCamera() * clicked;
+    EXPECT_GT(std::fabs(unmoved.m_X), 1e-6); // off: the camera stays
+
+    renderer->setCenterViewOnPoint(true);
+    renderer->mousePressEvent(&press);
+    renderer->mouseReleaseEvent(&release);
+    const CVector3d centred = view->camera->getGlobalToCamera() * clicked;
+    EXPECT_NEAR(centred.m_X, 0.0, 1e-6);
+    EXPECT_NEAR(centred.m_Y, 0.0, 1e-6);
+    EXPECT_EQ(stack.log.last(), "endRotateMode");
+    EXPECT_TRUE(stack.log.contains("dataPointEnd 150 420 view 1"));
+}
+
+// The wheel reads the modifiers the application holds, which key events on a window set.
+class HeldModifiers {
+public:
+    explicit HeldModifiers(Qt::KeyboardModifiers modifiers) : m_modifiers(modifiers)
+    {
+        QTest::keyPress(&m_window, Qt::Key_A, modifiers);
+    }
+    ~HeldModifiers() { QTest::keyRelease(&m_window, Qt::Key_A, m_modifiers); }
+
+private:
+    QWindow m_window;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
+TEST_F(RendererInput, WheelModifiersChooseBetweenPointSizeToolAndZoom)
+{
+    ViewPtr view = renderer->getView(1);
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    QSignalSpy pointSize(renderer.get(), &Renderer::publishPointSizeChangeRequest);
+    const double before = view->camera->getFrustum();
+    {
+        HeldModifiers alt(Qt::AltModifier);
+        if (QGuiApplication::keyboardModifiers() != Qt::AltModifier)
+            GTEST_SKIP() << "this platform does not report the modifiers of simulated keys";
+        QWheelEvent down = wheel(400, 300, 623, -120);
+        EXPECT_TRUE(renderer->wheelEvent(&down));
+        QWheelEvent up = wheel(400, 300, 623, 120);
+        EXPECT_TRUE(renderer->wheelEvent(&up));
+    }
+    ASSERT_EQ(pointSize.size(), 2);
+    EXPECT_EQ(pointSize.at(0), (QVariantList{1, 5}));
+    EXPECT_EQ(pointSize.at(1), (QVariantList{1, -5}));
+    EXPECT_EQ(view->camera->getFrustum(), before);
+    {
+        HeldModifiers ctrl(Qt::ControlModifier);
+        QWheelEvent step = wheel(400, 300, 623, -120);
+        EXPECT_TRUE(renderer->wheelEvent(&step));
+    }
+    EXPECT_EQ(stack.log, QStringList{"wheel -120"});
+    EXPECT_EQ(view->camera->getFrustum(), before);
+    {
+        HeldModifiers altShift(Qt::AltModifier | Qt::ShiftModifier);
+        QWheelEvent step = wheel(400, 300, 623, -120);
+        EXPECT_TRUE(renderer->wheelEvent(&step));
+    }
+    EXPECT_NEAR(view->camera->getFrustum() / before, std::pow(0.7, 1.0 / 3.0), 1e-9);
+    EXPECT_EQ(pointSize.size(), 2);
 }

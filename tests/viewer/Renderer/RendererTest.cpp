@@ -373,3 +373,83 @@ TEST_F(RendererTest, CoordinateConverterGoesThroughTheProfileInTheProfileViewOnl
                 0.0, 1e-12);
     renderer->setNeighbours(RendererNeighbours{&stack, &fakeParts, nullptr, &fakeParts});
 }
+
+// An overlay that draws nothing: only whether the scene holds it matters here.
+class EmptyOverlay : public NewVectorProvider {
+public:
+    void reset(const vectorprovider::Planes&) override {}
+    void reset(int) override {}
+    bool getTriangles(int&, vectorprovider::Triangle*) override { return false; }
+    bool getLines(int&, vectorprovider::Line*) override { return false; }
+    bool getTexts(int&, vectorprovider::Text*) override { return false; }
+};
+
+TEST_F(RendererTest, TheMissionCarIsHeldApartAndNamedOverlaysGoToTheScene)
+{
+    auto car = MarkerProviderPtr(new EmptyOverlay);
+    auto carOfView1 = MarkerProviderPtr(new EmptyOverlay);
+    renderer->setVectorProvider("missionCar", car);
+    renderer->setVectorProvider("missionCar_viewid=1", carOfView1);
+    EXPECT_EQ(renderer->getVectorProvider("missionCar"), car);
+    EXPECT_EQ(renderer->getScanScene().vectorProvider("missionCar"), MarkerProviderPtr()); // not drawn
+    EXPECT_EQ(renderer->getScanScene().vectorProvider("missionCar_viewid=1"), carOfView1);
+
+    renderer->detachMissionCarVectorProvider();
+    EXPECT_EQ(renderer->getVectorProvider("missionCar"), MarkerProviderPtr());
+    EXPECT_EQ(renderer->getVectorProvider("missionCar_viewid=1"), carOfView1);
+    renderer->detachVectorProvider("missionCar_viewid=1");
+    EXPECT_EQ(renderer->getScanScene().vectorProvider("missionCar_viewid=1"), MarkerProviderPtr());
+}
+
+TEST_F(RendererTest, BoundingVolumeSwitchesRenderEveryViewAgainClosedOnesToo)
+{
+    splitInTwo();
+    renderer->closeView(2);
+    ASSERT_TRUE(renderer->ifViewExists(2));
+    struct Switch {
+        const char* name;
+        void (Renderer::*show)(bool);
+        bool repaints;
+    };
+    const Switch switches[] = {{"box", &Renderer::showSceneBoundingBox, true},
+                               {"server box", &Renderer::showVexalServerBoundingBox, true},
+                               {"sphere", &Renderer::showSceneBoundingSphere, false}};
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        const int id1 = renderer->getView(1)->getRenderRequestId();
+        const int id2 = renderer->getView(2)->getRenderRequestId();
+        engine.clearRecord();
+        (renderer.get()->*s.show)(true);
+        EXPECT_EQ(renderer->getView(1)->getRenderRequestId(), id1 + 1);
+        EXPECT_EQ(renderer->getView(2)->getRenderRequestId(), id2 + 1);
+        EXPECT_EQ(engine.calls.contains("repaint"), s.repaints);
+    }
+    engine.clearRecord();
+    renderer->showCube(false);
+    renderer->showAxes(true);
+    EXPECT_TRUE(controls.log.contains("cube 0"));
+    EXPECT_TRUE(controls.log.contains("axes 1"));
+    EXPECT_EQ(engine.calls.count("repaint"), 2);
+}
+
+TEST_F(RendererTest, ASecondStereoViewLeavesTheOtherViewsAlone)
+{
+    splitInTwo();
+    controls.current = 1;
+    renderer->setStereoProjection();
+    ASSERT_TRUE(renderer->isStereoModeEnabled());
+    const int id1 = renderer->getView(1)->getRenderRequestId();
+    controls.current = 2;
+    renderer->setStereoProjection();
+    EXPECT_EQ(renderer->getView(1)->getRenderRequestId(), id1); // the flag did not change
+
+    renderer->setOrthoProjection(); // view 1 is still in stereo
+    EXPECT_TRUE(renderer->isStereoModeEnabled());
+    EXPECT_EQ(renderer->getView(1)->getRenderRequestId(), id1);
+    const int id2 = renderer->getView(2)->getRenderRequestId();
+    controls.current = 1;
+    renderer->setOrthoProjection(); // the last one: every view renders again
+    EXPECT_FALSE(renderer->isStereoModeEnabled());
+    EXPECT_EQ(renderer->getView(2)->getRenderRequestId(), id2 + 1);
+    EXPECT_EQ(renderer->getView(1)->getRenderRequestId(), id1 + 2); // its own change, then all views
+}
