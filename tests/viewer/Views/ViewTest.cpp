@@ -142,6 +142,34 @@ TEST_F(ViewTest, DepthMapEdges)
     EXPECT_EQ(qGray(image.pixel(0, 0)), 255);
 }
 
+// A grid of points at z = 5 seen from straight above at z = 100: the depth map and the pivot
+// come from the scene's previews, and both are refreshed only after an invalidation.
+TEST_F(ViewTest, DepthAndPivotComeFromThePreviewsAndAreRefreshedTogether)
+{
+    std::vector<float> grid;
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            grid.insert(grid.end(), {float(x * 5), float(y * 5), 5.0f});
+    ViewPtr view = makeView();
+    view->attachPointsProvider(QSharedPointer<FakePointsProvider>::create("grid", grid));
+    view->camera->setCamera(CVector3d(47.5, 47.5, 100), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    view->requestFullRender();
+    view->render(engine); // no portion drawn yet: the previews are made and drawn
+    ASSERT_GT(scene.getCpuPreviewSize(), 0);
+
+    EXPECT_NEAR(view->depthAt(0.5, 0.5), 95.0, 1e-3);
+    const CVector3d pivot = view->getPivot();
+    EXPECT_NEAR(pivot.m_X, 47.5, 1e-6);
+    EXPECT_NEAR(pivot.m_Y, 47.5, 1e-6);
+    EXPECT_NEAR(pivot.m_Z, 5.0, 1e-6);
+
+    // The camera comes down without telling the view: the depth map is the earlier one.
+    view->camera->setCamera(CVector3d(47.5, 47.5, 60), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    EXPECT_NEAR(view->depthAt(0.5, 0.5), 95.0, 1e-3);
+    view->invalidatePivot();
+    EXPECT_NEAR(view->depthAt(0.5, 0.5), 55.0, 1e-3);
+}
+
 TEST_F(ViewTest, RangeIsTheExtentOfTheUnprojectedCornersOrTheProfileBox)
 {
     ViewPtr view = makeView(3);
@@ -187,13 +215,22 @@ TEST_F(ViewTest, LinkFollowsTheOtherCameraAndUnlinkLetsGo)
     EXPECT_EQ(b->getLinkViewId(), -1);
 }
 
+// The feed's thread is reading when the view goes: it is stopped and waited for, reads no
+// more, and every copy of the cloud it held goes with it.
 TEST_F(ViewTest, ViewWithARunningFeedGoesAway)
 {
-    ViewPtr view = makeView();
-    view->attachPointsProvider(QSharedPointer<FakePointsProvider>::create("big", 200000));
-    view->requestFullRender();
-    QTest::qWait(10);
-    view.reset(); // the feed thread is stopped and waited for first
-    QTest::qWait(10); // portions posted to the gone view are dropped
-    SUCCEED();
+    std::shared_ptr<FakeProviderLog> log;
+    {
+        auto cloud = QSharedPointer<FakePointsProvider>::create("big", 200000);
+        log = cloud->log();
+        ViewPtr view = makeView();
+        view->attachPointsProvider(cloud->getCopy());
+        view->requestFullRender({}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!log->readsSoFar().empty(), 5000);
+        view.reset();
+    }
+    const size_t reads = log->readsSoFar().size();
+    QTest::qWait(50); // portions posted to the gone view are dropped
+    EXPECT_EQ(log->readsSoFar().size(), reads) << "nothing reads the cloud after the view has gone";
+    EXPECT_EQ(log.use_count(), 1) << "no copy of the cloud is left on the feed's thread";
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -336,6 +337,37 @@ TEST_F(ViewWindowTest, CrossSectionEntriesReachTheSectionsAndTheDocument)
     sections.log.clear();
     clickTitleBar(&ViewControls::crossSectionButtonClicked, 1);
     EXPECT_EQ(sections.log, QStringList{"profileCamera 1"});
+}
+
+// The whole road of a click: a press and a release on the drawing area over a title-bar
+// button reach the renderer, which hands them to the view's title bar; the button's click
+// makes that view the current one and the window shows the button's menu just below it.
+TEST_F(ViewWindowTest, AClickOnTheDrawingAreaOpensTheMenuOfThatViewsButton)
+{
+    makeViews(2);
+    paintTitleBars();
+    const Viewport viewport = renderer().getView(2)->getViewportRect();
+    const TitleBarPtr bar = window->getViewControls().titleBar(2);
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(bar->linkButton->isHidden());
+    const QRect button = bar->linkButton->geometry();
+    const int barTop = 623 - viewport.getYMax() - ViewControls::kTitleBarHeight; // widget pixels, y down
+    const QPointF at(viewport.getXMin() + button.center().x(), barTop + button.center().y());
+
+    const auto click = [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        renderer().mousePressEvent(&press);
+        renderer().mouseReleaseEvent(&release);
+    };
+    choose = "View 1";
+    click();
+    EXPECT_EQ(shown, (QStringList{"[Link]", "View 1"}));
+    EXPECT_EQ(renderer().getCurrentViewId(), 2);
+    EXPECT_EQ(shownAt, window->mapToGlobal(QPoint(viewport.getXMin() + button.left() + 2, barTop + 25)));
+    EXPECT_TRUE(renderer().getView(2)->isLinked());
+    EXPECT_EQ(renderer().getView(2)->getLinkViewId(), 1);
+    EXPECT_FALSE(renderer().getView(1)->isLinked());
 }
 
 TEST_F(ViewWindowTest, ClosingAViewFromItsTitleBar)
