@@ -39,7 +39,9 @@
 
 class CameraDock;
 class CloudConvertManager;
+class ICrossSectionManager;
 class IMainWindowDialogs;
+class IProfilerManager;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
 class ProjectManagerWidget;
@@ -124,6 +126,9 @@ public:
     QToolBar* getDocumentToolBar() const { return documentToolBar; }
     QList<QToolBar*> toolBars() const;
     ModalProgressDialog* getModalProgressDialog() const { return modalProgressDialog; }
+    // The view window's cross sections and profile.
+    ICrossSectionManager& getCrossSectionManager() const;
+    IProfilerManager& getProfileManager() const;
     Ui::MainWindow& form() const { return *ui; }
     bool isSnapIconChecked() const;
     // The information line's history, newest first.

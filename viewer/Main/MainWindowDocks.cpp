@@ -237,6 +237,16 @@ CloudConvertManager& MainWindow::conversions() const
     return m_services->conversionQueue();
 }
 
+ICrossSectionManager& MainWindow::getCrossSectionManager() const
+{
+    return viewWindow->getCrossSectionManager();
+}
+
+IProfilerManager& MainWindow::getProfileManager() const
+{
+    return viewWindow->getProfilerManager();
+}
+
 QWidget* MainWindow::getFunctionStackWidget() const
 {
     return ui->functionStackWidget;

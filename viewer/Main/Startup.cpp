@@ -1,10 +1,13 @@
 #include "Main/Startup.h"
 
 #include "Main/AboutDialog.h"
+#include "Main/MainWindow.h"
+#include "Main/StartupFiles.h"
 #include "Main/Translations.h"
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
+#include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/AppLocations.h"
 #include "Settings/ViewerState.h"
@@ -15,38 +18,52 @@
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QNetworkProxyFactory>
+#include <QScreen>
 #include <QSplashScreen>
+#include <QThreadPool>
 #include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
+#include <exception>
+
+#include <unistd.h>
 
 namespace Startup {
 
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash)
 {
-    QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
-    QCoreApplication::setApplicationName(QLatin1String(kApplication));
-    appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
-    appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
-    appstate.setUserHomeDirPath(AppLocations::userDataLocation());
-    appstate.loadUserConfiguration();
-    clearCacheFolders(appstate.getCacheDir());
+    StartupOptions options;
+    try {
+        QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
+        QCoreApplication::setApplicationName(QLatin1String(kApplication));
+        appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
+        appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
+        appstate.setUserHomeDirPath(AppLocations::userDataLocation());
+        appstate.loadUserConfiguration();
+        clearCacheFolders(appstate.getCacheDir());
 
-    const QString locale = Translations::chooseLocale(appstate.usedLocale);
-    installTranslations(app, program, qt, locale, Translations::directory(appstate.getApplicationDirPath()));
-    if (splash) {
-        splash->show();
-        splash->showMessage(splashMessage(program), Qt::AlignRight, Qt::white);
-        QCoreApplication::processEvents();
-    }
+        const QString locale = Translations::chooseLocale(appstate.usedLocale);
+        installTranslations(app, program, qt, locale, Translations::directory(appstate.getApplicationDirPath()));
+        if (splash) {
+            splash->show();
+            splash->showMessage(splashMessage(program), Qt::AlignRight, Qt::white);
+            QCoreApplication::processEvents();
+        }
 
-    StartupOptions options = parseStartupOptions(QCoreApplication::arguments());
-    if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(options.error));
-        return options;
+        options = parseStartupOptions(QCoreApplication::arguments());
+        if (!options.error.isEmpty()) {
+            std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(options.error));
+            return options;
+        }
+        const StartupOptions parsed = options;
+        options.epsg = 0; // taken only once the log is set up
+        startLogging(parsed.logFile);
+        options = parsed;
+    } catch (const std::exception& e) {
+        // The program starts all the same, without what the rest of the preparation gives.
+        std::fprintf(stderr, "VexalViewer: start-up preparation stopped: %s\n", e.what());
     }
-    startLogging(options.logFile);
     return options;
 }
 
@@ -124,6 +141,47 @@ void useSystemProxy()
     for (const QNetworkProxy& proxy : proxies)
         qDebug() << "  hostname" << proxy.hostName();
     qDebug() << "Proxy set";
+}
+
+void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen)
+{
+    if (appstate.useDefaultCS)
+        appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
+    if (fillScreen)
+        window.setGeometry(window.screen()->availableGeometry());
+    window.showMaximized();
+    if (appstate.firstRun)
+        g_gpuInfo.SetBuffersSize();
+    if (splash)
+        splash->finish(&window);
+    if (options.epsg != 0)
+        appstate.coordInfo.SetActive(options.epsg);
+    StartupFiles::open(options.files, window);
+}
+
+QStringList workerThreadsLeft()
+{
+    QStringList left;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    for (int i = pool.activeThreadCount(); i > 0; --i)
+        left << QStringLiteral("a job of the global thread pool");
+    if (left.isEmpty())
+        pool.waitForDone(5000);
+
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+    const QString self = QString::number(::gettid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue; // it ended meanwhile
+        const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        if (name == QLatin1String("QThread") || name == QLatin1String("Thread (pooled)") || name == program)
+            left << QStringLiteral("%1 (%2)").arg(name, tid);
+    }
+    return left;
 }
 
 void DialogsNotifier::showStatus(const QString& text, MessageLevel level)

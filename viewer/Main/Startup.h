@@ -8,7 +8,9 @@
 #include "Main/StartupOptions.h"
 
 #include <QString>
+#include <QStringList>
 
+class MainWindow;
 class QApplication;
 class QSplashScreen;
 class QTranslator;
@@ -22,7 +24,8 @@ inline constexpr const char* kApplication = "Vexal Viewer";
 // directories, the user's configuration, the cache folders, the translations (installed
 // when found), the splash message, the command line and the log. A command line that
 // cannot be read ends the preparation there: no log and no EPSG code for this run, the
-// files read before the faulty argument are still opened.
+// files read before the faulty argument are still opened. An exception on the way ends the
+// preparation the same way (said on standard error); the program starts all the same.
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash);
 
 // Removes the temporary folders of the cache root ("VexalServerCache/Temp", "ModelsCache",
@@ -49,6 +52,23 @@ void writeDiagnostics();
 // Network access uses the system's proxies. Only their host names are written to the
 // debug output, never the user or password a proxy may carry.
 void useSystemProxy();
+
+// Shows the wired window and opens what the command line names, in this order: the
+// configured default coordinate system made active, the window shown maximised (over the
+// whole screen when `fillScreen`: a virtual display has no window manager to maximise it),
+// the graphics card's buffer sizes on the first run, the splash screen closed, the
+// command line's EPSG code made active in place of the default, then the files in order.
+// An EPSG code the table does not know leaves the active system as it was.
+void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen = false);
+
+// The worker threads still alive, by name and thread id: jobs running on the global pool,
+// then every thread started for work that the system still lists (Qt names a QThread of
+// ours "QThread" and the pool's threads "Thread (pooled)"; a std::thread carries the name
+// of the thread that started it, the program's own for the GUI thread). The pool's idle
+// threads are let go first when no job runs. The platform's threads (the display
+// connection, the OpenGL driver's) are not workers. Empty when all were stopped and
+// waited for. GUI thread only, once the window is gone.
+QStringList workerThreadsLeft();
 
 // The notifier of start-up before the window exists (the graphics-card check): boxes
 // without a parent, status lines to the debug output.

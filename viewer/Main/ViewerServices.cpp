@@ -1,5 +1,6 @@
 #include "Main/ViewerServices.h"
 
+#include "Cameras/UserCameras/CameraDefinition.h"
 #include "Common/BaseClass.h"
 #include "Common/CheckDiskSpace.h"
 #include "Common/GeometryStructs.h"
@@ -21,6 +22,7 @@
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "VelkorGeometry/CPlane.h"
+#include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/CVector3d.h"
 #include "Widgets/UserMessages.h"
 
@@ -54,7 +56,9 @@ void ViewerServices::registerMetaTypes()
     qRegisterMetaType<SDoubleRect>("SDoubleRect");
     qRegisterMetaType<double3>("double3");
     qRegisterMetaType<QSet<int>>("QSet<int>");
+    qRegisterMetaType<CVector2d>("CVector2d");
     qRegisterMetaType<CVector3d>("CVector3d");
+    qRegisterMetaType<CameraDefinition>("CameraDefinition");
     qRegisterMetaType<CPlane>("CPlane");
     qRegisterMetaType<QList<CPlane>>("QList<CPlane>");
     qRegisterMetaType<Planes>("Planes");

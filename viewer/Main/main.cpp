@@ -14,9 +14,7 @@
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
-#include <QScreen>
 #include <QSplashScreen>
-#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -75,18 +73,7 @@ int main(int argc, char* argv[])
         setup.panelDialogs = &logged;
     auto window = std::make_unique<MainWindow>(setup);
     window->initializeConnections();
-    if (appstate.useDefaultCS)
-        appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
-    // Without a window manager (a virtual display) nothing maximises the window.
-    if (unattended)
-        window->setGeometry(window->screen()->availableGeometry());
-    window->showMaximized();
-    if (appstate.firstRun)
-        g_gpuInfo.SetBuffersSize();
-    splash.finish(window.get());
-    if (options.epsg != 0)
-        appstate.coordInfo.SetActive(options.epsg);
-    StartupFiles::open(options.files, *window);
+    Startup::showWindow(*window, options, &splash, unattended);
 
     std::unique_ptr<WindowScreenshot> screenshot;
     if (unattended)
@@ -98,9 +85,11 @@ int main(int argc, char* argv[])
     PointsBufferPool::getInstance()->releaseMemory();
     window.reset();
     if (unattended) {
-        const int running = QThreadPool::globalInstance()->activeThreadCount();
-        std::printf("VexalViewer: %d worker threads running after the window closed\n", running);
-        return pictured && running == 0 && code == 0 ? 0 : 1;
+        const QStringList running = Startup::workerThreadsLeft();
+        std::printf("VexalViewer: %d worker threads running after the window closed\n", int(running.size()));
+        for (const QString& thread : running)
+            std::printf("VexalViewer: still running: %s\n", qPrintable(thread));
+        return pictured && running.isEmpty() && code == 0 ? 0 : 1;
     }
     return code;
 }

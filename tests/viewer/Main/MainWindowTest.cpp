@@ -1,5 +1,5 @@
-// The main window offscreen: the close questions, the dock group and its remembered flags,
-// bringing a dock to the front, the status slots with elision, grouped numbers and the
+// The main window offscreen: the close questions, what the window saves and clears when it
+// goes, the Escape key, the dock group and its remembered flags, bringing a dock to the front, the status slots with elision, grouped numbers and the
 // history, the language menu from the built translations, the About box, and the
 // application object's last net for exceptions.
 #include "MainWindowTestSupport.h"
@@ -9,9 +9,12 @@
 #include "Main/StatusListModel.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "FunctionStack/FunctionStack.h"
+#include "PointsInternal/CacheVersionFile.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
+#include "Widgets/QAdvancedPushButton.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -20,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -114,6 +118,102 @@ TEST(MainWindowClose, UnsavedClassEditsAskTheStrongerQuestion)
     EXPECT_TRUE(w.close());
     EXPECT_THAT(edits.discarded, ElementsAre(QString())) << "every cloud's edits are dropped";
     EXPECT_EQ(stage.dialogs.questions.size(), 1) << "the plain question is not asked after the stronger one";
+}
+
+namespace {
+
+struct CacheAtExit {
+    const char* name;
+    int behaviour;
+    QList<bool> answers; // to the exit question, then to the cache question
+    bool asked;
+    bool cleared;
+};
+
+const CacheAtExit kCacheAtExit[] = {
+    {"KeptByDefault", 0, {true}, false, false},
+    {"AskedAndKeptOnNo", 1, {true, false}, true, false},
+    {"AskedAndClearedOnYes", 1, {true, true}, true, true},
+    {"ClearedWithoutAsking", 2, {true}, false, true},
+};
+
+class MainWindowCacheAtExit : public ::testing::TestWithParam<CacheAtExit> {};
+
+} // namespace
+
+TEST_P(MainWindowCacheAtExit, FollowsTheCacheBehaviourAfterTheWindowClosed)
+{
+    const CacheAtExit& c = GetParam();
+    QTemporaryDir cache;
+    const QString savedCache = appstate.app_cache_dir;
+    const int savedBehaviour = appstate.cacheBehaviour;
+    appstate.app_cache_dir = cache.path();
+    appstate.cacheBehaviour = c.behaviour;
+    const QStringList converted = {"0a1f/cloud.cache", "0a1f/cloud.hdr", "0a1f/cloud.int", "b2/survey.prehdr"};
+    for (const QString& f : converted) {
+        QDir().mkpath(QFileInfo(cache.filePath(f)).path());
+        QFile file(cache.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        WindowStage stage;
+        stage.window->show();
+        stage.dialogs.answers = c.answers;
+        ASSERT_TRUE(stage.window->close());
+        for (const QString& f : converted)
+            EXPECT_TRUE(QFileInfo::exists(cache.filePath(f))) << "nothing is cleared before the window goes";
+        stage.window.reset();
+        const bool asked = stage.dialogs.questions.contains("|Do you want to clear data in cache?|Yes");
+        EXPECT_EQ(asked, c.asked) << stage.dialogs.questions.join('\n').toStdString();
+        EXPECT_EQ(stage.dialogs.questions.size(), c.asked ? 2 : 1);
+    }
+    for (const QString& f : converted)
+        EXPECT_EQ(QFileInfo::exists(cache.filePath(f)), !c.cleared) << f.toStdString();
+    if (c.cleared) {
+        EXPECT_TRUE(CacheVersionFile::cacheVerIsActual(cache.path())) << "a cleared cache is marked current again";
+    }
+    appstate.app_cache_dir = savedCache;
+    appstate.cacheBehaviour = savedBehaviour;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MainWindowCacheAtExit, ::testing::ValuesIn(kCacheAtExit),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(MainWindowShutDown, TheLoadedProjectReceivesTheSettingsUnlessItIsStandalone)
+{
+    for (const bool standalone : {false, true}) {
+        WindowStage stage;
+        const QString project = stage.dir.filePath("survey.qvp");
+        QSettings(project, QSettings::IniFormat).setValue("rangeDivider", 16);
+        ASSERT_TRUE(stage.window->LoadConfigFile(project));
+        ASSERT_EQ(appstate.config_file, project);
+        const int savedDivider = appstate.rangeDivider;
+        appstate.rangeDivider = 48;
+        appstate.standaloneConfiguration = standalone;
+        stage.window.reset();
+        appstate.standaloneConfiguration = false;
+        appstate.rangeDivider = savedDivider;
+        EXPECT_EQ(QSettings(project, QSettings::IniFormat).value("rangeDivider").toInt(), standalone ? 16 : 48)
+            << (standalone ? "a standalone project is never overwritten" : "the project keeps the settings");
+    }
+}
+
+TEST(MainWindowKeys, EscapeEndsTheActiveTool)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    stack.init();
+    const FunctionId idle = stack.getFunctionOnTop();
+    w.zoomToScale();
+    ASSERT_NE(stack.getFunctionOnTop(), idle);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.getViewWindow(), Qt::Key_Escape);
+    EXPECT_EQ(stack.getFunctionOnTop(), idle);
 }
 
 TEST(MainWindowDocks, CreatedInTheirOrderWithNamesTitlesAndWindowMenu)
@@ -288,6 +388,26 @@ TEST(MainWindowMenus, EntriesAndHiddenOnes)
     EXPECT_TRUE(w.getDocumentToolBar()->isHidden());
 }
 
+TEST(MainWindowMenus, TheCrossSectionStepButtonsHaveTheToolBarLook)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QToolBar* bar = w.findChild<QToolBar*>("CrossSectionToolbar");
+    ASSERT_TRUE(bar);
+    QStringList tips;
+    for (QAdvancedPushButton* button : bar->findChildren<QAdvancedPushButton*>()) {
+        tips << button->toolTip();
+        EXPECT_EQ(button->accessibleName(), "toolBarButton");
+        // The application style sheet's rule for push buttons of tool-bar look.
+        EXPECT_GE(button->height(), 32);
+        EXPECT_GE(button->width(), 32);
+    }
+    EXPECT_THAT(tips, ElementsAre("Backward (Shift - fast, CTRL - slow)", "Forward (Shift - fast, CTRL - slow)",
+                                  "Left (Shift - fast, CTRL - slow)", "Right (Shift - fast, CTRL - slow)"));
+}
+
 TEST(MainWindowMenus, CustomIconUsesOnlyTheFileName)
 {
     const QIcon a = MainWindow::getCustomIcon(":/icons/doc/tlo_ciemne/09_distance.png");
@@ -347,6 +467,21 @@ TEST(MainWindowStatus, LabelsHistoryElisionAndGroupedNumbers)
         w.statusPoints(n);
         EXPECT_EQ(points->text(), text) << n;
     }
+}
+
+TEST(MainWindowStatus, LabelWidthsComeFromTheFormNotFromTheWindowsSize)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    w.resize(1700, 900);
+    QTRY_COMPARE(w.width(), 1700);
+    QList<int> widths;
+    for (QLabel* label : w.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        widths << (label->minimumWidth() == label->maximumWidth() ? label->maximumWidth() : -label->minimumWidth());
+    // Left to right, from the form's width of 800; the information line (negative: its
+    // minimum) takes what the window has more.
+    EXPECT_THAT(widths, ElementsAre(192, 432, -216, 160, 144, 240));
 }
 
 TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)

@@ -1,7 +1,9 @@
 // Start-up without a window: the command line with its EPSG rule and parse errors, the
 // files dispatched by kind, the cache folders, the log, the translations and the splash
-// line, the system proxy in the debug output; and start-up files through the real window,
-// where a project's server connection reaches the server binding and never the log.
+// line, the system proxy in the debug output, the census of worker threads left; and
+// through the real window: the window shown with the default coordinate system and the
+// command line's EPSG code, and the start-up files, where a project's server connection
+// reaches the server binding and never the log.
 #include "MainWindowTestSupport.h"
 
 #include "Main/Startup.h"
@@ -17,11 +19,16 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTranslator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using ::testing::ElementsAre;
 
@@ -276,4 +283,74 @@ TEST(StartupWindow, AProjectsServerConnectionReachesTheBindingAndNeverTheLog)
     for (const char* secret : {"s3cret-pass", "surveyor-alice", "data.host.example"})
         EXPECT_FALSE(all.contains(secret)) << secret;
     EXPECT_TRUE(stage.window->windowTitle().contains(project)) << "the project is loaded";
+}
+
+namespace {
+
+struct ShownWindow {
+    const char* name;
+    bool useDefault;
+    int defaultCode;
+    QStringList arguments;
+    int active; // 2176: the system active before, left as it was
+};
+
+const ShownWindow kShownWindows[] = {
+    {"NoArgumentsNoDefault", false, 0, {}, 2176},
+    {"NoArgumentsTheDefault", true, 2177, {}, 2177},
+    {"TheOptionReplacesTheDefault", true, 2177, {"-e", "2180"}, 2180},
+    {"TheOptionWithoutADefault", false, 0, {"--epsg=2180"}, 2180},
+    {"FiveDigitsKeepTheDefault", true, 2177, {"-e", "21800"}, 2177},
+    {"ACodeTheTableDoesNotKnowKeepsTheDefault", true, 2177, {"-e", "1234"}, 2177},
+    {"AnUnknownDefaultKeepsTheActiveSystem", true, 1234, {}, 2176},
+    {"AParseErrorTakesNoCode", true, 2177, {"-x", "-e", "2180"}, 2177},
+};
+
+class StartupShowsTheWindow : public ::testing::TestWithParam<ShownWindow> {};
+
+} // namespace
+
+TEST_P(StartupShowsTheWindow, WithTheDefaultCoordinateSystemThenTheCommandLinesCode)
+{
+    const ShownWindow& c = GetParam();
+    const bool savedUse = appstate.useDefaultCS;
+    const int savedCode = appstate.defaultEPSGCode;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2176)) << "the EPSG tables are built beside the test";
+    appstate.useDefaultCS = c.useDefault;
+    appstate.defaultEPSGCode = c.defaultCode;
+
+    Startup::showWindow(w, parseStartupOptions(QStringList{"VexalViewer"} + c.arguments), nullptr);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(appstate.coordInfo.GetActiveEPSGCode(), c.active);
+    EXPECT_TRUE(w.windowTitle().endsWith(appstate.coordInfo.GetActiveDescription())) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.getLoadedClouds(), std::make_pair(0, 0)) << "nothing named, nothing loaded";
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
+
+    appstate.useDefaultCS = savedUse;
+    appstate.defaultEPSGCode = savedCode;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StartupShowsTheWindow, ::testing::ValuesIn(kShownWindows),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(StartupThreads, AWorkerLeftRunningIsNamedAndOneStoppedIsNot)
+{
+    const QStringList before = Startup::workerThreadsLeft();
+    QThread thread;
+    thread.start();
+    std::promise<void> release;
+    std::thread plain([done = release.get_future()]() mutable { done.wait(); });
+    QStringList during = Startup::workerThreadsLeft();
+    for (const QString& t : before)
+        during.removeOne(t);
+    EXPECT_EQ(during.size(), 2) << during.join(", ").toStdString();
+    EXPECT_EQ(during.filter(QRegularExpression("^QThread \\(\\d+\\)$")).size(), 1) << during.join(", ").toStdString();
+
+    release.set_value();
+    plain.join();
+    thread.quit();
+    thread.wait();
+    EXPECT_EQ(Startup::workerThreadsLeft(), before);
 }

@@ -204,3 +204,12 @@ TEST_F(ViewerServicesTest, TheLibrariesReachTheWindowWhileItLivesAndNothingAfter
         EXPECT_THAT(call, ThrowsMessage<std::logic_error>(HasSubstr(slot))) << slot;
     appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
 }
+
+TEST(ViewerServicesMetaTypes, TheValuesOfQueuedSignalsAreKnownByTheirNames)
+{
+    ViewerServices::registerMetaTypes();
+    for (const char* name : {"CVector2d", "CVector3d", "QList<SDoubleBBox>", "PointsProviderPtr", "MessageLevel",
+                             "RenderingPortionPtr", "QList<CPlane>", "CameraDefinition", "RAMPointsCachePtr", "Planes",
+                             "QSet<int>", "PointsReadContext", "colorEntries", "DisplayMode"})
+        EXPECT_TRUE(QMetaType::fromName(name).isValid()) << name;
+}
