@@ -20,6 +20,7 @@
 #include <QNetworkProxyFactory>
 #include <QScreen>
 #include <QSplashScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTranslator>
 #include <QUrl>
@@ -159,6 +160,23 @@ void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen
     StartupFiles::open(options.files, window);
 }
 
+namespace {
+
+// Threads of the platform below us, by the names the system lists them under: the display
+// connection, D-Bus, the proxy lookup, GLib's loop, and the OpenGL driver's (Mesa names
+// its rasterisers and its shader cache's thread, and leaves its other workers with the
+// program's name).
+bool isPlatformThread(const QString& name, const QString& program)
+{
+    static const QStringList exact = {QStringLiteral("QXcbEventQueue"), QStringLiteral("QDBusConnection"),
+                                      QStringLiteral("QLibProxyWrappe"), QStringLiteral("gmain"),
+                                      QStringLiteral("gdbus"), QStringLiteral("dconf worker")};
+    return exact.contains(name) || name == program || name.startsWith(QLatin1String("llvmpipe-"))
+        || name.contains(QLatin1String(":disk$"));
+}
+
+} // namespace
+
 QStringList workerThreadsLeft()
 {
     QStringList left;
@@ -171,15 +189,24 @@ QStringList workerThreadsLeft()
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
     const QString self = QString::number(::gettid());
     const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (tid == self)
-            continue;
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly))
-            continue; // it ended meanwhile
-        const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
-        if (name == QLatin1String("QThread") || name == QLatin1String("Thread (pooled)") || name == program)
-            left << QStringLiteral("%1 (%2)").arg(name, tid);
+    const QStringList jobs = left;
+    // A thread that was waited for may take a moment to leave the system's list.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(100);
+        left = jobs;
+        for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (tid == self)
+                continue;
+            QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly))
+                continue; // it ended meanwhile
+            const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+            if (!isPlatformThread(name, program))
+                left << QStringLiteral("%1 (%2)").arg(name, tid);
+        }
+        if (left.size() == jobs.size())
+            break;
     }
     return left;
 }

@@ -62,12 +62,12 @@ void useSystemProxy();
 void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen = false);
 
 // The worker threads still alive, by name and thread id: jobs running on the global pool,
-// then every thread started for work that the system still lists (Qt names a QThread of
-// ours "QThread" and the pool's threads "Thread (pooled)"; a std::thread carries the name
-// of the thread that started it, the program's own for the GUI thread). The pool's idle
-// threads are let go first when no job runs. The platform's threads (the display
-// connection, the OpenGL driver's) are not workers. Empty when all were stopped and
-// waited for. GUI thread only, once the window is gone.
+// then every other thread the system still lists but those of the platform (the display
+// connection, D-Bus, the proxy lookup, the OpenGL driver's workers, which carry the
+// program's own name). Qt names a QThread by its object name or "QThread", the pool's
+// threads "Thread (pooled)"; a std::thread started by one of those carries its name. The
+// pool's idle threads are let go first when no job runs. Empty when all were stopped and
+// waited for. Linux (/proc). GUI thread only, once the window is gone.
 QStringList workerThreadsLeft();
 
 // The notifier of start-up before the window exists (the graphics-card check): boxes

@@ -392,8 +392,6 @@ TEST(MainWindowMenus, TheCrossSectionStepButtonsHaveTheToolBarLook)
 {
     WindowStage stage;
     MainWindow& w = *stage.window;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QToolBar* bar = w.findChild<QToolBar*>("CrossSectionToolbar");
     ASSERT_TRUE(bar);
     QStringList tips;
@@ -401,8 +399,9 @@ TEST(MainWindowMenus, TheCrossSectionStepButtonsHaveTheToolBarLook)
         tips << button->toolTip();
         EXPECT_EQ(button->accessibleName(), "toolBarButton");
         // The application style sheet's rule for push buttons of tool-bar look.
-        EXPECT_GE(button->height(), 32);
-        EXPECT_GE(button->width(), 32);
+        button->ensurePolished();
+        EXPECT_GE(button->sizeHint().height(), 32);
+        EXPECT_GE(button->sizeHint().width(), 32);
     }
     EXPECT_THAT(tips, ElementsAre("Backward (Shift - fast, CTRL - slow)", "Forward (Shift - fast, CTRL - slow)",
                                   "Left (Shift - fast, CTRL - slow)", "Right (Shift - fast, CTRL - slow)"));

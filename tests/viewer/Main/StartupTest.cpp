@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <pthread.h>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -341,10 +342,18 @@ TEST(StartupThreads, AWorkerLeftRunningIsNamedAndOneStoppedIsNot)
     QThread thread;
     thread.start();
     std::promise<void> release;
-    std::thread plain([done = release.get_future()]() mutable { done.wait(); });
-    QStringList during = Startup::workerThreadsLeft();
-    for (const QString& t : before)
-        during.removeOne(t);
+    std::thread plain([done = release.get_future()]() mutable {
+        pthread_setname_np(pthread_self(), "plain worker");
+        done.wait();
+    });
+    // A QThread takes its name once it runs.
+    QStringList during;
+    for (int i = 0; i < 100 && during.filter(QRegularExpression("^QThread \\(\\d+\\)$")).isEmpty(); ++i) {
+        QThread::msleep(10);
+        during = Startup::workerThreadsLeft();
+        for (const QString& t : before)
+            during.removeOne(t);
+    }
     EXPECT_EQ(during.size(), 2) << during.join(", ").toStdString();
     EXPECT_EQ(during.filter(QRegularExpression("^QThread \\(\\d+\\)$")).size(), 1) << during.join(", ").toStdString();
 
