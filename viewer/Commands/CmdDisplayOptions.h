@@ -1,0 +1,12 @@
+#pragma once
+// The command that shows the display-options dock when hidden and hides it when shown. GUI thread only.
+#include "Commands/Command.h"
+
+class CmdDisplayOptions : public Command {
+public:
+    QString getName() const override;
+    CmdCategory getCategory() const override;
+
+protected:
+    void executeImplementation() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The command that pushes a new over-line selection tool onto the function stack. GUI thread only.
+#include "Commands/Command.h"
+
+class CmdOverlineClass : public Command {
+public:
+    QString getName() const override;
+    CmdCategory getCategory() const override;
+
+protected:
+    void executeImplementation() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The command that redoes the last undone class edit through the editor tool bar's action of that text. GUI thread only.
+#include "Commands/Command.h"
+
+class CmdRedoOperation : public Command {
+public:
+    QString getName() const override;
+    CmdCategory getCategory() const override;
+
+protected:
+    void executeImplementation() override;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The command that starts the horizontal split tool of the view window. GUI thread only.
+#include "Commands/Command.h"
+
+class CmdSplitViewHorizontal : public Command {
+public:
+    QString getName() const override;
+    CmdCategory getCategory() const override;
+
+protected:
+    void executeImplementation() override;
+};

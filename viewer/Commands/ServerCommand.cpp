@@ -1,0 +1,6 @@
+#include "Commands/ServerCommand.h"
+
+QByteArray ServerCommand::getResult() const
+{
+    return QByteArray();
+}
