@@ -5,7 +5,9 @@
 #include "PointsConversion/detail/PointBlock.h"
 #include "PointsConversion/detail/PointSource.h"
 
+#include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/ServerDownloadList.h"
 #include "PointsInternal/cacheTools.h"
 
 #include "Settings/ViewerState.h"
@@ -169,10 +171,48 @@ void CloudFileConverter::setPrec(int percent)
 
 void CloudFileConverter::processTarselFormat()
 {
-    // Server downloads are merged from the plug-in's files by the server binding's path,
-    // which this build does not have yet.
-    emit error(tr("Unable to open/read file: %1").arg(m_fileToConvert) + "\n"
-               + tr("Server downloads cannot be converted in this build"));
+    if (m_fileToConvert.isEmpty()) {
+        emit error(tr("No filename specified"));
+        return;
+    }
+    mergeProgress(0);
+    // The download's name is the entry's file name without ".hdr"; the server binding wrote
+    // the list of its delivered files under that name beside the downloads.
+    const QString name = QFileInfo(m_fileToConvert).completeBaseName();
+    const QString downloads = cacheTools::cacheRoot() + "/VexalServerCache/Downloaded/";
+    QString listFile;
+    QStringList entries;
+    if (ServerDownloadList::isSafeName(name)) {
+        listFile = ServerDownloadList::listPath(downloads, name);
+        if (QFileInfo::exists(listFile))
+            entries = ServerDownloadList::read(listFile);   // a broken list is reported by run()
+    }
+    QStringList cubes;
+    for (const QString& entry : std::as_const(entries)) {
+        const QFileInfo info(entry);
+        if (info.suffix() == "cache")
+            cubes << info.fileName();
+    }
+    // The target is where the entry's own cloud file looks for its cache.
+    const QString target = cacheTools::getEncryptedFileName(name + ".hdr");
+    // A list already consumed (the entry read again) merges nothing and keeps the cache
+    // merged before.
+    if (!cubes.isEmpty()) {
+        CacheMerger merger;
+        connect(&merger, &CacheMerger::progress, this, &CloudFileConverter::mergeProgress, Qt::DirectConnection);
+        const SMergeReport report = merger.merge(cubes, target, true);
+        if (!report.errors.isEmpty()) {
+            // The list stays, so reading the entry again retries the merge.
+            reportReadFailure(report.problems(), false);
+            return;
+        }
+        if (!report.isComplete())
+            emit publishPossibilityPointCloudError(
+                tr("The server download %1 is incomplete:\n%2").arg(name, report.problems()), mlWarning);
+    }
+    if (!listFile.isEmpty())
+        QFile::remove(listFile);
+    emit converted(m_fileToConvert);
 }
 
 bool CloudFileConverter::reuseCache(bool lookAtEditMarker)

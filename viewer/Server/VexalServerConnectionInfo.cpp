@@ -28,6 +28,36 @@ SDoubleBBox readBox(QSettings& qs, const QString& prefix)
     return box;
 }
 
+// A field of the parameter string: "\\" and ";" are escaped, so that a password holding
+// either cannot shift the fields behind it.
+QString escapeField(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char(';'), QLatin1String("\\;"));
+    return text;
+}
+
+// Splits at the unescaped ";" and undoes the escapes; empty parts are kept. A string of an
+// older version holds no backslash and splits as before.
+QStringList splitFields(const QString& params)
+{
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QChar c = params.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < params.size()) {
+            current += params.at(++i);
+        } else if (c == QLatin1Char(';')) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    return parts;
+}
+
 } // namespace
 
 VexalServerConnectionInfo::VexalServerConnectionInfo()
@@ -41,7 +71,7 @@ VexalServerConnectionInfo::VexalServerConnectionInfo(const QString& connectionId
     clear();
     m_ConnectionId = connectionId;
     m_name = name;
-    const QStringList parts = params.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    const QStringList parts = splitFields(params);
     if (parts.size() < 4)
         return;
     SetConnectionParams(connectionId, parts[0], parts[1], parts[2], parts[3], parts.value(4),
@@ -88,14 +118,15 @@ QString VexalServerConnectionInfo::Entry()
 QString VexalServerConnectionInfo::GetConnectionParams() const
 {
     const QString box = QStringLiteral("%1#%2#%3#%4#%5#%6")
-                            .arg(m_bBox.m_XMin, 0, 'g', 6)
-                            .arg(m_bBox.m_XMax, 0, 'g', 6)
-                            .arg(m_bBox.m_YMin, 0, 'g', 6)
-                            .arg(m_bBox.m_YMax, 0, 'g', 6)
-                            .arg(m_bBox.m_ZMin, 0, 'g', 6)
-                            .arg(m_bBox.m_ZMax, 0, 'g', 6);
+                            .arg(m_bBox.m_XMin, 0, 'g', 17)
+                            .arg(m_bBox.m_XMax, 0, 'g', 17)
+                            .arg(m_bBox.m_YMin, 0, 'g', 17)
+                            .arg(m_bBox.m_YMax, 0, 'g', 17)
+                            .arg(m_bBox.m_ZMin, 0, 'g', 17)
+                            .arg(m_bBox.m_ZMax, 0, 'g', 17);
     return QStringLiteral("%1;%2;%3;%4;%5;%6;%7")
-        .arg(m_TarselHost, m_TarselPort, m_TarselUser, m_TarselPasswd, m_CurrentProject, m_ovNr, box);
+        .arg(escapeField(m_TarselHost), escapeField(m_TarselPort), escapeField(m_TarselUser),
+             escapeField(m_TarselPasswd), escapeField(m_CurrentProject), escapeField(m_ovNr), box);
 }
 
 bool VexalServerConnectionInfo::GetBBox(SDoubleBBox* box) const

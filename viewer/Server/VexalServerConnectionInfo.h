@@ -28,7 +28,8 @@ public:
     // The name; an unnamed record is named tr("Unnamed") from then on.
     QString Entry();
     // host;port;user;password;project;overview;box with the box as
-    // "XMin#XMax#YMin#YMax#ZMin#ZMax" in 6 significant digits. Nothing is escaped.
+    // "XMin#XMax#YMin#YMax#ZMin#ZMax" in 17 significant digits (boxes come back exactly);
+    // "\\" and ";" inside a field are escaped with a backslash.
     QString GetConnectionParams() const;
     bool GetBBox(SDoubleBBox* box) const;
     // The load boxes, or the project box alone when there are none.

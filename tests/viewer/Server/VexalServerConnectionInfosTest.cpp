@@ -34,7 +34,7 @@ VexalServerConnectionInfo* record(const QString& name)
 
 } // namespace
 
-TEST(VexalServerConnectionInfo, ParameterStringRoundTripsWithSixDigitBox)
+TEST(VexalServerConnectionInfo, ParameterStringRoundTripsEveryFieldAndTheExactBox)
 {
     VexalServerConnectionInfo a;
     a.SetConnectionParams("id1", "host", "8080", "user", "secret", "prj", "10.5#1000#20.25#2000#-3#5", 7);
@@ -49,9 +49,24 @@ TEST(VexalServerConnectionInfo, ParameterStringRoundTripsWithSixDigitBox)
     EXPECT_EQ(b.m_ovNr, "7");
     expectBox(b.m_bBox, a.m_bBox);
 
-    a.SetConnectionParams("id1", "h", "p", "u", "pw", "prj", "12345.678#1#2#3#4#5", 0);
+    // Survey coordinates keep every digit (six digits would move a box by metres).
+    a.SetConnectionParams("id1", "h", "p", "u", "pw", "prj", "12345.678#6659000.25#2#3#4#5", 0);
     VexalServerConnectionInfo c("id1", "name", a.GetConnectionParams());
-    EXPECT_DOUBLE_EQ(c.m_bBox.m_XMin, 12345.7);
+    EXPECT_EQ(c.m_bBox.m_XMin, 12345.678);
+    EXPECT_EQ(c.m_bBox.m_XMax, 6659000.25);
+}
+
+TEST(VexalServerConnectionInfo, SeparatorsInsideFieldsDoNotShiftTheFieldsBehind)
+{
+    VexalServerConnectionInfo a;
+    a.SetConnectionParams("id", "h;x", "1", "u\\", "p;w\\;d", "prj", "1#2#3#4#5#6", 3);
+    VexalServerConnectionInfo b("id", "name", a.GetConnectionParams());
+    EXPECT_EQ(b.m_TarselHost, "h;x");
+    EXPECT_EQ(b.m_TarselUser, "u\\");
+    EXPECT_EQ(b.m_TarselPasswd, "p;w\\;d");
+    EXPECT_EQ(b.m_CurrentProject, "prj");
+    EXPECT_EQ(b.m_ovNr, "3");
+    expectBox(b.m_bBox, box(1, 2, 3, 4, 5, 6));
 }
 
 TEST(VexalServerConnectionInfo, ShortParameterStringsAndBadBoxesLeaveMembersAlone)
