@@ -1,0 +1,162 @@
+#include "serverplugin/ConnectionDialog.h"
+#include "serverplugin/DataMinerV2.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velkor Software", "Vexal Viewer");
+}
+
+// Passwords kept in memory, visible to the test.
+struct RecordingPasswords : IHistoryPasswords {
+    explicit RecordingPasswords(QHash<QString, QString>& s) : secrets(s) {}
+    void store(const QString& n, const QString& p) override { secrets.insert(n, p); }
+    std::optional<QString> retrieve(const QString& n) override
+    {
+        return secrets.contains(n) ? std::optional<QString>(secrets.value(n)) : std::nullopt;
+    }
+    void remove(const QString& n) override { secrets.remove(n); }
+    QHash<QString, QString>& secrets;
+};
+
+class ConnectionDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        store().clear();
+    }
+    std::unique_ptr<VexalServerConnectionDialog> make()
+    {
+        auto d = std::make_unique<VexalServerConnectionDialog>(std::make_unique<RecordingPasswords>(secrets));
+        d->setInformer([this](const QString&, const QString& text) { informed << text; });
+        return d;
+    }
+    void fill(VexalServerConnectionDialog& d, const QString& name, const QString& pwd)
+    {
+        d.findChild<QComboBox*>("comboName")->setEditText(name);
+        d.findChild<QLineEdit*>("lE_AddressUrl")->setText("host");
+        d.findChild<QLineEdit*>("lE_AddressPort")->setText("1");
+        d.findChild<QLineEdit*>("lE_UserName")->setText("u");
+        d.findChild<QLineEdit*>("lE_Passwd")->setText(pwd);
+    }
+    QHash<QString, QString> secrets;
+    QStringList informed;
+};
+
+} // namespace
+
+TEST_F(ConnectionDialogTest, HistoryKeepsPasswordsInTheSecretStoreOnly)
+{
+    auto d = make();
+    // No built-in login: the fields start empty.
+    EXPECT_TRUE(d->findChild<QLineEdit*>("lE_UserName")->text().isEmpty());
+    EXPECT_TRUE(d->findChild<QLineEdit*>("lE_Passwd")->text().isEmpty());
+    d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_EQ(informed.first(), "Enter the connection name before saving it to history.");
+
+    fill(*d, "one", "pw1");
+    d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
+    fill(*d, "two", "pw2");
+    d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
+    fill(*d, "one", "pw3");                            // overwrites in place
+    d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
+    ASSERT_EQ(d->history().size(), 2);
+    EXPECT_EQ(secrets.value("one"), "pw3");
+    QSettings qs = store();
+    EXPECT_EQ(qs.beginReadArray("VexalServerConnectionsHistory"), 2);
+    qs.setArrayIndex(0);
+    EXPECT_EQ(qs.value("Name").toString(), "one");
+    EXPECT_FALSE(qs.contains("Pwd"));
+    qs.endArray();
+
+    // A new dialog reads the history; choosing an entry restores its password and asks to
+    // connect with it.
+    auto again = make();
+    QSignalSpy connectRequest(again.get(), &VexalServerConnectionDialog::publishConnectionRequest);
+    again->findChild<QComboBox*>("comboName")->setCurrentIndex(1);
+    ASSERT_EQ(connectRequest.size(), 1);
+    EXPECT_EQ(connectRequest.first().at(3).toString(), "pw2");
+    EXPECT_EQ(again->findChild<QLineEdit*>("lE_Passwd")->text(), "pw2");
+
+    // Deleting removes the entry and its password.
+    again->findChild<QPushButton*>("pushButton_deleteFromHistory")->click();
+    EXPECT_EQ(again->history().size(), 1);
+    EXPECT_FALSE(secrets.contains("two"));
+}
+
+TEST_F(ConnectionDialogTest, AnOlderHistorysClearPasswordsMoveIntoTheSecretStore)
+{
+    {
+        QSettings qs = store();
+        qs.beginWriteArray("VexalServerConnectionsHistory", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("Name", "old");
+        qs.setValue("Pwd", "clear");
+        qs.endArray();
+    }
+    auto d = make();
+    EXPECT_EQ(secrets.value("old"), "clear");
+    QSettings qs = store();
+    qs.beginReadArray("VexalServerConnectionsHistory");
+    qs.setArrayIndex(0);
+    EXPECT_EQ(qs.value("Name").toString(), "old");
+    EXPECT_FALSE(qs.contains("Pwd"));
+}
+
+TEST_F(ConnectionDialogTest, AnswersOfOtherConnectionsAreIgnoredAndOkNeedsAProject)
+{
+    auto d = make();
+    d->setPendingConnection("mine");
+    d->setConnectionHash("other");
+    EXPECT_TRUE(d->connectionId().isEmpty());
+    d->setConnectionHash("mine");
+    EXPECT_EQ(d->connectionId(), "mine");
+    d->getProjectsList("other", {"X:1;"});
+    d->getProjectsList("mine", {"P:a", "Q:b"});
+    QSignalSpy box(d.get(), &VexalServerConnectionDialog::publishProjectBBoxRequest_New);
+    SDoubleBBox b{10, 30, 1, 20, 40, 2};
+    d->getSelectedItemBBox_New("other", b);
+    EXPECT_EQ(d->currentEntry().ProjectBox.m_XMin, 0.0);
+
+    QSignalSpy accepted(d.get(), &VexalServerConnectionDialog::publishConnectionSettingsForPM_New);
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(accepted.size(), 0);                       // no project chosen
+    d->findChild<QListWidget*>("listWidget");
+    d->getSelectedItemBBox_New("mine", b);
+    fill(*d, "", "pw");
+    // A project chosen: OK sends the box as fixed-point text, the name derived from it.
+    auto* list = d->findChild<QListWidget*>("listWidget");
+    emit list->itemClicked(list->item(0));
+    ASSERT_EQ(box.size(), 1);
+    EXPECT_EQ(box.first().at(0).toString(), "mine");
+    d->getSelectedItemBBox_New("mine", b);
+    d->done(QDialog::Accepted);
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_EQ(accepted.first().at(5).toString(), "P");
+    EXPECT_EQ(accepted.first().at(7).toString(), "10.000#20.000#30.000#40.000#1.000#2.000");
+}
+
+TEST(ConnectionDialogFormat, GroupsIntegerDigits)
+{
+    EXPECT_EQ(VexalServerConnectionDialog::formatGroupedNumber(1500000.0, 3), "1 500 000.000");
+    EXPECT_EQ(VexalServerConnectionDialog::formatGroupedNumber(500.0, 3), "500.000");
+    EXPECT_EQ(VexalServerConnectionDialog::formatGroupedNumber(12.7, 3), "12.700");
+    EXPECT_EQ(VexalServerConnectionDialog::formatGroupedNumber(999.9996, 3), "1 000.000");
+    EXPECT_EQ(VexalServerConnectionDialog::formatGroupedNumber(-357000.0, 3), "-357 000.000");
+    EXPECT_EQ(vexalpp_vexalserver_dataminer_v2::formatPointCount(1002003), "1 002 003");
+    EXPECT_EQ(vexalpp_vexalserver_dataminer_v2::formatPointCount(7), "7");
+    EXPECT_EQ(vexalpp_vexalserver_dataminer_v2::formatPointCount(-5), "0");
+}
