@@ -57,6 +57,8 @@ viewer/Server                              core  viewer/Settings
 # includes nothing else of the viewer).
 viewer/PointProviders/VexalPP_Generic      gui   viewer/Common
 serverplugin                               gui   viewer/PointProviders/VexalPP_Generic
+# The viewer's binding to the plug-in: the records, the interface and the download lists.
+viewer/Server/Binding                      gui   viewer/Server viewer/PointProviders/VexalPP_Generic viewer/PointsInternal
 viewer/WMS                                 core  viewer/Settings
 # The window's layers: headless engine interface, colouring, portions, vertex data and
 # scene helpers; the OpenGL engine; cameras; views; the renderer; the tools.

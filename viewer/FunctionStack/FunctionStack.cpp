@@ -3,6 +3,7 @@
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
 #include "FunctionStack/CenterViewOnPointFunction.h"
+#include "FunctionStack/CreateBoundBoxServerFunction.h"
 #include "FunctionStack/DefineCameraFunction.h"
 #include "FunctionStack/FunctionContext.h"
 #include "FunctionStack/ICrossSectionManager.h"
@@ -277,3 +278,10 @@ void FunctionStack::startCenterOnPointFunction() { start<CenterViewOnPointFuncti
 void FunctionStack::startSplitViewHorizontalFunction() { start<SplitViewHorizontalFunction>(); }
 void FunctionStack::startSplitViewVerticalFunction() { start<SplitViewVerticalFunction>(); }
 void FunctionStack::startDefineCameraFunction() { start<DefineCameraFunction>(); }
+
+CreateBoundBoxServerFunction* FunctionStack::startCreateBoundBoxServer()
+{
+    auto* tool = new CreateBoundBoxServerFunction(m_context);
+    pushFunction(BaseFunctionPtr(tool));
+    return tool;
+}

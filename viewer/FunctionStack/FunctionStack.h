@@ -87,6 +87,8 @@ public slots:
     void startSplitViewHorizontalFunction();
     void startSplitViewVerticalFunction();
     void startDefineCameraFunction();
+    // The server download range tool, pushed; the caller connects its emitServerBoundBox.
+    class CreateBoundBoxServerFunction* startCreateBoundBoxServer();
 
 protected:
     // The base push and pop; the two-level stack builds on them.

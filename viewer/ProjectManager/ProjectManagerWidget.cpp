@@ -1,5 +1,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Server/VexalServerConnectionInfo.h"
+
 #include "ProjectManager/CloudExportJob.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"

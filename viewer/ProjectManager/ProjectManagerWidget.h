@@ -18,7 +18,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 
+#include <functional>
 #include <memory>
 
 class CacheManagerDialog;
@@ -33,6 +35,7 @@ class IViewManager;
 class ListEntries;
 class QProcess;
 class QTreeView;
+class VexalServerConnectionInfo;
 class VexalServerConnectionInfos;
 class node;
 class treeModel;
@@ -111,6 +114,10 @@ signals:
     void pmMessage(QString text);
     void startServerDownload();
     void abortServerDownload();
+    // For the main window: send a box (absolute) to every visible server connection (ask:
+    // confirm first), and download the whole project of the connection of that name.
+    void serverBoxRequested(SDoubleBBox box, bool ask);
+    void serverDataRequested(QString connectionName);
 
 public slots:
     void on_selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -149,6 +156,33 @@ public slots:
     void removeVexalServerConnections_All();
     void deleteCloud(const QString& cloudName);
     void colorClassesUpdate(int paletteEntries);
+
+    // Server connections and downloads (the server binding's signals arrive here).
+    void addVexalServerConnection();
+    void QSConnectionParams_Received(QString connectionId, QString host, QString port, QString user, QString pwd,
+                                     QString projID, QString connectionName, QString projectBBox, int ovIndex);
+    void QSConnectionUI_Closed(int isOk);
+    void QSLoadRanges_Received(QString connectionid, QStringList ranges);
+    void editVexalServerConnection() {}
+    void onStartDownload(QString fileName);
+    void onProgressDownload(QString fileName, int percent);
+    void onAddDownload(QString fileName);
+    void addDownload(QString fileName);
+    void changeDownloadProgress(QString precent, QString dwnfile);
+    void addDownloadConverted(QString filename);
+    void addSrvDownloadsFromCache(QStringList fileNames);
+    void setDownloadInProgress(bool val);
+
+public:
+    // Adds a connection record and node under a name not yet listed; returns that name.
+    QString addVexalServerConnection(QString connectionId, QString name, QString params,
+                                     const QVector<SDoubleBBox>& loadBoxes);
+    // The connections of a project being loaded, and its download boxes, sent once all of
+    // those connections are back.
+    void downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes);
+    // Asks the server binding for the plug-in's dialog (connected by the main window).
+    void setServerDialogRequest(std::function<void()> request) { m_requestServerDialog = std::move(request); }
+    void on_DownloadAll_clicked();
 
 private slots:
     void on_addButton_clicked();
@@ -200,4 +234,10 @@ private:
     int requestId = 0;
     QSet<QString> projectFilesToLoad;
     QList<CloudExportJob*> m_exports;
+    // The details the plug-in reported last; dropped when they cannot be used, so that a
+    // closing dialog never adds an earlier connection.
+    std::unique_ptr<VexalServerConnectionInfo> lastQSConnectionInfo;
+    QList<QString> projConNames;
+    QList<SDoubleBBox> projSrvDownloadBoxes;
+    std::function<void()> m_requestServerDialog;
 };

@@ -1,0 +1,99 @@
+// The server half of the project panel: connections reported by the server binding, the
+// boxes of a loaded project, and downloads followed in their group.
+#include "PanelFixture.h"
+
+#include "ProjectManager/Tree/VexalServerEntries.h"
+#include "Server/VexalServerConnectionInfos.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class ServerPanel : public PanelFixture {
+protected:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        panel.reset();
+        ProjectPanelServices s = services();
+        s.connections = &connections;
+        panel = std::make_unique<ProjectManagerWidget>(s);
+    }
+    void report(const QString& name, const QString& box = "1000.000#2000.000#3000.000#4000.000#10.000#20.000")
+    {
+        panel->QSConnectionParams_Received("id-" + name, "host", "45654", "demo", "secret", "PRJ01", name, box, 7);
+    }
+    QStringList names() const
+    {
+        QStringList n;
+        for (int i = 0; i < connections.count(); ++i)
+            n << connections.GetNameAt(i);
+        return n;
+    }
+    VexalServerConnectionInfos connections;
+};
+
+} // namespace
+
+TEST_F(ServerPanel, ReportedConnectionsGetFreeNamesAndLocalBoxes)
+{
+    for (const char* name : {"Survey", "Survey", "Survey", "", ""}) {
+        report(name);
+        panel->QSConnectionUI_Closed(1);
+    }
+    EXPECT_EQ(names(), (QStringList{"Survey", "Survey_1", "Survey_2", "Unnamed", "Unnamed_1"}));
+    VexalServerConnectionInfo* first = connections.at(0);
+    EXPECT_EQ(first->m_TarselPasswd, "secret");   // in memory, for this run
+    EXPECT_DOUBLE_EQ(first->m_bBox.m_XMin, 0.0);  // relative to the origin the box set
+    EXPECT_DOUBLE_EQ(first->m_bBox.m_YMax, 1000.0);
+    EXPECT_TRUE(connections.isVisible(0));
+
+    panel->QSConnectionUI_Closed(0);
+    report("Rejected");
+    panel->QSConnectionUI_Closed(0);              // the dialog was cancelled
+    EXPECT_EQ(connections.count(), 5);
+}
+
+TEST_F(ServerPanel, AnUnreadableBoxDropsTheReportInsteadOfAddingAnEarlierOne)
+{
+    report("Good");
+    report("Bad", "1#2#3");
+    panel->QSConnectionUI_Closed(1);
+    EXPECT_EQ(connections.count(), 0);
+}
+
+TEST_F(ServerPanel, AProjectsBoxesGoOutOnceAllItsConnectionsAreBack)
+{
+    QSignalSpy boxes(panel.get(), &ProjectManagerWidget::serverBoxRequested);
+    SDoubleBBox a, b, c;
+    a.m_XMin = 1;
+    b.m_XMin = 2;
+    c.m_XMin = 3;
+    panel->downloadBBoxesWhenConnected({"A", "B"}, {a, b, c});
+    report("A");
+    panel->QSConnectionUI_Closed(1);
+    EXPECT_EQ(boxes.size(), 0);
+    report("B");
+    panel->QSConnectionUI_Closed(1);
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[2].first().value<SDoubleBBox>().m_XMin, 3.0);
+    EXPECT_FALSE(boxes[0].at(1).toBool());
+    report("C");
+    panel->QSConnectionUI_Closed(1);
+    EXPECT_EQ(boxes.size(), 3);
+}
+
+TEST_F(ServerPanel, ADownloadIsListedOnceAndShowsItsProgress)
+{
+    panel->onStartDownload("area_2026");
+    EXPECT_TRUE(connections.IsDownloading());
+    node* group = model().dwnEntries;
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(group->child(0)->data(velkorEntry::pureNameCol).toString(), "area_2026.hdr");
+    panel->onStartDownload("area_2026");
+    EXPECT_EQ(group->childCount(), 1);
+    panel->onProgressDownload("area_2026", 40);
+    EXPECT_EQ(group->child(0)->data(0).toString(), "[1/2 - 40%]area_2026.hdr");
+    panel->onAddDownload("area_2026");
+    EXPECT_FALSE(connections.IsDownloading());
+}

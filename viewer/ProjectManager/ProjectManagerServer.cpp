@@ -1,0 +1,255 @@
+// The remote-server half of the project panel: connections reported by the server plug-in
+// become records and nodes of "Server connections"; downloads are followed in "Server
+// downloads" from their start to their converted cache.
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/Tree/VexalServerEntries.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+#include "Server/VexalServerConnectionInfos.h"
+
+#include "Settings/ViewerState.h"
+
+#include <QFileInfo>
+#include <QTreeView>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The rows of the group whose entry name is `entry`.
+QList<int> rowsOfEntry(node* group, const QString& entry)
+{
+    QList<int> rows;
+    for (int i = 0; i < group->childCount(); ++i)
+        if (group->child(i)->data(velkorEntry::pureNameCol).toString() == entry)
+            rows << i;
+    return rows;
+}
+
+} // namespace
+
+void ProjectManagerWidget::addVexalServerConnection()
+{
+    if (m_requestServerDialog)
+        m_requestServerDialog();
+}
+
+void ProjectManagerWidget::QSConnectionParams_Received(QString connectionId, QString host, QString port, QString user,
+                                                       QString pwd, QString projID, QString connectionName,
+                                                       QString projectBBox, int ovIndex)
+{
+    SDoubleBBox box;
+    if (!SDoubleBBox_fromString(box, projectBBox)) {
+        // Nothing may be added for these details, and no earlier ones either.
+        lastQSConnectionInfo.reset();
+        statusInfo(tr("The server sent an unreadable box for %1").arg(connectionName), mlWarning);
+        return;
+    }
+    if (!appstate.coordInfo.isGOSet())
+        appstate.coordInfo.SetOrigin(box.m_XMin, box.m_YMin, box.m_ZMin);
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    const auto f = [](double v) { return QString::number(v, 'f', 3); };
+    const QString local = QStringList{f(box.m_XMin - o.m_X), f(box.m_XMax - o.m_X), f(box.m_YMin - o.m_Y),
+                                      f(box.m_YMax - o.m_Y), f(box.m_ZMin - o.m_Z), f(box.m_ZMax - o.m_Z)}
+                              .join('#');
+    lastQSConnectionInfo = std::make_unique<VexalServerConnectionInfo>();
+    lastQSConnectionInfo->SetConnectionName(connectionName);
+    lastQSConnectionInfo->SetConnectionParams(connectionId, host, port, user, pwd, projID, local, ovIndex);
+}
+
+void ProjectManagerWidget::QSConnectionUI_Closed(int isOk)
+{
+    if (!isOk || !lastQSConnectionInfo)
+        return;
+    const VexalServerConnectionInfo& last = *lastQSConnectionInfo;
+    addVexalServerConnection(last.m_ConnectionId, last.m_name, last.GetConnectionParams(), last.m_LoadBoxes);
+    lastQSConnectionInfo.reset();   // one connection per report
+}
+
+void ProjectManagerWidget::QSLoadRanges_Received(QString, QStringList) {}
+
+QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QString name, QString params,
+                                                       const QVector<SDoubleBBox>& loadBoxes)
+{
+    if (!m_services.connections)
+        return QString();
+    if (name.isEmpty())
+        name = tr("Unnamed");
+    VexalServerEntries* group = m_model->QSCEntries;
+    QList<QVariant> visibility;
+    for (int i = 0; i < group->childCount(); ++i)
+        visibility << group->child(i)->data(node::visCol);
+    QString unique = name;
+    for (int n = 1; m_services.connections->NameOnList(unique); ++n)
+        unique = QStringLiteral("%1_%2").arg(name).arg(n);
+    auto* record = new VexalServerConnectionInfo(connectionId, unique, params);
+    for (const SDoubleBBox& b : loadBoxes)
+        record->AddBBox(b);
+    if (!group->addChild(record)) {
+        delete record;
+        return QString();
+    }
+    m_view->expand(m_model->indexOf(group));
+    for (int i = 0; i < visibility.size() && i < group->childCount(); ++i)
+        m_model->setData(m_model->index(i, node::visCol, group), visibility[i], Qt::CheckStateRole);
+    if (group->childCount() == 1)
+        m_services.shell->fitAllViews();
+
+    if (projConNames.removeAll(unique) > 0 && projConNames.isEmpty() && !projSrvDownloadBoxes.isEmpty()) {
+        for (const SDoubleBBox& b : std::as_const(projSrvDownloadBoxes))
+            emit serverBoxRequested(b, false);
+        projSrvDownloadBoxes.clear();
+    }
+    return unique;
+}
+
+void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes)
+{
+    projConNames = conNames;
+    projSrvDownloadBoxes = boxes;
+}
+
+void ProjectManagerWidget::on_DownloadAll_clicked()
+{
+    if (!m_services.dialogs->question(this, QString(), tr("Do you want to download all data for selected connection(s) ?")))
+        return;
+    const QModelIndexList rows = getSelectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        node* n = m_model->getItem(*it);
+        if (!n || n->parent() != m_model->QSCEntries)
+            continue;
+        emit serverDataRequested(n->data(node::nameCol).toString());
+        m_services.shell->statusMessage(tr("Download all data"));
+    }
+}
+
+void ProjectManagerWidget::setDownloadInProgress(bool val)
+{
+    if (m_services.connections)
+        m_services.connections->SetDownloading(val);
+}
+
+void ProjectManagerWidget::onStartDownload(QString fileName)
+{
+    const QString entryName = fileName + ".hdr";
+    velkorEntries* group = m_model->dwnEntries;
+    if (group->isOnList(entryName))
+        return;
+    setDownloadInProgress(true);
+    auto* entry = new ListEntry(entryName);
+    if (!group->addChild(entry)) {
+        delete entry;
+        statusInfo(entryName + tr(" already on list"), mlError);
+        return;
+    }
+    m_view->expand(m_model->indexOf(group));
+    for (int row : rowsOfEntry(group, entryName))
+        m_model->setData(m_model->index(row, node::visCol, group), Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void ProjectManagerWidget::onProgressDownload(QString fileName, int percent)
+{
+    const QString entryName = fileName + ".hdr";
+    const QList<int> rows = rowsOfEntry(m_model->dwnEntries, entryName);
+    if (rows.isEmpty())
+        return;
+    m_model->setData(m_model->index(rows.first(), 0, m_model->dwnEntries),
+                     tr("[1/2 - %1%]").arg(percent) + QFileInfo(entryName).fileName(), Qt::EditRole);
+}
+
+void ProjectManagerWidget::onAddDownload(QString fileName)
+{
+    addDownload(fileName + ".hdr");
+}
+
+void ProjectManagerWidget::addDownload(QString fileName)
+{
+    velkorEntries* group = m_model->dwnEntries;
+    const QList<int> rows = rowsOfEntry(group, fileName);
+    if (!rows.isEmpty()) {
+        const int row = rows.first();
+        m_model->setData(m_model->index(row, 0, group), fileName, Qt::EditRole);
+        QString errInfo;
+        ListEntry* listed = appstate.srvDownloads.getListEntry(fileName);
+        if (listed && appstate.srvDownloads.ReadFromCache(listed, errInfo) != tvSuccess)
+            m_model->removeRow(row, m_model->indexOf(group));
+    }
+    setDownloadInProgress(false);
+}
+
+void ProjectManagerWidget::changeDownloadProgress(QString precent, QString dwnfile)
+{
+    if ((precent.contains("0%") || precent.contains("3/3")) && m_services.conversions)
+        m_services.conversions->convertStatus();
+    velkorEntries* group = m_model->dwnEntries;
+    for (int row : rowsOfEntry(group, dwnfile))
+        m_model->setData(m_model->index(row, 0, group), precent + QFileInfo(dwnfile).fileName(), Qt::EditRole);
+}
+
+void ProjectManagerWidget::addDownloadConverted(QString filename)
+{
+    velkorEntries* group = m_model->dwnEntries;
+    const QList<int> rows = rowsOfEntry(group, filename);
+    if (rows.isEmpty())
+        return;   // removed while it converted
+    if (appstate.autoscaleElevation) {
+        double minz = std::numeric_limits<double>::max();
+        double maxz = -std::numeric_limits<double>::max();
+        if (appstate.srvDownloads.GetAutoscale(minz, maxz, QString())) {
+            appstate.config.activeElevationStart = minz;
+            appstate.config.activeElevationRange = maxz - minz;
+            emit setElevationRanges(minz, maxz - minz);
+        }
+        float mini = 0, maxi = 0;
+        if (appstate.srvDownloads.GetIntensityRange(&mini, &maxi)) {
+            appstate.config.activeIntensityStart = mini;
+            appstate.config.activeIntensityRange = maxi - mini;
+            emit setIntensivityRanges(mini, maxi - mini);
+        }
+    }
+    appstate.srvDownloads.emitClassesChanged();
+    for (int row : rows) {
+        group->child(row)->setReady(true);
+        const QModelIndex index = m_model->index(row, 0, group);
+        m_model->setData(m_model->index(row, node::visCol, group), Qt::Checked, Qt::CheckStateRole);
+        m_model->setData(index, filename, Qt::EditRole);
+    }
+    if (isFirstLas || (group->childCount() == 1 && appstate.LASfiles.count() == 0)) {
+        m_services.shell->fitAllViews();
+        isFirstLas = false;
+    }
+    statusInfo(tr("Added server cloud file %1").arg(filename), mlSuccess);
+    m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
+    SDoubleBBox box;
+    if (appstate.srvDownloads.GetBBox(box, filename)
+        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
+            || std::abs(box.m_YMax) > 100000))
+        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    onCheckMemory();
+}
+
+void ProjectManagerWidget::addSrvDownloadsFromCache(QStringList fileNames)
+{
+    velkorEntries* group = m_model->dwnEntries;
+    for (const QString& name : fileNames) {
+        if (group->isOnList(name))
+            continue;
+        auto* entry = new ListEntry(name);
+        if (!group->addChild(entry)) {
+            delete entry;
+            statusInfo(name + tr(" already on list"), mlError);
+            continue;
+        }
+        m_view->expand(m_model->indexOf(group));
+        QString ignored;
+        if (ListEntry* listed = appstate.srvDownloads.getListEntry(name))
+            appstate.srvDownloads.ReadFromCache(listed, ignored);
+    }
+}
