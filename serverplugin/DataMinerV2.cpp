@@ -35,6 +35,16 @@ vexalpp_vexalserver_dataminer_v2::vexalpp_vexalserver_dataminer_v2(QObject* pare
 
 vexalpp_vexalserver_dataminer_v2::~vexalpp_vexalserver_dataminer_v2() = default;
 
+void vexalpp_vexalserver_dataminer_v2::closeAll()
+{
+    m_ReplyTimer->stop();
+    m_Queue.clear();
+    m_InFlight = false;
+    for (const QSharedPointer<QTcpSocket>& socket : std::as_const(m_Sockets))
+        socket->abort();
+    m_Sockets.clear();   // deleted later in this thread, at the latest when it ends
+}
+
 QString vexalpp_vexalserver_dataminer_v2::formatPointCount(qint64 count)
 {
     if (count <= 0)
@@ -99,24 +109,12 @@ void vexalpp_vexalserver_dataminer_v2::getDisconnectRequest(sTarselQueryStructur
 
 void vexalpp_vexalserver_dataminer_v2::getProjectListRequest(sTarselQueryStructure* a_Request)
 {
-    SRequest r;
-    r.kind = Kind::ProjectList;
-    r.connectionId = a_Request->ConnectionId;
-    r.origin = a_Request->Origin;
-    r.requestId = a_Request->RequestId;
-    r.line = "myprojects2";
-    enqueue(r);
+    enqueue(requestFor(Kind::ProjectList, *a_Request, "myprojects2"));
 }
 
 void vexalpp_vexalserver_dataminer_v2::getCurrentProjectBoundBox(sTarselQueryStructure* a_Request)
 {
-    SRequest r;
-    r.kind = Kind::ProjectBox;
-    r.connectionId = a_Request->ConnectionId;
-    r.origin = a_Request->Origin;
-    r.requestId = a_Request->RequestId;
-    r.line = "PROJECTAREA2 " + a_Request->Parameter;
-    enqueue(r);
+    enqueue(requestFor(Kind::ProjectBox, *a_Request, "PROJECTAREA2 " + a_Request->Parameter));
 }
 
 void vexalpp_vexalserver_dataminer_v2::getFilesListToDownload(sTarselQueryStructure*) {}
@@ -125,27 +123,15 @@ void vexalpp_vexalserver_dataminer_v2::getProjectArea(sTarselQueryStructure) {}
 
 void vexalpp_vexalserver_dataminer_v2::getOVListForProject(sTarselQueryStructure* a_Request)
 {
-    SRequest r;
-    r.kind = Kind::Overviews;
-    r.connectionId = a_Request->ConnectionId;
-    r.origin = a_Request->Origin;
-    r.requestId = a_Request->RequestId;
-    r.line = QStringLiteral("PROJECTDATA %1 %2 %3 %4 %5 %6 %7")
+    enqueue(requestFor(Kind::Overviews, *a_Request, QStringLiteral("PROJECTDATA %1 %2 %3 %4 %5 %6 %7")
                  .arg(-1e9, 0, 'g', 6).arg(-1e9, 0, 'g', 6).arg(-1e9, 0, 'g', 6)
                  .arg(1e9, 0, 'g', 6).arg(1e9, 0, 'g', 6).arg(1e9, 0, 'g', 6)
-                 .arg(a_Request->Parameter);
-    enqueue(r);
+                 .arg(a_Request->Parameter)));
 }
 
 void vexalpp_vexalserver_dataminer_v2::getLoadsListForProject(sTarselQueryStructure* a_Request)
 {
-    SRequest r;
-    r.kind = Kind::Loads;
-    r.connectionId = a_Request->ConnectionId;
-    r.origin = a_Request->Origin;
-    r.requestId = a_Request->RequestId;
-    r.line = "PROJECTLOADS " + a_Request->Parameter;
-    enqueue(r);
+    enqueue(requestFor(Kind::Loads, *a_Request, "PROJECTLOADS " + a_Request->Parameter));
 }
 
 void vexalpp_vexalserver_dataminer_v2::getDetaileProjectList(sTarselQueryStructure) {}
@@ -169,6 +155,18 @@ void vexalpp_vexalserver_dataminer_v2::getNextDataPortionRB(sGenericCustomMessag
                  .arg(area->projectID);
     delete a_request;
     enqueue(r);
+}
+
+vexalpp_vexalserver_dataminer_v2::SRequest
+vexalpp_vexalserver_dataminer_v2::requestFor(Kind kind, const sTarselQueryStructure& query, const QString& line)
+{
+    SRequest r;
+    r.kind = kind;
+    r.connectionId = query.ConnectionId;
+    r.origin = query.Origin;
+    r.requestId = query.RequestId;
+    r.line = line;
+    return r;
 }
 
 void vexalpp_vexalserver_dataminer_v2::enqueue(SRequest request)

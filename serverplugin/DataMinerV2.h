@@ -30,6 +30,9 @@ public:
     explicit vexalpp_vexalserver_dataminer_v2(QObject* parent = nullptr);
     ~vexalpp_vexalserver_dataminer_v2() override;
 
+    // Closes every connection; in the client's thread, before it ends.
+    void closeAll();
+
     // 1 234 567: groups of three digits separated by blanks; 0 for 0 or less.
     static QString formatPointCount(qint64 count);
 
@@ -81,6 +84,7 @@ private:
         int loadIndex = -1;
     };
 
+    static SRequest requestFor(Kind kind, const sTarselQueryStructure& query, const QString& line);
     void enqueue(SRequest request);
     void sendNext();
     void send(SRequest& request);

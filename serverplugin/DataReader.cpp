@@ -1,5 +1,7 @@
 #include "serverplugin/DataReader.h"
 
+#include "serverplugin/Downloader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTime>
@@ -9,15 +11,6 @@
 #include <cstring>
 
 namespace {
-
-QString stemOf(const QString& name)
-{
-    const qsizetype underscore = name.indexOf('_');
-    if (underscore >= 0)
-        return name.left(underscore);
-    const qsizetype dot = name.indexOf('.');
-    return dot >= 0 ? name.left(dot) : name;
-}
 
 sPointsProviderPointStructure_Tarsel decodeRecord(const char* p)
 {
@@ -109,8 +102,7 @@ vexalPP_VexalServer_DataReader::~vexalPP_VexalServer_DataReader()
 
 QString vexalPP_VexalServer_DataReader::localPath(const QString& url) const
 {
-    const QString name = QUrl(url).path().section('/', -1);
-    return m_TargetDir + "/" + stemOf(name).left(4) + "/" + name;
+    return vexalPP_VexalServer_DownloaderWorker::localPath(QUrl(url), m_TargetDir);
 }
 
 void vexalPP_VexalServer_DataReader::getTargetDirectoryLocation(QString dir)
@@ -185,6 +177,10 @@ void vexalPP_VexalServer_DataReader::getFileToRead()
         return;
     }
     const QString path = localPath(m_FileQueue.takeFirst());
+    if (path.isEmpty()) {
+        getFileToRead();   // a name the downloader never stores
+        return;
+    }
     emit writeDebugMessage(QStringLiteral("Mam read trigger : %1")
                                .arg(QStringLiteral("%1 Czytam plik: %2").arg(QTime::currentTime().toString("HH:mm:ss.zzz"), path)));
     emit publishFileToReaderWorker(path);

@@ -108,7 +108,9 @@ VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryP
 
 VexalPP_VexalServerManager::~VexalPP_VexalServerManager()
 {
-    // The worker threads are stopped and waited for before their objects go.
+    // The worker threads are stopped and waited for before their objects go; the client
+    // closes its sockets in its own thread first.
+    QMetaObject::invokeMethod(&m_DataMiner, [this] { m_DataMiner.closeAll(); }, Qt::BlockingQueuedConnection);
     m_DataMinerThread.quit();
     m_DataReaderThread.quit();
     m_DataMinerThread.wait();

@@ -151,22 +151,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     const int row = rowOfPath(m_model->lasEntries, filename);
     if (row < 0)
         return;
-    if (appstate.autoscaleElevation) {
-        double minz = std::numeric_limits<double>::max();
-        double maxz = -std::numeric_limits<double>::max();
-        if (appstate.LASfiles.GetAutoscale(minz, maxz)) {
-            appstate.config.activeElevationStart = minz;
-            appstate.config.activeElevationRange = maxz - minz;
-            emit setElevationRanges(minz, maxz - minz);
-        }
-        float mini = 0, maxi = 0;
-        if (appstate.LASfiles.GetIntensityRange(&mini, &maxi)) {
-            appstate.config.activeIntensityStart = mini;
-            appstate.config.activeIntensityRange = maxi - mini;
-            emit setIntensivityRanges(mini, maxi - mini);
-        }
-    }
-    appstate.LASfiles.emitClassesChanged();
+    publishRangesOf(appstate.LASfiles);
 
     velkorEntry* entry = m_model->lasEntries->child(row);
     entry->setReady(true);
@@ -188,6 +173,26 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
     onCheckMemory();
     propertiesLAS(false);
+}
+
+void ProjectManagerWidget::publishRangesOf(ListEntries& list)
+{
+    if (appstate.autoscaleElevation) {
+        double minz = std::numeric_limits<double>::max();
+        double maxz = -std::numeric_limits<double>::max();
+        if (list.GetAutoscale(minz, maxz)) {
+            appstate.config.activeElevationStart = minz;
+            appstate.config.activeElevationRange = maxz - minz;
+            emit setElevationRanges(minz, maxz - minz);
+        }
+        float mini = 0, maxi = 0;
+        if (list.GetIntensityRange(&mini, &maxi)) {
+            appstate.config.activeIntensityStart = mini;
+            appstate.config.activeIntensityRange = maxi - mini;
+            emit setIntensivityRanges(mini, maxi - mini);
+        }
+    }
+    list.emitClassesChanged();
 }
 
 void ProjectManagerWidget::addCloudsFromCache(const QStringList& fileNames)

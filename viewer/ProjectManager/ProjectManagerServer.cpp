@@ -19,7 +19,6 @@
 #include <QTreeView>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -199,22 +198,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
     const QList<int> rows = rowsOfEntry(group, filename);
     if (rows.isEmpty())
         return;   // removed while it converted
-    if (appstate.autoscaleElevation) {
-        double minz = std::numeric_limits<double>::max();
-        double maxz = -std::numeric_limits<double>::max();
-        if (appstate.srvDownloads.GetAutoscale(minz, maxz, QString())) {
-            appstate.config.activeElevationStart = minz;
-            appstate.config.activeElevationRange = maxz - minz;
-            emit setElevationRanges(minz, maxz - minz);
-        }
-        float mini = 0, maxi = 0;
-        if (appstate.srvDownloads.GetIntensityRange(&mini, &maxi)) {
-            appstate.config.activeIntensityStart = mini;
-            appstate.config.activeIntensityRange = maxi - mini;
-            emit setIntensivityRanges(mini, maxi - mini);
-        }
-    }
-    appstate.srvDownloads.emitClassesChanged();
+    publishRangesOf(appstate.srvDownloads);
     for (int row : rows) {
         group->child(row)->setReady(true);
         const QModelIndex index = m_model->index(row, 0, group);

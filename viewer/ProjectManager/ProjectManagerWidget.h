@@ -206,6 +206,9 @@ private:
     void selectChildren(node* parent, bool select);
     // More than ten files: those whose cache exists are added at once, ready and shown.
     void addCachedAtOnce(QStringList& files);
+    // With automatic scaling, the list's elevation and intensity ranges become the active
+    // ones; then the list announces its classes.
+    void publishRangesOf(ListEntries& list);
     void statusInfo(const QString& text, MessageLevel level);
     void warningBox(const QString& text, const QString& informative);
     void saveEdition(const QModelIndexList& rows);
