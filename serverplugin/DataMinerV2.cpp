@@ -227,6 +227,8 @@ bool vexalpp_vexalserver_dataminer_v2::readReply(QTcpSocket& socket, QString& te
 
 void vexalpp_vexalserver_dataminer_v2::onReadyRead(QTcpSocket* socket)
 {
+    if (socket->bytesAvailable() == 0)
+        return;   // a notice for bytes a reply before this one has already taken
     if (!m_InFlight || m_Queue.isEmpty() || m_Sockets.value(m_Queue.head().connectionId).data() != socket) {
         const QByteArray stray = socket->readAll();
         emit writeDebugMessage(QStringLiteral("Unrequested data from server dropped: %1 bytes").arg(stray.size()));

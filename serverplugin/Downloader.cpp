@@ -48,8 +48,8 @@ QString vexalPP_VexalServer_DownloaderWorker::localPath(const QUrl& url, const Q
         return QString();
     // The decoded path's last segment: query and fragment are not part of it, and an
     // encoded separator or ".." is refused like a plain one.
-    const QString path = url.path(QUrl::FullyDecoded);
-    const QString name = path.section('/', -1);
+    const QString encoded = url.path(QUrl::FullyEncoded).section('/', -1);
+    const QString name = QUrl::fromPercentEncoding(encoded.toUtf8());
     if (!isPlainName(name))
         return QString();
     const QString sub = stemOf(name).left(4);
