@@ -56,6 +56,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     if (m_fd < 0)
         fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
     m_temp = pattern;
+    m_cleanup = InterruptCleanup::Registration(InterruptCleanup::addFile(m_temp));
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
     mode_t mode = 0666 & ~processUmask();
     struct stat st {};
@@ -141,6 +142,7 @@ void SafeFileWriter::commit()
     if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
         fail("cannot rename " + m_temp + " over it (" + std::strerror(errno) + ")");
     m_committed = true;
+    m_cleanup.release();
     // Make the rename itself durable.
     const std::filesystem::path dir = std::filesystem::path(m_destination).parent_path();
     const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -159,6 +161,7 @@ void SafeFileWriter::abort() noexcept
     if (!m_committed && !m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
+        m_cleanup.release();
     }
     m_buffer.clear();
 }

@@ -3,7 +3,10 @@
 // only in commit(), after every byte was written, flushed and synced. Every write is checked;
 // an error throws std::runtime_error naming the target. Destroying the writer without commit()
 // (an exception on the way) removes the temporary, so the target is never seen half written
-// and an existing target is left byte-for-byte intact. One thread at a time.
+// and an existing target is left byte-for-byte intact. The temporary is registered with the
+// interrupt cleanup, so an interrupted program leaves none behind either. One thread at a time.
+#include "las/InterruptCleanup.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,4 +51,5 @@ private:
     std::uint64_t m_position = 0;
     std::vector<std::uint8_t> m_buffer;
     bool m_committed = false;
+    InterruptCleanup::Registration m_cleanup;
 };

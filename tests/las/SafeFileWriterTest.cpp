@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -125,6 +129,49 @@ TEST(SafeFileWriter, RenameFailureKeepsTheTarget)
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub/child")));
     out.abort();
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"sub"});
+}
+
+// A program stopped by SIGINT or SIGTERM while it writes leaves neither a temporary nor a
+// changed target: the cleanup removes what is registered (the signal thread of the converter
+// also whole prefixes), then the signal ends the process as it would have without it.
+TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool thread : {true, false}) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(thread ? "thread " : "handlers ") + std::to_string(signal));
+            lastest::TempDir dir;
+            const std::string path = dir.file("kept.bin");
+            lastest::writeBytes(path, Bytes{1, 2, 3});
+            std::filesystem::create_directory(dir.file("cubes"));
+            EXPECT_EXIT(
+                {
+                    if (thread)
+                        InterruptCleanup::install();
+                    else
+                        InterruptCleanup::installHandlers();
+                    SafeFileWriter out(path);
+                    out.write(Bytes(1000, 7));
+                    out.commit(); // a committed file is no temporary any more
+                    SafeFileWriter second(path);
+                    second.write(Bytes(1000, 8));
+                    if (thread) {
+                        lastest::writeBytes(dir.file("cubes/.part_0_0_0.cache"), Bytes{1});
+                        lastest::writeBytes(dir.file("cubes/.part.box"), Bytes{1});
+                        InterruptCleanup::addPrefix(dir.file("cubes"), ".part");
+                    }
+                    raise(signal);
+                    for (;;)
+                        pause();
+                },
+                ::testing::KilledBySignal(signal), "");
+            std::vector<std::string> names = dir.entries();
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"cubes", "kept.bin"}));
+            EXPECT_EQ(lastest::readBytes(path), Bytes(1000, 7));
+            EXPECT_TRUE(std::filesystem::is_empty(dir.file("cubes")));
+        }
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "PointsInternal/PointsBufferPool.h"
 #include "Settings/ListEntry.h"
 #include "Settings/ViewerState.h"
+#include "las/InterruptCleanup.h"
 
 #include <QFileInfo>
 #include <QSplashScreen>
@@ -37,6 +38,9 @@ int cloudCount(const QStringList& files)
 
 int main(int argc, char* argv[])
 {
+    // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
+    // files it was replacing.
+    InterruptCleanup::installHandlers();
     // The translators outlive the application object that uses them.
     QTranslator programTranslator;
     QTranslator qtTranslator;

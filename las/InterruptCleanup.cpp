@@ -1,0 +1,167 @@
+#include "las/InterruptCleanup.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Entry {
+    std::string folder; // empty for a single file
+    std::string name;   // the file's path, or the prefix of names in `folder`
+    int slot = -1;      // the file's place in g_slots, when it has one
+};
+
+// The files again, where a signal handler may read them: no lock, no allocation.
+constexpr int kSlots = 128;
+constexpr std::size_t kPathBytes = 4096;
+enum SlotState : int { kFree = 0, kFilling = 1, kReady = 2 };
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[kPathBytes];
+};
+Slot g_slots[kSlots];
+
+std::mutex g_mutex;
+std::map<std::uint64_t, Entry> g_entries;
+std::uint64_t g_next = 0;
+std::atomic<bool> g_installed{false};
+
+int claimSlot(const std::string& path)
+{
+    if (path.size() >= kPathBytes)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (g_slots[i].state.compare_exchange_strong(expected, kFilling)) {
+            path.copy(g_slots[i].path, path.size());
+            g_slots[i].path[path.size()] = '\0';
+            g_slots[i].state.store(kReady);
+            return i;
+        }
+    }
+    return -1; // full: the signal thread still has the entry
+}
+
+std::uint64_t add(Entry entry)
+{
+    if (entry.folder.empty())
+        entry.slot = claimSlot(entry.name);
+    std::lock_guard lock(g_mutex);
+    const std::uint64_t ticket = ++g_next;
+    g_entries.emplace(ticket, std::move(entry));
+    return ticket;
+}
+
+void endBySignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    _exit(128 + signal); // not reached
+}
+
+void onSignal(int signal)
+{
+    for (Slot& slot : g_slots)
+        if (slot.state.load() == kReady)
+            ::unlink(slot.path);
+    endBySignal(signal);
+}
+
+sigset_t cleanupSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void waitForSignal()
+{
+    const sigset_t set = cleanupSignals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    InterruptCleanup::removeRegistered();
+    // End as the signal would have ended the process: default action, delivered here.
+    endBySignal(signal);
+}
+
+} // namespace
+
+namespace InterruptCleanup {
+
+void install()
+{
+    if (g_installed.exchange(true))
+        return;
+    const sigset_t set = cleanupSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(waitForSignal).detach();
+}
+
+void installHandlers()
+{
+    if (g_installed.exchange(true))
+        return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+std::uint64_t addFile(std::string path)
+{
+    return add({std::string(), std::move(path)});
+}
+
+std::uint64_t addPrefix(std::string folder, std::string prefix)
+{
+    if (folder.empty())
+        folder = ".";
+    return add({std::move(folder), std::move(prefix)});
+}
+
+void remove(std::uint64_t ticket) noexcept
+{
+    if (ticket == 0)
+        return;
+    std::lock_guard lock(g_mutex);
+    const auto it = g_entries.find(ticket);
+    if (it == g_entries.end())
+        return;
+    if (it->second.slot >= 0)
+        g_slots[it->second.slot].state.store(kFree);
+    g_entries.erase(it);
+}
+
+void removeRegistered() noexcept
+{
+    std::lock_guard lock(g_mutex);
+    for (const auto& [ticket, entry] : g_entries) {
+        if (entry.folder.empty()) {
+            ::unlink(entry.name.c_str());
+            continue;
+        }
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(entry.folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().filename().string().rfind(entry.name, 0) == 0)
+                ::unlink(it->path().c_str());
+        }
+    }
+}
+
+} // namespace InterruptCleanup

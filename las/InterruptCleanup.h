@@ -1,0 +1,60 @@
+#pragma once
+// Temporary files that must not outlive an interrupted program. Writers register the
+// temporaries they create (a file, or every file of a folder whose name starts with a prefix)
+// and drop them once renamed into place or removed. A program that installs the cleanup has
+// SIGINT, SIGTERM and SIGHUP taken by one thread of its own, which removes every registered
+// temporary and then ends the process by the same signal, as it would have ended without
+// the cleanup. Registration is thread-safe and cheap; without install() it only records.
+#include <cstdint>
+#include <string>
+
+namespace InterruptCleanup {
+
+// For a program that starts no other programs: call first in main, before any other thread
+// starts (threads inherit the blocked signals). A thread of its own waits for the signals and
+// removes files and prefixes alike. Once per process; later calls of either do nothing.
+void install();
+// For a program that starts others (blocked signals would pass to them): handlers that remove
+// the registered files (not prefixes) with async-signal-safe calls only, then end the process
+// by the signal.
+void installHandlers();
+
+// Registers a temporary and returns its ticket (never 0).
+std::uint64_t addFile(std::string path);
+// Every file of `folder` whose name starts with `prefix`.
+std::uint64_t addPrefix(std::string folder, std::string prefix);
+// Forgets a registration; 0 is ignored.
+void remove(std::uint64_t ticket) noexcept;
+
+// Removes what is registered now (what the signal thread does before the process ends).
+void removeRegistered() noexcept;
+
+// Holds one registration for its lifetime.
+class Registration {
+public:
+    Registration() = default;
+    explicit Registration(std::uint64_t ticket) : m_ticket(ticket) {}
+    ~Registration() { remove(m_ticket); }
+    Registration(Registration&& other) noexcept : m_ticket(other.m_ticket) { other.m_ticket = 0; }
+    Registration& operator=(Registration&& other) noexcept
+    {
+        if (this != &other) {
+            remove(m_ticket);
+            m_ticket = other.m_ticket;
+            other.m_ticket = 0;
+        }
+        return *this;
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    void release() noexcept
+    {
+        remove(m_ticket);
+        m_ticket = 0;
+    }
+
+private:
+    std::uint64_t m_ticket = 0;
+};
+
+} // namespace InterruptCleanup
