@@ -65,7 +65,14 @@ void ArgsManager::organizeArguments(const QStringList& arguments)
 
 bool ArgsManager::paramsWrittenToXml() const
 {
-    return args.at(0).contains(QLatin1String("-f"));
+    return isOption(args.at(0), QStringLiteral("-f"));
+}
+
+bool ArgsManager::isOption(const QString& argument, const QString& option)
+{
+    // A whole argument, or the start of one ("-ia.las"): never inside a file name, where
+    // hyphens are common ("tile-overlap.las", "2024-oct/a.las").
+    return argument.startsWith(option);
 }
 
 bool ArgsManager::getParamsFromArgs()
@@ -73,22 +80,20 @@ bool ArgsManager::getParamsFromArgs()
     const QString inOption = QStringLiteral("-i");
     const QString outOption = QStringLiteral("-o");
     qsizetype i = 0;
-    while (i < args.size() && !args.at(i).contains(inOption))
+    while (i < args.size() && !isOption(args.at(i), inOption))
         ++i;
     if (i < args.size()) {
-        QString glued = args.at(i);
-        glued.remove(inOption);
+        const QString glued = args.at(i).mid(inOption.size());
         if (glued.size() > 4)
             inputFileNames << glued;
-        for (++i; i < args.size() && !args.at(i).contains(outOption); ++i)
+        for (++i; i < args.size() && !isOption(args.at(i), outOption); ++i)
             inputFileNames << args.at(i);
     }
     // The last argument is never taken for the option: "-o" needs something after it.
     for (qsizetype o = 0; o + 1 < args.size(); ++o) {
-        if (!args.at(o).contains(outOption))
+        if (!isOption(args.at(o), outOption))
             continue;
-        QString glued = args.at(o);
-        glued.remove(outOption);
+        const QString glued = args.at(o).mid(outOption.size());
         outputFileName = glued.size() >= 5 ? glued : args.at(o + 1);
         return true;
     }
@@ -118,9 +123,19 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
     inputEpsg = firstText(root, QStringLiteral("input_epsg")).trimmed().toInt(nullptr, 10);
     outputEpsg = firstText(root, QStringLiteral("output_epsg")).trimmed().toInt(nullptr, 10);
     const QDomNodeList classes = root.elementsByTagName(QStringLiteral("class"));
-    for (int i = 0; i < classes.size(); ++i)
-        classesToConvert << classes.at(i).toElement().attribute(QStringLiteral("number"))
-                                .trimmed()
-                                .toInt(nullptr, 10);
+    for (int i = 0; i < classes.size(); ++i) {
+        const QString number =
+            classes.at(i).toElement().attribute(QStringLiteral("number")).trimmed();
+        bool ok = false;
+        const int value = number.toInt(&ok, 10);
+        // A filter that is no number would match nothing (or class 0) without a word.
+        if (!ok || value < -1 || value > 255) {
+            qWarning().noquote() << QStringLiteral("ERROR: %1: class \"%2\" is not a class "
+                                                   "number (0 to 255, or -1 for all)")
+                                        .arg(projectFile, number);
+            return false;
+        }
+        classesToConvert << value;
+    }
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The converter's arguments: "-i" input files "-o" output file, or "-f" and the path of a
-// conversion project file (CCproject.xml). Options are found by containment anywhere
-// inside an argument, as the viewer and existing scripts call the program. Parsed once, in
+// conversion project file (CCproject.xml). An option is a whole argument or the start of one
+// ("-ia.las" names a.las), never text inside a file name. Parsed once, in
 // the constructor; read-only afterwards. Main thread.
 #include <QList>
 #include <QString>
@@ -25,6 +25,7 @@ public:
 
 private:
     void organizeArguments(const QStringList& arguments);
+    static bool isOption(const QString& argument, const QString& option);
     bool paramsWrittenToXml() const;
     bool getParamsFromArgs();
     bool getParamsFromXML(const QString& projectFile);

@@ -84,7 +84,52 @@ bool asciiCloudReader::openFile(const QString& fileName)
     if (!openStream(fileName))
         return false;
     getDeclimType();
+    checkHeaderLine();
     return true;
+}
+
+void asciiCloudReader::checkHeaderLine()
+{
+    m_warningText.clear();
+    const char* b = nullptr;
+    const char* e = nullptr;
+    if (!readLine(&b, &e)) {
+        rewind();
+        return;
+    }
+    // A first line of names only ("Red Green X Y Blue Z"): the columns are still read by
+    // their position, so names in another order are said rather than silently ignored.
+    QStringList names;
+    bool onlyNames = true;
+    const char* p = b;
+    while (p < e && onlyNames) {
+        while (p < e && isSeparator(*p))
+            ++p;
+        const char* token = p;
+        while (p < e && !isSeparator(*p))
+            ++p;
+        if (token == p)
+            break;
+        double v = 0.0;
+        const char* first = *token == '+' ? token + 1 : token;
+        if (std::from_chars(first, p, v).ec == std::errc())
+            onlyNames = false;
+        QString name = QString::fromUtf8(token, p - token);
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        names << name;
+    }
+    rewind();
+    if (!onlyNames || names.size() < 3)
+        return;
+    const bool xyzFirst = names.at(0).compare(QLatin1String("x"), Qt::CaseInsensitive) == 0
+                          && names.at(1).compare(QLatin1String("y"), Qt::CaseInsensitive) == 0
+                          && names.at(2).compare(QLatin1String("z"), Qt::CaseInsensitive) == 0;
+    if (!xyzFirst)
+        m_warningText = QStringLiteral("the first line names the columns %1, but columns are read "
+                                       "by their position (x y z, then intensity, red, green, "
+                                       "blue, class)")
+                            .arg(names.join(QLatin1String(", ")));
 }
 
 void asciiCloudReader::closeFile()

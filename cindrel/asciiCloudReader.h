@@ -41,6 +41,8 @@ public:
 
 protected:
     bool openStream(const QString& fileName);
+    // Sets the warning when the first line only names columns, not starting with x, y, z.
+    void checkHeaderLine();
     bool rewind();
     // The next line without its line end ("\n" or "\r\n"); false at the end of the file.
     bool readLine(const char** begin, const char** end);

@@ -3,12 +3,16 @@
 #include "cindrel/cloudReader.h"
 
 #include <QDebug>
-#include <QSaveFile>
+#include "las/SafeFileWriter.h"
+
+#include <QFile>
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 namespace {
 
@@ -101,82 +105,68 @@ char* asciiWriteWorker::formatLine(char* p, char* end, const CCPoint& point)
     return p;
 }
 
-bool asciiWriteWorker::flushBuffer(QSaveFile& out)
+void asciiWriteWorker::flushBuffer(SafeFileWriter& out)
 {
-    const bool ok = out.write(m_buffer.data(), qint64(m_used)) == qint64(m_used);
+    out.write(m_buffer.data(), m_used);
     m_used = 0;
-    return ok;
 }
 
-bool asciiWriteWorker::writeInput(cloudReader* reader, const QString& input, QSaveFile& out,
+bool asciiWriteWorker::writeInput(cloudReader* reader, const QString& input, SafeFileWriter& out,
                                   qint64* points)
 {
     std::vector<CCPoint> block;
     block.reserve(kBlockSize);
     bool more = true;
-    bool ok = true;
-    while (more && ok) {
-        more = reader->blockRead(kBlockSize, block);
-        filterAndConvert(block);
-        for (const CCPoint& p : block) {
-            if (m_buffer.size() - m_used < std::size_t(kMaxLineLength) && !flushBuffer(out))
-                ok = false;
-            m_used = std::size_t(formatLine(m_buffer.data() + m_used,
-                                            m_buffer.data() + m_buffer.size(), p)
-                                 - m_buffer.data());
+    try {
+        while (more) {
+            more = reader->blockRead(kBlockSize, block);
+            filterAndConvert(block);
+            for (const CCPoint& p : block) {
+                if (m_buffer.size() - m_used < std::size_t(kMaxLineLength))
+                    flushBuffer(out);
+                m_used = std::size_t(formatLine(m_buffer.data() + m_used,
+                                                m_buffer.data() + m_buffer.size(), p)
+                                     - m_buffer.data());
+            }
+            *points += qint64(block.size());
         }
-        *points += qint64(block.size());
+    } catch (...) {
+        finishReader(reader, input);
+        throw;
     }
+    const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);
-    return ok;
+    return readOk;
 }
 
-void asciiWriteWorker::convertToOne()
+void asciiWriteWorker::writeOutput(const QString& name, const QStringList& inputs)
 {
-    QSaveFile out(outFileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reportError(outFileName, QStringLiteral("can't opent to write"));
+    std::unique_ptr<SafeFileWriter> out;
+    try {
+        out = std::make_unique<SafeFileWriter>(QFile::encodeName(name).toStdString());
+    } catch (const std::exception& e) {
+        qDebug() << "can't open to write";
+        reportError(name, QStringLiteral("can't opent to write: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
+    m_used = 0;
     qint64 points = 0;
-    for (const QString& input : inFilesList) {
-        cloudReader* reader = openReader(input);
-        if (reader && !writeInput(reader, input, out, &points))
-            break;
-    }
-    if (!flushBuffer(out) || !out.commit()) {
-        reportError(outFileName, QStringLiteral("cannot be written: %1").arg(out.errorString()));
-        out.cancelWriting();
+    bool allRead = true;
+    try {
+        for (const QString& input : inputs) {
+            cloudReader* reader = openReader(input);
+            if (!reader || !writeInput(reader, input, *out, &points))
+                allRead = false;
+        }
+        if (!keepOutput(name, points, allRead))
+            return; // the temporary goes with the writer
+        flushBuffer(*out);
+        out->commit();
+    } catch (const std::exception& e) {
+        reportError(name, QStringLiteral("cannot be written: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     reportOutputDone(points);
-}
-
-void asciiWriteWorker::convertOnePerInput()
-{
-    for (const QString& input : inFilesList) {
-        const QString name = getOutFileName(input, outFileName);
-        // No output is made for an input that cannot be read: an empty file would look
-        // like a converted empty cloud.
-        cloudReader* reader = openReader(input);
-        if (!reader)
-            continue;
-        QSaveFile out(name);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qDebug() << "can't open to write";
-            reportError(name, QStringLiteral("can't open file to write"));
-            finishReader(reader, input);
-            return;
-        }
-        qint64 points = 0;
-        const bool ok = writeInput(reader, input, out, &points);
-        if (!ok || !flushBuffer(out) || !out.commit()) {
-            reportError(name, QStringLiteral("cannot be written: %1").arg(out.errorString()));
-            out.cancelWriting();
-            return;
-        }
-        reportOutputDone(points);
-    }
 }
 
 void asciiWriteWorker::convert(QString fName, QStringList fileList, QList<int> classes)
@@ -184,9 +174,11 @@ void asciiWriteWorker::convert(QString fName, QStringList fileList, QList<int> c
     prepare(fName, fileList, classes);
     m_buffer.resize(std::size_t(kBufferSize));
     m_used = 0;
-    if (outFileName.contains(QLatin1Char('*')))
-        convertOnePerInput();
-    else
-        convertToOne();
+    if (outFileName.contains(QLatin1Char('*'))) {
+        for (const QString& input : inFilesList)
+            writeOutput(getOutFileName(input, outFileName), {input});
+    } else {
+        writeOutput(outFileName, inFilesList);
+    }
     reportUnconverted();
 }

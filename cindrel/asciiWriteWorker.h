@@ -2,12 +2,13 @@
 // Writes text point files: one line per point that passes the class filter, seven fields
 // each followed by one blank: x y z (12 significant digits, as printf "%.12g"), intensity,
 // red, green, blue. One output for all inputs, or one per input for an output name with
-// "*". Each output is written beside its target and renamed over it when complete.
+// "*". Each output is written beside its target and renamed over it only when every input
+// was read and at least one point written; otherwise an earlier file stays as it was.
 #include "cindrel/writeWorker.h"
 
 #include <vector>
 
-class QSaveFile;
+class SafeFileWriter;
 
 class asciiWriteWorker : public writeWorker {
     Q_OBJECT
@@ -22,11 +23,12 @@ public:
     static constexpr int kMaxLineLength = 128; // three "%.12g" numbers, four integers, blanks
 
 private:
-    void convertToOne();
-    void convertOnePerInput();
-    // Writes the points of one input; false when writing the output failed.
-    bool writeInput(cloudReader* reader, const QString& input, QSaveFile& out, qint64* points);
-    bool flushBuffer(QSaveFile& out);
+    // One output from these inputs.
+    void writeOutput(const QString& name, const QStringList& inputs);
+    // Writes the points of one input; false when the input could not be read to its end.
+    // Write errors throw std::runtime_error naming the output.
+    bool writeInput(cloudReader* reader, const QString& input, SafeFileWriter& out, qint64* points);
+    void flushBuffer(SafeFileWriter& out);
 
     std::vector<char> m_buffer;
     std::size_t m_used = 0;

@@ -3,6 +3,7 @@
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
 #include "Common/TempFilePool.h"
+#include "las/InterruptCleanup.h"
 #include "PointsInternal/ccPointCacheBuilder.h"
 #include "PointsInternal/ccPointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
@@ -26,6 +27,7 @@ constexpr int kBuilderChunk = 65536; // points handed to the builder per call
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
+// The header copy first: a removal stopped half way never leaves a cache that looks whole.
 const char* const kCompanions[] = {".hdr", ".box", ".classList"};
 
 } // namespace
@@ -57,10 +59,17 @@ double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
     return edge;
 }
 
+QString cacheWriter::workBase(const QString& base)
+{
+    const QFileInfo info(base);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".partial");
+}
+
 void cacheWriter::removeCache(const QString& base)
 {
     const QFileInfo info(base);
     const QString folder = info.absolutePath();
+    QFile::remove(base + QLatin1String(kCompanions[0]));
     // Only the files of this cache: other files of the folder that merely begin with the
     // base name (site_plan.dwg beside site.cache) are the user's.
     for (const QString& cube : cacheTools::listCubeFiles(folder, info.fileName()))
@@ -69,14 +78,32 @@ void cacheWriter::removeCache(const QString& base)
         QFile::remove(base + QLatin1String(companion));
 }
 
-void cacheWriter::removeOutFiles()
+void cacheWriter::replaceCache(const QString& work, const QString& base)
 {
-    writeWorker::removeOutFiles();
-    removeCache(baseName(outFileName));
+    TempFilePool::getInstance().closeAll();
+    removeCache(base);
+    const QFileInfo from(work);
+    const QString folder = from.absolutePath();
+    const QString name = QFileInfo(base).fileName();
+    const auto move = [&](const QString& source, const QString& target) {
+        QFile::remove(target);
+        if (!QFile::rename(source, target))
+            throw std::runtime_error("cacheWriter - " + source.toStdString() + ": cannot be renamed to "
+                                     + target.toStdString());
+    };
+    for (const QString& cube : cacheTools::listCubeFiles(folder, from.fileName()))
+        move(folder + QLatin1Char('/') + cube,
+             folder + QLatin1Char('/') + name + cube.mid(from.fileName().size()));
+    // The header copy last, as when the cache was built.
+    for (const char* companion : {".box", ".classList", ".hdr"})
+        move(work + QLatin1String(companion), base + QLatin1String(companion));
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)
 {
+    // Progress names the cache being made, not its work files.
+    if (fName == m_work)
+        fName = baseName(outFileName);
     qDebug().noquote() << fName << message;
     emit status(fName + QStringLiteral(".cache"), message);
 }
@@ -146,13 +173,16 @@ bool cacheWriter::storePoints(const QString& base)
     };
 
     m_stored = 0;
+    m_allInputsRead = true;
     std::vector<CCPoint> block;
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
         const int colourShift = m_colourShifts[std::size_t(i)];
         cloudReader* reader = openReader(input);
-        if (!reader)
+        if (!reader) {
+            m_allInputsRead = false;
             continue;
+        }
         bool more = true;
         while (more && m_stored < m_count) {
             more = reader->blockRead(kBlockSize, block);
@@ -182,6 +212,8 @@ bool cacheWriter::storePoints(const QString& base)
                     handOver();
             }
         }
+        if (!reader->errorText().isEmpty())
+            m_allInputsRead = false;
         finishReader(reader, input);
     }
     if (!builder)
@@ -223,6 +255,13 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
 {
     prepare(fName, fileList, classes);
     const QString base = baseName(outFileName);
+    // Built under a hidden name beside the target, which replaces an earlier cache only once
+    // it is whole: a failed or interrupted run leaves the earlier cache as it was.
+    m_work = workBase(base);
+    removeCache(m_work); // what a run killed without its cleanup left
+    const InterruptCleanup::Registration cleanup(InterruptCleanup::addPrefix(
+        QFile::encodeName(QFileInfo(m_work).absolutePath()).toStdString(),
+        QFile::encodeName(QFileInfo(m_work).fileName()).toStdString()));
     m_classes.clear();
     if (!gatherExtremes()) {
         reportError(base, QStringLiteral("an input reported too few extremes"));
@@ -238,29 +277,33 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     }
     m_cubeSize = cubeSizeFor(m_count, dx, dy, dz);
 
+    const auto discard = [&](const QString& why) {
+        reportError(outFileName, why);
+        TempFilePool::getInstance().closeAll();
+        removeCache(m_work);
+    };
     try {
-        if (!storePoints(base)) {
-            reportError(outFileName, QStringLiteral("no point could be read: no cache is written"));
-            TempFilePool::getInstance().closeAll();
-            removeCache(base);
+        if (!storePoints(m_work)) {
+            discard(QStringLiteral("no point could be read: no cache is written"));
             return;
         }
-        writeCompanions(base);
-        shuffle(base);
+        if (!m_allInputsRead) {
+            discard(QStringLiteral("not written: an input could not be read to its end; an "
+                                   "earlier cache of this name is kept"));
+            return;
+        }
+        writeCompanions(m_work);
+        shuffle(m_work);
         // Last: a cube is cut back to its header while it is shuffled, and the header copy
         // is what makes a cache count as whole.
-        writeHeaderCopy(base);
+        writeHeaderCopy(m_work);
+        replaceCache(m_work, base);
     } catch (const std::bad_alloc&) {
-        reportError(outFileName, QStringLiteral("not enough memory to build the cache of %1 "
-                                                "points; nothing is kept")
-                                     .arg(m_count));
-        TempFilePool::getInstance().closeAll();
-        removeCache(base);
+        discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
+                    .arg(m_count));
         return;
     } catch (const std::exception& e) {
-        reportError(outFileName, QString::fromLocal8Bit(e.what()) + QStringLiteral("; nothing is kept"));
-        TempFilePool::getInstance().closeAll();
-        removeCache(base);
+        discard(QString::fromLocal8Bit(e.what()) + QStringLiteral("; nothing is kept"));
         return;
     }
     reportOutputDone(m_stored);

@@ -7,8 +7,9 @@
 // written, every cube is shuffled, and the header copy comes last. No class filter and no
 // change of system apply here.
 //
-// A conversion starts by removing the cache files of an earlier one under the same base
-// name, and a failed conversion removes what it wrote: a cache is whole or absent.
+// The cache is built under a hidden name beside the target (".<name>.partial") and replaces
+// the files of an earlier one of the same base name only once it is whole; a failed or
+// interrupted conversion removes what it wrote and leaves the earlier cache as it was.
 #include "cindrel/writeWorker.h"
 
 #include <map>
@@ -20,8 +21,6 @@ public:
     explicit cacheWriter(QObject* parent = nullptr);
 
     void convert(QString fName, QStringList fileList, QList<int> classes) override;
-    // Also the cube files and companions of an earlier cache of the same base name.
-    void removeOutFiles() override;
 
     // The cube edge for n points spanning dx, dy, dz: about one cube below 500,000 points,
     // about eight below 5,000,000, else about 50 (the cube root of the volume / 50). A zero
@@ -30,6 +29,8 @@ public:
     static double cubeSizeFor(qint64 n, double dx, double dy, double dz);
     // base directory + "/" + the output's file name up to its first ".".
     static QString baseName(const QString& outputName);
+    // The hidden base name a cache is built under before it replaces `base`.
+    static QString workBase(const QString& base);
 
 public slots:
     void onBuilderMessage(QString message, QString fName);
@@ -44,7 +45,10 @@ private:
     void writeCompanions(const QString& base);   // .box and .classList
     void writeHeaderCopy(const QString& base);   // .hdr, once every cube is shuffled
     void shuffle(const QString& base);
+    // The header copy first, then the cubes and the other companions.
     static void removeCache(const QString& base);
+    // Moves the cache at `work` over the one at `base` (removed first), the header copy last.
+    static void replaceCache(const QString& work, const QString& base);
 
     double m_max[3];
     double m_min[3];
@@ -52,8 +56,10 @@ private:
     double m_rgbMin[3];
     double m_iMax = 0.0;
     double m_iMin = 0.0;
+    QString m_work;       // the base name the cache is built under
     qint64 m_count = 0;   // from the first pass
     qint64 m_stored = 0;  // by the second pass
+    bool m_allInputsRead = true;
     double m_cubeSize = 0.0;
     CCPoint m_firstPoint;
     std::map<int, qint64> m_classes;

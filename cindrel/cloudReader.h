@@ -38,6 +38,9 @@ public:
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }
+    // Something about the file the user should know that does not stop the reading (a
+    // header line naming its columns in another order than they are read); empty when none.
+    QString warningText() const { return m_warningText; }
     // Lines of a text file that gave no point (empty, not numeric, a count of numbers that
     // is no point layout), counted by the point pass.
     virtual qint64 skippedLines() const { return 0; }
@@ -52,6 +55,7 @@ protected:
     quint16 iMax = 0, iMin = 0;
     qint64 pointCount = 0;
     QString m_errorText;
+    QString m_warningText;
 
     void fillMinMax(QVector<double>& values) const;
     // Raises the colour and intensity maxima for every point (the minima start at 0 and so

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 lasCloudReader::lasCloudReader(QObject* parent)
     : cloudReader(parent), m_block(std::make_unique<LasPointBlock>())
@@ -83,14 +85,69 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
     return got == std::size_t(blockSize);
 }
 
+void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)
+{
+    for (const std::string& text : reader->headerDisagreements(stats))
+        qWarning().noquote() << QStringLiteral("WARNING: %1; the points' own values are used")
+                                    .arg(QString::fromLocal8Bit(text.c_str()));
+}
+
+bool lasCloudReader::prepareMinMax()
+{
+    if (!reader)
+        return false;
+    LasPointStatistics stats;
+    try {
+        stats = reader->scanStatistics();
+    } catch (const std::exception& e) {
+        m_errorText = QString::fromLocal8Bit(e.what());
+        reader.reset();
+        return false;
+    }
+    warnAboutHeader(stats);
+    pointCount = qint64(stats.pointCount);
+    if (stats.pointCount > 0) {
+        xMin = stats.min[0];
+        yMin = stats.min[1];
+        zMin = stats.min[2];
+        xMax = stats.max[0];
+        yMax = stats.max[1];
+        zMax = stats.max[2];
+    }
+    return true;
+}
+
 bool lasCloudReader::calclulateRgbMinMax()
 {
     rMax = gMax = bMax = rMin = gMin = bMin = iMax = iMin = 0;
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest()};
+    qint64 count = 0;
     std::vector<CCPoint> block;
     bool more = true;
     while (more) {
         more = blockRead(100000, block);
         takeColourExtremes(block);
+        for (const CCPoint& p : block) {
+            const double v[3] = {p.X, p.Y, p.Z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v[a]);
+                hi[a] = std::max(hi[a], v[a]);
+            }
+        }
+        count += qint64(block.size());
+    }
+    // What the points span and number, not what the header claims.
+    pointCount = count;
+    if (count > 0) {
+        xMin = lo[0];
+        yMin = lo[1];
+        zMin = lo[2];
+        xMax = hi[0];
+        yMax = hi[1];
+        zMax = hi[2];
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reader of LAS files (and LAZ, which the LAS layer decodes by the file's content) through
-// the project's LAS layer. The coordinate extremes and the point count come from the
-// header; the colour and intensity extremes from a pass over the points. A file the LAS
+// the project's LAS layer. After openFile the coordinate extremes and the point count are the
+// header's; the extremes passes replace them by what the points really span and number
+// (headers with zero or wrong bounds are common), saying where the header disagrees. The
+// colour and intensity extremes come from a pass over the points. A file the LAS
 // layer refuses leaves the reader without points (blockRead answers false at once) and
 // errorText() naming the file and the problem. One thread.
 #include "cindrel/cloudReader.h"
@@ -10,6 +12,7 @@
 
 class LasReader;
 struct LasPointBlock;
+struct LasPointStatistics;
 
 class lasCloudReader : public cloudReader {
     Q_OBJECT
@@ -22,10 +25,13 @@ public:
     bool getMinMax(QVector<double>& values) override;
     bool formatRecognized(const QString& fileName) override;
     bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
+    bool prepareMinMax() override;
     bool calclulateRgbMinMax() override;
 
 private:
     std::unique_ptr<LasReader> reader;
     std::unique_ptr<LasPointBlock> m_block;
+    void warnAboutHeader(const LasPointStatistics& stats);
+
     QString m_fileName;
 };

@@ -223,12 +223,16 @@ void lasWriteWorker::convertToOne()
         reportError(outFileName, QStringLiteral("can't open file to write"));
         return;
     }
+    bool allRead = true;
     for (const QString& input : inFilesList) {
-        writeInput(out, input);
+        if (!writeInput(out, input))
+            allRead = false;
         if (out.failed)
             return;
     }
-    closeOutput(out);
+    // Not closed, the writer's temporary goes with it and an earlier file stays.
+    if (keepOutput(out.name, out.count, allRead))
+        closeOutput(out);
 }
 
 void lasWriteWorker::convertOnePerInput()
@@ -255,7 +259,7 @@ void lasWriteWorker::convertOnePerInput()
         const bool readOk = writeInput(out, input);
         if (out.failed)
             return;
-        if (readOk)
+        if (keepOutput(out.name, out.count, readOk))
             closeOutput(out);
     }
 }

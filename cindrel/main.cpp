@@ -7,6 +7,7 @@
 #include "cindrel/ExitCodes.h"
 #include "cindrel/threadFactory.h"
 #include "Common/TempFilePool.h"
+#include "las/InterruptCleanup.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,6 +26,8 @@ void toStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: an interrupted run removes its temporary files.
+    InterruptCleanup::install();
     std::fputs(" Velkor Cindrel\n"
                " -i listOfCloudsToConvert -o outputFile\n"
                "or -f projectFile.xml\n"
@@ -42,8 +45,10 @@ int main(int argc, char** argv)
         qDebug() << "arguments are incorrect";
         return cindrel::kExitBadArguments;
     }
-    if (args.getInputFileNames().isEmpty())
+    if (args.getInputFileNames().isEmpty()) {
+        qWarning().noquote() << "ERROR: no input file is named; nothing is converted";
         return cindrel::kExitNoInputs;
+    }
 
     auto* factory = new threadFactory(&app);
     const bool converted = factory->conversionNoThread(

@@ -61,9 +61,12 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
     writer->prepare(outputName, inputNames, classes);
     if (!writer->checkOutputsAreNotInputs())
         return false;
-    writer->removeOutFiles();
+    // Earlier outputs stay until their new content is complete: each writer replaces its
+    // output as its last step, and a failed one leaves the earlier file as it was.
     writer->convert(outputName, inputNames, classes);
-    if (!writer->hasFailed() && writer->outputsWritten() == 0)
-        qWarning().noquote() << QStringLiteral("ERROR: %1: nothing was written").arg(outputName);
-    return !writer->hasFailed() && writer->outputsWritten() > 0;
+    if (!writer->hasFailed() && writer->pointsWritten() == 0)
+        qWarning().noquote() << QStringLiteral("ERROR: %1: no point was written (no point read, "
+                                               "or none passed the class filter)")
+                                    .arg(outputName);
+    return !writer->hasFailed() && writer->outputsWritten() > 0 && writer->pointsWritten() > 0;
 }

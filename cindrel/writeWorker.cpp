@@ -97,16 +97,6 @@ bool writeWorker::checkOutputsAreNotInputs()
     return true;
 }
 
-void writeWorker::removeOutFiles()
-{
-    if (outFileName.contains(QLatin1Char('*'))) {
-        for (const QString& input : inFilesList)
-            QFile::remove(getOutFileName(input, outFileName));
-    } else {
-        QFile::remove(outFileName);
-    }
-}
-
 bool writeWorker::isTransforming() const
 {
     return outputCoordsEPSG != 0 && coordInfo.IsActiveEPSGSet();
@@ -190,6 +180,8 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
 {
     if (!reader->errorText().isEmpty())
         reportError(input, reader->errorText());
+    if (!reader->warningText().isEmpty())
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, reader->warningText());
     if (const qint64 skipped = reader->skippedLines(); skipped > 0)
         qWarning().noquote() << QStringLiteral("%1: %2 line(s) skipped (empty, not numeric, or "
                                                "not 3, 4, 6, 7 or 8 numbers)")
@@ -222,6 +214,22 @@ void writeWorker::reportOutputDone(qint64 points)
 {
     ++m_outputsWritten;
     m_pointsWritten += points;
+}
+
+bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsRead)
+{
+    if (!allInputsRead) {
+        reportError(name, QStringLiteral("not written: an input could not be read to its end; "
+                                         "an earlier file of this name is kept"));
+        return false;
+    }
+    if (points == 0) {
+        qWarning().noquote() << QStringLiteral("WARNING: %1: not written: no point to write; an "
+                                               "earlier file of this name is kept")
+                                    .arg(name);
+        return false;
+    }
+    return true;
 }
 
 void writeWorker::reportUnconverted()

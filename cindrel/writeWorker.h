@@ -1,7 +1,7 @@
 #pragma once
 // What every output format of the converter shares: the inputs, the output name with its
 // one-output-per-input pattern ("*"), the class filter, the optional change of x and y from
-// one EPSG system into another, removal of old outputs, and the reports. A subclass writes
+// one EPSG system into another, and the reports. A subclass writes
 // its format in convert(), on the calling thread; the program runs one writer once.
 //
 // Every report is also a line on standard error, and a writer remembers whether anything
@@ -34,10 +34,8 @@ public:
     bool setCoordsTransformation(int inputCoordsEPSG, int outputEpsg);
     void setOutputFilesNameExt(const QString& extension) { outputFilesNameExt = extension; }
     void prepare(const QString& fName, const QStringList& fileList, const QList<int>& classes);
-    // Deletes the outputs this conversion is about to write; missing files are ignored.
-    virtual void removeOutFiles();
-    // False, reported, when an output of this conversion is one of its inputs: removing the
-    // old outputs would delete that input before it is read.
+    // False, reported, when an output of this conversion is one of its inputs: replacing the
+    // output would destroy that input.
     bool checkOutputsAreNotInputs();
     virtual void convert(QString fName, QStringList fileList, QList<int> classes) = 0;
 
@@ -86,6 +84,10 @@ protected:
     void reportNoFile();
     void reportHeaderError(const QString& name);
     void reportOutputDone(qint64 points);
+    // Whether an output just written may replace the file of its name: only when every input
+    // was read to its end and it holds a point. Otherwise says why (an unread input is a
+    // failure) and that an earlier file of that name is kept.
+    bool keepOutput(const QString& name, qint64 points, bool allInputsRead);
     // At the end: the points lost to a failed change of system.
     void reportUnconverted();
 

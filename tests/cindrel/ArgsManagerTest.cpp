@@ -1,5 +1,5 @@
-// The two argument forms: options found by containment, glued values and their length
-// rules, and every element of a conversion project file.
+// The two argument forms: options as whole arguments or glued to their value, the length
+// rules of glued values, and every element of a conversion project file.
 #include "CindrelFixtures.h"
 
 #include "cindrel/ArgsManager.h"
@@ -27,8 +27,11 @@ const CommandLine kCommandLines[] = {
     {"GluedOutputBeforeExtra", {"-i", "a.las", "-oout.las", "x"}, true, {"a.las"}, "out.las"},
     {"OutputOptionLast", {"-i", "a.las", "-o"}, false, {"a.las"}, ""},
     {"OutputFirst", {"-o", "out.las", "-i", "a.las"}, true, {"a.las"}, "out.las"},
-    {"NameHoldingOption", {"-i", "a.las", "my-old.las", "-o", "out.las"}, true, {"a.las"},
-     "myld.las"},
+    // Hyphens inside file names are no options.
+    {"NamesHoldingOptions", {"-i", "in.las", "tile-overlap.las", "-o", "out.las"}, true,
+     {"in.las", "tile-overlap.las"}, "out.las"},
+    {"FolderHoldingOutputOption", {"-i", "2024-oct/a.las", "-o", "b-old-i.las"}, true,
+     {"2024-oct/a.las"}, "b-old-i.las"},
     {"NoInputOption", {"x.las", "-o", "out.las"}, true, {}, "out.las"},
 };
 
@@ -72,19 +75,32 @@ TEST(ArgsManagerProject, ReadsEveryElementByNameWhateverTheNesting)
     EXPECT_EQ(m.getOutputCoordsEPSG(), 4326);
     EXPECT_EQ(m.getClassesToConvert(), QList<int>({2, 6}));
 
-    // Other root name, other nesting, text split by a comment, values that are no numbers.
+    // Other root name, other nesting, text split by a comment, an EPSG code that is no number.
     cindreltest::writeFile(path, "<project><a><output>/o/<!-- c -->x.txt</output></a>"
                                  "<input file=\"1.txt\"/><b><input/></b>"
                                  "<input_epsg>abc</input_epsg>"
-                                 "<class number=\"x\"/><class/><class number=\"7\"/></project>");
-    const ArgsManager other(QStringList{"Cindrel", "x-f", path});
+                                 "<class number=\" 7 \"/><class number=\"-1\"/></project>");
+    const ArgsManager other(QStringList{"Cindrel", "-f", path});
     ASSERT_TRUE(other.areArgsCorrect());
     EXPECT_EQ(other.getOutputFileName(), "/o/x.txt");
     EXPECT_EQ(other.getInputFileNames(), QStringList({"1.txt", ""}));
     EXPECT_EQ(other.getInputCoordsEPSG(), 0);
     EXPECT_EQ(other.getOutputCoordsEPSG(), 0);
-    EXPECT_EQ(other.getClassesToConvert(), QList<int>({0, 0, 7}));
+    EXPECT_EQ(other.getClassesToConvert(), QList<int>({7, -1}));
     EXPECT_TRUE(other.getOutputFilesNameExtension().isEmpty());
+}
+
+// A class filter that is no class number would match nothing: the arguments are refused.
+TEST(ArgsManagerProject, ClassThatIsNoNumberIsAnArgumentError)
+{
+    QTemporaryDir dir(cindreltest::scratchTemplate());
+    const QString path = dir.filePath("CCproject.xml");
+    for (const char* number : {"x", "", "2.5", "256", "-2"}) {
+        cindreltest::writeFile(path, QByteArray("<project><output>/o/x.txt</output><input file=\"a.txt\"/>"
+                                                "<class number=\"2\"/><class number=\"")
+                                         + number + "\"/></project>");
+        EXPECT_FALSE(ArgsManager(QStringList{"Cindrel", "-f ", path}).areArgsCorrect()) << number;
+    }
 }
 
 TEST(ArgsManagerProject, PathsWithMarkupAreDataOnly)

@@ -21,8 +21,7 @@ struct ProgramRun {
 // Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed.
 ProgramRun runCindrel(const QStringList& arguments);
 
-// A template for scratch directories whose paths hold no "-i", "-o" or "-f": the program
-// finds its options by containment anywhere in an argument.
+// A template for scratch directories.
 QString scratchTemplate();
 
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -5,10 +5,12 @@
 #include "support/TestData.h"
 
 #include "las/LasReader.h"
+#include "PointsInternal/CacheBoxFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -53,7 +55,6 @@ struct Invocation {
     int exitCode;
     std::vector<const char*> errorLines; // expected lines of standard error, in order
     const char* errorText;               // a text one of them holds, or null
-    bool leavesOutput = false; // a failed run that still writes %DIR/out.txt
 };
 
 const Invocation kInvocations[] = {
@@ -64,7 +65,8 @@ const Invocation kInvocations[] = {
      nullptr},
     {"GluedOutputLast", {"-i", "%DIR/a.txt", "-o%DIR/out.txt"}, nullptr, 1,
      {"arguments are incorrect"}, nullptr},
-    {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2, {}, nullptr},
+    {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2,
+     {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
      {"can't open file", "arguments are incorrect"}, nullptr},
     {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1,
@@ -74,13 +76,20 @@ const Invocation kInvocations[] = {
      "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
      1, {"can't load project file", "arguments are incorrect"}, nullptr},
     {"ProjectWithoutInputs", {"-f ", "%DIR/project.xml"},
-     "<root><output>%DIR/out.txt</output></root>", 2, {"0"}, nullptr},
+     "<root><output>%DIR/out.txt</output></root>", 2,
+     {"0", "ERROR: no input file is named; nothing is converted"}, nullptr},
+    {"ClassThatIsNoNumber", {"-f ", "%DIR/project.xml"},
+     "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output><class number=\"two\"/></root>",
+     1, {}, "class \"two\" is not a class number"},
+    {"ClassFilterMatchingNothing", {"-f ", "%DIR/project.xml"},
+     "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output><class number=\"6\"/></root>",
+     3, {}, "no point was written"},
     {"UnknownOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.dat"}, nullptr, 3, {},
      "nothing is converted"},
     {"UpperCaseOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.LAS"}, nullptr, 3, {},
      "nothing is converted"},
     {"MissingInput", {"-i", "%DIR/a.txt", "%DIR/missing.las", "-o", "%DIR/out.txt"}, nullptr,
-     3, {}, "missing.las: no such file", true},
+     3, {}, "missing.las: no such file"},
     {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
      "can't opent to write"},
     {"UnknownInputSystem", {"-f ", "%DIR/project.xml"},
@@ -128,9 +137,14 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     if (c.errorText) {
         EXPECT_THAT(run.err.toStdString(), HasSubstr(expand(c.errorText).toStdString()));
     }
-    if (c.exitCode != 0 && !c.leavesOutput) {
+    if (c.exitCode != 0) {
         EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
     }
+    // Nothing but what the scratch directory held, and the output of a good run.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll("out.txt");
+    left.removeAll("project.xml");
+    EXPECT_EQ(left, QStringList{"a.txt"});
     // The input is never touched.
     EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("1 2 3\n4 5 6\n7 8 9\n"));
 }
@@ -167,6 +181,25 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
     EXPECT_EQ(run.outLines(), kUsage);
 }
 
+// Columns are read by position whatever a header line names; names in another order than
+// x, y, z first are said, naming the header's order.
+TEST(CindrelText, HeaderNamingColumnsInAnotherOrderIsWarned)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("named.txt"), "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"\n10,20,1,2,30,3\n");
+    writeFile(dir.filePath("plain.txt"), "x y z\n1 2 3\n");
+    ProgramRun run = runCindrel({"-i", dir.filePath("named.txt"), "-o", dir.filePath("out.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("10 20 1 1 2 30 3 \n"));
+    EXPECT_THAT(std_lines(run.errLines()),
+                Contains(HasSubstr((dir.filePath("named.txt") + ": the first line names the columns Red, Green, "
+                                                                 "X, Y, Blue, Z, but columns are read by their position")
+                                       .toStdString())));
+    run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("out.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("names the columns")));
+}
+
 TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
 {
     QTemporaryDir dir(scratchTemplate());
@@ -200,6 +233,66 @@ TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
     EXPECT_EQ(readFile(dir.filePath("b_exported.txt")), QByteArray("2 2 2 0 0 0 0 \n"));
     EXPECT_FALSE(QFile::exists(dir.filePath("missing_exported.txt")));
     EXPECT_THAT(std_lines(run.errLines()), Contains("readerProblem"));
+}
+
+// A run that fails, or writes no point, replaces nothing: the earlier output of each format
+// stays byte for byte, and no temporary is left beside it.
+TEST(CindrelFailures, EarlierOutputStaysWhenARunFailsOrWritesNothing)
+{
+    for (const char* output : {"out.txt", "out.las", "out.cache"}) {
+        SCOPED_TRACE(output);
+        QTemporaryDir dir(scratchTemplate());
+        writeFile(dir.filePath("a.txt"), "1 2 3 4 5 6 7 2\n4 5 6 4 5 6 7 2\n");
+        writeFile(dir.filePath("b.txt"), "7 8 9 4 5 6 7 2\n");
+        ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const auto snapshot = [&] {
+            QMap<QString, QByteArray> files;
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                files.insert(name, readFile(dir.filePath(name)));
+            return files;
+        };
+        const QMap<QString, QByteArray> before = snapshot();
+
+        // An input missing (the first or the second), then a filter that keeps no point.
+        run = runCindrel({"-i", dir.filePath("b.txt"), dir.filePath("missing.txt"), "-o", dir.filePath(output)});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(snapshot(), before);
+        run = runCindrel({"-i", dir.filePath("missing.txt"), dir.filePath("b.txt"), "-o", dir.filePath(output)});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(snapshot(), before);
+        if (QByteArray(output) != "out.cache") { // the cache keeps every class
+            writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("b.txt")}, dir.filePath(output), 0, 0, {6}));
+            run = runCindrel({"-f ", dir.filePath("p.xml")});
+            EXPECT_EQ(run.exitCode, 3);
+            EXPECT_THAT(run.err.toStdString(), HasSubstr("no point was written"));
+            QFile::remove(dir.filePath("p.xml"));
+            EXPECT_EQ(snapshot(), before);
+        }
+        // An input of no point line.
+        writeFile(dir.filePath("e.txt"), "x y z\n");
+        run = runCindrel({"-i", dir.filePath("e.txt"), "-o", dir.filePath(output)});
+        EXPECT_EQ(run.exitCode, 3);
+        QFile::remove(dir.filePath("e.txt"));
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// Hyphens are common in file names: only a whole argument, or its start, is an option.
+TEST(CindrelArguments, HyphensInsidePathsAreNoOptions)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QDir(dir.path()).mkpath("2024-oct");
+    writeLas(dir.filePath("in.las"), {lasPoint(1, 1, 1)});
+    writeLas(dir.filePath("tile-overlap.las"), {lasPoint(2, 2, 2)});
+    writeLas(dir.filePath("2024-oct/a.las"), {lasPoint(3, 3, 3)});
+    ProgramRun run = runCindrel({"-i", dir.filePath("in.las"), dir.filePath("tile-overlap.las"), "-o",
+                                 dir.filePath("out.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("1 1 1 0 0 0 0 \n2 2 2 0 0 0 0 \n"));
+    run = runCindrel({"-i", dir.filePath("2024-oct/a.las"), "-o", dir.filePath("b-old.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("b-old.txt")), QByteArray("3 3 3 0 0 0 0 \n"));
 }
 
 TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
@@ -274,6 +367,42 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     EXPECT_EQ(run.outLines().mid(4), QStringList({"max:-100 -200 -5 ", "min:-109 -209 -5 ",
                                                   "writing header completed", "max:-300 -400 -6 ",
                                                   "min:-319 -419 -6 ", "writing header completed"}));
+}
+
+// Headers with zero or wrong bounds are common: the output's offset and scale, and the
+// extremes printed, come from the points themselves, and the disagreement is said.
+TEST(CindrelLas, HeaderBoundsThatAreWrongDoNotDecideTheOutput)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeLas(dir.filePath("zero.las"), {lasPoint(25000000.5, 5600000.5, 100), lasPoint(25000010.5, 5600020.5, 110)},
+             3, 0.1);
+    {
+        QFile f(dir.filePath("zero.las"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(179); // max x, min x, max y, min y, max z, min z
+        f.write(QByteArray(48, '\0'));
+    }
+    for (const char* output : {"out.las", "out.cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", dir.filePath("zero.las"), "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("the points' own values are used"));
+        if (QByteArray(output) == "out.las") {
+            EXPECT_EQ(run.outLines().mid(4, 2), QStringList({"max:25000010 5600020 110 ", "min:25000000 5600000 100 "}));
+            LasReader reader(QFile::encodeName(dir.filePath(output)).toStdString());
+            ASSERT_EQ(reader.pointCount(), 2u);
+            LasPoint p;
+            ASSERT_TRUE(reader.readNextPoint(p));
+            EXPECT_NEAR(p.x, 25000000.5, 1e-6);
+            EXPECT_NEAR(p.y, 5600000.5, 1e-6);
+        } else {
+            const auto box = CacheBoxFile::read(dir.filePath("out.box"));
+            ASSERT_TRUE(box);
+            EXPECT_DOUBLE_EQ(box->bbox.m_XMax, 25000010.5);
+            EXPECT_DOUBLE_EQ(box->bbox.m_YMin, 5600000.5);
+            EXPECT_DOUBLE_EQ(box->cubeSize, 20.0);
+        }
+    }
 }
 
 TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
