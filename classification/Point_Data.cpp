@@ -22,6 +22,7 @@ void Point_Data::require_finite(double x, double y, double z, std::size_t index)
 void Point_Data::loadBufferData(const float* coordinates, const short* classes,
                                 const bool* isLast, int count)
 {
+    forget_failed_load();
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         const float* c = coordinates + 3 * i;

@@ -48,6 +48,7 @@ public:
 
     // LAS files (the LAS layer's exceptions reach the caller, naming the file).
     void load_las(const std::string& path);
+    // Throws std::runtime_error naming both files after a load that failed.
     void save_las(const std::string& path);
     std::size_t kept_las_points() const;
 
@@ -63,6 +64,8 @@ public:
 
 private:
     void drop_las_points();
+    // Points loaded from buffers replace a failed load: a save no longer refuses.
+    void forget_failed_load();
     // Grids are sized from the coordinates: a NaN or an infinity must not get that far.
     // Throws std::invalid_argument naming the point.
     static void require_finite(double x, double y, double z, std::size_t index);

@@ -45,6 +45,9 @@ struct Point_Data::Las_Data {
     std::uint16_t recordLength = 0;
     std::vector<std::uint8_t> records;   // raw records of the kept points, in file order
     std::size_t count = 0;
+    // The file of the last load when it failed: a save then refuses rather than write an
+    // empty file (or the earlier file's header) in place of the user's data.
+    std::string failedLoad;
 };
 
 Point_Data::Point_Data()
@@ -66,10 +69,19 @@ std::size_t Point_Data::kept_las_points() const
     return m_las->count;
 }
 
+void Point_Data::forget_failed_load()
+{
+    m_las->failedLoad.clear();
+}
+
 void Point_Data::load_las(const std::string& path)
 {
     print_message("Reading file:", path, 1);
     drop_las_points();
+    // A failed load forgets the earlier file: its header must not become the template of a
+    // save that follows.
+    m_las->source.reset();
+    m_las->failedLoad = path;
     {
         std::ifstream probe(path, std::ios::binary);
         if (!probe) {
@@ -120,6 +132,7 @@ void Point_Data::load_las(const std::string& path)
         print_value("Offset Y: ", hy);
         print_value("Offset Z: ", hz);
         m_las->source = std::move(reader);
+        m_las->failedLoad.clear();
     } catch (...) {
         drop_las_points();
         rethrowNamingFile("Point_Data::load_las", path);
@@ -133,6 +146,9 @@ void Point_Data::load_las(const std::string& path)
 
 void Point_Data::save_las(const std::string& path)
 {
+    if (!m_las->failedLoad.empty())
+        throw std::runtime_error("Point_Data::save_las - " + path + ": not written: the last file read ("
+                                 + m_las->failedLoad + ") could not be loaded, so there are no points to save");
     std::cout << "Messages: " << kMessageLevel << std::endl;
     const auto computed = m_context->get_points();
     const std::size_t n = computed.size();

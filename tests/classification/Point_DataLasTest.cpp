@@ -223,6 +223,30 @@ TEST_F(LasFiles, NonFiniteHeaderValuesAreRefusedNamingTheFile)
     }
 }
 
+// A failed load forgets the earlier file: a save after it writes neither that file's header
+// with no points nor an empty file, but refuses naming both files.
+TEST_F(LasFiles, SaveAfterAFailedLoadRefusesAndKeepsTheTarget)
+{
+    const std::string bad = file("bad.las");
+    std::ofstream(bad, std::ios::binary) << "LASF but nothing a LAS header needs";
+    for (const std::string& failing : {bad, file("missing.las")}) {
+        const std::string good = writeSmall("good.las", {1, 2}, {{1, 1}, {1, 1}});
+        const std::vector<LasPoint> before = readAll(good);
+        Point_Data data;
+        CoutCapture capture;
+        data.load_las(good);
+        try {
+            data.load_las(failing);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_THAT([&] { data.save_las(good); },
+                    ::testing::ThrowsMessage<std::runtime_error>(
+                        ::testing::AllOf(HasSubstr(good), HasSubstr(failing))))
+            << failing;
+        EXPECT_EQ(readAll(good).size(), before.size()) << failing;
+    }
+}
+
 TEST_F(LasFiles, UnopenableFileIsReported)
 {
     Point_Data data;
