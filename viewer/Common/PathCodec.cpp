@@ -24,6 +24,11 @@ QByteArray toCp1250(const QString& text)
     return cp1250()->fromUnicode(text);
 }
 
+bool canEncodeCp1250(const QString& text)
+{
+    return cp1250()->canEncode(text);
+}
+
 QString fromCp1250(const QByteArray& bytes)
 {
     return cp1250()->toUnicode(bytes);

@@ -11,6 +11,9 @@ namespace PathCodec {
 // Windows-1250 bytes of `text`; characters the code page lacks become '?'.
 QByteArray toCp1250(const QString& text);
 
+// Whether Windows-1250 holds every character of `text` (toCp1250 then loses nothing).
+bool canEncodeCp1250(const QString& text);
+
 // The text whose Windows-1250 bytes are `bytes`.
 QString fromCp1250(const QByteArray& bytes);
 

@@ -46,10 +46,20 @@ QString cacheTools::cacheRoot()
     return g_cacheRoot;
 }
 
+QByteArray cacheTools::pathBytes(const QString& path)
+{
+    // Windows-1250 where the code page holds every character, so that caches made elsewhere
+    // still match; UTF-8 otherwise, where Windows-1250 would turn distinct characters into
+    // one "?" and let two sources share a cache.
+    if (PathCodec::canEncodeCp1250(path))
+        return PathCodec::toCp1250(path);
+    return path.toUtf8();
+}
+
 QString cacheTools::getEncryptedFileName(const QString& fileName)
 {
     return QString::fromLatin1(
-        QCryptographicHash::hash(PathCodec::toCp1250(fileName), QCryptographicHash::Md5).toHex());
+        QCryptographicHash::hash(pathBytes(fileName), QCryptographicHash::Md5).toHex());
 }
 
 QString cacheTools::getCacheFilePath(const QString& cachePath, const QString& fileName)
@@ -89,8 +99,14 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
 {
     if (cacheName.isEmpty())
         return false;
-    bool allRemoved = true;
     const QDir dir(folder);
+    // The header copy first: it is what makes a cache count as whole, so a removal stopped
+    // half way never leaves a cache that looks valid. When it cannot go, nothing else does.
+    const QString header = dir.filePath(cacheName + ".hdr");
+    const QFileInfo headerInfo(header);
+    if ((headerInfo.exists() || headerInfo.isSymLink()) && !QFile::remove(header))
+        return false;
+    bool allRemoved = true;
     const QStringList entries =
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
@@ -146,9 +162,18 @@ bool cacheTools::isCacheValidFor(const QString& basePath, const QString& sourceP
     return copy && source && *copy == *source;
 }
 
+namespace {
+// Marks an origin file written as UTF-8 (a path Windows-1250 cannot hold); Windows-1250
+// text never starts with these bytes ("ď»ż").
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+} // namespace
+
 void cacheTools::writeOriginFile(const QString& folder, const QString& sourcePath)
 {
-    writeWhole(folder + "/" + kOriginFileName, PathCodec::toCp1250(sourcePath), "writeOriginFile");
+    const QByteArray bytes = PathCodec::canEncodeCp1250(sourcePath)
+                                 ? PathCodec::toCp1250(sourcePath)
+                                 : kUtf8Mark + sourcePath.toUtf8();
+    writeWhole(folder + "/" + kOriginFileName, bytes, "writeOriginFile");
 }
 
 std::optional<QString> cacheTools::readOriginFile(const QString& folder)
@@ -156,7 +181,10 @@ std::optional<QString> cacheTools::readOriginFile(const QString& folder)
     QFile file(folder + "/" + kOriginFileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return PathCodec::fromCp1250(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    return PathCodec::fromCp1250(bytes);
 }
 
 void cacheTools::setEditMarker(const QString& basePath, bool present)

@@ -20,7 +20,10 @@ public:
     static void setCacheRoot(const QString& root);
     static QString cacheRoot();
 
-    // MD5 of the path's Windows-1250 bytes, 32 lower-case hexadecimal digits.
+    // The bytes a path is named by: Windows-1250 when that code page holds every character
+    // of it, else UTF-8.
+    static QByteArray pathBytes(const QString& path);
+    // MD5 of pathBytes(fileName), 32 lower-case hexadecimal digits.
     static QString getEncryptedFileName(const QString& fileName);
     // cachePath + "/" + first 4 characters of the cache name + "/", created when missing.
     static QString getCacheFilePath(const QString& cachePath, const QString& fileName);
@@ -32,7 +35,8 @@ public:
     // The cube file names (without folder) of cache `cacheName` in `folder`, sorted by name.
     static QStringList listCubeFiles(const QString& folder, const QString& cacheName);
     // Removes every file of `folder` whose name begins with `cacheName` (cube files, .box,
-    // .classList, .hdr, .hist, .edit). Links are removed themselves. False when any stays.
+    // .classList, .hdr, .hist, .edit), the .hdr first: when it cannot be removed nothing else
+    // is. Links are removed themselves. False when any stays.
     static bool removeCacheFiles(const QString& folder, const QString& cacheName);
 
     // Writes fileName + ".box" (112 bytes, count widened to 64 bits, elevation range = the
@@ -52,7 +56,8 @@ public:
     // does, and the .hdr holds the same bytes as the source's first 512.
     static bool isCacheValidFor(const QString& basePath, const QString& sourcePath);
 
-    // OriginFile.info of a folder: the source path as Windows-1250 bytes, no line end.
+    // OriginFile.info of a folder: the source path as Windows-1250 bytes, no line end; a path
+    // Windows-1250 cannot hold is written as a UTF-8 byte-order mark and UTF-8 bytes.
     static constexpr const char* kOriginFileName = "OriginFile.info";
     static void writeOriginFile(const QString& folder, const QString& sourcePath);
     static std::optional<QString> readOriginFile(const QString& folder);

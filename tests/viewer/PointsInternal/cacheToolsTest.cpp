@@ -3,6 +3,7 @@
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/cacheTools.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +108,45 @@ TEST(cacheToolsTest, RemovingACacheTakesOnlyItsFilesAndUnlinksLinks)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
               (QStringList{"OriginFile.info", "abce.box"}));
     EXPECT_EQ(fileBytes(outside.filePath("keep.cache")), "keep");
+}
+
+// Paths Windows-1250 cannot hold are named by their UTF-8 bytes: two Cyrillic or two CJK
+// names no longer share one cache (both were "/data/?????.las"), while paths the code page
+// holds keep the names of caches made elsewhere, and the origin file maps back to the path.
+TEST(cacheToolsTest, PathsOutsideWindows1250GetCachesOfTheirOwn)
+{
+    const QString north = QString::fromUtf8("/data/север.las");
+    const QString west = QString::fromUtf8("/data/запад.las");
+    const QString cjkA = QString::fromUtf8("/data/東京.las");
+    const QString cjkB = QString::fromUtf8("/data/大阪.las");
+    EXPECT_NE(cacheTools::getEncryptedFileName(north), cacheTools::getEncryptedFileName(west));
+    EXPECT_NE(cacheTools::getEncryptedFileName(cjkA), cacheTools::getEncryptedFileName(cjkB));
+    EXPECT_EQ(cacheTools::getEncryptedFileName(north),
+              QString::fromLatin1(QCryptographicHash::hash(north.toUtf8(), QCryptographicHash::Md5).toHex()));
+    const QString polish = QString::fromUtf8("C:/Dane/Łódź.las");
+    EXPECT_EQ(cacheTools::getEncryptedFileName(polish),
+              QString::fromLatin1(QCryptographicHash::hash(QByteArray("C:/Dane/\xa3\xf3" "d\x9f.las"),
+                                                           QCryptographicHash::Md5)
+                                      .toHex()));
+
+    QTemporaryDir dir;
+    for (const QString& path : {north, cjkA, polish, QString::fromUtf8("/data/Łódź север.las")}) {
+        cacheTools::writeOriginFile(dir.path(), path);
+        EXPECT_EQ(cacheTools::readOriginFile(dir.path()), path) << path.toStdString();
+    }
+}
+
+// The header copy goes first, and a cache whose header copy cannot be removed is left whole
+// (reported), never half deleted with a header that makes it look valid.
+TEST(cacheToolsTest, RemovalStartsWithTheHeaderCopy)
+{
+    QTemporaryDir dir;
+    for (const char* f : {"abcd_0_0_0.cache", "abcd.box", "abcd.edit", "abcd.classList"})
+        writeBytes(dir.filePath(f), "x");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("abcd.hdr/inside")); // cannot be removed as a file
+    EXPECT_FALSE(cacheTools::removeCacheFiles(dir.path(), "abcd"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"abcd.box", "abcd.classList", "abcd.edit", "abcd_0_0_0.cache"}));
 }
 
 TEST(CacheVersionFileTest, VersionFileHoldsItsTextWithoutLineEnd)
