@@ -36,6 +36,14 @@ CacheFileWriter::CacheFileWriter(QString name, SVector3d cacheOrigin, SDoubleBBo
     bbox = cubeBox;
 }
 
+void CacheFileWriter::setPortionSize(int points)
+{
+    if (points <= 0 || points > kPortionPoints)
+        throw std::invalid_argument("CacheFileWriter::setPortionSize - " + fileName.toStdString() + ": portion size "
+                                    + std::to_string(points) + " is outside 1.." + std::to_string(kPortionPoints));
+    bufferPointsCount = points;
+}
+
 void CacheFileWriter::begin(bool withIds, bool overwrite, bool withLasts)
 {
     CacheFile::begin();

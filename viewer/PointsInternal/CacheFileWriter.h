@@ -9,10 +9,14 @@ class CacheFileWriter : public CacheFile {
 public:
     CacheFileWriter(QString fileName, SVector3d origin, SDoubleBBox bbox);
 
+    // The points of a full portion, written into the header at begin: the writers' size
+    // unless set (a rewrite in place keeps the size of the cube it rewrites). 1 .. 32768;
+    // throws std::invalid_argument otherwise.
+    void setPortionSize(int points);
     // Starts writing. With overwrite the file is cut back to its header; the header is
     // always (re)written from the flags, the portion size, the box and the origin.
     void begin(bool containsIds, bool overwrite = true, bool containsLasts = false);
-    // Writes n points as one portion at the object's position: callers pass 32768 points
+    // Writes n points as one portion at the object's position: callers pass a full portion
     // in every call but the last. ids and lasts are written only when the file has them.
     // Nothing when idle or n is 0.
     void writeBuffers(const float* points, const SRGBA* colors, const float* intensities,

@@ -60,6 +60,9 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
         return; // its points cannot be found by id
     }
     std::unique_ptr<CacheFileWriter> writer = cube.getCacheFileWriter();
+    // Portions are rewritten where they lie: at the cube's own portion size, which its
+    // header also keeps.
+    writer->setPortionSize(reader->getPortionSize());
     if (!lasts)
         qDebug() << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
     writer->begin(ids, false, lasts); // rewritten in place, never truncated

@@ -1,7 +1,7 @@
 #pragma once
 // Writes class changes into a cloud's disk cube cache: updates are recorded by point id, and
 // flush() reads every portion of every cube file and rewrites in place only the portions
-// that hold a changed point, then adds the new classes to the class list. Cube files without
+// that hold a changed point (at the cube's own portion size), then adds the new classes to the class list. Cube files without
 // point ids cannot be addressed and are left alone. Failures throw std::runtime_error naming
 // the file; the recorded changes then stay, and a later flush writes them again (rewriting a
 // class is idempotent). GUI thread only.

@@ -143,6 +143,36 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     cacheTools::setCacheRoot(QString());
 }
 
+// A cube written in portions of another size than the writers' is rewritten at its own: the
+// changed point's class is the only byte that changes, the header's portion size included.
+TEST(HDDPointsEditor, RewritesACubeAtItsOwnPortionSize)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("small.las");
+    writeDiskCache(dir.filePath("cache"), source, {{box10(), {}, 2500, 0, true, 0, 1000}});
+    HDDPointsCachePtr cache(new HDDPointsCache(source));
+    const QString cube = cache->cubes.first().getCacheFileName();
+    const QByteArray before = bytesOf(cube);
+
+    HDDPointsEditor editor(cache);
+    editor.updatePointClass(1500, 9);
+    editor.flush();
+    TempFilePool::getInstance().closeAll();
+    EXPECT_EQ(editor.lastAffectedPoints(), 1);
+    EXPECT_EQ(editor.lastRewrittenPortions(), 1);
+
+    const QByteArray after = bytesOf(cube);
+    ASSERT_EQ(after.size(), before.size());
+    QList<int> differing;
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            differing.append(i);
+    const int record = 12 + 4 + 4 + 2 + 4 + 1;
+    const int classAt = 79 + 1000 * record + 1000 * (12 + 4 + 4) + (1500 - 1000) * 2;
+    EXPECT_EQ(differing, QList<int>{classAt});
+    cacheTools::setCacheRoot(QString());
+}
+
 TEST(RAMPointsEditor, ChangesSharedBuffersAtOnceAndAddsClassesAtFlush)
 {
     QTemporaryDir dir;

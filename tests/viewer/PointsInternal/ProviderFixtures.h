@@ -27,6 +27,7 @@ struct CubeSpec {
     int firstId = 0;       // ids firstId, firstId + 1, ...
     bool ids = true;
     int indexX = 0;        // grid index in the file name
+    int portion = 0;       // points of a full portion; 0 for the writers' size
 };
 
 // The box x0 .. x1 by 0 .. 10 by 0 .. 10.
@@ -65,8 +66,10 @@ inline void writeCube(const QString& path, const CubeSpec& c)
         lasts[i] = id % 2;
     }
     CacheFileWriter writer(path, c.origin, c.box);
+    if (c.portion > 0)
+        writer.setPortionSize(c.portion);
     writer.begin(c.ids, true, c.ids);
-    const int portion = int(CacheFile::getBufferSize());
+    const int portion = c.portion > 0 ? c.portion : int(CacheFile::getBufferSize());
     for (int at = 0; at < n; at += portion) {
         const int k = std::min(portion, n - at);
         writer.writeBuffers(coords.data() + 3 * at, colors.data() + at, intens.data() + at,
