@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace SettingsIO {
 
 bool contains(const QSettings& qs, const QString& key)
@@ -27,6 +29,21 @@ void beginGroup(QSettings& qs, const QString& group)
 void endGroup(QSettings& qs)
 {
     qs.endGroup();
+}
+
+int beginReadArray(QSettings& qs, const QString& prefix)
+{
+    const int claimed = qs.beginReadArray(prefix);
+    if (claimed <= 0)
+        return 0;
+    int present = 0;
+    for (const QString& group : qs.childGroups()) {
+        bool number = false;
+        const int index = group.toInt(&number);
+        if (number && index > present)
+            present = index;
+    }
+    return std::min(claimed, present);
 }
 
 } // namespace SettingsIO

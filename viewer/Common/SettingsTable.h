@@ -46,6 +46,10 @@ QVariant value(const QSettings& qs, const QString& key);
 void setValue(QSettings& qs, const QString& key, const QVariant& value);
 void beginGroup(QSettings& qs, const QString& group);
 void endGroup(QSettings& qs);
+// QSettings::beginReadArray, returning how many elements to read: the size the file claims,
+// bounded by the elements it really holds (the highest element number present), so that a
+// small file claiming two billion entries cannot make its reader loop or allocate for them.
+int beginReadArray(QSettings& qs, const QString& prefix);
 } // namespace SettingsIO
 
 // One row with its type erased: what a table does for one setting.

@@ -12,6 +12,7 @@
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -140,6 +141,11 @@ QStringList ViewerState::exportSourcesInside(const QString& rootDir) const
     sources << config.colorSchemeFile;
     if (mis)
         sources << mis->missionFileName();
+    // The open project's own file, and the user's data folder (viewer.cfg, the sets file).
+    sources << config_file;
+    if (!userHomeDirPath.isEmpty())
+        for (const QFileInfo& f : QDir(userHomeDirPath).entryInfoList(QDir::Files))
+            sources << f.filePath();
 
     // The folder's own files go, and so does everything below the sub-folders it gets.
     auto isCleared = [&](const QString& path) {
@@ -414,7 +420,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     };
 
     bool warnError = true; // shared by all clouds: "Yes to all" clears it
-    int n = qs.beginReadArray("Clouds");
+    int n = SettingsIO::beginReadArray(qs, "Clouds");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const QString stored = readString(qs, "cloud");
@@ -428,7 +434,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     qs.endArray();
 
     QList<SDoubleBBox> boxes;
-    n = qs.beginReadArray("SrvDownloads");
+    n = SettingsIO::beginReadArray(qs, "SrvDownloads");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         if (!readString(qs, "srvDownload").isEmpty())
@@ -436,7 +442,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     }
     qs.endArray();
 
-    n = qs.beginReadArray("Images");
+    n = SettingsIO::beginReadArray(qs, "Images");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const QString stored = readString(qs, "image");
@@ -468,7 +474,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
 
     readServerConnections(qs, boxes);
 
-    n = qs.beginReadArray("Marker files");
+    n = SettingsIO::beginReadArray(qs, "Marker files");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const QString path = readString(qs, "markers");
@@ -477,14 +483,14 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     }
     qs.endArray();
 
-    n = qs.beginReadArray("Markers");
+    n = SettingsIO::beginReadArray(qs, "Markers");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         SProjectMarker m;
         m.name = readString(qs, "name");
         m.type = readInt(qs, "type", 0);
         m.groupName = readString(qs, "groupName", "Default");
-        const int c = qs.beginReadArray("coords");
+        const int c = SettingsIO::beginReadArray(qs, "coords");
         for (int k = 0; k < c; ++k) {
             qs.setArrayIndex(k);
             m.coords << double3(readDouble(qs, "coord_x", 0), readDouble(qs, "coord_y", 0),
@@ -495,7 +501,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     }
     qs.endArray();
 
-    n = qs.beginReadArray("WMSSources");
+    n = SettingsIO::beginReadArray(qs, "WMSSources");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         wmssourcedef def;
@@ -515,7 +521,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
 void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes)
 {
     QStringList names;
-    const int n = qs.beginReadArray(kServerConnections);
+    const int n = SettingsIO::beginReadArray(qs, kServerConnections);
     qDebug() << "Server connection count = " << n;
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);

@@ -1,5 +1,7 @@
 #include "Settings/WmsSourceDef.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -83,7 +85,7 @@ void wmssourcedef::Read(QSettings& qs)
     srs.maxx = qs.value("SRS_XMax").toDouble();
     srs.maxy = qs.value("SRS_YMax").toDouble();
     reverseXY = qs.value("reverseXY").toBool();
-    const int n = qs.beginReadArray("Layers");
+    const int n = SettingsIO::beginReadArray(qs, "Layers");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         wmslayer l;

@@ -362,6 +362,56 @@ TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesN
     }
 }
 
+// Nor may the export folder be the one of the open project file, or the user's data folder:
+// emptying it would delete the project itself, or viewer.cfg and the sets file.
+TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectFileOrTheUserDataIsRefused)
+{
+    addCloud(file("data/a.las"), true);
+    ASSERT_TRUE(state->Save(file("site/site.qvp"), true, false, false)); // the open project
+    const QByteArray project = [&] {
+        QFile f(file("site/site.qvp"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(state->Save(file("site/export.qvp"), true, true, false));
+    EXPECT_TRUE(state->lastSaveError().contains(file("site/site.qvp")));
+    QFile kept(file("site/site.qvp"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), project);
+
+    state = makeState();
+    addCloud(file("data/a.las"), true);
+    QDir().mkpath(file("home"));
+    state->setUserHomeDirPath(file("home"));
+    touch(file("home/viewer.cfg"), "[General]\nuser=1\n");
+    touch(file("home/settings_sets.ini"), "sets");
+    EXPECT_FALSE(state->Save(file("home/export.qvp"), true, true, false));
+    EXPECT_TRUE(state->lastSaveError().contains(file("home/viewer.cfg")));
+    QFile cfg(file("home/viewer.cfg"));
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cfg.readAll(), QByteArray("[General]\nuser=1\n"));
+    EXPECT_TRUE(QFile::exists(file("home/settings_sets.ini")));
+}
+
+// Counts in a file are bounded by the entries it holds: a tiny file claiming two billion
+// clouds, markers or marker coordinates reads what is there, at once.
+TEST_F(ProjectFileTest, ClaimedArraySizesAreBoundedByTheEntriesPresent)
+{
+    touch(file("tiny.qvp"), "[General]\n"
+                            "Clouds\\size=2000000000\n"
+                            "Markers\\size=2000000000\n"
+                            "Markers\\1\\name=m\n"
+                            "Markers\\1\\coords\\size=2000000000\n"
+                            "Markers\\1\\coords\\2\\coord_x=5\n"
+                            "WMSSources\\size=2147483647\n");
+    state->Load(file("tiny.qvp"), true);
+    ASSERT_EQ(shell.panel.addedMarkers.size(), 1);
+    EXPECT_EQ(shell.panel.addedMarkers.first().name, "m");
+    ASSERT_EQ(shell.panel.addedMarkers.first().coords.size(), 2); // element 1 absent, 2 present
+    EXPECT_EQ(shell.panel.addedMarkers.first().coords.last().getX(), 5.0);
+    EXPECT_TRUE(shell.panel.addedWms.isEmpty());
+    EXPECT_FALSE(shell.panel.calls.contains("cloud:"));
+}
+
 TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)
 {
     touch(file("data/run.mis"));
