@@ -1,6 +1,8 @@
 #include "PointsConversion/AsciiLayout.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace {
 constexpr char kLetters[8] = {'X', 'Y', 'Z', 'R', 'G', 'B', 'I', 'C'};
@@ -24,10 +26,37 @@ template <typename T> T parseNumber(std::string_view token)
 
 double toDouble(std::string_view token) { return parseNumber<double>(token); }
 
-long toLong(std::string_view token)
+// Coordinates beyond a billion kilometres are no survey's: they only overflow the height
+// bins and cube indices made from them.
+constexpr double kMaxCoordinate = 1e12;
+
+bool readCoordinate(std::string_view token, double& into)
 {
-    // "12.0" in an integer column reads as 12.
-    return long(parseNumber<double>(token));
+    const double v = toDouble(token);
+    if (!(std::fabs(v) <= kMaxCoordinate)) // NaN too
+        return false;
+    into = v;
+    return true;
+}
+
+// An integer column (colour, class): "12.0" reads as 12; a value the 16-bit field cannot
+// hold, or no finite number, rejects the line.
+bool readField16(std::string_view token, quint16& into)
+{
+    const double v = std::trunc(toDouble(token));
+    if (!(v >= 0.0 && v <= 65535.0))
+        return false;
+    into = quint16(v);
+    return true;
+}
+
+bool readIntensity(std::string_view token, float& into)
+{
+    const double v = toDouble(token);
+    if (!(std::fabs(v) <= double(std::numeric_limits<float>::max())))
+        return false;
+    into = float(v);
+    return true;
 }
 } // namespace
 
@@ -85,6 +114,30 @@ int AsciiLayout::tokenize(const char* line, int length, Tokens& tokens)
     return count;
 }
 
+QStringList AsciiLayout::headerNames(const char* line, int length)
+{
+    QStringList names;
+    int i = 0;
+    while (i < length) {
+        while (i < length && isSeparator(line[i]))
+            ++i;
+        if (i >= length || line[i] == '\0')
+            break;
+        const int start = i;
+        while (i < length && line[i] != '\0' && !isSeparator(line[i]))
+            ++i;
+        std::string_view token(line + start, size_t(i - start));
+        double value = 0.0;
+        const std::string_view number = (!token.empty() && token.front() == '+') ? token.substr(1) : token;
+        if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc())
+            return {};
+        if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
+            token = token.substr(1, token.size() - 2);
+        names << QString::fromUtf8(token.data(), qsizetype(token.size()));
+    }
+    return names;
+}
+
 bool AsciiLayout::parseLine(const char* line, int length, SAsciiPoint& pt) const
 {
     Tokens tokens;
@@ -97,22 +150,27 @@ bool AsciiLayout::parseLine(const char* line, int length, SAsciiPoint& pt) const
         if (count < k && lettersFound > k - 1)
             return false;
     }
-    stringsToData(tokens, pt);
-    return true;
+    return stringsToData(tokens, pt);
 }
 
-void AsciiLayout::stringsToData(const Tokens& tokens, SAsciiPoint& pt) const
+bool AsciiLayout::stringsToData(const Tokens& tokens, SAsciiPoint& pt) const
 {
     const auto token = [&](int field) -> const std::string_view* {
         const int column = index[size_t(field)];
         return (column >= 0 && column < kMaxColumns) ? &tokens[size_t(column)] : nullptr;
     };
-    if (const std::string_view* t = token(kX)) pt.x = toDouble(*t);
-    if (const std::string_view* t = token(kY)) pt.y = toDouble(*t);
-    if (const std::string_view* t = token(kZ)) pt.z = toDouble(*t);
-    if (const std::string_view* t = token(kR)) pt.r = quint16(toLong(*t));
-    if (const std::string_view* t = token(kG)) pt.g = quint16(toLong(*t));
-    if (const std::string_view* t = token(kB)) pt.b = quint16(toLong(*t));
-    if (const std::string_view* t = token(kI)) pt.intensity = float(toDouble(*t));
-    if (const std::string_view* t = token(kC)) pt.cls = quint16(toLong(*t));
+    // Into a copy: a rejected line leaves `pt` as the previous line left it.
+    SAsciiPoint p = pt;
+    bool ok = true;
+    if (const std::string_view* t = token(kX)) ok = ok && readCoordinate(*t, p.x);
+    if (const std::string_view* t = token(kY)) ok = ok && readCoordinate(*t, p.y);
+    if (const std::string_view* t = token(kZ)) ok = ok && readCoordinate(*t, p.z);
+    if (const std::string_view* t = token(kR)) ok = ok && readField16(*t, p.r);
+    if (const std::string_view* t = token(kG)) ok = ok && readField16(*t, p.g);
+    if (const std::string_view* t = token(kB)) ok = ok && readField16(*t, p.b);
+    if (const std::string_view* t = token(kI)) ok = ok && readIntensity(*t, p.intensity);
+    if (const std::string_view* t = token(kC)) ok = ok && readField16(*t, p.cls);
+    if (ok)
+        pt = p;
+    return ok;
 }

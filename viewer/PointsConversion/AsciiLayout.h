@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <string_view>
@@ -42,9 +43,16 @@ public:
     // (the rest of the line is ignored). Returns the number of tokens seen, up to 9.
     static int tokenize(const char* line, int length, Tokens& tokens);
     // Parses one line (without its line end). False when it is rejected: fewer than three
-    // tokens, or a token missing that a named letter needs. `pt` keeps the class and intensity
+    // tokens, a token missing that a named letter needs, or a value that is no finite number
+    // or lies outside its field (coordinates beyond 1e12, colours and classes outside
+    // 0..65535 after truncation, intensities beyond the float range). `pt` keeps the class and intensity
     // of the previous line where the layout has no such column.
     bool parseLine(const char* line, int length, SAsciiPoint& pt) const;
-    // Fills the fields whose column is 0..7 from the tokens; others stay unchanged.
-    void stringsToData(const Tokens& tokens, SAsciiPoint& pt) const;
+    // The column names of a line that holds names only (a header such as "X,Y,Z" or
+    // "\"Red\" \"Green\" ..."): its tokens without surrounding quotes; empty when any token
+    // of the line is a number or the line is empty.
+    static QStringList headerNames(const char* line, int length);
+    // Fills the fields whose column is 0..7 from the tokens; others stay unchanged. False,
+    // with `pt` unchanged, when a value is out of its range (see parseLine).
+    bool stringsToData(const Tokens& tokens, SAsciiPoint& pt) const;
 };

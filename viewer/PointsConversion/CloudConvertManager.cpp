@@ -68,8 +68,21 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     jobIds.insert(job, id);
     connect(job, &CloudFileConverter::finished, this, [this, id] {
         QMutexLocker lock(&synchronizedMutex);
+        // A run that ended without converting (an error) gives its place to the next file.
+        bool freed = false;
+        for (auto it = pendRequests.begin(); it != pendRequests.end(); ++it) {
+            if (jobIds.value(it->worker) == id) {
+                CloudFileConverter* failed = it->worker;
+                pendRequests.erase(it);
+                retire(failed);
+                freed = true;
+                break;
+            }
+        }
         if (CloudFileConverter* done = retired.take(id))
             deleteStarted(done);
+        if (freed)
+            checkQueue();
     });
 }
 

@@ -107,6 +107,12 @@ void CloudFileConverter::run()
         setWriter(nullptr);
         removeCache();
         reportReadFailure(QString(), true);
+    } catch (const CubeLimitExceeded& e) {
+        reportConversionFailure(e);
+    } catch (const std::range_error& e) {
+        reportConversionFailure(e);
+    } catch (const std::logic_error& e) {
+        reportConversionFailure(e);
     } catch (const std::exception& e) {
         setWriter(nullptr);
         removeCache();
@@ -118,6 +124,15 @@ void CloudFileConverter::run()
     std::lock_guard lock(m_runMutex);
     m_done = true;
     m_runDone.notify_all();
+}
+
+void CloudFileConverter::reportConversionFailure(const std::exception& e)
+{
+    // The source was read, the disk took what was written: the cloud itself cannot be made
+    // into a cache (too many cubes, a coordinate without a cube index). It stays listed.
+    setWriter(nullptr);
+    removeCache();
+    emit error(tr("Unable to convert %1: %2").arg(m_fileToConvert, QString::fromLocal8Bit(e.what())));
 }
 
 void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemory)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 class CloudFile;
@@ -107,6 +108,8 @@ private:
     void setWriter(CubeCacheWriter* writer);
     void removeCache();
     void reportReadFailure(const QString& reason, bool outOfMemory);
+    // A cloud that cannot become a cache for what it holds: says why; the cloud stays listed.
+    void reportConversionFailure(const std::exception& e);
     // Finishes the cache and reports converted; false after reporting an error or a stop,
     // with the cache removed.
     bool commitCache(CubeCacheWriter& writer, const SCacheBox& box,

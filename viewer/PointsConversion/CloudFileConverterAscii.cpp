@@ -23,6 +23,7 @@ void CloudFileConverter::processASCIIFormat()
     QString layoutString = "XYZ";
     bool fromFirstLine = false;
     int firstLineColumns = 0;
+    bool headerLine = false;
     QFile fmt(f + ".fmt");
     if (fmt.exists()) {
         if (fmt.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -46,6 +47,17 @@ void CloudFileConverter::processASCIIFormat()
         firstLineColumns = AsciiLayout::tokenize(reader.buffer, reader.length, tokens);
         layoutString = AsciiLayout::layoutForColumns(firstLineColumns);
         fromFirstLine = true;
+        // A first line of column names is no point. The columns are still read by their
+        // position; names in another order than x, y, z first are said, not silently ignored.
+        const QStringList names = isPts ? QStringList() : AsciiLayout::headerNames(reader.buffer, reader.length);
+        headerLine = !names.isEmpty();
+        if (names.size() >= 3
+            && (names.at(0).compare("x", Qt::CaseInsensitive) != 0 || names.at(1).compare("y", Qt::CaseInsensitive) != 0
+                || names.at(2).compare("z", Qt::CaseInsensitive) != 0))
+            emit publishPossibilityPointCloudError(
+                tr("The first line of %1 names the columns %2, but the columns are read by their position (%3)")
+                    .arg(QFileInfo(f).fileName(), names.join(", "), layoutString),
+                mlWarning);
     }
     AsciiLayout layout;
     const int letters = layout.resolvePositionsByString(layoutString);
@@ -70,7 +82,7 @@ void CloudFileConverter::processASCIIFormat()
     }
     removeCache();
 
-    AsciiPointSource source(f, layout, isPts);
+    AsciiPointSource source(f, layout, isPts || headerLine);
     if (!source.open()) {
         emit error(tr("Unable to open file: ") + f);
         return;

@@ -40,7 +40,7 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
     auto it = boxes.find(index);
     if (it == boxes.end()) {
         if (boxes.size() >= maxOccupiedCubes)
-            throw std::runtime_error("PointCacheBuilder::writePoints - " + fileName.toStdString()
+            throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + fileName.toStdString()
                                      + ": more than " + std::to_string(maxOccupiedCubes)
                                      + " cubes with edge " + std::to_string(cubeSize)
                                      + ": the edge is too small for the cloud");

@@ -11,6 +11,15 @@
 #include <QHash>
 #include <QString>
 
+#include <stdexcept>
+
+// The cloud needs more cubes than a build may hold (the cube edge is far too small for it):
+// no failure of the disk, and reported as what it is.
+class CubeLimitExceeded : public std::runtime_error {
+public:
+    explicit CubeLimitExceeded(const std::string& what) : std::runtime_error(what) {}
+};
+
 class PointCacheBuilder {
 public:
     // Occupied cubes one build may hold before it refuses more: a backstop for a cube edge far

@@ -81,7 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ThreeColumnsForFourthZ", "XY-Z", "1 2 9", true, 0.0, 0.0f, 0},
                       LineCase{"RgbLayoutFourTokens", "XYZRGB", "1 2 3 4", false, 0, 0, 0},
                       LineCase{"ExtraColumnsIgnored", "XYZ", "1 2 3 4 5", true, 3.0, 0.0f, 0},
-                      LineCase{"ClassColumn", "XYZC", "1 2 3 6", true, 3.0, 0.0f, 6}),
+                      LineCase{"ClassColumn", "XYZC", "1 2 3 6", true, 3.0, 0.0f, 6},
+                      LineCase{"WholeClassWithFraction", "XYZC", "1 2 3 6.9", true, 3.0, 0.0f, 6},
+                      // Values no field can hold reject the line (they were undefined casts).
+                      LineCase{"HugeColour", "XYZRGB", "1 2 3 1e20 0 0", false, 0, 0, 0},
+                      LineCase{"HugeClass", "XYZC", "1 2 3 1e30", false, 0, 0, 0},
+                      LineCase{"NanClass", "XYZC", "1 2 3 nan", false, 0, 0, 0},
+                      LineCase{"NegativeColour", "XYZRGB", "1 2 3 -1 0 0", false, 0, 0, 0},
+                      LineCase{"ColourAboveSixteenBits", "XYZRGB", "1 2 3 65536 0 0", false, 0, 0, 0},
+                      LineCase{"HugeZ", "XYZ", "1 2 1e300", false, 0, 0, 0},
+                      LineCase{"InfiniteX", "XYZ", "inf 2 3", false, 0, 0, 0},
+                      LineCase{"NanY", "XYZ", "1 nan 3", false, 0, 0, 0},
+                      LineCase{"IntensityBeyondFloat", "XYZI", "1 2 3 1e300", false, 0, 0, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(AsciiLayoutTest, ColumnCountsChooseTheLayout)
@@ -190,6 +201,54 @@ TEST_F(AsciiConversion, BadLinesAreSkippedAndZeroColoursAreGrey)
     for (const SRGBA& c : content.colors)
         ASSERT_EQ(c, SRGBA(126, 126, 126, 255));
     EXPECT_FALSE(content.allHaveIds);
+}
+
+// Lines whose values no field can hold are skipped like other bad lines, so heights far
+// apart (their centimetre bins would overflow) or not finite never reach the summary.
+TEST_F(AsciiConversion, NonFiniteAndOutOfRangeLinesAreSkipped)
+{
+    const QString txt = dir.filePath("wild.txt");
+    QByteArray text = lines(20, "");
+    text += "1 2 9e18\n1 2 -9e18\n1 2 1e300\nnan 2 3\n1 inf 3\n";
+    text += lines(5, "");
+    writeText(txt, text);
+    const Result r = convert(txt);
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    const auto box = CacheBoxFile::read(cacheBase + ".box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->pointsCount, 25);
+    EXPECT_LE(box->bbox.m_ZMax, 53.0);
+    EXPECT_GE(box->bbox.m_ZMin, 50.0);
+}
+
+// A first line of column names is no point; names in another order than x, y, z are said,
+// naming the header's order, and the columns are still read by position.
+TEST_F(AsciiConversion, HeaderLineIsNoPointAndAnotherOrderIsWarned)
+{
+    for (const char* header : {"\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"", "x y z r g b"}) {
+        SCOPED_TRACE(header);
+        const QString txt = dir.filePath("named.txt");
+        writeText(txt, QByteArray(header) + "\n" + lines(4, " 10 20 30"));
+        CloudFileConverter job;
+        job.setSource(etTXT, txt, cacheBase);
+        job.setSettings(SConversionSettings());
+        QSignalSpy warned(&job, &CloudFileConverter::publishPossibilityPointCloudError);
+        QSignalSpy converted(&job, &CloudFileConverter::converted);
+        job.run();
+        ASSERT_EQ(converted.size(), 1);
+        EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->pointsCount, 4);
+        EXPECT_DOUBLE_EQ(CacheBoxFile::read(cacheBase + ".box")->bbox.m_XMin, 1000.0);
+        QStringList texts;
+        for (const auto& args : warned)
+            texts << args.first().toString();
+        if (QByteArray(header).startsWith("x")) {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(";").toStdString();
+        } else {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_THAT(texts.first().toStdString(), ::testing::HasSubstr("names the columns Red, Green, X, Y, Blue, Z"));
+        }
+        QFile::remove(cacheBase + ".hdr");
+    }
 }
 
 // Progress is told as the lines are read, once for each percentage of the file's bytes; a stop

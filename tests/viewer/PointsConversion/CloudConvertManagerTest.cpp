@@ -112,7 +112,9 @@ TEST_F(QueueTest, SecondOfferForAKnownFileIsDroppedUntilTheQueueEmpties)
     ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
 }
 
-TEST_F(QueueTest, FailedJobsHoldTheirPlacesUntilTheirCloudsAreRemoved)
+// A run that fails gives its place back at once: the file waiting behind three failures
+// starts without any of their clouds being removed.
+TEST_F(QueueTest, FailedJobsGiveTheirPlacesBack)
 {
     for (int i = 0; i < 3; ++i) {
         queue.addToQueue(path(QString("missing%1.las").arg(i)), job(QString("missing%1.las").arg(i), 0));
@@ -120,28 +122,12 @@ TEST_F(QueueTest, FailedJobsHoldTheirPlacesUntilTheirCloudsAreRemoved)
     }
     queue.addToQueue(path("good.las"), job("good.las"));
     queue.checkQueue();
-    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
-    ASSERT_TRUE(waitFor(status, [&] { return errors().size() == 3; }));
-    pool.waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(queue.startedCount(), 3);
     EXPECT_EQ(queue.waitingCount(), 1);
-    // The failed jobs are finished, yet the queue still reads them safely for its status:
-    // three started at 0 % and one waiting, against the panel's clouds.
-    QSignalSpy texts(&queue, &CloudConvertManager::loadProgress);
-    queue.convertStatus();
-    EXPECT_EQ(texts.last().first().toString(), "Processing 4 file(s) 0 %");
-    host.clouds = {1, 2};
-    queue.convertStatus();
-    EXPECT_EQ(texts.last().first().toString(), "Processing 4 file(s) 50 %");
-    host.clouds = {1, 1};
-    queue.convertStatus();
-    EXPECT_EQ(texts.last().first().toString(), "4 % loaded - converting");
-    host.clouds = {0, 1};
-
-    queue.stopConversion(path("missing1.las"));
-    EXPECT_TRUE(queue.isStarted(path("good.las")));
-    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 1; }));
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return errors().size() == 3 && host.converted.size() == 1; }));
+    EXPECT_EQ(host.converted, QStringList{path("good.las")});
+    ASSERT_TRUE(waitFor(status, [&] { return queue.startedCount() == 0; }));
+    EXPECT_EQ(queue.waitingCount(), 0);
 }
 
 TEST_F(QueueTest, StoppingAWaitingFileKeepsItQueued)

@@ -293,6 +293,55 @@ TEST_F(ConversionTest, LargeFlatCloudConvertsIntoFewCubes)
     EXPECT_EQ(readCache(cacheBase).points, 40000);
 }
 
+// Zero header bounds (common) gave the smallest edge and a cube per point, past what a build
+// may hold: the edge now comes from what the points span.
+TEST_F(ConversionTest, WrongHeaderBoundsDoNotDecideTheCubeEdge)
+{
+    const QString las = dir.filePath("zero-bounds.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 200; ++j)
+            points.push_back(point(500000.0 + 10.0 * i, 5400000.0 + 10.0 * j, 5.0 + (i + j) % 7));
+    writeLas(las, points);
+    {
+        QFile f(las);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(179); // max x, min x, max y, min y, max z, min z
+        f.write(QByteArray(48, '\0'));
+    }
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    EXPECT_EQ(box()->pointsCount, 40000);
+    EXPECT_GT(box()->cubeSize, 4.0);
+    EXPECT_DOUBLE_EQ(box()->bbox.m_XMax, 501990.0);
+    EXPECT_EQ(readCache(cacheBase).points, 40000);
+}
+
+// What is no failure of the disk is not reported as one: a coordinate that has no cube index
+// with the edge chosen says so, and the cloud stays listed.
+TEST_F(ConversionTest, ConversionFailuresSayWhatHappened)
+{
+    // The far point lies past the lines the edge is estimated from.
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += QByteArray::number(1000 + i % 10) + " " + QByteArray::number(2000 + i % 7) + " 50\n";
+    text += "100000000000 2000 50\n";
+    const QString txt = dir.filePath("far.txt");
+    writeText(txt, text);
+    CloudFileConverter job;
+    prepare(job, txt, etTXT);
+    JobRun run(job);
+    EXPECT_EQ(run.converted.size(), 0);
+    EXPECT_EQ(run.finished.size(), 1);
+    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to convert " + txt.toStdString()));
+    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("no cube index"));
+    EXPECT_THAT(run.errorText().toStdString(), ::testing::Not(HasSubstr("Unable to write the cache")));
+    EXPECT_EQ(run.deleteCloud.size(), 0);
+    EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
+}
+
 TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
 {
     const QString las = dir.filePath("empty.las");

@@ -2,6 +2,9 @@
 // A failure to write the cache (a full disk, a folder that refuses files), told apart from
 // a source that cannot be read: the job reports it as a write error and keeps the cloud in
 // the project. Used only inside this folder.
+#include "PointsInternal/PointCacheBuilder.h"
+
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -10,11 +13,22 @@ public:
     explicit CacheWriteFailure(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Runs one step of writing the cache; whatever it throws leaves as a CacheWriteFailure.
+// Runs one step of writing the cache; a failure of the files leaves as a CacheWriteFailure.
+// What is no failure of the disk passes unchanged, to be reported as what it is: memory
+// exhausted, more cubes than a build may hold, a coordinate with no cube index, an edge or
+// an argument that cannot be used.
 template <typename Step> void asCacheWrite(Step step)
 {
     try {
         step();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const CubeLimitExceeded&) {
+        throw;
+    } catch (const std::range_error&) {
+        throw;
+    } catch (const std::logic_error&) {
+        throw;
     } catch (const std::exception& e) {
         throw CacheWriteFailure(e.what());
     }

@@ -6,8 +6,15 @@
 LasPointSource::LasPointSource(const QString& fileName)
     : PointSource(true), m_reader(QFile::encodeName(fileName).toStdString())
 {
-    const LasHeader& h = m_reader.header();
-    m_cubeEdge = ConversionRules::getCubeSize(h.maxX - h.minX, h.maxY - h.minY, h.maxZ - h.minZ, m_reader.pointCount());
+    // The points' own extent and number, not the header's: zero or wrong header bounds are
+    // common, and a cube edge sized from them leaves a cloud that cannot be converted.
+    const LasPointStatistics stats = m_reader.scanStatistics();
+    for (int a = 0; a < 3; ++a) {
+        m_min[a] = stats.pointCount ? stats.min[a] : 0.0;
+        m_max[a] = stats.pointCount ? stats.max[a] : 0.0;
+    }
+    m_cubeEdge = ConversionRules::getCubeSize(m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2],
+                                              stats.pointCount);
 }
 
 LasPointSource::~LasPointSource()
@@ -87,7 +94,7 @@ bool LasPointSource::summarise(const SPassStats& stats, const SConversionSetting
     for (const auto& [raw, count] : stats.zKeys.sorted())
         zBins.emplace_back(double(raw) * header.scaleZ + header.offsetZ, count);
     const ConversionRules::SZRanges z = ConversionRules::lasZRanges(
-        zBins, stats.kept, settings.minPtsPercentNoise, settings.pointNoiseCounter, header.minZ, header.maxZ);
+        zBins, stats.kept, settings.minPtsPercentNoise, settings.pointNoiseCounter, m_min[2], m_max[2]);
     ConversionRules::Bins intensityKeys;
     for (int v = 0; v < 65536; ++v) {
         if (stats.intensities[size_t(v)])

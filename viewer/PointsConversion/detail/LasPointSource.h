@@ -1,6 +1,7 @@
 #pragma once
-// The points of a LAS or LAZ file for the conversion: the cube edge from the header's extent
-// and point count, the colour depth from the first records, and the records decoded into
+// The points of a LAS or LAZ file for the conversion: the cube edge from the extent and
+// number of the points themselves (a scan at opening; headers often hold wrong bounds), the
+// colour depth from the first records, and the records decoded into
 // source blocks a few blocks ahead of the pass, on a thread of their own. The summary takes its heights from the raw Z
 // values and its intensities from a histogram, both clipped by the settings' noise rules.
 // Used only inside this folder.
@@ -13,7 +14,8 @@ class LasPointSource : public PointSource {
 public:
     static constexpr std::size_t kBlockPoints = 32768;
 
-    // Opens the file and reads its header; throws what the LAS layer throws for it.
+    // Opens the file, reads its header and scans its points' extent; throws what the LAS
+    // layer throws for it.
     explicit LasPointSource(const QString& fileName);
     ~LasPointSource() override;
 
@@ -37,4 +39,6 @@ private:
     LasReader m_reader;
     LasPointBlock m_records; // the prefetching thread's decoded records
     quint64 m_nextIndex = 0; // the record index of the next block's first point
+    double m_min[3] = {0, 0, 0}; // what the points span (zeros without points)
+    double m_max[3] = {0, 0, 0};
 };
