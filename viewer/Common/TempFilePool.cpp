@@ -93,7 +93,14 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
 {
     QMutexLocker locker(&mutex);
     const std::string key = keyOf(fileName);
+    const QString name = QString::fromLocal8Bit(key.c_str());
     auto it = tempFiles.find(key);
+    if (it != tempFiles.end() && it->second.file->openMode() != mode) {
+        // Reopened in the other mode: as a new entry, so that a failure is handled alike.
+        tempFiles.erase(it);
+        --g_totalPooled;
+        it = tempFiles.end();
+    }
     if (it == tempFiles.end()) {
         const long long bound = std::min<long long>(maxOpenedFiles(), processBudget());
         if (!tempFiles.empty()
@@ -101,13 +108,27 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
             qDebug() << "MAX_OPENED_FILES reached!";
             evictLeastRecentlyUsed();
         }
-        it = tempFiles.emplace(key, TempFile{openFile(QString::fromLocal8Bit(key.c_str()), mode), 0, 0})
-                 .first;
+        QSharedPointer<QFile> file = openFile(name, mode);
+        if (!file->isOpen() && !tempFiles.empty()) {
+            // Other threads' pools may hold the process's descriptors: give one of ours back.
+            evictLeastRecentlyUsed();
+            file = openFile(name, mode);
+        }
+        if (!file->isOpen()) {
+            // Said here, and not kept: the next request tries again.
+            qWarning().noquote() << QStringLiteral("TempFilePool - %1: cannot be opened: %2 (%3 files open "
+                                                   "in all pools, %4 allowed, %5 in this thread's)")
+                                        .arg(name, file->errorString())
+                                        .arg(g_totalPooled)
+                                        .arg(processBudget())
+                                        .arg(tempFiles.size());
+            m_failedOpen = file;
+            return *m_failedOpen;
+        }
+        it = tempFiles.emplace(key, TempFile{file, 0, 0}).first;
         ++g_totalPooled;
     }
     TempFile& entry = it->second;
-    if (entry.file->openMode() != mode)
-        entry.file = openFile(QString::fromLocal8Bit(key.c_str()), mode);
     entry.lastAccessTime = static_cast<int>(time.elapsed());
     entry.accessSerial = ++nextSerial;
     return *entry.file;
@@ -116,7 +137,6 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
 QSharedPointer<QFile> TempFilePool::openFile(const QString& fileName, QIODevice::OpenMode mode)
 {
     auto file = QSharedPointer<QFile>::create(fileName);
-    // A failed open is not reported: the file is returned not open and its user decides.
     if (file->open(mode) && mode.testFlag(QIODevice::WriteOnly))
         file->seek(file->size());
     return file;

@@ -31,7 +31,10 @@ public:
     // The file opened for reading and writing: created when missing, never truncated,
     // positioned at its end when opened; every write lands at the current position.
     // Calling thread's pool only. The reference stays valid until the next call on this
-    // pool: use it at once. A file that cannot be opened is returned not open.
+    // pool: use it at once. A file that cannot be opened (after giving back one of this pool's
+    // files, when the process's descriptors are used up) is returned not open, with its
+    // errorString(); the failure is logged as a warning and not kept, so the next request
+    // tries again.
     QFile& getTempFile(const QString& fileName);
     // The file opened read-only; the same rules.
     QFile& getReadOnlyTempFile(const QString& fileName);
@@ -69,6 +72,7 @@ private:
     static std::atomic<int> boundOverride;
 
     std::map<std::string, TempFile> tempFiles;
+    QSharedPointer<QFile> m_failedOpen; // the last file that could not be opened
     QElapsedTimer time;
     quint64 nextSerial = 0;
 };

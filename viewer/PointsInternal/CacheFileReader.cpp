@@ -49,7 +49,8 @@ void CacheFileReader::readHeader()
     QFile& file = TempFilePool::getInstance().getReadOnlyTempFile(fileName);
     if (!file.isOpen()) {
         isWorking = false;
-        throw std::runtime_error("CacheFileReader::readHeader - file is not open");
+        throw std::runtime_error("CacheFileReader::readHeader - " + fileName.toStdString()
+                                 + ": cannot be opened: " + file.errorString().toStdString());
     }
     char header[kHeaderSize];
     const qint64 got = file.seek(0) ? file.read(header, kHeaderSize) : -1;
@@ -97,7 +98,7 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
     QFile& file = TempFilePool::getInstance().getReadOnlyTempFile(fileName);
     if (!file.isOpen())
         throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString()
-                                 + ": file is not open");
+                                 + ": cannot be opened: " + file.errorString().toStdString());
     checkFilePos(file);
     readChecked(file, fileName, points, n * kCoordBytes, "coordinates", bufferId);
     readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);

@@ -10,7 +10,7 @@ public:
     explicit CacheFileReader(QString fileName);
 
     // Starts at portion 0 with the header read; throws when the file cannot be opened
-    // ("CacheFileReader::readHeader - file is not open") or its header is broken.
+    // (the message names it and says why it cannot be opened) or its header is broken.
     void begin();
     // The next portion; returns its number of points, 0 at the end (the reader then stays
     // working until finish). A null array skips that attribute; ids and lasts are read

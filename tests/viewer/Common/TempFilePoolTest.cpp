@@ -8,9 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <thread>
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -94,6 +97,53 @@ TEST_F(TempFilePoolTest, UnopenableFileIsReturnedClosedAndRetriedAtNextRequest)
     EXPECT_FALSE(pool.getReadOnlyTempFile(path("missing.bin")).isOpen());
     ASSERT_TRUE(QDir().mkpath(path("later")));
     EXPECT_TRUE(pool.getTempFile(name).isOpen());
+}
+
+// The process's descriptors used up elsewhere (other threads' pools; here plain descriptors):
+// the pool gives back one of its own files and opens the new one; with none to give back the
+// open fails, is said naming the file and the reason, and is not kept, so a later request
+// opens the file once descriptors are free again.
+TEST_F(TempFilePoolTest, OpenWithoutFreeDescriptorsGivesOneBackOrSaysWhy)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    std::vector<int> taken;
+    const auto exhaust = [&] {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+    };
+    const auto release = [&] {
+        for (int fd : taken)
+            ::close(fd);
+        taken.clear();
+    };
+    rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    EXPECT_TRUE(pool.getTempFile(path("mine1.bin")).isOpen());
+    EXPECT_TRUE(pool.getTempFile(path("mine2.bin")).isOpen());
+    exhaust();
+    EXPECT_TRUE(pool.getTempFile(path("new.bin")).isOpen()); // mine1 given back
+    EXPECT_FALSE(pool.isPooled(path("mine1.bin")));
+
+    pool.closeAll();
+    exhaust();
+    {
+        MessageCapture capture;
+        QFile& failed = pool.getTempFile(path("late.bin"));
+        EXPECT_FALSE(failed.isOpen());
+        std::vector<std::string> messages;
+        for (const QString& m : capture.seen())
+            messages.push_back(m.toStdString());
+        EXPECT_THAT(messages, Contains(AllOf(HasSubstr(path("late.bin").toStdString()), HasSubstr("cannot be opened"))));
+    }
+    EXPECT_FALSE(pool.isPooled(path("late.bin")));
+    EXPECT_EQ(pool.openedFilesCount(), 0);
+    release();
+    EXPECT_TRUE(pool.getTempFile(path("late.bin")).isOpen());
+    pool.closeAll();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
 }
 
 TEST_F(TempFilePoolTest, AtTheBoundTheLeastRecentlyUsedFileIsClosed)

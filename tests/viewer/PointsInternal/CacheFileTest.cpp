@@ -220,7 +220,7 @@ TEST_P(CacheFileRejects, WithMethodAndReason)
 INSTANTIATE_TEST_SUITE_P(
     All, CacheFileRejects,
     ::testing::Values(
-        BrokenCube{"missing", QByteArray(), "CacheFileReader::readHeader - file is not open"},
+        BrokenCube{"missing", QByteArray(), "cannot be opened"},
         BrokenCube{"shortHeader", QByteArray(40, '\1'), "header has 40 bytes, expected 79"},
         BrokenCube{"zeroPortion", headerWithPortion(0), "portion size 0 is outside 1..32768"},
         BrokenCube{"portionBeyondBuffers", headerWithPortion(40000),
