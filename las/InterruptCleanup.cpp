@@ -129,9 +129,7 @@ std::uint64_t addFile(std::string path)
 
 std::uint64_t addPrefix(std::string folder, std::string prefix)
 {
-    if (folder.empty())
-        folder = ".";
-    return add({std::move(folder), std::move(prefix)});
+    return add({folder.empty() ? std::string(1, '.') : std::move(folder), std::move(prefix)});
 }
 
 void remove(std::uint64_t ticket) noexcept
