@@ -139,7 +139,19 @@ bool lasCloudReader::calclulateRgbMinMax()
         }
         count += qint64(block.size());
     }
-    // What the points span and number, not what the header claims.
+    // What the points span and number, not what the header claims (said where they differ;
+    // the counts by return are not gathered here).
+    if (reader) {
+        LasPointStatistics stats;
+        stats.pointCount = std::uint64_t(count);
+        for (int r = 1; r <= 15; ++r)
+            stats.pointsByReturn[std::size_t(r - 1)] = reader->header().pointsByReturn(r);
+        for (int a = 0; a < 3 && count > 0; ++a) {
+            stats.min[a] = lo[a];
+            stats.max[a] = hi[a];
+        }
+        warnAboutHeader(stats);
+    }
     pointCount = count;
     if (count > 0) {
         xMin = lo[0];

@@ -29,11 +29,12 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g"
 fi
-cmake --build "$build" --target vx_fuzzers --parallel "${VX_FUZZ_JOBS:-4}"
-
 if [ $# -gt 0 ]; then
   targets=("$@")
+  # Only the targets named: the others' libraries need not be built for them.
+  cmake --build "$build" --target "${targets[@]}" --parallel "${VX_FUZZ_JOBS:-4}"
 else
+  cmake --build "$build" --target vx_fuzzers --parallel "${VX_FUZZ_JOBS:-4}"
   mapfile -t targets < <(ls "$root/fuzz/corpus")
 fi
 
