@@ -1,5 +1,6 @@
 #include "PointsConversion/AsciiLayout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -116,19 +117,13 @@ int AsciiLayout::tokenize(const char* line, int length, Tokens& tokens)
 
 QStringList AsciiLayout::headerNames(const char* line, int length)
 {
+    Tokens tokens;
+    const int count = std::min(tokenize(line, length, tokens), kMaxColumns);
     QStringList names;
-    int i = 0;
-    while (i < length) {
-        while (i < length && isSeparator(line[i]))
-            ++i;
-        if (i >= length || line[i] == '\0')
-            break;
-        const int start = i;
-        while (i < length && line[i] != '\0' && !isSeparator(line[i]))
-            ++i;
-        std::string_view token(line + start, size_t(i - start));
+    for (int k = 0; k < count; ++k) {
+        std::string_view token = tokens[size_t(k)];
+        const std::string_view number = token.front() == '+' ? token.substr(1) : token;
         double value = 0.0;
-        const std::string_view number = (!token.empty() && token.front() == '+') ? token.substr(1) : token;
         if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc())
             return {};
         if (token.size() >= 2 && token.front() == '"' && token.back() == '"')

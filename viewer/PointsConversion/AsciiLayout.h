@@ -49,8 +49,8 @@ public:
     // of the previous line where the layout has no such column.
     bool parseLine(const char* line, int length, SAsciiPoint& pt) const;
     // The column names of a line that holds names only (a header such as "X,Y,Z" or
-    // "\"Red\" \"Green\" ..."): its tokens without surrounding quotes; empty when any token
-    // of the line is a number or the line is empty.
+    // "\"Red\" \"Green\" ..."): its first 8 tokens without surrounding quotes; empty when
+    // any of them is a number or the line is empty.
     static QStringList headerNames(const char* line, int length);
     // Fills the fields whose column is 0..7 from the tokens; others stay unchanged. False,
     // with `pt` unchanged, when a value is out of its range (see parseLine).

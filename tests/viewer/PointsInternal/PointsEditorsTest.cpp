@@ -37,6 +37,17 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The offsets at which two files of one size differ.
+QList<int> differingBytes(const QByteArray& before, const QByteArray& after)
+{
+    EXPECT_EQ(after.size(), before.size());
+    QList<int> differing;
+    for (int i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (before[i] != after[i])
+            differing.append(i);
+    return differing;
+}
+
 // n points of `format`; point i has class i % 3, point 3 carries the withheld flag.
 void writeLas(const QString& path, int format, int n)
 {
@@ -116,12 +127,7 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     EXPECT_EQ(editor.lastRewrittenPortions(), 1);
     EXPECT_EQ(editor.pendingCount(), 0);
 
-    const QByteArray after = bytesOf(cube);
-    ASSERT_EQ(after.size(), before.size());
-    QList<int> differing;
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i] != after[i])
-            differing.append(i);
+    const QList<int> differing = differingBytes(before, bytesOf(cube));
     // Only the class of point 40000 (0 -> 9, its low byte) in portion 1: header 79 bytes, then
     // portion 0 of 32768 records of 27 bytes, then portion 1's coordinates, colours and
     // intensities.
@@ -161,12 +167,7 @@ TEST(HDDPointsEditor, RewritesACubeAtItsOwnPortionSize)
     EXPECT_EQ(editor.lastAffectedPoints(), 1);
     EXPECT_EQ(editor.lastRewrittenPortions(), 1);
 
-    const QByteArray after = bytesOf(cube);
-    ASSERT_EQ(after.size(), before.size());
-    QList<int> differing;
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i] != after[i])
-            differing.append(i);
+    const QList<int> differing = differingBytes(before, bytesOf(cube));
     const int record = 12 + 4 + 4 + 2 + 4 + 1;
     const int classAt = 79 + 1000 * record + 1000 * (12 + 4 + 4) + (1500 - 1000) * 2;
     EXPECT_EQ(differing, QList<int>{classAt});
