@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <limits>
 #include <sys/resource.h>
@@ -108,8 +109,10 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
             qDebug() << "MAX_OPENED_FILES reached!";
             evictLeastRecentlyUsed();
         }
+        errno = 0;
         QSharedPointer<QFile> file = openFile(name, mode);
-        if (!file->isOpen() && !tempFiles.empty()) {
+        const bool descriptorsUsedUp = errno == EMFILE || errno == ENFILE;
+        if (!file->isOpen() && descriptorsUsedUp && !tempFiles.empty()) {
             // Other threads' pools may hold the process's descriptors: give one of ours back.
             evictLeastRecentlyUsed();
             file = openFile(name, mode);
