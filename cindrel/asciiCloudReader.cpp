@@ -95,6 +95,7 @@ void asciiCloudReader::checkHeaderLine()
     const char* e = nullptr;
     if (!readLine(&b, &e)) {
         rewind();
+        m_skipped = 0;
         return;
     }
     // A first line of names only ("Red Green X Y Blue Z"): the columns are still read by
@@ -120,6 +121,7 @@ void asciiCloudReader::checkHeaderLine()
         names << name;
     }
     rewind();
+    m_skipped = 0; // the point pass counts the lines itself
     if (!onlyNames || names.size() < 3)
         return;
     const bool xyzFirst = names.at(0).compare(QLatin1String("x"), Qt::CaseInsensitive) == 0

@@ -367,6 +367,7 @@ TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesN
 TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectFileOrTheUserDataIsRefused)
 {
     addCloud(file("data/a.las"), true);
+    QDir().mkpath(file("site"));
     ASSERT_TRUE(state->Save(file("site/site.qvp"), true, false, false)); // the open project
     const QByteArray project = [&] {
         QFile f(file("site/site.qvp"));
