@@ -62,7 +62,7 @@ double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
 QString cacheWriter::workBase(const QString& base)
 {
     const QFileInfo info(base);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".partial");
+    return info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".cindrel-partial");
 }
 
 void cacheWriter::removeCache(const QString& base)
@@ -255,7 +255,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
 {
     prepare(fName, fileList, classes);
     const QString base = baseName(outFileName);
-    // Built under a hidden name beside the target, which replaces an earlier cache only once
+    // Built under a work name beside the target, which replaces an earlier cache only once
     // it is whole: a failed or interrupted run leaves the earlier cache as it was.
     m_work = workBase(base);
     removeCache(m_work); // what a run killed without its cleanup left

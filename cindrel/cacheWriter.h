@@ -7,7 +7,7 @@
 // written, every cube is shuffled, and the header copy comes last. No class filter and no
 // change of system apply here.
 //
-// The cache is built under a hidden name beside the target (".<name>.partial") and replaces
+// The cache is built under a work name beside the target ("<name>.cindrel-partial") and replaces
 // the files of an earlier one of the same base name only once it is whole; a failed or
 // interrupted conversion removes what it wrote and leaves the earlier cache as it was.
 #include "cindrel/writeWorker.h"
@@ -29,7 +29,7 @@ public:
     static double cubeSizeFor(qint64 n, double dx, double dy, double dz);
     // base directory + "/" + the output's file name up to its first ".".
     static QString baseName(const QString& outputName);
-    // The hidden base name a cache is built under before it replaces `base`.
+    // The base name a cache is built under before it replaces `base`.
     static QString workBase(const QString& base);
 
 public slots:

@@ -534,10 +534,11 @@ TEST(CindrelRealFiles, EmptyAndGeographicClouds)
     VX_REQUIRE_SHARED_DATA();
     QTemporaryDir dir(scratchTemplate());
     const QString empty = QString::fromStdString(vxtest::sharedFile("las/pdal-no-points.las").string());
+    // An input without points writes nothing, and says so.
     ProgramRun run = runCindrel({"-i", empty, "-o", dir.filePath("e.txt")});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(QFile::exists(dir.filePath("e.txt")));
-    EXPECT_EQ(QFileInfo(dir.filePath("e.txt")).size(), 0);
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("no point was written"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("e.txt")));
 
     // Longitudes and latitudes without a change of system keep their 1e-7 precision.
     const QString geo = QString::fromStdString(vxtest::sharedFile("las/pdal-epsg_4326.las").string());

@@ -136,7 +136,8 @@ TEST(SafeFileWriter, RenameFailureKeepsTheTarget)
 // also whole prefixes), then the signal ends the process as it would have without it.
 TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked as it stands (the "fast" style), so that the child writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const bool thread : {true, false}) {
         for (const int signal : {SIGINT, SIGTERM}) {
             SCOPED_TRACE(std::string(thread ? "thread " : "handlers ") + std::to_string(signal));
@@ -160,7 +161,7 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
                         lastest::writeBytes(dir.file("cubes/.part.box"), Bytes{1});
                         InterruptCleanup::addPrefix(dir.file("cubes"), ".part");
                     }
-                    raise(signal);
+                    ::kill(::getpid(), signal); // to the process, as Ctrl+C or kill sends it
                     for (;;)
                         pause();
                 },
