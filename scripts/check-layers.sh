@@ -91,6 +91,7 @@ viewer/CrossSections                       core  viewer/FunctionStack viewer/Ren
 viewer/ClippingBox                         core  viewer/CrossSections
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
 viewer/Missions                            core  viewer/Renderer
+viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
 viewer/Models                              core  viewer/Renderer
 viewer/Rasters                             core  viewer/Renderer

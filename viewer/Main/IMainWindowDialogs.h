@@ -18,6 +18,13 @@ public:
     // A box with an OK button (INotifier's kinds: Error shows `title` as the main line and
     // `text` as its informative text).
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
-    // Runs a dialog modally and returns its result.
+    // A box with a main text, an informative text under it and the icon of `kind`, asking
+    // Yes or No; true for Yes.
+    virtual bool ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,
+                     bool defaultYes) = 0;
+    // The same box with an OK button only.
+    virtual void tell(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText) = 0;
+    // Runs a dialog modally and returns its result. File dialogs come this way too: the
+    // caller reads the chosen files from the dialog once it was accepted.
     virtual int exec(QDialog& dialog) = 0;
 };

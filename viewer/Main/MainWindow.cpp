@@ -4,6 +4,7 @@
 #include "Main/MainWindowForm.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowPartStandIns.h"
 
 #include "Cameras/Dock/CameraDock.h"
 #include "Common/Logging.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     ui->setupUi(this);
     appstate.mw = this;
+    createPartStandIns();
     createViewWindow(setup);
     createServices();
     createMenus();
@@ -118,6 +120,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     applyStyleSheet();
     createToolBars();
     connectDockToggles();
+    connectActions();
     ui->actionView_movie_file->setVisible(false);
     ui->actionView_image_file->setVisible(false);
 }
@@ -246,23 +249,4 @@ void MainWindow::setTitle(const QString& newTitle)
     }
     setWindowTitle(QStringLiteral("%1 %2").arg(kProgramTitle, QStringLiteral("64bit")) + QStringLiteral(" :: ")
                    + appstate.getProjectName() + QStringLiteral(" :: ") + appstate.coordInfo.GetActiveDescription());
-}
-
-bool MainWindow::LoadConfigFile(const QString& configName)
-{
-    const QFileInfo file(configName);
-    if (!file.exists())
-        return false;
-    const QString dir = file.canonicalPath();
-    projectMngr->clearTree();
-    if (QFileInfo(appstate.config_file).fileName() == QLatin1String("viewer.cfg")) {
-        appstate.configurationLastDir = dir;
-        appstate.Save();
-    }
-    for (int id = 4; id >= 1; --id)
-        getRendererPtr()->closeView(id);
-    appstate.Load(configName, true);
-    appstate.configurationLastDir = dir;
-    setTitle();
-    return true;
 }

@@ -15,6 +15,7 @@
 // GUI thread only.
 #include "Common/INotifier.h"
 #include "Main/IWindowEditor.h"
+#include "Main/IWindowParts.h"
 #include "Main/StartupFiles.h"
 #include "PointsConversion/IConversionHost.h"
 #include "ProjectManager/IProjectPanelShell.h"
@@ -27,6 +28,7 @@
 #include "Views/Window/RenderingEngineWidget.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -42,6 +44,7 @@ class CloudConvertManager;
 class ICrossSectionManager;
 class IMainWindowDialogs;
 class IProfilerManager;
+class WindowPartStandIns;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
 class ProjectManagerWidget;
@@ -93,8 +96,12 @@ public:
     // The window title: a non-empty text as it is; an empty one names the program, the
     // project and the active coordinate system.
     void setTitle(const QString& newTitle = QString()) override;
-    // Loads a project file with its data; false when it does not exist (nothing changed).
+    // Loads a project file with its data; false when it does not exist or the user kept
+    // unsaved class edits (nothing changed).
     bool LoadConfigFile(const QString& configName);
+    enum class ProjectLoad { Loaded, Missing, Declined };
+    // LoadConfigFile telling a missing file from a question answered No.
+    ProjectLoad loadProject(const QString& configName);
     void closeFilesPool();
 
     // --- accessors ---
@@ -123,6 +130,9 @@ public:
     IWindowEditor& getEditorPtr() const { return *editor; }
     // Replaces the editor stand-in (the editing subsystem's adapter).
     void setEditor(std::unique_ptr<IWindowEditor> newEditor);
+    // Installs the parts of later subsystems that the actions reach; null members keep the
+    // earlier ones (at first stand-ins that say the function is not available).
+    void setParts(const WindowParts& newParts);
     QToolBar* getDocumentToolBar() const { return documentToolBar; }
     QList<QToolBar*> toolBars() const;
     ModalProgressDialog* getModalProgressDialog() const { return modalProgressDialog; }
@@ -214,7 +224,8 @@ public:
     {
         ViewWindowSetDedicatedColorToProvider(cloudName, color);
     }
-    void closeMissionWindows() override {}
+    // Closes the photo and video windows.
+    void closeMissionWindows() override;
     void setTrajectoryControlsEnabled(bool enabled) override { trajectoryControlsSetEnabled(enabled); }
     bool hasUncommittedEdits(const QString& fileName) override { return editor->hasUncommittedEdits(fileName); }
     void discardEdits(const QString& fileName) override { editor->discardEdits(fileName); }
@@ -283,8 +294,91 @@ public slots:
     void About();
     void switchLanguage(QAction* action);
 
+    // --- project files, cache and conversions (MainWindowProjectActions.cpp) ---
+    void saveConfig();
+    void saveConfigAs();
+    void loadConfig();
+    void exportConfig();
+    void on_actionClear_Project_Data_triggered();
+    void clearCache();
+    void showInsufficientSpaceWindowWarning();
+    void addCloud();
+    void addImage();
+    void addWMS();
+
+    // --- views, tools, sections and markers (MainWindowViewActions.cpp) ---
+    void splitViewHorizontal();
+    void splitViewVertical();
+    // The automatic layouts 0 to 7, in the order of getAutoSplits().
+    void autoSplitFunc(short autoId);
+    void distance3D();
+    void area2D();
+    void placePointMarker();
+    void placeShapeMarker();
+    void placeCircleMarker();
+    void crossProfile();
+    void brokenCrossProfile();
+    void on_actionBroken_cross_triggered() { brokenCrossProfile(); }
+    void defineCamera();
+    void editClippingBox();
+    void startAltitudePointFunction();
+    void startRenameMarkerFunction();
+    void on_actionDelete_all_markers_triggered();
+    void deleteMarker();
+    void on_actionHaircross_triggered(bool checked);
+    void on_actionCenterOnPoint_triggered(bool checked);
+    void on_actionSnap_control_triggered(bool checked);
+    void on_actionView_perspective_triggered();
+    void perspectiveToggled(bool checked);
+    void showSceneBoundingBox(bool visible);
+    void showSceneBoundingSphere(bool visible);
+    void showModelWireframe(bool visible);
+    void showCube(bool visible);
+    void showAxes(bool visible);
+    // The cross-section tool bar's move buttons: 's' fast (Shift), 'c' slow (Ctrl), 'n'.
+    void trig_actionMoveBack(char key);
+    void trig_actionMoveForw(char key);
+    void trig_actionMoveLeft(char key);
+    void trig_actionMoveRight(char key);
+    void activated_comboDestViewCpy(int index);
+    void update_comboDestViewCpy();
+    void replaceActionToCrossSection();
+    void replaceActionToBrokenSection();
+
+    // --- settings, language and information (MainWindowSettingsActions.cpp) ---
+    void on_action_Settings_triggered();
+    void chooseCoordinateSystem();
+    void optionsCloudPoint();
+    void on_actionCreate_density_map_triggered();
+    void on_actionHot_Keys_triggered();
+    void helpIndex();
+    void on_actionShow_graphic_card_information_triggered();
+    void on_actionElevation_triggered();
+    void zmienJezyk(const QString& languageName);
+    void zmienPalete(const QString& styleName);
+
+    // --- server, mission and media (MainWindowMediaActions.cpp) ---
+    void getVexalServerAreaDefineTrigger();
+    // Requests the range from every connection selected for download; `warning` asks first.
+    void getServerBoundBoxFromCommand(const SDoubleBBox& bbox, bool warning = true);
+    void getServerData(const QString& connectionName);
+    void showVexalServerBoundingBox(bool visible);
+    void processMissionView(const CVector3d& p, const CVector3d& d, bool showPhotosOnly = false);
+    void updateView();
+    void actionShow_data_on_trajectory_point_setActive(bool active);
+    void on_actionShow_data_on_trajectory_point_triggered();
+    void showDataOnTrajectory();
+    void playMovie();
+    void showImage();
+    void resetWindowsPositions();
+    // Sends the last clicked view's extent seen from the top to the program listening on
+    // the local command port.
+    void sendViewCoords(bool triggered = false);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -314,12 +408,41 @@ private:
     void setElided(QLabel* label, const QString& text);
     void showInfoLine(const QString& prefix, const QString& info, int level);
 
+    // Actions.
+    void createPartStandIns();
+    void connectActions();
+    const WindowParts& parts() const { return m_parts; }
+    // True when a cloud is attached; otherwise `message` in an information box.
+    bool needsCloud(const QString& message);
+    void disableSplitsWhenFull();
+    void moveSection(char key, const char* fast, const char* slow, const char* normal);
+    // A file chosen in a file dialog of the window; `lastDir` becomes its folder.
+    QString chooseMediaFile(const QString& filter, QString& lastDir);
+    // Asks before unsaved class edits are dropped; true when there are none or they may go
+    // (they are then discarded with their undo history).
+    bool mayDropClassEdits(const QString& question);
+    // A file dialog of the window for one call: project files by default.
+    void prepareFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode, const QString& filter,
+                           const QString& directory);
+
     // Shut-down.
     void saveWindowState();
     void applyCacheBehaviour();
     void doClearCacheOperation();
 
     IMainWindowDialogs& dialogs() const { return *m_dialogs; }
+
+    std::unique_ptr<WindowPartStandIns> m_standIns;
+    std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
+    WindowParts m_parts;
+    // The photo and video windows opened, in order (closed ones leave empty places), and
+    // where the next photo window goes: origin, size and windows per row.
+    QList<QPointer<QWidget>> photoWindows;
+    QList<QPointer<QWidget>> videoWindows;
+    struct PhotoArrangement {
+        int x = 20, y = 60, w = 420, h = 330, perRow = 4;
+    };
+    PhotoArrangement photoArrangement;
 
     Ui::MainWindow* ui;
     std::unique_ptr<IMainWindowDialogs> m_ownDialogs;

@@ -33,6 +33,43 @@ void MainWindowDialogs::message(QWidget* parent, MessageKind kind, const QString
     }
 }
 
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Critical: return QMessageBox::Critical;
+    case MessageKind::Error: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+bool MainWindowDialogs::ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,
+                            bool defaultYes)
+{
+    QMessageBox box(parent);
+    box.setIcon(iconOf(kind));
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainWindowDialogs::tell(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText)
+{
+    QMessageBox box(parent);
+    box.setIcon(iconOf(kind));
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
 int MainWindowDialogs::exec(QDialog& dialog)
 {
     return dialog.exec();

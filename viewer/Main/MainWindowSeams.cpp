@@ -160,29 +160,6 @@ bool MainWindow::isProfileView(int viewId) const
     return s.isBrokenSectionOn && s.ToView_id == viewId;
 }
 
-QStringList MainWindow::getAutoSplits() const
-{
-    QStringList texts;
-    for (const QAction* action : ui->autoSplitActions())
-        texts << action->text();
-    return texts;
-}
-
-void MainWindow::applyAutoSplit(int index)
-{
-    const QList<QAction*> actions = ui->autoSplitActions();
-    if (index >= 0 && index < actions.size())
-        actions.at(index)->trigger();
-}
-
-void MainWindow::zoomToScale()
-{
-    viewWindow->zoomToScale();
-    hideAllFunctionDialog();
-    zoomToScaleDialog->show();
-    zoomToScaleDialog->activateWindow();
-}
-
 void MainWindow::startChooseViewport()
 {
     viewWindow->getFunctionStack().startChooseFunction();

@@ -17,6 +17,17 @@ void UnattendedDialogs::message(QWidget*, MessageKind kind, const QString& title
         qWarning().noquote() << "message:" << title << text;
 }
 
+bool UnattendedDialogs::ask(QWidget*, MessageKind, const QString& text, const QString& informativeText, bool)
+{
+    qInfo().noquote() << "question answered Yes:" << text << informativeText;
+    return true;
+}
+
+void UnattendedDialogs::tell(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText)
+{
+    message(parent, kind, text, informativeText);
+}
+
 int UnattendedDialogs::exec(QDialog&)
 {
     return QDialog::Rejected;

@@ -9,6 +9,7 @@
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/StandaloneExportFolder.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
 #include <QDebug>
@@ -19,8 +20,6 @@
 
 namespace {
 
-const char* const kSubDirs[] = {"/config/", "/cloud/", "/downloads/", "/raster/",
-                                "/mission/", "/connections/", "/marker/"};
 constexpr const char* kServerConnections = "Server connections";
 
 QString canonicalDirOf(const QString& fn)
@@ -99,6 +98,13 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
             status(m_lastSaveError, mlError);
             return false;
         }
+        // Only an earlier export is replaced: whatever else a folder holds is the user's.
+        if (StandaloneExportFolder::inspect(rootDir) == StandaloneExportFolder::Content::Other) {
+            m_lastSaveError = tr("Cannot export into %1: it is not empty and holds no earlier standalone export")
+                                  .arg(rootDir);
+            status(m_lastSaveError, mlError);
+            return false;
+        }
         saveDataFiles = true;
         prepareExportDirectory(fn, rootDir, confDir);
     }
@@ -152,8 +158,8 @@ QStringList ViewerState::exportSourcesInside(const QString& rootDir) const
         const QString dir = QFileInfo(path).absolutePath();
         if (dir == rootDir)
             return true;
-        for (const char* sub : kSubDirs) {
-            const QString subDir = rootDir + QString(sub).chopped(1);
+        for (const QString& sub : StandaloneExportFolder::subFolders()) {
+            const QString subDir = rootDir + "/" + sub;
             if (dir == subDir || dir.startsWith(subDir + "/"))
                 return true;
         }
@@ -176,10 +182,14 @@ void ViewerState::prepareExportDirectory(const QString& fn, const QString& rootD
     if (QFile::exists(fn))
         QFile::remove(fn);
     status(QString("Preparing %1").arg(rootDir), mlInfo);
-    DirectoryTools::clearDirectory(rootDir);
-    for (const char* sub : kSubDirs) {
-        DirectoryTools::removeDirectory(rootDir + sub);
-        QDir().mkpath(rootDir + sub);
+    // What an earlier export wrote goes: its project files and its sub-folders. Every other
+    // entry of the folder stays.
+    for (const QFileInfo& entry : StandaloneExportFolder::entries(rootDir))
+        if (StandaloneExportFolder::isExportProject(entry.filePath()))
+            QFile::remove(entry.filePath());
+    for (const QString& sub : StandaloneExportFolder::subFolders()) {
+        DirectoryTools::removeDirectory(rootDir + "/" + sub + "/");
+        QDir().mkpath(rootDir + "/" + sub + "/");
     }
     if (!applicationDirPath.isEmpty()) {
         const QDir appDir(applicationDirPath);

@@ -33,15 +33,27 @@ public:
     {
         messages << QStringLiteral("%1|%2|%3").arg(int(kind)).arg(title, text);
     }
+    bool ask(QWidget*, MessageKind kind, const QString& text, const QString& informativeText,
+             bool defaultYes) override
+    {
+        questions << QStringLiteral("%1|%2|%3").arg(int(kind)).arg(text, informativeText) + (defaultYes ? "|Yes" : "|No");
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+    void tell(QWidget*, MessageKind kind, const QString& text, const QString& informativeText) override
+    {
+        messages << QStringLiteral("%1|%2|%3").arg(int(kind)).arg(text, informativeText);
+    }
+    // The dialog's result is the next of `results` (Rejected when they run out).
     int exec(QDialog& dialog) override
     {
         ran << QString::fromLatin1(dialog.metaObject()->className());
         if (onExec)
             onExec(dialog);
-        return QDialog::Rejected;
+        return results.isEmpty() ? int(QDialog::Rejected) : results.takeFirst();
     }
 
     QList<bool> answers;
+    QList<int> results;
     QStringList questions;
     QStringList messages;
     QStringList ran;

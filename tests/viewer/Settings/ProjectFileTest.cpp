@@ -272,7 +272,9 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     touch(state->config.colorSchemeFile, "mine\n");
     touch(file("data/run.mis"), "[TerraPhoto mission v2]\n");
     mission.file = file("data/run.mis");
-    touch(file("export/stale.txt"));
+    // An earlier export into the same folder, and a file of the user's beside it.
+    touch(file("export/earlier.qvp"), "[General]\nstandaloneConfiguration=true\n");
+    touch(file("export/notes"), "mine");
     QDir().mkpath(file("export/cloud/old"));
     const QString before = state->config_file;
 
@@ -282,8 +284,9 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     EXPECT_TRUE(state->standaloneConfiguration);
     EXPECT_TRUE(shell.notifier.hasStatus("Preparing " + file("export"), mlInfo));
     EXPECT_TRUE(shell.notifier.hasStatus("Project exported", mlInfo));
-    EXPECT_FALSE(QFile::exists(file("export/stale.txt")));
+    EXPECT_FALSE(QFile::exists(file("export/earlier.qvp"))) << "the earlier export is replaced";
     EXPECT_FALSE(QDir(file("export/cloud/old")).exists());
+    EXPECT_TRUE(QFile::exists(file("export/notes"))) << "what no export wrote stays";
     for (const char* sub : {"config", "cloud", "downloads", "raster", "mission", "connections", "marker"})
         EXPECT_TRUE(QDir(file("export/") + sub).exists()) << sub;
     EXPECT_TRUE(QFile::exists(file("export/cloud/1_a.las")));
@@ -411,6 +414,24 @@ TEST_F(ProjectFileTest, ClaimedArraySizesAreBoundedByTheEntriesPresent)
     EXPECT_EQ(shell.panel.addedMarkers.first().coords.last().getX(), 5.0);
     EXPECT_TRUE(shell.panel.addedWms.isEmpty());
     EXPECT_FALSE(shell.panel.calls.contains("cloud:"));
+}
+
+TEST_F(ProjectFileTest, ExportIntoAFolderOfOtherFilesIsRefusedAndDeletesNothing)
+{
+    // Names without a dot, hidden files and folders all make a folder not empty.
+    for (const char* entry : {"notes", ".hidden", "sub/keep.txt", "plain.qvp"}) {
+        SCOPED_TRACE(entry);
+        state = makeState();
+        QDir(file("export")).removeRecursively();
+        touch(file("export/") + entry, "[General]\nkeep=1\n");
+        EXPECT_FALSE(state->Save(file("export/site.qvp"), true, true, false));
+        EXPECT_TRUE(state->lastSaveError().contains("holds no earlier standalone export"))
+            << state->lastSaveError().toStdString();
+        EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
+        EXPECT_TRUE(QFile::exists(file("export/") + entry));
+        EXPECT_FALSE(QFile::exists(file("export/site.qvp")));
+        EXPECT_FALSE(QDir(file("export/cloud")).exists());
+    }
 }
 
 TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)

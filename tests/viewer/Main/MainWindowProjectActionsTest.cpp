@@ -1,0 +1,406 @@
+// The project actions offscreen with scripted answers: save and save as, loading (and the
+// question before unsaved class edits go), the standalone export and the folders it may
+// use, clearing the project, clearing the cache, and files dropped on the window.
+#include "MainWindowTestSupport.h"
+
+#include "Main/MainWindowForm.h"
+
+#include "Settings/ListEntry.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The next file dialog is accepted with `path` chosen; its settings are kept.
+struct FileChoice {
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QStringList filters;
+    QString directory;
+    bool helpButton = true;
+
+    void script(ScriptedDialogs& dialogs, const QString& path)
+    {
+        dialogs.results << QDialog::Accepted;
+        dialogs.onExec = [this, path](QDialog& d) {
+            auto& dialog = dynamic_cast<QFileDialog&>(d);
+            acceptMode = dialog.acceptMode();
+            fileMode = dialog.fileMode();
+            filters = dialog.nameFilters();
+            directory = dialog.directory().absolutePath();
+            helpButton = dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+            dialog.selectFile(path);
+        };
+    }
+};
+
+// The application state's names as they were, restored when the test ends.
+struct StateGuard {
+    StateGuard() : lastDir(appstate.configurationLastDir), home(appstate.userHomeDirPath),
+                   cache(appstate.app_cache_dir) {}
+    ~StateGuard()
+    {
+        appstate.configurationLastDir = lastDir;
+        appstate.userHomeDirPath = home;
+        appstate.app_cache_dir = cache;
+        appstate.standaloneConfiguration = false;
+        clear(appstate.srvDownloads);
+    }
+    static void clear(ListEntries& list)
+    {
+        while (list.count() > 0)
+            list.Remove(list.count() - 1);
+    }
+    QString lastDir, home, cache;
+};
+
+// The debug output while it lives (the status line shows texts shortened).
+class DebugLines {
+public:
+    DebugLines()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
+            lines() << msg;
+        });
+    }
+    ~DebugLines() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+void drop(MainWindow& w, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+} // namespace
+
+TEST(MainWindowProject, SaveAtStartAsksForANameThenSavesSilently)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    appstate.configurationLastDir = stage.dir.path();
+    const QString chosen = stage.dir.filePath("site");
+    write(chosen + ".qvp", "[General]\nstale=1\n");
+
+    FileChoice choice;
+    choice.script(stage.dialogs, chosen);
+    w.form().actionSave_configuration->trigger();
+    ASSERT_THAT(stage.dialogs.ran, ElementsAre("QFileDialog"));
+    EXPECT_EQ(choice.acceptMode, QFileDialog::AcceptSave);
+    EXPECT_EQ(choice.fileMode, QFileDialog::AnyFile);
+    EXPECT_THAT(choice.filters, ElementsAre("Project files (*.qvp)", "All files (*.*)"));
+    EXPECT_EQ(choice.directory, QDir(stage.dir.path()).absolutePath());
+    EXPECT_FALSE(choice.helpButton);
+
+    const QString file = chosen + ".qvp";
+    EXPECT_EQ(appstate.config_file, file) << "the suffix is added to a name typed without one";
+    EXPECT_FALSE(QSettings(file, QSettings::IniFormat).contains("stale")) << "the earlier file is replaced whole";
+    EXPECT_TRUE(QSettings(file, QSettings::IniFormat).contains("originX"));
+    EXPECT_EQ(w.windowTitle(), "Vexal Viewer 64bit :: " + file + " :: " + appstate.coordInfo.GetActiveDescription());
+    EXPECT_TRUE(QDir(stage.dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")).isEmpty())
+        << "no temporary is left";
+
+    // Now the project has a name: saving writes it without a dialog.
+    write(file, "[General]\nstale=1\n");
+    w.saveConfig();
+    EXPECT_EQ(stage.dialogs.ran.size(), 1);
+    EXPECT_TRUE(QSettings(file, QSettings::IniFormat).contains("originX"));
+}
+
+TEST(MainWindowProject, SaveAsRejectedChangesNothing)
+{
+    StateGuard guard;
+    WindowStage stage;
+    const QString before = appstate.config_file;
+    const QString title = stage.window->windowTitle();
+    stage.window->saveConfigAs();
+    EXPECT_EQ(appstate.config_file, before);
+    EXPECT_EQ(stage.window->windowTitle(), title);
+}
+
+TEST(MainWindowProject, LoadingAMissingProjectSaysSoAndChangesNothing)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString before = appstate.config_file;
+    FileChoice choice;
+    choice.script(stage.dialogs, stage.dir.filePath("gone.qvp"));
+    w.form().actionOpen_configuration->trigger();
+    EXPECT_EQ(choice.fileMode, QFileDialog::ExistingFile);
+    // The dialog itself refuses a missing file; the window checks again.
+    EXPECT_FALSE(w.LoadConfigFile(stage.dir.filePath("gone.qvp")));
+    EXPECT_EQ(appstate.config_file, before);
+    EXPECT_EQ(w.loadProject(stage.dir.filePath("gone.qvp")), MainWindow::ProjectLoad::Missing);
+}
+
+TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString project = stage.dir.filePath("other.qvp");
+    write(project, "[General]\nfirstRun=false\n");
+    auto editor = std::make_unique<EditedEditor>();
+    EditedEditor& edits = *editor;
+    w.setEditor(std::move(editor));
+    const QString before = appstate.config_file;
+
+    // From the menu: No keeps the edits and the current project, and says no failure.
+    stage.dialogs.answers = {false};
+    FileChoice choice;
+    choice.script(stage.dialogs, project);
+    w.loadConfig();
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_EQ(stage.dialogs.questions.first(),
+              "Confirmation|Point clouds has been modified. Do you want to open the project without update?|No");
+    EXPECT_TRUE(edits.edited);
+    EXPECT_EQ(appstate.config_file, before);
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty());
+
+    // A dropped project asks both questions; Yes to both drops the edits and loads it.
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {true, true};
+    drop(w, {QUrl::fromLocalFile(project)});
+    ASSERT_EQ(stage.dialogs.questions.size(), 2);
+    EXPECT_EQ(stage.dialogs.questions.at(0),
+              "Vexal Viewer|Do you want to open a new project?\nCurrent configuration will not be saved.|No");
+    EXPECT_THAT(edits.discarded, ElementsAre(QString()));
+    EXPECT_EQ(appstate.config_file, project);
+    EXPECT_EQ(appstate.configurationLastDir, QFileInfo(project).canonicalPath());
+    EXPECT_TRUE(w.windowTitle().contains(" :: " + project + " :: "));
+    w.setEditor(nullptr);
+}
+
+TEST(MainWindowProject, ExportGoesOnlyIntoAnEmptyFolderOrOverAnEarlierExport)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString before = appstate.config_file;
+    const QString title = w.windowTitle();
+    auto exportTo = [&](const QString& name) {
+        FileChoice choice;
+        choice.script(stage.dialogs, name);
+        w.form().actionExport_project->trigger();
+        EXPECT_EQ(stage.dialogs.ran.last(), "ExportProjectDialog");
+        EXPECT_EQ(choice.acceptMode, QFileDialog::AcceptSave);
+    };
+
+    // Files without a dot make a folder not empty: refused, nothing deleted, nothing asked.
+    const QString mine = stage.dir.filePath("mine");
+    write(mine + "/README", "keep me");
+    write(mine + "/.hidden", "me too");
+    exportTo(mine + "/site");
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().startsWith(QStringLiteral("%1|Warning!|Destination directory ")
+                                                              .arg(int(MessageKind::Critical))));
+    EXPECT_EQ(read(mine + "/README"), "keep me");
+    EXPECT_EQ(read(mine + "/.hidden"), "me too");
+    EXPECT_FALSE(QFile::exists(mine + "/site.qvp"));
+
+    // An empty folder: no question, the export is written and nothing else changes.
+    const QString fresh = stage.dir.filePath("fresh");
+    QDir().mkpath(fresh);
+    stage.dialogs.messages.clear();
+    exportTo(fresh + "/site");
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join("\n").toStdString();
+    EXPECT_TRUE(QSettings(fresh + "/site.qvp", QSettings::IniFormat).value("standaloneConfiguration").toBool());
+    EXPECT_EQ(appstate.config_file, before);
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_FALSE(appstate.standaloneConfiguration) << "the open project is still saved at the end";
+
+    // Over that export: asked (default No); No leaves it, Yes replaces it and keeps a file
+    // of the user's put beside it.
+    write(fresh + "/notes", "mine");
+    stage.dialogs.answers = {false};
+    exportTo(fresh + "/again.qvp");
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_EQ(stage.dialogs.questions.first(),
+              QStringLiteral("%1|Warning!|Destination directory is not empty!\nSaving standalone configuration will "
+                             "erase all existing data.\nDo you want to proceed in selected directory?|No")
+                  .arg(int(MessageKind::Critical)));
+    EXPECT_TRUE(QFile::exists(fresh + "/site.qvp"));
+    EXPECT_FALSE(QFile::exists(fresh + "/again.qvp"));
+    stage.dialogs.answers = {true};
+    exportTo(fresh + "/again.qvp");
+    EXPECT_FALSE(QFile::exists(fresh + "/site.qvp"));
+    EXPECT_TRUE(QFile::exists(fresh + "/again.qvp"));
+    EXPECT_EQ(read(fresh + "/notes"), "mine");
+}
+
+TEST(MainWindowProject, ClearingAnEmptyProjectAsksNothingAndResetsTitleOriginAndStatus)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    appstate.userHomeDirPath = stage.dir.path();
+    appstate.config_file = stage.dir.filePath("site.qvp");
+    appstate.coordInfo.SetOrigin(5481000, 5000, 100);
+    w.statusInfo("earlier", mlInfo);
+    w.statusPoints(1234);
+    QSignalSpy removed(&w, &MainWindow::documentRemoved);
+
+    w.form().actionClear_Project_Data->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(QFileInfo(appstate.config_file).fileName(), "viewer.cfg");
+    EXPECT_TRUE(QFile::exists(stage.dir.filePath("viewer.cfg")));
+    EXPECT_FALSE(appstate.coordInfo.isGOSet());
+    EXPECT_TRUE(w.windowTitle().contains(":: NewProject ::"));
+    EXPECT_EQ(w.statusHistory().first(), " ");
+}
+
+TEST(MainWindowProject, ClearingWithUnsavedEditsAsksTheStrongerQuestion)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    appstate.userHomeDirPath = stage.dir.path();
+    auto editor = std::make_unique<EditedEditor>();
+    EditedEditor& edits = *editor;
+    w.setEditor(std::move(editor));
+    QSignalSpy removed(&w, &MainWindow::documentRemoved);
+
+    stage.dialogs.answers = {false};
+    w.on_actionClear_Project_Data_triggered();
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Confirmation|Point clouds has been modified. Do you want to remove all data from Project "
+                            "Manager tree without update?|No"));
+    EXPECT_TRUE(edits.edited);
+    EXPECT_EQ(removed.size(), 0);
+
+    stage.dialogs.answers = {true};
+    w.on_actionClear_Project_Data_triggered();
+    EXPECT_THAT(edits.discarded, ElementsAre(QString()));
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(stage.dialogs.questions.size(), 2) << "the plain question follows no stronger one";
+    w.setEditor(nullptr);
+}
+
+TEST(MainWindowProject, CacheClearingRefusedWhileDataIsAttachedAndDoneOtherwise)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString cache = stage.dir.filePath("cache");
+    appstate.app_cache_dir = cache;
+    write(cache + "/abc/cube_1.xyz", "points");
+    write(cache + "/abc/a.box", "box");
+    write(cache + "/maps/tile.png", "png");
+    write(cache + "/cache_ver.txt", "3");
+
+    appstate.srvDownloads.Add(new ListEntry(stage.dir.filePath("download.prehdr")));
+    w.form().actionClear_cache->trigger();
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("Point cloud files are currently attached."));
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+    EXPECT_TRUE(QFile::exists(cache + "/abc/cube_1.xyz"));
+    StateGuard::clear(appstate.srvDownloads);
+
+    stage.dialogs.answers = {false};
+    w.clearCache();
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("|Please confirm deleting ALL files from point cloud's cache directory.|No"));
+    EXPECT_TRUE(QFile::exists(cache + "/abc/cube_1.xyz"));
+
+    stage.dialogs.answers = {true};
+    w.clearCache();
+    EXPECT_FALSE(QDir(cache + "/abc").exists());
+    EXPECT_FALSE(QDir(cache + "/maps").exists());
+    EXPECT_TRUE(QFile::exists(cache + "/cache_ver.txt")) << "written again";
+    EXPECT_EQ(w.statusHistory().first(), "Cache cleared.");
+
+    // A file of another kind stays, and says so.
+    write(cache + "/keep/notes.txt", "mine");
+    stage.dialogs.messages.clear();
+    stage.dialogs.answers = {true};
+    w.clearCache();
+    EXPECT_TRUE(QFile::exists(cache + "/keep/notes.txt"));
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("There are still some files in cache directory."));
+}
+
+TEST(MainWindowProject, DropsOpenFilesByKind)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString las = stage.dir.filePath("a.las");
+    DebugLines debug;
+    drop(w, {QUrl::fromLocalFile(las + ".sgc"), QUrl("http://example.org/b.las"),
+             QUrl::fromLocalFile(stage.dir.filePath("photo.jpg")), QUrl::fromLocalFile(stage.dir.filePath("run.mis")),
+             QUrl::fromLocalFile(stage.dir.filePath("marks.kml"))});
+    // The cloud file is missing: the panel says so, naming it without the signature suffix.
+    EXPECT_TRUE(stage.dialogs.messages.filter("Unable to open file '" + las + "'").size() == 1)
+        << stage.dialogs.messages.join("\n").toStdString();
+    EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("photo.jpg")).isEmpty());
+    EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("run.mis")).isEmpty());
+    EXPECT_TRUE(DebugLines::lines().filter("marks.kml").isEmpty()) << "markers are not opened by a drop";
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+
+    // A project in capitals asks; No loads nothing.
+    write(stage.dir.filePath("SITE.QVP"), "[General]\n");
+    const QString before = appstate.config_file;
+    drop(w, {QUrl::fromLocalFile(stage.dir.filePath("SITE.QVP"))});
+    EXPECT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_EQ(appstate.config_file, before);
+}
+
+TEST(MainWindowProject, DragEnterOffersOnlyUriLists)
+{
+    WindowStage stage;
+    QMimeData uris;
+    uris.setUrls({QUrl::fromLocalFile("/tmp/a.las")});
+    QDragEnterEvent withUris(QPoint(1, 1), Qt::CopyAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(stage.window.get(), &withUris);
+    EXPECT_TRUE(withUris.isAccepted());
+    QMimeData text;
+    text.setText("a.las");
+    QDragEnterEvent withText(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    withText.ignore();
+    QCoreApplication::sendEvent(stage.window.get(), &withText);
+    EXPECT_FALSE(withText.isAccepted());
+}

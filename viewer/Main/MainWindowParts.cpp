@@ -1,0 +1,40 @@
+// The parts of later subsystems that the window's actions reach.
+#include "Main/MainWindow.h"
+
+#include "Main/MediaWindowFactory.h"
+#include "Main/WindowPartStandIns.h"
+
+void MainWindow::createPartStandIns()
+{
+    m_standIns = std::make_unique<WindowPartStandIns>(*this);
+    m_parts.tools = m_standIns.get();
+    m_parts.markers = m_standIns.get();
+    m_parts.mission = m_standIns.get();
+    m_parts.dialogFactory = m_standIns.get();
+    m_mediaWindows = std::make_unique<MediaWindowFactory>();
+    m_parts.media = m_mediaWindows.get();
+}
+
+void MainWindow::setParts(const WindowParts& newParts)
+{
+    auto take = [](auto*& mine, auto* given) {
+        if (given)
+            mine = given;
+    };
+    take(m_parts.tools, newParts.tools);
+    take(m_parts.markers, newParts.markers);
+    take(m_parts.crossSection, newParts.crossSection);
+    take(m_parts.mission, newParts.mission);
+    take(m_parts.dialogFactory, newParts.dialogFactory);
+    take(m_parts.media, newParts.media);
+    take(m_parts.server, newParts.server);
+    take(m_parts.commandLink, newParts.commandLink);
+    const ToolDialogs& d = newParts.toolDialogs;
+    take(distanceDialog, d.distance);
+    take(areaDialog, d.area);
+    take(pointMarkerDialog, d.pointMarker);
+    take(shapeMarkerDialog, d.shapeMarker);
+    take(circleMarkerDialog, d.circleMarker);
+    take(dzMarkerDialog, d.dzMarker);
+    take(trajectoryPointDialog, d.trajectoryPoint);
+}

@@ -1,0 +1,309 @@
+// The project as a whole: saving it (under its name or a new one), loading it, exporting it
+// as a standalone folder, clearing it; clearing the point cache; files dropped on the
+// window; and the entries that add clouds, rasters and map sources.
+#include "Main/MainWindow.h"
+
+#include "Main/IMainWindowDialogs.h"
+
+#include "Common/ScopedInfo.h"
+#include "ProjectManager/Dialogs/ExportProjectDialog.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ListEntry.h"
+#include "Settings/StandaloneExportFolder.h"
+#include "Settings/ViewerState.h"
+#include "Common/StringUtils.h"
+
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Vexal Viewer");
+
+QString projectFilter()
+{
+    return MainWindow::tr("Project files (*.qvp);;All files (*.*)");
+}
+
+bool isDefaultConfiguration()
+{
+    return QFileInfo(appstate.config_file).fileName() == QLatin1String("viewer.cfg");
+}
+
+QString canonicalDirOf(const QString& file)
+{
+    return QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+}
+
+} // namespace
+
+void MainWindow::prepareFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode, const QString& filter,
+                                   const QString& directory)
+{
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog.setFileMode(mode);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(directory);
+}
+
+bool MainWindow::mayDropClassEdits(const QString& question)
+{
+    if (!editor->hasUncommittedEdits(QString()))
+        return true;
+    if (!dialogs().question(this, tr("Confirmation"), question, false))
+        return false;
+    editor->discardEdits(QString());
+    return true;
+}
+
+void MainWindow::saveConfig()
+{
+    if (isDefaultConfiguration()) {
+        saveConfigAs();
+        return;
+    }
+    if (!appstate.Save(appstate.config_file, true, false, false))
+        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+}
+
+void MainWindow::saveConfigAs()
+{
+    QFileDialog dialog(this);
+    prepareFileDialog(dialog, QFileDialog::AnyFile, projectFilter(), appstate.configurationLastDir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialogs().exec(dialog) != QDialog::Accepted)
+        return;
+    QString name = dialog.selectedFiles().value(0);
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1String(".qvp");
+
+    // The project is written beside the chosen file and renamed over it once complete, so
+    // that a failed save leaves an earlier file of that name as it was. (Written fresh, it
+    // keeps no key of the file it replaces.)
+    QTemporaryFile temp(QFileInfo(name).absolutePath() + QStringLiteral("/.XXXXXX.qvp"));
+    bool saved = temp.open();
+    QString error = tr("Unable to write project file %1").arg(name);
+    if (saved) {
+        temp.close();
+        saved = appstate.Save(temp.fileName(), true, false, false);
+        if (!saved)
+            error = appstate.lastSaveError();
+    }
+    std::error_code renameError;
+    if (saved) {
+        std::filesystem::rename(temp.fileName().toStdString(), name.toStdString(), renameError);
+        saved = !renameError;
+        if (saved)
+            temp.setAutoRemove(false);
+    }
+    // The state names the project after the file it wrote: the chosen name, also when the
+    // save failed (the title then says which file is not written yet).
+    appstate.config_file = name;
+    appstate.configurationLastDir = canonicalDirOf(name);
+    setTitle();
+    if (!saved)
+        dialogs().message(this, MessageKind::Error, tr("Error message"), error);
+}
+
+void MainWindow::loadConfig()
+{
+    QFileDialog dialog(this);
+    prepareFileDialog(dialog, QFileDialog::ExistingFile, projectFilter(), appstate.configurationLastDir);
+    if (dialogs().exec(dialog) != QDialog::Accepted)
+        return;
+    const QString name = dialog.selectedFiles().value(0);
+    if (name.isEmpty())
+        return;
+    if (loadProject(name) == ProjectLoad::Missing)
+        dialogs().message(this, MessageKind::Information, tr("Information"),
+                          tr("Loading of project configuration was unsuccessful!"));
+}
+
+bool MainWindow::LoadConfigFile(const QString& configName)
+{
+    return loadProject(configName) == ProjectLoad::Loaded;
+}
+
+MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
+{
+    const QFileInfo file(configName);
+    if (!file.exists())
+        return ProjectLoad::Missing;
+    // Loading replaces every cloud: class edits not written back would be lost unasked.
+    if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to open the project without update?")))
+        return ProjectLoad::Declined;
+    const QString dir = file.canonicalPath();
+    projectMngr->clearTree();
+    if (isDefaultConfiguration()) {
+        appstate.configurationLastDir = dir;
+        appstate.Save();
+    }
+    for (int id = 4; id >= 1; --id)
+        getRendererPtr()->closeView(id);
+    appstate.Load(configName, true);
+    appstate.configurationLastDir = dir;
+    setTitle();
+    return ProjectLoad::Loaded;
+}
+
+void MainWindow::exportConfig()
+{
+    ExportProjectDialog dialog(this);
+    prepareFileDialog(dialog, QFileDialog::AnyFile, projectFilter(), appstate.configurationLastDir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialogs().exec(dialog) != QDialog::Accepted)
+        return;
+    QString name = dialog.selectedFiles().value(0);
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1String(".qvp");
+
+    // Every entry counts, also names without a dot. Only an earlier export may be replaced;
+    // a folder of anything else is refused (the export never deletes what it did not write).
+    const QString dir = QFileInfo(name).absolutePath();
+    switch (StandaloneExportFolder::inspect(dir)) {
+    case StandaloneExportFolder::Content::Empty:
+        break;
+    case StandaloneExportFolder::Content::EarlierExport:
+        for (const QFileInfo& entry : StandaloneExportFolder::entries(dir))
+            qDebug() << "Found:" << entry.filePath() << "file:" << entry.baseName();
+        if (!dialogs().ask(this, MessageKind::Critical, tr("Warning!"),
+                           tr("Destination directory is not empty!\nSaving standalone configuration will erase all "
+                              "existing data.\nDo you want to proceed in selected directory?"),
+                           false))
+            return;
+        break;
+    case StandaloneExportFolder::Content::Other:
+        dialogs().tell(this, MessageKind::Critical, tr("Warning!"),
+                       tr("Destination directory %1 is not empty and holds no earlier standalone project.\n"
+                          "Please choose an empty directory.")
+                           .arg(dir));
+        return;
+    }
+    // The export is a copy: the project open now stays what it was (a project that is no
+    // standalone one is still saved when the program ends).
+    const bool wasStandalone = appstate.standaloneConfiguration;
+    const bool exported = appstate.Save(name, true, true, false);
+    appstate.standaloneConfiguration = wasStandalone;
+    if (!exported)
+        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+}
+
+void MainWindow::on_actionClear_Project_Data_triggered()
+{
+    ScopedInfo scope(QStringLiteral("MainWindow::on_actionClear_Project_Data_triggered"));
+    if (editor->hasUncommittedEdits(QString())) {
+        if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to remove all data from Project "
+                                  "Manager tree without update?")))
+            return;
+    } else if (projectMngr->hasAnyData()
+               && !dialogs().question(this, tr("Confirmation"), tr("Do you want to remove all data from Project Manager tree ?"),
+                                      false)) {
+        return;
+    }
+    emit documentRemoved();
+    {
+        ScopedInfo views(QStringLiteral("Close views"));
+        for (int id = 4; id >= 1; --id)
+            getRendererPtr()->closeView(id);
+    }
+    projectMngr->clearTree();
+    appstate.Save(appstate.getUserHomeDirPath() + QStringLiteral("/viewer.cfg"), false, false, false);
+    appstate.coordInfo.Reset();
+    setTitle();
+    ViewWindowFitAll();
+    ViewWindowRedraw(true);
+    QMetaObject::invokeMethod(this, "statusInfo", Q_ARG(QString, QStringLiteral(" ")), Q_ARG(MessageLevel, mlInfo));
+    QMetaObject::invokeMethod(this, "statusPoints", Q_ARG(qint64, 0));
+    QMetaObject::invokeMethod(this, "pmMessage", Q_ARG(QString, QStringLiteral(" ")));
+}
+
+void MainWindow::clearCache()
+{
+    if (appstate.LASfiles.count() > 0 || appstate.srvDownloads.count() > 0) {
+        dialogs().message(this, MessageKind::Information, tr("Information"),
+                          tr("Point cloud files are currently attached.\nRemove point cloud files and downloads from "
+                             "Project Manager before clearing cache."));
+        return;
+    }
+    if (dialogs().question(this, QString(), tr("Please confirm deleting ALL files from point cloud's cache directory."),
+                           false))
+        doClearCacheOperation();
+}
+
+void MainWindow::showInsufficientSpaceWindowWarning()
+{
+    dialogs().message(this, MessageKind::Information, tr("Cache device error"),
+                      tr("Insufficient space on the device.\nLoad process will not be continued."));
+}
+
+void MainWindow::addCloud()
+{
+    projectMngr->addLAS();
+}
+
+void MainWindow::addImage()
+{
+    statusWarning(tr("Rasters cannot be opened in this version"));
+}
+
+void MainWindow::addWMS()
+{
+    statusWarning(tr("Map sources cannot be opened in this version"));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    bool warnError = true; // one flag for the whole drop: the panel may clear it
+    int index = 0;
+    const int total = int(urls.size());
+    for (const QUrl& url : urls) {
+        QString name = url.toLocalFile();
+        if (name.isEmpty())
+            continue;
+        name = StringUtils::SweepSignatureExtension(name);
+        const QString suffix = QFileInfo(name).suffix();
+        switch (ListEntry::resolveTypeByExtension(suffix)) {
+        case etLAS:
+        case etTXT:
+            projectMngr->addLASFile(name, warnError, index, total);
+            break;
+        case etIMG:
+            addImageToProject(name, warnError);
+            break;
+        case etMission:
+            readMissionFile(name);
+            break;
+        default:
+            if (suffix.toLower() == QLatin1String("qvp")
+                && dialogs().question(this, kProgramTitle,
+                                      tr("Do you want to open a new project?\nCurrent configuration will not be saved."),
+                                      false)
+                && loadProject(name) == ProjectLoad::Missing)
+                dialogs().message(this, MessageKind::Information, tr("Information"),
+                                  tr("Loading of project configuration was unsuccessful!"));
+            break;
+        }
+        ++index;
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The stand-ins of the parts of later subsystems that the window's actions reach: until a
+// subsystem installs its part, a tool or dialog of it says on the status line that it is
+// not available, the markers list is empty and the mission view shows nothing. GUI thread
+// only.
+#include "Main/IWindowParts.h"
+
+#include "Common/INotifier.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+class WindowPartStandIns : public IWindowTools,
+                           public IMarkerList,
+                           public IMissionView,
+                           public IWindowDialogFactory {
+public:
+    explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
+
+    // IWindowTools
+    void distance3D() override { missing(QT_TR_NOOP("Distance measurement")); }
+    void area2D() override { missing(QT_TR_NOOP("Area measurement")); }
+    void pointMarker() override { missing(QT_TR_NOOP("Point markers")); }
+    void shapeMarker() override { missing(QT_TR_NOOP("Shape markers")); }
+    void circleMarker() override { missing(QT_TR_NOOP("Circle markers")); }
+    void crossProfile() override { missing(QT_TR_NOOP("Cross sections")); }
+    void brokenCrossProfile() override { missing(QT_TR_NOOP("Cross sections")); }
+    void editClippingBox() override { missing(QT_TR_NOOP("Clipping boxes")); }
+    void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
+    void startRenameFunction() override { missing(QT_TR_NOOP("Markers")); }
+    void startCreateBoundBoxServer() override { missing(QT_TR_NOOP("Server downloads")); }
+    void showDataOnTrajectoryPoint(bool active) override
+    {
+        if (active)
+            missing(QT_TR_NOOP("Missions"));
+    }
+    void ShowDataOnTrajectory() override { missing(QT_TR_NOOP("Missions")); }
+
+    // IMarkerList
+    int getCount() const override { return 0; }
+    void DeleteAll() override {}
+
+    // IMissionView
+    void processMissionView(const CVector3d&, const CVector3d&, bool) override {}
+    void processMissionView_Update(const CVector3d&, const CVector3d&, bool) override {}
+
+    // IWindowDialogFactory
+    std::unique_ptr<QDialog> createSettingsDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Settings")); }
+    void applySettings(QDialog&) override {}
+    std::unique_ptr<QDialog> createDensityDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Density maps")); }
+    void saveDensityConfig(QDialog&) override {}
+    QDialog* createPointCloudOptionsDialog(QWidget*) override
+    {
+        missing(QT_TR_NOOP("Point cloud options"));
+        return nullptr;
+    }
+    QDialog* hotKeysDialog() override
+    {
+        missing(QT_TR_NOOP("Hot keys"));
+        return nullptr;
+    }
+
+private:
+    void missing(const char* function)
+    {
+        m_notifier.showStatus(QCoreApplication::translate("MainWindow", "%1: not available in this version")
+                                  .arg(QCoreApplication::translate("MainWindow", function)),
+                              mlWarning);
+    }
+    std::unique_ptr<QDialog> missingDialog(const char* function)
+    {
+        missing(function);
+        return nullptr;
+    }
+
+    INotifier& m_notifier;
+};
