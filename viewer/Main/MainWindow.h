@@ -33,6 +33,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <array>
@@ -102,6 +103,9 @@ public:
     enum class ProjectLoad { Loaded, Missing, Declined };
     // LoadConfigFile telling a missing file from a question answered No.
     ProjectLoad loadProject(const QString& configName);
+    // Opens files dropped on the window by kind: clouds, rasters, missions and (asking
+    // first) a project; URLs without a local file are skipped.
+    void openDroppedFiles(const QList<QUrl>& urls);
     void closeFilesPool();
 
     // --- accessors ---

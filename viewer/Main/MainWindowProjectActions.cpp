@@ -271,7 +271,11 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
+    openDroppedFiles(event->mimeData()->urls());
+}
+
+void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
+{
     if (urls.isEmpty())
         return;
     bool warnError = true; // one flag for the whole drop: the panel may clear it

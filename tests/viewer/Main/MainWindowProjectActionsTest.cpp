@@ -104,10 +104,7 @@ private:
 
 void drop(MainWindow& w, const QList<QUrl>& urls)
 {
-    QMimeData data;
-    data.setUrls(urls);
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&w, &event);
+    w.openDroppedFiles(urls);
 }
 
 } // namespace
