@@ -191,6 +191,20 @@ std::size_t LasReader::readRawRecords(std::uint8_t* dest, std::size_t maxRecords
     return n;
 }
 
+bool LasReader::readsRecordsAt() const { return m_source && m_source->readsRecordsAt(); }
+
+void LasReader::readRawRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const
+{
+    if (!m_source)
+        throw std::logic_error("LasReader - " + m_path + ": opened for its header only, the points cannot be read");
+    m_source->readRecordsAt(index, dest, n);
+}
+
+void LasReader::decodeRecords(const std::uint8_t* raw, std::size_t n, LasPoint* out) const
+{
+    decodeLasRecords(raw, n, m_format->format, m_header.pointDataRecordLength, LasScaling::fromHeader(m_header), out);
+}
+
 std::size_t LasReader::readBlock(LasPointBlock& block, std::size_t maxPoints)
 {
     const std::uint16_t length = m_header.pointDataRecordLength;

@@ -72,6 +72,13 @@ public:
     // Reads up to maxRecords raw records (room for maxRecords x recordLength() bytes);
     // returns how many, 0 at the end.
     std::size_t readRawRecords(std::uint8_t* dest, std::size_t maxRecords);
+    // True when readRawRecordsAt may be called (records stored plainly, not compressed).
+    bool readsRecordsAt() const;
+    // Reads raw records [index, index + n) without moving the next read; safe from several
+    // threads at once (and beside this reader's own reads). Only when readsRecordsAt().
+    void readRawRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const;
+    // Decodes n raw records of this file into out[0..n). Safe from several threads at once.
+    void decodeRecords(const std::uint8_t* raw, std::size_t n, LasPoint* out) const;
     // Reads up to maxPoints points into `block` (raw and decoded); returns how many.
     std::size_t readBlock(LasPointBlock& block, std::size_t maxPoints = kDefaultBlockSize);
     // One point at a time, for callers that want it; served from an internal block.

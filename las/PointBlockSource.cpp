@@ -15,6 +15,11 @@ bool isLaszipCompressed(const LasHeader& header, const std::vector<LasVlr>& vlrs
     return false;
 }
 
+void PointBlockSource::readRecordsAt(std::uint64_t, std::uint8_t*, std::size_t) const
+{
+    throw std::logic_error("PointBlockSource::readRecordsAt - this source reads its records in order only");
+}
+
 std::unique_ptr<PointBlockSource> makePointBlockSource(const PointSourceContext& context)
 {
     if (isLaszipCompressed(*context.header, *context.vlrs))

@@ -45,6 +45,12 @@ public:
     virtual void seekRecord(std::uint64_t index) = 0;
 
     virtual std::uint64_t recordCount() const = 0;
+
+    // True when readRecordsAt serves any record from any thread (records stored plainly).
+    virtual bool readsRecordsAt() const { return false; }
+    // Copies records [index, index + n) into dest, leaving the next readRecords where it was;
+    // safe from several threads at once. Only when readsRecordsAt(); index + n <= recordCount().
+    virtual void readRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const;
 };
 
 // True when the header or the VLRs say the records are LASzip-compressed.

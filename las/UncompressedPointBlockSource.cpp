@@ -31,6 +31,15 @@ std::size_t UncompressedPointBlockSource::readRecords(std::uint8_t* dest, std::s
     return n;
 }
 
+void UncompressedPointBlockSource::readRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const
+{
+    if (index > m_count || n > m_count - index)
+        throw std::out_of_range("UncompressedPointBlockSource::readRecordsAt - " + m_file->path() + ": records "
+                                + std::to_string(index) + " + " + std::to_string(n) + " of " + std::to_string(m_count));
+    if (n > 0)
+        m_file->readAt(m_dataOffset + index * m_recordLength, dest, n * m_recordLength, "point block");
+}
+
 void UncompressedPointBlockSource::seekRecord(std::uint64_t index)
 {
     if (index > m_count)

@@ -1,6 +1,6 @@
 #pragma once
 // Point records of an uncompressed LAS file, read straight from the file into the caller's
-// block with positioned reads. One thread at a time.
+// block with positioned reads. One thread at a time, but readRecordsAt from any number.
 #include "las/PointBlockSource.h"
 
 class UncompressedPointBlockSource final : public PointBlockSource {
@@ -11,6 +11,8 @@ public:
     std::size_t readRecords(std::uint8_t* dest, std::size_t maxRecords) override;
     void seekRecord(std::uint64_t index) override;
     std::uint64_t recordCount() const override { return m_count; }
+    bool readsRecordsAt() const override { return true; }
+    void readRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const override;
 
 private:
     std::shared_ptr<const LasInputFile> m_file;
