@@ -18,6 +18,8 @@
 #include "las/LasReader.h"
 #include "pipeline/SyntheticSurvey.h"
 
+#include "BenchMeasures.h"
+
 #include <omp.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -37,6 +39,8 @@
 #include <vector>
 
 namespace {
+
+using namespace benchmeasures;
 
 // The points of a LAS file, relative to their minimum so that they keep their precision as
 // floats; the file's classes are the reference and never reach the library.
@@ -116,33 +120,8 @@ double processorSeconds()
            + 1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-// The peak resident memory of the process is reset before each run (the kernel's "clear_refs"
-// 5), so that each figure gets its own peak; in MB, 0 where the kernel does not offer it.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0.0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0.0;
-}
-
-double loadAverage()
-{
-    double load[1] = {0.0};
-    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
-}
+// The peak resident memory (reset before each run, so that each figure gets its own peak) and
+// the machine's load come from BenchMeasures.h.
 
 double seconds(std::chrono::steady_clock::time_point since)
 {

@@ -10,46 +10,25 @@
 #include "las/LasBlockPipeline.h"
 #include "las/LasReader.h"
 
+#include "BenchMeasures.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using namespace benchmeasures;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRepeats = 3; // best of: the first pass may still fill the page cache
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// The baseline: the whole file through read() into one 256 KiB buffer, touching nothing. A
-// buffer that stays in the CPU cache makes the fastest copy out of the page cache, so the
-// baseline is the hardest one to beat.
-double rawReadSeconds(const std::string& path)
-{
-    std::vector<char> buffer(256 << 10);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    const auto t0 = Clock::now();
-    std::size_t total = 0;
-    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-        total += std::size_t(n);
-    const auto t1 = Clock::now();
-    ::close(fd);
-    if (total == 0)
-        std::exit(1);
-    return seconds(t0, t1);
-}
 
 // Decoded points, as the conversion reads them; the sum keeps the work from being optimised away.
 double decodedReadSeconds(const std::string& path, double& checksum)
@@ -78,29 +57,6 @@ double pipelineReadSeconds(const std::string& path, unsigned threads, double& ch
     const auto t1 = Clock::now();
     checksum += sum;
     return seconds(t0, t1);
-}
-
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double peakMemoryMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0.0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0.0;
-}
-
-double loadAverage()
-{
-    double load[1] = {0.0};
-    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
 }
 
 double rawRecordSeconds(const std::string& path, double& checksum)
@@ -139,7 +95,7 @@ int main(int argc, char** argv)
         double peakOne = 0, peakAll = 0;
         const double loadBefore = loadAverage();
         for (int i = 0; i < kRepeats; ++i) {
-            raw = std::min(raw, rawReadSeconds(path));
+            raw = std::min(raw, plainReadSeconds(path, 1));
             resetPeakMemory();
             decoded = std::min(decoded, decodedReadSeconds(path, checksum));
             peakOne = std::max(peakOne, peakMemoryMB());
