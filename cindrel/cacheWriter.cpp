@@ -5,7 +5,7 @@
 #include "Common/TempFilePool.h"
 #include "las/InterruptCleanup.h"
 #include "PointsInternal/ccPointCacheBuilder.h"
-#include "PointsInternal/ccPointCacheRandomizer.h"
+#include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
 
 #include <QDebug>
@@ -244,11 +244,15 @@ void cacheWriter::writeCompanions(const QString& base)
 
 void cacheWriter::shuffle(const QString& base)
 {
-    ccPointCacheRandomizer randomizer;
+    // Several cubes at once, as the viewer's conversion does: each cube's order comes from the
+    // seed and its place in name order, so the files are the same whatever the thread count.
+    PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
-    connect(&randomizer, &ccPointCacheRandomizer::progressChanged, this,
-            &cacheWriter::onBuilderMessage);
-    randomizer.randomize();
+    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : PointCacheRandomizer::shuffleThreads());
+    // Progress comes from the shuffling threads, one at a time, while this thread waits.
+    connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
+            Qt::DirectConnection);
+    randomizer.randomize(false);
 }
 
 void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classes)

@@ -31,6 +31,9 @@ public:
     static QString baseName(const QString& outputName);
     // The base name a cache is built under before it replaces `base`.
     static QString workBase(const QString& base);
+    // Cubes shuffled at once (0, the default: PointCacheRandomizer::shuffleThreads()). The
+    // files are the same for every count.
+    void setShuffleThreads(int threads) { m_shuffleThreads = threads; }
 
 public slots:
     void onBuilderMessage(QString message, QString fName);
@@ -64,4 +67,5 @@ private:
     CCPoint m_firstPoint;
     std::map<int, qint64> m_classes;
     std::vector<int> m_colourShifts; // per input: 8 for 16-bit colours, else 0
+    int m_shuffleThreads = 0;
 };

@@ -1,5 +1,6 @@
 #include "cindrel/lasCloudReader.h"
 
+#include "las/LasBlockPipeline.h"
 #include "las/LasPointBlock.h"
 #include "las/LasReader.h"
 
@@ -16,7 +17,10 @@ lasCloudReader::lasCloudReader(QObject* parent)
 {
 }
 
-lasCloudReader::~lasCloudReader() = default;
+lasCloudReader::~lasCloudReader()
+{
+    closeFile();
+}
 
 bool lasCloudReader::formatRecognized(const QString& fileName)
 {
@@ -53,7 +57,10 @@ bool lasCloudReader::openFile(const QString& fileName)
 
 void lasCloudReader::closeFile()
 {
+    m_pipeline.reset(); // its threads read the reader
     reader.reset();
+    m_block->points.clear();
+    m_blockPos = 0;
 }
 
 bool lasCloudReader::getMinMax(QVector<double>& values)
@@ -67,22 +74,33 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
     points.clear();
     if (!reader || blockSize <= 0)
         return false;
-    std::size_t got = 0;
-    try {
-        got = reader->readBlock(*m_block, std::size_t(blockSize));
-    } catch (const std::exception& e) {
-        // A file cut short or damaged inside: the points before stay delivered.
-        m_errorText = QString::fromLocal8Bit(e.what());
-        qDebug().noquote() << "lasCloudReader::blockRead -" << m_errorText;
-        reader.reset();
-        return false;
+    points.reserve(std::size_t(blockSize));
+    while (points.size() < std::size_t(blockSize)) {
+        if (m_blockPos == m_block->size()) {
+            std::size_t got = 0;
+            try {
+                if (!m_pipeline)
+                    m_pipeline = std::make_unique<LasBlockPipeline>(*reader);
+                got = m_pipeline->next(*m_block);
+            } catch (const std::exception& e) {
+                // A file cut short or damaged inside: the points before stay delivered.
+                m_errorText = QString::fromLocal8Bit(e.what());
+                qDebug().noquote() << "lasCloudReader::blockRead -" << m_errorText;
+                closeFile();
+                return false;
+            }
+            m_blockPos = 0;
+            if (got == 0)
+                break;
+        }
+        const std::size_t take = std::min(std::size_t(blockSize) - points.size(), m_block->size() - m_blockPos);
+        for (std::size_t i = m_blockPos; i < m_blockPos + take; ++i) {
+            const LasPoint& p = m_block->points[i];
+            points.emplace_back(p.x, p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue);
+        }
+        m_blockPos += take;
     }
-    points.reserve(got);
-    for (std::size_t i = 0; i < got; ++i) {
-        const LasPoint& p = m_block->points[i];
-        points.emplace_back(p.x, p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue);
-    }
-    return got == std::size_t(blockSize);
+    return points.size() == std::size_t(blockSize);
 }
 
 void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)

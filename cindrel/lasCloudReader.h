@@ -5,11 +5,13 @@
 // (headers with zero or wrong bounds are common), saying where the header disagrees. The
 // colour and intensity extremes come from a pass over the points. A file the LAS
 // layer refuses leaves the reader without points (blockRead answers false at once) and
-// errorText() naming the file and the problem. One thread.
+// errorText() naming the file and the problem. The points are read and decoded on the LAS
+// layer's worker threads, in file order; the reader itself is used from one thread.
 #include "cindrel/cloudReader.h"
 
 #include <memory>
 
+class LasBlockPipeline;
 class LasReader;
 struct LasPointBlock;
 struct LasPointStatistics;
@@ -30,8 +32,10 @@ public:
 
 private:
     std::unique_ptr<LasReader> reader;
-    std::unique_ptr<LasPointBlock> m_block;
     void warnAboutHeader(const LasPointStatistics& stats);
 
+    std::unique_ptr<LasBlockPipeline> m_pipeline; // made by the first blockRead; reads `reader`
+    std::unique_ptr<LasPointBlock> m_block;       // the block being handed out
+    std::size_t m_blockPos = 0;                   // its next point
     QString m_fileName;
 };

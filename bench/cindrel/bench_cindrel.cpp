@@ -1,6 +1,8 @@
 // Conversion rates of the converter: a generated LAS survey to text, the text back to LAS,
 // and the LAS survey to a cube cache, each with its points per second and peak memory,
-// beside a baseline of the same run (reading the input alone).
+// beside a baseline of the same run (reading the input alone); the cache conversion also beside
+// a plain read() of the file and a copy of it, measured in the same run (goal: at least
+// 20 M points/s on 8 cores, at most twice the copy's time), with the machine's load.
 //   bench_cindrel [points=20000000] [directory=temporary]
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
@@ -8,40 +10,23 @@
 #include "las/LasReader.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
+#include "BenchMeasures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Resets the peak resident size the kernel keeps for this process (Linux 4.0 and later).
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0.0;
-}
+using namespace benchmeasures;
 
 double lasReadRate(const QString& path)
 {
@@ -82,16 +67,17 @@ void textRead(const QString& path, double baseline)
     reader.openFile(path);
     const qint64 n = reader.getPointNumber();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
-    std::printf("text read: %.2f M lines/s, %.1f s, peak memory %.0f MiB (line split: %.2f M "
+    std::printf("text read: %.2f M lines/s, %.1f s, peak memory %.0f MB (line split: %.2f M "
                 "lines/s, %.0f %%)\n",
-                double(n) / seconds / 1e6, seconds, peakMemoryMiB(), baseline / 1e6,
+                double(n) / seconds / 1e6, seconds, peakMemoryMB(), baseline / 1e6,
                 100.0 * double(n) / seconds / baseline);
     std::fflush(stdout);
 }
 
-void convert(const char* what, const QString& input, const QString& output, qint64 points,
-             double baseline, const char* baselineName)
+double convert(const char* what, const QString& input, const QString& output, qint64 points,
+               double baseline, const char* baselineName)
 {
+    const double loadBefore = loadAverage();
     threadFactory factory;
     resetPeakMemory();
     QElapsedTimer t;
@@ -99,10 +85,11 @@ void convert(const char* what, const QString& input, const QString& output, qint
     const bool ok = factory.conversionNoThread(output, {input}, 0, 0, QString(), {});
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const double rate = double(points) / seconds / 1e6;
-    std::printf("%s: %.2f M pts/s, %.1f s, peak memory %.0f MiB%s (%s: %.2f M pts/s, %.0f %%)\n",
-                what, rate, seconds, peakMemoryMiB(), ok ? "" : ", FAILED", baselineName,
-                baseline / 1e6, 100.0 * rate * 1e6 / baseline);
+    std::printf("%s: %.2f M pts/s, %.1f s, peak memory %.0f MB%s (%s: %.2f M pts/s, %.0f %%); load %.1f-%.1f\n",
+                what, rate, seconds, peakMemoryMB(), ok ? "" : ", FAILED", baselineName,
+                baseline / 1e6, 100.0 * rate * 1e6 / baseline, loadBefore, loadAverage());
     std::fflush(stdout);
+    return seconds;
 }
 
 } // namespace
@@ -128,7 +115,13 @@ int main(int argc, char** argv)
     textRead(dir + "/survey.txt", lineRate);
     convert("text to las", dir + "/survey.txt", dir + "/back.las", points, lineRate,
             "line split");
-    convert("las to cache", dir + "/survey.las", dir + "/survey.cache", points, lasRate,
-            "las read");
+    const double read = plainReadSeconds(QFile::encodeName(dir + "/survey.las").toStdString());
+    const double copy = copySeconds(QFile::encodeName(dir + "/survey.las").toStdString());
+    const double cache = convert("las to cache", dir + "/survey.las", dir + "/survey.cache", points, lasRate,
+                                 "las read");
+    std::printf("  against the references of this run: plain read() %.1f M pts/s, file copy %.2f s (conversion %.1f x"
+                " the copy's time; goal: at most 2 x and 20 M pts/s); %lld cubes\n",
+                double(points) / read / 1e6, copy, cache / copy,
+                (long long)QDir(dir).entryList({"survey_*.cache"}, QDir::Files).size());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <tuple>
 
@@ -235,4 +236,38 @@ TEST(CacheWriter, HeaderCopyIsWrittenOnlyOnceEveryCubeIsShuffled)
     EXPECT_GE(shuffleSteps, 1);
     EXPECT_EQ(stepsWithHeaderCopy, 0);
     EXPECT_EQ(readFile(dir.filePath("site.hdr")).size(), 512);
+}
+
+// The cubes are shuffled several at once, each from the seed and its place: the cache's bytes
+// are the same for one thread, for four, and from one run to the next.
+TEST(CacheWriter, CacheBytesAreTheSameWhateverTheShuffleThreads)
+{
+    QTemporaryDir dir(scratchTemplate());
+    // The first point in the middle: the cubes around it split the survey into eight.
+    std::vector<LasPoint> points{lasPoint(1050, 2050, 50, 1, 2)};
+    for (int i = 0; i < 20000; ++i)
+        points.push_back(lasPoint(1000 + (i * 37) % 100, 2000 + (i * 53) % 100, (i * 11) % 100, i % 4000,
+                                  2 + i % 4, (i * 7) % 65536, (i * 13) % 65536, (i * 17) % 65536));
+    writeLas(dir.filePath("survey.las"), points);
+
+    const auto cacheFiles = [&](const QString& name, int threads) {
+        cacheWriter writer;
+        writer.setShuffleThreads(threads);
+        writer.convert(dir.filePath(name + ".cache"), {dir.filePath("survey.las")}, {});
+        EXPECT_FALSE(writer.hasFailed()) << name.toStdString();
+        std::map<QString, QByteArray> files;
+        for (const QString& file : QDir(dir.path()).entryList({name + "*"}, QDir::Files))
+            files[file.mid(name.size())] = readFile(dir.filePath(file));
+        return files;
+    };
+    const auto one = cacheFiles("one", 1);
+    const auto four = cacheFiles("four", 4);
+    const auto again = cacheFiles("again", 4);
+    EXPECT_GE(std::count_if(one.begin(), one.end(), [](const auto& f) { return f.first.endsWith(".cache"); }), 4);
+    EXPECT_EQ(one.size(), four.size());
+    for (const auto& [suffix, bytes] : one) {
+        ASSERT_TRUE(four.count(suffix)) << suffix.toStdString();
+        EXPECT_EQ(bytes, four.at(suffix)) << suffix.toStdString();
+        EXPECT_EQ(bytes, again.at(suffix)) << suffix.toStdString();
+    }
 }
