@@ -2,10 +2,13 @@
 
 #include "PipelineTestSupport.h"
 
+#include <cstdlib>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -250,6 +253,30 @@ TEST(Decomposition, TheMemoryBudgetCoarsensTheGridToTheSmallestFittingSize)
     const std::string out = printed([&] { ASSERT_TRUE(ctx->decompose_2d(4.0, 4.0)); });
     EXPECT_GT(ctx->get_grid().size_x, 4.0);
     EXPECT_THAT(out, HasSubstr("Not enough memory, increasing groups size: "));
+}
+
+// The memory budget setting (QUILLANT_MEMORY_BUDGET, in bytes) is the budget of every run
+// started while it is set: below what the grid needs, the grid is coarsened as above.
+TEST(Decomposition, TheMemoryBudgetSettingDrivesTheCoarsening)
+{
+    std::vector<CF_Point> pts;
+    for (int i = 0; i < 1000; ++i)
+        pts.push_back(point(i * 1.0, (i % 51) * 4.0, 0));
+    ASSERT_EQ(setenv("QUILLANT_MEMORY_BUDGET", "1000000", 1), 0);
+    auto ctx = quietContext(pts);
+    unsetenv("QUILLANT_MEMORY_BUDGET");
+    EXPECT_EQ(ctx->get_memory_budget(), 1000000u);
+    expectSmallestFittingSize(*ctx, 4.0);
+
+    // Not a number, or zero: the default budget, which holds this grid.
+    for (const char* value : {"lots", "0"}) {
+        ASSERT_EQ(setenv("QUILLANT_MEMORY_BUDGET", value, 1), 0);
+        auto other = quietContext(pts);
+        unsetenv("QUILLANT_MEMORY_BUDGET");
+        EXPECT_GT(other->get_memory_budget(), 1000000u) << value;
+        ASSERT_TRUE(other->decompose_2d(4.0, 4.0));
+        EXPECT_DOUBLE_EQ(other->get_grid().size_x, 4.0) << value;
+    }
 }
 
 TEST(Decomposition, AGridThatCannotBeHeldIsAClearError)
