@@ -21,7 +21,8 @@ template <typename T> void regrow(std::unique_ptr<T[]>& array, int count, int ca
 {
     if (!array)
         return;
-    std::unique_ptr<T[]> larger(new T[size_t(capacity) * width]());
+    // Not zeroed: the part past `count` is written before it is read.
+    std::unique_ptr<T[]> larger(new T[size_t(capacity) * width]);
     std::copy(array.get(), array.get() + size_t(count) * width, larger.get());
     array = std::move(larger);
 }

@@ -2,7 +2,9 @@
 // alone and then several at once on the thread pool, and prints points per second of the
 // whole job (read, build, statistics, shuffle, side files), the split between its phases and
 // the peak memory, next to a plain LAS read of the same file; then the first pass's point loop
-// alone over decoded blocks, next to a plain copy of their coordinates.
+// alone over decoded blocks, next to a plain copy of their coordinates. The references are
+// measured in the same run: a plain read() of the file from the page cache, and a copy of it
+// (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time).
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
@@ -12,6 +14,8 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include "las/LasReader.h"
+
+#include "BenchMeasures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +31,8 @@
 
 namespace {
 
+using namespace benchmeasures;
+
 long procStatusKiB(const char* field)
 {
     QFile status("/proc/self/status");
@@ -36,14 +42,6 @@ long procStatusKiB(const char* field)
         if (line.startsWith(field))
             return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     return 0;
-}
-
-// The kernel resets the peak resident size when "5" is written to clear_refs.
-void resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 // Times of the job's phases, taken from its progress texts on its own thread.
@@ -154,10 +152,7 @@ int main(int argc, char** argv)
     });
     QDir().mkpath(folder);
 
-    QFile loadavg("/proc/loadavg");
-    if (loadavg.open(QIODevice::ReadOnly))
-        std::printf("machine: %d threads, load average %s", QThread::idealThreadCount(),
-                    loadavg.readLine().constData());
+    std::printf("machine: %d threads, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
     std::printf("generating %d survey(s) of %llu points...\n", parallel, (unsigned long long)points);
     std::vector<QString> files;
     for (int i = 0; i < parallel; ++i) {
@@ -182,8 +177,10 @@ int main(int argc, char** argv)
             n += got;
     }
     const qint64 readNs = timer.nsecsElapsed();
+    const double plainRead = plainReadSeconds(files[0].toStdString());
+    const double copy = copySeconds(files[0].toStdString());
 
-    resetPeak();
+    resetPeakMemory();
     const long baseKiB = procStatusKiB("VmRSS:");
     auto job = makeJob(files[0], folder, 0);
     PhaseClock clock;
@@ -196,6 +193,11 @@ int main(int argc, char** argv)
     std::printf("one job: %.2f M pts/s whole job (%llu points in %.2f s; plain LAS read: %.1f M pts/s, job at %.0f %%)\n",
                 mps(written, clock.done), (unsigned long long)written, total / 1e9, mps(points, readNs),
                 100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
+    std::printf("  against the references of this run: plain read() %.1f M pts/s, file copy %.2f s (job %.1f x the"
+                " copy's time; goal: at most 2 x and 20 M pts/s); %lld cubes\n",
+                double(points) / plainRead / 1e6, copy, total / 1e9 / copy,
+                (long long)QDir(folder + "/cache").entryList({"survey0_*.cache"}, QDir::Files).size());
+    std::printf("  load average after the job: %.1f\n", loadAverage());
     std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
                 "cube close %.1f %%, shuffle and side files %.1f %%\n",
                 100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
@@ -244,7 +246,7 @@ int main(int argc, char** argv)
     if (parallel > 1) {
         QThreadPool pool;
         pool.setMaxThreadCount(parallel);
-        resetPeak();
+        resetPeakMemory();
         const long before = procStatusKiB("VmRSS:");
         std::vector<std::unique_ptr<CloudFileConverter>> jobs;
         for (int i = 0; i < parallel; ++i)

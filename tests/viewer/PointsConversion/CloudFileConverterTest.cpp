@@ -6,6 +6,7 @@
 #include "las/LasReader.h"
 
 #include <QSignalSpy>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -340,6 +341,42 @@ TEST_F(ConversionTest, ConversionFailuresSayWhatHappened)
     EXPECT_THAT(run.errorText().toStdString(), ::testing::Not(HasSubstr("Unable to write the cache")));
     EXPECT_EQ(run.deleteCloud.size(), 0);
     EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
+}
+
+// Records are decoded on several threads and cubes shuffled several at once: the cache of one
+// source is the same, byte for byte, from one conversion to the next.
+TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
+{
+    // 150,000 points over 1.2 km x 1.2 km x 60 m: cubes on both sides of the first point, and
+    // blocks for every decoding thread.
+    const QString las = dir.filePath("survey.las");
+    std::vector<LasPoint> points;
+    for (long long i = 0; i < 150000; ++i)
+        points.push_back(point(500000.0 + double((i * 7919) % 1200), 5400000.0 + double((i * 104729) % 1200) + 0.5 * double(i % 2),
+                               100.0 + double((i * 31) % 60), std::uint8_t(2 + i % 4), std::uint16_t(i % 4000),
+                               std::uint16_t(i % 65536), std::uint16_t((i * 3) % 65536), 7));
+    writeLas(las, points);
+    std::map<QString, QByteArray> first;
+    for (int run = 0; run < 2; ++run) {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun done(job);
+        ASSERT_EQ(done.converted.size(), 1) << done.errorText().toStdString();
+        ASSERT_GE(cubeFiles(cacheBase).size(), 2);
+        std::map<QString, QByteArray> files;
+        for (const QString& file : cacheFiles(cacheBase)) {
+            QFile f(QFileInfo(cacheBase).path() + "/" + file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            files[file] = f.readAll();
+        }
+        if (run == 0) {
+            first = files;
+            continue;
+        }
+        ASSERT_EQ(files.size(), first.size());
+        for (const auto& [file, bytes] : first)
+            EXPECT_TRUE(files[file] == bytes) << file.toStdString() << " differs";
+    }
 }
 
 TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)

@@ -19,7 +19,7 @@ LasPointSource::LasPointSource(const QString& fileName)
 
 LasPointSource::~LasPointSource()
 {
-    finish(); // the prefetching thread uses the reader
+    finish(); // the prefetching thread uses the reader and the pipeline
 }
 
 bool LasPointSource::hasPoints()
@@ -49,13 +49,18 @@ void LasPointSource::analyseColors()
 
 void LasPointSource::start()
 {
+    finish();
+    m_pipeline.reset();
+    m_reader.seek(0);
     m_nextIndex = 0;
     PointSource::start();
 }
 
 bool LasPointSource::fill(SSourceBlock& block)
 {
-    const size_t n = m_reader.readBlock(m_records, kBlockPoints);
+    if (!m_pipeline)
+        m_pipeline = std::make_unique<LasBlockPipeline>(m_reader, kDecodeThreads, kBlockPoints, kDecodeMemory);
+    const size_t n = m_pipeline->next(m_records);
     if (n == 0)
         return false;
     block.firstIndex = m_nextIndex;
