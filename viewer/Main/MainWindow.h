@@ -428,6 +428,9 @@ private:
     // A file dialog of the window for one call: project files by default.
     void prepareFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode, const QString& filter,
                            const QString& directory);
+    // The project file chosen in a save dialog, ".qvp" added to a name without a suffix;
+    // empty when cancelled.
+    QString chooseProjectToWrite(QFileDialog& dialog);
 
     // Shut-down.
     void saveWindowState();

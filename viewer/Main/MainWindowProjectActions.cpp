@@ -54,6 +54,18 @@ void MainWindow::prepareFileDialog(QFileDialog& dialog, QFileDialog::FileMode mo
     dialog.setDirectory(directory);
 }
 
+QString MainWindow::chooseProjectToWrite(QFileDialog& dialog)
+{
+    prepareFileDialog(dialog, QFileDialog::AnyFile, projectFilter(), appstate.configurationLastDir);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialogs().exec(dialog) != QDialog::Accepted)
+        return QString();
+    QString name = dialog.selectedFiles().value(0);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1String(".qvp");
+    return name;
+}
+
 bool MainWindow::mayDropClassEdits(const QString& question)
 {
     if (!editor->hasUncommittedEdits(QString()))
@@ -77,15 +89,9 @@ void MainWindow::saveConfig()
 void MainWindow::saveConfigAs()
 {
     QFileDialog dialog(this);
-    prepareFileDialog(dialog, QFileDialog::AnyFile, projectFilter(), appstate.configurationLastDir);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialogs().exec(dialog) != QDialog::Accepted)
-        return;
-    QString name = dialog.selectedFiles().value(0);
+    const QString name = chooseProjectToWrite(dialog);
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1String(".qvp");
 
     // The project is written beside the chosen file and renamed over it once complete, so
     // that a failed save leaves an earlier file of that name as it was. (Written fresh, it
@@ -159,15 +165,9 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
 void MainWindow::exportConfig()
 {
     ExportProjectDialog dialog(this);
-    prepareFileDialog(dialog, QFileDialog::AnyFile, projectFilter(), appstate.configurationLastDir);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    if (dialogs().exec(dialog) != QDialog::Accepted)
-        return;
-    QString name = dialog.selectedFiles().value(0);
+    const QString name = chooseProjectToWrite(dialog);
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1String(".qvp");
 
     // Every entry counts, also names without a dot. Only an earlier export may be replaced;
     // a folder of anything else is refused (the export never deletes what it did not write).
