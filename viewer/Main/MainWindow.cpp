@@ -2,6 +2,8 @@
 
 #include "Main/MainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowCommandTargets.h"
+#include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
 #include "Main/WindowPartStandIns.h"
@@ -73,6 +75,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
             &Settings::DisplaySettings::setCurrentyMode);
     createToolDialogs();
+    createHotKeys();
     setTitle();
 
     // No margin or spacing around the views.
@@ -161,6 +164,7 @@ MainWindow::~MainWindow()
     // Nothing may convert or report once the panel and the views go: stop the queue, take
     // the parts that call the hooks down while the hooks stand, then the hooks.
     conversions().stopConversion(QStringLiteral("all"));
+    removeHotKeys();
     delete projectMngr;
     projectMngr = nullptr;
     delete viewWindow;

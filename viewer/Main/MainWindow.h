@@ -58,8 +58,11 @@ class QShortcut;
 class QToolBar;
 class Renderer;
 class RendererViewFeeds;
+class ShortcutMainMenu;
+class ShortcutPrompts;
 class ViewWindow;
 class ViewerServices;
+class WindowCommandTargets;
 class ZoomToScaleDialog;
 namespace Ui {
 class MainWindow;
@@ -143,6 +146,8 @@ public:
     // The view window's cross sections and profile.
     ICrossSectionManager& getCrossSectionManager() const;
     IProfilerManager& getProfileManager() const;
+    // The hot-keys dialog, which holds the commands and the hot keys in force.
+    ShortcutMainMenu* getShortcutMainMenu() const { return shortcutMainMenu; }
     Ui::MainWindow& form() const { return *ui; }
     bool isSnapIconChecked() const;
     // The information line's history, newest first.
@@ -394,6 +399,8 @@ private:
     void createStatusBar();
     void createDocks(IProjectPanelDialogs& panelDialogs);
     void createToolDialogs();
+    void createHotKeys();
+    void removeHotKeys();
     void createLanguageMenu();
     void createToolBars();
     void connectViewWindow();
@@ -507,5 +514,9 @@ private:
     QDialog* trajectoryPointDialog = nullptr;
     QPointer<QDialog> pcoDialog;
     QShortcut* escapeShortcut = nullptr;
+    // The commands' targets (installed while the window stands) and the hot keys.
+    std::unique_ptr<WindowCommandTargets> m_commandTargets;
+    std::unique_ptr<ShortcutPrompts> m_shortcutPrompts;
+    ShortcutMainMenu* shortcutMainMenu = nullptr;
     QShortcut* backspaceShortcut = nullptr;
 };

@@ -1,0 +1,178 @@
+// The edit dialog: lists of categories, commands and parameters, and the refusals of a key
+// holding "|", a key or command already bound, and an empty key.
+#include "../Commands/FakeCommandTargets.h"
+#include "Commands/CmdCamera.h"
+#include "Commands/CmdIndex.h"
+#include "Commands/CmdPlacePointMarker.h"
+#include "Commands/CmdSplitViewVertical.h"
+#include "ScriptedShortcutPrompts.h"
+#include "Shortcuts/CmdShortcut.h"
+#include "Shortcuts/IHotKeyRegistry.h"
+#include "Shortcuts/ShortcutEditMenu.h"
+#include "Shortcuts/ShortcutLineEdit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeRegistry : public IHotKeyRegistry {
+public:
+    FakeRegistry()
+    {
+        functions << new CmdShortcut(std::make_shared<CmdIndex>()) << new CmdShortcut(std::make_shared<CmdCamera>())
+                  << new CmdShortcut(std::make_shared<CmdPlacePointMarker>())
+                  << new CmdShortcut(std::make_shared<CmdSplitViewVertical>());
+    }
+    ~FakeRegistry() override { qDeleteAll(functions); }
+    QList<QPair<QString, QString>> getCurrentHotKeys() const override { return keys; }
+    QMap<CmdCategory, QString> getCategoriesMap() const override
+    {
+        return {{Cmd_All, "All"}, {Cmd_Markers, "Markers"}, {Cmd_View, "View"}, {Cmd_Tools, "Tools"}};
+    }
+    QList<CmdShortcut*> getFunctions() const override { return functions; }
+
+    QList<QPair<QString, QString>> keys;
+    QList<CmdShortcut*> functions;
+};
+
+void press(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = QString())
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(w, &event);
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+class ShortcutEditMenuTest : public ::testing::Test {
+protected:
+    FakeCommandTargets targets;
+    FakeRegistry registry;
+    ScriptedShortcutPrompts prompts;
+};
+
+} // namespace
+
+TEST_F(ShortcutEditMenuTest, ListsCategoriesCommandsAndParameters)
+{
+    ShortcutEditMenu dialog(registry, prompts);
+    EXPECT_EQ(dialog.windowTitle(), "Add hot key");
+    EXPECT_EQ(dialog.size(), QSize(301, 274));
+    EXPECT_EQ(items(dialog.categoriesBox()), QStringList({"All", "Markers", "Tools", "View"}));
+    EXPECT_EQ(items(dialog.functionsBox()),
+              QStringList({"Markers.Point", "Tools.Help", "View.Camera", "View.SplitV"}));
+
+    dialog.setCategory("View");
+    EXPECT_EQ(items(dialog.functionsBox()), QStringList({"View.Camera", "View.SplitV"}));
+    dialog.setFunction("View.Camera");
+    EXPECT_FALSE(dialog.paramsBox()->isHidden());
+    EXPECT_TRUE(dialog.paramsText()->isHidden());
+    EXPECT_EQ(items(dialog.paramsBox()), QStringList({"Manager", "Define camera"}));
+    dialog.setParameter("Define camera");
+    EXPECT_EQ(dialog.getParameter(), "Define camera");
+
+    dialog.setCategory("Markers");
+    dialog.setFunction("Markers.Point");
+    EXPECT_TRUE(dialog.paramsBox()->isHidden());
+    EXPECT_FALSE(dialog.paramsText()->isHidden());
+    EXPECT_EQ(dialog.hintLabel()->text(), "Markername;GroupName");
+    dialog.setParameter("a|b");  // a typed parameter is taken as it is
+    EXPECT_EQ(dialog.getParameter(), "a|b");
+
+    dialog.setCategory("Nothing");  // no such category: every command
+    EXPECT_EQ(dialog.categoriesBox()->currentIndex(), -1);
+    EXPECT_EQ(dialog.functionsBox()->count(), 4);
+}
+
+TEST_F(ShortcutEditMenuTest, RefusesTheBarSymbolAndKeysInUse)
+{
+    registry.keys = {{"F5", "Tools.Help"}, {"F6", "View.Camera|Manager"}};
+    ShortcutEditMenu dialog(registry, prompts);
+    press(dialog.keyField(), Qt::Key_Bar, Qt::ShiftModifier, "|");
+    EXPECT_EQ(prompts.messages, QStringList({"Invalid symbol|Cannot use \"|\" symbol."}));
+    EXPECT_EQ(dialog.getShortcut(), "");
+    prompts.messages.clear();
+    press(dialog.keyField(), Qt::Key_F6);
+    EXPECT_EQ(prompts.messages,
+              QStringList({"Duplicate Hot Key|Hot Key \"F6\" already in use for View.Camera(Manager)."}));
+    EXPECT_EQ(dialog.getShortcut(), "");
+    prompts.messages.clear();
+    press(dialog.keyField(), Qt::Key_F5);
+    EXPECT_EQ(prompts.messages, QStringList({"Duplicate Hot Key|Hot Key \"F5\" already in use for Tools.Help()."}));
+}
+
+TEST_F(ShortcutEditMenuTest, RowsWithoutAKeyAreNoDuplicates)
+{
+    // A layout line whose key did not parse gives a row with an empty key: clearing the
+    // field must not report it again and again.
+    registry.keys = {{"", "Tools.Help"}, {"F6", "View.SplitV"}};
+    ShortcutEditMenu dialog(registry, prompts);
+    press(dialog.keyField(), Qt::Key_F6);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    dialog.setFunction("Tools.Help");
+    dialog.setShortcut("F7");
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ShortcutEditMenuTest, AcceptingNeedsAKeyAndAnUnboundCommand)
+{
+    registry.keys = {{"F5", "View.Camera|Manager"}};
+    ShortcutEditMenu dialog(registry, prompts);
+    dialog.setCategory("View");
+    dialog.setFunction("View.Camera");
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(prompts.messages, QStringList({"Hot Key required|Hot Key cannot be empty."}));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    prompts.messages.clear();
+    dialog.setShortcut("F9");
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(prompts.messages,
+              QStringList({"Duplicate function|Selected function View.Camera(Manager) already in use for \"F5\" hotkey."}));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    dialog.setParameter("Define camera");
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ShortcutEditMenuTest, AnEditedHotKeyIsNoDuplicateOfItself)
+{
+    registry.keys = {{"F5", "View.Camera|Manager"}, {"F6", "Tools.Help"}};
+    ShortcutEditMenu dialog(registry, prompts);
+    dialog.setEditedEntry("F5", "View.Camera", "Manager");
+    dialog.setShortcut("F5");
+    dialog.setCategory("View");
+    dialog.setFunction("View.Camera");
+    dialog.setParameter("Manager");
+    press(dialog.keyField(), Qt::Key_F5);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    dialog.done(QDialog::Accepted);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    // The other rows still count.
+    press(dialog.keyField(), Qt::Key_F6);
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+TEST_F(ShortcutEditMenuTest, PolishLettersAreShownAsTheirBaseLetters)
+{
+    registry.keys = {{"Ctrl+Alt+E", "Tools.Help"}};
+    ShortcutEditMenu dialog(registry, prompts);
+    // Right Alt with E on a Polish keyboard: checked as typed, then shown corrected.
+    press(dialog.keyField(), 0x0118, Qt::ControlModifier | Qt::AltModifier, QString(QChar(0x0118)));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(dialog.getShortcut(), "Ctrl+Alt+E");
+}

@@ -1,0 +1,31 @@
+// The window's hot keys: the commands' targets and the hot-keys dialog, which registers the
+// commands and loads the last hot-key layout, so the hot keys work from start-up.
+#include "Main/MainWindow.h"
+
+#include "Commands/CommandCatalogue.h"
+#include "Main/MainWindowForm.h"
+#include "Main/WindowCommandTargets.h"
+#include "Settings/ViewerState.h"
+#include "Shortcuts/IShortcutPrompts.h"
+#include "Shortcuts/ShortcutMainMenu.h"
+
+#include <QAction>
+
+void MainWindow::createHotKeys()
+{
+    m_commandTargets = std::make_unique<WindowCommandTargets>(*this);
+    installCommandTargets(m_commandTargets->targets());
+    m_shortcutPrompts = std::make_unique<ShortcutPrompts>();
+    shortcutMainMenu =
+        new ShortcutMainMenu(this, appstate.getUserHomeDirPath(), *m_shortcutPrompts, makeCommandCatalogue());
+    connect(ui->actionHot_Keys, &QAction::triggered, shortcutMainMenu, [this] { shortcutMainMenu->exec(); });
+}
+
+void MainWindow::removeHotKeys()
+{
+    // No hot key may run a command once its targets start to go.
+    delete shortcutMainMenu;
+    shortcutMainMenu = nullptr;
+    removeCommandTargets();
+    m_commandTargets.reset();
+}

@@ -1,0 +1,270 @@
+#include "Main/WindowCommandTargets.h"
+
+#include "Cameras/Dock/CameraDock.h"
+#include "Main/MainWindow.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/View.h"
+
+#include <QAction>
+#include <QDockWidget>
+
+WindowCommandTargets::WindowCommandTargets(MainWindow& window) : window(window)
+{
+}
+
+CommandTargets WindowCommandTargets::targets()
+{
+    CommandTargets t;
+    t.window = this;
+    t.views = this;
+    t.markers = this;
+    t.editor = this;
+    t.viewManager = window.getRendererPtr();
+    t.notifier = &window;
+    return t;
+}
+
+void WindowCommandTargets::trigger(const char* actionName)
+{
+    if (QAction* action = window.findChild<QAction*>(actionName))
+        action->trigger();
+    else
+        notAvailable(QString::fromLatin1(actionName));
+}
+
+void WindowCommandTargets::notAvailable(const QString& what)
+{
+    window.showStatus(QObject::tr("Not available in this version: %1").arg(what), mlWarning);
+}
+
+void WindowCommandTargets::runOperation(WindowOperation operation)
+{
+    switch (operation) {
+    case WindowOperation::SplitViewHorizontal: trigger("actionSplit_view_horizontal"); break;
+    case WindowOperation::SplitViewVertical: trigger("actionSplitView"); break;
+    case WindowOperation::CenterViewClick: window.centerViewClick(); break;
+    case WindowOperation::CrossProfile: trigger("actionCross_section"); break;
+    case WindowOperation::BrokenCrossProfile: trigger("actionBroken_cross_section"); break;
+    case WindowOperation::Distance3D: trigger("actionDistance_3D"); break;
+    case WindowOperation::Area2D: trigger("actionArea_2D"); break;
+    case WindowOperation::SnapControlClick: window.snapControlClick(); break;
+    case WindowOperation::PlacePointMarker: trigger("actionPlace_point_marker"); break;
+    case WindowOperation::AddCloud: trigger("actionOpen_point_cloud"); break;
+    case WindowOperation::AddImage: trigger("actionOpen_image"); break;
+    case WindowOperation::AddWms: trigger("actionOpen_WMS"); break;
+    case WindowOperation::DefineDownloadRange: trigger("actionDefine_download_range"); break;
+    case WindowOperation::ClearProject: trigger("actionClear_Project_Data"); break;
+    case WindowOperation::LoadConfig: trigger("actionOpen_configuration"); break;
+    case WindowOperation::SaveConfig: trigger("actionSave_configuration"); break;
+    case WindowOperation::SaveConfigAs: trigger("actionSave_project_as"); break;
+    case WindowOperation::ExportConfig: trigger("actionExport_project"); break;
+    case WindowOperation::ChooseCoordinateSystem: trigger("actionSelect_coordinate_system"); break;
+    case WindowOperation::CreateDensityMap: trigger("actionCreate_density_map"); break;
+    case WindowOperation::ClearCache: trigger("actionClear_cache"); break;
+    case WindowOperation::Settings: trigger("action_Settings"); break;
+    case WindowOperation::HotKeysDialog: trigger("actionHot_Keys"); break;
+    case WindowOperation::HelpIndex: trigger("actionIndex"); break;
+    case WindowOperation::Exit: window.close(); break;
+    case WindowOperation::ToggleDocks: window.toggleDockWindows(true); break;
+    }
+}
+
+namespace {
+
+QDockWidget* dockOf(const MainWindow& window, CommandDock dock)
+{
+    switch (dock) {
+    case CommandDock::Camera: return window.dock(MainWindow::CameraDockId);
+    case CommandDock::ClippingBox: return window.dock(MainWindow::ClippingDockId);
+    case CommandDock::CrossSection: return window.dock(MainWindow::CrossDockId);
+    case CommandDock::ProjectManager: return window.dock(MainWindow::ProjectDockId);
+    case CommandDock::DisplayOptions: return window.dock(MainWindow::DisplayOptionsDockId);
+    case CommandDock::PropertyInspector: return window.dock(MainWindow::PropertyDockId);
+    case CommandDock::DisplayMode: return window.dock(MainWindow::DisplayModeDockId);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool WindowCommandTargets::isDockVisible(CommandDock dock) const
+{
+    QDockWidget* widget = dockOf(window, dock);
+    return widget && widget->isVisible();
+}
+
+void WindowCommandTargets::setDockVisible(CommandDock dock, bool visible)
+{
+    if (QDockWidget* widget = dockOf(window, dock))
+        widget->setVisible(visible);
+}
+
+void WindowCommandTargets::pressDockButton(DockButton button)
+{
+    if (button == DockButton::CameraDefine) {
+        if (CameraDock* dock = window.getCameraDock())
+            dock->pbDefineClick();
+        return;
+    }
+    notAvailable(QObject::tr("clipping box"));
+}
+
+QStringList WindowCommandTargets::autoSplits() const
+{
+    return window.getAutoSplits();
+}
+
+void WindowCommandTargets::autoSplit(int position)
+{
+    window.applyAutoSplit(position < 0 ? 0 : position);
+}
+
+void WindowCommandTargets::documentActionClick(int position)
+{
+    window.documentActionClick(short(position));
+}
+
+void WindowCommandTargets::operationToolBarClick(const QString& text)
+{
+    window.operationTollBarClick(text);
+}
+
+void WindowCommandTargets::crossSectionMove(const QString&)
+{
+    notAvailable(QObject::tr("cross-section move"));
+}
+
+void WindowCommandTargets::startTool(SelectionTool)
+{
+    notAvailable(QObject::tr("selection tools"));
+}
+
+bool WindowCommandTargets::hasView(int viewId) const
+{
+    Renderer* renderer = window.getRendererPtr();
+    return renderer && renderer->getView(viewId);
+}
+
+QSet<short> WindowCommandTargets::cloudClasses(int viewId) const
+{
+    const ViewPtr view = hasView(viewId) ? window.getRendererPtr()->getView(viewId) : ViewPtr();
+    return view ? view->getDisplayOptions().getCloudClasses() : QSet<short>();
+}
+
+QSet<short> WindowCommandTargets::modelClasses(int viewId) const
+{
+    const ViewPtr view = hasView(viewId) ? window.getRendererPtr()->getView(viewId) : ViewPtr();
+    return view ? view->getDisplayOptions().getModelClasses() : QSet<short>();
+}
+
+void WindowCommandTargets::setCloudClasses(int viewId, const QSet<short>& classes)
+{
+    if (hasView(viewId))
+        window.getRendererPtr()->getView(viewId)->getDisplayOptions().setCloudClasses(classes);
+}
+
+void WindowCommandTargets::setModelClasses(int viewId, const QSet<short>& classes)
+{
+    if (!hasView(viewId))
+        return;
+    window.getRendererPtr()->getView(viewId)->getDisplayOptions().setModelClasses(classes);
+    window.getRendererPtr()->requestFullRender(viewId, true);
+}
+
+QSize WindowCommandTargets::viewportSize(int viewId) const
+{
+    if (!hasView(viewId))
+        return QSize();
+    const Viewport& viewport = window.getRendererPtr()->getView(viewId)->getViewportRect();
+    return QSize(viewport.getWidth(), viewport.getHeight());
+}
+
+void WindowCommandTargets::translateCamera(int viewId, int dx, int dy)
+{
+    if (hasView(viewId))
+        window.getRendererPtr()->getView(viewId)->translateByVector(0, 0, dx, dy);
+}
+
+void WindowCommandTargets::setCameraTop(int viewId)
+{
+    if (hasView(viewId))
+        window.getRendererPtr()->setCameraTop(viewId);
+}
+
+void WindowCommandTargets::zoomBoundingBox(int viewId, const SDoubleBBox& box)
+{
+    if (hasView(viewId))
+        window.getRendererPtr()->getView(viewId)->zoomBoundingBox(box);
+}
+
+void WindowCommandTargets::addMarkerGroup(const QString&)
+{
+    notAvailable(QObject::tr("marker groups"));
+}
+
+void WindowCommandTargets::startPlacement(MarkerPlacement kind)
+{
+    if (kind == MarkerPlacement::Point)
+        trigger("actionPlace_point_marker");
+    else
+        notAvailable(QObject::tr("marker placement"));
+}
+
+void WindowCommandTargets::setFixedName(MarkerPlacement, bool, const QString&)
+{
+}
+
+void WindowCommandTargets::setGroup(MarkerPlacement, const QString&)
+{
+}
+
+void WindowCommandTargets::runOperation(MarkerOperation operation)
+{
+    if (operation == MarkerOperation::Delete)
+        trigger("actionDelete_marker");
+    else if (operation == MarkerOperation::DeleteAll)
+        trigger("actionDelete_all_markers");
+    else
+        notAvailable(QObject::tr("marker operations"));
+}
+
+QStringList WindowCommandTargets::classificationLayouts() const
+{
+    return {};
+}
+
+void WindowCommandTargets::applyClassificationLayout(const QString& name)
+{
+    notAvailable(QObject::tr("classification layout %1").arg(name));
+}
+
+void WindowCommandTargets::toggleClassificationSettings()
+{
+    QDockWidget* dock = window.getEditorPtr().classificationDock();
+    if (!dock) {
+        notAvailable(QObject::tr("classification settings"));
+        return;
+    }
+    if (dock->isVisible()) {
+        dock->hide();
+        return;
+    }
+    dock->show();
+    dock->raise();
+}
+
+QStringList WindowCommandTargets::loadedCloudFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < appstate.LASfiles.count(); ++i)
+        files << appstate.LASfiles.GetNameAt(i);
+    return files;
+}
+
+void WindowCommandTargets::updateSourceFile(const QString& fileName)
+{
+    IWindowEditor& editor = window.getEditorPtr();
+    if (editor.hasUncommittedEdits(fileName))
+        editor.saveEdits(fileName);
+}

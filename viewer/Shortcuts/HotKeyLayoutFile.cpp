@@ -1,0 +1,49 @@
+#include "Shortcuts/HotKeyLayoutFile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace HotKeyLayoutFile {
+
+QByteArray encodeText(const QString& text)
+{
+    QStringEncoder encoder(QStringConverter::System);
+    return encoder.encode(text);
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::System);
+    return decoder.decode(bytes);
+}
+
+QByteArray format(const QList<HotKeyLine>& lines)
+{
+    QString text;
+    for (const HotKeyLine& line : lines)
+        text += line.key + QLatin1Char('|') + QString::number(line.index) + QLatin1Char('|') + line.parameter
+                + QLatin1String("\r\n");
+    return encodeText(text);
+}
+
+QList<HotKeyLine> parse(const QByteArray& bytes, int catalogueSize)
+{
+    QList<HotKeyLine> lines;
+    QString text = decodeText(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList rows = text.split(QLatin1Char('\n'));
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();  // the end of the last line, not a line of its own
+    for (const QString& row : rows) {
+        const QStringList fields = row.split(QLatin1Char('|'));
+        if (fields.size() < 3)
+            continue;
+        const int index = fields[1].toInt();
+        if (index < 0 || index >= catalogueSize)
+            continue;
+        lines.append({fields[0], index, fields[2]});
+    }
+    return lines;
+}
+
+} // namespace HotKeyLayoutFile
