@@ -22,9 +22,9 @@ protected:
         ASSERT_TRUE(server->started()) << server->error().toStdString();
         const QFileInfoList dirs = QDir(data.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         ASSERT_FALSE(dirs.isEmpty());
-        const QString cache = dirs.first().fileName();
-        for (const QString& f : QDir(dirs.first().filePath()).entryList({"*.cache"}, QDir::Files, QDir::Name))
-            urls << server->fileUrl("files/" + cache + "/" + f);
+        for (const QFileInfo& dir : dirs)
+            for (const QString& f : QDir(dir.filePath()).entryList({"*.cache"}, QDir::Files, QDir::Name))
+                urls << server->fileUrl("files/" + dir.fileName() + "/" + f);
         ASSERT_GE(urls.size(), 3);
         downloader.getTargetDirectoryLocation(target.path());
     }

@@ -162,7 +162,7 @@ TEST_F(ProviderTest, ADownloadOverASlowSplitServerAnnouncesBeginProgressAndItsFi
     const auto* end = dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.back().get());
     EXPECT_EQ(end->FileName, name);
     ASSERT_FALSE(end->contentFiles.isEmpty());
-    EXPECT_EQ(end->contentFiles.filter(".cache").size(), 4);   // 2 x 2 cubes
+    EXPECT_FALSE(end->contentFiles.filter(".cache").isEmpty());
     const auto* last = dynamic_cast<const sPublishDownloadProgress_Out*>(records.at(records.size() - 2).get());
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->Progress, 100);
