@@ -82,9 +82,10 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
     if (name.isEmpty())
         name = tr("Unnamed");
     VexalServerEntries* group = m_model->QSCEntries;
-    QList<QVariant> visibility;
-    for (int i = 0; i < group->childCount(); ++i)
-        visibility << group->child(i)->data(node::visCol);
+    // The connections listed before keep their selection.
+    QList<QPair<QString, bool>> visibility;
+    for (int i = 0; i < m_services.connections->count(); ++i)
+        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
     QString unique = name;
     for (int n = 1; m_services.connections->NameOnList(unique); ++n)
         unique = QStringLiteral("%1_%2").arg(name).arg(n);
@@ -96,8 +97,12 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
         return QString();
     }
     m_view->expand(m_model->indexOf(group));
-    for (int i = 0; i < visibility.size() && i < group->childCount(); ++i)
-        m_model->setData(m_model->index(i, node::visCol, group), visibility[i], Qt::CheckStateRole);
+    for (const auto& [listed, visible] : std::as_const(visibility)) {
+        if (visible)
+            m_services.connections->setVisible(listed);
+        else
+            m_services.connections->setHidden(listed);
+    }
     if (group->childCount() == 1)
         m_services.shell->fitAllViews();
 
