@@ -18,7 +18,6 @@ void MainWindow::createHotKeys()
     m_shortcutPrompts = std::make_unique<ShortcutPrompts>();
     shortcutMainMenu =
         new ShortcutMainMenu(this, appstate.getUserHomeDirPath(), *m_shortcutPrompts, makeCommandCatalogue());
-    connect(ui->actionHot_Keys, &QAction::triggered, shortcutMainMenu, [this] { shortcutMainMenu->exec(); });
 }
 
 void MainWindow::removeHotKeys()

@@ -10,6 +10,7 @@
 #include "Common/Logging.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
+#include "Shortcuts/ShortcutMainMenu.h"
 #include "Tools/CoordSysDialog/CoordSysDialog.h"
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/GraphicsInfoDialog.h"
@@ -103,7 +104,10 @@ void MainWindow::on_actionCreate_density_map_triggered()
 
 void MainWindow::on_actionHot_Keys_triggered()
 {
-    if (QDialog* hotKeys = parts().dialogFactory->hotKeysDialog())
+    // The window's own hot-keys dialog, once the commands are set up.
+    if (shortcutMainMenu)
+        dialogs().exec(*shortcutMainMenu);
+    else if (QDialog* hotKeys = parts().dialogFactory->hotKeysDialog())
         dialogs().exec(*hotKeys);
 }
 
