@@ -4,9 +4,21 @@
 // Each number travels as QString::number writes it (general format, 6 significant digits).
 // GUI thread only; blocks up to a second when no peer listens.
 #include "Commands/Client.h"
+#include "Commands/IZoomRectTopViewSender.h"
 
 #include "Common/GeometryStructs.h"
 
 // `worldRect` holds world coordinates (the global origin added). True when the frame was
 // handed to a connected peer.
 bool sendZoomRectTopView(const SDoubleRect& worldRect, quint16 port = Client::SEND_PORT_ID);
+
+// The window's sender of "ZoomRectTopView": the parameters go out as they are given (the
+// window writes its numbers with every digit), one connection per send.
+class LocalCommandLinkSender : public IZoomRectTopViewSender {
+public:
+    explicit LocalCommandLinkSender(quint16 port = Client::SEND_PORT_ID) : m_port(port) {}
+    void sendZoomRectTopView(const QMap<QString, QString>& parameters) override;
+
+private:
+    quint16 m_port;
+};

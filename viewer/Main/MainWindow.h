@@ -16,6 +16,8 @@
 #include "Common/INotifier.h"
 #include "Main/IWindowEditor.h"
 #include "Main/IWindowParts.h"
+
+#include "Commands/IZoomRectTopViewSender.h"
 #include "Main/StartupFiles.h"
 #include "PointsConversion/IConversionHost.h"
 #include "ProjectManager/IProjectPanelShell.h"
@@ -516,6 +518,7 @@ private:
     QShortcut* escapeShortcut = nullptr;
     // The commands' targets (installed while the window stands) and the hot keys.
     std::unique_ptr<WindowCommandTargets> m_commandTargets;
+    std::unique_ptr<IZoomRectTopViewSender> m_commandLink; // "Send coords"
     std::unique_ptr<ShortcutPrompts> m_shortcutPrompts;
     ShortcutMainMenu* shortcutMainMenu = nullptr;
     QShortcut* backspaceShortcut = nullptr;

@@ -7,6 +7,7 @@
 #include "Main/WindowCommandTargets.h"
 #include "Settings/ViewerState.h"
 #include "Shortcuts/IShortcutPrompts.h"
+#include "Commands/LocalCommandLink.h"
 #include "Shortcuts/ShortcutMainMenu.h"
 
 #include <QAction>
@@ -15,6 +16,10 @@ void MainWindow::createHotKeys()
 {
     m_commandTargets = std::make_unique<WindowCommandTargets>(*this);
     installCommandTargets(m_commandTargets->targets());
+    m_commandLink = std::make_unique<LocalCommandLinkSender>();
+    WindowParts link;
+    link.commandLink = m_commandLink.get();
+    setParts(link);
     m_shortcutPrompts = std::make_unique<ShortcutPrompts>();
     shortcutMainMenu =
         new ShortcutMainMenu(this, appstate.getUserHomeDirPath(), *m_shortcutPrompts, makeCommandCatalogue());

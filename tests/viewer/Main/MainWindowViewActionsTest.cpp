@@ -331,5 +331,5 @@ TEST(MainWindowSettings, CoordinateSystemChooserAndInformationBoxes)
     stage.dialogs.ran.clear();
     w.form().actionShow_graphic_card_information->trigger();
     w.form().actionHot_Keys->trigger();
-    EXPECT_THAT(stage.dialogs.ran, ElementsAre("GraphicsInfoDialog", "QDialog"));
+    EXPECT_THAT(stage.dialogs.ran, ElementsAre("GraphicsInfoDialog", "ShortcutMainMenu"));
 }
