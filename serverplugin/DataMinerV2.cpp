@@ -1,29 +1,12 @@
 #include "serverplugin/DataMinerV2.h"
 
+#include "serverplugin/ServerLineProtocol.h"
+
 #include <QDateTime>
 #include <QTcpSocket>
-#include <QTextCodec>
 #include <QTimer>
-#include <QUrl>
 
-namespace {
-
-constexpr int kConnectMs = 3000;
-constexpr int kLoginWriteMs = 30000;
-constexpr int kLoginReadMs = 300;
-constexpr int kQuietMs = 500;
-
-// A request line carries its parameters between blanks and ends at the line feed: a
-// parameter holding a line break would make a second request.
-bool isPlainParameter(const QString& text)
-{
-    for (const QChar c : text)
-        if (c == '\n' || c == '\r' || c.unicode() == 0)
-            return false;
-    return true;
-}
-
-} // namespace
+using ServerLineProtocol::isPlainParameter;
 
 vexalpp_vexalserver_dataminer_v2::vexalpp_vexalserver_dataminer_v2(QObject* parent)
     : QObject(parent)
@@ -55,12 +38,6 @@ QString vexalpp_vexalserver_dataminer_v2::formatPointCount(qint64 count)
     return digits;
 }
 
-QString vexalpp_vexalserver_dataminer_v2::decode(const QByteArray& bytes) const
-{
-    static QTextCodec* codec = QTextCodec::codecForName("Windows-1250");
-    return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
-}
-
 void vexalpp_vexalserver_dataminer_v2::reportError(const QString& text)
 {
     emit writeDebugMessage(text);
@@ -73,22 +50,14 @@ void vexalpp_vexalserver_dataminer_v2::getInitConnectionRequest(sTarselQueryStru
     delete a_Request;   // login queries belong to this client
     QSharedPointer<QTcpSocket> socket(new QTcpSocket, &QObject::deleteLater);
     socket->connectToHost(query.Parameter, quint16(query.Port.toUInt()), QIODevice::ReadWrite);
-    if (!socket->waitForConnected(kConnectMs)) {
+    if (!socket->waitForConnected(ServerLineProtocol::kConnectMs)) {
         reportError(tr("Connection problems: Can not connect to remote server."));
         emit publishConnectionFailed(query.ConnectionId);
         return;
     }
-    for (const QString& line : {query.User, query.Password}) {
-        socket->write(line.toLatin1() + "\n");
-        socket->waitForBytesWritten(kLoginWriteMs);
-    }
-    while (socket->waitForReadyRead(kLoginReadMs) || socket->bytesAvailable() > 0) {
-        while (socket->bytesAvailable() > 0)
-            emit writeDebugMessage(decode(socket->readLine(kMaxLineBytes)).trimmed());   // the greeting
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            break;
-    }
-    if (socket->state() != QAbstractSocket::ConnectedState) {
+    const bool loggedIn = ServerLineProtocol::login(*socket, query.User, query.Password,
+                                                    [this](const QString& line) { emit writeDebugMessage(line); });
+    if (!loggedIn) {
         emit writeDebugMessage("Can't connect to server");
         emit publishServerErrorMessage(tr("Connection failed. Invalid credentials"));
         emit publishConnectionFailed(query.ConnectionId);
@@ -149,10 +118,10 @@ void vexalpp_vexalserver_dataminer_v2::getNextDataPortionRB(sGenericCustomMessag
     r.origin = QueryOrigin::Provider;
     r.responseName = area->cloudPMName + "_" + QDateTime::currentDateTime().toString("yyyy-MM-dd-hh-mm-ss");
     const SDoubleRect& a = area->a_DownloadArea;
+    using ServerLineProtocol::coordinate;
     r.line = QStringLiteral("DATARECTPRJ2 %1 %2 %3 %4 %5")
-                 .arg(a.m_XMin, 0, 'g', 14).arg(a.m_YMin, 0, 'g', 14)
-                 .arg(a.m_XMax, 0, 'g', 14).arg(a.m_YMax, 0, 'g', 14)
-                 .arg(area->projectID);
+                 .arg(coordinate(a.m_XMin), coordinate(a.m_YMin), coordinate(a.m_XMax), coordinate(a.m_YMax),
+                      area->projectID);
     delete a_request;
     enqueue(r);
 }
@@ -204,27 +173,6 @@ void vexalpp_vexalserver_dataminer_v2::send(SRequest& request)
     m_ReplyTimer->start(kReplyTimeoutMs);
 }
 
-bool vexalpp_vexalserver_dataminer_v2::readReply(QTcpSocket& socket, QString& text)
-{
-    QByteArray bytes;
-    bool overflow = false;
-    do {
-        while (socket.bytesAvailable() > 0) {
-            const QByteArray line = socket.readLine(kMaxLineBytes);
-            if (overflow)
-                continue;   // drained until the server falls quiet, then dropped
-            if (bytes.size() + line.size() > kMaxReplyBytes) {
-                overflow = true;
-                bytes.clear();
-                continue;
-            }
-            bytes += line;
-        }
-    } while (socket.waitForReadyRead(kQuietMs));
-    text = decode(bytes);
-    return !overflow;
-}
-
 void vexalpp_vexalserver_dataminer_v2::onReadyRead(QTcpSocket* socket)
 {
     if (socket->bytesAvailable() == 0)
@@ -236,7 +184,7 @@ void vexalpp_vexalserver_dataminer_v2::onReadyRead(QTcpSocket* socket)
     }
     m_ReplyTimer->stop();
     QString reply;
-    if (!readReply(*socket, reply)) {
+    if (!ServerLineProtocol::readReply(*socket, reply)) {
         reportError(tr("Vexal Server Error: the reply is larger than %1 bytes; dropped.").arg(kMaxReplyBytes));
         reply.clear();
     }
@@ -278,17 +226,7 @@ void vexalpp_vexalserver_dataminer_v2::handleReply(SRequest& request, const QStr
     }
     case Kind::ProjectBox: {
         emit writeDebugMessage(QStringLiteral("Received from server project_area_response: %1").arg(reply));
-        const QStringList f = reply.section(';', 0, 0).split(':');
-        SDoubleBBox box;
-        box.m_XMin = box.m_XMax = box.m_YMin = box.m_YMax = box.m_ZMin = box.m_ZMax = 0.0;
-        if (f.size() >= 6) {
-            box.m_XMin = f[0].toDouble();
-            box.m_XMax = f[1].toDouble();
-            box.m_YMin = f[2].toDouble();
-            box.m_YMax = f[3].toDouble();
-            box.m_ZMin = f[4].toDouble();
-            box.m_ZMax = f[5].toDouble();
-        }
+        const SDoubleBBox box = ServerLineProtocol::parseBox(reply);
         finishRequest(request);
         if (r.origin == QueryOrigin::Provider)
             emit publishProjectBBoxForRequest(r.requestId, r.connectionId, box);
@@ -342,7 +280,10 @@ void vexalpp_vexalserver_dataminer_v2::handleReply(SRequest& request, const QStr
                 .arg(head).arg(reply.size()));
         QStringList urls = reply.split(';', Qt::KeepEmptyParts);
         urls.removeLast();
-        urls = acceptedUrls(r.connectionId, urls);
+        // Files come only from the data server itself, over HTTP.
+        urls = ServerLineProtocol::acceptedFileUrls(m_Hosts.value(r.connectionId), urls, [this](const QString& url) {
+            emit writeDebugMessage(QStringLiteral("File URL refused (not HTTP from the data server): %1").arg(url));
+        });
         finishRequest(request);
         if (urls.isEmpty()) {
             emit publishFilesDownloaded(r.responseName, QStringList());
@@ -372,23 +313,6 @@ void vexalpp_vexalserver_dataminer_v2::nextLoadArea(SRequest& request)
         return;
     }
     send(request);
-}
-
-QStringList vexalpp_vexalserver_dataminer_v2::acceptedUrls(const QString& connectionId, const QStringList& urls)
-{
-    // Files come only from the data server itself, over HTTP.
-    const QStringList hosts = m_Hosts.value(connectionId);
-    QStringList accepted;
-    for (const QString& text : urls) {
-        const QUrl url(text.trimmed(), QUrl::StrictMode);
-        const bool ok = url.isValid() && (url.scheme() == "http" || url.scheme() == "https")
-                        && hosts.contains(url.host(), Qt::CaseInsensitive);
-        if (ok)
-            accepted << text.trimmed();
-        else
-            emit writeDebugMessage(QStringLiteral("File URL refused (not HTTP from the data server): %1").arg(text));
-    }
-    return accepted;
 }
 
 void vexalpp_vexalserver_dataminer_v2::receiveDownloadFinishedSignal(QString a_fileName, quint32, quint32, bool)

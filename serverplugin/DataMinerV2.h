@@ -6,6 +6,7 @@
 // read from its own request's socket and handled with that request's connection and name,
 // so replies cannot cross. Replies are capped in size. Lives in a thread of its own; every
 // slot runs there and every socket wait blocks that thread only.
+#include "serverplugin/ServerLineProtocol.h"
 #include "serverplugin/ServerTypes.h"
 
 #include "PointProviders/VexalPP_Generic/GenericMessages.h"
@@ -23,8 +24,8 @@ class QTimer;
 class vexalpp_vexalserver_dataminer_v2 : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxLineBytes = 10485760;   // one line of a reply
-    static constexpr qint64 kMaxReplyBytes = 67108864;  // a whole reply; more is dropped
+    static constexpr qint64 kMaxLineBytes = ServerLineProtocol::kMaxLineBytes;
+    static constexpr qint64 kMaxReplyBytes = ServerLineProtocol::kMaxReplyBytes;
     static constexpr int kReplyTimeoutMs = 30000;       // for the first byte of a reply
 
     explicit vexalpp_vexalserver_dataminer_v2(QObject* parent = nullptr);
@@ -90,14 +91,10 @@ private:
     void send(SRequest& request);
     void onReadyRead(QTcpSocket* socket);
     void onReplyTimeout();
-    // Reads the reply of the request in flight; false when it was over the size cap.
-    bool readReply(QTcpSocket& socket, QString& text);
     void handleReply(SRequest& request, const QString& reply);
     void finishRequest(const SRequest& request);
     void nextLoadArea(SRequest& request);
-    QStringList acceptedUrls(const QString& connectionId, const QStringList& urls);
     void reportError(const QString& text);
-    QString decode(const QByteArray& bytes) const;
 
     QMap<QString, QStringList> m_DownloadFiles;
     QMap<QString, QSharedPointer<QTcpSocket>> m_Sockets;

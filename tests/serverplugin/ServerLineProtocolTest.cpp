@@ -1,0 +1,50 @@
+// What both data-server clients share: the reply size cap, the accepted file URLs and the
+// request parameters that may go into a line.
+#include "serverplugin/ServerLineProtocol.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(ServerLineProtocol, AReplyOverTheCapIsReadToItsEndAndDropped)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    ASSERT_TRUE(client.waitForConnected(3000));
+    ASSERT_TRUE(listener.waitForNewConnection(3000));
+    std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
+    const QByteArray line(99, 'x');
+
+    for (const auto& [cap, whole] : {std::pair{qint64(1000), true}, std::pair{qint64(250), false}}) {
+        for (int i = 0; i < 3; ++i)
+            peer->write(line + "\n");
+        peer->waitForBytesWritten(3000);
+        QString text;
+        EXPECT_EQ(ServerLineProtocol::readReply(client, text, cap), whole) << cap;
+        EXPECT_EQ(text.size(), whole ? 300 : 0) << cap;
+        EXPECT_EQ(client.bytesAvailable(), 0) << cap;   // nothing left to lead the next reply
+    }
+}
+
+TEST(ServerLineProtocol, OnlyHttpFileUrlsOfTheServerAreAccepted)
+{
+    const QStringList urls{"http://data.example:81/files/a.cache", "https://10.0.0.1/files/b.cache",
+                           "ftp://data.example/c.cache", "http://other.example/d.cache", "file:///etc/passwd",
+                           "", "http://DATA.example/e.cache"};
+    QStringList refused;
+    const QStringList accepted = ServerLineProtocol::acceptedFileUrls(
+        {"data.example", "10.0.0.1"}, urls, [&](const QString& u) { refused << u; });
+    EXPECT_EQ(accepted, QStringList({urls[0], urls[1], urls[6]}));
+    EXPECT_EQ(refused, QStringList({urls[2], urls[3], urls[4], urls[5]}));
+
+    EXPECT_TRUE(ServerLineProtocol::isPlainParameter("PRJ 01"));
+    for (const QString& bad : {QString("a\nb"), QString("a\rb"), QString(QChar(0))})
+        EXPECT_FALSE(ServerLineProtocol::isPlainParameter(bad));
+    EXPECT_EQ(ServerLineProtocol::coordinate(6659000.25), "6659000.25");
+    EXPECT_EQ(ServerLineProtocol::coordinate(357000), "357000");
+}
