@@ -2,7 +2,7 @@
 // and 6), then decoded on one thread, on all cores through the chunk pipeline,
 // and by laz-perf (npm package, WebAssembly under node) on one thread.
 //   bench_laz_decode [points, default 20000000] [work folder, default /tmp]
-// laz-perf is looked for in VX_LAZPERF_DIR (default: <build>/npm-lazperf).
+// laz-perf is looked for in $VX_LAZPERF_DIR (default: <build>/npm-lazperf).
 #include "laz/LazChunkPipeline.h"
 #include "laz/LazFileReader.h"
 #include "laz/LazPointWriter.h"

@@ -4,6 +4,7 @@
 // (npm install --prefix <build>/npm-lazperf laz-perf); when node or the package
 // is missing the result says so and the caller skips the check.
 #include "LasTestFile.h"
+#include "support/TestPaths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +25,10 @@ inline std::string lazPerfDir()
 {
     if (const char* env = std::getenv("VX_LAZPERF_DIR"); env && *env)
         return env;
-    return VX_LAZPERF_DIR;
+    return vxtest::buildDir() + std::string("/npm-lazperf");
 }
 
-inline std::string lazPerfScript() { return std::string(VX_SOURCE_DIR) + "/tests/laz/lazperf_decode.js"; }
+inline std::string lazPerfScript() { return std::string(vxtest::sourceDir()) + "/tests/laz/lazperf_decode.js"; }
 
 inline bool lazPerfAvailable(std::string& why)
 {

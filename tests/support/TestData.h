@@ -1,6 +1,8 @@
 #pragma once
 // Where the real survey files of other projects live. Tests that use them call
 // VX_REQUIRE_SHARED_DATA first, which skips the test with a message when absent.
+#include "support/TestPaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,7 +13,7 @@ inline std::filesystem::path sharedDataDir()
 {
     if (const char* env = std::getenv("VX_SHARED_DATA"); env && *env)
         return env;
-    return VX_DEFAULT_SHARED_DATA;
+    return defaultSharedDataDir();
 }
 
 inline std::filesystem::path sharedFile(const std::string& relative)

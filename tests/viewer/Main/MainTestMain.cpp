@@ -5,10 +5,7 @@
 // and a test that closes the window and starts it again reads back what it saved).
 #include "Main/VexalApplication.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
-#include <cstdlib>
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +13,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    char home[] = "/tmp/vx-main-test-XXXXXX";
-    const bool ownHome = mkdtemp(home) != nullptr;
-    if (ownHome)
-        qputenv("HOME", home);
-    QStandardPaths::setTestModeEnabled(true);
-    int result = 0;
-    {
-        VexalApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    if (ownHome)
-        QDir(QString::fromLocal8Bit(home)).removeRecursively();
-    return result;
+    vxtest::PrivateHome home;
+    VexalApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 #include "SettingsManager/InitSettingsManager.h"
 
 #include "support/RecordingNotifier.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kShipped = QStringLiteral(VX_SOURCE_DIR "/viewer/SettingsManager/data/");
+const QString kShipped = QString::fromUtf8(vxtest::sourceDir()) + "/viewer/SettingsManager/data/";
 
 // The shipped sets warn about nothing.
 struct NoWarnings : RecordingNotifier {
