@@ -23,24 +23,30 @@ using CubeFileLayout::kPortionPoints;
 
 namespace {
 
-// Portion buffers, one array per attribute as a portion stores them.
+// Portion buffers, one array per attribute as a portion stores them. Ids and last-return flags
+// are always allocated, so that one set serves cubes with and without them; ids() and lasts()
+// give them only when the cube at hand holds them.
 struct PortionArrays {
-    PortionArrays(bool ids, bool lasts)
+    PortionArrays()
         : coords(new float[3 * kPortionPoints])
         , colors(new SRGBA[kPortionPoints])
         , intens(new float[kPortionPoints])
         , classes(new short[kPortionPoints])
-        , ids(ids ? new int[kPortionPoints] : nullptr)
-        , lasts(lasts ? new bool[kPortionPoints] : nullptr)
+        , idArray(new int[kPortionPoints])
+        , lastArray(new bool[kPortionPoints])
     {
     }
+    int* ids() const { return hasIds ? idArray.get() : nullptr; }
+    bool* lasts() const { return hasLasts ? lastArray.get() : nullptr; }
 
     std::unique_ptr<float[]> coords;
     std::unique_ptr<SRGBA[]> colors;
     std::unique_ptr<float[]> intens;
     std::unique_ptr<short[]> classes;
-    std::unique_ptr<int[]> ids;
-    std::unique_ptr<bool[]> lasts;
+    std::unique_ptr<int[]> idArray;
+    std::unique_ptr<bool[]> lastArray;
+    bool hasIds = false;
+    bool hasLasts = false;
 };
 
 // One whole point. The cube is held as records, so that each random access of the shuffle
@@ -65,8 +71,8 @@ void toRecords(const PortionArrays& from, PointRecord* to, uint n)
         r.color = from.colors[i];
         r.inten = from.intens[i];
         r.cls = from.classes[i];
-        r.id = from.ids ? from.ids[i] : 0;
-        r.last = from.lasts ? from.lasts[i] : false;
+        r.id = from.hasIds ? from.idArray[i] : 0;
+        r.last = from.hasLasts ? from.lastArray[i] : false;
     }
 }
 
@@ -81,13 +87,35 @@ void fromRecords(const PointRecord* from, PortionArrays& to, int m)
         to.intens[i] = r.inten;
         to.classes[i] = r.cls;
     }
-    if (to.ids)
+    if (to.hasIds)
         for (int i = 0; i < m; ++i)
-            to.ids[i] = from[i].id;
-    if (to.lasts)
+            to.idArray[i] = from[i].id;
+    if (to.hasLasts)
         for (int i = 0; i < m; ++i)
-            to.lasts[i] = from[i].last;
+            to.lastArray[i] = from[i].last;
 }
+
+// Records held at once, in a buffer that only grows (up to a limit) and is never cleared: every
+// record taken is written before it is read.
+class RecordBuffer {
+public:
+    // Room for n records; the buffer grows by half at least, never past `limit` (nor below n).
+    PointRecord* take(size_t n, size_t limit)
+    {
+        if (n > m_capacity) {
+            const size_t capacity = std::max(n, std::min(m_capacity + m_capacity / 2, limit));
+            m_data.reset();
+            m_data.reset(new PointRecord[capacity]);
+            m_capacity = capacity;
+        }
+        return m_data.get();
+    }
+    PointRecord* data() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<PointRecord[]> m_data;
+    size_t m_capacity = 0;
+};
 
 // r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
 inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
@@ -146,16 +174,26 @@ void shuffleRecords(PointRecord* records, qint64 n, std::mt19937_64& random)
     }
 }
 
+// What one shuffling thread reuses from cube to cube, so that no buffer is allocated (and
+// its pages zeroed by the system) per cube.
+struct ShuffleBuffers {
+    PortionArrays portion;
+    std::unique_ptr<PointRecord[]> readRecords{new PointRecord[kPortionPoints]};
+    std::unique_ptr<PointRecord[]> writeRecords{new PointRecord[kPortionPoints]};
+    RecordBuffer cube; // a whole cube, or one bucket of a large one
+};
+
 // Reads every portion of a begun reader and hands each one over as records.
-template <typename Sink> qint64 readRecords(CacheFileReader& reader, PortionArrays& portion, Sink sink)
+template <typename Sink> qint64 readRecords(CacheFileReader& reader, ShuffleBuffers& buffers, Sink sink)
 {
-    std::unique_ptr<PointRecord[]> records(new PointRecord[kPortionPoints]());
+    PortionArrays& portion = buffers.portion;
+    PointRecord* records = buffers.readRecords.get();
     qint64 read = 0;
     while (const uint got = reader.readBuffers(portion.coords.get(), portion.colors.get(),
                                                portion.intens.get(), portion.classes.get(),
-                                               portion.ids.get(), portion.lasts.get())) {
-        toRecords(portion, records.get(), got);
-        sink(records.get(), got);
+                                               portion.ids(), portion.lasts())) {
+        toRecords(portion, records, got);
+        sink(records, got);
         read += got;
     }
     return read;
@@ -164,15 +202,15 @@ template <typename Sink> qint64 readRecords(CacheFileReader& reader, PortionArra
 // Collects records into full portions and writes each one as soon as it is full.
 class PortionOutput {
 public:
-    PortionOutput(CacheFileWriter& writer, PortionArrays& portion)
-        : m_writer(writer), m_portion(portion), m_records(new PointRecord[kPortionPoints])
+    PortionOutput(CacheFileWriter& writer, ShuffleBuffers& buffers)
+        : m_writer(writer), m_portion(buffers.portion), m_records(buffers.writeRecords.get())
     {
     }
     void append(const PointRecord* records, qint64 n)
     {
         while (n > 0) {
             const int take = int(std::min<qint64>(n, kPortionPoints - m_count));
-            std::copy(records, records + take, m_records.get() + m_count);
+            std::copy(records, records + take, m_records + m_count);
             m_count += take;
             records += take;
             n -= take;
@@ -184,9 +222,9 @@ public:
     {
         if (m_count == 0)
             return;
-        fromRecords(m_records.get(), m_portion, m_count);
+        fromRecords(m_records, m_portion, m_count);
         m_writer.writeBuffers(m_portion.coords.get(), m_portion.colors.get(), m_portion.intens.get(),
-                              m_portion.classes.get(), m_portion.ids.get(), m_portion.lasts.get(),
+                              m_portion.classes.get(), m_portion.ids(), m_portion.lasts(),
                               m_count);
         m_count = 0;
     }
@@ -194,7 +232,7 @@ public:
 private:
     CacheFileWriter& m_writer;
     PortionArrays& m_portion;
-    std::unique_ptr<PointRecord[]> m_records;
+    PointRecord* m_records;
     int m_count = 0;
 };
 
@@ -231,17 +269,18 @@ public:
             fail(b, "cannot write");
         m_pending[b].clear();
     }
-    std::vector<PointRecord> load(int b)
+    // Reads bucket b back into `records` and returns its number of records.
+    size_t load(int b, RecordBuffer& records, size_t limit)
     {
         writePending(b);
         QFile& file = *m_files[b];
-        std::vector<PointRecord> records(size_t(file.size() / qint64(sizeof(PointRecord))));
-        const qint64 bytes = qint64(records.size() * sizeof(PointRecord));
+        const size_t n = size_t(file.size() / qint64(sizeof(PointRecord)));
+        const qint64 bytes = qint64(n * sizeof(PointRecord));
         if (!file.flush() || !file.seek(0)
-            || file.read(reinterpret_cast<char*>(records.data()), bytes) != bytes)
+            || file.read(reinterpret_cast<char*>(records.take(n, limit)), bytes) != bytes)
             fail(b, "cannot read back");
         file.resize(0);
-        return records;
+        return n;
     }
 
 private:
@@ -266,8 +305,11 @@ void checkCount(const QString& path, qint64 read, qint64 n)
 
 } // namespace
 
-qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random,
-                                             qint64 maxPointsInMemory)
+namespace {
+
+// One cube file shuffled in place with `random` through the thread's buffers; its number of
+// points (0: the file is left untouched).
+qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPointsInMemory, ShuffleBuffers& buffers)
 {
     CacheFileReader reader(path);
     reader.begin();
@@ -280,9 +322,10 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
         reader.finish();
         return 0;
     }
-    PortionArrays portion(ids, lasts);
+    buffers.portion.hasIds = ids;
+    buffers.portion.hasLasts = lasts;
     CacheFileWriter writer(path, origin, box);
-    PortionOutput output(writer, portion);
+    PortionOutput output(writer, buffers);
     auto beginWriting = [&] {
         if (!lasts)
             qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
@@ -291,17 +334,17 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
 
     maxPointsInMemory = std::max<qint64>(maxPointsInMemory, 2);
     if (n <= maxPointsInMemory) {
-        std::unique_ptr<PointRecord[]> cube(new PointRecord[size_t(n)]);
-        const qint64 read = readRecords(reader, portion, [&, at = qint64(0)](const PointRecord* r, uint m) mutable {
+        PointRecord* cube = buffers.cube.take(size_t(n), size_t(maxPointsInMemory));
+        const qint64 read = readRecords(reader, buffers, [&, at = qint64(0)](const PointRecord* r, uint m) mutable {
             if (at + m <= n)
-                std::copy(r, r + m, cube.get() + at);
+                std::copy(r, r + m, cube + at);
             at += m;
         });
         reader.finish();
         checkCount(path, read, n);
-        shuffleRecords(cube.get(), n, random);
+        shuffleRecords(cube, n, random);
         beginWriting();
-        output.append(cube.get(), n);
+        output.append(cube, n);
     } else {
         // Each point goes to a bucket drawn uniformly, each bucket is shuffled whole, and the
         // buckets follow one another: a uniform permutation, with one bucket in memory at a
@@ -309,7 +352,7 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
         // At most 256 buckets, each an open file; beyond that buckets grow past the limit.
         const int count = int(std::min<qint64>((2 * n + maxPointsInMemory - 1) / maxPointsInMemory, 256));
         Buckets buckets(path, count);
-        const qint64 read = readRecords(reader, portion, [&](const PointRecord* r, uint m) {
+        const qint64 read = readRecords(reader, buffers, [&](const PointRecord* r, uint m) {
             for (uint i = 0; i < m; ++i)
                 buckets.add(int(drawUpTo(random, count - 1)), r[i]);
         });
@@ -317,14 +360,23 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
         checkCount(path, read, n);
         beginWriting();
         for (int b = 0; b < count; ++b) {
-            std::vector<PointRecord> records = buckets.load(b);
-            shuffleRecords(records.data(), qint64(records.size()), random);
-            output.append(records.data(), qint64(records.size()));
+            const size_t m = buckets.load(b, buffers.cube, size_t(maxPointsInMemory));
+            shuffleRecords(buffers.cube.data(), qint64(m), random);
+            output.append(buffers.cube.data(), qint64(m));
         }
     }
     output.flush();
     writer.finish();
     return n;
+}
+
+} // namespace
+
+qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random,
+                                             qint64 maxPointsInMemory)
+{
+    ShuffleBuffers buffers;
+    return shuffleCube(path, random, maxPointsInMemory, buffers);
 }
 
 int PointCacheRandomizer::shuffleThreads()
@@ -354,6 +406,7 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto work = [&] {
+        ShuffleBuffers buffers; // this thread's, for all its cubes
         for (;;) {
             if (flag.getFlag())
                 break;
@@ -375,7 +428,7 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
             }
             try {
                 std::mt19937_64 random(m_seed + quint64(i) * 0x9e3779b97f4a7c15ull);
-                shuffleCubeFile(folder + "/" + cubes[i], random, pointsInMemory);
+                shuffleCube(folder + "/" + cubes[i], random, pointsInMemory, buffers);
                 done.fetch_add(1);
             } catch (...) {
                 std::lock_guard lock(failureMutex);
