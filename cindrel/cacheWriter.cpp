@@ -4,6 +4,7 @@
 #include "cindrel/readFactory.h"
 #include "Common/TempFilePool.h"
 #include "las/InterruptCleanup.h"
+#include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/ccPointCacheBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
@@ -12,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int kBlockSize = 1000;
 constexpr int kBuilderChunk = 65536; // points handed to the builder per call
+constexpr int kChunksInFlight = 3;   // being filled, queued, and being built
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
@@ -148,33 +152,76 @@ bool cacheWriter::gatherExtremes()
     return true;
 }
 
+namespace {
+
+// Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk:
+// cleared, never shrunk nor zeroed.
+struct BuilderChunk {
+    BuilderChunk()
+    {
+        coords.reserve(3 * kBuilderChunk);
+        colours.reserve(kBuilderChunk);
+        intensities.reserve(kBuilderChunk);
+        classes.reserve(kBuilderChunk);
+    }
+    void clear()
+    {
+        coords.clear();
+        colours.clear();
+        intensities.clear();
+        classes.clear();
+    }
+    std::vector<float> coords;
+    std::vector<SRGBA> colours;
+    std::vector<float> intensities;
+    std::vector<short> classes;
+    CubeBuildThread::Ticket written = 0; // the build step that takes them
+};
+
+} // namespace
+
 bool cacheWriter::storePoints(const QString& base)
 {
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
 
-    std::unique_ptr<ccPointCacheBuilder> builder;
-    std::vector<float> coords;
-    std::vector<SRGBA> colours;
-    std::vector<float> intensities;
-    std::vector<short> classes;
-    coords.reserve(3 * kBuilderChunk);
-    colours.reserve(kBuilderChunk);
-    intensities.reserve(kBuilderChunk);
-    classes.reserve(kBuilderChunk);
+    // The builder runs on a thread of its own for the whole build (its cube files belong to
+    // that thread's open-file pool) while this thread reads and prepares the next chunk.
+    CubeBuildThread buildThread;
+    std::unique_ptr<ccPointCacheBuilder> builder; // made, fed, closed and destroyed there
+    std::vector<BuilderChunk> chunks(kChunksInFlight); // before the guard: queued steps use them
+    const auto dropBuilder = qScopeGuard([&] {
+        // A build that did not end: its buffered points are dropped, its files closed.
+        try {
+            buildThread.run([&] {
+                if (!builder)
+                    return;
+                builder->setEndFlag(true);
+                builder.reset();
+                TempFilePool::getInstance().closeAll();
+            });
+        } catch (const std::exception& e) {
+            qWarning() << "cacheWriter::storePoints -" << e.what();
+        }
+    });
+    std::size_t current = 0;
     const auto handOver = [&] {
-        if (!classes.empty())
-            builder->writePoints(int(classes.size()), coords.data(), colours.data(),
-                                 intensities.data(), classes.data());
-        coords.clear();
-        colours.clear();
-        intensities.clear();
-        classes.clear();
+        BuilderChunk& chunk = chunks[current];
+        if (!chunk.classes.empty())
+            chunk.written = buildThread.post([&builder, &chunk] {
+                builder->writePoints(int(chunk.classes.size()), chunk.coords.data(), chunk.colours.data(),
+                                     chunk.intensities.data(), chunk.classes.data());
+            });
+        current = (current + 1) % chunks.size();
+        buildThread.wait(chunks[current].written);
+        chunks[current].clear();
     };
 
     m_stored = 0;
     m_allInputsRead = true;
     std::vector<CCPoint> block;
+    std::array<qint64, 256> classCounts{};
+    bool begun = false;
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
         const int colourShift = m_colourShifts[std::size_t(i)];
@@ -189,26 +236,27 @@ bool cacheWriter::storePoints(const QString& base)
             for (const CCPoint& p : block) {
                 if (m_stored == m_count)
                     break; // more points than counted: the surplus is dropped
-                if (!builder) {
+                if (!begun) {
                     m_firstPoint = p;
-                    builder = std::make_unique<ccPointCacheBuilder>(
-                        base, m_cubeSize, SVector3d{p.X, p.Y, p.Z});
+                    begun = true;
+                    buildThread.post([&builder, base, edge = m_cubeSize, origin = SVector3d{p.X, p.Y, p.Z}] {
+                        builder = std::make_unique<ccPointCacheBuilder>(base, edge, origin);
+                    });
                 }
-                coords.push_back(float(p.X - m_firstPoint.X));
-                coords.push_back(float(p.Y - m_firstPoint.Y));
-                coords.push_back(float(p.Z - m_firstPoint.Z));
+                BuilderChunk& chunk = chunks[current];
+                chunk.coords.push_back(float(p.X - m_firstPoint.X));
+                chunk.coords.push_back(float(p.Y - m_firstPoint.Y));
+                chunk.coords.push_back(float(p.Z - m_firstPoint.Z));
                 if (coloured)
-                    colours.emplace_back(std::uint8_t(p.R >> colourShift),
-                                         std::uint8_t(p.G >> colourShift),
-                                         std::uint8_t(p.B >> colourShift), 255);
+                    chunk.colours.emplace_back(std::uint8_t(p.R >> colourShift), std::uint8_t(p.G >> colourShift),
+                                               std::uint8_t(p.B >> colourShift), 255);
                 else
-                    colours.emplace_back(kGreyWithoutColour, kGreyWithoutColour,
-                                         kGreyWithoutColour, 255);
-                intensities.push_back(float(p.intens));
-                classes.push_back(short(p.classification));
-                ++m_classes[p.classification];
+                    chunk.colours.emplace_back(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
+                chunk.intensities.push_back(float(p.intens));
+                chunk.classes.push_back(short(p.classification));
+                ++classCounts[p.classification];
                 ++m_stored;
-                if (int(classes.size()) == kBuilderChunk)
+                if (int(chunk.classes.size()) == kBuilderChunk)
                     handOver();
             }
         }
@@ -216,10 +264,19 @@ bool cacheWriter::storePoints(const QString& base)
             m_allInputsRead = false;
         finishReader(reader, input);
     }
-    if (!builder)
+    for (int c = 0; c < 256; ++c)
+        if (classCounts[std::size_t(c)] > 0)
+            m_classes[c] += classCounts[std::size_t(c)];
+    if (!begun)
         return false;
     handOver();
-    builder->close();
+    // Every chunk written (a failure of one is thrown here), then the cubes finished.
+    for (const BuilderChunk& chunk : chunks)
+        buildThread.wait(chunk.written);
+    buildThread.run([&] {
+        builder->close();
+        builder.reset();
+    });
     return true;
 }
 

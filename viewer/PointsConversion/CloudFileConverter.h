@@ -41,8 +41,10 @@ struct SConversionSettings {
 class CloudFileConverter : public QObject, public QRunnable {
     Q_OBJECT
 public:
-    // Points handed to the cube builder at once (about 27 MB of buffers).
-    static constexpr int kBlockPoints = 1000000;
+    // Points handed to the cube builder at once (about 7 MB of buffers), and blocks of them
+    // in flight: one filled by the job while the cache writer's thread builds the others.
+    static constexpr int kBlockPoints = 262144;
+    static constexpr int kBlocksInFlight = 3;
     // Points of the LAS colour analysis.
     static constexpr int kColorSamplePoints = 5001;
     // Bytes of the source kept in .hdr and compared to decide whether the cache is valid.

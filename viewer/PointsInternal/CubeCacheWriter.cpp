@@ -13,14 +13,18 @@
 CubeCacheWriter::CubeCacheWriter(QString folder, QString cacheName)
     : m_folder(std::move(folder))
     , m_cacheName(std::move(cacheName))
+    , m_builder(std::make_unique<PointCacheBuilder>())
 {
     m_randomizer.setThreads(PointCacheRandomizer::shuffleThreads());
 }
 
 CubeCacheWriter::~CubeCacheWriter()
 {
-    if (m_begun && !m_committed)
-        abort();
+    m_thread.run([this] {
+        if (m_begun && !m_committed)
+            abortBuild();
+        m_builder.reset();
+    });
 }
 
 template <typename Step> void CubeCacheWriter::guarded(Step step)
@@ -28,7 +32,7 @@ template <typename Step> void CubeCacheWriter::guarded(Step step)
     try {
         step();
     } catch (...) {
-        abort();
+        abortBuild();
         throw;
     }
 }
@@ -40,61 +44,87 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
     if (m_cacheName.isEmpty())
         throw std::invalid_argument("CubeCacheWriter::begin - " + m_folder.toStdString()
                                     + ": an empty cache name");
-    QDir().mkpath(m_folder);
-    if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
-        throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
-                                 + ": cannot remove the earlier files of the cache");
-    m_builder.setData(basePath(), cubeSize, origin);
-    m_begun = true;
-    m_committed = false;
+    m_thread.run([&] {
+        QDir().mkpath(m_folder);
+        if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
+            throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
+                                     + ": cannot remove the earlier files of the cache");
+        m_builder->setData(basePath(), cubeSize, origin);
+        m_begun = true;
+        m_committed = false;
+    });
 }
 
 void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* colors,
                                   const float* intens, const short* clas, const int* ids,
                                   const bool* isLasts)
 {
-    if (!m_begun)
-        throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
-    guarded([&] { m_builder.writePoints(count, points, colors, intens, clas, ids, isLasts); });
+    waitWritten(queuePoints(count, points, colors, intens, clas, ids, isLasts));
+}
+
+CubeBuildThread::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
+                                                     const float* intens, const short* clas, const int* ids,
+                                                     const bool* isLasts)
+{
+    m_lastQueued = m_thread.post([=, this] {
+        if (!m_begun)
+            throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
+        guarded([&] { m_builder->writePoints(count, points, colors, intens, clas, ids, isLasts); });
+    });
+    return m_lastQueued;
+}
+
+void CubeCacheWriter::waitWritten(CubeBuildThread::Ticket ticket)
+{
+    m_thread.wait(ticket);
 }
 
 bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
                              const QByteArray& header, const QString& originSourcePath,
                              bool isSrvCloud)
 {
-    if (!m_begun)
-        throw std::logic_error("CubeCacheWriter::commit - begin was not called");
+    // A failure of points still queued comes first.
+    m_thread.wait(m_lastQueued);
     bool complete = false;
-    guarded([&] {
-        if (isStopped())
+    m_thread.run([&] {
+        if (!m_begun)
+            throw std::logic_error("CubeCacheWriter::commit - begin was not called");
+        guarded([&] {
+            if (isStopped())
+                return;
+            m_builder->close();
+            m_randomizer.setPath(basePath(), originSourcePath);
+            if (!m_randomizer.randomize(isSrvCloud) || isStopped())
+                return;
+            TempFilePool::getInstance().closeAll();
+            CacheBoxFile::write(basePath() + ".box", box);
+            if (!ClassesFile::writeCodes(basePath() + ".classList", classes))
+                throw std::runtime_error("CubeCacheWriter::commit - " + basePath().toStdString()
+                                         + ".classList: cannot write the class list");
+            // The header copy is what makes the cache count as valid: written after its other files.
+            cacheTools::writeHeaderCopy(basePath(), header);
+            if (!originSourcePath.isEmpty())
+                cacheTools::writeOriginFile(m_folder, originSourcePath);
+            complete = true;
+        });
+        if (!complete) {
+            abortBuild();
             return;
-        m_builder.close();
-        m_randomizer.setPath(basePath(), originSourcePath);
-        if (!m_randomizer.randomize(isSrvCloud) || isStopped())
-            return;
-        TempFilePool::getInstance().closeAll();
-        CacheBoxFile::write(basePath() + ".box", box);
-        if (!ClassesFile::writeCodes(basePath() + ".classList", classes))
-            throw std::runtime_error("CubeCacheWriter::commit - " + basePath().toStdString()
-                                     + ".classList: cannot write the class list");
-        // The header copy is what makes the cache count as valid: written after its other files.
-        cacheTools::writeHeaderCopy(basePath(), header);
-        if (!originSourcePath.isEmpty())
-            cacheTools::writeOriginFile(m_folder, originSourcePath);
-        complete = true;
+        }
+        m_committed = true;
     });
-    if (!complete) {
-        abort();
-        return false;
-    }
-    m_committed = true;
-    return true;
+    return complete;
 }
 
 void CubeCacheWriter::abort()
 {
-    m_builder.setEndFlag(true);
-    m_builder.discard();
+    m_thread.run([this] { abortBuild(); });
+}
+
+void CubeCacheWriter::abortBuild()
+{
+    m_builder->setEndFlag(true);
+    m_builder->discard();
     TempFilePool::getInstance().closeAll();
     if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
         qWarning() << "CubeCacheWriter::abort -" << basePath() << ": some files of the cache stay";
@@ -104,6 +134,6 @@ void CubeCacheWriter::abort()
 void CubeCacheWriter::stop()
 {
     m_stopFlag.setFlag(true);
-    m_builder.setEndFlag(true);
+    m_builder->setEndFlag(true);
     m_randomizer.randomizerSetEndFlag();
 }

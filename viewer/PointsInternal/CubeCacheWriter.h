@@ -5,15 +5,20 @@
 // that makes a cache count as valid for its source) and the folder's origin file. Every
 // write is checked; a failure, a stop or destruction before commit removes every file of the
 // cache, so a broken or partial cache never carries a .hdr. No widgets: the conversion job
-// writes its caches through it. One build per object, on one thread (the conversion's);
-// stop() may be called from any thread.
+// writes its caches through it. One build per object, fed by one thread (the conversion's);
+// stop() may be called from any thread. The builder runs on a thread of the writer's own for the
+// whole build (its cube files belong to that thread's open-file pool): points can be queued to it
+// while the caller prepares the next ones.
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/PointCacheBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+
+#include <memory>
 
 class CubeCacheWriter {
 public:
@@ -29,9 +34,16 @@ public:
     // std::invalid_argument for an empty cache name or a cube edge that is not positive and
     // finite, std::runtime_error when an earlier file cannot be removed.
     void begin(double cubeSize, SVector3d origin);
-    // As PointCacheBuilder::writePoints; a failure removes the cache and rethrows.
+    // As PointCacheBuilder::writePoints, returning once the points are in the builder; a failure
+    // removes the cache and rethrows (also the failure of points queued before).
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
                      const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+    // The same, queued: returns at once, and the arrays must stay as they are until
+    // waitWritten(ticket) has returned. A failure removes the cache and is thrown by the next
+    // call that waits (waitWritten, writePoints, commit).
+    CubeBuildThread::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
+                                        const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+    void waitWritten(CubeBuildThread::Ticket ticket);
     // Shuffling progress, seed, threads (PointCacheRandomizer::shuffleThreads() unless set)
     // and memory are set here before commit. The progress callback is called from the
     // shuffling threads, one at a time.
@@ -51,12 +63,16 @@ public:
 
 private:
     template <typename Step> void guarded(Step step);
+    // On the build thread.
+    void abortBuild();
 
     QString m_folder;
     QString m_cacheName;
-    PointCacheBuilder m_builder;
+    std::unique_ptr<PointCacheBuilder> m_builder; // used, closed and destroyed on m_thread
     PointCacheRandomizer m_randomizer;
     SafeThreadFlag m_stopFlag;
-    bool m_begun = false;
-    bool m_committed = false;
+    bool m_begun = false;     // build thread
+    bool m_committed = false; // build thread
+    CubeBuildThread::Ticket m_lastQueued = 0;
+    CubeBuildThread m_thread; // last: it stops first
 };

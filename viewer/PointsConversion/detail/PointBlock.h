@@ -1,8 +1,8 @@
 #pragma once
 // The block of points a conversion fills before handing it to the cube builder: arrays of
 // coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
-// sources, record ids and last-return flags. Allocated once per job. Used only inside this
-// folder, by the conversion's thread.
+// sources, record ids and last-return flags. Allocated once per job and never zeroed (every
+// point is written before it is read). Used only inside this folder, by the conversion's thread.
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsInternal/CubeCacheWriter.h"
 
@@ -50,6 +50,16 @@ struct SPointBlock {
                                    classes.get(), ids.get(), lasts.get());
             });
         count = 0;
+    }
+
+    // Queues the points to the writer's build thread; the block must stay as it is (count
+    // included) until the writer's waitWritten(ticket) has returned. 0 when it is empty.
+    CubeBuildThread::Ticket queueTo(CubeCacheWriter& writer)
+    {
+        if (count == 0)
+            return 0;
+        return writer.queuePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(), ids.get(),
+                                  lasts.get());
     }
 
     int capacity = 0;
