@@ -21,6 +21,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 SConversionSettings SConversionSettings::fromAppState()
 {
@@ -316,10 +318,30 @@ void CloudFileConverter::convertPoints(PointSource& source)
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
 
-    SPassStats stats(source.countsIntensities());
+    // The cube edge may come from what the source declares: a pass whose points give another
+    // edge runs again with theirs, so the cache is the one their own edge makes.
+    std::unique_ptr<SPassStats> passStats;
     SVector3d origin;
-    if (!firstPass(source, writer, stats, origin))
-        return;
+    for (;;) {
+        passStats = std::make_unique<SPassStats>(source.countsIntensities());
+        try {
+            if (!firstPass(source, writer, *passStats, origin))
+                return;
+        } catch (const ExtentBeyondDeclared&) {
+            writer.abort();
+            source.measureCubeEdge();
+            continue;
+        } catch (const CubeLimitExceeded&) {
+            // Too many cubes for a declared edge: the points' own extent decides.
+            if (!source.measureCubeEdge())
+                throw;
+            continue;
+        }
+        if (source.keepsCubeEdge())
+            break;
+        writer.abort();
+    }
+    const SPassStats& stats = *passStats;
 
     SCacheBox box;
     QString reason;
@@ -353,7 +375,26 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
                                    SVector3d& origin)
 {
     const SPassRules rules{m_settings.removeNoise, source.colorDepth()};
-    SPointBlock points(kBlockPoints, source.hasIdsAndLasts());
+    // One block filled here while the writer's thread builds the ones queued before it.
+    std::vector<std::unique_ptr<SPointBlock>> blocks;
+    for (int b = 0; b < kBlocksInFlight; ++b)
+        blocks.push_back(std::make_unique<SPointBlock>(kBlockPoints, source.hasIdsAndLasts()));
+    std::vector<CubeBuildThread::Ticket> written(blocks.size(), 0);
+    size_t current = 0;
+    // However the pass ends, the writer's thread is done with the blocks before they go.
+    const auto settle = qScopeGuard([&] {
+        try {
+            writer.waitWritten(*std::max_element(written.begin(), written.end()));
+        } catch (const std::exception&) {
+            // Already thrown by the step that ends the pass, or ending it now.
+        }
+    });
+    const auto handOver = [&] {
+        written[current] = blocks[current]->queueTo(writer);
+        current = (current + 1) % blocks.size();
+        asCacheWrite([&] { writer.waitWritten(written[current]); });
+        blocks[current]->count = 0;
+    };
     bool haveOrigin = false;
     bool stoppedInPass = false;
     int lastPercent = -1;
@@ -383,12 +424,12 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
             }
         }
         for (size_t at = 0; at < block->points.size();) {
-            at = takePoints(*block, at, rules, origin, stats, points);
-            if (points.full())
-                points.writeTo(writer);
+            at = takePoints(*block, at, rules, origin, stats, *blocks[current]);
+            if (blocks[current]->full())
+                handOver();
         }
         m_ptsNum.store(stats.kept);
     }
     source.finish(); // the reading thread and its blocks are not needed past the first pass
-    return finishFirstPass(writer, points, haveOrigin, stoppedInPass);
+    return finishFirstPass(writer, *blocks[current], haveOrigin, stoppedInPass);
 }

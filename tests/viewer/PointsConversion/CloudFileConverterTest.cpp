@@ -379,6 +379,48 @@ TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
     }
 }
 
+// The cube edge taken from the header is checked against the points: a header whose box is
+// right, zero (the points leave it at once), or too large (only the whole pass shows it) gives
+// the cache the points' own edge makes, byte for byte (but the header copy).
+TEST_F(ConversionTest, HeaderBoundsRightOrWrongGiveTheSameCache)
+{
+    const QString las = dir.filePath("bounds.las");
+    std::vector<LasPoint> points;
+    for (long long i = 0; i < 60000; ++i)
+        points.push_back(point(500000.0 + double((i * 7919) % 900), 5400000.0 + double((i * 104729) % 700),
+                               100.0 + double((i * 31) % 40), std::uint8_t(2 + i % 4), std::uint16_t(i % 4000)));
+    writeLas(las, points);
+    const auto setBounds = [&](std::vector<double> bounds) { // max x, min x, max y, min y, max z, min z
+        QFile f(las);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(179);
+        f.write(reinterpret_cast<const char*>(bounds.data()), qint64(bounds.size() * sizeof(double)));
+    };
+    const auto convert = [&] {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun done(job);
+        EXPECT_EQ(done.converted.size(), 1) << done.errorText().toStdString();
+        std::map<QString, QByteArray> files;
+        for (const QString& file : cacheFiles(cacheBase)) {
+            if (file.endsWith(".hdr"))
+                continue;
+            QFile f(QFileInfo(cacheBase).path() + "/" + file);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files[file] = f.readAll();
+        }
+        return files;
+    };
+    const std::map<QString, QByteArray> right = convert();
+    ASSERT_GE(right.size(), 3u);
+    setBounds({0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(convert() == right) << "zero header bounds";
+    setBounds({530000, 470000, 5430000, 5370000, 1000, -800});
+    EXPECT_TRUE(convert() == right) << "header bounds far too large";
+    setBounds({500450, 500000, 5400350, 5400000, 140, 100});
+    EXPECT_TRUE(convert() == right) << "header bounds covering part of the points";
+}
+
 TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
 {
     const QString las = dir.filePath("empty.las");

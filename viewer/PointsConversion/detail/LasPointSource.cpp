@@ -1,20 +1,116 @@
 #include "PointsConversion/detail/LasPointSource.h"
 
+#include "las/LasRecordCodec.h"
+
 #include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 LasPointSource::LasPointSource(const QString& fileName)
     : PointSource(true), m_reader(QFile::encodeName(fileName).toStdString())
 {
-    // The points' own extent and number, not the header's: zero or wrong header bounds are
-    // common, and a cube edge sized from them leaves a cloud that cannot be converted.
-    const LasPointStatistics stats = m_reader.scanStatistics();
+    // The cube edge must come from the points' own extent and number: zero or wrong header
+    // bounds are common, and an edge sized from them leaves a cloud that cannot be converted.
+    // A plausible header gives the edge the pass starts with, and the pass checks it.
+    const LasHeader& h = m_reader.header();
+    const double lo[3] = {h.minX, h.minY, h.minZ};
+    const double hi[3] = {h.maxX, h.maxY, h.maxZ};
+    bool plausible = m_reader.pointCount() > 0;
+    for (int a = 0; a < 3; ++a)
+        plausible = plausible && std::isfinite(lo[a]) && std::isfinite(hi[a]) && hi[a] >= lo[a];
+    if (!plausible) {
+        scanExtent();
+        return;
+    }
     for (int a = 0; a < 3; ++a) {
-        m_min[a] = stats.pointCount ? stats.min[a] : 0.0;
-        m_max[a] = stats.pointCount ? stats.max[a] : 0.0;
+        m_min[a] = lo[a];
+        m_max[a] = hi[a];
     }
     m_cubeEdge = ConversionRules::getCubeSize(m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2],
-                                              stats.pointCount);
+                                              m_reader.pointCount());
+}
+
+void LasPointSource::takeExtent(std::uint64_t count, const std::int32_t* rawMin, const std::int32_t* rawMax)
+{
+    const LasScaling s = LasScaling::fromHeader(m_reader.header());
+    for (int a = 0; a < 3; ++a) {
+        m_min[a] = count ? rawMin[a] * s.scale[a] + s.offset[a] : 0.0;
+        m_max[a] = count ? rawMax[a] * s.scale[a] + s.offset[a] : 0.0;
+    }
+    m_cubeEdge = ConversionRules::getCubeSize(m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2], count);
+    m_edgeFromPoints = true;
+}
+
+void LasPointSource::scanExtent()
+{
+    finish();
+    m_pipeline.reset();
+    const LasPointStatistics stats = m_reader.scanStatistics();
+    takeExtent(stats.pointCount, stats.rawMin, stats.rawMax);
+}
+
+bool LasPointSource::keepsCubeEdge()
+{
+    if (m_edgeFromPoints)
+        return true;
+    const double used = m_cubeEdge;
+    takeExtent(m_passCount, m_passMin, m_passMax);
+    return m_cubeEdge == used;
+}
+
+bool LasPointSource::measureCubeEdge()
+{
+    if (m_edgeFromPoints)
+        return false;
+    const double used = m_cubeEdge;
+    scanExtent();
+    return m_cubeEdge != used;
+}
+
+void LasPointSource::trackExtent(const LasPointBlock& records)
+{
+    std::int32_t lo[3] = {m_passMin[0], m_passMin[1], m_passMin[2]};
+    std::int32_t hi[3] = {m_passMax[0], m_passMax[1], m_passMax[2]};
+    if (m_passCount == 0) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::numeric_limits<std::int32_t>::max();
+            hi[a] = std::numeric_limits<std::int32_t>::min();
+        }
+    }
+    for (const LasPoint& p : records.points) {
+        lo[0] = std::min(lo[0], p.rawX);
+        hi[0] = std::max(hi[0], p.rawX);
+        lo[1] = std::min(lo[1], p.rawY);
+        hi[1] = std::max(hi[1], p.rawY);
+        lo[2] = std::min(lo[2], p.rawZ);
+        hi[2] = std::max(hi[2], p.rawZ);
+    }
+    const bool grew = m_passCount == 0 || lo[0] < m_passMin[0] || lo[1] < m_passMin[1] || lo[2] < m_passMin[2]
+                      || hi[0] > m_passMax[0] || hi[1] > m_passMax[1] || hi[2] > m_passMax[2];
+    m_passCount += records.size();
+    std::copy(lo, lo + 3, m_passMin);
+    std::copy(hi, hi + 3, m_passMax);
+    if (m_edgeFromPoints || !grew)
+        return;
+    // Beyond the header's box (by more than a raw unit, its rounding): the edge of the header's
+    // box and the points so far must still be the one the pass builds with.
+    const LasScaling s = LasScaling::fromHeader(m_reader.header());
+    double dims[3];
+    bool beyond = false;
+    for (int a = 0; a < 3; ++a) {
+        const double low = std::min(m_min[a], lo[a] * s.scale[a] + s.offset[a]);
+        const double high = std::max(m_max[a], hi[a] * s.scale[a] + s.offset[a]);
+        const double unit = std::fabs(s.scale[a]);
+        beyond = beyond || low < m_min[a] - unit || high > m_max[a] + unit;
+        dims[a] = high - low;
+    }
+    if (beyond
+        && ConversionRules::getCubeSize(dims[0], dims[1], dims[2], std::max(m_passCount, m_reader.pointCount()))
+               != m_cubeEdge)
+        throw ExtentBeyondDeclared("points lie beyond the bounds the header gives");
 }
 
 LasPointSource::~LasPointSource()
@@ -53,6 +149,7 @@ void LasPointSource::start()
     m_pipeline.reset();
     m_reader.seek(0);
     m_nextIndex = 0;
+    m_passCount = 0;
     PointSource::start();
 }
 
@@ -63,6 +160,7 @@ bool LasPointSource::fill(SSourceBlock& block)
     const size_t n = m_pipeline->next(m_records);
     if (n == 0)
         return false;
+    trackExtent(m_records);
     block.firstIndex = m_nextIndex;
     m_nextIndex += n;
     block.points.resize(n);

@@ -15,6 +15,14 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+
+// Thrown by next() when the points lie beyond the extent the source declared, so far that the
+// cube edge taken from it no longer holds: the pass must run again (see measureCubeEdge).
+class ExtentBeyondDeclared : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class PointSource {
 public:
@@ -39,6 +47,13 @@ public:
     // The percentage of the pass to report before `next` (null at the end) is taken, after
     // `kept` points; none when nothing is to be reported.
     virtual std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const = 0;
+
+    // After a whole pass: whether the cube edge the pass built with is the one the points
+    // themselves give. When not, their edge replaces it and the pass must run again.
+    virtual bool keepsCubeEdge() { return true; }
+    // When the cube edge was taken from what the source declares: the points are measured for
+    // their own edge, which replaces it; true when it differs (the pass must run again).
+    virtual bool measureCubeEdge() { return false; }
 
     // Sets the summary's height and intensity ranges (box, minZ, maxZ, intensities) from what
     // the pass gathered; false with the reason when they make no summary.
