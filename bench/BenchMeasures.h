@@ -3,6 +3,8 @@
 // machine's load, and the references measured in the same run (a plain read() of a file from the
 // page cache, a copy of it). Linux only; a figure the kernel does not offer is 0.
 #include <fcntl.h>
+#include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,54 @@ inline double loadAverage()
     return getloadavg(load, 1) == 1 ? load[0] : 0.0;
 }
 
+// Processor time (user and system) of the whole process, every thread, in seconds.
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of the calling thread alone: on a shared machine, figures of one thread compare
+// by it rather than by the clock.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// While it lives, the process runs on one core (the first it may use): the threads it starts
+// meanwhile inherit that. The earlier set of cores comes back at its end.
+class OneCore {
+public:
+    OneCore()
+    {
+        m_saved = sched_getaffinity(0, sizeof(m_before), &m_before) == 0;
+        if (!m_saved)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &m_before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCore()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof(m_before), &m_before);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t m_before;
+    bool m_saved = false;
+};
+
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -49,8 +99,9 @@ inline double secondsSince(std::chrono::steady_clock::time_point start)
 
 // Seconds of reading the whole file through read() into one 256 KiB buffer, touching nothing (a
 // buffer that stays in the CPU cache makes the fastest copy out of the page cache): the best of
-// `runs`; 0 when the file cannot be opened.
-inline double plainReadSeconds(const std::string& path, int runs = 3)
+// `runs`; 0 when the file cannot be opened. With `cpuSeconds`, also the best processor time of
+// the reading thread.
+inline double plainReadSeconds(const std::string& path, int runs = 3, double* cpuSeconds = nullptr)
 {
     std::vector<char> buffer(256 << 10);
     double best = 0.0;
@@ -59,11 +110,15 @@ inline double plainReadSeconds(const std::string& path, int runs = 3)
         if (fd < 0)
             return 0.0;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         while (::read(fd, buffer.data(), buffer.size()) > 0) {
         }
         const double s = secondsSince(start);
+        const double cpu = threadCpuSeconds() - cpuStart;
         ::close(fd);
         best = i == 0 ? s : std::min(best, s);
+        if (cpuSeconds)
+            *cpuSeconds = i == 0 ? cpu : std::min(*cpuSeconds, cpu);
     }
     return best;
 }

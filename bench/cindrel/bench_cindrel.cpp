@@ -2,8 +2,10 @@
 // and the LAS survey to a cube cache, each with its points per second and peak memory,
 // beside a baseline of the same run (reading the input alone); the cache conversion also beside
 // a plain read() of the file and a copy of it, measured in the same run (goal: at least
-// 20 M points/s on 8 cores, at most twice the copy's time), with the machine's load.
-//   bench_cindrel [points=20000000] [directory=temporary]
+// 20 M points/s on 8 cores, at most twice the copy's time), with the machine's load. The cache
+// conversion runs on one core and on all of them, each with its processor time.
+//   bench_cindrel [points=20000000] [directory=temporary] [all|cache]   "cache": the cache
+//                 conversion alone, without the text ones
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -82,11 +84,14 @@ double convert(const char* what, const QString& input, const QString& output, qi
     resetPeakMemory();
     QElapsedTimer t;
     t.start();
+    const double cpu0 = processCpuSeconds();
     const bool ok = factory.conversionNoThread(output, {input}, 0, 0, QString(), {});
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const double cpu = processCpuSeconds() - cpu0;
     const double rate = double(points) / seconds / 1e6;
-    std::printf("%s: %.2f M pts/s, %.1f s, peak memory %.0f MB%s (%s: %.2f M pts/s, %.0f %%); load %.1f-%.1f\n",
-                what, rate, seconds, peakMemoryMB(), ok ? "" : ", FAILED", baselineName,
+    std::printf("%s: %.2f M pts/s, %.2f s, processor %.2f s, peak memory %.0f MB%s (%s: %.2f M pts/s, %.0f %%);"
+                " load %.1f-%.1f\n",
+                what, rate, seconds, cpu, peakMemoryMB(), ok ? "" : ", FAILED", baselineName,
                 baseline / 1e6, 100.0 * rate * 1e6 / baseline, loadBefore, loadAverage());
     std::fflush(stdout);
     return seconds;
@@ -99,6 +104,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + "/");
     const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
+    const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
                                    : QDir::tempPath() + "/cindrel_bench_XXXXXX");
     const QString dir = scratch.path();
@@ -110,18 +116,28 @@ int main(int argc, char** argv)
     std::printf("survey: %lld points\n", static_cast<long long>(points));
 
     const double lasRate = lasReadRate(dir + "/survey.las");
-    convert("las to text", dir + "/survey.las", dir + "/survey.txt", points, lasRate, "las read");
-    const double lineRate = textLineRate(dir + "/survey.txt");
-    textRead(dir + "/survey.txt", lineRate);
-    convert("text to las", dir + "/survey.txt", dir + "/back.las", points, lineRate,
-            "line split");
-    const double read = plainReadSeconds(QFile::encodeName(dir + "/survey.las").toStdString());
-    const double copy = copySeconds(QFile::encodeName(dir + "/survey.las").toStdString());
-    const double cache = convert("las to cache", dir + "/survey.las", dir + "/survey.cache", points, lasRate,
-                                 "las read");
-    std::printf("  against the references of this run: plain read() %.1f M pts/s, file copy %.2f s (conversion %.1f x"
-                " the copy's time; goal: at most 2 x and 20 M pts/s); %lld cubes\n",
-                double(points) / read / 1e6, copy, cache / copy,
+    if (!cacheOnly) {
+        convert("las to text", dir + "/survey.las", dir + "/survey.txt", points, lasRate, "las read");
+        const double lineRate = textLineRate(dir + "/survey.txt");
+        textRead(dir + "/survey.txt", lineRate);
+        convert("text to las", dir + "/survey.txt", dir + "/back.las", points, lineRate, "line split");
+    }
+    const std::string las = QFile::encodeName(dir + "/survey.las").toStdString();
+    double readCpu = 0;
+    const double read = plainReadSeconds(las, 3, &readCpu);
+    const double copy = copySeconds(las);
+    double oneCore = 0;
+    {
+        const OneCore pinned;
+        oneCore = convert("las to cache, 1 core", dir + "/survey.las", dir + "/survey1.cache", points, lasRate,
+                          "las read");
+    }
+    const double cache = convert("las to cache, all cores", dir + "/survey.las", dir + "/survey.cache", points,
+                                 lasRate, "las read");
+    std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.2f s), file copy %.2f s"
+                " (conversion %.1f x the copy's time on all cores, %.1f x on one; goal: at most 2 x and 20 M pts/s);"
+                " %lld cubes\n",
+                double(points) / read / 1e6, readCpu, copy, cache / copy, oneCore / copy,
                 (long long)QDir(dir).entryList({"survey_*.cache"}, QDir::Files).size());
     return 0;
 }

@@ -1,7 +1,8 @@
 // Reading speed of the LAS layer against a plain read() of the same file from the page cache,
 // for point formats 1, 3 and 6 of a generated survey: decoded points on one thread
 // (LasReader::readBlock) and on all cores (LasBlockPipeline), raw records, each beside the
-// read() rate measured in the same run, with the peak memory and the machine's load.
+// read() rate measured in the same run, with the peak memory and the machine's load. The one-thread
+// figures come by the clock and by the thread's processor time (what compares on a shared machine).
 //
 //   bench_las_read [POINTS] [DIR] [THREADS]   POINTS defaults to 10000000 (well under a minute);
 //                                             the figures worth quoting come from 20000000 points;
@@ -31,15 +32,17 @@ constexpr int kRepeats = 3; // best of: the first pass may still fill the page c
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 // Decoded points, as the conversion reads them; the sum keeps the work from being optimised away.
-double decodedReadSeconds(const std::string& path, double& checksum)
+double decodedReadSeconds(const std::string& path, double& checksum, double& cpuSeconds)
 {
     const auto t0 = Clock::now();
+    const double cpu0 = threadCpuSeconds();
     LasReader reader(path);
     LasPointBlock block;
     double sum = 0;
     while (const std::size_t n = reader.readBlock(block))
         sum += block.points[n - 1].z + block.points[0].intensity;
     const auto t1 = Clock::now();
+    cpuSeconds = threadCpuSeconds() - cpu0;
     checksum += sum;
     return seconds(t0, t1);
 }
@@ -91,13 +94,16 @@ int main(int argc, char** argv)
         const double generate = seconds(g0, Clock::now());
         const double bytes = double(std::filesystem::file_size(path));
 
-        double raw = 1e30, decoded = 1e30, records = 1e30, parallel = 1e30;
+        double raw = 1e30, decoded = 1e30, records = 1e30, parallel = 1e30, rawCpu = 1e30, decodedCpu = 1e30;
         double peakOne = 0, peakAll = 0;
         const double loadBefore = loadAverage();
         for (int i = 0; i < kRepeats; ++i) {
-            raw = std::min(raw, plainReadSeconds(path, 1));
+            double cpu = 0;
+            raw = std::min(raw, plainReadSeconds(path, 1, &cpu));
+            rawCpu = std::min(rawCpu, cpu);
             resetPeakMemory();
-            decoded = std::min(decoded, decodedReadSeconds(path, checksum));
+            decoded = std::min(decoded, decodedReadSeconds(path, checksum, cpu));
+            decodedCpu = std::min(decodedCpu, cpu);
             peakOne = std::max(peakOne, peakMemoryMB());
             resetPeakMemory();
             parallel = std::min(parallel, pipelineReadSeconds(path, threads, checksum));
@@ -110,6 +116,9 @@ int main(int argc, char** argv)
         std::printf("las read format %d, 1 thread: %.1f M pts/s (raw read(): %.1f M pts/s, %.0f %%; goal 250 M pts/s);"
                     " peak %.0f MB; load %.1f-%.1f\n",
                     format, m / decoded, m / raw, 100.0 * raw / decoded, peakOne, loadBefore, loadAfter);
+        std::printf("las read format %d, 1 thread by processor time: %.1f M pts/s (raw read(): %.1f M pts/s, %.0f %%;"
+                    " goal 250 M pts/s)\n",
+                    format, m / decodedCpu, m / rawCpu, 100.0 * rawCpu / decodedCpu);
         std::printf("las read format %d, %u threads: %.1f M pts/s (raw read(): %.1f M pts/s, %.0f %%; goal 50 %%);"
                     " peak %.0f MB; load %.1f-%.1f\n",
                     format, threads, m / parallel, m / raw, 100.0 * raw / parallel, peakAll, loadBefore, loadAfter);

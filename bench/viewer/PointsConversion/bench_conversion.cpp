@@ -4,7 +4,8 @@
 // the peak memory, next to a plain LAS read of the same file; then the first pass's point loop
 // alone over decoded blocks, next to a plain copy of their coordinates. The references are
 // measured in the same run: a plain read() of the file from the page cache, and a copy of it
-// (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time).
+// (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time). The single
+// job runs pinned to one core and then on all of them, each with its processor time.
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
@@ -177,34 +178,49 @@ int main(int argc, char** argv)
             n += got;
     }
     const qint64 readNs = timer.nsecsElapsed();
-    const double plainRead = plainReadSeconds(files[0].toStdString());
+    double readCpu = 0;
+    const double plainRead = plainReadSeconds(files[0].toStdString(), 3, &readCpu);
     const double copy = copySeconds(files[0].toStdString());
 
-    resetPeakMemory();
-    const long baseKiB = procStatusKiB("VmRSS:");
-    auto job = makeJob(files[0], folder, 0);
-    PhaseClock clock;
-    clock.watch(*job);
-    clock.timer.start();
-    job->run();
-    const quint64 written = job->pointsWritten();
-    const long peakKiB = procStatusKiB("VmHWM:");
-    const double total = double(clock.done);
-    std::printf("one job: %.2f M pts/s whole job (%llu points in %.2f s; plain LAS read: %.1f M pts/s, job at %.0f %%)\n",
-                mps(written, clock.done), (unsigned long long)written, total / 1e9, mps(points, readNs),
-                100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
-    std::printf("  against the references of this run: plain read() %.1f M pts/s, file copy %.2f s (job %.1f x the"
-                " copy's time; goal: at most 2 x and 20 M pts/s); %lld cubes\n",
-                double(points) / plainRead / 1e6, copy, total / 1e9 / copy,
-                (long long)QDir(folder + "/cache").entryList({"survey0_*.cache"}, QDir::Files).size());
-    std::printf("  load average after the job: %.1f\n", loadAverage());
-    std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
-                "cube close %.1f %%, shuffle and side files %.1f %%\n",
-                100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
-                100.0 * (clock.shuffle - clock.reorder) / total, 100.0 * (clock.done - clock.shuffle) / total);
-    std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
-                (peakKiB - baseKiB) / 1024, baseKiB / 1024);
-    job.reset();
+    quint64 written = 0;
+    qint64 oneJobNs = 0;
+    // The job pinned to one core (its threads with it), then free on all of them.
+    for (const bool pinned : {true, false}) {
+        std::unique_ptr<OneCore> core = pinned ? std::make_unique<OneCore>() : nullptr;
+        const double loadBefore = loadAverage();
+        resetPeakMemory();
+        const long baseKiB = procStatusKiB("VmRSS:");
+        auto job = makeJob(files[0], folder, pinned ? 1 : 0);
+        PhaseClock clock;
+        clock.watch(*job);
+        const double cpu0 = processCpuSeconds();
+        clock.timer.start();
+        job->run();
+        const double cpu = processCpuSeconds() - cpu0;
+        written = job->pointsWritten();
+        oneJobNs = clock.done;
+        const long peakKiB = procStatusKiB("VmHWM:");
+        const double total = double(clock.done);
+        std::printf("one job, %s: %.2f M pts/s whole job (%llu points in %.2f s, processor %.2f s; plain LAS read:"
+                    " %.1f M pts/s, job at %.0f %%)\n",
+                    pinned ? "1 core" : "all cores", mps(written, clock.done), (unsigned long long)written,
+                    total / 1e9, cpu, mps(points, readNs),
+                    100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
+        std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.2f s), file copy"
+                    " %.2f s (job %.1f x the copy's time; goal on all cores: at most 2 x and 20 M pts/s); %lld cubes\n",
+                    double(points) / plainRead / 1e6, readCpu, copy, total / 1e9 / copy,
+                    (long long)QDir(folder + "/cache")
+                        .entryList({QString("survey%1_*.cache").arg(pinned ? 1 : 0)}, QDir::Files)
+                        .size());
+        std::printf("  load average %.1f before the job, %.1f after\n", loadBefore, loadAverage());
+        std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
+                    "cube close %.1f %%, shuffle and side files %.1f %%\n",
+                    100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
+                    100.0 * (clock.shuffle - clock.reorder) / total, 100.0 * (clock.done - clock.shuffle) / total);
+        std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
+                    (peakKiB - baseKiB) / 1024, baseKiB / 1024);
+        std::fflush(stdout);
+    }
     printPointLoop(files[0], points);
 
     {
@@ -262,7 +278,7 @@ int main(int argc, char** argv)
         const long peak = procStatusKiB("VmHWM:");
         std::printf("%d jobs at once: %.2f M pts/s together (%.2f per job, %.0f %% of %d x one job), %.2f s\n",
                     parallel, mps(sum, ns), mps(sum, ns) / parallel,
-                    100.0 * mps(sum, ns) / (parallel * mps(written, clock.done)), parallel, double(ns) / 1e9);
+                    100.0 * mps(sum, ns) / (parallel * mps(written, oneJobNs)), parallel, double(ns) / 1e9);
         std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the jobs)\n", peak / 1024,
                     (peak - before) / 1024, before / 1024);
     }
