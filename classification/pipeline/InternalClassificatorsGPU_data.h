@@ -28,6 +28,7 @@
     X(k_markChangedCells)            \
     X(k_markActiveCells)             \
     X(K_NVPCASVD_calculateNormals)   \
+    X(K_normalsOfCells)              \
     X(k_findLowPoints)               \
     X(k_cellHeightRange)             \
     X(k_calculateHeightIndex)        \

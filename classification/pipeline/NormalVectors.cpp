@@ -28,10 +28,13 @@ void Classification_GPU_Data::calculate_normals()
               << minimal_number << std::endl;
 
     const KernelView v = class_pass();
-    launch("K_NVPCASVD_calculateNormals",
-           K_NVPCASVD_calculateNormals{v, inner, nn_search_range, minimal_number, target_class, second_class,
-                                       third_class},
-           m_points_count, T);
+    const K_NVPCASVD_calculateNormals perPoint{v, inner, nn_search_range, minimal_number, target_class, second_class,
+                                               third_class};
+    // The cores work cell by cell (each cell's neighbourhood gathered once), a GPU point by point.
+    if (m_backend->isGpu())
+        launch("K_NVPCASVD_calculateNormals", perPoint, m_points_count, T);
+    else
+        launch("K_NVPCASVD_calculateNormals", K_normalsOfCells{perPoint}, m_groups_count, T);
     finish_class_pass();
     print_message("Normal Computation complete!", 2);
 }

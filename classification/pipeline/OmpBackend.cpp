@@ -32,6 +32,7 @@ constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU o
 constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
+constexpr std::int64_t kChunksPerThread = 16;
 constexpr std::int64_t kCountingSortCellsPerPoint = 4;   // wider ranges take the comparison sort
 
 // A parallel algorithm on all cores, or on the calling thread alone for an input too small to
@@ -210,10 +211,13 @@ private:
             return;
         }
         const int n = static_cast<int>(items);
-        const int chunk = blockSize > 0 ? blockSize : 1;
         // Small launches (few cells, small clouds) are not worth waking the other cores for.
         const std::int64_t wanted = (items + kMinItemsPerThread - 1) / kMinItemsPerThread;
         const int team = static_cast<int>(wanted < threads() ? wanted : threads());
+        // Blocks of the launch's size, or smaller where that would leave the team too few to
+        // share (launches over cells, whose work differs from cell to cell).
+        const std::int64_t shared = items / (static_cast<std::int64_t>(team > 1 ? team : 1) * kChunksPerThread);
+        const int chunk = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(blockSize, shared)));
         if (team <= 1) {
             for (int i = 0; i < n; ++i)
                 kernel(i);

@@ -6,6 +6,10 @@
 
 #include "pipeline/detail/KernelCommon.h"
 
+#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
+#include <emmintrin.h>
+#endif
+
 namespace quillant::pipeline {
 
 // A non-zero solution of (A - lambda I) v = 0 by Gaussian elimination with partial pivoting;
@@ -196,6 +200,14 @@ struct K_NVPCASVD_calculateNormals {
                 return true;
             }, &p, range, false);
         }
+        solve(i, p.z, p.class_idx, s00, s01, s02, s11, s12, s22, k);
+    }
+
+    // The normal and the label of the point at sorted position i (its z, its class as the pass
+    // began) from the sums of its neighbourhood's covariance about the mean over k neighbours.
+    __host__ __device__ void solve(int i, double pz, int pclass, double s00, double s01, double s02, double s11,
+                                   double s12, double s22, int k) const
+    {
         if (k <= minimal_number) {
             v.nx[i] = v.ny[i] = v.nz[i] = 0.0;
             return;
@@ -293,7 +305,7 @@ struct K_NVPCASVD_calculateNormals {
             return;
         }
         double n[3] = {N[0] / ln, N[1] / ln, N[2] / ln};
-        if (n[2] * (10000.0 - p.z) < 0.0) {  // towards a viewpoint high above the cloud
+        if (n[2] * (10000.0 - pz) < 0.0) {  // towards a viewpoint high above the cloud
             n[0] = -n[0];
             n[1] = -n[1];
             n[2] = -n[2];
@@ -302,7 +314,7 @@ struct K_NVPCASVD_calculateNormals {
         v.ny[i] = n[1];
         v.nz[i] = n[2];
 
-        if (!v.admits(p.class_idx))
+        if (!v.admits(pclass))
             return;
         const double smax = sqrt(lmax) * 100.0, smid = sqrt(lmid) * 100.0, smin = sqrt(lmin) * 100.0;
         if (smin / smax >= 0.1)
@@ -311,6 +323,145 @@ struct K_NVPCASVD_calculateNormals {
             v.out[i] = line_class;
         else if (1.0 - smin / smax >= 0.9)
             v.out[i] = order_class;
+    }
+};
+
+
+__host__ __device__ inline int popcount64(std::uint64_t b)
+{
+#ifdef __CUDA_ARCH__
+    return __popcll(b);
+#else
+    return __builtin_popcountll(b);
+#endif
+}
+
+__host__ __device__ inline int lowestBit(std::uint64_t b)
+{
+#ifdef __CUDA_ARCH__
+    return __ffsll(static_cast<long long>(b)) - 1;
+#else
+    return __builtin_ctzll(b);
+#endif
+}
+
+// Bit k set where the squared distance of (px, py, pz) from point k of the arrays (k < len <=
+// 64) is at most r2, computed as the point-by-point walk computes it; `atRange` becomes true
+// when one of them is exactly r2.
+__host__ __device__ inline std::uint64_t withinRangeBits(double px, double py, double pz, const double* X,
+                                                        const double* Y, const double* Z, int len, double r2,
+                                                        bool& atRange)
+{
+    std::uint64_t bits = 0;
+    int k = 0;
+#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
+    const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz), R = _mm_set1_pd(r2);
+    __m128d equal = _mm_setzero_pd();
+    for (; k + 2 <= len; k += 2) {
+        const __m128d dx = _mm_sub_pd(PX, _mm_loadu_pd(X + k));
+        const __m128d dy = _mm_sub_pd(PY, _mm_loadu_pd(Y + k));
+        const __m128d dz = _mm_sub_pd(PZ, _mm_loadu_pd(Z + k));
+        const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        bits |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmple_pd(d2, R))) << k;
+        equal = _mm_or_pd(equal, _mm_cmpeq_pd(d2, R));
+    }
+    atRange = atRange || _mm_movemask_pd(equal) != 0;
+#endif
+    for (; k < len; ++k) {
+        const double d2 = sq(px - X[k]) + sq(py - Y[k]) + sq(pz - Z[k]);
+        bits |= static_cast<std::uint64_t>(d2 <= r2 ? 1 : 0) << k;
+        atRange = atRange || d2 == r2;
+    }
+    return bits;
+}
+
+// The same normals one occupied cell at a time (the CPU back end): the coordinates of the
+// points of the cell and its adjacent cells are gathered once for all the cell's points, in
+// the order of the point-by-point walk (ascending sorted position). Each point tests them all
+// against the range in one vectorised loop, keeps its neighbours as bits and sums them in that
+// order, so that the sums, and so the normals and labels, come out exactly as from the walk
+// (which leaves out only cells that hold no neighbour). A cell whose neighbourhood is sampled
+// or too large to gather is worked point by point.
+struct K_normalsOfCells {
+    static constexpr int kGathered = 4096;
+    K_NVPCASVD_calculateNormals point;
+
+    __host__ __device__ void operator()(int cell) const
+    {
+        const KernelView& v = point.v;
+        const CF_DecompositionGroups grp = v.groups[cell];
+        if (grp.count <= 0)
+            return;
+        double X[kGathered], Y[kGathered], Z[kGathered];
+        int m = 0;
+        bool gathered = true;
+        forEachAdjacentCell(v, cell, [&](std::int32_t g, std::int64_t, std::int64_t, std::int64_t) {
+            const CF_DecompositionGroups q = v.groups[g];
+            if (!gathered || q.count <= 0)
+                return;
+            if (sampleStep(q.count, point.inner) != 1 || m + (q.end - q.first) > kGathered) {
+                gathered = false;
+                return;
+            }
+            for (int pos = q.first; pos < q.end; ++pos, ++m) {
+                X[m] = v.x[pos];
+                Y[m] = v.y[pos];
+                Z[m] = v.z[pos];
+            }
+        });
+        if (!gathered) {
+            for (int i = grp.first; i < grp.end; ++i)
+                point(i);
+            return;
+        }
+        const double r2 = point.range * point.range;
+        const int words = (m + 63) / 64;
+        std::uint64_t bits[kGathered / 64];
+        for (int i = grp.first; i < grp.end; ++i) {
+            const double px = v.x[i], py = v.y[i], pz = v.z[i];
+            bool atRange = false;
+            int found = 0;
+            for (int w = 0; w < words; ++w) {
+                const int base = w * 64;
+                bits[w] = withinRangeBits(px, py, pz, X + base, Y + base, Z + base, m - base < 64 ? m - base : 64, r2,
+                                          atRange);
+                found += popcount64(bits[w]);
+            }
+            double sx = 0.0, sy = 0.0, sz = 0.0;
+            for (int w = 0; w < words; ++w) {
+                for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+                    const int j = w * 64 + lowestBit(b);
+                    sx += X[j];
+                    sy += Y[j];
+                    sz += Z[j];
+                }
+            }
+            if (found >= point.minimal_number && found > 0) {
+                sx /= found;
+                sy /= found;
+                sz /= found;
+            }
+            double s00 = 0.0, s01 = 0.0, s02 = 0.0, s11 = 0.0, s12 = 0.0, s22 = 0.0;
+            int k = 0;
+            for (int w = 0; w < words; ++w) {
+                for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+                    const int j = w * 64 + lowestBit(b);
+                    const double qx = X[j], qy = Y[j], qz = Z[j];
+                    // Neighbours at exactly the range are in the mean, not in the covariance.
+                    if (atRange && !(sq(px - qx) + sq(py - qy) + sq(pz - qz) < r2))
+                        continue;
+                    const double a = sx - qx, bb = sy - qy, c = sz - qz;
+                    s00 += a * a;
+                    s01 += a * bb;
+                    s02 += a * c;
+                    s11 += bb * bb;
+                    s12 += bb * c;
+                    s22 += c * c;
+                    ++k;
+                }
+            }
+            point.solve(i, pz, v.cls[i], s00, s01, s02, s11, s12, s22, k);
+        }
     }
 };
 
