@@ -92,6 +92,10 @@ private:
     bool m_saved = false;
 };
 
+// Writes back what earlier steps left dirty in the page cache (a copy of a large file, say), so
+// that a timed run that writes files is not charged with it.
+inline void settleDisk() { ::sync(); }
+
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -13,6 +13,7 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include "BenchMeasures.h"
+#include "BenchSurvey.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +82,7 @@ double convert(const char* what, const QString& input, const QString& output, qi
 {
     const double loadBefore = loadAverage();
     threadFactory factory;
+    settleDisk();
     resetPeakMemory();
     QElapsedTimer t;
     t.start();
@@ -109,10 +111,7 @@ int main(int argc, char** argv)
                                    : QDir::tempPath() + "/cindrel_bench_XXXXXX");
     const QString dir = scratch.path();
 
-    SampleSurveyOptions options;
-    options.pointCount = std::uint64_t(points);
-    options.pointFormat = 3;
-    writeSampleSurvey(QFile::encodeName(dir + "/survey.las").toStdString(), options);
+    benchsurvey::writeTiledSurvey(QFile::encodeName(dir + "/survey.las").toStdString(), std::uint64_t(points), 3);
     std::printf("survey: %lld points\n", static_cast<long long>(points));
 
     const double lasRate = lasReadRate(dir + "/survey.las");
@@ -134,7 +133,7 @@ int main(int argc, char** argv)
     }
     const double cache = convert("las to cache, all cores", dir + "/survey.las", dir + "/survey.cache", points,
                                  lasRate, "las read");
-    std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.2f s), file copy %.2f s"
+    std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy %.2f s"
                 " (conversion %.1f x the copy's time on all cores, %.1f x on one; goal: at most 2 x and 20 M pts/s);"
                 " %lld cubes\n",
                 double(points) / read / 1e6, readCpu, copy, cache / copy, oneCore / copy,

@@ -31,7 +31,9 @@ template <typename T> void regrow(std::unique_ptr<T[]>& array, int count, int ca
 
 void PointCacheBox::grow()
 {
-    const int next = capacity == 0 ? kFirstCapacity : std::min(2 * capacity, kPortionPoints);
+    // 256 points, then 4096, then a whole portion: a cube's first portion is copied twice at
+    // most, in few allocations, and the nearly empty cubes at a cloud's edges stay small.
+    const int next = capacity == 0 ? kFirstCapacity : std::min(16 * capacity, kPortionPoints);
     if (!pointBuffer) {
         pointBuffer.reset(new float[3 * size_t(next)]);
         colorBuffer.reset(new SRGBA[next]);
@@ -63,13 +65,18 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
     intenBuffer[i] = *inten;
     clasBuffer[i] = *cla;
     if (id) {
-        if (!idBuffer)
-            idBuffer.reset(new int[capacity]());
+        if (!idBuffer) {
+            // Points buffered before without an id have 0.
+            idBuffer.reset(new int[capacity]);
+            std::fill(idBuffer.get(), idBuffer.get() + i, 0);
+        }
         idBuffer[i] = *id;
     }
     if (isLast) {
-        if (!isLastBuffer)
-            isLastBuffer.reset(new bool[capacity]());
+        if (!isLastBuffer) {
+            isLastBuffer.reset(new bool[capacity]);
+            std::fill(isLastBuffer.get(), isLastBuffer.get() + i, false);
+        }
         isLastBuffer[i] = *isLast;
     }
     ++numberOfPointsInBuffers;

@@ -1,8 +1,9 @@
 #pragma once
 // The buffered writer of one cube file: collects up to 32768 points and writes them as one
-// portion. Its buffers start small and grow to a portion as points arrive, so that the many
-// nearly empty cubes at a cloud's edges cost little memory. Whether the file holds ids and last-return flags is fixed when its first portion
-// is written, from whether its first points came with them. One thread at a time.
+// portion. Its buffers start small and grow to a portion as points arrive (never zeroed: what
+// is copied in is all they hold), so that the many nearly empty cubes at a cloud's edges cost
+// little memory. Whether the file holds ids and last-return flags is fixed when its first
+// portion is written, from whether its first points came with them. One thread at a time.
 #include "PointsInternal/CacheFileWriter.h"
 
 #include <QSharedPointer>

@@ -14,6 +14,8 @@
 
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
+#include "BenchSurvey.h"
+
 #include "las/LasReader.h"
 
 #include "BenchMeasures.h"
@@ -72,6 +74,10 @@ std::unique_ptr<CloudFileConverter> makeJob(const QString& las, const QString& f
 {
     auto job = std::make_unique<CloudFileConverter>();
     QDir().mkpath(folder + "/cache");
+    // A cache left by an earlier run would be taken as valid: the job would convert nothing.
+    QDir cache(folder + "/cache");
+    for (const QString& file : cache.entryList({QString("survey%1.*").arg(i), QString("survey%1_*").arg(i)}, QDir::Files))
+        cache.remove(file);
     job->setSource(etLAS, las, folder + QString("/cache/survey%1").arg(i));
     SConversionSettings settings;
     settings.lowDiskSpaceGB = 0;
@@ -158,12 +164,8 @@ int main(int argc, char** argv)
     std::vector<QString> files;
     for (int i = 0; i < parallel; ++i) {
         const QString las = folder + QString("/survey%1.las").arg(i);
-        if (!QFile::exists(las)) {
-            SampleSurveyOptions options;
-            options.seed = quint64(i + 1);
-            options.pointCount = points;
-            writeSampleSurvey(las.toStdString(), options);
-        }
+        if (!QFile::exists(las))
+            benchsurvey::writeTiledSurvey(las.toStdString(), points, 3);
         files.push_back(las);
     }
 
@@ -191,6 +193,7 @@ int main(int argc, char** argv)
         resetPeakMemory();
         const long baseKiB = procStatusKiB("VmRSS:");
         auto job = makeJob(files[0], folder, pinned ? 1 : 0);
+        settleDisk();
         PhaseClock clock;
         clock.watch(*job);
         const double cpu0 = processCpuSeconds();
@@ -206,7 +209,7 @@ int main(int argc, char** argv)
                     pinned ? "1 core" : "all cores", mps(written, clock.done), (unsigned long long)written,
                     total / 1e9, cpu, mps(points, readNs),
                     100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
-        std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.2f s), file copy"
+        std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy"
                     " %.2f s (job %.1f x the copy's time; goal on all cores: at most 2 x and 20 M pts/s); %lld cubes\n",
                     double(points) / plainRead / 1e6, readCpu, copy, total / 1e9 / copy,
                     (long long)QDir(folder + "/cache")
@@ -267,6 +270,7 @@ int main(int argc, char** argv)
         std::vector<std::unique_ptr<CloudFileConverter>> jobs;
         for (int i = 0; i < parallel; ++i)
             jobs.push_back(makeJob(files[size_t(i)], folder, 100 + i));
+        settleDisk();
         timer.restart();
         for (auto& j : jobs)
             j->startOn(&pool);
