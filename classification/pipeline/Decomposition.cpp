@@ -11,8 +11,10 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include "pipeline/detail/DeviceArrays.h"
+#include "pipeline/detail/GroundKernels.h"
 #include "pipeline/detail/Launch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -33,7 +35,7 @@ constexpr double kSortScratchPerPoint = 32.0;   // the sort's own copies, freed 
 // The bytes a grid adds to what the run holds: every array it and the steps on it use, sized
 // for the grid, less what the array already holds (buffers are kept from step to step).
 double growthFor(const DeviceArrays& d, bool deviceIsHost, double points, double cells, int slots, double columns,
-                 bool oneLayer)
+                 bool oneLayer, double cellSize)
 {
     // Where the device is not the host's memory, the records pass through it on their way in
     // and out.
@@ -49,7 +51,9 @@ double growthFor(const DeviceArrays& d, bool deviceIsHost, double points, double
     const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
                            + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
                            + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
-                           + d.cellHeights.growthFor(cells) + d.groundCount.growthFor(cells);
+                           + d.cellHeights.growthFor(cells) + d.groundCount.growthFor(cells)
+                           + d.groundPartEnd.growthFor(cells * GroundIndex::partsFor(cellSize)
+                                                       * GroundIndex::partsFor(cellSize));
     // The ground model covers every cell of the low-point correction's grid (one layer).
     const double perColumn = d.columnFirst.growthFor(columns) + d.columnEnd.growthFor(columns)
                              + (oneLayer ? d.groundModel.growthFor(columns) + d.groundModelBefore.growthFor(columns)
@@ -124,7 +128,7 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
         s.columns = s.n_x * s.n_y;
         s.cells = s.columns * s.n_z;
         s.growth = growthFor(*m_dev, !m_backend->isGpu(), points, std::min(points, s.cells), s.n_z == 1.0 ? 9 : 27,
-                             s.columns, s.n_z == 1.0);
+                             s.columns, s.n_z == 1.0, std::min(s.size_x, s.size_y));
         return s;
     };
     auto fits = [&](const GridShape& s) {

@@ -5,6 +5,7 @@
 
 #include "pipeline/detail/Launch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace quillant::pipeline;
@@ -126,8 +127,14 @@ GroundIndex Classification_GPU_Data::ground_index(const KernelView& view, int sa
     allocate(m_dev->groundX, m_points_count);
     allocate(m_dev->groundY, m_points_count);
     allocate(m_dev->groundZ, m_points_count);
-    const GroundIndex index{m_dev->groundCount.get(), m_dev->groundPosition.get(), m_dev->groundX.get(),
-                            m_dev->groundY.get(), m_dev->groundZ.get()};
+    GroundIndex index{m_dev->groundCount.get(), m_dev->groundPosition.get(), m_dev->groundX.get(),
+                      m_dev->groundY.get(), m_dev->groundZ.get()};
+    // Wide cells keep their entries by part (the grids of the growth have one layer).
+    index.parts = m_grid.n_z == 1 ? GroundIndex::partsFor(std::min(m_grid.size_x, m_grid.size_y)) : 1;
+    if (index.parts > 1) {
+        allocate(m_dev->groundPartEnd, m_groups_count * index.parts * index.parts);
+        index.partEnd = m_dev->groundPartEnd.get();
+    }
     launch("k_fillGroundIndex", k_fillGroundIndex{view, sampleDivisor, target_class, index, only}, m_groups_count,
            block_size());
     return index;

@@ -70,7 +70,7 @@ struct DeviceArrays {
     explicit DeviceArrays(DeviceBackend& b)
         : points(b), x(b), y(b), z(b), nx(b), ny(b), nz(b), hindex(b), cls(b), clsOut(b), last(b), indexToGroup(b),
           groups(b), groupCoordinates(b), neighbours(b), groundModel(b), groundModelBefore(b), inputClasses(b),
-          cellChanged(b), cellActive(b), cellLowest(b), cellHeights(b), groundCount(b), groundPosition(b), groundX(b),
+          cellChanged(b), cellActive(b), cellLowest(b), cellHeights(b), groundCount(b), groundPartEnd(b), groundPosition(b), groundX(b),
           groundY(b), groundZ(b), places(b), cellNumber(b), scratchDoubles(b), scratchFloats(b), columnFirst(b),
           columnEnd(b)
     {
@@ -97,6 +97,7 @@ struct DeviceArrays {
     DeviceBuffer<HeightRange> cellHeights;                // per occupied cell, of the height index
     // The ground index of the growth (GroundIndex): per cell, and per sorted position.
     DeviceBuffer<std::int32_t> groundCount;
+    DeviceBuffer<std::int32_t> groundPartEnd;             // per cell, one per part of a wide cell
     DeviceBuffer<std::int32_t> groundPosition;
     DeviceBuffer<double> groundX, groundY, groundZ;
     // Work arrays of the decomposition.
@@ -126,7 +127,7 @@ private:
         f(a.points), f(a.x), f(a.y), f(a.z), f(a.nx), f(a.ny), f(a.nz), f(a.hindex), f(a.cls), f(a.clsOut), f(a.last),
             f(a.indexToGroup), f(a.groups), f(a.groupCoordinates), f(a.neighbours), f(a.groundModel),
             f(a.groundModelBefore), f(a.inputClasses), f(a.cellChanged), f(a.cellActive), f(a.cellLowest),
-            f(a.cellHeights), f(a.groundCount), f(a.groundPosition), f(a.groundX), f(a.groundY), f(a.groundZ),
+            f(a.cellHeights), f(a.groundCount), f(a.groundPartEnd), f(a.groundPosition), f(a.groundX), f(a.groundY), f(a.groundZ),
             f(a.places), f(a.cellNumber), f(a.scratchDoubles), f(a.scratchFloats), f(a.columnFirst),
             f(a.columnEnd);
     }

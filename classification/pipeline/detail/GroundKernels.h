@@ -156,16 +156,40 @@ struct k_lowestRelevant {
 };
 
 // The ground points of every cell that the growth's search reads: a cell's (sampled) positions
-// of the ground class as the pass begins, in order, with their coordinates beside them (arrays
-// the search runs through a chunk at a time). A cell's entries lie in its own range of sorted
-// positions (first, first + count), as it cannot hold more ground points than points.
+// of the ground class as the pass begins, with their coordinates beside them (arrays the
+// search runs through a chunk at a time). A cell's entries lie in its own range of sorted
+// positions (first, first + count), as it cannot hold more ground points than points. In a
+// wide cell they are kept by part: the cell is split into parts x parts columns, and
+// partEnd[cell * parts * parts + k] is where part k's entries end (from first), so that a
+// search skips the parts farther than the nearest ground found. The search takes the nearest
+// entry, the lowest position among equally near ones, which is the same in any order.
 struct GroundIndex {
     std::int32_t* count = nullptr;   // per cell (null: no index)
     std::int32_t* position = nullptr;
     double* x = nullptr;
     double* y = nullptr;
     double* z = nullptr;
+    std::int32_t* partEnd = nullptr;   // null: one part per cell
+    int parts = 1;
+    static constexpr int kMaxParts = 8;
+
+    // Parts along x and y of a cell of the given size: a few metres wide each.
+    __host__ __device__ static int partsFor(double cellSize)
+    {
+        const double p = cellSize / 2.0;
+        return p >= kMaxParts ? kMaxParts : (p >= 2.0 ? static_cast<int>(p) : 1);
+    }
 };
+
+// The part of a cell (origin ox, oy; parts of sx by sy) that holds (x, y), clamped into the cell.
+__host__ __device__ inline int partOf(double x, double y, double ox, double oy, double sx, double sy, int parts)
+{
+    int a = static_cast<int>((x - ox) / sx);
+    int b = static_cast<int>((y - oy) / sy);
+    a = a < 0 ? 0 : (a >= parts ? parts - 1 : a);
+    b = b < 0 ? 0 : (b >= parts ? parts - 1 : b);
+    return a * parts + b;
+}
 
 // One thread per occupied cell; with `only`, just the cells it flags (those whose classes
 // changed since the index was made).
@@ -181,17 +205,47 @@ struct k_fillGroundIndex {
             return;
         const CF_DecompositionGroups grp = v.groups[g];
         const int step = sampleStep(grp.count, sampleDivisor);
-        int k = grp.first;
-        for (int pos = grp.first; pos < grp.end; pos += step) {
-            if (v.cls[pos] != ground_class)
-                continue;
-            index.position[k] = pos;
-            index.x[k] = v.x[pos];
-            index.y[k] = v.y[pos];
-            index.z[k] = v.z[pos];
-            ++k;
+        if (!index.partEnd) {
+            int k = grp.first;
+            for (int pos = grp.first; pos < grp.end; pos += step) {
+                if (v.cls[pos] != ground_class)
+                    continue;
+                put(k++, pos);
+            }
+            index.count[g] = k - grp.first;
+            return;
         }
-        index.count[g] = k - grp.first;
+        const int parts = index.parts;
+        const int cells = parts * parts;
+        const double sx = v.grid.size_x / parts, sy = v.grid.size_y / parts;
+        const double ox = v.grid.min_x + static_cast<double>(v.coords[g].ix) * v.grid.size_x;
+        const double oy = v.grid.min_y + static_cast<double>(v.coords[g].iy) * v.grid.size_y;
+        int next[GroundIndex::kMaxParts * GroundIndex::kMaxParts];
+        for (int k = 0; k < cells; ++k)
+            next[k] = 0;
+        for (int pos = grp.first; pos < grp.end; pos += step)
+            if (v.cls[pos] == ground_class)
+                ++next[partOf(v.x[pos], v.y[pos], ox, oy, sx, sy, parts)];
+        int total = 0;
+        for (int k = 0; k < cells; ++k) {
+            const int c = next[k];
+            next[k] = total;
+            total += c;
+        }
+        for (int pos = grp.first; pos < grp.end; pos += step)
+            if (v.cls[pos] == ground_class)
+                put(grp.first + next[partOf(v.x[pos], v.y[pos], ox, oy, sx, sy, parts)]++, pos);
+        std::int32_t* ends = index.partEnd + static_cast<std::int64_t>(g) * cells;
+        for (int k = 0; k < cells; ++k)
+            ends[k] = next[k];
+        index.count[g] = total;
+    }
+    __host__ __device__ void put(int k, int pos) const
+    {
+        index.position[k] = pos;
+        index.x[k] = v.x[pos];
+        index.y[k] = v.y[pos];
+        index.z[k] = v.z[pos];
     }
 };
 
@@ -238,10 +292,8 @@ struct k_growGround {
         // False once a relevant point within the lowest range lies below p's tangent plane:
         // the point is then rejected whatever else is found.
         // The same candidates in the same order from the index, their distances a chunk at a time.
-        auto scanIndex = [&](std::int32_t g) {
+        auto scanEntries = [&](int begin, int end) {
             double d2[kChunk];
-            const int begin = v.groups[g].first;
-            const int end = begin + index.count[g];
             for (int from = begin; from < end; from += kChunk) {
                 const int len = end - from < kChunk ? end - from : kChunk;
                 for (int k = 0; k < len; ++k) {
@@ -255,6 +307,32 @@ struct k_growGround {
                         nearest = pos;
                     }
                 }
+            }
+        };
+        // The same candidates from the index, their distances a chunk at a time; in a cell kept
+        // by part, p's own part first, then the parts not farther than the nearest found.
+        auto scanIndex = [&](std::int32_t g) {
+            const int begin = v.groups[g].first;
+            if (!index.partEnd) {
+                scanEntries(begin, begin + index.count[g]);
+                return true;
+            }
+            const int parts = index.parts;
+            const double sx = v.grid.size_x / parts, sy = v.grid.size_y / parts;
+            const double ox = v.grid.min_x + static_cast<double>(v.coords[g].ix) * v.grid.size_x;
+            const double oy = v.grid.min_y + static_cast<double>(v.coords[g].iy) * v.grid.size_y;
+            const std::int32_t* ends = index.partEnd + static_cast<std::int64_t>(g) * parts * parts;
+            const int own = g == cell ? partOf(p.x, p.y, ox, oy, sx, sy, parts) : -1;
+            if (own >= 0)
+                scanEntries(begin + (own > 0 ? ends[own - 1] : 0), begin + ends[own]);
+            for (int k = 0; k < parts * parts; ++k) {
+                const int from = k > 0 ? ends[k - 1] : 0;
+                if (k == own || from == ends[k])
+                    continue;
+                const double gap = cellGap2(p.x, ox, sx, k / parts) + cellGap2(p.y, oy, sy, k % parts);
+                if (gap > (best < R2 ? best : R2))
+                    continue;
+                scanEntries(begin + from, begin + ends[k]);
             }
             return true;
         };

@@ -169,13 +169,18 @@ TEST(GroundGrowth, ZeroIterationsChangeNothingAndPrintNothing_AMarkedPointBecome
 
 // A search wider than 5 m samples every cell (step count / 1000) and reads only its ground:
 // the nearest ground point decides, the sampled ones only, and of two at the same distance the
-// one first in the cell.
+// one first in the cell, wherever they lie in the cell (cells of 10 m are searched by parts of
+// 2 m, the point's own part first).
 TEST(GroundGrowth, AWideSearchTakesTheNearestSampledGroundFirstInTheCell)
 {
     const CF_Point candidate = withNormal(point(5, 5, 0.1), 0, 0, 1);
     const CF_Point accepting = withNormal(point(4, 5, 0, 2), -0.1, 0, 1);   // p lies on its tangent plane
     const CF_Point refusing = withNormal(point(6, 5, 0, 2), 0, 0, 1);       // p 0.1 above its plane
     const CF_Point fartherRefusing = withNormal(point(5, 7, 0, 2), 0, 0, 1);
+    // Near a part's edge: the nearest ground lies in the next part, a farther one in its own.
+    const CF_Point edgeCandidate = withNormal(point(5.9, 5, 0.1), 0, 0, 1);
+    const CF_Point ownPartRefusing = withNormal(point(4, 5, 0, 2), 0, 0, 1);
+    const CF_Point nextPartAccepting = withNormal(point(6.1, 5, 0, 2), 0.5, 0, 1);
     struct Case {
         const char* name;
         std::vector<CF_Point> points;   // in point order, so in the cell's order
@@ -187,6 +192,8 @@ TEST(GroundGrowth, AWideSearchTakesTheNearestSampledGroundFirstInTheCell)
         {"tie: the refusing one first", {candidate, refusing, accepting}, 0, 1},
         {"nearer ground not sampled", {candidate, accepting, fartherRefusing}, 1998, 1},
         {"nearer ground sampled", {candidate, fartherRefusing, accepting}, 1998, 2},
+        {"nearer ground in the next part", {edgeCandidate, ownPartRefusing, nextPartAccepting}, 0, 2},
+        {"the same, the nearer ground left out", {edgeCandidate, ownPartRefusing}, 0, 1},
     };
     for (const Case& c : cases) {
         std::vector<CF_Point> pts = c.points;
