@@ -1,9 +1,9 @@
 #pragma once
 // What the window's actions reach in subsystems built after the window: the tools of the
-// measurements, markers, sections, clipping box, server download range and trajectory;
-// the markers list; the cross-section dock; the mission view with its photos and videos;
-// the settings, density-map, point-cloud options and hot-keys dialogs; the server
-// manager. Each subsystem hands its part to MainWindow::setParts; until then the window
+// measurements, markers, sections, clipping box and trajectory; the markers list; the
+// cross-section dock; the mission view with its photos and videos; the settings,
+// density-map, point-cloud options and hot-keys dialogs; where download requests go (the
+// window's own server binding unless a test installs another). Each subsystem hands its part to MainWindow::setParts; until then the window
 // says on the status line that the function is not available. GUI thread only.
 #include "VelkorGeometry/CVector3d.h"
 
@@ -34,9 +34,6 @@ public:
     virtual void editClippingBox() = 0;
     virtual void startAltitudePointFunction() = 0;
     virtual void startRenameFunction() = 0;
-    // The server download-range tool; it hands the drawn range to
-    // MainWindow::getServerBoundBoxFromCommand.
-    virtual void startCreateBoundBoxServer() = 0;
     // Starts or stops the show-data-on-trajectory tool.
     virtual void showDataOnTrajectoryPoint(bool active) = 0;
     virtual void ShowDataOnTrajectory() = 0;

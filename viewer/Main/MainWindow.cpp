@@ -122,6 +122,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createLanguageMenu();
     applyStyleSheet();
     createToolBars();
+    createServerBinding(setup);
     connectDockToggles();
     connectActions();
     ui->actionView_movie_file->setVisible(false);

@@ -62,6 +62,8 @@ class Renderer;
 class RendererViewFeeds;
 class ShortcutMainMenu;
 class ShortcutPrompts;
+class VexalServerConnectionInfos;
+class VexalServerManager;
 class ViewWindow;
 class ViewerServices;
 class WindowCommandTargets;
@@ -76,6 +78,9 @@ struct MainWindowSetup {
     IProjectPanelDialogs* panelDialogs = nullptr;   // the project panel's
     std::optional<RenderingEngineFactory> engineFactory; // the OpenGL widget
     std::optional<SceneCapacities> capacities;      // the graphics-card probe's
+    // The server plug-in without its suffix; by default "VexalPP_VexalServer" in the
+    // application directory.
+    QString serverPlugin;
 };
 
 class MainWindow : public QMainWindow,
@@ -125,6 +130,9 @@ public:
     QDockWidget* getCrossSectionDock() const { return crossDlg; }
     QDockWidget* getDisplayModeDock() const { return displayModeDock; }
     CameraDock* getCameraDock() const { return cameraDlg; }
+    // The server binding and the project's server connections (appstate.QSCons).
+    VexalServerManager* getVexalServerManager() const { return vexalManager; }
+    VexalServerConnectionInfos& serverConnections() const;
     QDockWidget* dock(DockId which) const;
     // The tool dialogs; null until their subsystems provide them.
     QDialog* getDistanceDialog() const { return distanceDialog; }
@@ -368,12 +376,15 @@ public slots:
     void zmienJezyk(const QString& languageName);
     void zmienPalete(const QString& styleName);
 
-    // --- server, mission and media (MainWindowMediaActions.cpp) ---
+    // --- server (MainWindowServer.cpp) ---
+    // Starts the download range tool when a connection is selected for download.
     void getVexalServerAreaDefineTrigger();
     // Requests the range from every connection selected for download; `warning` asks first.
     void getServerBoundBoxFromCommand(const SDoubleBBox& bbox, bool warning = true);
     void getServerData(const QString& connectionName);
     void showVexalServerBoundingBox(bool visible);
+
+    // --- mission and media (MainWindowMediaActions.cpp) ---
     void processMissionView(const CVector3d& p, const CVector3d& d, bool showPhotosOnly = false);
     void updateView();
     void actionShow_data_on_trajectory_point_setActive(bool active);
@@ -405,6 +416,8 @@ private:
     void removeHotKeys();
     void createLanguageMenu();
     void createToolBars();
+    // The server binding, wired to the panel and the window; its action on the server bar.
+    void createServerBinding(const MainWindowSetup& setup);
     void connectViewWindow();
     void connectDockToggles();
     void applyStyleSheet();
@@ -476,6 +489,7 @@ private:
     QDockWidget* crossDlg = nullptr;
     QDockWidget* displayModeDock = nullptr;
     CameraDock* cameraDlg = nullptr;
+    VexalServerManager* vexalManager = nullptr;
     ModalProgressDialog* modalProgressDialog = nullptr;
     // Whether each dock of toggledDocks() was visible when the group was hidden.
     std::array<bool, DockCount + 1> rememberedVisible{};

@@ -48,6 +48,7 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
     panel.inspectorHost = this;
     panel.dialogs = &panelDialogs;
     panel.conversions = &conversions();
+    panel.connections = &serverConnections();
     projectMngr = new ProjectManagerWidget(panel, this);
     place(projectMngr, Qt::LeftDockWidgetArea);
 

@@ -1,7 +1,6 @@
-// The actions of the server downloads, the mission and its media: download ranges asked of
-// the server manager, the trajectory tool and the photos and videos that follow it, photo
-// and video windows opened by hand and arranged, and the current view's extent sent over
-// the local command link.
+// The actions of the mission and its media: the trajectory tool and the photos and videos
+// that follow it, photo and video windows opened by hand and arranged, and the current
+// view's extent sent over the local command link.
 #include "Main/MainWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
@@ -10,8 +9,6 @@
 
 #include "Commands/IZoomRectTopViewSender.h"
 #include "Renderer/Renderer.h"
-#include "Server/IServerAreaRequests.h"
-#include "Server/VexalServerConnectionInfos.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 
@@ -24,22 +21,6 @@
 
 namespace {
 
-// The connection records of the project (the server binding's list).
-VexalServerConnectionInfos* serverConnections()
-{
-    return dynamic_cast<VexalServerConnectionInfos*>(appstate.QSCons);
-}
-
-QList<VexalServerConnectionInfo*> visibleConnections()
-{
-    QList<VexalServerConnectionInfo*> visible;
-    if (VexalServerConnectionInfos* list = serverConnections())
-        for (int i = 0; i < list->count(); ++i)
-            if (list->isVisible(i))
-                visible << list->at(i);
-    return visible;
-}
-
 // Every digit the number needs to read back the same: a coordinate of 5 481 234.56 goes
 // out as "5481234.56", never rounded to six significant digits.
 QString exactNumber(double value)
@@ -48,73 +29,6 @@ QString exactNumber(double value)
 }
 
 } // namespace
-
-// --- server downloads ---
-
-void MainWindow::getVexalServerAreaDefineTrigger()
-{
-    if (visibleConnections().isEmpty()) {
-        dialogs().message(this, MessageKind::Information, tr("Information"),
-                          tr("There is no Vexal Server connection selected for download."));
-        return;
-    }
-    parts().tools->startCreateBoundBoxServer();
-}
-
-void MainWindow::getServerBoundBoxFromCommand(const SDoubleBBox& bbox, bool warning)
-{
-    qDebug().noquote() << QStringLiteral("XMIN:%1;XMAX:%2;YMIN:%3;YMAX:%4\n")
-                              .arg(bbox.m_XMin, 0, 'f', 3)
-                              .arg(bbox.m_XMax, 0, 'f', 3)
-                              .arg(bbox.m_YMin, 0, 'f', 3)
-                              .arg(bbox.m_YMax, 0, 'f', 3);
-    const QList<VexalServerConnectionInfo*> visible = visibleConnections();
-    if (visible.isEmpty()) {
-        dialogs().message(this, MessageKind::Information, tr("Information"),
-                          tr("None of the server connection is selected.\tTo download data, select at least one "
-                             "connection."));
-        return;
-    }
-    if (warning
-        && !dialogs().question(this, tr("Confirmation"),
-                               tr("Do you want to download data in selected range?\nIt can take a while..."), false))
-        return;
-    if (!parts().server) {
-        statusWarning(tr("Server downloads: not available in this version"));
-        return;
-    }
-    for (const VexalServerConnectionInfo* record : visible)
-        parts().server->emitSetRequestArea(record->m_name, bbox, record->m_ConnectionId, record->m_CurrentProject,
-                                           record->m_ovNr);
-}
-
-void MainWindow::getServerData(const QString& connectionName)
-{
-    VexalServerConnectionInfos* list = serverConnections();
-    if (!list || !parts().server)
-        return;
-    for (int i = 0; i < list->count(); ++i) {
-        VexalServerConnectionInfo record;
-        if (list->GetNameAt(i) != connectionName || !list->GetDataAt(i, &record))
-            continue;
-        const CVector3d origin = appstate.coordInfo.GetOrigin();
-        SDoubleBBox box = record.m_bBox;
-        box.m_XMin += origin.m_X;
-        box.m_XMax += origin.m_X;
-        box.m_YMin += origin.m_Y;
-        box.m_YMax += origin.m_Y;
-        box.m_ZMin += origin.m_Z;
-        box.m_ZMax += origin.m_Z;
-        parts().server->emitSetRequestArea(record.m_name, box, record.m_ConnectionId, record.m_CurrentProject,
-                                           record.m_ovNr);
-        return;
-    }
-}
-
-void MainWindow::showVexalServerBoundingBox(bool visible)
-{
-    viewWindow->showVexalServerBoundingBox(visible);
-}
 
 // --- mission and trajectory ---
 

@@ -78,7 +78,10 @@ void MainWindow::openServerConnection(const SServerConnectionRequest& request)
                                   request.currentProject, request.overviewNumber);
 }
 
-void MainWindow::downloadBoxesWhenConnected(const QStringList&, const QList<SDoubleBBox>&) {}
+void MainWindow::downloadBoxesWhenConnected(const QStringList& connectionNames, const QList<SDoubleBBox>& boxes)
+{
+    projectMngr->downloadBBoxesWhenConnected(connectionNames, boxes);
+}
 
 QStringList MainWindow::markerFiles() const
 {
@@ -104,8 +107,12 @@ void MainWindow::addWmsSource(wmssourcedef&) {}
 
 void MainWindow::lasConverted(const QString& fileName)
 {
-    // A server download's header ends in "hdr"; downloads come with the server binding.
-    if (projectMngr && !QFileInfo(fileName).suffix().contains(QLatin1String("hdr")))
+    // A server download's entry is named after its header ("hdr").
+    if (!projectMngr)
+        return;
+    if (QFileInfo(fileName).suffix().contains(QLatin1String("hdr")))
+        projectMngr->addDownloadConverted(fileName);
+    else
         projectMngr->addLASConverted(fileName);
 }
 
@@ -115,7 +122,11 @@ void MainWindow::changeLASProgress(const QString& progress, const QString& fileN
         projectMngr->changeLASProgress(progress, fileName);
 }
 
-void MainWindow::changeDownloadProgress(const QString&, const QString&) {}
+void MainWindow::changeDownloadProgress(const QString& progress, const QString& fileName)
+{
+    if (projectMngr)
+        projectMngr->changeDownloadProgress(progress, fileName);
+}
 
 void MainWindow::deleteCloud(const QString& fileName)
 {

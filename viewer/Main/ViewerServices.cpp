@@ -90,6 +90,7 @@ void ViewerServices::install()
     appstate.setWindowLayout(&m_seams.windowLayout);
     appstate.setProjectLoadTarget(&m_seams.projectLoadTarget);
     appstate.setViewManager(&m_seams.viewManager);
+    appstate.QSCons = &m_serverConnections;
     Settings::DisplaySettings::getInstance()->setViewManager(&m_seams.viewManager);
 
     ListEntry::setFileFactory(&m_dataFiles);
@@ -108,6 +109,8 @@ void ViewerServices::uninstall()
     ListEntry::setFileFactory(nullptr);
 
     Settings::DisplaySettings::getInstance()->setViewManager(nullptr);
+    if (appstate.QSCons == &m_serverConnections)
+        appstate.QSCons = nullptr;
     appstate.setViewManager(nullptr);
     appstate.setProjectLoadTarget(nullptr);
     appstate.setWindowLayout(nullptr);

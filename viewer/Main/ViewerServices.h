@@ -6,7 +6,8 @@
 // renderer) exists and before its docks or anything that reads or converts data, and
 // destroys it after the project panel and the view window are gone.
 // It owns the objects that only wire (the conversion queue, the data file and cloud points
-// factories, the node dialog factory). GUI thread only.
+// factories, the node dialog factory) and the project's server connection records.
+// GUI thread only.
 //
 // What it installs, in order (the destructor undoes the same list backwards):
 //  1. TempFilePool::raiseOpenFilesLimit(), and the meta-types of the values that cross
@@ -36,6 +37,7 @@
 #include "PointsConversion/CloudPoints.h"
 #include "PointsConversion/DataFileFactory.h"
 #include "ProjectManager/Tree/Dialogs/NodeDialogFactory.h"
+#include "Server/VexalServerConnectionInfos.h"
 
 class IConversionHost;
 class ICoordsysShell;
@@ -68,6 +70,8 @@ public:
     // The queue of cloud conversions, where the clouds of the data lists queue their jobs.
     CloudConvertManager& conversionQueue() { return m_conversionQueue; }
     DataFileFactory& dataFileFactory() { return m_dataFiles; }
+    // The project's server connections (appstate.QSCons while the services stand).
+    VexalServerConnectionInfos& serverConnections() { return m_serverConnections; }
 
     // Registers with Qt's meta-type system the value types that travel in queued signals
     // between the threads of the libraries below the window. Idempotent.
@@ -82,4 +86,5 @@ private:
     CloudPointsFactory m_pointsFactory;
     CloudConvertManager m_conversionQueue;
     NodeDialogFactory m_nodeDialogs;
+    VexalServerConnectionInfos m_serverConnections;
 };

@@ -28,7 +28,6 @@ public:
     void editClippingBox() override { missing(QT_TR_NOOP("Clipping boxes")); }
     void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
     void startRenameFunction() override { missing(QT_TR_NOOP("Markers")); }
-    void startCreateBoundBoxServer() override { missing(QT_TR_NOOP("Server downloads")); }
     void showDataOnTrajectoryPoint(bool active) override
     {
         if (active)

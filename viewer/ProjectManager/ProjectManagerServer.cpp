@@ -11,8 +11,10 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 
 #include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/SupportedFormats.h"
 #include "Server/VexalServerConnectionInfos.h"
 
+#include "Common/INotifier.h"
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
@@ -222,6 +224,27 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
             || std::abs(box.m_YMax) > 100000))
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
     onCheckMemory();
+}
+
+void ProjectManagerWidget::addSelectedFromQSCache()
+{
+    // Earlier downloads: the lists the binding wrote ("prehdr") or the headers of their
+    // caches ("hdr"), each added under its download's name and read again from the cache.
+    const QStringList files =
+        m_services.dialogs->getOpenFileNames(this, tr("Open downloaded cloud"), VtFormats.GetFilterString(etLoaded),
+                                             appstate.getCacheDir() + "/VexalServerCache");
+    velkorEntries* group = m_model->dwnEntries;
+    for (const QString& path : files) {
+        if (group->isOnList(path))
+            continue;
+        if (!canCloudLoad(path)) {
+            m_services.notifier->showMessage(MessageKind::Warning, tr("Vexal Viewer"), path + tr(" is not a point cloud!"));
+            continue;
+        }
+        const QString base = QFileInfo(path).baseName();
+        onStartDownload(base);
+        onAddDownload(base);
+    }
 }
 
 void ProjectManagerWidget::addSrvDownloadsFromCache(QStringList fileNames)

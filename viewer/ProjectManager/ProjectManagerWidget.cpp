@@ -327,9 +327,17 @@ void ProjectManagerWidget::addChild(node* item)
         if (group->childCount() > 0)
             statusInfo(tr("Mission already exists"), mlWarning);
         break;
+    case Group::Connections:
+        addVexalServerConnection();
+        break;
+    case Group::Downloads:
+        // Earlier downloads open from the group itself; nothing is added under a download.
+        if (item == group)
+            addSelectedFromQSCache();
+        break;
     default:
-        // Rasters, WMS sources, server connections and downloads are added by their own
-        // features; nothing is added under another node.
+        // Rasters and WMS sources are added by their own features; nothing is added under
+        // another node.
         break;
     }
 }

@@ -170,6 +170,8 @@ public slots:
     void addDownload(QString fileName);
     void changeDownloadProgress(QString precent, QString dwnfile);
     void addDownloadConverted(QString filename);
+    // Opens earlier downloads chosen in the cache's "VexalServerCache" folder.
+    void addSelectedFromQSCache();
     void addSrvDownloadsFromCache(QStringList fileNames);
     void setDownloadInProgress(bool val);
 

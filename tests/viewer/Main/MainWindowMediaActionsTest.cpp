@@ -7,8 +7,11 @@
 
 #include "Main/MainWindowForm.h"
 
+#include "FunctionStack/CreateBoundBoxServerFunction.h"
+#include "FunctionStack/FunctionStack.h"
 #include "Renderer/Renderer.h"
 #include "Server/VexalServerConnectionInfos.h"
+#include "Views/Window/ViewWindow.h"
 
 #include <QSignalSpy>
 
@@ -30,7 +33,6 @@ struct MediaStage : WindowStage {
     }
     ~MediaStage()
     {
-        appstate.QSCons = nullptr;
         appstate.setPhoto(QString());
         appstate.setMovie(QString());
         appstate.coordInfo.Reset();
@@ -44,14 +46,13 @@ struct MediaStage : WindowStage {
         record->m_CurrentProject = "survey";
         record->m_ovNr = "2";
         record->m_bBox = box;
+        VexalServerConnectionInfos& connections = window->serverConnections();
         connections.Add(record);
         if (visible)
             connections.setVisible(name);
-        appstate.QSCons = &connections;
     }
 
     RecordingParts parts;
-    VexalServerConnectionInfos connections;
 };
 
 SDoubleBBox box(double x0, double x1, double y0, double y1, double z0, double z1)
@@ -83,8 +84,16 @@ TEST(MainWindowServer, RangesGoToEverySelectedConnectionAfterOneQuestion)
     stage.addConnection("north", true);
     stage.addConnection("hidden", false);
     stage.addConnection("south", true);
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
     w.getVexalServerAreaDefineTrigger();
-    EXPECT_THAT(stage.parts.calls, ElementsAre("serverRange"));
+    ASSERT_EQ(stack.getFunctionOnTop(), CreateBoundBoxServerFunctionId);
+
+    // The drawn range is confirmed first.
+    stage.dialogs.answers = {true};
+    emit static_cast<CreateBoundBoxServerFunction&>(*stack.functionAt(stack.size() - 1))
+        .emitServerBoundBox(box(10, 20, 30, 40, 0, 50));
+    EXPECT_EQ(stage.parts.calls.size(), 2);
+    stage.dialogs.questions.clear();
 
     stage.parts.calls.clear();
     stage.dialogs.answers = {false};

@@ -33,7 +33,6 @@ public:
     void editClippingBox() override { calls << "editClippingBox"; }
     void startAltitudePointFunction() override { calls << "altitudePoint"; }
     void startRenameFunction() override { calls << "rename"; }
-    void startCreateBoundBoxServer() override { calls << "serverRange"; }
     void showDataOnTrajectoryPoint(bool active) override { calls << QStringLiteral("trajectory:%1").arg(active); }
     void ShowDataOnTrajectory() override { calls << "ShowDataOnTrajectory"; }
 

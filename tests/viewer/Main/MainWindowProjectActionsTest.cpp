@@ -81,27 +81,6 @@ struct StateGuard {
     QString lastDir, home, cache;
 };
 
-// The debug output while it lives (the status line shows texts shortened).
-class DebugLines {
-public:
-    DebugLines()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
-            lines() << msg;
-        });
-    }
-    ~DebugLines() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
-
 void drop(MainWindow& w, const QList<QUrl>& urls)
 {
     w.openDroppedFiles(urls);

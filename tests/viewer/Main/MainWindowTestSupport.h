@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QList>
+#include <QMutex>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -80,7 +81,9 @@ public:
 
 struct WindowStage {
     // keepSettings: the window state saved by the window before (a second start).
-    explicit WindowStage(bool keepSettings = false)
+    // serverPlugin: the server plug-in to load; by default one that does not exist, so that
+    // no test reaches a server unless it asks.
+    explicit WindowStage(bool keepSettings = false, const QString& serverPlugin = QString())
     {
         if (!keepSettings)
             QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).clear();
@@ -92,6 +95,7 @@ struct WindowStage {
         setup.dialogs = &dialogs;
         setup.panelDialogs = &panelDialogs;
         setup.capacities = SceneCapacities{1000, 1000, 1000, 1000};
+        setup.serverPlugin = serverPlugin.isEmpty() ? dir.filePath("no-server-plugin") : serverPlugin;
         setup.engineFactory = [](QWidget* parent, IFrameRenderer&, bool) {
             auto* engine = new RecordingEngineWidget(parent);
             return RenderingEngineWidget{engine, engine, [](IFrameRenderer*) {}};
@@ -112,4 +116,38 @@ struct WindowStage {
     std::unique_ptr<MainWindow> window;
     QString savedConfig;
     QString savedAppDir;
+};
+
+// The debug output while it lives (the status line shows texts shortened), from every
+// thread.
+class DebugLines {
+public:
+    DebugLines()
+    {
+        QMutexLocker lock(&mutex());
+        store().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) {
+            QMutexLocker lock(&mutex());
+            store() << msg;
+        });
+    }
+    ~DebugLines() { qInstallMessageHandler(m_previous); }
+    static QStringList lines()
+    {
+        QMutexLocker lock(&mutex());
+        return store();
+    }
+
+private:
+    static QStringList& store()
+    {
+        static QStringList l;
+        return l;
+    }
+    static QMutex& mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    QtMessageHandler m_previous;
 };

@@ -178,7 +178,9 @@ TEST_F(ViewerServicesTest, TheLibrariesReachTheWindowWhileItLivesAndNothingAfter
         EXPECT_EQ(window.notifier.statusTexts().last(),
                   "Copying " + dir.filePath("src/a.txt") + " to " + dir.filePath("out/a.txt"));
         EXPECT_EQ(cacheTools::cacheRoot(), dir.filePath("cache"));
+        EXPECT_EQ(appstate.QSCons, &services.serverConnections());
     }
+    EXPECT_EQ(appstate.QSCons, nullptr);
 
     // Every hook is gone with the services object: a call that needs one names it.
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {

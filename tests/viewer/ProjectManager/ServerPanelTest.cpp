@@ -97,3 +97,27 @@ TEST_F(ServerPanel, ADownloadIsListedOnceAndShowsItsProgress)
     panel->onAddDownload("area_2026");
     EXPECT_FALSE(connections.IsDownloading());
 }
+
+TEST_F(ServerPanel, EarlierDownloadsOpenFromTheCacheOnceEach)
+{
+    bool dialogAsked = false;
+    panel->setServerDialogRequest([&] { dialogAsked = true; });
+    panel->dispatchMenuEntry(model().QSCEntries, "&Add");
+    EXPECT_TRUE(dialogAsked);
+
+    const QString downloaded = appstate.getCacheDir() + "/VexalServerCache/Downloaded/";
+    dialogs.filesToOpen = {downloaded + "area7.prehdr", downloaded + "notes.txt.bak", downloaded + "area7.prehdr",
+                           downloaded + "block.2.hdr"};
+    node* group = model().dwnEntries;
+    panel->dispatchMenuEntry(group, "&Open downloaded");
+    ASSERT_EQ(group->childCount(), 2);   // the base name up to its first dot, listed once
+    EXPECT_EQ(group->child(0)->data(velkorEntry::pureNameCol).toString(), "area7.hdr");
+    EXPECT_EQ(group->child(1)->data(velkorEntry::pureNameCol).toString(), "block.hdr");
+    EXPECT_EQ(notifier.messageTexts(), QStringList{"Vexal Viewer|" + downloaded + "notes.txt.bak is not a point cloud!"});
+    EXPECT_FALSE(connections.IsDownloading());
+
+    // Adding under a download opens nothing.
+    dialogs.filesToOpen = {downloaded + "other.prehdr"};
+    panel->dispatchMenuEntry(group->child(0), "&Open downloaded");
+    EXPECT_EQ(group->childCount(), 2);
+}

@@ -40,7 +40,7 @@ bool VexalServerManager::loadLibrary()
     // directory.
     m_VexalClientLibrary.setFileName(m_LibraryPath);
     if (!m_VexalClientLibrary.load()) {
-        qDebug() << m_VexalClientLibrary.errorString();
+        reportUnavailable(m_VexalClientLibrary.errorString());
         return false;
     }
     m_isDllLoaded = true;
@@ -65,7 +65,7 @@ void VexalServerManager::LoadAndConnect()
 {
     auto factory = reinterpret_cast<createPointProvider>(m_VexalClientLibrary.resolve("getVexalPointProvider"));
     if (!factory) {
-        qDebug() << "VexalServerManager : the plug-in has no getVexalPointProvider";
+        reportUnavailable(tr("%1 has no getVexalPointProvider").arg(m_VexalClientLibrary.fileName()));
         return;
     }
     m_VexalPointsProvider = factory(appstate.usedLocale, nullptr);
@@ -83,7 +83,16 @@ void VexalServerManager::LoadAndConnect()
     connect(this, SIGNAL(forwardInitiateConnectionFromMW(QString, QString, QString, QString, QString, QString, QString)),
             p, SLOT(getAndForwardInitiateConnectionFromMW(QString, QString, QString, QString, QString, QString, QString)));
     connect(this, SIGNAL(publishAbort(sGenericCustomMessageIn*)), p, SLOT(receiveCustomMessage(sGenericCustomMessageIn*)));
+    connect(p, SIGNAL(publishPoints(cPointProvider_GenericReponse*)), this,
+            SLOT(collectPoints(cPointProvider_GenericReponse*)));
     emit setResponseSize(500000);
+}
+
+void VexalServerManager::reportUnavailable(const QString& reason)
+{
+    qDebug().noquote() << "VexalServerManager :" << reason;
+    emit publishStatusMessage(tr("The server plug-in is not available, server connections cannot be used: %1").arg(reason),
+                              mlError);
 }
 
 void VexalServerManager::set_QS_RequestUI()
@@ -109,9 +118,12 @@ void VexalServerManager::getAndForwardInitiateConnectionFromMW(QString host, QSt
     emit forwardInitiateConnectionFromMW(host, port, usr, pwd, name, projName, ovNr);
 }
 
-void VexalServerManager::emitSetRequestArea(QString connName, SDoubleBBox bbox, QString connectionID, QString projID,
-                                            QString ovNr)
+void VexalServerManager::emitSetRequestArea(const QString& connName, const SDoubleBBox& bbox,
+                                            const QString& connectionID, const QString& projID, const QString& ovNr)
 {
+    // The plug-in releases the records it receives; without it none is made.
+    if (!m_VexalPointsProvider)
+        return;
     auto* dir = new sSetVexalServerCacheDirectory_In;
     dir->cacheDirectory = m_CacheDirectory;
     QDir().mkpath(m_CacheDirectory);
@@ -127,6 +139,8 @@ void VexalServerManager::emitSetRequestArea(QString connName, SDoubleBBox bbox, 
 
 void VexalServerManager::emitAbortRequest()
 {
+    if (!m_VexalPointsProvider)
+        return;
     emit publishAbort(new sGenericCustomMessageIn(AbortDownloads));
 }
 
@@ -181,6 +195,14 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         emit publishStatusMessage(tr("Server has returned NO DATA for %1").arg(fileName), mlWarning);
         endDownloading();
     }
+}
+
+void VexalServerManager::collectPoints(cPointProvider_GenericReponse* a_Response)
+{
+    std::unique_ptr<cPointProvider_GenericReponse> owned(a_Response);
+    if (a_Response && a_Response->isEndOfFile)
+        qDebug().noquote() << "VexalServerManager : points of" << a_Response->dataSourceName
+                           << "are taken from its downloaded files";
 }
 
 void VexalServerManager::collectCustomResponses(sGenericCustomMessageOut* a_Response)

@@ -5,8 +5,11 @@
 // requests (a connection and an area) and aborts into request records; turns the plug-in's
 // response records into signals for the main window and the project panel; and writes, for
 // every finished download, the list of its files (".prehdr") from which its cache is built.
-// The plug-in stays loaded, and its provider alive, until the process ends. GUI thread only.
+// When the plug-in cannot be loaded, each request that needs it says so on the status line
+// (publishStatusMessage) and does nothing else. The plug-in stays loaded, and its provider
+// alive, until the process ends. GUI thread only.
 #include "Common/BaseClass.h"
+#include "Server/IServerAreaRequests.h"
 
 #include <QIcon>
 #include <QLibrary>
@@ -20,8 +23,9 @@ class QWidget;
 class cGenericPointsProvider;
 struct sGenericCustomMessageIn;
 struct sGenericCustomMessageOut;
+struct cPointProvider_GenericReponse;
 
-class VexalServerManager : public QObject {
+class VexalServerManager : public QObject, public IServerAreaRequests {
     Q_OBJECT
 public:
     // cacheDir: the cache root (downloads go to its "/VexalServerCache/Downloaded/").
@@ -33,8 +37,10 @@ public:
     // The action "Define download range"; its triggered() is forwarded as
     // publishRequestAreaFunctionTrigger().
     QAction* createDefineDownloadRangeAction(const QIcon& icon);
-    // Starts a download of `bbox` (world coordinates) from a connection.
-    void emitSetRequestArea(QString connName, SDoubleBBox bbox, QString connectionID, QString projID, QString ovNr);
+    // Starts a download of `bbox` (world coordinates) from a connection: the cache directory,
+    // then the area, go to the plug-in. Nothing without a provider.
+    void emitSetRequestArea(const QString& connName, const SDoubleBBox& bbox, const QString& connectionID,
+                            const QString& projID, const QString& ovNr) override;
     void LoadAndConnect();
     // The project's connections, whose downloading state ends with every download's end.
     void setConnectionList(VexalServerConnectionInfos* list) { m_Connections = list; }
@@ -78,12 +84,17 @@ public slots:
     void logMessage(QString a_message);
     void getLibUpdate(QString a_update);
     void collectCustomResponses(sGenericCustomMessageOut* a_Response);
+    // Points portions of the plug-in's file reader. Server data reach the viewer as
+    // downloaded files only, so a portion is released unread (the receiver owns it).
+    void collectPoints(cPointProvider_GenericReponse* a_Response);
 
 private slots:
     int loadVexalServerDLL();
 
 private:
     bool loadLibrary();
+    // The plug-in cannot serve: one debug line and the status message.
+    void reportUnavailable(const QString& reason);
     void downloadEnded(const QString& fileName, const QStringList& files);
 
     bool m_isDllLoaded = false;
