@@ -89,7 +89,13 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         return false;
     }
     m_data_loaded = true;
-    m_h_points.assign(points, points + (count > 0 ? count : 0));
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (n > m_h_points.capacity()) {   // a new array: in huge pages where granted
+        m_h_points = {};
+        m_h_points.reserve(n);
+        quillant::pipeline::adviseHugePages(m_h_points.data(), n * sizeof(CF_Point));
+    }
+    m_h_points.assign(points, points + n);
     m_host_current = true;
     m_device_current = false;
     m_sync_requested = false;

@@ -63,8 +63,8 @@ public:
     std::uint64_t heapLimit() override { return 0; }
     std::uint64_t stackLimit() override { return 0; }
 
-    void* allocate(std::size_t bytes) override { return ::operator new(bytes, std::nothrow); }
-    void release(void* p) noexcept override { ::operator delete(p); }
+    void* allocate(std::size_t bytes) override { return allocateHostArray(bytes); }
+    void release(void* p) noexcept override { std::free(p); }
     void copyToDevice(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
     void copyToHost(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
     void copyOnDevice(void* dst, const void* src, std::size_t bytes) override { copy(dst, src, bytes); }
@@ -155,7 +155,7 @@ private:
     // counts become first positions cell by cell and, within a cell, slice by slice, and each
     // slice then moves its records in order. The same order as a stable comparison sort.
     // False, changing nothing, when the cells span too wide a range for the counts.
-    bool countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) const
+    bool countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n)
     {
         if (n < 2)
             return true;
@@ -173,27 +173,32 @@ private:
         std::int64_t slices = n / kMinItemsPerThread + 1;
         slices = std::min<std::int64_t>({slices, threads(), countBudget / range});
         slices = std::max<std::int64_t>(slices, 1);
-        std::vector<int> first(static_cast<std::size_t>(slices * range), 0);
-        std::vector<CF_IndexToGroup> source(itg, itg + n);
-        std::vector<std::int64_t> sourcePlaces(places, places + n);
+        int* first = m_sortCounts.ensure<int>(slices * range);
+        CF_IndexToGroup* source = m_sortRecords.ensure<CF_IndexToGroup>(n);
+        std::int64_t* sourcePlaces = m_sortPlaces.ensure<std::int64_t>(n);
+        if (!first || !source || !sourcePlaces)
+            throw std::bad_alloc();
+        std::memset(first, 0, sizeof(int) * static_cast<std::size_t>(slices * range));
+        copy(source, itg, sizeof(CF_IndexToGroup) * static_cast<std::size_t>(n));
+        copy(sourcePlaces, places, sizeof(std::int64_t) * static_cast<std::size_t>(n));
         auto sliceBegin = [&](std::int64_t s) { return static_cast<int>(s * n / slices); };
 #pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
         for (std::int64_t s = 0; s < slices; ++s) {
-            int* counts = first.data() + s * range;
+            int* counts = first + s * range;
             for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
                 ++counts[sourcePlaces[i] - lo];
         }
         int position = 0;
         for (std::int64_t c = 0; c < range; ++c) {
             for (std::int64_t s = 0; s < slices; ++s) {
-                const int count = first[static_cast<std::size_t>(s * range + c)];
-                first[static_cast<std::size_t>(s * range + c)] = position;
+                const int count = first[s * range + c];
+                first[s * range + c] = position;
                 position += count;
             }
         }
 #pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
         for (std::int64_t s = 0; s < slices; ++s) {
-            int* next = first.data() + s * range;
+            int* next = first + s * range;
             for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i) {
                 const int to = next[sourcePlaces[i] - lo]++;
                 itg[to] = source[i];
@@ -227,6 +232,28 @@ private:
         for (int i = 0; i < n; ++i)
             kernel(i);
     }
+
+    // Work arrays of the counting sort, kept from sort to sort (a sort per decomposition).
+    class Scratch {
+    public:
+        ~Scratch() { std::free(m_data); }
+        template <class T>
+        T* ensure(std::int64_t count)
+        {
+            const std::size_t bytes = sizeof(T) * static_cast<std::size_t>(count);
+            if (bytes > m_bytes) {
+                std::free(m_data);
+                m_data = allocateHostArray(bytes);
+                m_bytes = m_data ? bytes : 0;
+            }
+            return static_cast<T*>(m_data);
+        }
+
+    private:
+        void* m_data = nullptr;
+        std::size_t m_bytes = 0;
+    };
+    Scratch m_sortCounts, m_sortRecords, m_sortPlaces;
 
     std::uint64_t m_freeMemory = 0;
     int m_launchLimit = 0;

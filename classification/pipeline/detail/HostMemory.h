@@ -4,11 +4,14 @@
 // address-space and data-size limits (setrlimit) less what it already maps. The CPU back end
 // reports it as its device's free memory; the context's default memory budget follows it.
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quillant::pipeline {
 
@@ -59,6 +62,38 @@ inline std::uint64_t availableHostMemory()
     const std::uint64_t physical = availablePhysicalMemory();
     const std::uint64_t limit = limitHeadroom();
     return physical < limit ? physical : limit;
+}
+
+// Large arrays are held in huge pages where the system grants them on request: an array of
+// the whole cloud is then faulted in by a few hundred page faults instead of tens of
+// thousands (each of which costs dearly on a virtual machine). Advice only: without it the
+// memory is the same, in small pages.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+inline void adviseHugePages(void* p, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// Memory for an array (nullptr when there is none), released with std::free; arrays of a few
+// huge pages or more start on a huge page, with the advice.
+inline void* allocateHostArray(std::size_t bytes)
+{
+    const bool large = bytes >= 2 * kHugePage;
+    void* p = nullptr;
+    if (posix_memalign(&p, large ? kHugePage : 64, bytes ? bytes : 1) != 0)
+        return nullptr;
+    if (large)
+        adviseHugePages(p, bytes);
+    return p;
 }
 
 } // namespace quillant::pipeline
