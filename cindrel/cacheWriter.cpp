@@ -163,6 +163,7 @@ struct BuilderChunk {
         colours.reserve(kBuilderChunk);
         intensities.reserve(kBuilderChunk);
         classes.reserve(kBuilderChunk);
+        cubes.resize(kBuilderChunk);
     }
     void clear()
     {
@@ -175,7 +176,8 @@ struct BuilderChunk {
     std::vector<SRGBA> colours;
     std::vector<float> intensities;
     std::vector<short> classes;
-    CubeBuildThread::Ticket written = 0; // the build step that takes them
+    std::vector<PointCacheBoxIndex> cubes; // found here, so that the build thread only stores
+    CubeBuildThread::Ticket written = 0;   // the build step that takes them
 };
 
 } // namespace
@@ -205,13 +207,18 @@ bool cacheWriter::storePoints(const QString& base)
         }
     });
     std::size_t current = 0;
+    std::unique_ptr<PointCacheDivider> grid; // the builder's grid, as this thread sees it
     const auto handOver = [&] {
         BuilderChunk& chunk = chunks[current];
-        if (!chunk.classes.empty())
+        if (!chunk.classes.empty()) {
+            const SVector3d origin{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
+            for (std::size_t k = 0; k < chunk.classes.size(); ++k)
+                chunk.cubes[k] = grid->getBoxIndex(chunk.coords.data() + 3 * k, origin);
             chunk.written = buildThread.post([&builder, &chunk] {
                 builder->writePoints(int(chunk.classes.size()), chunk.coords.data(), chunk.colours.data(),
-                                     chunk.intensities.data(), chunk.classes.data());
+                                     chunk.intensities.data(), chunk.classes.data(), chunk.cubes.data());
             });
+        }
         current = (current + 1) % chunks.size();
         buildThread.wait(chunks[current].written);
         chunks[current].clear();
@@ -239,6 +246,7 @@ bool cacheWriter::storePoints(const QString& base)
                 if (!begun) {
                     m_firstPoint = p;
                     begun = true;
+                    grid = std::make_unique<PointCacheDivider>(m_cubeSize);
                     buildThread.post([&builder, base, edge = m_cubeSize, origin = SVector3d{p.X, p.Y, p.Z}] {
                         builder = std::make_unique<ccPointCacheBuilder>(base, edge, origin);
                     });

@@ -44,6 +44,8 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
     if (m_cacheName.isEmpty())
         throw std::invalid_argument("CubeCacheWriter::begin - " + m_folder.toStdString()
                                     + ": an empty cache name");
+    m_callerGrid = std::make_unique<PointCacheDivider>(cubeSize);
+    m_origin = origin;
     m_thread.run([&] {
         QDir().mkpath(m_folder);
         if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
@@ -64,14 +66,22 @@ void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* c
 
 CubeBuildThread::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
                                                      const float* intens, const short* clas, const int* ids,
-                                                     const bool* isLasts)
+                                                     const bool* isLasts, const PointCacheBoxIndex* cubes)
 {
     m_lastQueued = m_thread.post([=, this] {
         if (!m_begun)
             throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
-        guarded([&] { m_builder->writePoints(count, points, colors, intens, clas, ids, isLasts); });
+        guarded([&] { m_builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes); });
     });
     return m_lastQueued;
+}
+
+void CubeCacheWriter::indexPoints(int count, const float* points, PointCacheBoxIndex* cubes) const
+{
+    if (!m_callerGrid)
+        throw std::logic_error("CubeCacheWriter::indexPoints - begin was not called");
+    for (int i = 0; i < count; ++i)
+        cubes[i] = m_callerGrid->getBoxIndex(points + 3 * qint64(i), m_origin);
 }
 
 void CubeCacheWriter::waitWritten(CubeBuildThread::Ticket ticket)

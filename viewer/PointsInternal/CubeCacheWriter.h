@@ -41,8 +41,15 @@ public:
     // The same, queued: returns at once, and the arrays must stay as they are until
     // waitWritten(ticket) has returned. A failure removes the cache and is thrown by the next
     // call that waits (waitWritten, writePoints, commit).
+    // `cubes`, when given: the cube of each point as indexPoints gives it.
     CubeBuildThread::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                                        const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+                                        const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
+                                        const PointCacheBoxIndex* cubes = nullptr);
+    // The cube of each of count points (x, y, z relative to the origin given to begin), as the
+    // builder finds it, computed on the calling thread (the one that feeds the writer) so that
+    // the build thread only stores the points. After begin. Throws std::range_error for a point
+    // without a cube index.
+    void indexPoints(int count, const float* points, PointCacheBoxIndex* cubes) const;
     void waitWritten(CubeBuildThread::Ticket ticket);
     // Shuffling progress, seed, threads (PointCacheRandomizer::shuffleThreads() unless set)
     // and memory are set here before commit. The progress callback is called from the
@@ -74,5 +81,8 @@ private:
     bool m_begun = false;     // build thread
     bool m_committed = false; // build thread
     CubeBuildThread::Ticket m_lastQueued = 0;
+    // The grid as the caller's thread sees it (set by begin).
+    std::unique_ptr<PointCacheDivider> m_callerGrid;
+    SVector3d m_origin;
     CubeBuildThread m_thread; // last: it stops first
 };

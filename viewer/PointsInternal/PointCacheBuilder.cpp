@@ -56,7 +56,7 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
 
 void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA* colors,
                                     const float* intens, const short* clas, const int* ids,
-                                    const bool* isLasts)
+                                    const bool* isLasts, const PointCacheBoxIndex* cubes)
 {
     if (count < 1 || endFlag.getFlag())
         return;
@@ -64,7 +64,7 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
         throw std::logic_error("PointCacheBuilder::writePoints - setData was not called");
     for (int i = 0; i < count; ++i) {
         const float* point = points + 3 * qint64(i);
-        boxFor(divider->getBoxIndex(point, origin))
+        boxFor(cubes ? cubes[i] : divider->getBoxIndex(point, origin))
             .writePoint(point, colors + i, intens + i, clas + i, ids ? ids + i : nullptr,
                         isLasts ? isLasts + i : nullptr);
     }

@@ -36,9 +36,12 @@ public:
     // std::invalid_argument for an edge that is not positive and finite.
     void setData(QString fileName, double cubeSize, SVector3d origin);
     // Distributes count points (x, y, z floats relative to the origin); ids and isLasts may be
-    // null. Nothing once the stop flag is set.
+    // null. `cubes`, when given, holds the cube of each point as a divider of the builder's edge
+    // finds it for the builder's origin (computed by the caller, on its own thread). Nothing
+    // once the stop flag is set.
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                     const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+                     const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
+                     const PointCacheBoxIndex* cubes = nullptr);
     // Writes every cube's buffered points and finishes its file.
     void flush();
     // flush, drop the cubes, close the calling thread's pooled files.

@@ -14,8 +14,9 @@ public:
 
     // A new base name and edge; the origin and the stored edge stay as they were.
     void setData(QString fileName, double cubeSize);
+    // `cubes` as PointCacheBuilder::writePoints takes them.
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                     const short* clas);
+                     const short* clas, const PointCacheBoxIndex* cubes = nullptr);
     void flush() { builder.flush(); }
     void close() { builder.close(); }
     void setEndFlag(bool value) { builder.setEndFlag(value); }

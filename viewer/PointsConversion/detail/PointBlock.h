@@ -19,6 +19,7 @@ struct SPointBlock {
         , classes(new short[size_t(capacity)])
         , ids(withIdsAndLasts ? new int[size_t(capacity)] : nullptr)
         , lasts(withIdsAndLasts ? new bool[size_t(capacity)] : nullptr)
+        , cubes(new PointCacheBoxIndex[size_t(capacity)])
     {
     }
 
@@ -52,14 +53,16 @@ struct SPointBlock {
         count = 0;
     }
 
-    // Queues the points to the writer's build thread; the block must stay as it is (count
-    // included) until the writer's waitWritten(ticket) has returned. 0 when it is empty.
+    // Finds the cube of each point here and queues the points to the writer's build thread;
+    // the block must stay as it is (count included) until the writer's waitWritten(ticket) has
+    // returned. 0 when it is empty.
     CubeBuildThread::Ticket queueTo(CubeCacheWriter& writer)
     {
         if (count == 0)
             return 0;
+        writer.indexPoints(count, coords.get(), cubes.get());
         return writer.queuePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(), ids.get(),
-                                  lasts.get());
+                                  lasts.get(), cubes.get());
     }
 
     int capacity = 0;
@@ -70,4 +73,5 @@ struct SPointBlock {
     std::unique_ptr<short[]> classes;
     std::unique_ptr<int[]> ids;
     std::unique_ptr<bool[]> lasts;
+    std::unique_ptr<PointCacheBoxIndex[]> cubes; // filled by queueTo
 };
