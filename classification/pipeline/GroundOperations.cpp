@@ -10,6 +10,10 @@
 
 using namespace quillant::pipeline;
 
+namespace {
+constexpr int kGrowCellsPerBlock = 16;
+}
+
 void Classification_GPU_Data::reset_classes()
 {
     // Written whatever the message level, without a line end.
@@ -81,11 +85,15 @@ void Classification_GPU_Data::grow_ground()
     for (int i = 1;; ++i) {
         // A point accepted in this launch is marked, not ground: it becomes ground for the
         // nearest-ground search of the next iteration only, after the remap.
-        launch("k_growGround",
-               k_growGround{view, m_dev->cellLowest.get(), sampleDivisor, grow_distance_from_plane, grow_min_angle_cos,
-                            grow_search_range, grow_height_diff, grow_lowest_range, grow_max_angle_cos, target_class,
-                            kGrowMarkClass, index},
-               m_points_count, T0);
+        const k_growGround grow{view, m_dev->cellLowest.get(), sampleDivisor, grow_distance_from_plane,
+                                grow_min_angle_cos, grow_search_range, grow_height_diff, grow_lowest_range,
+                                grow_max_angle_cos, target_class, kGrowMarkClass, index};
+        // The cores go cell by cell (passing over inactive cells whole), a few cells a block, as
+        // the active cells of a late iteration lie together; a GPU goes point by point.
+        if (m_backend->isGpu())
+            launch("k_growGround", grow, m_points_count, T0);
+        else
+            launch("k_growGround", k_growGroundCells{grow}, m_groups_count, std::min(T0, kGrowCellsPerBlock));
         if (i == 1) {   // every point, as the cloud may come with the mark class
             launch("k_remapClass", k_remapClass{m_dev->clsOut.get(), kGrowMarkClass, target_class}, m_points_count, T0);
             launch("k_markChangedCells",

@@ -38,6 +38,7 @@
     X(k_lowestRelevant)              \
     X(k_fillGroundIndex)             \
     X(k_growGround)                  \
+    X(k_growGroundCells)             \
     X(k_settleGrowth)                \
     X(k_clearGroundModel)            \
     X(k_gatherGroundInfo)            \

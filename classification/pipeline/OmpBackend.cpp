@@ -32,7 +32,7 @@ constexpr int kCpuMaxThreadsPerBlock = 1024;   // the block size a current GPU o
 constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
-constexpr std::int64_t kChunksPerThread = 16;
+constexpr std::int64_t kChunksPerThread = 64;
 constexpr std::int64_t kCountingSortCellsPerPoint = 4;   // wider ranges take the comparison sort
 
 // A parallel algorithm on all cores, or on the calling thread alone for an input too small to

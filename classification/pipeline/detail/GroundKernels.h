@@ -395,6 +395,20 @@ struct k_growGround {
     }
 };
 
+// The same growth one occupied cell at a time (the CPU back end): an inactive cell is passed
+// over whole, so that a late iteration reads only the cells near a change.
+struct k_growGroundCells {
+    k_growGround grow;
+    __host__ __device__ void operator()(int cell) const
+    {
+        if (!grow.v.isActive(cell))
+            return;
+        const CF_DecompositionGroups grp = grow.v.groups[cell];
+        for (int i = grp.first; i < grp.end; ++i)
+            grow(i);
+    }
+};
+
 // After a growth iteration that worked on the active cells only (so that marks lie in them
 // alone): the marks become the target class, in the classes written and in those read, which
 // so stay the classes of the next iteration, and every cell records whether a point of it
