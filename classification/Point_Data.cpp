@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -46,7 +47,8 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
     const double hy = (bounds[3] - bounds[2]) * 0.5;
     const double hz = (bounds[5] - bounds[4]) * 0.5;
 
-    std::vector<CF_Point> records(n);
+    // Filled where the context keeps them (a count of zero still loads: an empty cloud).
+    const std::span<CF_Point> records = m_context->load_points(static_cast<int>(n));
     for (std::size_t i = 0; i < n; ++i) {
         CF_Point& r = records[i];
         r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
@@ -57,9 +59,6 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
         // array may hold other values).
         r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
     }
-    // A count of zero still loads (an empty cloud); the context keeps its own copy.
-    static const CF_Point kNoPoint{};
-    m_context->load_points(n > 0 ? records.data() : &kNoPoint, static_cast<int>(n));
 }
 
 void Point_Data::saveClassesToBuffer(short* classes, int count) const

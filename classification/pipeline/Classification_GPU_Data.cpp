@@ -88,18 +88,31 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         m_data_loaded = false;
         return false;
     }
-    m_data_loaded = true;
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    hold_host_points(n);
+    m_h_points.assign(points, points + n);
+    return true;
+}
+
+std::span<CF_Point> Classification_GPU_Data::load_points(int count)
+{
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    hold_host_points(n);
+    m_h_points.assign(n, CF_Point{});
+    return m_h_points;
+}
+
+void Classification_GPU_Data::hold_host_points(std::size_t n)
+{
+    m_data_loaded = true;
     if (n > m_h_points.capacity()) {   // a new array: in huge pages where granted
         m_h_points = {};
         m_h_points.reserve(n);
         quillant::pipeline::adviseHugePages(m_h_points.data(), n * sizeof(CF_Point));
     }
-    m_h_points.assign(points, points + n);
     m_host_current = true;
     m_device_current = false;
     m_sync_requested = false;
-    return true;
 }
 
 std::span<const CF_Point> Classification_GPU_Data::get_points() const

@@ -53,6 +53,9 @@ public:
     // Copies count records into the host copy (the next upload takes them to the device); a
     // null array clears data_loaded and returns false.
     bool load_points(const CF_Point* points, int count);
+    // Makes the host copy `count` default records (data_loaded) and returns them, for the
+    // caller to fill before the next upload takes them to the device.
+    std::span<CF_Point> load_points(int count);
     // The host copy (classes, normals, height indexes as the device holds them, when a
     // sync_to_host came since the last read).
     std::span<const CF_Point> get_points() const;
@@ -269,6 +272,8 @@ private:
     double held_bytes() const;
     // Brings the host copies up to date when a sync_to_host asked for them.
     void refresh_host() const;
+    // The host copy made ready for n records, which the device does not hold yet.
+    void hold_host_points(std::size_t n);
 
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
