@@ -1,12 +1,16 @@
 // Classification benchmark (run from a Release build).
 //
-//   bench_classification [million_points=10] [--no-single] [--threads=N] [--runs=N]
+//   bench_classification [million_points,...=1,10] [--no-single] [--threads=N] [--runs=N]
 //
 // 1. The default ground classification on the ISPRS filter-test samples and a classified
 //    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
 //    accepted as ground), total error, Cohen's kappa and the time.
-// 2. The full default sequence (all classes) on a generated survey of the given size, in points
-//    per second with one thread and with all cores: the best of --runs runs (default 1).
+// 2. The full default sequence (all classes) on a generated survey of each given size (1 and 10
+//    million points unless given), in points per second with all cores and with one thread: the
+//    best of --runs runs (default 1), each beside the reference figure the speed goal is set
+//    against (one thread, 13.3 s for 956,273 generated points, 0.072 M points/s, before the
+//    work on speed) and the goal: three times that on one thread, six times the one-thread
+//    speed on eight.
 //
 // Every figure carries the hash of its class array (a change that keeps the classes keeps the
 // hashes), the peak resident memory of the process during the run and the machine's load
@@ -178,6 +182,11 @@ void groundAccuracy(const std::string& label, const std::string& path)
                 static_cast<unsigned long long>(classHash(all)));
 }
 
+// The one-thread speed the goals are set against, in points per second.
+constexpr double kReferencePointsPerSecond = 956273.0 / 13.3;
+constexpr double kSingleThreadGoal = 3.0;    // times the reference, on one thread
+constexpr double kEightThreadScaling = 6.0;  // times the one-thread speed, on eight
+
 void throughput(double millions, bool single, int cores, int runs)
 {
     SyntheticSurveyOptions o;
@@ -222,15 +231,21 @@ void throughput(double millions, bool single, int cores, int runs)
         }
         loadAfter = loadAverage();
         std::printf("all classes, %d thread%s: %.3f M pts/s (best of %d: %.2f s, processor %.2f s; peak %.0f MB;"
-                    " load %.1f-%.1f; %.1f %% of points in their generated class or vegetation band)  classes %016llx\n",
+                    " load %.1f-%.1f; %.1f %% of points in their generated class or vegetation band)  classes %016llx"
+                    "  [%.2f x the reference %.3f M pts/s of one thread]\n",
                     threads, threads == 1 ? "" : "s", n / best / 1e6, runs, best, bestCpu, peak, loadBefore, loadAfter,
-                    100.0 * agree / n, static_cast<unsigned long long>(hash));
+                    100.0 * agree / n, static_cast<unsigned long long>(hash), n / best / kReferencePointsPerSecond,
+                    kReferencePointsPerSecond / 1e6);
         return n / best;
     };
     const double all = runWith(cores);
     if (single) {
         const double one = runWith(1);
-        std::printf("scaling: %.2f x on %d cores (%.2f M pts/s per core)\n", all / one, cores, one / 1e6);
+        std::printf("scaling: %.2f x on %d cores (%.3f M pts/s per core); goals: one thread %.3f M pts/s (%.0f x the"
+                    " reference: %s), %d threads %.0f x one thread (%s)\n",
+                    all / one, cores, one / 1e6, kSingleThreadGoal * kReferencePointsPerSecond / 1e6,
+                    kSingleThreadGoal, one >= kSingleThreadGoal * kReferencePointsPerSecond ? "met" : "not met",
+                    cores, kEightThreadScaling, all / one >= kEightThreadScaling ? "met" : "not met");
     }
 }
 
@@ -238,7 +253,7 @@ void throughput(double millions, bool single, int cores, int runs)
 
 int main(int argc, char** argv)
 {
-    double millions = 10.0;
+    std::vector<double> sizes;   // millions of points
     bool single = true;
     int cores = omp_get_num_procs();
     int runs = 1;
@@ -250,14 +265,25 @@ int main(int argc, char** argv)
         else if (std::strncmp(argv[i], "--threads=", 10) == 0)
             cores = std::max(1, std::atoi(argv[i] + 10));
         else
-            millions = std::atof(argv[i]);
+            for (const char* at = argv[i]; *at;) {
+                char* end = nullptr;
+                const double m = std::strtod(at, &end);
+                if (end == at)
+                    break;
+                if (m > 0.0)
+                    sizes.push_back(m);
+                at = *end == ',' ? end + 1 : end;
+            }
     }
+    if (sizes.empty())
+        sizes = {1.0, 10.0};
     const std::string data = VX_SHARED_DATA_DIR;
     std::printf("default ground classification (mode GROUND) against the reference ground:\n");
     groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
     groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
     groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
     groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
-    throughput(millions, single, cores, runs);
+    for (double millions : sizes)
+        throughput(millions, single, cores, runs);
     return 0;
 }
