@@ -15,8 +15,23 @@
 
 namespace quillant::pipeline {
 
+// What the kernel estimates a new allocation can take without swapping ("MemAvailable":
+// the free memory and the page cache it can reclaim), or the free pages where it says nothing.
+// The free pages alone leave out the cache, which on a machine that has read a few files holds
+// most of its memory: runs of the same survey would get coarser grids, or none, as the cache
+// grows.
 inline std::uint64_t availablePhysicalMemory()
 {
+    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+        std::fclose(f);
+        if (found)
+            return static_cast<std::uint64_t>(kb) * 1024u;
+    }
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
