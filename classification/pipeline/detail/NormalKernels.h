@@ -82,6 +82,19 @@ __host__ __device__ inline double norm3(const double a[3])
     return sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
 }
 
+// Adds the products of (a, b, c) to the six sums of a symmetric 3 x 3 matrix (b * a is a * b
+// exactly, so the other three mirror them).
+__host__ __device__ inline void addProducts(double& s00, double& s01, double& s02, double& s11, double& s12,
+                                            double& s22, double a, double b, double c)
+{
+    s00 += a * a;
+    s01 += a * b;
+    s02 += a * c;
+    s11 += b * b;
+    s12 += b * c;
+    s22 += c * c;
+}
+
 // One walk lists the neighbours within the range (distance <= range): a cell's points are
 // tested a chunk at a time from the coordinate arrays (a loop the compiler vectorises), then
 // listed without branches. The mean and then the covariance about it (distance < range, the
@@ -179,13 +192,7 @@ struct K_NVPCASVD_calculateNormals {
         double s00 = 0.0, s01 = 0.0, s02 = 0.0, s11 = 0.0, s12 = 0.0, s22 = 0.0;
         int k = 0;
         auto accumulate = [&](double qx, double qy, double qz) {
-            const double a = m.x - qx, b = m.y - qy, c = m.z - qz;
-            s00 += a * a;
-            s01 += a * b;
-            s02 += a * c;
-            s11 += b * b;
-            s12 += b * c;
-            s22 += c * c;
+            addProducts(s00, s01, s02, s11, s12, s22, m.x - qx, m.y - qy, m.z - qz);
             ++k;
         };
         auto add = [&](int pos) {
@@ -581,15 +588,8 @@ struct K_normalsOfCells {
                                                   const double* Y, const double* Z, const double m[3], double S[6])
     {
         double s00 = S[0], s01 = S[1], s02 = S[2], s11 = S[3], s12 = S[4], s22 = S[5];
-        for (int k = from; k < end; ++k) {
-            const double a = m[0] - X[list[k]], b = m[1] - Y[list[k]], c = m[2] - Z[list[k]];
-            s00 += a * a;
-            s01 += a * b;
-            s02 += a * c;
-            s11 += b * b;
-            s12 += b * c;
-            s22 += c * c;
-        }
+        for (int k = from; k < end; ++k)
+            addProducts(s00, s01, s02, s11, s12, s22, m[0] - X[list[k]], m[1] - Y[list[k]], m[2] - Z[list[k]]);
         S[0] = s00;
         S[1] = s01;
         S[2] = s02;
