@@ -216,8 +216,12 @@ private:
             return;
         }
         const int n = static_cast<int>(items);
-        // Small launches (few cells, small clouds) are not worth waking the other cores for.
-        const std::int64_t wanted = (items + kMinItemsPerThread - 1) / kMinItemsPerThread;
+        // Small launches (few points, small clouds) are not worth waking the other cores for;
+        // a launch over cells is, as each of its items works on the points of a cell.
+        std::int64_t perThread = kMinItemsPerThread;
+        if constexpr (requires { Kernel::kOverCells; })
+            perThread = 1;
+        const std::int64_t wanted = (items + perThread - 1) / perThread;
         const int team = static_cast<int>(wanted < threads() ? wanted : threads());
         // Blocks of the launch's size, or smaller where that would leave the team too few to
         // share (launches over cells, whose work differs from cell to cell).

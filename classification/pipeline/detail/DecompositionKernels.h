@@ -235,6 +235,7 @@ struct k_packPoints {
 
 // Cells in which some point's class differs between two class arrays (before and after a pass).
 struct k_markChangedCells {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     const std::int32_t* before;
     const std::int32_t* after;
     const CF_DecompositionGroups* groups;

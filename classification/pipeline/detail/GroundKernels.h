@@ -133,6 +133,7 @@ struct k_remapClass {
 // ground or marked), over the same sample of the cell that the growth walks; a huge value
 // where there is none.
 struct k_lowestRelevant {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     KernelView v;
     double* lowest;
     int sampleDivisor;
@@ -194,6 +195,7 @@ __host__ __device__ inline int partOf(double x, double y, double ox, double oy, 
 // One thread per occupied cell; with `only`, just the cells it flags (those whose classes
 // changed since the index was made).
 struct k_fillGroundIndex {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     KernelView v;
     int sampleDivisor;
     int ground_class;
@@ -398,6 +400,7 @@ struct k_growGround {
 // The same growth one occupied cell at a time (the CPU back end): an inactive cell is passed
 // over whole, so that a late iteration reads only the cells near a change.
 struct k_growGroundCells {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     k_growGround grow;
     __host__ __device__ void operator()(int cell) const
     {
@@ -414,6 +417,7 @@ struct k_growGroundCells {
 // so stay the classes of the next iteration, and every cell records whether a point of it
 // changed class.
 struct k_settleGrowth {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     std::int32_t* cls;
     std::int32_t* out;
     const CF_DecompositionGroups* groups;
@@ -449,6 +453,7 @@ struct k_clearGroundModel {
 
 // ...then, one thread per occupied cell, the mean position and mean normal of its ground points.
 struct k_gatherGroundInfo {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     KernelView v;
     CF_GroundModel* model;
     int ground_class;

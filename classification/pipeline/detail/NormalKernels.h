@@ -460,6 +460,7 @@ inline const BitOffsets& bitOffsets()
 // neighbour). A cell whose neighbourhood is sampled or too large to gather is worked point by
 // point.
 struct K_normalsOfCells {
+    static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     static constexpr int kGathered = 4096;
     K_NVPCASVD_calculateNormals point;
 
