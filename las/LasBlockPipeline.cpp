@@ -1,9 +1,10 @@
 #include "las/LasBlockPipeline.h"
 
+#include "laz/WorkerThreads.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
 
 LasBlockPipeline::LasBlockPipeline(LasReader& reader, unsigned threads, std::size_t blockPoints,
@@ -28,27 +29,12 @@ LasBlockPipeline::LasBlockPipeline(LasReader& reader, unsigned threads, std::siz
     m_positioned = reader.readsRecordsAt();
     m_window = std::size_t(threads) * 2;
     m_slots.resize(m_window);
-    m_workers.reserve(threads);
-    try {
-        for (unsigned i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-        // Out of threads: the workers already running will do. With none, stop cleanly here
-        // (a constructor that throws must not leave joinable threads behind).
-        if (m_workers.empty())
-            throw;
-    }
+    vx::laz::startWorkers(m_workers, threads, [this] { work(); });
 }
 
 LasBlockPipeline::~LasBlockPipeline()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_workAvailable.notify_all();
-    for (auto& w : m_workers)
-        w.join();
+    vx::laz::stopWorkers(m_workers, m_mutex, m_stop, m_workAvailable);
     // Workers read ahead (or past, through positioned reads): the reader goes back to the
     // first point not handed out.
     const std::uint64_t resume = m_first + m_delivered;

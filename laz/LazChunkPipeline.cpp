@@ -1,7 +1,7 @@
 #include "laz/LazChunkPipeline.h"
+#include "laz/WorkerThreads.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace vx::laz {
 
@@ -16,27 +16,12 @@ LazChunkPipeline::LazChunkPipeline(const LazFileReader& reader, unsigned threads
     // Two chunks per worker keep every worker busy while the consumer catches up.
     m_window = size_t(threads) * 2;
     m_slots.resize(m_window);
-    m_workers.reserve(threads);
-    try {
-        for (unsigned i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-        // Out of threads: the workers already running will do. With none, stop cleanly here
-        // (a constructor that throws must not leave joinable threads behind).
-        if (m_workers.empty())
-            throw;
-    }
+    vx::laz::startWorkers(m_workers, threads, [this] { work(); });
 }
 
 LazChunkPipeline::~LazChunkPipeline()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_workAvailable.notify_all();
-    for (auto& w : m_workers)
-        w.join();
+    vx::laz::stopWorkers(m_workers, m_mutex, m_stop, m_workAvailable);
 }
 
 uint64_t LazChunkPipeline::chunkBytes(size_t chunk) const

@@ -54,9 +54,9 @@ tools/SampleSurvey/Cubes                   core  tools/SampleSurvey viewer/Point
 tools/VexalDataServer                      core  tools/SampleSurvey/Cubes
 viewer/Server                              core  viewer/Settings
 # The point-provider interface shared with the server plug-in, and the plug-in itself (it
-# includes nothing else of the viewer).
+# includes nothing else of the viewer but the secret store, whose source it compiles in).
 viewer/PointProviders/VexalPP_Generic      gui   viewer/Common
-serverplugin                               gui   viewer/PointProviders/VexalPP_Generic
+serverplugin                               gui   viewer/PointProviders/VexalPP_Generic viewer/Settings
 # The viewer's binding to the plug-in: the records, the interface and the download lists.
 viewer/Server/Binding                      gui   viewer/Server viewer/PointProviders/VexalPP_Generic viewer/PointsInternal
 viewer/WMS                                 core  viewer/Settings
