@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 using lasio::get;
 using lasio::put;
@@ -28,58 +30,81 @@ struct Layout {
     static constexpr int waveAt = extended ? (F == 9 ? 30 : 38) : (F == 4 ? 28 : 34);
 };
 
+// The decoder writes each LasPoint as nine 8-byte words (one store per word instead of one
+// per field), so it relies on the struct's layout; these asserts keep that honest.
+static_assert(std::is_trivially_copyable_v<LasPoint> && sizeof(LasPoint) == 72);
+static_assert(offsetof(LasPoint, x) == 0 && offsetof(LasPoint, y) == 8 && offsetof(LasPoint, z) == 16
+              && offsetof(LasPoint, gpsTime) == 24 && offsetof(LasPoint, rawX) == 32 && offsetof(LasPoint, rawY) == 36
+              && offsetof(LasPoint, rawZ) == 40 && offsetof(LasPoint, intensity) == 44 && offsetof(LasPoint, red) == 46
+              && offsetof(LasPoint, green) == 48 && offsetof(LasPoint, blue) == 50 && offsetof(LasPoint, nir) == 52
+              && offsetof(LasPoint, pointSourceId) == 54 && offsetof(LasPoint, scanAngle) == 56
+              && offsetof(LasPoint, returnNumber) == 58 && offsetof(LasPoint, numberOfReturns) == 59
+              && offsetof(LasPoint, classification) == 60 && offsetof(LasPoint, classFlags) == 61
+              && offsetof(LasPoint, scannerChannel) == 62 && offsetof(LasPoint, scanDirection) == 63
+              && offsetof(LasPoint, edgeOfFlightLine) == 64 && offsetof(LasPoint, userData) == 65);
+
+// The word at byte 56 of a LasPoint (scan angle, returns, class, flags, channel, direction)
+// gets the bit fields of a record's flag bytes from these tables, one load per byte.
+struct FlagTables {
+    std::array<std::uint64_t, 256> legacyReturns{}; // formats 0-5, byte 14: returns and scan direction
+    std::array<std::uint64_t, 256> legacyClass{};   // formats 0-5, byte 15: class and flags
+    std::array<std::uint64_t, 256> returns{};       // formats 6-10, byte 14
+    std::array<std::uint64_t, 256> flags{};         // formats 6-10, byte 15: flags, channel, direction
+};
+
+constexpr FlagTables makeFlagTables()
+{
+    FlagTables t;
+    for (std::uint64_t b = 0; b < 256; ++b) {
+        t.legacyReturns[b] = (b & 0x07) << 16 | ((b >> 3) & 0x07) << 24 | ((b >> 6) & 0x01) << 56;
+        t.legacyClass[b] = (b & 0x1F) << 32 | (b >> 5) << 40;
+        t.returns[b] = (b & 0x0F) << 16 | (b >> 4) << 24;
+        t.flags[b] = (b & 0x0F) << 40 | ((b >> 4) & 0x03) << 48 | ((b >> 6) & 0x01) << 56;
+    }
+    return t;
+}
+
+constexpr FlagTables kFlagTables = makeFlagTables();
+
 template <int F>
-void decodeFormat(const std::uint8_t* r, std::size_t n, std::size_t stride, const LasScaling& s, LasPoint* out)
+void decodeFormat(const std::uint8_t* __restrict r, std::size_t n, std::size_t stride, const LasScaling& s,
+                  LasPoint* out)
 {
     using L = Layout<F>;
     const double sx = s.scale[0], sy = s.scale[1], sz = s.scale[2];
     const double ox = s.offset[0], oy = s.offset[1], oz = s.offset[2];
-    for (std::size_t i = 0; i < n; ++i, r += stride) {
-        // Built in a local and stored whole: the stores cannot alias the byte loads.
-        LasPoint p;
-        p.rawX = get<std::int32_t>(r);
-        p.rawY = get<std::int32_t>(r + 4);
-        p.rawZ = get<std::int32_t>(r + 8);
-        p.x = p.rawX * sx + ox;
-        p.y = p.rawY * sy + oy;
-        p.z = p.rawZ * sz + oz;
-        p.intensity = get<std::uint16_t>(r + 12);
-        const std::uint8_t b14 = r[14];
+    auto* __restrict o = reinterpret_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < n; ++i, r += stride, o += sizeof(LasPoint)) {
+        // Every load stays inside the format's own bytes: the last record may end the buffer.
+        const std::uint64_t xy = get<std::uint64_t>(r);
+        const std::uint64_t zi = get<std::uint64_t>(r + 8); // Z, intensity, bytes 14 and 15
+        put(o, get<std::int32_t>(r) * sx + ox);
+        put(o + 8, get<std::int32_t>(r + 4) * sy + oy);
+        put(o + 16, get<std::int32_t>(r + 8) * sz + oz);
+        put(o + 24, L::hasTime ? get<std::uint64_t>(r + L::timeAt) : std::uint64_t(0));
+        put(o + 32, xy);
+        // red | green << 16 | blue << 32, from the word that ends with blue
+        const std::uint64_t rgb = L::hasRgb ? get<std::uint64_t>(r + L::rgbAt - 2) >> 16 : 0;
+        put(o + 40, (zi & 0xFFFF'FFFF'FFFFull) | rgb << 48);
+        const std::uint64_t nir = L::hasNir ? get<std::uint16_t>(r + L::nirAt) : 0;
+        const std::uint8_t b14 = r[14], b15 = r[15];
+        std::uint64_t angleWord, sourceId, edge;
         if constexpr (L::extended) {
-            const std::uint8_t b15 = r[15];
-            p.returnNumber = b14 & 0x0F;
-            p.numberOfReturns = b14 >> 4;
-            p.classFlags = b15 & 0x0F;
-            p.scannerChannel = (b15 >> 4) & 0x03;
-            p.scanDirection = (b15 >> 6) & 0x01;
-            p.edgeOfFlightLine = b15 >> 7;
-            p.classification = r[16];
-            p.userData = r[17];
-            p.scanAngle = get<std::int16_t>(r + 18);
-            p.pointSourceId = get<std::uint16_t>(r + 20);
+            // 16 class, 17 user data, 18 scan angle, 20 point source id
+            angleWord = get<std::uint16_t>(r + 18) | kFlagTables.returns[b14] | std::uint64_t(r[16]) << 32
+                        | kFlagTables.flags[b15];
+            sourceId = get<std::uint16_t>(r + 20);
+            edge = b15 >> 7;
         } else {
-            const std::uint8_t c = r[15];
-            p.returnNumber = b14 & 0x07;
-            p.numberOfReturns = (b14 >> 3) & 0x07;
-            p.scanDirection = (b14 >> 6) & 0x01;
-            p.edgeOfFlightLine = b14 >> 7;
-            p.classification = c & 0x1F;
-            p.classFlags = c >> 5;
-            p.scannerChannel = 0;
-            p.scanAngle = static_cast<std::int8_t>(r[16]);
-            p.userData = r[17];
-            p.pointSourceId = get<std::uint16_t>(r + 18);
+            // 16 scan angle rank (signed byte), 17 user data, 18 point source id
+            const std::uint16_t angle = std::uint16_t(std::int16_t(static_cast<std::int8_t>(r[16])));
+            angleWord = angle | kFlagTables.legacyReturns[b14] | kFlagTables.legacyClass[b15];
+            sourceId = get<std::uint16_t>(r + 18);
+            edge = b14 >> 7;
         }
-        p.gpsTime = L::hasTime ? get<double>(r + L::timeAt) : 0.0;
-        if constexpr (L::hasRgb) {
-            p.red = get<std::uint16_t>(r + L::rgbAt);
-            p.green = get<std::uint16_t>(r + L::rgbAt + 2);
-            p.blue = get<std::uint16_t>(r + L::rgbAt + 4);
-        } else {
-            p.red = p.green = p.blue = 0;
-        }
-        p.nir = L::hasNir ? get<std::uint16_t>(r + L::nirAt) : 0;
-        out[i] = p;
+        put(o + 48, (rgb >> 16) | nir << 32 | sourceId << 48);
+        put(o + 56, angleWord);
+        put(o + 64, edge | std::uint64_t(r[17]) << 8); // edge of flight line, user data, padding
     }
 }
 

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -127,6 +130,71 @@ TEST(LasRecordCodec, ScanAngleAndFlagsOfBothFamilies)
     EXPECT_EQ(back.classFlags, LasClassFlag::kOverlap);
     EXPECT_EQ(back.scannerChannel, 3);
     EXPECT_EQ(back.classification, 9);
+}
+
+// Every field of every format, read one by one from the record's documented layout, against
+// the block decoder (which writes whole words); random bytes reach every bit of every field,
+// and the last record ends the buffer, so a load past a format's own bytes would show.
+TEST(LasRecordCodec, DecodesEveryFieldOfEveryFormatAsTheRecordLaysItOut)
+{
+    const LasScaling s{{0.01, 0.001, 0.25}, {1000.5, -20.0, 3.0}};
+    std::mt19937 random(28);
+    for (int format = 0; format <= kLasMaxPointFormat; ++format) {
+        const LasPointFormatInfo& f = *lasPointFormatInfo(format);
+        for (const std::uint16_t length : {f.size, std::uint16_t(f.size + 5)}) {
+            SCOPED_TRACE("format " + std::to_string(format) + ", records of " + std::to_string(length) + " bytes");
+            constexpr std::size_t kCount = 300;
+            std::vector<std::uint8_t> raw(kCount * length);
+            for (auto& b : raw)
+                b = std::uint8_t(random());
+            std::vector<LasPoint> points(kCount);
+            decodeLasRecords(raw.data(), kCount, format, length, s, points.data());
+            for (std::size_t i = 0; i < kCount; ++i) {
+                const std::uint8_t* r = raw.data() + i * length;
+                const auto u16 = [&](int at) { return std::uint16_t(r[at] | r[at + 1] << 8); };
+                const auto i32 = [&](int at) { std::int32_t v; std::memcpy(&v, r + at, 4); return v; };
+                const LasPoint& p = points[i];
+                ASSERT_EQ(p.rawX, i32(0));
+                ASSERT_EQ(p.rawY, i32(4));
+                ASSERT_EQ(p.rawZ, i32(8));
+                ASSERT_EQ(p.x, i32(0) * 0.01 + 1000.5);
+                ASSERT_EQ(p.y, i32(4) * 0.001 + -20.0);
+                ASSERT_EQ(p.z, i32(8) * 0.25 + 3.0);
+                ASSERT_EQ(p.intensity, u16(12));
+                if (f.extended) {
+                    ASSERT_EQ(p.returnNumber, r[14] & 15);
+                    ASSERT_EQ(p.numberOfReturns, r[14] >> 4);
+                    ASSERT_EQ(p.classFlags, r[15] & 15);
+                    ASSERT_EQ(p.scannerChannel, (r[15] >> 4) & 3);
+                    ASSERT_EQ(p.scanDirection, (r[15] >> 6) & 1);
+                    ASSERT_EQ(p.edgeOfFlightLine, r[15] >> 7);
+                    ASSERT_EQ(p.classification, r[16]);
+                    ASSERT_EQ(p.userData, r[17]);
+                    ASSERT_EQ(p.scanAngle, std::int16_t(u16(18)));
+                    ASSERT_EQ(p.pointSourceId, u16(20));
+                } else {
+                    ASSERT_EQ(p.returnNumber, r[14] & 7);
+                    ASSERT_EQ(p.numberOfReturns, (r[14] >> 3) & 7);
+                    ASSERT_EQ(p.scanDirection, (r[14] >> 6) & 1);
+                    ASSERT_EQ(p.edgeOfFlightLine, r[14] >> 7);
+                    ASSERT_EQ(p.classification, r[15] & 31);
+                    ASSERT_EQ(p.classFlags, r[15] >> 5);
+                    ASSERT_EQ(p.scannerChannel, 0);
+                    ASSERT_EQ(p.scanAngle, std::int8_t(r[16]));
+                    ASSERT_EQ(p.userData, r[17]);
+                    ASSERT_EQ(p.pointSourceId, u16(18));
+                }
+                double time = 0.0;
+                if (f.hasTime)
+                    std::memcpy(&time, r + f.timeOffset, 8);
+                ASSERT_EQ(std::memcmp(&p.gpsTime, &time, 8), 0); // bit for bit: random bytes may be NaN
+                ASSERT_EQ(p.red, f.hasRgb ? u16(f.rgbOffset) : 0);
+                ASSERT_EQ(p.green, f.hasRgb ? u16(f.rgbOffset + 2) : 0);
+                ASSERT_EQ(p.blue, f.hasRgb ? u16(f.rgbOffset + 4) : 0);
+                ASSERT_EQ(p.nir, f.hasNir ? u16(f.nirOffset) : 0);
+            }
+        }
+    }
 }
 
 } // namespace
