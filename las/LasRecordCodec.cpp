@@ -1,6 +1,7 @@
 #include "las/LasRecordCodec.h"
 
 #include "las/detail/ByteIo.h"
+#include "las/detail/LasDecodeForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,11 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VX_LAS_VECTOR_DECODE 1
+#include <immintrin.h>
+#endif
 
 using lasio::get;
 using lasio::put;
@@ -108,6 +114,121 @@ void decodeFormat(const std::uint8_t* __restrict r, std::size_t n, std::size_t s
     }
 }
 
+#ifdef VX_LAS_VECTOR_DECODE
+// The AVX-512 VBMI form of decodeFormat, one point per step: bytes 32-71 of the point (raw
+// coordinates, intensity, colours, source id, scan angle, every flag, user data) come from
+// one byte permutation of the record (vpermb), one bit-field extraction (vpmultishiftqb) and
+// one mask; x, y and z from one four-lane multiply and add. The same IEEE operations as the
+// portable loop in the same order (this file is built without fused multiply-add), so the
+// same bits.
+struct VectorTables {
+    alignas(64) std::uint8_t source[64]{};  // record byte of each of the point's bytes 32-71 (the rest unused)
+    alignas(64) std::uint8_t shift[64]{};   // bit of that byte's 8-byte word to start from
+    alignas(64) std::uint8_t keep[64]{};    // bits kept (0: a field the format does not have)
+    alignas(64) std::uint16_t signShift[32]{}; // 8 for the legacy scan angle: sign-extends the byte
+    int recordBytes = 0;                    // record bytes read: never past the format's own
+};
+
+template <int F>
+constexpr VectorTables makeVectorTables()
+{
+    using L = Layout<F>;
+    VectorTables t;
+    for (int j = 0; j < 64; ++j)
+        t.shift[j] = std::uint8_t((j % 8) * 8);
+    // j is the byte of the point minus 32
+    const auto copy = [&](int j, int from) {
+        t.source[j] = std::uint8_t(from);
+        t.keep[j] = 0xFF;
+    };
+    const auto bits = [&](int j, int from, int firstBit, int mask) {
+        t.source[j] = std::uint8_t(from);
+        t.shift[j] = std::uint8_t((j % 8) * 8 + firstBit);
+        t.keep[j] = std::uint8_t(mask);
+    };
+    int bytes = L::extended ? 22 : 20;
+    for (int j = 0; j < 14; ++j)
+        copy(j, j); // raw X, Y, Z, intensity
+    if (L::hasRgb) {
+        for (int k = 0; k < 6; ++k)
+            copy(14 + k, L::rgbAt + k);
+        bytes = std::max(bytes, L::rgbAt + 6);
+    }
+    if (L::hasNir) {
+        copy(20, L::nirAt);
+        copy(21, L::nirAt + 1);
+        bytes = std::max(bytes, L::nirAt + 2);
+    }
+    if (L::extended) {
+        copy(22, 20); // point source id
+        copy(23, 21);
+        copy(24, 18); // scan angle
+        copy(25, 19);
+        bits(26, 14, 0, 0x0F); // return number
+        bits(27, 14, 4, 0x0F); // number of returns
+        copy(28, 16);          // class
+        bits(29, 15, 0, 0x0F); // class flags
+        bits(30, 15, 4, 0x03); // scanner channel
+        bits(31, 15, 6, 0x01); // scan direction
+        bits(32, 15, 7, 0x01); // edge of flight line
+    } else {
+        copy(22, 18);
+        copy(23, 19);
+        copy(25, 16); // scan angle rank in the high byte, shifted down with its sign
+        t.signShift[12] = 8;
+        bits(26, 14, 0, 0x07);
+        bits(27, 14, 3, 0x07);
+        bits(28, 15, 0, 0x1F);
+        bits(29, 15, 5, 0x07);
+        bits(31, 14, 6, 0x01);
+        bits(32, 14, 7, 0x01);
+    }
+    copy(33, 17); // user data
+    t.recordBytes = bytes;
+    return t;
+}
+
+template <int F>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+decodeFormatVector(const std::uint8_t* r, std::size_t n, std::size_t stride, const LasScaling& s, LasPoint* out)
+{
+    using L = Layout<F>;
+    static constexpr VectorTables t = makeVectorTables<F>();
+    const __m512i source = _mm512_load_si512(t.source);
+    const __m512i shift = _mm512_load_si512(t.shift);
+    const __m512i keep = _mm512_load_si512(t.keep);
+    const __m512i signShift = _mm512_load_si512(t.signShift);
+    const __mmask64 recordMask = (std::uint64_t(1) << t.recordBytes) - 1;
+    constexpr __mmask64 kPointTailMask = (std::uint64_t(1) << (sizeof(LasPoint) - 32)) - 1; // bytes 32-71
+    const __m256d scale = _mm256_set_pd(0.0, s.scale[2], s.scale[1], s.scale[0]);
+    const __m256d offset = _mm256_set_pd(0.0, s.offset[2], s.offset[1], s.offset[0]);
+    auto* o = reinterpret_cast<std::uint8_t*>(out);
+    for (std::size_t i = 0; i < n; ++i, r += stride, o += sizeof(LasPoint)) {
+        // A masked load: the bytes past the format's own are neither read nor able to fault.
+        const __m512i record = _mm512_maskz_loadu_epi8(recordMask, r);
+        // x, y, z and a fourth lane (from the intensity) that the GPS time overwrites
+        const __m128i xyzi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r)); // X, Y, Z, intensity
+        const __m256d xyz = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(xyzi), scale), offset);
+        _mm256_storeu_pd(reinterpret_cast<double*>(o), xyz);
+        put(o + 24, L::hasTime ? get<std::uint64_t>(r + L::timeAt) : std::uint64_t(0));
+        // (the zero-masked forms: GCC 12 warns about the undefined vectors inside the plain ones)
+        const __m512i placed = _mm512_maskz_permutexvar_epi8(~__mmask64(0), source, record);
+        __m512i fields = _mm512_and_si512(_mm512_maskz_multishift_epi64_epi8(~__mmask64(0), shift, placed), keep);
+        if constexpr (!L::extended)
+            fields = _mm512_srav_epi16(fields, signShift);
+        _mm512_mask_storeu_epi8(o + 32, kPointTailMask, fields);
+    }
+}
+
+bool vectorDecodeAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f")
+                                  && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                  && __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
+#endif
+
 std::int32_t toRaw(double value, double scale, double offset, int axis)
 {
     const double raw = std::nearbyint((value - offset) / scale);
@@ -193,6 +314,16 @@ struct Decode {
     }
 };
 
+#ifdef VX_LAS_VECTOR_DECODE
+template <int F>
+struct DecodeVector {
+    static void run(const std::uint8_t* r, std::size_t n, std::size_t stride, const LasScaling& s, LasPoint* out)
+    {
+        decodeFormatVector<F>(r, n, stride, s, out);
+    }
+};
+#endif
+
 template <int F>
 struct Encode {
     static void run(const LasPoint* p, std::size_t n, std::size_t stride, const LasScaling& s, std::uint8_t* out)
@@ -206,7 +337,28 @@ struct Encode {
 void decodeLasRecords(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength,
                       const LasScaling& scaling, LasPoint* out)
 {
+    if (!decodeLasRecordsVector(records, n, format, recordLength, scaling, out))
+        decodeLasRecordsPortable(records, n, format, recordLength, scaling, out);
+}
+
+void decodeLasRecordsPortable(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength,
+                              const LasScaling& scaling, LasPoint* out)
+{
     dispatch<Decode>(format, records, n, std::size_t(recordLength), scaling, out);
+}
+
+bool decodeLasRecordsVector(const std::uint8_t* records, std::size_t n, int format, std::uint16_t recordLength,
+                            const LasScaling& scaling, LasPoint* out)
+{
+#ifdef VX_LAS_VECTOR_DECODE
+    if (!vectorDecodeAvailable())
+        return false;
+    dispatch<DecodeVector>(format, records, n, std::size_t(recordLength), scaling, out);
+    return true;
+#else
+    (void)records, (void)n, (void)format, (void)recordLength, (void)scaling, (void)out;
+    return false;
+#endif
 }
 
 void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::uint16_t recordLength,

@@ -1,4 +1,5 @@
 #include "las/LasRecordCodec.h"
+#include "las/detail/LasDecodeForms.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,11 +133,29 @@ TEST(LasRecordCodec, ScanAngleAndFlagsOfBothFamilies)
     EXPECT_EQ(back.classification, 9);
 }
 
+using DecodeForm = bool (*)(const std::uint8_t*, std::size_t, int, std::uint16_t, const LasScaling&, LasPoint*);
+
+const DecodeForm kDecodeForms[] = {
+    [](const std::uint8_t* r, std::size_t n, int f, std::uint16_t l, const LasScaling& s, LasPoint* out) {
+        decodeLasRecords(r, n, f, l, s, out);
+        return true;
+    },
+    [](const std::uint8_t* r, std::size_t n, int f, std::uint16_t l, const LasScaling& s, LasPoint* out) {
+        decodeLasRecordsPortable(r, n, f, l, s, out);
+        return true;
+    },
+    decodeLasRecordsVector,
+};
+
 // Every field of every format, read one by one from the record's documented layout, against
-// the block decoder (which writes whole words); random bytes reach every bit of every field,
-// and the last record ends the buffer, so a load past a format's own bytes would show.
-TEST(LasRecordCodec, DecodesEveryFieldOfEveryFormatAsTheRecordLaysItOut)
+// each form of the block decoder (which write whole words or vectors); random bytes reach
+// every bit of every field, and the last record ends the buffer, so a load past a format's
+// own bytes would show.
+class LasRecordDecodeForms : public ::testing::TestWithParam<int> {};
+
+TEST_P(LasRecordDecodeForms, DecodeEveryFieldOfEveryFormatAsTheRecordLaysItOut)
 {
+    const DecodeForm decode = kDecodeForms[GetParam()];
     const LasScaling s{{0.01, 0.001, 0.25}, {1000.5, -20.0, 3.0}};
     std::mt19937 random(28);
     for (int format = 0; format <= kLasMaxPointFormat; ++format) {
@@ -148,7 +167,8 @@ TEST(LasRecordCodec, DecodesEveryFieldOfEveryFormatAsTheRecordLaysItOut)
             for (auto& b : raw)
                 b = std::uint8_t(random());
             std::vector<LasPoint> points(kCount);
-            decodeLasRecords(raw.data(), kCount, format, length, s, points.data());
+            if (!decode(raw.data(), kCount, format, length, s, points.data()))
+                GTEST_SKIP() << "this processor has no AVX-512 VBMI: the vector decoder is not used here";
             for (std::size_t i = 0; i < kCount; ++i) {
                 const std::uint8_t* r = raw.data() + i * length;
                 const auto u16 = [&](int at) { return std::uint16_t(r[at] | r[at + 1] << 8); };
@@ -196,5 +216,9 @@ TEST(LasRecordCodec, DecodesEveryFieldOfEveryFormatAsTheRecordLaysItOut)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(All, LasRecordDecodeForms, ::testing::Values(0, 1, 2), [](const auto& i) {
+    return std::string(i.param == 0 ? "Chosen" : i.param == 1 ? "Portable" : "Vector");
+});
 
 } // namespace
