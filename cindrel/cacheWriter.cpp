@@ -4,8 +4,7 @@
 #include "cindrel/readFactory.h"
 #include "Common/TempFilePool.h"
 #include "las/InterruptCleanup.h"
-#include "PointsInternal/CubeBuildThread.h"
-#include "PointsInternal/ccPointCacheBuilder.h"
+#include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -27,7 +26,7 @@ namespace {
 
 constexpr int kBlockSize = 1000;
 constexpr int kBuilderChunk = 65536; // points handed to the builder per call
-constexpr int kChunksInFlight = 3;   // being filled, queued, and being built
+constexpr int kChunksInFlight = 8;   // one being filled, the others queued or being built
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
@@ -164,6 +163,7 @@ struct BuilderChunk {
         intensities.reserve(kBuilderChunk);
         classes.reserve(kBuilderChunk);
         cubes.resize(kBuilderChunk);
+        owners.resize(kBuilderChunk);
     }
     void clear()
     {
@@ -176,8 +176,9 @@ struct BuilderChunk {
     std::vector<SRGBA> colours;
     std::vector<float> intensities;
     std::vector<short> classes;
-    std::vector<PointCacheBoxIndex> cubes; // found here, so that the build thread only stores
-    CubeBuildThread::Ticket written = 0;   // the build step that takes them
+    std::vector<PointCacheBoxIndex> cubes; // found here, so that the build threads only store
+    std::vector<quint8> owners;            // the build thread of each point
+    ParallelCubeBuilder::Ticket written = 0; // the build step that takes them
 };
 
 } // namespace
@@ -187,21 +188,18 @@ bool cacheWriter::storePoints(const QString& base)
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
 
-    // The builder runs on a thread of its own for the whole build (its cube files belong to
-    // that thread's open-file pool) while this thread reads and prepares the next chunk.
-    CubeBuildThread buildThread;
-    std::unique_ptr<ccPointCacheBuilder> builder; // made, fed, closed and destroyed there
-    std::vector<BuilderChunk> chunks(kChunksInFlight); // before the guard: queued steps use them
+    // The cubes are built on threads of their own, shared out by cube, while this thread reads
+    // and prepares the next chunks.
+    std::vector<BuilderChunk> chunks(kChunksInFlight); // before the builder: its queued steps use them
+    ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads : ParallelCubeBuilder::defaultThreads());
+    bool closed = false;
     const auto dropBuilder = qScopeGuard([&] {
         // A build that did not end: its buffered points are dropped, its files closed.
+        if (closed)
+            return;
+        builder.setEndFlag(true);
         try {
-            buildThread.run([&] {
-                if (!builder)
-                    return;
-                builder->setEndFlag(true);
-                builder.reset();
-                TempFilePool::getInstance().closeAll();
-            });
+            builder.discard();
         } catch (const std::exception& e) {
             qWarning() << "cacheWriter::storePoints -" << e.what();
         }
@@ -212,15 +210,16 @@ bool cacheWriter::storePoints(const QString& base)
         BuilderChunk& chunk = chunks[current];
         if (!chunk.classes.empty()) {
             const SVector3d origin{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
-            for (std::size_t k = 0; k < chunk.classes.size(); ++k)
-                chunk.cubes[k] = grid->getBoxIndex(chunk.coords.data() + 3 * k, origin);
-            chunk.written = buildThread.post([&builder, &chunk] {
-                builder->writePoints(int(chunk.classes.size()), chunk.coords.data(), chunk.colours.data(),
-                                     chunk.intensities.data(), chunk.classes.data(), chunk.cubes.data());
-            });
+            const int n = int(chunk.classes.size());
+            for (int k = 0; k < n; ++k)
+                chunk.cubes[std::size_t(k)] = grid->getBoxIndex(chunk.coords.data() + 3 * k, origin);
+            builder.assign(n, chunk.cubes.data(), chunk.owners.data());
+            chunk.written = builder.queue(n, chunk.coords.data(), chunk.colours.data(), chunk.intensities.data(),
+                                          chunk.classes.data(), nullptr, nullptr, chunk.cubes.data(),
+                                          chunk.owners.data());
         }
         current = (current + 1) % chunks.size();
-        buildThread.wait(chunks[current].written);
+        builder.wait(chunks[current].written);
         chunks[current].clear();
     };
 
@@ -247,9 +246,7 @@ bool cacheWriter::storePoints(const QString& base)
                     m_firstPoint = p;
                     begun = true;
                     grid = std::make_unique<PointCacheDivider>(m_cubeSize);
-                    buildThread.post([&builder, base, edge = m_cubeSize, origin = SVector3d{p.X, p.Y, p.Z}] {
-                        builder = std::make_unique<ccPointCacheBuilder>(base, edge, origin);
-                    });
+                    builder.begin(base, m_cubeSize, SVector3d{p.X, p.Y, p.Z});
                 }
                 BuilderChunk& chunk = chunks[current];
                 chunk.coords.push_back(float(p.X - m_firstPoint.X));
@@ -280,11 +277,9 @@ bool cacheWriter::storePoints(const QString& base)
     handOver();
     // Every chunk written (a failure of one is thrown here), then the cubes finished.
     for (const BuilderChunk& chunk : chunks)
-        buildThread.wait(chunk.written);
-    buildThread.run([&] {
-        builder->close();
-        builder.reset();
-    });
+        builder.wait(chunk.written);
+    builder.close();
+    closed = true;
     return true;
 }
 

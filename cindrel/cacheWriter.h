@@ -34,6 +34,9 @@ public:
     // Cubes shuffled at once (0, the default: PointCacheRandomizer::shuffleThreads()). The
     // files are the same for every count.
     void setShuffleThreads(int threads) { m_shuffleThreads = threads; }
+    // Threads the cubes are built on (0, the default: ParallelCubeBuilder::defaultThreads()).
+    // The files are the same for every count.
+    void setBuildThreads(int threads) { m_buildThreads = threads; }
 
 public slots:
     void onBuilderMessage(QString message, QString fName);
@@ -68,4 +71,5 @@ private:
     std::map<int, qint64> m_classes;
     std::vector<int> m_colourShifts; // per input: 8 for 16-bit colours, else 0
     int m_shuffleThreads = 0;
+    int m_buildThreads = 0;
 };

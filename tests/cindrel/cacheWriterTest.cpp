@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -238,9 +239,10 @@ TEST(CacheWriter, HeaderCopyIsWrittenOnlyOnceEveryCubeIsShuffled)
     EXPECT_EQ(readFile(dir.filePath("site.hdr")).size(), 512);
 }
 
-// The cubes are shuffled several at once, each from the seed and its place: the cache's bytes
-// are the same for one thread, for four, and from one run to the next.
-TEST(CacheWriter, CacheBytesAreTheSameWhateverTheShuffleThreads)
+// The cubes are built several at once (each cube on one thread, its points in the order read)
+// and shuffled several at once, each from the seed and its place: the cache's bytes are the same
+// for one thread, for several, and from one run to the next.
+TEST(CacheWriter, CacheBytesAreTheSameWhateverTheBuildAndShuffleThreads)
 {
     QTemporaryDir dir(scratchTemplate());
     // The first point in the middle: the cubes around it split the survey into eight.
@@ -250,9 +252,10 @@ TEST(CacheWriter, CacheBytesAreTheSameWhateverTheShuffleThreads)
                                   2 + i % 4, (i * 7) % 65536, (i * 13) % 65536, (i * 17) % 65536));
     writeLas(dir.filePath("survey.las"), points);
 
-    const auto cacheFiles = [&](const QString& name, int threads) {
+    const auto cacheFiles = [&](const QString& name, int threads, int buildThreads) {
         cacheWriter writer;
         writer.setShuffleThreads(threads);
+        writer.setBuildThreads(buildThreads);
         writer.convert(dir.filePath(name + ".cache"), {dir.filePath("survey.las")}, {});
         EXPECT_FALSE(writer.hasFailed()) << name.toStdString();
         std::map<QString, QByteArray> files;
@@ -260,9 +263,9 @@ TEST(CacheWriter, CacheBytesAreTheSameWhateverTheShuffleThreads)
             files[file.mid(name.size())] = readFile(dir.filePath(file));
         return files;
     };
-    const auto one = cacheFiles("one", 1);
-    const auto four = cacheFiles("four", 4);
-    const auto again = cacheFiles("again", 4);
+    const auto one = cacheFiles("one", 1, 1);
+    const auto four = cacheFiles("four", 4, 4);
+    const auto again = cacheFiles("again", 4, 3);
     EXPECT_GE(std::count_if(one.begin(), one.end(), [](const auto& f) { return f.first.endsWith(".cache"); }), 4);
     EXPECT_EQ(one.size(), four.size());
     for (const auto& [suffix, bytes] : one) {
@@ -270,4 +273,41 @@ TEST(CacheWriter, CacheBytesAreTheSameWhateverTheShuffleThreads)
         EXPECT_EQ(bytes, four.at(suffix)) << suffix.toStdString();
         EXPECT_EQ(bytes, again.at(suffix)) << suffix.toStdString();
     }
+}
+
+// One cube that cannot be written, on one of several build threads: the run fails naming it,
+// and the earlier cache of the name stays as it was.
+TEST(CacheWriter, CubeThatCannotBeWrittenOnOneBuildThreadFailsTheRunAndKeepsTheEarlierCache)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points{lasPoint(1050, 2050, 50, 1, 2)};
+    for (int i = 0; i < 20000; ++i)
+        points.push_back(lasPoint(1000 + (i * 37) % 100, 2000 + (i * 53) % 100, (i * 11) % 100, i % 4000, 2));
+    writeLas(dir.filePath("survey.las"), points);
+    {
+        cacheWriter earlier;
+        earlier.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
+        ASSERT_FALSE(earlier.hasFailed());
+    }
+    std::map<QString, QByteArray> before;
+    for (const QString& file : QDir(dir.path()).entryList({"site*"}, QDir::Files))
+        before[file] = readFile(dir.filePath(file));
+    ASSERT_GE(before.size(), 7u);
+
+    // A folder where the work file of one cube would go: that cube cannot be opened.
+    const QString cube = QDir(dir.path()).entryList({"site_*.cache"}, QDir::Files).last();
+    const QString blocked = cacheWriter::workBase(dir.filePath("site")) + cube.mid(4);
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    cacheWriter writer;
+    writer.setBuildThreads(4);
+    QStringList errors;
+    QObject::connect(&writer, &writeWorker::error, [&](const QString&, const QString& text) { errors << text; });
+    writer.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
+    EXPECT_TRUE(writer.hasFailed());
+    EXPECT_THAT(errors.join('\n').toStdString(), HasSubstr(QFileInfo(blocked).fileName().toStdString()));
+    QDir().rmdir(blocked);
+    std::map<QString, QByteArray> after;
+    for (const QString& file : QDir(dir.path()).entryList({"site*"}, QDir::Files))
+        after[file] = readFile(dir.filePath(file));
+    EXPECT_EQ(after, before);
 }

@@ -13,7 +13,7 @@
 CubeCacheWriter::CubeCacheWriter(QString folder, QString cacheName)
     : m_folder(std::move(folder))
     , m_cacheName(std::move(cacheName))
-    , m_builder(std::make_unique<PointCacheBuilder>())
+    , m_builder(std::make_unique<ParallelCubeBuilder>())
 {
     m_randomizer.setThreads(PointCacheRandomizer::shuffleThreads());
 }
@@ -51,9 +51,18 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
         if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
             throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
                                      + ": cannot remove the earlier files of the cache");
-        m_builder->setData(basePath(), cubeSize, origin);
+        m_builder->begin(basePath(), cubeSize, origin);
         m_begun = true;
         m_committed = false;
+    });
+}
+
+void CubeCacheWriter::setBuildThreads(int threads)
+{
+    m_thread.run([&] {
+        if (m_begun)
+            throw std::logic_error("CubeCacheWriter::setBuildThreads - a build has begun");
+        m_builder = std::make_unique<ParallelCubeBuilder>(threads);
     });
 }
 
@@ -61,32 +70,45 @@ void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* c
                                   const float* intens, const short* clas, const int* ids,
                                   const bool* isLasts)
 {
-    waitWritten(queuePoints(count, points, colors, intens, clas, ids, isLasts));
+    std::vector<PointCacheBoxIndex> cubes(size_t(std::max(count, 0)));
+    std::vector<quint8> owners(cubes.size());
+    indexPoints(count, points, cubes.data(), owners.data());
+    waitWritten(queuePoints(count, points, colors, intens, clas, ids, isLasts, cubes.data(), owners.data()));
 }
 
 CubeBuildThread::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
                                                      const float* intens, const short* clas, const int* ids,
-                                                     const bool* isLasts, const PointCacheBoxIndex* cubes)
+                                                     const bool* isLasts, const PointCacheBoxIndex* cubes,
+                                                     const quint8* owners)
 {
-    m_lastQueued = m_thread.post([=, this] {
-        if (!m_begun)
-            throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
-        guarded([&] { m_builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes); });
-    });
+    if (!m_callerGrid)
+        throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
+    m_lastQueued = m_builder->queue(count, points, colors, intens, clas, ids, isLasts, cubes, owners);
     return m_lastQueued;
 }
 
-void CubeCacheWriter::indexPoints(int count, const float* points, PointCacheBoxIndex* cubes) const
+void CubeCacheWriter::indexPoints(int count, const float* points, PointCacheBoxIndex* cubes, quint8* owners)
 {
     if (!m_callerGrid)
         throw std::logic_error("CubeCacheWriter::indexPoints - begin was not called");
-    for (int i = 0; i < count; ++i)
-        cubes[i] = m_callerGrid->getBoxIndex(points + 3 * qint64(i), m_origin);
+    try {
+        for (int i = 0; i < count; ++i)
+            cubes[i] = m_callerGrid->getBoxIndex(points + 3 * qint64(i), m_origin);
+        m_builder->assign(count, cubes, owners);
+    } catch (const CubeLimitExceeded&) {
+        abort();
+        throw;
+    }
 }
 
 void CubeCacheWriter::waitWritten(CubeBuildThread::Ticket ticket)
 {
-    m_thread.wait(ticket);
+    try {
+        m_builder->wait(ticket);
+    } catch (...) {
+        abort();
+        throw;
+    }
 }
 
 bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
@@ -94,7 +116,7 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
                              bool isSrvCloud)
 {
     // A failure of points still queued comes first.
-    m_thread.wait(m_lastQueued);
+    waitWritten(m_lastQueued);
     bool complete = false;
     m_thread.run([&] {
         if (!m_begun)
@@ -136,6 +158,7 @@ void CubeCacheWriter::abortBuild()
     m_builder->setEndFlag(true);
     m_builder->discard();
     TempFilePool::getInstance().closeAll();
+    m_callerGrid.reset();
     if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
         qWarning() << "CubeCacheWriter::abort -" << basePath() << ": some files of the cache stay";
     m_begun = false;

@@ -6,12 +6,12 @@
 // write is checked; a failure, a stop or destruction before commit removes every file of the
 // cache, so a broken or partial cache never carries a .hdr. No widgets: the conversion job
 // writes its caches through it. One build per object, fed by one thread (the conversion's);
-// stop() may be called from any thread. The builder runs on a thread of the writer's own for the
-// whole build (its cube files belong to that thread's open-file pool): points can be queued to it
-// while the caller prepares the next ones.
+// stop() may be called from any thread. The cubes are built on threads of the writer's own,
+// shared out by cube (ParallelCubeBuilder): points can be queued to them while the caller
+// prepares the next ones. The finishing steps run on one more thread of its own.
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CubeBuildThread.h"
-#include "PointsInternal/PointCacheBuilder.h"
+#include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 
 #include <QByteArray>
@@ -41,15 +41,16 @@ public:
     // The same, queued: returns at once, and the arrays must stay as they are until
     // waitWritten(ticket) has returned. A failure removes the cache and is thrown by the next
     // call that waits (waitWritten, writePoints, commit).
-    // `cubes`, when given: the cube of each point as indexPoints gives it.
+    // `cubes` and `owners`: the cube of each point and its build thread, as indexPoints gives them.
     CubeBuildThread::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                                        const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
-                                        const PointCacheBoxIndex* cubes = nullptr);
+                                        const short* clas, const int* ids, const bool* isLasts,
+                                        const PointCacheBoxIndex* cubes, const quint8* owners);
     // The cube of each of count points (x, y, z relative to the origin given to begin), as the
-    // builder finds it, computed on the calling thread (the one that feeds the writer) so that
-    // the build thread only stores the points. After begin. Throws std::range_error for a point
-    // without a cube index.
-    void indexPoints(int count, const float* points, PointCacheBoxIndex* cubes) const;
+    // builder finds it, and the build thread that stores it, computed on the calling thread (the
+    // one that feeds the writer) so that the build threads only store the points. After begin.
+    // Throws std::range_error for a point without a cube index, CubeLimitExceeded past the
+    // builder's cube limit (the build is then dropped).
+    void indexPoints(int count, const float* points, PointCacheBoxIndex* cubes, quint8* owners);
     void waitWritten(CubeBuildThread::Ticket ticket);
     // Shuffling progress, seed, threads (PointCacheRandomizer::shuffleThreads() unless set)
     // and memory are set here before commit. The progress callback is called from the
@@ -64,22 +65,25 @@ public:
                 const QString& originSourcePath = QString(), bool isSrvCloud = false);
     // Removes the cache's files (closing this thread's pooled ones first).
     void abort();
+    // Threads the cubes are built on (ParallelCubeBuilder::defaultThreads() unless set); before
+    // begin. The files are the same for any number.
+    void setBuildThreads(int threads);
     // Thread-safe.
     void stop();
     bool isStopped() { return m_stopFlag.getFlag(); }
 
 private:
     template <typename Step> void guarded(Step step);
-    // On the build thread.
+    // On m_thread.
     void abortBuild();
 
     QString m_folder;
     QString m_cacheName;
-    std::unique_ptr<PointCacheBuilder> m_builder; // used, closed and destroyed on m_thread
+    std::unique_ptr<ParallelCubeBuilder> m_builder; // fed by the caller, finished from m_thread
     PointCacheRandomizer m_randomizer;
     SafeThreadFlag m_stopFlag;
-    bool m_begun = false;     // build thread
-    bool m_committed = false; // build thread
+    bool m_begun = false;     // m_thread
+    bool m_committed = false; // m_thread
     CubeBuildThread::Ticket m_lastQueued = 0;
     // The grid as the caller's thread sees it (set by begin).
     std::unique_ptr<PointCacheDivider> m_callerGrid;

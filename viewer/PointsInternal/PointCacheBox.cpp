@@ -82,6 +82,45 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
     ++numberOfPointsInBuffers;
 }
 
+void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors, const float* intens,
+                                const short* clas, const int* ids, const bool* isLasts)
+{
+    while (n > 0) {
+        if (numberOfPointsInBuffers == kPortionPoints)
+            writeBuffersToFile();
+        if (numberOfPointsInBuffers == capacity)
+            grow();
+        const int i = numberOfPointsInBuffers;
+        const int take = std::min(n, capacity - i);
+        std::copy(points, points + 3 * size_t(take), pointBuffer.get() + 3 * size_t(i));
+        std::copy(colors, colors + take, colorBuffer.get() + i);
+        std::copy(intens, intens + take, intenBuffer.get() + i);
+        std::copy(clas, clas + take, clasBuffer.get() + i);
+        if (ids) {
+            if (!idBuffer) {
+                idBuffer.reset(new int[capacity]);
+                std::fill(idBuffer.get(), idBuffer.get() + i, 0);
+            }
+            std::copy(ids, ids + take, idBuffer.get() + i);
+            ids += take;
+        }
+        if (isLasts) {
+            if (!isLastBuffer) {
+                isLastBuffer.reset(new bool[capacity]);
+                std::fill(isLastBuffer.get(), isLastBuffer.get() + i, false);
+            }
+            std::copy(isLasts, isLasts + take, isLastBuffer.get() + i);
+            isLasts += take;
+        }
+        numberOfPointsInBuffers += take;
+        points += 3 * size_t(take);
+        colors += take;
+        intens += take;
+        clas += take;
+        n -= take;
+    }
+}
+
 void PointCacheBox::flush()
 {
     if (numberOfPointsInBuffers > 0)

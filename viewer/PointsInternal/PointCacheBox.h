@@ -16,6 +16,10 @@ public:
 
     void writePoint(const float* point, const SRGBA* color, const float* inten, const short* cla,
                     const int* id = nullptr, const bool* isLast = nullptr);
+    // n points at once, as n calls of writePoint would store them (ids and isLasts: one per
+    // point, or null).
+    void writePoints(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas,
+                     const int* ids = nullptr, const bool* isLasts = nullptr);
     // Writes the buffered points and finishes the file (flushed); throws on a write error.
     void flush();
     QString getFileName() const { return cacheFileWriter.getFileName(); }

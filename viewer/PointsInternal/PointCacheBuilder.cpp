@@ -56,17 +56,32 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
 
 void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA* colors,
                                     const float* intens, const short* clas, const int* ids,
-                                    const bool* isLasts, const PointCacheBoxIndex* cubes)
+                                    const bool* isLasts, const PointCacheBoxIndex* cubes,
+                                    const quint8* owners, int owner)
 {
     if (count < 1 || endFlag.getFlag())
         return;
     if (!divider)
         throw std::logic_error("PointCacheBuilder::writePoints - setData was not called");
-    for (int i = 0; i < count; ++i) {
-        const float* point = points + 3 * qint64(i);
-        boxFor(cubes ? cubes[i] : divider->getBoxIndex(point, origin))
-            .writePoint(point, colors + i, intens + i, clas + i, ids ? ids + i : nullptr,
-                        isLasts ? isLasts + i : nullptr);
+    if (!cubes) {
+        foundCubes.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            foundCubes[size_t(i)] = divider->getBoxIndex(points + 3 * qint64(i), origin);
+        cubes = foundCubes.data();
+        owners = nullptr;
+    }
+    // Each run of points through one cube goes to it in one call.
+    for (int i = 0; i < count;) {
+        if (owners && owners[i] != owner) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count && cubes[end] == cubes[i])
+            ++end;
+        boxFor(cubes[i]).writePoints(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i,
+                                     ids ? ids + i : nullptr, isLasts ? isLasts + i : nullptr);
+        i = end;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <vector>
 
 // The cloud needs more cubes than a build may hold (the cube edge is far too small for it):
 // no failure of the disk, and reported as what it is.
@@ -37,11 +38,13 @@ public:
     void setData(QString fileName, double cubeSize, SVector3d origin);
     // Distributes count points (x, y, z floats relative to the origin); ids and isLasts may be
     // null. `cubes`, when given, holds the cube of each point as a divider of the builder's edge
-    // finds it for the builder's origin (computed by the caller, on its own thread). Nothing
-    // once the stop flag is set.
+    // finds it for the builder's origin (computed by the caller, on its own thread). `owners`,
+    // when given with `cubes`: only the points whose owner is `owner` are stored (the builder's
+    // share of a build split over threads). Nothing once the stop flag is set.
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
                      const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
-                     const PointCacheBoxIndex* cubes = nullptr);
+                     const PointCacheBoxIndex* cubes = nullptr, const quint8* owners = nullptr,
+                     int owner = 0);
     // Writes every cube's buffered points and finishes its file.
     void flush();
     // flush, drop the cubes, close the calling thread's pooled files.
@@ -71,5 +74,6 @@ private:
     // Points of a survey arrive in runs through the same cube: the last one is kept at hand.
     PointCacheBoxIndex lastIndex;
     PointCacheBox* lastBox = nullptr;
+    std::vector<PointCacheBoxIndex> foundCubes; // of the points given without their cubes
     int maxOccupiedCubes = kMaxOccupiedCubes;
 };

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,17 +67,52 @@ TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
 
 TEST_F(CubeCacheWriterTest, CubeWriteFailureRemovesThePartialCacheAndWritesNoHeaderCopy)
 {
-    writeBytes(dir.filePath("other.hdr"), "another cache in the folder");
-    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
-    CubeCacheWriter writer(dir.path(), "n");
-    // begin removes earlier files of the cache: the link comes back as a disk that fills up.
-    writer.begin(16.0, {0, 0, 0});
-    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
-    writeAll(writer, Points(5000, 30.0f));
-    EXPECT_THAT([&] { writer.commit(box(), {2}, header, "/data/cloud.las"); },
-                ThrowsMessage<std::runtime_error>(HasSubstr("n_1_1_1.cache")));
-    EXPECT_EQ(files(), QStringList{"other.hdr"});
-    EXPECT_TRUE(QFile::exists("/dev/full"));
+    // On one build thread, and on one of several (the others write their cubes meanwhile).
+    for (const int threads : {1, 4}) {
+        writeBytes(dir.filePath("other.hdr"), "another cache in the folder");
+        ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+        CubeCacheWriter writer(dir.path(), "n");
+        writer.setBuildThreads(threads);
+        // begin removes earlier files of the cache: the link comes back as a disk that fills up.
+        writer.begin(16.0, {0, 0, 0});
+        ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+        writeAll(writer, Points(5000, 30.0f));
+        EXPECT_THAT([&] { writer.commit(box(), {2}, header, "/data/cloud.las"); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr("n_1_1_1.cache")))
+            << threads;
+        EXPECT_EQ(files(), QStringList{"other.hdr"}) << threads;
+        EXPECT_TRUE(QFile::exists("/dev/full"));
+    }
+}
+
+// Each cube is built on one thread with its points in the order given, so the cache's bytes are
+// the same for any number of build threads; ids and last-return flags that arrive only with later
+// points are kept as one thread keeps them.
+TEST_F(CubeCacheWriterTest, CacheBytesAreTheSameWhateverTheBuildThreads)
+{
+    const Points p(300000, 30.0f);
+    const auto cache = [&](const QString& name, int threads) {
+        CubeCacheWriter writer(dir.path(), name);
+        writer.setBuildThreads(threads);
+        writer.begin(16.0, {0, 0, 0});
+        for (int at = 0; at < p.size(); at += 25000) {
+            const int n = std::min(25000, p.size() - at);
+            const bool withIds = at >= 50000;
+            writer.writePoints(n, p.coords.data() + 3 * at, p.colors.data() + at, p.intens.data() + at,
+                               p.classes.data() + at, withIds ? p.ids.data() + at : nullptr,
+                               withIds ? p.lastsPtr() + at : nullptr);
+        }
+        EXPECT_TRUE(writer.commit(box(), {2}, header));
+        std::map<QString, QByteArray> bytes;
+        for (const QString& file : files())
+            if (file.startsWith(name + "_") || file.startsWith(name + "."))
+                bytes[file.mid(name.size())] = fileBytes(dir.filePath(file));
+        return bytes;
+    };
+    const auto one = cache("one", 1);
+    const auto three = cache("three", 3);
+    EXPECT_EQ(one.size(), 11u); // 2 x 2 x 2 cubes, box, class list, header copy
+    EXPECT_EQ(one, three);
 }
 
 TEST_F(CubeCacheWriterTest, FullPortionFailingWhilePointsArriveAlsoRemovesTheCache)

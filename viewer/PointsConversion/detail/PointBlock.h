@@ -20,6 +20,7 @@ struct SPointBlock {
         , ids(withIdsAndLasts ? new int[size_t(capacity)] : nullptr)
         , lasts(withIdsAndLasts ? new bool[size_t(capacity)] : nullptr)
         , cubes(new PointCacheBoxIndex[size_t(capacity)])
+        , owners(new quint8[size_t(capacity)])
     {
     }
 
@@ -53,16 +54,16 @@ struct SPointBlock {
         count = 0;
     }
 
-    // Finds the cube of each point here and queues the points to the writer's build thread;
+    // Finds the cube of each point here and queues the points to the writer's build threads;
     // the block must stay as it is (count included) until the writer's waitWritten(ticket) has
     // returned. 0 when it is empty.
     CubeBuildThread::Ticket queueTo(CubeCacheWriter& writer)
     {
         if (count == 0)
             return 0;
-        writer.indexPoints(count, coords.get(), cubes.get());
+        writer.indexPoints(count, coords.get(), cubes.get(), owners.get());
         return writer.queuePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(), ids.get(),
-                                  lasts.get(), cubes.get());
+                                  lasts.get(), cubes.get(), owners.get());
     }
 
     int capacity = 0;
@@ -74,4 +75,5 @@ struct SPointBlock {
     std::unique_ptr<int[]> ids;
     std::unique_ptr<bool[]> lasts;
     std::unique_ptr<PointCacheBoxIndex[]> cubes; // filled by queueTo
+    std::unique_ptr<quint8[]> owners;            // the build thread of each point, by queueTo
 };
