@@ -1,6 +1,6 @@
 // Classification benchmark (run from a Release build).
 //
-//   bench_classification [million_points,...=1,10] [--no-single] [--threads=N] [--runs=N]
+//   bench_classification [million_points,...=1,10] [--no-single] [--no-samples] [--threads=N] [--runs=N]
 //
 // 1. The default ground classification on the ISPRS filter-test samples and a classified
 //    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
@@ -11,6 +11,9 @@
 //    against (one thread, 13.3 s for 956,273 generated points, 0.072 M points/s, before the
 //    work on speed) and the goal: three times that on one thread, six times the one-thread
 //    speed on eight.
+//
+// --no-samples leaves out part 1 and --no-single the one-thread runs of part 2 (with
+// --threads=1 the one run is the one-thread figure).
 //
 // Every figure carries the hash of its class array (a change that keeps the classes keeps the
 // hashes), the peak resident memory of the process during the run and the machine's load
@@ -255,11 +258,14 @@ int main(int argc, char** argv)
 {
     std::vector<double> sizes;   // millions of points
     bool single = true;
+    bool samples = true;
     int cores = omp_get_num_procs();
     int runs = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-single") == 0)
             single = false;
+        else if (std::strcmp(argv[i], "--no-samples") == 0)
+            samples = false;
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
             runs = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strncmp(argv[i], "--threads=", 10) == 0)
@@ -278,11 +284,13 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {1.0, 10.0};
     const std::string data = VX_SHARED_DATA_DIR;
-    std::printf("default ground classification (mode GROUND) against the reference ground:\n");
-    groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
-    groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
-    groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
-    groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
+    if (samples) {
+        std::printf("default ground classification (mode GROUND) against the reference ground:\n");
+        groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
+        groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
+        groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
+        groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
+    }
     for (double millions : sizes)
         throughput(millions, single, cores, runs);
     return 0;

@@ -348,6 +348,29 @@ __host__ __device__ inline int lowestBit(std::uint64_t b)
 #endif
 }
 
+// Bit k of bits[k / 64] set where the squared distance of (px, py, pz) from point k of the
+// arrays (k < m, a multiple of four) is at most r2, computed as the point-by-point walk
+// computes it; `atRange` becomes true when one of them is exactly r2.
+__host__ __device__ inline void rangeBits(double px, double py, double pz, const double* X, const double* Y,
+                                          const double* Z, int m, double r2, std::uint64_t* bits, bool& atRange)
+{
+    for (int k = 0; k < m;) {
+        const int w = k >> 6;
+        const int stop = m < (w + 1) * 64 ? m : (w + 1) * 64;
+        std::uint64_t word = 0;   // one store per word
+        for (; k < stop; k += 4) {
+            unsigned b = 0;
+            for (int j = 0; j < 4; ++j) {
+                const double d2 = sq(px - X[k + j]) + sq(py - Y[k + j]) + sq(pz - Z[k + j]);
+                b |= (d2 <= r2 ? 1u : 0u) << j;
+                atRange = atRange || d2 == r2;
+            }
+            word |= static_cast<std::uint64_t>(b) << (k & 63);
+        }
+        bits[w] = word;
+    }
+}
+
 #if defined(QUILLANT_X86_DISPATCH)
 inline bool hasWideVectors()
 {
@@ -355,77 +378,35 @@ inline bool hasWideVectors()
     return wide;
 }
 
-// withinRangeBits four points at a time (the same operations in the same order, lane by lane,
-// without fused multiply-adds: the same results).
-__attribute__((target("avx2"))) inline void withinRangeBitsWide(double px, double py, double pz, const double* X,
-                                                                 const double* Y, const double* Z, int m, double r2,
-                                                                 std::uint64_t* bits, bool& atRange)
+// rangeBits four points at a time (the same operations in the same order, lane by lane,
+// without fused multiply-adds: the same results); the arrays start on 32 bytes.
+__attribute__((target("avx2"))) inline void rangeBitsWide(double px, double py, double pz, const double* X,
+                                                           const double* Y, const double* Z, int m, double r2,
+                                                           std::uint64_t* bits, bool& atRange)
 {
     const __m256d PX = _mm256_set1_pd(px), PY = _mm256_set1_pd(py), PZ = _mm256_set1_pd(pz), R = _mm256_set1_pd(r2);
     __m256d equal = _mm256_setzero_pd();
-    for (int base = 0; base < m; base += 64) {
-        const int len = m - base < 64 ? m - base : 64;
-        std::uint64_t b = 0;
-        int k = 0;
-        for (; k + 4 <= len; k += 4) {
-            const __m256d dx = _mm256_sub_pd(PX, _mm256_loadu_pd(X + base + k));
-            const __m256d dy = _mm256_sub_pd(PY, _mm256_loadu_pd(Y + base + k));
-            const __m256d dz = _mm256_sub_pd(PZ, _mm256_loadu_pd(Z + base + k));
+    for (int k = 0; k < m;) {
+        const int w = k >> 6;
+        const int stop = m < (w + 1) * 64 ? m : (w + 1) * 64;
+        std::uint64_t word = 0;   // one store per word
+        for (; k < stop; k += 4) {
+            const __m256d dx = _mm256_sub_pd(PX, _mm256_load_pd(X + k));
+            const __m256d dy = _mm256_sub_pd(PY, _mm256_load_pd(Y + k));
+            const __m256d dz = _mm256_sub_pd(PZ, _mm256_load_pd(Z + k));
             const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                              _mm256_mul_pd(dz, dz));
-            b |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(d2, R, _CMP_LE_OQ))) << k;
+            word |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(d2, R, _CMP_LE_OQ))) << (k & 63);
             equal = _mm256_or_pd(equal, _mm256_cmp_pd(d2, R, _CMP_EQ_OQ));
         }
-        for (; k < len; ++k) {
-            const double dx = px - X[base + k], dy = py - Y[base + k], dz = pz - Z[base + k];
-            const double d2 = (dx * dx + dy * dy) + dz * dz;
-            b |= static_cast<std::uint64_t>(d2 <= r2 ? 1 : 0) << k;
-            atRange = atRange || d2 == r2;
-        }
-        bits[base / 64] = b;
+        bits[w] = word;
     }
     atRange = atRange || _mm256_movemask_pd(equal) != 0;
 }
+#define QUILLANT_INLINE __attribute__((always_inline)) inline
+#else
+#define QUILLANT_INLINE inline
 #endif
-
-// Bit k of bits[k / 64] set where the squared distance of (px, py, pz) from point k of the
-// arrays (k < m) is at most r2, computed as the point-by-point walk computes it; `atRange`
-// becomes true when one of them is exactly r2.
-__host__ __device__ inline void withinRangeBits(double px, double py, double pz, const double* X, const double* Y,
-                                                const double* Z, int m, double r2, std::uint64_t* bits,
-                                                bool& atRange)
-{
-#if defined(QUILLANT_X86_DISPATCH)
-    if (hasWideVectors()) {
-        withinRangeBitsWide(px, py, pz, X, Y, Z, m, r2, bits, atRange);
-        return;
-    }
-#endif
-    for (int base = 0; base < m; base += 64) {
-        const int len = m - base < 64 ? m - base : 64;
-        std::uint64_t b = 0;
-        int k = 0;
-#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
-        const __m128d PX = _mm_set1_pd(px), PY = _mm_set1_pd(py), PZ = _mm_set1_pd(pz), R = _mm_set1_pd(r2);
-        __m128d equal = _mm_setzero_pd();
-        for (; k + 2 <= len; k += 2) {
-            const __m128d dx = _mm_sub_pd(PX, _mm_loadu_pd(X + base + k));
-            const __m128d dy = _mm_sub_pd(PY, _mm_loadu_pd(Y + base + k));
-            const __m128d dz = _mm_sub_pd(PZ, _mm_loadu_pd(Z + base + k));
-            const __m128d d2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-            b |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmple_pd(d2, R))) << k;
-            equal = _mm_or_pd(equal, _mm_cmpeq_pd(d2, R));
-        }
-        atRange = atRange || _mm_movemask_pd(equal) != 0;
-#endif
-        for (; k < len; ++k) {
-            const double d2 = sq(px - X[base + k]) + sq(py - Y[base + k]) + sq(pz - Z[base + k]);
-            b |= static_cast<std::uint64_t>(d2 <= r2 ? 1 : 0) << k;
-            atRange = atRange || d2 == r2;
-        }
-        bits[base / 64] = b;
-    }
-}
 
 #if defined(__SSE2__) && !defined(__CUDA_ARCH__)
 // For every byte value: the places of its set bits, lowest first, and how many there are.
@@ -451,18 +432,37 @@ inline const BitOffsets& bitOffsets()
 }
 #endif
 
+#if defined(__GNUC__) && !defined(__CUDA_ARCH__)
+// Four doubles handled as one value: each lane is added, subtracted and multiplied on its own,
+// exactly as a double alone.
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef long long LaneOrder4 __attribute__((vector_size(32)));
+#define QUILLANT_LANE_SUMS 1
+#endif
+
 // The same normals one occupied cell at a time (the CPU back end): the coordinates of the
 // points of the cell and its adjacent cells are gathered once for all the cell's points, in
 // the order of the point-by-point walk (ascending sorted position). Each point tests them all
 // against the range in one vectorised loop and lists its neighbours in that order; the sums
-// run over the lists in order, two points side by side, so that they, and so the normals and
-// labels, come out exactly as from the walk (which leaves out only cells that hold no
-// neighbour). A cell whose neighbourhood is sampled or too large to gather is worked point by
-// point.
+// run over the lists in order, four points side by side, so that they, and so
+// the normals and labels, come out exactly as from the walk (which leaves out only cells that
+// hold no neighbour). A cell whose neighbourhood is sampled or too large to gather is worked
+// point by point.
 struct K_normalsOfCells {
     static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     static constexpr int kGathered = 4096;
+    static constexpr int kSide = 4;            // points summed side by side
     K_NVPCASVD_calculateNormals point;
+
+    // The points of a neighbourhood, up to a multiple of four filled with NaN (never within
+    // any range).
+    struct Gathered {
+        alignas(32) double X[kGathered];
+        alignas(32) double Y[kGathered];
+        alignas(32) double Z[kGathered];
+        alignas(32) double P[kGathered][4];   // (x, y, z, 0) of the same points, for the sums
+        int m = 0;
+    };
 
     // The neighbours of (px, py, pz) in the gathered arrays: all within the range (mean) and
     // those strictly within it (covariance; the same list unless one lies exactly at the range).
@@ -475,54 +475,10 @@ struct K_normalsOfCells {
         __host__ __device__ const std::uint16_t* covariance() const { return separate ? strict : mean; }
     };
 
-    __host__ __device__ void list(double px, double py, double pz, const double* X, const double* Y, const double* Z,
-                                  int m, Lists& out) const
-    {
-        const double r2 = point.range * point.range;
-        std::uint64_t bits[kGathered / 64];
-        bool atRange = false;
-        withinRangeBits(px, py, pz, X, Y, Z, m, r2, bits, atRange);
-        int f = 0;
-#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
-        // Eight bits at a time: the offsets of a byte's set bits from a table, stored as one
-        // block of eight (those past its count are overwritten by the next block).
-        const BitOffsets& table = bitOffsets();
-        for (int w = 0; w * 64 < m; ++w) {
-            const std::uint64_t b = bits[w];
-            for (int byte = 0; byte < 8; ++byte) {
-                const unsigned value = static_cast<unsigned>(b >> (8 * byte)) & 0xffu;
-                const __m128i at = _mm_set1_epi16(static_cast<short>(w * 64 + 8 * byte));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.mean + f),
-                                 _mm_add_epi16(at, _mm_load_si128(reinterpret_cast<const __m128i*>(table.offset[value]))));
-                f += table.count[value];
-            }
-        }
-#else
-        for (int w = 0; w * 64 < m; ++w)
-            for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
-                out.mean[f++] = static_cast<std::uint16_t>(w * 64 + lowestBit(b));
-#endif
-        out.found = f;
-        out.separate = atRange;
-        out.inside = f;
-        if (atRange) {   // neighbours at exactly the range are in the mean, not in the covariance
-            int k = 0;
-            for (int j = 0; j < f; ++j) {
-                const int q = out.mean[j];
-                if (sq(px - X[q]) + sq(py - Y[q]) + sq(pz - Z[q]) < r2)
-                    out.strict[k++] = static_cast<std::uint16_t>(q);
-            }
-            out.inside = k;
-        }
-    }
-
-    __host__ __device__ void operator()(int cell) const
+    // Gathers the neighbourhood of `cell`; false when it is sampled or too large.
+    __host__ __device__ bool gather(int cell, Gathered& G) const
     {
         const KernelView& v = point.v;
-        const CF_DecompositionGroups grp = v.groups[cell];
-        if (grp.count <= 0)
-            return;
-        double X[kGathered], Y[kGathered], Z[kGathered];
         int m = 0;
         bool gathered = true;
         forEachAdjacentCell(v, cell, [&](std::int32_t g, std::int64_t, std::int64_t, std::int64_t) {
@@ -534,27 +490,107 @@ struct K_normalsOfCells {
                 return;
             }
             for (int pos = q.first; pos < q.end; ++pos, ++m) {
-                X[m] = v.x[pos];
-                Y[m] = v.y[pos];
-                Z[m] = v.z[pos];
+                G.X[m] = G.P[m][0] = v.x[pos];
+                G.Y[m] = G.P[m][1] = v.y[pos];
+                G.Z[m] = G.P[m][2] = v.z[pos];
+                G.P[m][3] = 0.0;
             }
         });
-        if (!gathered) {
+        G.m = (m + 3) & ~3;
+        for (; m < G.m; ++m)
+            G.X[m] = G.Y[m] = G.Z[m] = NAN;
+        return gathered;
+    }
+
+    template <bool Wide>
+    __host__ __device__ QUILLANT_INLINE void list(double px, double py, double pz, const Gathered& G, Lists& out) const
+    {
+        const double r2 = point.range * point.range;
+        std::uint64_t bits[kGathered / 64];
+        const int words = (G.m + 63) >> 6;
+        bool atRange = false;
+#if defined(QUILLANT_X86_DISPATCH)
+        if constexpr (Wide)
+            rangeBitsWide(px, py, pz, G.X, G.Y, G.Z, G.m, r2, bits, atRange);
+        else
+#endif
+            rangeBits(px, py, pz, G.X, G.Y, G.Z, G.m, r2, bits, atRange);
+        int f = 0;
+#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
+        // Eight bits at a time: the offsets of a byte's set bits from a table, stored as one
+        // block of eight (those past its count are overwritten by the next block).
+        const BitOffsets& table = bitOffsets();
+        for (int w = 0; w < words; ++w) {
+            const std::uint64_t b = bits[w];
+            if (b == 0)
+                continue;
+            for (int byte = 0; byte < 8; ++byte) {
+                const unsigned value = static_cast<unsigned>(b >> (8 * byte)) & 0xffu;
+                const __m128i at = _mm_set1_epi16(static_cast<short>(w * 64 + 8 * byte));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out.mean + f),
+                                 _mm_add_epi16(at, _mm_load_si128(reinterpret_cast<const __m128i*>(table.offset[value]))));
+                f += table.count[value];
+            }
+        }
+#else
+        for (int w = 0; w < words; ++w)
+            for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+                out.mean[f++] = static_cast<std::uint16_t>(w * 64 + lowestBit(b));
+#endif
+        out.found = f;
+        out.separate = atRange;
+        out.inside = f;
+        if (atRange) {   // neighbours at exactly the range are in the mean, not in the covariance
+            int k = 0;
+            for (int j = 0; j < f; ++j) {
+                const int q = out.mean[j];
+                if (sq(px - G.X[q]) + sq(py - G.Y[q]) + sq(pz - G.Z[q]) < r2)
+                    out.strict[k++] = static_cast<std::uint16_t>(q);
+            }
+            out.inside = k;
+        }
+    }
+
+    __host__ __device__ void operator()(int cell) const
+    {
+#if defined(QUILLANT_X86_DISPATCH)
+        if (hasWideVectors()) {
+            wide(cell);
+            return;
+        }
+#endif
+        work<false>(cell);
+    }
+
+#if defined(QUILLANT_X86_DISPATCH)
+    __attribute__((target("avx2"), noinline)) void wide(int cell) const { work<true>(cell); }
+#endif
+
+    template <bool Wide>
+    __host__ __device__ QUILLANT_INLINE void work(int cell) const
+    {
+        const KernelView& v = point.v;
+        const CF_DecompositionGroups grp = v.groups[cell];
+        if (grp.count <= 0)
+            return;
+        Gathered G;
+        if (!gather(cell, G)) {
             for (int i = grp.first; i < grp.end; ++i)
                 point(i);
             return;
         }
-        Lists lists[2];
-        for (int i = grp.first; i < grp.end; i += 2) {
-            const int count = i + 1 < grp.end ? 2 : 1;
-            double mean[2][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-            double S[2][6] = {{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}};
+        Lists lists[kSide];
+        for (int i = grp.first; i < grp.end; i += kSide) {
+            const int count = grp.end - i < kSide ? grp.end - i : kSide;
+            double S[kSide][6];
             for (int t = 0; t < count; ++t)
-                list(v.x[i + t], v.y[i + t], v.z[i + t], X, Y, Z, m, lists[t]);
-            if (count == 2)
-                sumPair(lists, X, Y, Z, mean, S);
-            else
-                sumOne(lists[0], X, Y, Z, mean[0], S[0]);
+                list<Wide>(v.x[i + t], v.y[i + t], v.z[i + t], G, lists[t]);
+            switch (count) {
+            case 4: sums<4>(lists, G, S); break;
+            case 3: sums<3>(lists, G, S); break;
+            case 2: sums<2>(lists, G, S); break;
+            default: sums<1>(lists, G, S); break;
+            }
             for (int t = 0; t < count; ++t)
                 point.solve(i + t, v.z[i + t], v.cls[i + t], S[t][0], S[t][1], S[t][2], S[t][3], S[t][4], S[t][5],
                             lists[t].inside);
@@ -562,110 +598,87 @@ struct K_normalsOfCells {
     }
 
     // Below the minimal number the sums stay undivided (the point then gets no normal anyway).
-    __host__ __device__ void divideMean(const Lists& l, double m[3]) const
+    __host__ __device__ bool dividesMean(const Lists& l) const
     {
-        if (l.found >= point.minimal_number && l.found > 0) {
-            m[0] /= l.found;
-            m[1] /= l.found;
-            m[2] /= l.found;
-        }
+        return l.found >= point.minimal_number && l.found > 0;
     }
 
-    // The sums of one point from position `from` of its lists on (those before are in the sums).
-    __host__ __device__ static void sumMean(const std::uint16_t* list, int from, int end, const double* X,
-                                            const double* Y, const double* Z, double m[3])
+    // The covariance sums of N points about their means (s00, s01, s02, s11, s12, s22 each),
+    // each point's sums in the order of its lists; one lane per coordinate, the points side by
+    // side while all their lists last, then each alone.
+    template <int N>
+    __host__ __device__ QUILLANT_INLINE void sums(const Lists* l, const Gathered& G, double S[][6]) const
     {
-        double sx = m[0], sy = m[1], sz = m[2];
-        for (int k = from; k < end; ++k) {
-            sx += X[list[k]];
-            sy += Y[list[k]];
-            sz += Z[list[k]];
+#if defined(QUILLANT_LANE_SUMS)
+        const Lanes4* P = reinterpret_cast<const Lanes4*>(G.P);
+        Lanes4 acc[N];
+        int both = l[0].found;
+        for (int t = 0; t < N; ++t) {
+            acc[t] = Lanes4{0.0, 0.0, 0.0, 0.0};
+            both = l[t].found < both ? l[t].found : both;
         }
-        m[0] = sx;
-        m[1] = sy;
-        m[2] = sz;
-    }
-    __host__ __device__ static void sumCovariance(const std::uint16_t* list, int from, int end, const double* X,
-                                                  const double* Y, const double* Z, const double m[3], double S[6])
-    {
-        double s00 = S[0], s01 = S[1], s02 = S[2], s11 = S[3], s12 = S[4], s22 = S[5];
-        for (int k = from; k < end; ++k)
-            addProducts(s00, s01, s02, s11, s12, s22, m[0] - X[list[k]], m[1] - Y[list[k]], m[2] - Z[list[k]]);
-        S[0] = s00;
-        S[1] = s01;
-        S[2] = s02;
-        S[3] = s11;
-        S[4] = s12;
-        S[5] = s22;
-    }
-
-    __host__ __device__ void sumOne(const Lists& l, const double* X, const double* Y, const double* Z, double m[3],
-                                    double S[6]) const
-    {
-        sumMean(l.mean, 0, l.found, X, Y, Z, m);
-        divideMean(l, m);
-        sumCovariance(l.covariance(), 0, l.inside, X, Y, Z, m, S);
-    }
-
-    // Two points' sums side by side, each in its own order: one lane each while both lists
-    // last, the rest of the longer one alone.
-    __host__ __device__ void sumPair(const Lists* l, const double* X, const double* Y, const double* Z,
-                                     double m[2][3], double S[2][6]) const
-    {
-#if defined(__SSE2__) && !defined(__CUDA_ARCH__)
-        const std::uint16_t* a = l[0].mean;
-        const std::uint16_t* b = l[1].mean;
-        int both = l[0].found < l[1].found ? l[0].found : l[1].found;
-        __m128d sx = _mm_setzero_pd(), sy = _mm_setzero_pd(), sz = _mm_setzero_pd();
-        for (int k = 0; k < both; ++k) {
-            sx = _mm_add_pd(sx, _mm_set_pd(X[b[k]], X[a[k]]));
-            sy = _mm_add_pd(sy, _mm_set_pd(Y[b[k]], Y[a[k]]));
-            sz = _mm_add_pd(sz, _mm_set_pd(Z[b[k]], Z[a[k]]));
+        for (int k = 0; k < both; ++k)
+            for (int t = 0; t < N; ++t)
+                acc[t] += P[l[t].mean[k]];
+        for (int t = 0; t < N; ++t) {
+            for (int k = both; k < l[t].found; ++k)
+                acc[t] += P[l[t].mean[k]];
+            if (dividesMean(l[t]))
+                acc[t] /= static_cast<double>(l[t].found);
         }
-        double lane[2];
-        _mm_storeu_pd(lane, sx);
-        m[0][0] = lane[0];
-        m[1][0] = lane[1];
-        _mm_storeu_pd(lane, sy);
-        m[0][1] = lane[0];
-        m[1][1] = lane[1];
-        _mm_storeu_pd(lane, sz);
-        m[0][2] = lane[0];
-        m[1][2] = lane[1];
-        sumMean(a, both, l[0].found, X, Y, Z, m[0]);
-        sumMean(b, both, l[1].found, X, Y, Z, m[1]);
-        divideMean(l[0], m[0]);
-        divideMean(l[1], m[1]);
-
-        a = l[0].covariance();
-        b = l[1].covariance();
-        both = l[0].inside < l[1].inside ? l[0].inside : l[1].inside;
-        const __m128d mx = _mm_set_pd(m[1][0], m[0][0]), my = _mm_set_pd(m[1][1], m[0][1]),
-                      mz = _mm_set_pd(m[1][2], m[0][2]);
-        __m128d s00 = _mm_setzero_pd(), s01 = _mm_setzero_pd(), s02 = _mm_setzero_pd(), s11 = _mm_setzero_pd(),
-                s12 = _mm_setzero_pd(), s22 = _mm_setzero_pd();
-        for (int k = 0; k < both; ++k) {
-            const __m128d dx = _mm_sub_pd(mx, _mm_set_pd(X[b[k]], X[a[k]]));
-            const __m128d dy = _mm_sub_pd(my, _mm_set_pd(Y[b[k]], Y[a[k]]));
-            const __m128d dz = _mm_sub_pd(mz, _mm_set_pd(Z[b[k]], Z[a[k]]));
-            s00 = _mm_add_pd(s00, _mm_mul_pd(dx, dx));
-            s01 = _mm_add_pd(s01, _mm_mul_pd(dx, dy));
-            s02 = _mm_add_pd(s02, _mm_mul_pd(dx, dz));
-            s11 = _mm_add_pd(s11, _mm_mul_pd(dy, dy));
-            s12 = _mm_add_pd(s12, _mm_mul_pd(dy, dz));
-            s22 = _mm_add_pd(s22, _mm_mul_pd(dz, dz));
+        const std::uint16_t* c[N];
+        Lanes4 diag[N], off[N];
+        both = l[0].inside;
+        for (int t = 0; t < N; ++t) {
+            c[t] = l[t].covariance();
+            diag[t] = off[t] = Lanes4{0.0, 0.0, 0.0, 0.0};
+            both = l[t].inside < both ? l[t].inside : both;
         }
-        const __m128d sums[6] = {s00, s01, s02, s11, s12, s22};
-        for (int e = 0; e < 6; ++e) {
-            _mm_storeu_pd(lane, sums[e]);
-            S[0][e] = lane[0];
-            S[1][e] = lane[1];
+        // diag: (dx dx, dy dy, dz dz), off: (dx dy, dy dz, dz dx) (dz dx is dx dz exactly).
+        const LaneOrder4 next{1, 2, 0, 3};
+        for (int k = 0; k < both; ++k)
+            for (int t = 0; t < N; ++t) {
+                const Lanes4 d = acc[t] - P[c[t][k]];
+                diag[t] += d * d;
+                off[t] += d * __builtin_shuffle(d, next);
+            }
+        for (int t = 0; t < N; ++t) {
+            for (int k = both; k < l[t].inside; ++k) {
+                const Lanes4 d = acc[t] - P[c[t][k]];
+                diag[t] += d * d;
+                off[t] += d * __builtin_shuffle(d, next);
+            }
+            S[t][0] = diag[t][0];
+            S[t][1] = off[t][0];
+            S[t][2] = off[t][2];
+            S[t][3] = diag[t][1];
+            S[t][4] = off[t][1];
+            S[t][5] = diag[t][2];
         }
-        sumCovariance(a, both, l[0].inside, X, Y, Z, m[0], S[0]);
-        sumCovariance(b, both, l[1].inside, X, Y, Z, m[1], S[1]);
 #else
-        sumOne(l[0], X, Y, Z, m[0], S[0]);
-        sumOne(l[1], X, Y, Z, m[1], S[1]);
+        for (int t = 0; t < N; ++t) {
+            double sx = 0.0, sy = 0.0, sz = 0.0;
+            for (int k = 0; k < l[t].found; ++k) {
+                sx += G.X[l[t].mean[k]];
+                sy += G.Y[l[t].mean[k]];
+                sz += G.Z[l[t].mean[k]];
+            }
+            if (dividesMean(l[t])) {
+                sx /= l[t].found;
+                sy /= l[t].found;
+                sz /= l[t].found;
+            }
+            double s00 = 0.0, s01 = 0.0, s02 = 0.0, s11 = 0.0, s12 = 0.0, s22 = 0.0;
+            const std::uint16_t* c = l[t].covariance();
+            for (int k = 0; k < l[t].inside; ++k)
+                addProducts(s00, s01, s02, s11, s12, s22, sx - G.X[c[k]], sy - G.Y[c[k]], sz - G.Z[c[k]]);
+            S[t][0] = s00;
+            S[t][1] = s01;
+            S[t][2] = s02;
+            S[t][3] = s11;
+            S[t][4] = s12;
+            S[t][5] = s22;
+        }
 #endif
     }
 };
