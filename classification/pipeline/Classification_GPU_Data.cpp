@@ -52,6 +52,8 @@ Classification_GPU_Data::Classification_GPU_Data()
         m_memory_budget = std::strtoull(env, nullptr, 10);
     std::string why;
     m_backend = chooseBackend(why);
+    if (const char* env = std::getenv("QUILLANT_PROFILE"); env && std::strcmp(env, "1") == 0)
+        m_backend = quillant::pipeline::makeProfiledBackend(std::move(m_backend));
     m_dev = std::make_unique<DeviceArrays>(*m_backend);
     set_message_level(4);
     print_message("Pipeline back end:", m_backend->isGpu() ? std::string("CUDA") : "CPU, OpenMP (" + why + ")", 2);

@@ -66,5 +66,7 @@ public:
 std::unique_ptr<DeviceBackend> makeOmpBackend();
 // Null when the CUDA back end was not built or no usable CUDA device is present.
 std::unique_ptr<DeviceBackend> makeCudaBackend();
+// `inner`, with every call timed and a table of the times written to standard error at the end.
+std::unique_ptr<DeviceBackend> makeProfiledBackend(std::unique_ptr<DeviceBackend> inner);
 
 } // namespace quillant::pipeline
