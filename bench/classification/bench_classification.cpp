@@ -2,7 +2,7 @@
 //
 //   bench_classification [million_points,...=1,10] [--no-single] [--no-samples] [--threads=N] [--runs=N]
 //
-// 1. The default ground classification on the ISPRS filter-test samples and a classified
+// 1. (unless --no-samples) The default ground classification on the ISPRS filter-test samples and a classified
 //    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
 //    accepted as ground), total error, Cohen's kappa and the time.
 // 2. The full default sequence (all classes) on a generated survey of each given size (1 and 10
