@@ -13,7 +13,6 @@
 #include <thrust/iterator/counting_iterator.h>
 #include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
-#include <thrust/sort.h>
 #include <thrust/system/omp/execution_policy.h>
 #include <thrust/transform.h>
 
@@ -33,7 +32,7 @@ constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
 constexpr std::int64_t kChunksPerThread = 64;
-constexpr std::int64_t kCountingSortCellsPerPoint = 4;   // wider ranges take the comparison sort
+constexpr int kSortDigitBits = 16;   // the widest digit of a pass of the sort: 65,536 counts a core
 
 // A parallel algorithm on all cores, or on the calling thread alone for an input too small to
 // be worth waking the others (on a busy machine that costs more than the work).
@@ -95,8 +94,7 @@ public:
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
     {
-        if (!countingSortByGroup(places, itg, n))
-            onCores(n, [&](auto policy) { thrust::stable_sort_by_key(policy, places, places + n, itg); });
+        countingSortByGroup(places, itg, n);
     }
     void inclusiveScan(std::int32_t* values, int n) override
     {
@@ -151,61 +149,94 @@ private:
         }
     }
 
-    // A stable counting sort by cell: every slice of the array counts its own cells, the
-    // counts become first positions cell by cell and, within a cell, slice by slice, and each
-    // slice then moves its records in order. The same order as a stable comparison sort.
-    // False, changing nothing, when the cells span too wide a range for the counts.
-    bool countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n)
+    // A stable sort by cell in passes of a counting sort, from the lowest digit of the cell's
+    // place to the highest (one pass for a few thousand cells, two for a few million, as
+    // many as the places need): every slice of the array counts the digits of its records,
+    // the counts become first positions digit by digit and, within a digit, slice by slice
+    // (the cores share the digits), and each slice then moves its records in order. Every
+    // pass keeps the order of equal digits, so the result is that of a stable comparison sort.
+    void countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n)
     {
         if (n < 2)
-            return true;
+            return;
         std::int64_t lo = places[0];
         std::int64_t hi = lo;
-#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(threads())
+        const int team = static_cast<int>(std::min<std::int64_t>(n / kMinItemsPerThread + 1, threads()));
+#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(team)
         for (int i = 0; i < n; ++i) {
             lo = places[i] < lo ? places[i] : lo;
             hi = places[i] > hi ? places[i] : hi;
         }
-        const std::int64_t range = hi - lo + 1;
-        const std::int64_t countBudget = kCountingSortCellsPerPoint * static_cast<std::int64_t>(n) + 65536;
-        if (range > countBudget)
-            return false;
-        std::int64_t slices = n / kMinItemsPerThread + 1;
-        slices = std::min<std::int64_t>({slices, threads(), countBudget / range});
-        slices = std::max<std::int64_t>(slices, 1);
-        int* first = m_sortCounts.ensure<int>(slices * range);
-        CF_IndexToGroup* source = m_sortRecords.ensure<CF_IndexToGroup>(n);
-        std::int64_t* sourcePlaces = m_sortPlaces.ensure<std::int64_t>(n);
-        if (!first || !source || !sourcePlaces)
+        const std::uint64_t span = static_cast<std::uint64_t>(hi - lo);
+        if (span == 0)
+            return;   // one cell: the order stands
+        int bits = 0;
+        while (bits < 64 && (span >> bits) != 0)
+            ++bits;
+        const int passes = (bits + kSortDigitBits - 1) / kSortDigitBits;
+        const int digitBits = (bits + passes - 1) / passes;
+        const std::int64_t digits = std::int64_t(1) << digitBits;
+        int* table = m_sortCounts.ensure<int>(team * digits);
+        std::int64_t* blockTotals = m_sortBlockTotals.ensure<std::int64_t>(team);
+        CF_IndexToGroup* otherRecords = m_sortRecords.ensure<CF_IndexToGroup>(n);
+        std::int64_t* otherPlaces = m_sortPlaces.ensure<std::int64_t>(n);
+        if (!table || !blockTotals || !otherRecords || !otherPlaces)
             throw std::bad_alloc();
-        std::memset(first, 0, sizeof(int) * static_cast<std::size_t>(slices * range));
-        copy(source, itg, sizeof(CF_IndexToGroup) * static_cast<std::size_t>(n));
-        copy(sourcePlaces, places, sizeof(std::int64_t) * static_cast<std::size_t>(n));
-        auto sliceBegin = [&](std::int64_t s) { return static_cast<int>(s * n / slices); };
-#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
-        for (std::int64_t s = 0; s < slices; ++s) {
-            int* counts = first + s * range;
-            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i)
-                ++counts[sourcePlaces[i] - lo];
+        // An odd number of passes starts from a copy, so that the last pass ends in the arrays.
+        CF_IndexToGroup* fromRecords = itg;
+        std::int64_t* fromPlaces = places;
+        CF_IndexToGroup* toRecords = otherRecords;
+        std::int64_t* toPlaces = otherPlaces;
+        if (passes % 2 == 1) {
+            copy(otherRecords, itg, sizeof(CF_IndexToGroup) * static_cast<std::size_t>(n));
+            copy(otherPlaces, places, sizeof(std::int64_t) * static_cast<std::size_t>(n));
+            std::swap(fromRecords, toRecords);
+            std::swap(fromPlaces, toPlaces);
         }
-        int position = 0;
-        for (std::int64_t c = 0; c < range; ++c) {
-            for (std::int64_t s = 0; s < slices; ++s) {
-                const int count = first[s * range + c];
-                first[s * range + c] = position;
-                position += count;
+        for (int pass = 0; pass < passes; ++pass) {
+            const int shift = pass * digitBits;
+            const std::uint64_t mask = static_cast<std::uint64_t>(digits - 1);
+            auto digitOf = [&](std::int64_t place) {
+                return static_cast<std::int64_t>((static_cast<std::uint64_t>(place - lo) >> shift) & mask);
+            };
+#pragma omp parallel num_threads(team)
+            {
+                // The team may be smaller than asked: the slices follow the team it got.
+                const std::int64_t slices = omp_get_num_threads();
+                const std::int64_t s = omp_get_thread_num();
+                const int begin = static_cast<int>(s * n / slices), end = static_cast<int>((s + 1) * n / slices);
+                int* counts = table + s * digits;
+                std::fill(counts, counts + digits, 0);
+                for (int i = begin; i < end; ++i)
+                    ++counts[digitOf(fromPlaces[i])];
+#pragma omp barrier
+                const std::int64_t d0 = s * digits / slices, d1 = (s + 1) * digits / slices;
+                std::int64_t total = 0;
+                for (std::int64_t d = d0; d < d1; ++d)
+                    for (std::int64_t t = 0; t < slices; ++t)
+                        total += table[t * digits + d];
+                blockTotals[s] = total;
+#pragma omp barrier
+                std::int64_t position = 0;
+                for (std::int64_t t = 0; t < s; ++t)
+                    position += blockTotals[t];
+                for (std::int64_t d = d0; d < d1; ++d) {
+                    for (std::int64_t t = 0; t < slices; ++t) {
+                        const int count = table[t * digits + d];
+                        table[t * digits + d] = static_cast<int>(position);
+                        position += count;
+                    }
+                }
+#pragma omp barrier
+                for (int i = begin; i < end; ++i) {
+                    const int to = counts[digitOf(fromPlaces[i])]++;
+                    toRecords[to] = fromRecords[i];
+                    toPlaces[to] = fromPlaces[i];
+                }
             }
+            std::swap(fromRecords, toRecords);
+            std::swap(fromPlaces, toPlaces);
         }
-#pragma omp parallel for schedule(static, 1) num_threads(static_cast<int>(slices))
-        for (std::int64_t s = 0; s < slices; ++s) {
-            int* next = first + s * range;
-            for (int i = sliceBegin(s), end = sliceBegin(s + 1); i < end; ++i) {
-                const int to = next[sourcePlaces[i] - lo]++;
-                itg[to] = source[i];
-                places[to] = sourcePlaces[i];
-            }
-        }
-        return true;
     }
 
     template <class Kernel>
@@ -257,7 +288,7 @@ private:
         void* m_data = nullptr;
         std::size_t m_bytes = 0;
     };
-    Scratch m_sortCounts, m_sortRecords, m_sortPlaces;
+    Scratch m_sortCounts, m_sortBlockTotals, m_sortRecords, m_sortPlaces;
 
     std::uint64_t m_freeMemory = 0;
     int m_launchLimit = 0;

@@ -104,6 +104,28 @@ TEST(Decomposition, SortsEveryPointIntoItsCellStably)
     expectConsistent(*ctx);
 }
 
+TEST(Decomposition, SortsALargeCloudStablyOnAnyGridAndAfterAnyOther)
+{
+    // Enough points for several cores, on grids of a few hundred to several million places,
+    // each sorted from the order of the one before.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0.0, 40.0);
+    std::vector<CF_Point> pts;
+    for (int i = 0; i < 40000; ++i)
+        pts.push_back(point(u(rng), u(rng) * 0.5, u(rng) * 0.2));
+    auto ctx = quietContext(pts);
+    ctx->set_cpu_threads(4);
+    for (const double size : {0.3, 4.0, 0.1, 25.0, 0.3}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(ctx->upload_and_decompose(size, size, size));
+        ctx->sync_to_host();
+        expectConsistent(*ctx);
+    }
+    ASSERT_TRUE(ctx->decompose_2d(0.2, 0.2));
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+}
+
 TEST(Decomposition, CountsCellsFromTheExtentAndPutsTheMaximumIntoTheLastCell)
 {
     auto ctx = quietContext({point(0, 0, 0), point(10.2, 0, 0), point(5, 3, 1)});
