@@ -238,6 +238,7 @@ bool Classification_GPU_Data::decompose_2d(double size_x, double size_y)
 void Classification_GPU_Data::release_buffers()
 {
     m_dev->release();
+    m_limits_known = false;
     m_host_current = true;
     m_device_current = false;
     m_sync_requested = false;
@@ -352,6 +353,7 @@ void Classification_GPU_Data::unpack_points()
         check_cuda_error();
         records = m_dev->points.get();
     }
+    m_limits_known = false;
     launch("k_unpackPoints", quillant::pipeline::k_unpackPoints{records, fields(), m_dev->indexToGroup.get()}, n,
            block_size());
     m_dev->points.reset();

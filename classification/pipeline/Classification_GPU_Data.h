@@ -284,6 +284,9 @@ private:
     int m_device_index = 0;
     float m_thread_fraction = 1.0f;
     CF_DecompositionGridParameters m_grid;
+    // The limits of the coordinates on the device (found at the first grid after an upload).
+    CF_DecompositionGridParameters m_limits;
+    bool m_limits_known = false;
     std::int64_t m_groups_count = 0;
     int m_points_count = 0;
     std::int64_t m_input_classes_count = 0;

@@ -79,14 +79,26 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     print_message("Calculating limits", 3);
     CF_DecompositionGridParameters g;
     if (m_points_count > 0) {
-        const Bounds b = m_backend->findLimits(m_dev->x.get(), m_dev->y.get(), m_dev->z.get(), m_points_count);
-        check_cuda_error();
-        g.min_x = b.lo[0];
-        g.max_x = b.hi[0];
-        g.min_y = b.lo[1];
-        g.max_y = b.hi[1];
-        g.min_z = b.lo[2];
-        g.max_z = b.hi[2];
+        // The coordinates on the device only change order from grid to grid: their limits
+        // are found once per upload.
+        if (!m_limits_known) {
+            const Bounds b = m_backend->findLimits(m_dev->x.get(), m_dev->y.get(), m_dev->z.get(), m_points_count);
+            check_cuda_error();
+            m_limits = CF_DecompositionGridParameters{};
+            m_limits.min_x = b.lo[0];
+            m_limits.max_x = b.hi[0];
+            m_limits.min_y = b.lo[1];
+            m_limits.max_y = b.hi[1];
+            m_limits.min_z = b.lo[2];
+            m_limits.max_z = b.hi[2];
+            m_limits_known = true;
+        }
+        g.min_x = m_limits.min_x;
+        g.max_x = m_limits.max_x;
+        g.min_y = m_limits.min_y;
+        g.max_y = m_limits.max_y;
+        g.min_z = m_limits.min_z;
+        g.max_z = m_limits.max_z;
     }
     print_message("Min X: ", g.min_x, 4);
     print_message("Max X: ", g.max_x, 4);
