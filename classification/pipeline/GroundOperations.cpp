@@ -57,7 +57,12 @@ void Classification_GPU_Data::find_ground_seeds()
 void Classification_GPU_Data::grow_ground()
 {
     const int T0 = block_size();
-    std::int64_t c0 = m_points_count ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class) : 0;
+    // The ground points are counted only for the messages: an iteration that changed no cell
+    // ends the growth.
+    const bool counting = m_message_level >= 2;
+    std::int64_t c0 = counting && m_points_count
+                          ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class)
+                          : 0;
     if (grow_iterations <= 0)
         return;
     // A point's verdict depends only on the classes in its cell and the adjacent cells, so
@@ -71,7 +76,10 @@ void Classification_GPU_Data::grow_ground()
     };
     allocateCells(m_dev->cellLowest, "the lowest height of every cell");
     allocateCells(m_dev->cellChanged, "the changed-cell flags");
-    allocateCells(m_dev->cellActive, "the active-cell flags");
+    // (one more: whether any cell is active)
+    check_allocation(m_dev->cellActive.allocate(m_groups_count + 1), "grow_ground", "the active-cell flags",
+                     m_dev->cellActive.bytesFor(m_groups_count + 1));
+    std::uint8_t* anyActive = m_dev->cellActive.get() + m_groups_count;
     KernelView view = class_pass();
     launch("k_lowestRelevant",
            k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
@@ -109,15 +117,24 @@ void Classification_GPU_Data::grow_ground()
                                   m_dev->cellChanged.get(), kGrowMarkClass, target_class},
                    m_groups_count, T0);
         }
-        const std::int64_t c1 =
-            m_points_count ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class) : 0;
-        print_message("Iteration: ", i, 2);
-        print_message("Ground points difference: ", c1 - c0, 2);
-        if (c1 == c0 || i >= grow_iterations)
-            break;
-        c0 = c1;
-        launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get()},
+        // A cell is among its own neighbours: some cell is active when some point changed.
+        const std::uint8_t none = 0;
+        m_backend->copyToDevice(anyActive, &none, 1);
+        launch("k_markActiveCells",
+               k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get(), anyActive},
                m_groups_count, T0);
+        std::uint8_t changed = 0;
+        m_backend->copyToHost(&changed, anyActive, 1);
+        check_cuda_error();
+        print_message("Iteration: ", i, 2);
+        if (counting) {
+            const std::int64_t c1 =
+                m_points_count ? m_backend->countClass(m_dev->cls.get(), m_points_count, target_class) : 0;
+            print_message("Ground points difference: ", c1 - c0, 2);
+            c0 = c1;
+        }
+        if (!changed || i >= grow_iterations)
+            break;
         view.active = m_dev->cellActive.get();
         if (index.count)
             index = ground_index(view, sampleDivisor, m_dev->cellChanged.get());

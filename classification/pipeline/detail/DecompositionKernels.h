@@ -254,12 +254,27 @@ struct k_markChangedCells {
     }
 };
 
+// Sets a flag that many threads may set at once (to the same value), reading it first so that
+// the threads do not fight over its cache line.
+__host__ __device__ inline void raiseFlag(std::uint8_t* flag)
+{
+#if defined(__CUDA_ARCH__)
+    if (!*flag)
+        *flag = 1;
+#else
+    if (!__atomic_load_n(flag, __ATOMIC_RELAXED))
+        __atomic_store_n(flag, std::uint8_t(1), __ATOMIC_RELAXED);
+#endif
+}
+
 // Cells with a changed cell among themselves and their up to 26 adjacent cells: the cells
-// whose neighbourhood walks would now see something new.
+// whose neighbourhood walks would now see something new. `any` (optional, cleared before the
+// launch) is raised when some cell is active.
 struct k_markActiveCells {
     const std::uint8_t* changed;
     KernelView v;
     std::uint8_t* active;
+    std::uint8_t* any = nullptr;
     __host__ __device__ void operator()(int c) const
     {
         std::uint8_t a = 0;
@@ -267,6 +282,8 @@ struct k_markActiveCells {
         for (int s = 0; s < v.slots && !a; ++s)
             a = nb[s] >= 0 && changed[nb[s]] ? 1 : 0;
         active[c] = a;
+        if (a && any)
+            raiseFlag(any);
     }
 };
 
