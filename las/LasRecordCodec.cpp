@@ -36,8 +36,8 @@ struct Layout {
     static constexpr int waveAt = extended ? (F == 9 ? 30 : 38) : (F == 4 ? 28 : 34);
 };
 
-// The decoder writes each LasPoint as nine 8-byte words (one store per word instead of one
-// per field), so it relies on the struct's layout; these asserts keep that honest.
+// The decoder writes each LasPoint in a few wide stores (words of 8 and 16 bytes rather than
+// one store per field), so it relies on the struct's layout; these asserts keep that honest.
 static_assert(std::is_trivially_copyable_v<LasPoint> && sizeof(LasPoint) == 72);
 static_assert(offsetof(LasPoint, x) == 0 && offsetof(LasPoint, y) == 8 && offsetof(LasPoint, z) == 16
               && offsetof(LasPoint, gpsTime) == 24 && offsetof(LasPoint, rawX) == 32 && offsetof(LasPoint, rawY) == 36
@@ -80,18 +80,18 @@ void decodeFormat(const std::uint8_t* __restrict r, std::size_t n, std::size_t s
     const double sx = s.scale[0], sy = s.scale[1], sz = s.scale[2];
     const double ox = s.offset[0], oy = s.offset[1], oz = s.offset[2];
     auto* __restrict o = reinterpret_cast<std::uint8_t*>(out);
-    for (std::size_t i = 0; i < n; ++i, r += stride, o += sizeof(LasPoint)) {
+    std::uint8_t* const end = o + n * sizeof(LasPoint);
+#pragma GCC unroll 2
+    for (; o != end; r += stride, o += sizeof(LasPoint)) {
         // Every load stays inside the format's own bytes: the last record may end the buffer.
-        const std::uint64_t xy = get<std::uint64_t>(r);
-        const std::uint64_t zi = get<std::uint64_t>(r + 8); // Z, intensity, bytes 14 and 15
         put(o, get<std::int32_t>(r) * sx + ox);
         put(o + 8, get<std::int32_t>(r + 4) * sy + oy);
         put(o + 16, get<std::int32_t>(r + 8) * sz + oz);
         put(o + 24, L::hasTime ? get<std::uint64_t>(r + L::timeAt) : std::uint64_t(0));
-        put(o + 32, xy);
-        // red | green << 16 | blue << 32, from the word that ends with blue
-        const std::uint64_t rgb = L::hasRgb ? get<std::uint64_t>(r + L::rgbAt - 2) >> 16 : 0;
-        put(o + 40, (zi & 0xFFFF'FFFF'FFFFull) | rgb << 48);
+        // Raw X, Y, Z and intensity as they stand; bytes 46-47 (red) are written next.
+        std::memcpy(o + 32, r, 16);
+        put(o + 46, L::hasRgb ? get<std::uint16_t>(r + L::rgbAt) : std::uint16_t(0));
+        const std::uint64_t greenBlue = L::hasRgb ? get<std::uint32_t>(r + L::rgbAt + 2) : 0;
         const std::uint64_t nir = L::hasNir ? get<std::uint16_t>(r + L::nirAt) : 0;
         const std::uint8_t b14 = r[14], b15 = r[15];
         std::uint64_t angleWord, sourceId, edge;
@@ -108,9 +108,9 @@ void decodeFormat(const std::uint8_t* __restrict r, std::size_t n, std::size_t s
             sourceId = get<std::uint16_t>(r + 18);
             edge = b14 >> 7;
         }
-        put(o + 48, (rgb >> 16) | nir << 32 | sourceId << 48);
+        put(o + 48, greenBlue | nir << 32 | sourceId << 48);
         put(o + 56, angleWord);
-        put(o + 64, edge | std::uint64_t(r[17]) << 8); // edge of flight line, user data, padding
+        put(o + 64, edge | std::uint64_t(r[17]) << 8); // edge of flight line, user data, zero padding
     }
 }
 
