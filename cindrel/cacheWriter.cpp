@@ -176,8 +176,8 @@ struct BuilderChunk {
     std::vector<SRGBA> colours;
     std::vector<float> intensities;
     std::vector<short> classes;
-    std::vector<PointCacheBoxIndex> cubes; // found here, so that the build threads only store
-    std::vector<quint8> owners;            // the build thread of each point
+    std::vector<PointCacheBoxIndex> cubes; // where the builder finds the cube of each point
+    std::vector<quint8> owners;            // and its build thread
     ParallelCubeBuilder::Ticket written = 0; // the build step that takes them
 };
 
@@ -205,15 +205,10 @@ bool cacheWriter::storePoints(const QString& base)
         }
     });
     std::size_t current = 0;
-    std::unique_ptr<PointCacheDivider> grid; // the builder's grid, as this thread sees it
     const auto handOver = [&] {
         BuilderChunk& chunk = chunks[current];
         if (!chunk.classes.empty()) {
-            const SVector3d origin{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
             const int n = int(chunk.classes.size());
-            for (int k = 0; k < n; ++k)
-                chunk.cubes[std::size_t(k)] = grid->getBoxIndex(chunk.coords.data() + 3 * k, origin);
-            builder.assign(n, chunk.cubes.data(), chunk.owners.data());
             chunk.written = builder.queue(n, chunk.coords.data(), chunk.colours.data(), chunk.intensities.data(),
                                           chunk.classes.data(), nullptr, nullptr, chunk.cubes.data(),
                                           chunk.owners.data());
@@ -245,7 +240,6 @@ bool cacheWriter::storePoints(const QString& base)
                 if (!begun) {
                     m_firstPoint = p;
                     begun = true;
-                    grid = std::make_unique<PointCacheDivider>(m_cubeSize);
                     builder.begin(base, m_cubeSize, SVector3d{p.X, p.Y, p.Z});
                 }
                 BuilderChunk& chunk = chunks[current];

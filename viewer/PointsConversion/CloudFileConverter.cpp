@@ -379,7 +379,7 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
     std::vector<std::unique_ptr<SPointBlock>> blocks;
     for (int b = 0; b < kBlocksInFlight; ++b)
         blocks.push_back(std::make_unique<SPointBlock>(kBlockPoints, source.hasIdsAndLasts()));
-    std::vector<CubeBuildThread::Ticket> written(blocks.size(), 0);
+    std::vector<ParallelCubeBuilder::Ticket> written(blocks.size(), 0);
     size_t current = 0;
     // However the pass ends, the writer's thread is done with the blocks before they go.
     const auto settle = qScopeGuard([&] {

@@ -44,8 +44,6 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
     if (m_cacheName.isEmpty())
         throw std::invalid_argument("CubeCacheWriter::begin - " + m_folder.toStdString()
                                     + ": an empty cache name");
-    m_callerGrid = std::make_unique<PointCacheDivider>(cubeSize);
-    m_origin = origin;
     m_thread.run([&] {
         QDir().mkpath(m_folder);
         if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
@@ -55,6 +53,7 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
         m_begun = true;
         m_committed = false;
     });
+    m_callerBegun = true;
 }
 
 void CubeCacheWriter::setBuildThreads(int threads)
@@ -72,36 +71,21 @@ void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* c
 {
     std::vector<PointCacheBoxIndex> cubes(size_t(std::max(count, 0)));
     std::vector<quint8> owners(cubes.size());
-    indexPoints(count, points, cubes.data(), owners.data());
     waitWritten(queuePoints(count, points, colors, intens, clas, ids, isLasts, cubes.data(), owners.data()));
 }
 
-CubeBuildThread::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
-                                                     const float* intens, const short* clas, const int* ids,
-                                                     const bool* isLasts, const PointCacheBoxIndex* cubes,
-                                                     const quint8* owners)
+ParallelCubeBuilder::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
+                                                         const float* intens, const short* clas, const int* ids,
+                                                         const bool* isLasts, PointCacheBoxIndex* cubes,
+                                                         quint8* owners)
 {
-    if (!m_callerGrid)
+    if (!m_callerBegun)
         throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
     m_lastQueued = m_builder->queue(count, points, colors, intens, clas, ids, isLasts, cubes, owners);
     return m_lastQueued;
 }
 
-void CubeCacheWriter::indexPoints(int count, const float* points, PointCacheBoxIndex* cubes, quint8* owners)
-{
-    if (!m_callerGrid)
-        throw std::logic_error("CubeCacheWriter::indexPoints - begin was not called");
-    try {
-        for (int i = 0; i < count; ++i)
-            cubes[i] = m_callerGrid->getBoxIndex(points + 3 * qint64(i), m_origin);
-        m_builder->assign(count, cubes, owners);
-    } catch (const CubeLimitExceeded&) {
-        abort();
-        throw;
-    }
-}
-
-void CubeCacheWriter::waitWritten(CubeBuildThread::Ticket ticket)
+void CubeCacheWriter::waitWritten(ParallelCubeBuilder::Ticket ticket)
 {
     try {
         m_builder->wait(ticket);
@@ -151,6 +135,7 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
 void CubeCacheWriter::abort()
 {
     m_thread.run([this] { abortBuild(); });
+    m_callerBegun = false;
 }
 
 void CubeCacheWriter::abortBuild()
@@ -158,7 +143,6 @@ void CubeCacheWriter::abortBuild()
     m_builder->setEndFlag(true);
     m_builder->discard();
     TempFilePool::getInstance().closeAll();
-    m_callerGrid.reset();
     if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
         qWarning() << "CubeCacheWriter::abort -" << basePath() << ": some files of the cache stay";
     m_begun = false;

@@ -40,18 +40,14 @@ public:
                      const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
     // The same, queued: returns at once, and the arrays must stay as they are until
     // waitWritten(ticket) has returned. A failure removes the cache and is thrown by the next
-    // call that waits (waitWritten, writePoints, commit).
-    // `cubes` and `owners`: the cube of each point and its build thread, as indexPoints gives them.
-    CubeBuildThread::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                                        const short* clas, const int* ids, const bool* isLasts,
-                                        const PointCacheBoxIndex* cubes, const quint8* owners);
-    // The cube of each of count points (x, y, z relative to the origin given to begin), as the
-    // builder finds it, and the build thread that stores it, computed on the calling thread (the
-    // one that feeds the writer) so that the build threads only store the points. After begin.
-    // Throws std::range_error for a point without a cube index, CubeLimitExceeded past the
-    // builder's cube limit (the build is then dropped).
-    void indexPoints(int count, const float* points, PointCacheBoxIndex* cubes, quint8* owners);
-    void waitWritten(CubeBuildThread::Ticket ticket);
+    // call that waits (waitWritten, writePoints, commit): also a point without a cube index
+    // (std::range_error) or more cubes than the builder's limit (CubeLimitExceeded).
+    // `cubes` and `owners`: room for count entries, where the build finds each point's cube and
+    // build thread (on a thread of its own, so that the caller only prepares the points).
+    ParallelCubeBuilder::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
+                                            const short* clas, const int* ids, const bool* isLasts,
+                                            PointCacheBoxIndex* cubes, quint8* owners);
+    void waitWritten(ParallelCubeBuilder::Ticket ticket);
     // Shuffling progress, seed, threads (PointCacheRandomizer::shuffleThreads() unless set)
     // and memory are set here before commit. The progress callback is called from the
     // shuffling threads, one at a time.
@@ -84,9 +80,7 @@ private:
     SafeThreadFlag m_stopFlag;
     bool m_begun = false;     // m_thread
     bool m_committed = false; // m_thread
-    CubeBuildThread::Ticket m_lastQueued = 0;
-    // The grid as the caller's thread sees it (set by begin).
-    std::unique_ptr<PointCacheDivider> m_callerGrid;
-    SVector3d m_origin;
+    ParallelCubeBuilder::Ticket m_lastQueued = 0;
+    bool m_callerBegun = false; // the caller's view of m_begun
     CubeBuildThread m_thread; // last: it stops first
 };

@@ -10,7 +10,7 @@
 int ParallelCubeBuilder::defaultThreads()
 {
     // Storing points and copying them into the page cache scale with the threads; past about
-    // four the thread that reads and indexes the points is the limit.
+    // four the thread that reads the points is the limit.
     constexpr int kMostUseful = 4;
     return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMostUseful);
 }
@@ -24,29 +24,37 @@ ParallelCubeBuilder::ParallelCubeBuilder(int threads)
 
 ParallelCubeBuilder::~ParallelCubeBuilder()
 {
-    for (auto& worker : m_workers) {
-        try {
-            worker->thread.run([&builder = worker->builder] {
-                builder.setEndFlag(true);
-                builder.discard();
-            });
-        } catch (const std::exception& e) {
-            qWarning() << "ParallelCubeBuilder::~ParallelCubeBuilder -" << e.what();
-        }
+    setEndFlag(true);
+    try {
+        discard();
+    } catch (const std::exception& e) {
+        qWarning() << "ParallelCubeBuilder::~ParallelCubeBuilder -" << e.what();
     }
 }
 
 void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVector3d origin)
 {
-    m_owners.clear();
-    m_lastOwner = -1;
-    m_fileName = fileName;
-    m_cubeSize = cubeSize;
+    discard();
+    m_indexer.run([&] {
+        m_grid = std::make_unique<PointCacheDivider>(cubeSize);
+        m_origin = origin;
+        m_owners.clear();
+        m_lastOwner = -1;
+        m_fileName = fileName;
+        m_cubeSize = cubeSize;
+    });
+    m_indexSteps.clear();
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_posted.clear();
+    }
     for (auto& worker : m_workers)
-        worker->thread.run([&, &builder = worker->builder] {
-            builder.discard();
-            builder.setData(fileName, cubeSize, origin);
-        });
+        worker->thread.run([&, &builder = worker->builder] { builder.setData(fileName, cubeSize, origin); });
+}
+
+void ParallelCubeBuilder::setMaxOccupiedCubes(int count)
+{
+    m_indexer.run([&] { m_maxCubes = count; });
 }
 
 void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, quint8* owners)
@@ -71,25 +79,70 @@ void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, qui
 
 ParallelCubeBuilder::Ticket ParallelCubeBuilder::queue(int count, const float* points, const SRGBA* colors,
                                                        const float* intens, const short* clas, const int* ids,
-                                                       const bool* isLasts, const PointCacheBoxIndex* cubes,
-                                                       const quint8* owners)
+                                                       const bool* isLasts, PointCacheBoxIndex* cubes,
+                                                       quint8* owners)
 {
-    Ticket ticket = 0;
-    for (int t = 0; t < threads(); ++t) {
-        PointCacheBuilder* builder = &m_workers[size_t(t)]->builder;
-        const Ticket posted = m_workers[size_t(t)]->thread.post([=] {
-            builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes, owners, t);
-        });
-        // Every thread is given the same steps, so their tickets agree.
-        if (t > 0 && posted != ticket)
-            throw std::logic_error("ParallelCubeBuilder::queue - the build threads' steps differ");
-        ticket = posted;
-    }
+    const Ticket ticket = ++m_queued;
+    m_indexSteps[ticket] = m_indexer.post([=, this] {
+        if (!m_grid)
+            throw std::logic_error("ParallelCubeBuilder::queue - begin was not called");
+        for (int i = 0; i < count; ++i)
+            cubes[i] = m_grid->getBoxIndex(points + 3 * qint64(i), m_origin);
+        assign(count, cubes, owners);
+        std::vector<CubeBuildThread::Ticket> posted;
+        for (int t = 0; t < threads(); ++t) {
+            PointCacheBuilder* builder = &m_workers[size_t(t)]->builder;
+            posted.push_back(m_workers[size_t(t)]->thread.post([=] {
+                builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes, owners, t);
+            }));
+        }
+        std::lock_guard lock(m_postedMutex);
+        m_posted[ticket] = std::move(posted);
+    });
     return ticket;
 }
 
-void ParallelCubeBuilder::waitAll(const std::vector<Ticket>& tickets)
+void ParallelCubeBuilder::wait(Ticket ticket)
 {
+    const auto indexStep = m_indexSteps.upper_bound(ticket);
+    if (indexStep == m_indexSteps.begin())
+        return; // waited for already, or nothing queued
+    std::exception_ptr failure;
+    try {
+        m_indexer.wait(std::prev(indexStep)->second);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_indexSteps.erase(m_indexSteps.begin(), indexStep);
+    // The last steps the indexing thread posted for this ticket or one before it (none for a
+    // ticket whose indexing failed or was skipped).
+    std::vector<CubeBuildThread::Ticket> posted;
+    {
+        std::lock_guard lock(m_postedMutex);
+        const auto last = m_posted.upper_bound(ticket);
+        if (last != m_posted.begin())
+            posted = std::prev(last)->second;
+        m_posted.erase(m_posted.begin(), last);
+    }
+    for (size_t t = 0; t < posted.size(); ++t) {
+        try {
+            m_workers[t]->thread.wait(posted[t]);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ParallelCubeBuilder::close()
+{
+    // Whatever is queued is stored first.
+    wait(m_queued);
+    std::vector<CubeBuildThread::Ticket> tickets;
+    for (auto& worker : m_workers)
+        tickets.push_back(worker->thread.post([&builder = worker->builder] { builder.close(); }));
     std::exception_ptr failure;
     for (size_t t = 0; t < m_workers.size(); ++t) {
         try {
@@ -103,21 +156,14 @@ void ParallelCubeBuilder::waitAll(const std::vector<Ticket>& tickets)
         std::rethrow_exception(failure);
 }
 
-void ParallelCubeBuilder::wait(Ticket ticket)
-{
-    waitAll(std::vector<Ticket>(m_workers.size(), ticket));
-}
-
-void ParallelCubeBuilder::close()
-{
-    std::vector<Ticket> tickets;
-    for (auto& worker : m_workers)
-        tickets.push_back(worker->thread.post([&builder = worker->builder] { builder.close(); }));
-    waitAll(tickets);
-}
-
 void ParallelCubeBuilder::discard()
 {
+    // The queued steps end first (skipped once the stop flag is set); a failure of theirs is
+    // no news for a build that is dropped.
+    try {
+        wait(m_queued);
+    } catch (const std::exception&) {
+    }
     for (auto& worker : m_workers)
         worker->thread.run([&builder = worker->builder] { builder.discard(); });
 }

@@ -1,32 +1,38 @@
 #pragma once
-// The cube build shared out by cube over several threads. Each thread has a builder of its own
-// (and with it its own open-file pool) and stores only the points of the cubes it owns; a cube
-// gets its thread when its first point arrives (in turn, so that the cubes a survey passes
-// through one after another go to different threads) and keeps it for the whole build. Every
-// thread sees the points in the order they were queued, so each cube file gets its points in
-// that order: the files are the same for any number of threads.
+// The cube build shared out by cube over several threads. The cube of each point is found on a
+// thread of the builder's own (so that the thread that reads the points only prepares them);
+// each build thread has a builder of its own (and with it its own open-file pool) and stores
+// only the points of the cubes it owns. A cube gets its thread when its first point arrives (in
+// turn, so that the cubes a survey passes through one after another go to different threads)
+// and keeps it for the whole build. Every thread takes the points in the order they were
+// queued, so each cube file gets its points in that order: the files are the same for any
+// number of threads.
 //
 // Made, fed and destroyed by one thread (the one that reads the points); setEndFlag may be
-// called from any thread. A failure of one thread's step (a cube file that cannot be written)
-// is thrown by the next wait or close; the other threads go on with their cubes meanwhile.
-// The destructor drops what the builders still hold and joins the threads.
+// called from any thread. A failure of one thread's step (a point without a cube, too many
+// cubes, a cube file that cannot be written) is thrown by the next wait or close; the other
+// threads go on meanwhile. The destructor drops what the builders still hold and joins the
+// threads.
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/PointCacheBuilder.h"
 
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ParallelCubeBuilder {
 public:
-    using Ticket = CubeBuildThread::Ticket;
+    using Ticket = std::uint64_t;
 
     // Build threads worth giving one conversion on this machine.
     static int defaultThreads();
 
-    // At least 1 thread, at most kMaxThreads.
+    // At least 1 build thread, at most kMaxThreads.
     explicit ParallelCubeBuilder(int threads = defaultThreads());
     ~ParallelCubeBuilder();
     ParallelCubeBuilder(const ParallelCubeBuilder&) = delete;
@@ -38,15 +44,15 @@ public:
     // Starts a build on every thread, as PointCacheBuilder::setData; cubes an earlier build
     // left are dropped unwritten.
     void begin(const QString& fileName, double cubeSize, SVector3d origin);
-    // The thread of each point's cube (`cubes` as the builder's grid gives them), on the calling
-    // thread. Throws CubeLimitExceeded once the build would hold more cubes than its limit.
-    void assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
-    // Queues the points to every thread, each storing those of its own cubes (as `owners`
-    // says). Returns at once; the arrays must stay as they are until wait(ticket) has returned.
+    // Queues count points (x, y, z relative to the origin): their cubes are found and written
+    // into `cubes`, and the thread of each cube into `owners` (both arrays of count), then each
+    // build thread stores the points of its own cubes. Returns at once; the arrays must stay as
+    // they are until wait(ticket) has returned. The cube of a point without one fails the step
+    // with std::range_error; more cubes than the limit, with CubeLimitExceeded.
     Ticket queue(int count, const float* points, const SRGBA* colors, const float* intens, const short* clas,
-                 const int* ids, const bool* isLasts, const PointCacheBoxIndex* cubes, const quint8* owners);
-    // Waits until every thread is done with the points of `ticket` and those queued before,
-    // then throws the first failure of any thread not thrown yet.
+                 const int* ids, const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners);
+    // Waits until the points of `ticket` and those queued before are stored, then throws the
+    // first failure of any thread not thrown yet. 0: nothing to wait for.
     void wait(Ticket ticket);
     // Writes every cube's buffered points and finishes its file, on all threads at once, and
     // closes the threads' pooled files; the first failure is thrown once all are done.
@@ -55,22 +61,33 @@ public:
     void discard();
     // The builders' stop flag: queued points are skipped, cubes are destroyed unwritten.
     void setEndFlag(bool value);
-    void setMaxOccupiedCubes(int count) { m_maxCubes = count; }
+    void setMaxOccupiedCubes(int count);
 
 private:
     struct Worker {
         PointCacheBuilder builder;
         CubeBuildThread thread; // last: joined before the builder goes
     };
-    // Waits for `ticket` on every thread; the first failure is rethrown after all are waited for.
-    void waitAll(const std::vector<Ticket>& tickets);
+    // On the indexing thread: the thread of each point's cube.
+    void assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    // The caller's view of the cubes: which thread owns each one.
+    // The indexing thread's state: the grid, and which thread owns each cube.
+    std::unique_ptr<PointCacheDivider> m_grid;
+    SVector3d m_origin;
     QHash<PointCacheBoxIndex, quint8> m_owners;
     PointCacheBoxIndex m_lastCube;
     int m_lastOwner = -1;
     QString m_fileName;
     double m_cubeSize = 0.0;
     int m_maxCubes = PointCacheBuilder::kMaxOccupiedCubes;
+
+    // The caller's: each queued ticket's step on the indexing thread.
+    Ticket m_queued = 0;
+    std::map<Ticket, CubeBuildThread::Ticket> m_indexSteps;
+    // Filled by the indexing thread: each ticket's steps on the build threads.
+    std::mutex m_postedMutex;
+    std::map<Ticket, std::vector<CubeBuildThread::Ticket>> m_posted;
+
+    CubeBuildThread m_indexer; // joined first: its steps post to the build threads
 };

@@ -54,14 +54,13 @@ struct SPointBlock {
         count = 0;
     }
 
-    // Finds the cube of each point here and queues the points to the writer's build threads;
+    // Queues the points to the writer's build threads (which find their cubes in `cubes`);
     // the block must stay as it is (count included) until the writer's waitWritten(ticket) has
     // returned. 0 when it is empty.
-    CubeBuildThread::Ticket queueTo(CubeCacheWriter& writer)
+    ParallelCubeBuilder::Ticket queueTo(CubeCacheWriter& writer)
     {
         if (count == 0)
             return 0;
-        writer.indexPoints(count, coords.get(), cubes.get(), owners.get());
         return writer.queuePoints(count, coords.get(), colors.get(), intensities.get(), classes.get(), ids.get(),
                                   lasts.get(), cubes.get(), owners.get());
     }
@@ -74,6 +73,6 @@ struct SPointBlock {
     std::unique_ptr<short[]> classes;
     std::unique_ptr<int[]> ids;
     std::unique_ptr<bool[]> lasts;
-    std::unique_ptr<PointCacheBoxIndex[]> cubes; // filled by queueTo
-    std::unique_ptr<quint8[]> owners;            // the build thread of each point, by queueTo
+    std::unique_ptr<PointCacheBoxIndex[]> cubes; // filled by the writer after queueTo
+    std::unique_ptr<quint8[]> owners;            // the build thread of each point, likewise
 };
