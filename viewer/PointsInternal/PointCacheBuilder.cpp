@@ -47,7 +47,7 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
         const QString cubeName =
             cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ());
         it = boxes.insert(index, PointCacheBoxPtr::create(
-                                     cubeName, origin, divider->getBoxBoundingBox(index, origin)));
+                                     cubeName, origin, divider->getBoxBoundingBox(index, origin), &slabs));
     }
     lastIndex = index;
     lastBox = it->data();
@@ -100,6 +100,7 @@ void PointCacheBuilder::close()
         ~Release()
         {
             b.boxes.clear();
+            b.slabs.release();
             b.lastBox = nullptr;
             qDebug() << "Thread" << getThreadId() << "(pointcachebuilder) is releasing resources";
             TempFilePool::getInstance().closeAll();
@@ -111,6 +112,7 @@ void PointCacheBuilder::close()
 void PointCacheBuilder::discard()
 {
     boxes.clear();
+    slabs.release();
     lastBox = nullptr;
     TempFilePool::getInstance().closeAll();
 }

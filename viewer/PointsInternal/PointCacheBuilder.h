@@ -66,6 +66,7 @@ private:
     PointCacheBox& boxFor(const PointCacheBoxIndex& index);
 
     SafeThreadFlag endFlag;
+    PortionSlabs slabs; // the cubes' full portions: before `boxes`, which use them
     QHash<PointCacheBoxIndex, PointCacheBoxPtr> boxes;
     PointCacheDividerPtr divider;
     QString fileName;
