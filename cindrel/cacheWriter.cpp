@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kBlockSize = 1000;
+constexpr int kBlockSize = 8192;
 constexpr int kBuilderChunk = 65536; // points handed to the builder per call
 constexpr int kChunksInFlight = 8;   // one being filled, the others queued or being built
 constexpr int kHeaderCopySize = 512;
@@ -151,6 +151,130 @@ bool cacheWriter::gatherExtremes()
     return true;
 }
 
+bool cacheWriter::guessExtremes()
+{
+    for (int a = 0; a < 3; ++a) {
+        m_max[a] = m_rgbMax[a] = std::numeric_limits<double>::lowest();
+        m_min[a] = m_rgbMin[a] = std::numeric_limits<double>::max();
+    }
+    m_iMax = 0.0;
+    m_iMin = 0.0;
+    m_count = 0;
+    m_colourShifts.assign(std::size_t(inFilesList.size()), 0);
+    for (qsizetype i = 0; i < inFilesList.size(); ++i) {
+        const QString& input = inFilesList.at(i);
+        std::unique_ptr<cloudReader> reader(factory->getReader(input));
+        if (!reader || !reader->openFile(input) || !reader->headerDescribesPoints())
+            return false;
+        QVector<double> v;
+        reader->getMinMax(v);
+        if (v.size() < 14)
+            return false;
+        m_count += reader->getPointNumber();
+        const double colourMax = reader->headerSaysColour() ? 65535.0 : 0.0;
+        for (int a = 0; a < 3; ++a) {
+            m_max[a] = std::max(m_max[a], v[a]);
+            m_min[a] = std::min(m_min[a], v[3 + a]);
+            m_rgbMax[a] = std::max(m_rgbMax[a], colourMax);
+            m_rgbMin[a] = std::min(m_rgbMin[a], 0.0);
+        }
+        m_colourShifts[std::size_t(i)] = colourMax > 255.0 ? 8 : 0;
+        reader->closeFile();
+    }
+    return !inFilesList.isEmpty();
+}
+
+void cacheWriter::warnIfFlat()
+{
+    const double dx = m_max[0] - m_min[0];
+    const double dy = m_max[1] - m_min[1];
+    const double dz = m_max[2] - m_min[2];
+    if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
+        // A flat cloud is still a cloud: said, and converted.
+        qWarning().noquote() << QStringLiteral("WARNING: %1: range is to small").arg(outFileName);
+        emit error(outFileName, QStringLiteral("range is to small"));
+    }
+}
+
+struct cacheWriter::InputExtremes {
+    bool read = false;
+    qint64 count = 0;
+    double header[6] = {0, 0, 0, 0, 0, 0}; // x, y, z maxima and minima as the header claims
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest()};
+    std::uint16_t colourMax[3] = {0, 0, 0};
+    std::uint16_t intensityMax = 0;
+    QStringList disagreements;
+
+    void take(const std::vector<CCPoint>& block)
+    {
+        for (const CCPoint& p : block) {
+            lo[0] = std::min(lo[0], p.X);
+            lo[1] = std::min(lo[1], p.Y);
+            lo[2] = std::min(lo[2], p.Z);
+            hi[0] = std::max(hi[0], p.X);
+            hi[1] = std::max(hi[1], p.Y);
+            hi[2] = std::max(hi[2], p.Z);
+            colourMax[0] = std::max(colourMax[0], p.R);
+            colourMax[1] = std::max(colourMax[1], p.G);
+            colourMax[2] = std::max(colourMax[2], p.B);
+            intensityMax = std::max(intensityMax, p.intens);
+        }
+        count += qint64(block.size());
+    }
+};
+
+bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
+{
+    // The values the first pass would have gathered, combined as gatherExtremes combines them.
+    double max[3], min[3], rgbMax[3], rgbMin[3];
+    for (int a = 0; a < 3; ++a) {
+        max[a] = rgbMax[a] = std::numeric_limits<double>::lowest();
+        min[a] = rgbMin[a] = std::numeric_limits<double>::max();
+    }
+    double iMax = std::numeric_limits<double>::lowest();
+    double iMin = std::numeric_limits<double>::max();
+    qint64 count = 0;
+    std::vector<int> shifts(inputs.size(), 0);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const InputExtremes& e = inputs[i];
+        if (!e.read)
+            return false;
+        for (int a = 0; a < 3; ++a) {
+            // An input without points keeps its header's extent, as its first pass would.
+            max[a] = std::max(max[a], e.count > 0 ? e.hi[a] : e.header[a]);
+            min[a] = std::min(min[a], e.count > 0 ? e.lo[a] : e.header[3 + a]);
+            rgbMax[a] = std::max(rgbMax[a], double(e.colourMax[a]));
+            rgbMin[a] = std::min(rgbMin[a], 0.0);
+        }
+        if (std::max({e.colourMax[0], e.colourMax[1], e.colourMax[2]}) > 255)
+            shifts[i] = 8;
+        iMax = std::max(iMax, double(e.intensityMax));
+        iMin = std::min(iMin, 0.0);
+        count += e.count;
+    }
+    const bool coloured = rgbMax[0] > rgbMin[0];
+    if (count != m_count || coloured != (m_rgbMax[0] > m_rgbMin[0]) || (coloured && shifts != m_colourShifts)
+        || cubeSizeFor(count, max[0] - min[0], max[1] - min[1], max[2] - min[2]) != m_cubeSize)
+        return false;
+    for (int a = 0; a < 3; ++a) {
+        m_max[a] = max[a];
+        m_min[a] = min[a];
+        m_rgbMax[a] = rgbMax[a];
+        m_rgbMin[a] = rgbMin[a];
+    }
+    m_iMax = iMax;
+    m_iMin = iMin;
+    m_colourShifts = shifts;
+    for (const InputExtremes& e : inputs)
+        for (const QString& text : e.disagreements)
+            qWarning().noquote() << text;
+    warnIfFlat();
+    return true;
+}
+
 namespace {
 
 // Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk:
@@ -183,7 +307,7 @@ struct BuilderChunk {
 
 } // namespace
 
-bool cacheWriter::storePoints(const QString& base)
+cacheWriter::Stored cacheWriter::storePoints(const QString& base)
 {
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
@@ -220,6 +344,9 @@ bool cacheWriter::storePoints(const QString& base)
 
     m_stored = 0;
     m_allInputsRead = true;
+    // With the headers' guess every point is read: the count is checked at the end.
+    const qint64 limit = m_guessing ? std::numeric_limits<qint64>::max() : m_count;
+    std::vector<InputExtremes> extremes(m_guessing ? std::size_t(inFilesList.size()) : 0);
     std::vector<CCPoint> block;
     std::array<qint64, 256> classCounts{};
     bool begun = false;
@@ -231,11 +358,21 @@ bool cacheWriter::storePoints(const QString& base)
             m_allInputsRead = false;
             continue;
         }
+        if (m_guessing) {
+            InputExtremes& e = extremes[std::size_t(i)];
+            e.read = true;
+            QVector<double> v;
+            reader->getMinMax(v);
+            for (int k = 0; k < 6 && k < v.size(); ++k)
+                e.header[k] = v[k];
+        }
         bool more = true;
-        while (more && m_stored < m_count) {
+        while (more && m_stored < limit) {
             more = reader->blockRead(kBlockSize, block);
+            if (m_guessing)
+                extremes[std::size_t(i)].take(block);
             for (const CCPoint& p : block) {
-                if (m_stored == m_count)
+                if (m_stored == limit)
                     break; // more points than counted: the surplus is dropped
                 if (!begun) {
                     m_firstPoint = p;
@@ -261,20 +398,27 @@ bool cacheWriter::storePoints(const QString& base)
         }
         if (!reader->errorText().isEmpty())
             m_allInputsRead = false;
+        if (m_guessing) {
+            InputExtremes& e = extremes[std::size_t(i)];
+            e.disagreements = reader->headerDisagreements(e.count, e.lo, e.hi);
+        }
         finishReader(reader, input);
     }
     for (int c = 0; c < 256; ++c)
         if (classCounts[std::size_t(c)] > 0)
             m_classes[c] += classCounts[std::size_t(c)];
     if (!begun)
-        return false;
+        return Stored::NothingRead;
+    // A run that failed to read an input is dropped whatever its extremes.
+    if (m_guessing && m_allInputsRead && !acceptGuess(extremes))
+        return Stored::HeadersWrong;
     handOver();
     // Every chunk written (a failure of one is thrown here), then the cubes finished.
     for (const BuilderChunk& chunk : chunks)
         builder.wait(chunk.written);
     builder.close();
     closed = true;
-    return true;
+    return Stored::Done;
 }
 
 void cacheWriter::writeHeaderCopy(const QString& base)
@@ -321,19 +465,15 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         QFile::encodeName(QFileInfo(m_work).absolutePath()).toStdString(),
         QFile::encodeName(QFileInfo(m_work).fileName()).toStdString()));
     m_classes.clear();
-    if (!gatherExtremes()) {
-        reportError(base, QStringLiteral("an input reported too few extremes"));
-        return;
+    m_guessing = m_headersFirst && guessExtremes();
+    if (!m_guessing) {
+        if (!gatherExtremes()) {
+            reportError(base, QStringLiteral("an input reported too few extremes"));
+            return;
+        }
+        warnIfFlat();
     }
-    const double dx = m_max[0] - m_min[0];
-    const double dy = m_max[1] - m_min[1];
-    const double dz = m_max[2] - m_min[2];
-    if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
-        // A flat cloud is still a cloud: said, and converted.
-        qWarning().noquote() << QStringLiteral("WARNING: %1: range is to small").arg(outFileName);
-        emit error(outFileName, QStringLiteral("range is to small"));
-    }
-    m_cubeSize = cubeSizeFor(m_count, dx, dy, dz);
+    m_cubeSize = cubeSizeFor(m_count, m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2]);
 
     const auto discard = [&](const QString& why) {
         reportError(outFileName, why);
@@ -341,7 +481,23 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         removeCache(m_work);
     };
     try {
-        if (!storePoints(m_work)) {
+        Stored stored = storePoints(m_work);
+        if (stored == Stored::HeadersWrong) {
+            // The points hold other than their headers claim: the first pass finds what, and
+            // the points are stored again from a clean start.
+            TempFilePool::getInstance().closeAll();
+            removeCache(m_work);
+            m_guessing = false;
+            m_classes.clear();
+            if (!gatherExtremes()) {
+                discard(QStringLiteral("an input reported too few extremes"));
+                return;
+            }
+            warnIfFlat();
+            m_cubeSize = cubeSizeFor(m_count, m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2]);
+            stored = storePoints(m_work);
+        }
+        if (stored == Stored::NothingRead) {
             discard(QStringLiteral("no point could be read: no cache is written"));
             return;
         }

@@ -1,9 +1,12 @@
 #pragma once
 // Writes all inputs together into one cube cache: the cube files (base name + "_x_y_z.cache")
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
-// and its base name up to the first ".". Two passes over the inputs: the first gathers the
-// extremes and the number of points, which fix the cube edge; the second streams the points,
-// relative to the first point, into the cube builder. Then the summary and class list are
+// and its base name up to the first ".". The extremes and the number of points fix the cube
+// edge and the colours; the points are streamed, relative to the first point, into the cube
+// builder. When every input's header tells its count and extent (LAS), these come from the
+// headers and the points are read once; when the points turn out to hold other than the headers
+// claim in what decides the cache, a first pass gathers the extremes and the points are stored
+// again. Other inputs always get the first pass. The files are the same either way. Then the summary and class list are
 // written, every cube is shuffled, and the header copy comes last. No class filter and no
 // change of system apply here.
 //
@@ -37,6 +40,8 @@ public:
     // Threads the cubes are built on (0, the default: ParallelCubeBuilder::defaultThreads()).
     // The files are the same for every count.
     void setBuildThreads(int threads) { m_buildThreads = threads; }
+    // Whether the headers may stand in for the first pass (the default); false: always two passes.
+    void setFirstPassFromHeaders(bool on) { m_headersFirst = on; }
 
 public slots:
     void onBuilderMessage(QString message, QString fName);
@@ -46,8 +51,18 @@ protected:
     QStringList plannedOutputs() const override { return {}; }
 
 private:
+    // What the first pass gathers from one input, found while its points are stored.
+    struct InputExtremes;
+    enum class Stored { Done, NothingRead, HeadersWrong };
+
     bool gatherExtremes();
-    bool storePoints(const QString& base);
+    // The first pass's values from the inputs' headers (colours guessed from the point format:
+    // 16-bit when it has them); false when an input's header does not tell them.
+    bool guessExtremes();
+    // Whether the points' own extremes give the cache the guess gave; if so they replace it.
+    bool acceptGuess(const std::vector<InputExtremes>& inputs);
+    void warnIfFlat();
+    Stored storePoints(const QString& base);
     void writeCompanions(const QString& base);   // .box and .classList
     void writeHeaderCopy(const QString& base);   // .hdr, once every cube is shuffled
     void shuffle(const QString& base);
@@ -72,4 +87,6 @@ private:
     std::vector<int> m_colourShifts; // per input: 8 for 16-bit colours, else 0
     int m_shuffleThreads = 0;
     int m_buildThreads = 0;
+    bool m_headersFirst = true;
+    bool m_guessing = false; // the extremes are the headers' guess, checked by storePoints
 };

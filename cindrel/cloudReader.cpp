@@ -23,6 +23,11 @@ bool cloudReader::calclulateRgbMinMax()
     return true;
 }
 
+QStringList cloudReader::headerDisagreements(qint64, const double[3], const double[3]) const
+{
+    return {};
+}
+
 qint64 cloudReader::getPointNumber()
 {
     return pointCount;

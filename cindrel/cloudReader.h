@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
@@ -35,6 +36,14 @@ public:
     virtual bool prepareMinMax();
     virtual bool calclulateRgbMinMax();
     virtual qint64 getPointNumber();
+    // Whether, after openFile, getMinMax and getPointNumber give what the file's header claims
+    // (the point count and extent; colours and intensities at 0), and whether its points carry
+    // colour by their format: false for files without such a header.
+    virtual bool headerDescribesPoints() const { return false; }
+    virtual bool headerSaysColour() const { return false; }
+    // What the header claims that `count` points spanning lo .. hi (when count > 0)
+    // contradict, one text each, as the extremes passes warn of it.
+    virtual QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const;
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }

@@ -1,6 +1,7 @@
 #include "cindrel/lasCloudReader.h"
 
 #include "las/LasBlockPipeline.h"
+#include "las/LasPointFormat.h"
 #include "las/LasPointBlock.h"
 #include "las/LasReader.h"
 
@@ -106,8 +107,41 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
 void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)
 {
     for (const std::string& text : reader->headerDisagreements(stats))
-        qWarning().noquote() << QStringLiteral("WARNING: %1; the points' own values are used")
-                                    .arg(QString::fromLocal8Bit(text.c_str()));
+        qWarning().noquote() << headerWarning(text);
+}
+
+QString lasCloudReader::headerWarning(const std::string& text)
+{
+    return QStringLiteral("WARNING: %1; the points' own values are used").arg(QString::fromLocal8Bit(text.c_str()));
+}
+
+bool lasCloudReader::headerSaysColour() const
+{
+    const LasPointFormatInfo* info = reader ? lasPointFormatInfo(reader->header().pointFormat()) : nullptr;
+    return info && info->hasRgb;
+}
+
+LasPointStatistics lasCloudReader::passStatistics(qint64 count, const double lo[3], const double hi[3]) const
+{
+    // What the points span and number (the counts by return are not gathered: the header's).
+    LasPointStatistics stats;
+    stats.pointCount = std::uint64_t(count);
+    for (int r = 1; r <= 15; ++r)
+        stats.pointsByReturn[std::size_t(r - 1)] = reader->header().pointsByReturn(r);
+    for (int a = 0; a < 3 && count > 0; ++a) {
+        stats.min[a] = lo[a];
+        stats.max[a] = hi[a];
+    }
+    return stats;
+}
+
+QStringList lasCloudReader::headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const
+{
+    QStringList texts;
+    if (reader)
+        for (const std::string& text : reader->headerDisagreements(passStatistics(count, lo, hi)))
+            texts << headerWarning(text);
+    return texts;
 }
 
 bool lasCloudReader::prepareMinMax()
@@ -157,19 +191,9 @@ bool lasCloudReader::calclulateRgbMinMax()
         }
         count += qint64(block.size());
     }
-    // What the points span and number, not what the header claims (said where they differ;
-    // the counts by return are not gathered here).
-    if (reader) {
-        LasPointStatistics stats;
-        stats.pointCount = std::uint64_t(count);
-        for (int r = 1; r <= 15; ++r)
-            stats.pointsByReturn[std::size_t(r - 1)] = reader->header().pointsByReturn(r);
-        for (int a = 0; a < 3 && count > 0; ++a) {
-            stats.min[a] = lo[a];
-            stats.max[a] = hi[a];
-        }
-        warnAboutHeader(stats);
-    }
+    // What the points span and number, not what the header claims (said where they differ).
+    if (reader)
+        warnAboutHeader(passStatistics(count, lo, hi));
     pointCount = count;
     if (count > 0) {
         xMin = lo[0];

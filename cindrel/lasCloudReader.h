@@ -10,6 +10,7 @@
 #include "cindrel/cloudReader.h"
 
 #include <memory>
+#include <string>
 
 class LasBlockPipeline;
 class LasReader;
@@ -29,10 +30,15 @@ public:
     bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
     bool prepareMinMax() override;
     bool calclulateRgbMinMax() override;
+    bool headerDescribesPoints() const override { return bool(reader); }
+    bool headerSaysColour() const override;
+    QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const override;
 
 private:
     std::unique_ptr<LasReader> reader;
     void warnAboutHeader(const LasPointStatistics& stats);
+    LasPointStatistics passStatistics(qint64 count, const double lo[3], const double hi[3]) const;
+    static QString headerWarning(const std::string& text);
 
     std::unique_ptr<LasBlockPipeline> m_pipeline; // made by the first blockRead; reads `reader`
     std::unique_ptr<LasPointBlock> m_block;       // the block being handed out

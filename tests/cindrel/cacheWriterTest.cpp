@@ -311,3 +311,52 @@ TEST(CacheWriter, CubeThatCannotBeWrittenOnOneBuildThreadFailsTheRunAndKeepsTheE
         after[file] = readFile(dir.filePath(file));
     EXPECT_EQ(after, before);
 }
+
+// The headers stand in for the first pass when they tell what it would find; when the points
+// hold something else (wrong bounds, 8-bit colours, no red, no colour at all) the first pass
+// runs after all. Either way the cache is the one two passes make.
+TEST(CacheWriter, CacheFromTheHeadersIsTheCacheOfTwoPasses)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const auto survey = [](int colourScale, bool red) {
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 5000; ++i)
+            points.push_back(lasPoint(1000 + (i * 37) % 100, 2000 + (i * 53) % 100, (i * 11) % 100, i % 4000,
+                                      2 + i % 4, red ? (i * 7) % 256 * colourScale : 0, (i * 13) % 256 * colourScale,
+                                      (i * 17) % 256 * colourScale));
+        return points;
+    };
+    const auto zeroBounds = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(179); // max x, min x, max y, min y, max z, min z
+        f.write(QByteArray(48, '\0'));
+    };
+    writeLas(dir.filePath("wide.las"), survey(256, true));
+    writeLas(dir.filePath("zero.las"), survey(256, true));
+    zeroBounds(dir.filePath("zero.las"));
+    writeLas(dir.filePath("narrow.las"), survey(1, true));
+    writeLas(dir.filePath("nored.las"), survey(256, false));
+    writeLas(dir.filePath("plain.las"), survey(256, true), 1);
+    const std::vector<QStringList> cases{{"wide.las"}, {"zero.las"}, {"narrow.las"}, {"nored.las"},
+                                         {"plain.las"}, {"wide.las", "narrow.las"}};
+    int n = 0;
+    for (const QStringList& inputs : cases) {
+        SCOPED_TRACE(inputs.join(' ').toStdString());
+        QStringList paths;
+        for (const QString& input : inputs)
+            paths << dir.filePath(input);
+        std::map<QString, QByteArray> caches[2];
+        for (const bool fromHeaders : {true, false}) {
+            const QString name = QStringLiteral("run%1x").arg(n++);
+            cacheWriter writer;
+            writer.setFirstPassFromHeaders(fromHeaders);
+            writer.convert(dir.filePath(name + ".cache"), paths, {});
+            EXPECT_FALSE(writer.hasFailed());
+            for (const QString& file : QDir(dir.path()).entryList({name + "*"}, QDir::Files))
+                caches[fromHeaders][file.mid(name.size())] = readFile(dir.filePath(file));
+        }
+        EXPECT_GE(caches[0].size(), 4u);
+        EXPECT_EQ(caches[0], caches[1]);
+    }
+}
