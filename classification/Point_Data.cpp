@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace {
+constexpr std::int64_t kParallelPoints = 65536;   // fewer points are loaded and saved on one core
+}
+
 void Point_Data::require_finite(double x, double y, double z, std::size_t index)
 {
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
@@ -25,31 +29,41 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
 {
     forget_failed_load();
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t m = static_cast<std::int64_t>(n);
+    // One pass on all cores: the first point that is not finite (the one an error names), and
+    // the limits (exact whatever the order).
+    std::int64_t firstBad = m;
+    double lo0 = HUGE_VAL, lo1 = HUGE_VAL, lo2 = HUGE_VAL, hi0 = -HUGE_VAL, hi1 = -HUGE_VAL, hi2 = -HUGE_VAL;
+#pragma omp parallel for schedule(static) if (m >= kParallelPoints) reduction(min : firstBad, lo0, lo1, lo2) \
+    reduction(max : hi0, hi1, hi2)
+    for (std::int64_t i = 0; i < m; ++i) {
         const float* c = coordinates + 3 * i;
         if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) {
-            drop_records();   // a refused load leaves nothing to classify, not the previous points
-            require_finite(c[0], c[1], c[2], i);
+            firstBad = std::min(firstBad, i);
+            continue;
         }
+        lo0 = std::min(lo0, static_cast<double>(c[0]));
+        hi0 = std::max(hi0, static_cast<double>(c[0]));
+        lo1 = std::min(lo1, static_cast<double>(c[1]));
+        hi1 = std::max(hi1, static_cast<double>(c[1]));
+        lo2 = std::min(lo2, static_cast<double>(c[2]));
+        hi2 = std::max(hi2, static_cast<double>(c[2]));
     }
-    if (n > 0) {
-        bounds = {coordinates[0], coordinates[0], coordinates[1], coordinates[1],
-                  coordinates[2], coordinates[2]};
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t axis = 0; axis < 3; ++axis) {
-                const double v = coordinates[3 * i + axis];
-                bounds[2 * axis] = std::min(bounds[2 * axis], v);
-                bounds[2 * axis + 1] = std::max(bounds[2 * axis + 1], v);
-            }
-        }
+    if (firstBad < m) {
+        const float* c = coordinates + 3 * firstBad;
+        drop_records();   // a refused load leaves nothing to classify, not the previous points
+        require_finite(c[0], c[1], c[2], static_cast<std::size_t>(firstBad));
     }
+    if (n > 0)
+        bounds = {lo0, hi0, lo1, hi1, lo2, hi2};
     const double hx = (bounds[1] - bounds[0]) * 0.5;
     const double hy = (bounds[3] - bounds[2]) * 0.5;
     const double hz = (bounds[5] - bounds[4]) * 0.5;
 
     // Filled where the context keeps them (a count of zero still loads: an empty cloud).
     const std::span<CF_Point> records = m_context->load_points(static_cast<int>(n));
-    for (std::size_t i = 0; i < n; ++i) {
+#pragma omp parallel for schedule(static) if (m >= kParallelPoints)
+    for (std::int64_t i = 0; i < m; ++i) {
         CF_Point& r = records[i];
         r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
         r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
@@ -68,7 +82,9 @@ void Point_Data::saveClassesToBuffer(short* classes, int count) const
         print_label("Unexpected loss of data, point classes can't be saved", 0);
         return;
     }
-    for (std::size_t i = 0; i < points.size(); ++i)
+    const std::int64_t n = count;
+#pragma omp parallel for schedule(static) if (n >= kParallelPoints)
+    for (std::int64_t i = 0; i < n; ++i)
         classes[i] = static_cast<short>(static_cast<std::uint16_t>(points[i].class_idx & 0xFFFF));
 }
 

@@ -134,7 +134,7 @@ private:
     // Large copies (whole point arrays, every step) are split over the cores.
     void copy(void* dst, const void* src, std::size_t bytes) const
     {
-        constexpr std::size_t kChunk = std::size_t(4) << 20;
+        constexpr std::size_t kChunk = std::size_t(1) << 20;
         if (bytes < 2 * kChunk) {
             if (bytes)
                 std::memcpy(dst, src, bytes);
