@@ -298,10 +298,15 @@ struct k_growGround {
             double d2[kChunk];
             for (int from = begin; from < end; from += kChunk) {
                 const int len = end - from < kChunk ? end - from : kChunk;
+                double least = R2;
                 for (int k = 0; k < len; ++k) {
                     const double dxy2 = sq(index.x[from + k] - p.x) + sq(index.y[from + k] - p.y);
                     d2[k] = dxy2 + sq(index.z[from + k] - p.z);
+                    least = d2[k] < least ? d2[k] : least;
                 }
+                // Only a distance below the range and not above the nearest so far can count.
+                if (!(least < R2 && least <= best))
+                    continue;
                 for (int k = 0; k < len; ++k) {
                     const int pos = index.position[from + k];
                     if (d2[k] < R2 && (d2[k] < best || (d2[k] == best && nearest >= 0 && pos < nearest))) {
