@@ -50,7 +50,7 @@ double growthFor(const DeviceArrays& d, bool deviceIsHost, double points, double
                             + d.groundY.growthFor(points) + d.groundZ.growthFor(points);
     const double perCell = d.groups.growthFor(cells) + d.groupCoordinates.growthFor(cells)
                            + d.neighbours.growthFor(cells * slots) + d.cellChanged.growthFor(cells)
-                           + d.cellActive.growthFor(cells) + d.cellLowest.growthFor(cells)
+                           + d.cellActive.growthFor(2 * cells + 1) + d.cellLowest.growthFor(cells)
                            + d.cellHeights.growthFor(cells) + d.groundCount.growthFor(cells)
                            + d.groundPartEnd.growthFor(cells * GroundIndex::partsFor(cellSize)
                                                        * GroundIndex::partsFor(cellSize));

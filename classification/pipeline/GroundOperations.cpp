@@ -76,10 +76,18 @@ void Classification_GPU_Data::grow_ground()
     };
     allocateCells(m_dev->cellLowest, "the lowest height of every cell");
     allocateCells(m_dev->cellChanged, "the changed-cell flags");
-    // (one more: whether any cell is active)
-    check_allocation(m_dev->cellActive.allocate(m_groups_count + 1), "grow_ground", "the active-cell flags",
-                     m_dev->cellActive.bytesFor(m_groups_count + 1));
-    std::uint8_t* anyActive = m_dev->cellActive.get() + m_groups_count;
+    // Two sets of active-cell flags (an iteration's and, on the cores, the next one's) and
+    // whether any cell is active.
+    check_allocation(m_dev->cellActive.allocate(2 * m_groups_count + 1), "grow_ground", "the active-cell flags",
+                     m_dev->cellActive.bytesFor(2 * m_groups_count + 1));
+    std::uint8_t* active = m_dev->cellActive.get();
+    std::uint8_t* nextActive = active + m_groups_count;
+    std::uint8_t* anyActive = active + 2 * m_groups_count;
+    // On the cores an iteration after the first takes two launches: the growth, which also
+    // clears the next iteration's flags, and the settling, which in every changed cell also
+    // raises the flags of the cell and its neighbours (the cells whose walks see the change)
+    // and redoes the cell's ground index.
+    const bool merged = !m_backend->isGpu();
     KernelView view = class_pass();
     launch("k_lowestRelevant",
            k_lowestRelevant{view, m_dev->cellLowest.get(), sampleDivisor, target_class, kGrowMarkClass},
@@ -101,7 +109,10 @@ void Classification_GPU_Data::grow_ground()
         if (m_backend->isGpu())
             launch("k_growGround", grow, m_points_count, T0);
         else
-            launch("k_growGround", k_growGroundCells{grow}, m_groups_count, std::min(T0, kGrowCellsPerBlock));
+            launch("k_growGround", k_growGroundCells{grow, i > 1 ? nextActive : nullptr}, m_groups_count,
+                   std::min(T0, kGrowCellsPerBlock));
+        const std::uint8_t none = 0;
+        m_backend->copyToDevice(anyActive, &none, 1);
         if (i == 1) {   // every point, as the cloud may come with the mark class
             launch("k_remapClass", k_remapClass{m_dev->clsOut.get(), kGrowMarkClass, target_class}, m_points_count, T0);
             launch("k_markChangedCells",
@@ -112,17 +123,20 @@ void Classification_GPU_Data::grow_ground()
             finish_class_pass();
             view = class_pass();
         } else {
-            launch("k_settleGrowth",
-                   k_settleGrowth{m_dev->cls.get(), m_dev->clsOut.get(), view.groups, view.active,
-                                  m_dev->cellChanged.get(), kGrowMarkClass, target_class},
-                   m_groups_count, T0);
+            k_settleGrowth settle{m_dev->cls.get(), m_dev->clsOut.get(), view.groups, view.active,
+                                  m_dev->cellChanged.get(), kGrowMarkClass, target_class};
+            if (merged) {
+                settle.next = {nextActive, view.neighbours, view.slots, anyActive};
+                settle.refill = index.count != nullptr;
+                settle.fill = k_fillGroundIndex{view, sampleDivisor, target_class, index, nullptr};
+            }
+            launch("k_settleGrowth", settle, m_groups_count, T0);
         }
         // A cell is among its own neighbours: some cell is active when some point changed.
-        const std::uint8_t none = 0;
-        m_backend->copyToDevice(anyActive, &none, 1);
-        launch("k_markActiveCells",
-               k_markActiveCells{m_dev->cellChanged.get(), view, m_dev->cellActive.get(), anyActive},
-               m_groups_count, T0);
+        const bool separate = !merged || i == 1;
+        if (separate)
+            launch("k_markActiveCells", k_markActiveCells{m_dev->cellChanged.get(), view, active, anyActive},
+                   m_groups_count, T0);
         std::uint8_t changed = 0;
         m_backend->copyToHost(&changed, anyActive, 1);
         check_cuda_error();
@@ -135,9 +149,14 @@ void Classification_GPU_Data::grow_ground()
         }
         if (!changed || i >= grow_iterations)
             break;
-        view.active = m_dev->cellActive.get();
-        if (index.count)
-            index = ground_index(view, sampleDivisor, m_dev->cellChanged.get());
+        if (separate) {
+            view.active = active;
+            if (index.count)
+                index = ground_index(view, sampleDivisor, m_dev->cellChanged.get());
+        } else {
+            std::swap(active, nextActive);
+            view.active = active;
+        }
     }
 }
 

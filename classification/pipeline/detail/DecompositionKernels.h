@@ -254,19 +254,6 @@ struct k_markChangedCells {
     }
 };
 
-// Sets a flag that many threads may set at once (to the same value), reading it first so that
-// the threads do not fight over its cache line.
-__host__ __device__ inline void raiseFlag(std::uint8_t* flag)
-{
-#if defined(__CUDA_ARCH__)
-    if (!*flag)
-        *flag = 1;
-#else
-    if (!__atomic_load_n(flag, __ATOMIC_RELAXED))
-        __atomic_store_n(flag, std::uint8_t(1), __ATOMIC_RELAXED);
-#endif
-}
-
 // Cells with a changed cell among themselves and their up to 26 adjacent cells: the cells
 // whose neighbourhood walks would now see something new. `any` (optional, cleared before the
 // launch) is raised when some cell is active.

@@ -407,8 +407,11 @@ struct k_growGround {
 struct k_growGroundCells {
     static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     k_growGround grow;
+    std::uint8_t* clear = nullptr;   // optional: flags of every cell to clear (the next iteration's)
     __host__ __device__ void operator()(int cell) const
     {
+        if (clear)
+            clear[cell] = 0;
         if (!grow.v.isActive(cell))
             return;
         const CF_DecompositionGroups grp = grow.v.groups[cell];
@@ -420,7 +423,17 @@ struct k_growGroundCells {
 // After a growth iteration that worked on the active cells only (so that marks lie in them
 // alone): the marks become the target class, in the classes written and in those read, which
 // so stay the classes of the next iteration, and every cell records whether a point of it
-// changed class.
+// changed class. Optionally (`next.active`, cleared before the launch), a changed cell also
+// raises the next iteration's flags of itself and its adjacent cells and the flag that some
+// cell changed (adjacency is mutual: the same flags as k_markActiveCells), and (`refill`) makes
+// its entries of the ground index anew.
+struct NextActiveCells {
+    std::uint8_t* active = nullptr;
+    const std::int32_t* neighbours = nullptr;
+    int slots = 0;
+    std::uint8_t* any = nullptr;
+};
+
 struct k_settleGrowth {
     static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     std::int32_t* cls;
@@ -430,7 +443,23 @@ struct k_settleGrowth {
     std::uint8_t* changed;
     int mark_class;
     int target_class;
+    NextActiveCells next{};
+    bool refill = false;
+    k_fillGroundIndex fill{};
     __host__ __device__ void operator()(int g) const
+    {
+        settle(g);
+        if (!changed[g] || !next.active)
+            return;
+        const std::int32_t* nb = next.neighbours + static_cast<std::int64_t>(g) * next.slots;
+        for (int s = 0; s < next.slots; ++s)
+            if (nb[s] >= 0)
+                raiseFlag(next.active + nb[s]);
+        raiseFlag(next.any);
+        if (refill)
+            fill(g);
+    }
+    __host__ __device__ void settle(int g) const
     {
         std::uint8_t c = 0;
         const CF_DecompositionGroups grp = groups[g];

@@ -100,6 +100,19 @@ __host__ __device__ inline CF_GroupCoordinates coordinatesOfPlace(const CF_Decom
 
 __host__ __device__ inline double sq(double v) { return v * v; }
 
+// Sets a flag that many threads may set at once (to the same value), reading it first so that
+// the threads do not fight over its cache line.
+__host__ __device__ inline void raiseFlag(std::uint8_t* flag)
+{
+#if defined(__CUDA_ARCH__)
+    if (!*flag)
+        *flag = 1;
+#else
+    if (!__atomic_load_n(flag, __ATOMIC_RELAXED))
+        __atomic_store_n(flag, std::uint8_t(1), __ATOMIC_RELAXED);
+#endif
+}
+
 template <class Point>
 __host__ __device__ inline bool hasNormal(const Point& p)
 {
