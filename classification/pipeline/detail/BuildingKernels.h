@@ -29,45 +29,47 @@ struct k_initialBuildingFilter {
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx) || p.is_last != 1 || !hasNormal(p))
             return;
-        double h = 10.0 * v.grid.size_z;
-        bool groundNear = false;
-        int total = 0, nonLast = 0, planar = 0, roof = 0;
+        struct {
+            double h;
+            bool groundNear = false;
+            int total = 0, nonLast = 0, planar = 0, roof = 0;
+        } n;
+        n.h = 10.0 * v.grid.size_z;
         const double r2 = range * range, gr2 = ground_range * ground_range;
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
+        walkNeighbourhoodWith(v, v.itg[i].group_index, n, [&](auto& s, const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double dz = p.z - q.z;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (qc == ground_class) {
-                h = dz < h ? dz : h;
+                s.h = dz < s.h ? dz : s.h;
                 if (hd2 < gr2)
-                    groundNear = true;
+                    s.groundNear = true;
             }
             if (!(hd2 + dz * dz < r2) || !v.admits(qc))
-                return true;
-            const double planeDist = (p.nx * (q.x - p.x) + p.ny * (q.y - p.y) + p.nz * (q.z - p.z)) / lp;
-            const float cosNN = static_cast<float>(fabs(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz)
-                                                   / (lp * normalLength(q)));
-            ++total;
+                return;
+            ++s.total;
             if (q.is_last != 1) {
-                ++nonLast;
-                return true;
+                ++s.nonLast;
+                return;
             }
+            const double planeDist = (p.nx * (q.x - p.x) + p.ny * (q.y - p.y) + p.nz * (q.z - p.z)) / lp;
             const bool onPlane = fabs(planeDist) < distance_from_plane;
             if (onPlane && (qc == order_class || qc == line_class))
-                ++planar;
-            if (onPlane && qc == order_class && cosNN >= angle_cos)
-                ++roof;
-            return true;
+                ++s.planar;
+            if (onPlane && qc == order_class
+                && static_cast<float>(fabs(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz) / (lp * normalLength(q)))
+                       >= angle_cos)
+                ++s.roof;
         });
-        if (total == 0)
+        if (n.total == 0)
             return;
-        const double t = total;
-        const bool high = !groundNear && h > 0.0 && h > min_height_above_ground;
-        if (high && roof / t >= static_cast<double>(procOfBP) && nonLast / t <= static_cast<double>(procOfGhost)
-            && total >= minNoN)
+        const double t = n.total;
+        const bool high = !n.groundNear && n.h > 0.0 && n.h > min_height_above_ground;
+        if (high && n.roof / t >= static_cast<double>(procOfBP) && n.nonLast / t <= static_cast<double>(procOfGhost)
+            && n.total >= minNoN)
             v.out[i] = building_class;
-        else if (high && planar / t >= static_cast<double>(procOfBP))
+        else if (high && n.planar / t >= static_cast<double>(procOfBP))
             v.out[i] = kOrderMarkClass;
     }
 };
@@ -182,30 +184,32 @@ struct k_closeBuilding {
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
-        double nb = 10.0 * v.grid.size_x * v.grid.size_x;
-        int b = -1;
-        bool clear = true, nearRoof = false;
+        struct {
+            double nb;
+            int b = -1;
+            bool clear = true, nearRoof = false;
+        } n;
+        n.nb = 10.0 * v.grid.size_x * v.grid.size_x;
         const double gr2 = ground_range * ground_range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int pos) {
+        walkNeighbourhoodWith(v, v.itg[i].group_index, n, [&](auto& s, const SortedPoint& q, int pos) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = p.z - q.z;
             if (hd2 < gr2) {
                 if (qc == ground_class && dz < 0.4)
-                    clear = false;
+                    s.clear = false;
                 if (qc == building_class && dz < detailsHeight)
-                    nearRoof = true;
+                    s.nearRoof = true;
             }
-            if (qc == building_class && hd2 < nb) {
-                nb = hd2;
-                b = pos;
+            if (qc == building_class && hd2 < s.nb) {
+                s.nb = hd2;
+                s.b = pos;
             }
-            return true;
         });
-        if (b < 0)
+        if (n.b < 0)
             return;
-        const bool onPlane = planeDistance2(p, v.at(b)) < 0.1 && nb < 4.0 * gr2;
-        if (clear && (onPlane || nearRoof))
+        const bool onPlane = planeDistance2(p, v.at(n.b)) < 0.1 && n.nb < 4.0 * gr2;
+        if (n.clear && (onPlane || n.nearRoof))
             v.out[i] = mark_class;
     }
 };

@@ -243,4 +243,23 @@ __host__ __device__ inline void walkNeighbourhood(const KernelView& v, int cell,
     walkPositions(v, cell, sampleDivisor, [&](int pos) { return visit(v.at(pos), pos); }, p, range, horizontal);
 }
 
+// walkNeighbourhood with the visitor's running values in `state`, held in a local copy over the
+// points of each cell: the compiler could not keep them in registers otherwise (the visitor
+// reads arrays of doubles and ints that it cannot tell apart from them), and every value
+// would make a trip through memory for each neighbour. The visitor gets (state, point,
+// position) and visits every point; the values come out as from walkNeighbourhood.
+template <class State, class Visitor>
+__host__ __device__ inline void walkNeighbourhoodWith(const KernelView& v, int cell, State& state, Visitor&& visit,
+                                                      const SortedPoint* p = nullptr, double range = 0.0,
+                                                      bool horizontal = false)
+{
+    walkRanges(v, cell, 0, [&](int first, int end, int step) {
+        State s = state;
+        for (int pos = first; pos < end; pos += step)
+            visit(s, v.at(pos), pos);
+        state = s;
+        return true;
+    }, p, range, horizontal);
+}
+
 } // namespace quillant::pipeline
