@@ -98,16 +98,18 @@ inline void adviseHugePages(void* p, std::size_t bytes)
 #endif
 }
 
-// Memory for an array (nullptr when there is none), released with std::free; arrays of a few
-// huge pages or more start on a huge page, with the advice.
+// Memory for an array (nullptr when there is none), released with std::free; arrays of a huge
+// page or more start on a huge page and fill whole ones, with the advice (an array of 4-byte
+// values per point of a million-point cloud is just under two).
 inline void* allocateHostArray(std::size_t bytes)
 {
-    const bool large = bytes >= 2 * kHugePage;
+    const bool large = bytes >= kHugePage;
+    const std::size_t held = large ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
     void* p = nullptr;
-    if (posix_memalign(&p, large ? kHugePage : 64, bytes ? bytes : 1) != 0)
+    if (posix_memalign(&p, large ? kHugePage : 64, held ? held : 1) != 0)
         return nullptr;
     if (large)
-        adviseHugePages(p, bytes);
+        adviseHugePages(p, held);
     return p;
 }
 
