@@ -90,30 +90,34 @@ struct k_updateBuilding {
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
             return;
-        double g = 10.0 * v.grid.size_x, bh = g, b3 = g;
-        int b = -1, count = 0, nonLast = 0;
+        struct {
+            double g, bh, b3;
+            int b = -1, count = 0, nonLast = 0;
+        } n;
+        n.g = n.bh = n.b3 = 10.0 * v.grid.size_x;
         const double r2 = range * range;
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int pos) {
+        walkNeighbourhoodWith(v, v.itg[i].group_index, n, [&](auto& s, const SortedPoint& q, int pos) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             if (hd2 < r2) {
-                if (qc == ground_class && hd2 < g)
-                    g = hd2;
-                if (qc == building_class && hd2 < bh)
-                    bh = hd2;
+                if (qc == ground_class && hd2 < s.g)
+                    s.g = hd2;
+                if (qc == building_class && hd2 < s.bh)
+                    s.bh = hd2;
             }
             const double d2 = hd2 + sq(p.z - q.z);
             if (d2 < r2 && (v.admits(qc) || qc == building_class)) {
-                ++count;
+                ++s.count;
                 if (q.is_last != 1)
-                    ++nonLast;
-                if (qc == building_class && d2 < b3) {
-                    b3 = d2;
-                    b = pos;
+                    ++s.nonLast;
+                if (qc == building_class && d2 < s.b3) {
+                    s.b3 = d2;
+                    s.b = pos;
                 }
             }
-            return true;
         }, &p, range, true);
+        const double g = n.g, bh = n.bh, b3 = n.b3;
+        const int b = n.b, count = n.count, nonLast = n.nonLast;
         if (b < 0)
             return;
         const SortedPoint B = v.at(b);

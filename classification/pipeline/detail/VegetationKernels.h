@@ -43,43 +43,49 @@ struct k_filterPlants {
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
-        double g = 10.0 * v.grid.size_z;
-        bool groundSeen = false, buildingSeen = false;
-        int nonLast = 0, inputCount = 0, plantLike = 0;
+        struct {
+            double g;
+            bool groundSeen = false, buildingSeen = false;
+            int nonLast = 0, inputCount = 0, plantLike = 0;
+        } n;
+        n.g = 10.0 * v.grid.size_z;
         const double r2 = range * range;
         const bool pNormal = hasNormal(p);
         const double lp = normalLength(p);
-        walkNeighbourhood(v, v.itg[i].group_index, 0, [&](const SortedPoint& q, int) {
+        walkNeighbourhoodWith(v, v.itg[i].group_index, n, [&](auto& s, const SortedPoint& q, int) {
             const int qc = q.class_idx;
             const double hd2 = sq(p.x - q.x) + sq(p.y - q.y);
             const double dz = fabs(p.z - q.z);
             if (hd2 < r2 && qc == cls.ground) {
-                groundSeen = true;
-                g = dz < g ? dz : g;
+                s.groundSeen = true;
+                s.g = dz < s.g ? dz : s.g;
             }
             if (!(hd2 + dz * dz < r2))
-                return true;
-            const double planeDist =
-                pNormal ? fabs(p.nx * (q.x - p.x) + p.ny * (q.y - p.y) + p.nz * (q.z - p.z)) / lp : 0.0;
-            const float cosNN = (pNormal && hasNormal(q))
-                                    ? static_cast<float>(fabs(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz)
-                                                         / (lp * normalLength(q)))
-                                    : 0.0f;
+                return;
             if (q.is_last != 1)
-                ++nonLast;
-            if (qc == cls.chaos || (cosNN < angle_cos && planeDist >= distance_from_ground))
-                ++plantLike;
+                ++s.nonLast;
+            if (qc == cls.chaos)
+                ++s.plantLike;
+            else {
+                const double planeDist =
+                    pNormal ? fabs(p.nx * (q.x - p.x) + p.ny * (q.y - p.y) + p.nz * (q.z - p.z)) / lp : 0.0;
+                const float cosNN = (pNormal && hasNormal(q))
+                                        ? static_cast<float>(fabs(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz)
+                                                             / (lp * normalLength(q)))
+                                        : 0.0f;
+                if (cosNN < angle_cos && planeDist >= distance_from_ground)
+                    ++s.plantLike;
+            }
             if (qc == cls.building)
-                buildingSeen = true;
+                s.buildingSeen = true;
             if (v.admits(qc))
-                ++inputCount;
-            return true;
+                ++s.inputCount;
         }, &p, range, true);
-        const float rChaos = static_cast<float>(static_cast<double>(plantLike) / inputCount);
-        const float rGhost = static_cast<float>(static_cast<double>(nonLast) / inputCount);
+        const float rChaos = static_cast<float>(static_cast<double>(n.plantLike) / n.inputCount);
+        const float rGhost = static_cast<float>(static_cast<double>(n.nonLast) / n.inputCount);
         const bool plant = (rChaos >= procOfChaos && rGhost >= 0.5f * procOfGhostsVeg) || rGhost > procOfGhostsVeg;
-        if (plant && !buildingSeen && groundSeen)
-            v.out[i] = cls.byHeight(g, llimit, mlimit);
+        if (plant && !n.buildingSeen && n.groundSeen)
+            v.out[i] = cls.byHeight(n.g, llimit, mlimit);
     }
 };
 
