@@ -195,6 +195,12 @@ __host__ __device__ inline void walkRanges(const KernelView& v, int cell, int sa
     const int layers = v.slots == 27 ? 3 : 1;
     const bool prune = p != nullptr && range > 0.0;
     const double r2 = range * range;
+    // The vertical gaps of the three layers, the same for every column.
+    const bool pruneZ = prune && !horizontal && layers == 3;
+    double gz[3] = {0.0, 0.0, 0.0};
+    if (pruneZ)
+        for (int l = 0; l < 3; ++l)
+            gz[l] = cellGap2(p->z, v.grid.min_z, v.grid.size_z, c.iz + l - 1);
     for (int dx = -1; dx <= 1; ++dx) {
         const double gx = prune ? cellGap2(p->x, v.grid.min_x, v.grid.size_x, c.ix + dx) : 0.0;
         if (prune && gx > r2)
@@ -208,8 +214,7 @@ __host__ __device__ inline void walkRanges(const KernelView& v, int cell, int sa
                 const std::int32_t g = slot[l];
                 if (g < 0)
                     continue;
-                if (prune && !horizontal && layers == 3
-                    && gx + gy + cellGap2(p->z, v.grid.min_z, v.grid.size_z, c.iz + l - 1) > r2)
+                if (pruneZ && gx + gy + gz[l] > r2)
                     continue;
                 const CF_DecompositionGroups grp = v.groups[g];
                 if (!visit(grp.first, grp.end, sampleStep(grp.count, sampleDivisor)))
