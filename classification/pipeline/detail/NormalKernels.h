@@ -385,7 +385,8 @@ __attribute__((target("avx2"))) inline void rangeBitsWide(double px, double py, 
                                                            std::uint64_t* bits, bool& atRange)
 {
     const __m256d PX = _mm256_set1_pd(px), PY = _mm256_set1_pd(py), PZ = _mm256_set1_pd(pz), R = _mm256_set1_pd(r2);
-    __m256d equal = _mm256_setzero_pd();
+    const __m256i RI = _mm256_castpd_si256(R);
+    __m256i equal = _mm256_setzero_si256();
     for (int k = 0; k < m;) {
         const int w = k >> 6;
         const int stop = m < (w + 1) * 64 ? m : (w + 1) * 64;
@@ -397,11 +398,14 @@ __attribute__((target("avx2"))) inline void rangeBitsWide(double px, double py, 
             const __m256d d2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
                                              _mm256_mul_pd(dz, dz));
             word |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(d2, R, _CMP_LE_OQ))) << (k & 63);
-            equal = _mm256_or_pd(equal, _mm256_cmp_pd(d2, R, _CMP_EQ_OQ));
+            // Equal values as equal bits, on the integer units (the floating-point adders
+            // bound the loop): squared distances have no negative zero, and a NaN that
+            // matched would only make the covariance list be checked once more.
+            equal = _mm256_or_si256(equal, _mm256_cmpeq_epi64(_mm256_castpd_si256(d2), RI));
         }
         bits[w] = word;
     }
-    atRange = atRange || _mm256_movemask_pd(equal) != 0;
+    atRange = atRange || !_mm256_testz_si256(equal, equal);
 }
 #define QUILLANT_INLINE __attribute__((always_inline)) inline
 #else
