@@ -5,55 +5,87 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 
 using CubeFileLayout::kPortionPoints;
 
 namespace {
 
 constexpr int kFirstCapacity = 256;
-// Bytes per point of the arrays: coordinates, colour, intensity, class, id, last-return flag.
-constexpr std::size_t kBytesPerPoint = 12 + 4 + 4 + 2 + 4 + 1;
+// Bytes per point of the arrays: coordinates, colour, intensity, class; id, last-return flag.
+constexpr std::size_t kBaseBytesPerPoint = 12 + 4 + 4 + 2;
+constexpr std::size_t kExtraBytesPerPoint = 4 + 1;
+constexpr std::size_t kBytesPerPoint = kBaseBytesPerPoint + kExtraBytesPerPoint;
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 } // namespace
 
-std::size_t PortionSlabs::slabBytes()
+std::size_t PortionSlabs::baseBytes()
 {
-    return kBytesPerPoint * size_t(kPortionPoints);
+    return kBaseBytesPerPoint * size_t(kPortionPoints);
+}
+
+std::size_t PortionSlabs::extraBytes()
+{
+    return kExtraBytesPerPoint * size_t(kPortionPoints);
 }
 
 char* PortionSlabs::take()
 {
     if (m_usedInLast == kSlabsPerBlock) {
         // Not zeroed: every byte of a slab is written before it is read.
-        m_blocks.push_back(std::unique_ptr<char[]>(new char[kSlabsPerBlock * slabBytes()]));
+        const std::size_t bytes = (kSlabsPerBlock * m_slabBytes + kLargePage - 1) / kLargePage * kLargePage;
+        m_blocks.reserve(m_blocks.size() + 1);
+        void* block = std::aligned_alloc(kLargePage, bytes);
+        if (!block)
+            throw std::bad_alloc();
+        // Only a hint: without large pages the block works the same.
+        madvise(block, bytes, MADV_HUGEPAGE);
+        m_blocks.push_back(static_cast<char*>(block));
         m_usedInLast = 0;
     }
-    return m_blocks.back().get() + size_t(m_usedInLast++) * slabBytes();
+    return m_blocks.back() + size_t(m_usedInLast++) * m_slabBytes;
 }
 
 void PortionSlabs::release()
 {
+    for (char* block : m_blocks)
+        std::free(block);
     m_blocks.clear();
     m_usedInLast = kSlabsPerBlock;
 }
 
-PointCacheBox::PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* portionSlabs)
+PointCacheBox::PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* portionSlabs,
+                             PortionSlabs* extraPortionSlabs)
     : cacheFileWriter(std::move(fileName), origin, bbox)
-    , slabs(portionSlabs)
+    , slabs(portionSlabs && extraPortionSlabs ? portionSlabs : nullptr)
+    , extraSlabs(slabs ? extraPortionSlabs : nullptr)
 {
 }
 
-void PointCacheBox::placeArrays(char* block, int points, bool withIds, bool withLasts)
+void PointCacheBox::placeArrays(char* block, char* extra, int points, bool withIds, bool withLasts)
 {
     const size_t n = size_t(points);
     pointBuffer = reinterpret_cast<float*>(block);
     colorBuffer = reinterpret_cast<SRGBA*>(block + 12 * n);
     intenBuffer = reinterpret_cast<float*>(block + 16 * n);
     clasBuffer = reinterpret_cast<short*>(block + 20 * n);
-    idRoom = reinterpret_cast<int*>(block + 22 * n);
-    isLastRoom = reinterpret_cast<bool*>(block + 26 * n);
+    idRoom = extra ? reinterpret_cast<int*>(extra) : nullptr;
+    isLastRoom = extra ? reinterpret_cast<bool*>(extra + 4 * n) : nullptr;
     idBuffer = withIds ? idRoom : nullptr;
     isLastBuffer = withLasts ? isLastRoom : nullptr;
+}
+
+void PointCacheBox::makeExtraRoom()
+{
+    if (idRoom)
+        return;
+    char* extra = extraSlabs->take();
+    idRoom = reinterpret_cast<int*>(extra);
+    isLastRoom = reinterpret_cast<bool*>(extra + 4 * size_t(capacity));
 }
 
 void PointCacheBox::grow()
@@ -61,22 +93,26 @@ void PointCacheBox::grow()
     // 256 points, then 4096, then a whole portion: a cube's first portion is copied twice at
     // most, in few allocations, and the nearly empty cubes at a cloud's edges stay small.
     const int next = capacity == 0 ? kFirstCapacity : std::min(16 * capacity, kPortionPoints);
-    std::unique_ptr<char[]> own;
-    char* block = nullptr;
-    if (next == kPortionPoints && slabs) {
-        block = slabs->take();
-    } else {
-        // Not zeroed: the part past the points held is written before it is read.
-        own.reset(new char[kBytesPerPoint * size_t(next)]);
-        block = own.get();
-    }
     const float* oldPoints = pointBuffer;
     const SRGBA* oldColors = colorBuffer;
     const float* oldIntens = intenBuffer;
     const short* oldClasses = clasBuffer;
     const int* oldIds = idBuffer;
     const bool* oldLasts = isLastBuffer;
-    placeArrays(block, next, oldIds != nullptr, oldLasts != nullptr);
+    std::unique_ptr<char[]> own;
+    char* block = nullptr;
+    char* extra = nullptr;
+    if (next == kPortionPoints && slabs) {
+        block = slabs->take();
+        if (oldIds || oldLasts)
+            extra = extraSlabs->take();
+    } else {
+        // Not zeroed: the part past the points held is written before it is read.
+        own.reset(new char[kBytesPerPoint * size_t(next)]);
+        block = own.get();
+        extra = block + kBaseBytesPerPoint * size_t(next);
+    }
+    placeArrays(block, extra, next, oldIds != nullptr, oldLasts != nullptr);
     const size_t n = size_t(numberOfPointsInBuffers);
     if (n > 0) {
         std::copy(oldPoints, oldPoints + 3 * n, pointBuffer);
@@ -109,6 +145,7 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
     if (id) {
         if (!idBuffer) {
             // Points buffered before without an id have 0.
+            makeExtraRoom();
             idBuffer = idRoom;
             std::fill(idBuffer, idBuffer + i, 0);
         }
@@ -116,6 +153,7 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
     }
     if (isLast) {
         if (!isLastBuffer) {
+            makeExtraRoom();
             isLastBuffer = isLastRoom;
             std::fill(isLastBuffer, isLastBuffer + i, false);
         }
@@ -140,7 +178,8 @@ void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors,
         std::copy(clas, clas + take, clasBuffer + i);
         if (ids) {
             if (!idBuffer) {
-                idBuffer = idRoom;
+                makeExtraRoom();
+            idBuffer = idRoom;
                 std::fill(idBuffer, idBuffer + i, 0);
             }
             std::copy(ids, ids + take, idBuffer + i);
@@ -148,7 +187,8 @@ void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors,
         }
         if (isLasts) {
             if (!isLastBuffer) {
-                isLastBuffer = isLastRoom;
+                makeExtraRoom();
+            isLastBuffer = isLastRoom;
                 std::fill(isLastBuffer, isLastBuffer + i, false);
             }
             std::copy(isLasts, isLasts + take, isLastBuffer + i);

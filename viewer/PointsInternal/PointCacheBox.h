@@ -14,12 +14,21 @@
 
 // Room for the full-portion buffers of many cubes, taken from a few large blocks and given
 // back all at once: one allocation, and one return of memory to the system, per block
-// instead of several per cube (each a costly unmapping for a process with many threads).
-// One thread at a time.
+// instead of several per cube (each a costly unmapping for a process with many threads). The
+// blocks ask the system for large pages, so that filling them takes one page fault per 2 MiB
+// rather than per 4 KiB. One thread at a time.
 class PortionSlabs {
 public:
-    // Bytes of one slab: every array of a full portion, ids and last-return flags included.
-    static std::size_t slabBytes();
+    // Bytes of a full portion's coordinates, colours, intensities and classes; of its ids and
+    // last-return flags (taken only by the cubes that hold them).
+    static std::size_t baseBytes();
+    static std::size_t extraBytes();
+
+    explicit PortionSlabs(std::size_t slabBytes) : m_slabBytes(slabBytes) {}
+    ~PortionSlabs() { release(); }
+    PortionSlabs(const PortionSlabs&) = delete;
+    PortionSlabs& operator=(const PortionSlabs&) = delete;
+
     // A slab, valid until release.
     char* take();
     // Gives back every block; the slabs taken are invalid from now on.
@@ -27,15 +36,17 @@ public:
 
 private:
     static constexpr int kSlabsPerBlock = 32;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_slabBytes;
+    std::vector<char*> m_blocks; // aligned to large pages, given back by release
     int m_usedInLast = kSlabsPerBlock;
 };
 
 class PointCacheBox {
 public:
-    // `slabs`: where a full portion's buffers come from (null: allocated by the cube); it must
-    // outlive the cube.
-    PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* slabs = nullptr);
+    // `slabs` and `extraSlabs` (of baseBytes and extraBytes): where a full portion's buffers
+    // come from (null: allocated by the cube); they must outlive the cube.
+    PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* slabs = nullptr,
+                  PortionSlabs* extraSlabs = nullptr);
 
     void writePoint(const float* point, const SRGBA* color, const float* inten, const short* cla,
                     const int* id = nullptr, const bool* isLast = nullptr);
@@ -51,11 +62,15 @@ public:
 private:
     void writeBuffersToFile();
     void grow();
-    // Points the arrays into `block`, laid out for `capacity` points.
-    void placeArrays(char* block, int capacity, bool withIds, bool withLasts);
+    // Points the arrays into `block` and the ids and last-return flags into `extra` (null: not
+    // placed yet), laid out for `capacity` points.
+    void placeArrays(char* block, char* extra, int capacity, bool withIds, bool withLasts);
+    // Room for ids and last-return flags, from the extra slabs when the cube has none yet.
+    void makeExtraRoom();
 
     CacheFileWriter cacheFileWriter;
     PortionSlabs* slabs = nullptr;
+    PortionSlabs* extraSlabs = nullptr;
     std::unique_ptr<char[]> ownBlock; // the arrays, unless they are in a slab
     float* pointBuffer = nullptr;
     SRGBA* colorBuffer = nullptr;

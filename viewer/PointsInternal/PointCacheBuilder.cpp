@@ -47,7 +47,8 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
         const QString cubeName =
             cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ());
         it = boxes.insert(index, PointCacheBoxPtr::create(
-                                     cubeName, origin, divider->getBoxBoundingBox(index, origin), &slabs));
+                                     cubeName, origin, divider->getBoxBoundingBox(index, origin), &slabs,
+                                     &extraSlabs));
     }
     lastIndex = index;
     lastBox = it->data();
@@ -101,6 +102,7 @@ void PointCacheBuilder::close()
         {
             b.boxes.clear();
             b.slabs.release();
+            b.extraSlabs.release();
             b.lastBox = nullptr;
             qDebug() << "Thread" << getThreadId() << "(pointcachebuilder) is releasing resources";
             TempFilePool::getInstance().closeAll();
@@ -113,6 +115,7 @@ void PointCacheBuilder::discard()
 {
     boxes.clear();
     slabs.release();
+    extraSlabs.release();
     lastBox = nullptr;
     TempFilePool::getInstance().closeAll();
 }

@@ -66,7 +66,9 @@ private:
     PointCacheBox& boxFor(const PointCacheBoxIndex& index);
 
     SafeThreadFlag endFlag;
-    PortionSlabs slabs; // the cubes' full portions: before `boxes`, which use them
+    // The cubes' full portions: before `boxes`, which use them.
+    PortionSlabs slabs{PortionSlabs::baseBytes()};
+    PortionSlabs extraSlabs{PortionSlabs::extraBytes()};
     QHash<PointCacheBoxIndex, PointCacheBoxPtr> boxes;
     PointCacheDividerPtr divider;
     QString fileName;

@@ -110,6 +110,16 @@ TEST_F(CubeCacheWriterTest, CacheBytesAreTheSameWhateverTheBuildThreads)
         return bytes;
     };
     const auto one = cache("one", 1);
+    // The points before the first id keep 0; the later ones their own.
+    std::vector<int> ids;
+    for (const QString& cube : cacheTools::listCubeFiles(dir.path(), "one"))
+        for (const Record& r : readAllRecords(dir.filePath(cube)))
+            ids.push_back(std::get<6>(r));
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(ids.size(), size_t(p.size()));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), 50000);
+    EXPECT_EQ(ids[50000], 50000);
+    EXPECT_EQ(ids.back(), p.size() - 1);
     const auto three = cache("three", 3);
     EXPECT_EQ(one.size(), 11u); // 2 x 2 x 2 cubes, box, class list, header copy
     EXPECT_EQ(one, three);
