@@ -93,12 +93,7 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
             m_limits.max_z = b.hi[2];
             m_limits_known = true;
         }
-        g.min_x = m_limits.min_x;
-        g.max_x = m_limits.max_x;
-        g.min_y = m_limits.min_y;
-        g.max_y = m_limits.max_y;
-        g.min_z = m_limits.min_z;
-        g.max_z = m_limits.max_z;
+        g = m_limits;   // the limits alone: the rest as a new grid's
     }
     print_message("Min X: ", g.min_x, 4);
     print_message("Max X: ", g.max_x, 4);
