@@ -407,6 +407,37 @@ __attribute__((target("avx2"))) inline void rangeBitsWide(double px, double py, 
     }
     atRange = atRange || !_mm256_testz_si256(equal, equal);
 }
+inline bool hasCompress()
+{
+    static const bool compress = __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bw");
+    return compress;
+}
+
+// The places of the set bits of bits[0, words), lowest first, into `out` (room for 32 more);
+// returns how many: 32 bits at a time, their places packed by one compress.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline int listBits(const std::uint64_t* bits, int words,
+                                                                          std::uint16_t* out)
+{
+    const __m512i step = _mm512_set1_epi16(32);
+    __m512i at = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11,
+                                  10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    int f = 0;
+    for (int w = 0; w < words; ++w) {
+        const std::uint64_t b = bits[w];
+        if (b == 0) {
+            at = _mm512_add_epi16(at, _mm512_add_epi16(step, step));
+            continue;
+        }
+        const __mmask32 low = static_cast<__mmask32>(b), high = static_cast<__mmask32>(b >> 32);
+        _mm512_storeu_si512(out + f, _mm512_maskz_compress_epi16(low, at));
+        f += __builtin_popcount(static_cast<unsigned>(low));
+        at = _mm512_add_epi16(at, step);
+        _mm512_storeu_si512(out + f, _mm512_maskz_compress_epi16(high, at));
+        f += __builtin_popcount(static_cast<unsigned>(high));
+        at = _mm512_add_epi16(at, step);
+    }
+    return f;
+}
 #define QUILLANT_INLINE __attribute__((always_inline)) inline
 #else
 #define QUILLANT_INLINE inline
@@ -471,7 +502,7 @@ struct K_normalsOfCells {
     // The neighbours of (px, py, pz) in the gathered arrays: all within the range (mean) and
     // those strictly within it (covariance; the same list unless one lies exactly at the range).
     struct Lists {
-        std::uint16_t mean[kGathered + 8];   // room for a last block of eight
+        std::uint16_t mean[kGathered + 32];   // room for a last block of 32
         std::uint16_t strict[kGathered];
         int found = 0;
         int inside = 0;
@@ -520,6 +551,15 @@ struct K_normalsOfCells {
 #endif
             rangeBits(px, py, pz, G.X, G.Y, G.Z, G.m, r2, bits, atRange);
         int f = 0;
+#if defined(QUILLANT_X86_DISPATCH)
+        if (Wide && hasCompress()) {
+            out.found = out.inside = listBits(bits, words, out.mean);
+            out.separate = atRange;
+            if (atRange)
+                separate(px, py, pz, G, out);
+            return;
+        }
+#endif
 #if defined(__SSE2__) && !defined(__CUDA_ARCH__)
         // Eight bits at a time: the offsets of a byte's set bits from a table, stored as one
         // block of eight (those past its count are overwritten by the next block).
@@ -544,15 +584,21 @@ struct K_normalsOfCells {
         out.found = f;
         out.separate = atRange;
         out.inside = f;
-        if (atRange) {   // neighbours at exactly the range are in the mean, not in the covariance
-            int k = 0;
-            for (int j = 0; j < f; ++j) {
-                const int q = out.mean[j];
-                if (sq(px - G.X[q]) + sq(py - G.Y[q]) + sq(pz - G.Z[q]) < r2)
-                    out.strict[k++] = static_cast<std::uint16_t>(q);
-            }
-            out.inside = k;
+        if (atRange)
+            separate(px, py, pz, G, out);
+    }
+
+    // Neighbours at exactly the range are in the mean, not in the covariance.
+    __host__ __device__ void separate(double px, double py, double pz, const Gathered& G, Lists& out) const
+    {
+        const double r2 = point.range * point.range;
+        int k = 0;
+        for (int j = 0; j < out.found; ++j) {
+            const int q = out.mean[j];
+            if (sq(px - G.X[q]) + sq(py - G.Y[q]) + sq(pz - G.Z[q]) < r2)
+                out.strict[k++] = static_cast<std::uint16_t>(q);
         }
+        out.inside = k;
     }
 
     __host__ __device__ void operator()(int cell) const
