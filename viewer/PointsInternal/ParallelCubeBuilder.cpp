@@ -124,9 +124,17 @@ void ParallelCubeBuilder::wait(Ticket ticket)
             posted = std::prev(last)->second;
         m_posted.erase(m_posted.begin(), last);
     }
-    for (size_t t = 0; t < posted.size(); ++t) {
+    waitWorkers(posted, failure);
+}
+
+void ParallelCubeBuilder::waitWorkers(const std::vector<CubeBuildThread::Ticket>& tickets,
+                                      std::exception_ptr failure)
+{
+    // Every thread's step is waited for, even after a failure, so that none still runs on
+    // what the caller frees next; the first failure is the one thrown.
+    for (size_t t = 0; t < tickets.size(); ++t) {
         try {
-            m_workers[t]->thread.wait(posted[t]);
+            m_workers[t]->thread.wait(tickets[t]);
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -143,17 +151,7 @@ void ParallelCubeBuilder::close()
     std::vector<CubeBuildThread::Ticket> tickets;
     for (auto& worker : m_workers)
         tickets.push_back(worker->thread.post([&builder = worker->builder] { builder.close(); }));
-    std::exception_ptr failure;
-    for (size_t t = 0; t < m_workers.size(); ++t) {
-        try {
-            m_workers[t]->thread.wait(tickets[t]);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    waitWorkers(tickets, nullptr);
 }
 
 void ParallelCubeBuilder::discard()

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,9 @@ private:
     };
     // On the indexing thread: the thread of each point's cube.
     void assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
+    // Waits for each thread's step (tickets[t] of thread t) and throws the first failure,
+    // starting from one already caught.
+    void waitWorkers(const std::vector<CubeBuildThread::Ticket>& tickets, std::exception_ptr failure);
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     // The indexing thread's state: the grid, and which thread owns each cube.
