@@ -16,6 +16,7 @@
 #include "Server/VexalServerConnectionInfos.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 #include <QToolBar>
@@ -112,13 +113,7 @@ void MainWindow::getServerData(const QString& connectionName)
         if (list.GetNameAt(i) != connectionName || !list.GetDataAt(i, &record))
             continue;
         const CVector3d origin = appstate.coordInfo.GetOrigin();
-        SDoubleBBox box = record.m_bBox;
-        box.m_XMin += origin.m_X;
-        box.m_XMax += origin.m_X;
-        box.m_YMin += origin.m_Y;
-        box.m_YMax += origin.m_Y;
-        box.m_ZMin += origin.m_Z;
-        box.m_ZMax += origin.m_Z;
+        const SDoubleBBox box = GeometricProc::getMovedBBox(record.m_bBox, origin.m_X, origin.m_Y, origin.m_Z);
         parts().server->emitSetRequestArea(record.m_name, box, record.m_ConnectionId, record.m_CurrentProject,
                                            record.m_ovNr);
         return;

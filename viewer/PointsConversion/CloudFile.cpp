@@ -13,6 +13,7 @@
 #include "Settings/ViewerState.h"
 
 #include "Common/MemManager.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,13 +155,7 @@ TevStatus CloudFile::CheckCache(QString& errInfo)
     CoordsysInfo& coords = appstate.coordInfo;
     if (!coords.isGOSet())
         coords.SetOrigin(box->origin.x, box->origin.y, box->origin.z);
-    bBox = box->bbox;
-    bBox.m_XMin -= coords.GetOriginX();
-    bBox.m_XMax -= coords.GetOriginX();
-    bBox.m_YMin -= coords.GetOriginY();
-    bBox.m_YMax -= coords.GetOriginY();
-    bBox.m_ZMin -= coords.GetOriginZ();
-    bBox.m_ZMax -= coords.GetOriginZ();
+    bBox = GeometricProc::getMovedBBox(box->bbox, -coords.GetOriginX(), -coords.GetOriginY(), -coords.GetOriginZ());
     errInfo.clear();
     return tvSuccess;
 }

@@ -3,6 +3,7 @@
 #include "PointsInternal/CubePointsProvider.h"
 #include "PointsInternal/PointCacheDivider.h"
 #include "PointsInternal/PointsBufferPool.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 
@@ -57,14 +58,7 @@ RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPt
         }
     } cleanup{this};
     producedCache->pointsCount = unsigned(provider->getPointsCount());
-    SDoubleBBox box = provider->getBoundBox(origin);
-    box.m_XMin += origin.x;
-    box.m_XMax += origin.x;
-    box.m_YMin += origin.y;
-    box.m_YMax += origin.y;
-    box.m_ZMin += origin.z;
-    box.m_ZMax += origin.z;
-    producedCache->bbox = box;
+    producedCache->bbox = GeometricProc::getMovedBBox(provider->getBoundBox(origin), origin.x, origin.y, origin.z);
     producedCache->setClasses(provider->getClasses());
     prepareCubes(provider, context);
     return producedCache;

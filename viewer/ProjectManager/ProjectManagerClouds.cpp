@@ -17,6 +17,7 @@
 #include "Common/INotifier.h"
 #include "Common/IViewManager.h"
 #include "Settings/ViewerState.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 #include <QDir>
@@ -315,15 +316,8 @@ void ProjectManagerWidget::propertiesLAS(bool showAndActivateWidget)
         ListEntries& list = listOf(parentGroupOf(n));
         total += list.GetPointsNumber(name);
         SDoubleBBox box;
-        if (list.GetBBox(box, name)) {
-            box.m_XMin += ox;
-            box.m_XMax += ox;
-            box.m_YMin += oy;
-            box.m_YMax += oy;
-            box.m_ZMin += oz;
-            box.m_ZMax += oz;
-            SDoubleBBox_SumRange(world, box);
-        }
+        if (list.GetBBox(box, name))
+            SDoubleBBox_SumRange(world, GeometricProc::getMovedBBox(box, ox, oy, oz));
         const ListEntry* e = list.getListEntry(name);
         const MemoryLocation here = e && e->hasRamCache() ? ML_RAM : ML_HDD;
         const QSet<int> views = e ? e->getEnabledViewsIds() : QSet<int>();

@@ -311,16 +311,22 @@ SDoubleRect getMovedRect(const SDoubleRect& rect, const CVector2d& shift)
     return r;
 }
 
-SDoubleBBox getBBoxRelativeTo(const SDoubleBBox& bbox, const CVector3d& origin)
+SDoubleBBox getMovedBBox(const SDoubleBBox& bbox, double dx, double dy, double dz)
 {
     SDoubleBBox r = bbox;
-    r.m_XMin -= origin.m_X;
-    r.m_XMax -= origin.m_X;
-    r.m_YMin -= origin.m_Y;
-    r.m_YMax -= origin.m_Y;
-    r.m_ZMin -= origin.m_Z;
-    r.m_ZMax -= origin.m_Z;
+    r.m_XMin += dx;
+    r.m_XMax += dx;
+    r.m_YMin += dy;
+    r.m_YMax += dy;
+    r.m_ZMin += dz;
+    r.m_ZMax += dz;
     return r;
+}
+
+SDoubleBBox getBBoxRelativeTo(const SDoubleBBox& bbox, const CVector3d& origin)
+{
+    // Adding the negated origin gives the very bits subtracting it does.
+    return getMovedBBox(bbox, -origin.m_X, -origin.m_Y, -origin.m_Z);
 }
 
 SDoubleRect ScaleRect(const SDoubleRect& rect, double factor)

@@ -83,6 +83,8 @@ SDoubleBBox getMergedBBox(const SDoubleBBox& a, const SDoubleBBox& b);
 SDoubleRect getMergedRect(const SDoubleRect& r1, const SDoubleRect& r2);
 void mergeBBoxWithPoint(SDoubleBBox& bbox, const CVector3d& point);
 SDoubleRect getMovedRect(const SDoubleRect& rect, const CVector2d& shift);
+// The box moved by (dx, dy, dz): a local box and its origin give the world box.
+SDoubleBBox getMovedBBox(const SDoubleBBox& bbox, double dx, double dy, double dz);
 // The box less `origin`: absolute coordinates made relative to the origin.
 SDoubleBBox getBBoxRelativeTo(const SDoubleBBox& bbox, const CVector3d& origin);
 // Scaled about the centre: each half-extent times factor.
