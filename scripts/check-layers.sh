@@ -44,6 +44,7 @@ tools/Icons                                core
 viewer/Common                              core
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry
+viewer/Models/Triangulation                core  viewer/VelkorGeometry
 viewer/PointsInternal                      core  viewer/VelkorGeometry las
 cindrel                                    core  viewer/PointsInternal viewer/Tools
 viewer/Settings                            core  viewer/Tools

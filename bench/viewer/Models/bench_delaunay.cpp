@@ -1,0 +1,156 @@
+// The Delaunay triangulation of the surface models against CGAL's: 1 and 5 million points,
+// uniform and LiDAR-like (X on a grid, rows of collinear points, a tenth repeated), our
+// engine on one thread and on all, CGAL (exact predicates, range insertion) as the
+// reference. Prints points per second (ordering included: sorting is part of the work),
+// peak memory and the triangle counts against 2n - 2 - h.
+//
+// Usage: bench_delaunay [millions ...] [--threads N]   (default: 1 5; N: all processors)
+#include "BenchMeasures.h"
+#include "Models/Triangulation/DelaunayDC.h"
+#include "Models/Triangulation/SynchTriangulation.h"
+#include "Models/Triangulation/TriangulationPointsBuffer.h"
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Cgal = CGAL::Delaunay_triangulation_2<K>;
+using Clock = std::chrono::steady_clock;
+
+struct XY {
+    double x, y;
+};
+
+std::vector<XY> uniform(long n)
+{
+    std::mt19937_64 rng(42);
+    std::uniform_real_distribution<double> d(0.0, 1.0);
+    const double side = std::sqrt(double(n)) * 0.5; // about four points per square unit
+    std::vector<XY> out(static_cast<size_t>(n));
+    for (XY& p : out)
+        p = {500000.0 + d(rng) * side, 5000000.0 + d(rng) * side};
+    return out;
+}
+
+// Airborne-like: scan rows of collinear points, X on a 0.25 grid, 1 cm heights of Y, and a
+// tenth of the points repeated.
+std::vector<XY> lidarLike(long n)
+{
+    std::mt19937_64 rng(43);
+    std::uniform_real_distribution<double> d(0.0, 1.0);
+    const long columns = long(std::sqrt(double(n)));
+    std::vector<XY> out;
+    out.reserve(size_t(n));
+    while (long(out.size()) < n) {
+        const double r = d(rng);
+        if (r < 0.1 && !out.empty()) {
+            out.push_back(out[size_t(d(rng) * double(out.size())) % out.size()]);
+            continue;
+        }
+        const double x = 500000.0 + 0.25 * std::floor(d(rng) * double(columns) * 4.0);
+        const double y = r < 0.4 ? 5000000.0 + 0.5 * std::floor(d(rng) * double(columns) * 2.0)
+                                 : 5000000.0 + std::round(d(rng) * double(columns) * 100.0) / 100.0;
+        out.push_back({x, y});
+    }
+    return out;
+}
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct Result {
+    double pointsPerSecond;
+    double peakMB;
+    long triangles;
+    long expected; // 2n - 2 - h from CGAL's hull, -1 when not known
+};
+
+// Our engine, from adding the points through the x-order to the result.
+Result ours(const std::vector<XY>& points, int threads, long hull, long distinct)
+{
+    benchmeasures::resetPeakMemory();
+    TriangulationPointsBuffer pb;
+    const auto start = Clock::now();
+    for (const XY& p : points)
+        pb.addPoint(CVector3d(p.x, p.y, 0.0), SRGBA(0, 0, 0, 255));
+    pb.createXOrder();
+    SynchTriangulation synch(new DelaunayDC(threads));
+    const TriangleChunks result = synch.triangulatePoints(&pb);
+    const double s = seconds(start);
+    long triangles = 0;
+    for (const auto& chunk : result)
+        for (const TriangleData& t : chunk)
+            triangles += t.isGhostTriangle() ? 0 : 1;
+    return {double(points.size()) / s, benchmeasures::peakMemoryMB(), triangles, 2 * distinct - 2 - hull};
+}
+
+Result cgal(const std::vector<XY>& points, long& hull, long& distinct)
+{
+    benchmeasures::resetPeakMemory();
+    std::vector<K::Point_2> input;
+    input.reserve(points.size());
+    const auto start = Clock::now();
+    for (const XY& p : points)
+        input.emplace_back(p.x, p.y);
+    Cgal dt(input.begin(), input.end());
+    const double s = seconds(start);
+    hull = long(dt.degree(dt.infinite_vertex()));
+    distinct = long(dt.number_of_vertices());
+    return {double(points.size()) / s, benchmeasures::peakMemoryMB(), long(dt.number_of_faces()), -1};
+}
+
+void print(const char* set, long n, const std::string& who, const Result& r, double reference)
+{
+    std::printf("%-10s %5.1f M  %-16s %6.2f M pts/s  (%5.2f x CGAL)  peak %7.0f MB  triangles %ld%s\n", set,
+                double(n) / 1e6, who.c_str(), r.pointsPerSecond / 1e6, r.pointsPerSecond / reference, r.peakMB,
+                r.triangles,
+                r.expected < 0 ? "" : (r.triangles == r.expected ? "  (= 2n-2-h)" : "  (2n-2-h DIFFERS)"));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<double> millions;
+    int threads = std::max(QThread::idealThreadCount(), 1);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--threads" && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else
+            millions.push_back(std::atof(argv[i]));
+    }
+    if (millions.empty())
+        millions = {1, 5};
+    std::printf("bench_delaunay: load %.1f, %d threads for the parallel runs\n", benchmeasures::loadAverage(), threads);
+    for (double m : millions) {
+        const long n = long(m * 1e6);
+        for (int set = 0; set < 2; ++set) {
+            const std::vector<XY> points = set == 0 ? uniform(n) : lidarLike(n);
+            const char* name = set == 0 ? "uniform" : "lidar-like";
+            long hull = 0;
+            long distinct = 0;
+            const Result reference = cgal(points, hull, distinct);
+            print(name, n, "CGAL", reference, reference.pointsPerSecond);
+            print(name, n, "ours, 1 thread", ours(points, 1, hull, distinct), reference.pointsPerSecond);
+            if (threads > 1)
+                print(name, n, "ours, " + std::to_string(threads) + " threads", ours(points, threads, hull, distinct),
+                      reference.pointsPerSecond);
+        }
+    }
+    std::printf("load at the end %.1f\n", benchmeasures::loadAverage());
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include "Models/Triangulation/TriangulationWorker.h"
+
+#include "Common/ScopedInfo.h"
+#include "Models/Triangulation/TrianglesFactory.h"
+#include "Models/Triangulation/TriangulatoionGeometricProc.h"
+#include "Models/Triangulation/TriangulationPointsBuffer.h"
+#include "Models/Triangulation/TriangulationWorkersPool.h"
+
+#include <QDebug>
+
+#include <new>
+
+using Geo = TriangulatoionGeometricProc;
+
+TriangulationWorker::TriangulationWorker(TriangulationWorkersPool* pool) : workersPool(pool) {}
+
+TriangulationWorker::~TriangulationWorker() { wait(); }
+
+void TriangulationWorker::setPointsBuffer(const TriangulationPointsBuffer* pointsBuffer)
+{
+    pb = pointsBuffer;
+    m_firstPointId = 0;
+    m_pointsCount = pointsBuffer->pointsCount();
+    trFactory = std::make_unique<TrianglesFactory>(pointsBuffer);
+    const long count = m_pointsCount;
+    const long workers = workersPool ? std::max<long>(workersPool->getAllWorkers().size(), 1) : 1;
+    trFactory->reserve(2 * count / workers);
+}
+
+void TriangulationWorker::setPoints(int firstPointId, int pointsCount)
+{
+    m_firstPointId = firstPointId;
+    m_pointsCount = pointsCount;
+}
+
+TriangleChunks TriangulationWorker::getTriangles() const
+{
+    return trFactory ? trFactory->getAllTriangles() : TriangleChunks();
+}
+
+void TriangulationWorker::clearMemory()
+{
+    if (trFactory)
+        trFactory->deleteAllTriangles();
+}
+
+void TriangulationWorker::run()
+{
+    ScopedInfo info(QStringLiteral("TriangulationWorker::run()"), 0);
+    baseTriangle = nullptr;
+    try {
+        baseTriangle = triangulatePoints(m_firstPointId, m_pointsCount);
+    } catch (const std::bad_alloc&) {
+        // The records of this range cannot be kept: the run ends without a result.
+        qWarning() << "TriangulationWorker::run - out of memory triangulating" << m_pointsCount << "points";
+        baseTriangle = nullptr;
+        failed.store(true);
+    }
+    if (!stop.load())
+        emit workerFinished();
+}
+
+const double* TriangulationWorker::xy(int p) const { return pb->getXY(p); }
+
+TriangleData* TriangulationWorker::triangulatePoints(int first, int count)
+{
+    if (stop.load(std::memory_order_relaxed))
+        return nullptr;
+    if (count == 2)
+        return trFactory->createEdge(first, first + 1);
+    if (count == 3) {
+        if (Geo::pointsOnLine(xy(first), xy(first + 1), xy(first + 2)))
+            return trFactory->create2Edges(first, first + 1, first + 2);
+        return trFactory->createTriangle(first, first + 1, first + 2);
+    }
+    if (count < 2)
+        return nullptr;
+    if (stop.load(std::memory_order_relaxed))
+        return nullptr;
+
+    const int leftCount = count / 2;
+    const int rightFirst = first + leftCount;
+    const int rightCount = count / 2 + count % 2;
+    TriangleData* left = nullptr;
+    TriangleData* right = nullptr;
+    TriangulationWorker* sub = (workersPool && count > kParallelThreshold) ? workersPool->getNextFreeWorker() : nullptr;
+    if (sub) {
+        sub->setPoints(rightFirst, rightCount);
+        sub->prepareStart();
+        sub->start();
+        try {
+            left = triangulatePoints(first, leftCount);
+        } catch (...) {
+            sub->stopWorking();
+            sub->wait();
+            workersPool->releaseWorker(sub);
+            throw;
+        }
+        if (stop.load())
+            sub->stopWorking();
+        sub->wait();
+        right = sub->getBaseTriangle();
+        const bool subFailed = sub->hasFailed();
+        workersPool->releaseWorker(sub);
+        if (subFailed)
+            throw std::bad_alloc();
+    } else {
+        left = triangulatePoints(first, leftCount);
+        right = triangulatePoints(rightFirst, rightCount);
+    }
+    if (stop.load() || !left || !right)
+        return nullptr;
+    return mergeTriangles(left, right, 2L * count + 16);
+}
+
+TriangleData* TriangulationWorker::createInitialBaseLR(TriangleData* leftRoot, TriangleData* rightRoot,
+                                                       long stepLimit)
+{
+    TriangleData* lowLeft = leftRoot;
+    TriangleData* lowRight = rightRoot;
+    bool leftForward = true;
+    bool leftBackward = true;
+    bool rightForward = true;
+    bool rightBackward = true;
+    bool finished = false;
+    long counter = stepLimit;
+    while (!finished && counter-- > 0) {
+        const int l = lowLeft->nextPoint();
+        const int r = lowRight->nextPoint();
+        if (leftForward && Geo::angleIsMoreThan180Or0Deg(xy(l), xy(r), xy(lowLeft->previousPoint()))) {
+            lowLeft = lowLeft->previous();
+            leftBackward = false;
+            rightForward = rightBackward = true;
+        } else if (leftBackward && Geo::angleIsLessThan180Deg(xy(lowLeft->next()->nextPoint()), xy(r), xy(l))) {
+            lowLeft = lowLeft->next();
+            leftForward = false;
+            rightForward = rightBackward = true;
+        } else if (rightForward && Geo::angleIsMoreThan180Or0Deg(xy(r), xy(lowRight->next()->nextPoint()), xy(l))) {
+            lowRight = lowRight->next();
+            rightBackward = false;
+            leftForward = leftBackward = true;
+        } else if (rightBackward && Geo::angleIsLessThan180Deg(xy(lowRight->previousPoint()), xy(r), xy(l))) {
+            lowRight = lowRight->previous();
+            rightForward = false;
+            leftForward = leftBackward = true;
+        } else {
+            finished = true;
+        }
+    }
+    if (!finished)
+        qCritical() << "TriangulationWorker::createInitialBaseLR - internal error: no lower tangent after"
+                    << stepLimit << "steps";
+    return trFactory->createConnectionEdge(lowLeft, lowRight);
+}
+
+TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndpoint(TriangleData* base)
+{
+    const int pl = base->previousPoint();
+    const int pr = base->nextPoint();
+    int rightCandidate = TriangleData::invalidIdFlag;
+    for (;;) {
+        TriangleData* next = base->next();
+        const int c = next->nextPoint();
+        if (!Geo::angleIsLessThan180Or0Deg(xy(pr), xy(c), xy(pl)))
+            break;
+        const int s = next->internalPoint();
+        if (s == TriangleData::invalidIdFlag || !Geo::circleContainsPointUnprecise(xy(pl), xy(pr), xy(c), xy(s))) {
+            rightCandidate = c;
+            break;
+        }
+        base->removeNext(*pb);
+    }
+    int leftCandidate = TriangleData::invalidIdFlag;
+    for (;;) {
+        TriangleData* previous = base->previous();
+        const int c = previous->previousPoint();
+        if (!Geo::angleIsLessThan180Or0Deg(xy(pl), xy(pr), xy(c)))
+            break;
+        const int s = previous->internalPoint();
+        if (s == TriangleData::invalidIdFlag || !Geo::circleContainsPointUnprecise(xy(pr), xy(pl), xy(c), xy(s))) {
+            leftCandidate = c;
+            break;
+        }
+        base->removePrevious(*pb);
+    }
+    const bool hasRight = rightCandidate != TriangleData::invalidIdFlag;
+    const bool hasLeft = leftCandidate != TriangleData::invalidIdFlag;
+    if (hasRight && !hasLeft)
+        return EP_RIGHT;
+    if (hasLeft && !hasRight)
+        return EP_LEFT;
+    if (!hasLeft)
+        return EP_NONE;
+    return Geo::circleContainsPointUnprecise(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) ? EP_RIGHT
+                                                                                                      : EP_LEFT;
+}
+
+TriangleData* TriangulationWorker::mergeTriangles(TriangleData* leftBase, TriangleData* rightBase, long stepLimit)
+{
+    TriangleData* initial = createInitialBaseLR(leftBase, rightBase, stepLimit);
+    TriangleData* base = initial->internal();
+    for (;;) {
+        const EndPoint ep = deleteBadTrianglesAndPickEndpoint(base);
+        if (ep == EP_LEFT)
+            base = base->connectWithPrevious(*pb);
+        else if (ep == EP_RIGHT)
+            base = base->connectWithNext(*pb);
+        else
+            break;
+    }
+    return initial;
+}

@@ -1,0 +1,299 @@
+#include "Models/Triangulation/TriangulatoionGeometricProc.h"
+
+#include <cmath>
+
+// This file is compiled without contraction of multiply-adds into fused ones (CMake sets
+// -ffp-contract=off): the error bounds and the exact sums below assume that every
+// operation is rounded on its own.
+
+namespace {
+
+// Half a unit in the last place of 1.0: the relative rounding error of one operation.
+constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
+// Bounds of the rounding error of the double-precision determinants, relative to the sum
+// of the magnitudes of their terms (Shewchuk's analysis, "Adaptive Precision
+// Floating-Point Arithmetic and Fast Robust Geometric Predicates", 1997).
+constexpr double kTwoTermBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
+constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
+
+// Error-free transformations: the rounded result and its exact error.
+inline void twoSum(double a, double b, double& x, double& y)
+{
+    x = a + b;
+    const double bVirtual = x - a;
+    const double aVirtual = x - bVirtual;
+    y = (a - aVirtual) + (b - bVirtual);
+}
+
+inline void twoDiff(double a, double b, double& x, double& y)
+{
+    x = a - b;
+    const double bVirtual = a - x;
+    const double aVirtual = x + bVirtual;
+    y = (a - aVirtual) + (bVirtual - b);
+}
+
+inline void twoProduct(double a, double b, double& x, double& y)
+{
+    x = a * b;
+    y = std::fma(a, b, -x);
+}
+
+// Expansions: arrays of non-overlapping doubles in increasing magnitude whose exact sum is
+// the value; zero components are left out, so the empty expansion is 0 and the sign of the
+// last component is the sign of the value.
+
+// h = e + f; h has room for elen + flen components. Returns the length of h.
+int sumExpansions(const double* e, int elen, const double* f, int flen, double* h)
+{
+    if (elen == 0) {
+        for (int i = 0; i < flen; ++i)
+            h[i] = f[i];
+        return flen;
+    }
+    if (flen == 0) {
+        for (int i = 0; i < elen; ++i)
+            h[i] = e[i];
+        return elen;
+    }
+    // Merge both by magnitude, then sweep the merged list with exact additions.
+    int i = 0;
+    int j = 0;
+    auto take = [&]() {
+        if (j >= flen || (i < elen && std::fabs(e[i]) < std::fabs(f[j])))
+            return e[i++];
+        return f[j++];
+    };
+    double q = take();
+    int hlen = 0;
+    while (i < elen || j < flen) {
+        double sum;
+        double err;
+        twoSum(q, take(), sum, err);
+        if (err != 0.0)
+            h[hlen++] = err;
+        q = sum;
+    }
+    if (q != 0.0 || hlen == 0)
+        h[hlen++] = q;
+    if (hlen == 1 && h[0] == 0.0)
+        return 0;
+    return hlen;
+}
+
+// h = e * b; h has room for 2 * elen components.
+int scaleExpansion(const double* e, int elen, double b, double* h)
+{
+    if (elen == 0 || b == 0.0)
+        return 0;
+    int hlen = 0;
+    double q;
+    double low;
+    twoProduct(e[0], b, q, low);
+    if (low != 0.0)
+        h[hlen++] = low;
+    for (int i = 1; i < elen; ++i) {
+        double productHigh;
+        double productLow;
+        twoProduct(e[i], b, productHigh, productLow);
+        double sum;
+        double err;
+        twoSum(q, productLow, sum, err);
+        if (err != 0.0)
+            h[hlen++] = err;
+        twoSum(productHigh, sum, q, err);
+        if (err != 0.0)
+            h[hlen++] = err;
+    }
+    if (q != 0.0)
+        h[hlen++] = q;
+    return hlen;
+}
+
+// h = e * f; h has room for 2 * elen * flen components; work too.
+int multiplyExpansions(const double* e, int elen, const double* f, int flen, double* h, double* work)
+{
+    int hlen = 0;
+    for (int j = 0; j < flen; ++j) {
+        double scaled[2 * 16];
+        const int slen = scaleExpansion(e, elen, f[j], scaled);
+        for (int k = 0; k < hlen; ++k)
+            work[k] = h[k];
+        hlen = sumExpansions(work, hlen, scaled, slen, h);
+    }
+    return hlen;
+}
+
+void negate(double* e, int elen)
+{
+    for (int i = 0; i < elen; ++i)
+        e[i] = -e[i];
+}
+
+int signOf(const double* e, int elen) { return elen == 0 ? 0 : (e[elen - 1] > 0.0 ? 1 : -1); }
+
+int signOf(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
+
+// An exact difference as an expansion of one or two components.
+int exactDiff(double a, double b, double* h)
+{
+    double x;
+    double y;
+    twoDiff(a, b, x, y);
+    int n = 0;
+    if (y != 0.0)
+        h[n++] = y;
+    if (x != 0.0)
+        h[n++] = x;
+    return n;
+}
+
+// Exact sign of p * q + sign * r * s, each factor an expansion of at most two components.
+int exactTwoProducts(const double* p, int plen, const double* q, int qlen, const double* r, int rlen,
+                     const double* s, int slen, bool subtract)
+{
+    double work[16];
+    double left[8];
+    double right[8];
+    const int llen = multiplyExpansions(p, plen, q, qlen, left, work);
+    const int rlenOut = multiplyExpansions(r, rlen, s, slen, right, work);
+    if (subtract)
+        negate(right, rlenOut);
+    double sum[16];
+    return signOf(sum, sumExpansions(left, llen, right, rlenOut, sum));
+}
+
+// The lift (dx² + dy²) of one point, exactly.
+int exactLift(const double* dx, int dxlen, const double* dy, int dylen, double* h)
+{
+    double work[16];
+    double xx[8];
+    double yy[8];
+    const int xxlen = multiplyExpansions(dx, dxlen, dx, dxlen, xx, work);
+    const int yylen = multiplyExpansions(dy, dylen, dy, dylen, yy, work);
+    return sumExpansions(xx, xxlen, yy, yylen, h);
+}
+
+// p * q - r * s exactly, each factor of at most two components; h has room for 16.
+int exactCross(const double* p, int plen, const double* q, int qlen, const double* r, int rlen, const double* s,
+               int slen, double* h)
+{
+    double work[16];
+    double left[8];
+    double right[8];
+    const int llen = multiplyExpansions(p, plen, q, qlen, left, work);
+    const int rlenOut = multiplyExpansions(r, rlen, s, slen, right, work);
+    negate(right, rlenOut);
+    return sumExpansions(left, llen, right, rlenOut, h);
+}
+
+int multiplyLarge(const double* e, int elen, const double* f, int flen, double* h, double* work)
+{
+    int hlen = 0;
+    for (int j = 0; j < flen; ++j) {
+        double scaled[2 * 16];
+        const int slen = scaleExpansion(e, elen, f[j], scaled);
+        for (int k = 0; k < hlen; ++k)
+            work[k] = h[k];
+        hlen = sumExpansions(work, hlen, scaled, slen, h);
+    }
+    return hlen;
+}
+
+int exactInCircle(const double* a, const double* b, const double* c, const double* d)
+{
+    double adx[2], ady[2], bdx[2], bdy[2], cdx[2], cdy[2];
+    const int adxl = exactDiff(a[0], d[0], adx);
+    const int adyl = exactDiff(a[1], d[1], ady);
+    const int bdxl = exactDiff(b[0], d[0], bdx);
+    const int bdyl = exactDiff(b[1], d[1], bdy);
+    const int cdxl = exactDiff(c[0], d[0], cdx);
+    const int cdyl = exactDiff(c[1], d[1], cdy);
+
+    double alift[16], blift[16], clift[16];
+    const int al = exactLift(adx, adxl, ady, adyl, alift);
+    const int bl = exactLift(bdx, bdxl, bdy, bdyl, blift);
+    const int cl = exactLift(cdx, cdxl, cdy, cdyl, clift);
+
+    double bc[16], ca[16], ab[16];
+    const int bcl = exactCross(bdx, bdxl, cdy, cdyl, cdx, cdxl, bdy, bdyl, bc);
+    const int cal = exactCross(cdx, cdxl, ady, adyl, adx, adxl, cdy, cdyl, ca);
+    const int abl = exactCross(adx, adxl, bdy, bdyl, bdx, bdxl, ady, adyl, ab);
+
+    double work[512];
+    double termA[512], termB[512], termC[512];
+    const int tal = multiplyLarge(alift, al, bc, bcl, termA, work);
+    const int tbl = multiplyLarge(blift, bl, ca, cal, termB, work);
+    const int tcl = multiplyLarge(clift, cl, ab, abl, termC, work);
+    double ab2[1024];
+    const int ab2l = sumExpansions(termA, tal, termB, tbl, ab2);
+    double total[1536];
+    return signOf(total, sumExpansions(ab2, ab2l, termC, tcl, total));
+}
+
+} // namespace
+
+int TriangulatoionGeometricProc::orientation(const double* a, const double* b, const double* c)
+{
+    const double left = (b[0] - a[0]) * (c[1] - a[1]);
+    const double right = (b[1] - a[1]) * (c[0] - a[0]);
+    const double det = left - right;
+    if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || (left == 0.0 && right == 0.0))
+        return signOf(det);
+    const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
+    if (det > bound || -det > bound)
+        return signOf(det);
+    double bx[2], by[2], cx[2], cy[2];
+    const int bxl = exactDiff(b[0], a[0], bx);
+    const int byl = exactDiff(b[1], a[1], by);
+    const int cxl = exactDiff(c[0], a[0], cx);
+    const int cyl = exactDiff(c[1], a[1], cy);
+    return exactTwoProducts(bx, bxl, cy, cyl, by, byl, cx, cxl, true);
+}
+
+int TriangulatoionGeometricProc::dotSign(const double* a, const double* b, const double* c)
+{
+    const double left = (b[0] - a[0]) * (c[0] - a[0]);
+    const double right = (b[1] - a[1]) * (c[1] - a[1]);
+    const double dot = left + right;
+    if ((left >= 0.0 && right >= 0.0) || (left <= 0.0 && right <= 0.0))
+        return signOf(dot);
+    const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
+    if (dot > bound || -dot > bound)
+        return signOf(dot);
+    double bx[2], by[2], cx[2], cy[2];
+    const int bxl = exactDiff(b[0], a[0], bx);
+    const int byl = exactDiff(b[1], a[1], by);
+    const int cxl = exactDiff(c[0], a[0], cx);
+    const int cyl = exactDiff(c[1], a[1], cy);
+    return exactTwoProducts(bx, bxl, cx, cxl, by, byl, cy, cyl, false);
+}
+
+int TriangulatoionGeometricProc::inCircle(const double* a, const double* b, const double* c, const double* d)
+{
+    const double adx = a[0] - d[0];
+    const double bdx = b[0] - d[0];
+    const double cdx = c[0] - d[0];
+    const double ady = a[1] - d[1];
+    const double bdy = b[1] - d[1];
+    const double cdy = c[1] - d[1];
+
+    const double bdxcdy = bdx * cdy;
+    const double cdxbdy = cdx * bdy;
+    const double alift = adx * adx + ady * ady;
+    const double cdxady = cdx * ady;
+    const double adxcdy = adx * cdy;
+    const double blift = bdx * bdx + bdy * bdy;
+    const double adxbdy = adx * bdy;
+    const double bdxady = bdx * ady;
+    const double clift = cdx * cdx + cdy * cdy;
+
+    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift
+                             + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift
+                             + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    const double bound = kInCircleBound * permanent;
+    if (det > bound || -det > bound)
+        return signOf(det);
+    return exactInCircle(a, b, c, d);
+}
