@@ -89,6 +89,7 @@ viewer/PointsSelection                     core  viewer/FunctionStack viewer/Ren
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
 viewer/AutoClass                           core  viewer/PointsEdition classification
 viewer/CrossSections                       core  viewer/FunctionStack viewer/Renderer
+viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
 viewer/ClippingBox                         core  viewer/CrossSections
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
 viewer/Missions                            core  viewer/Renderer

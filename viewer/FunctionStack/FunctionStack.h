@@ -58,6 +58,14 @@ public:
     // need point data call it before anything else.
     bool requirePointData(const QString& message);
 
+    // Pushes a new tool made with this stack's context and the arguments: how the tools of
+    // the folders above the stack are started.
+    template <class Tool, class... Args>
+    void start(Args&&... args)
+    {
+        pushFunction(BaseFunctionPtr(new Tool(m_context, std::forward<Args>(args)...)));
+    }
+
 signals:
     void functionPushed(const QString& name, const QString& status);
     // Once per removed tool.
@@ -97,12 +105,6 @@ protected:
     // Deactivates, removes and reports the top tool (no activation below).
     void removeTop();
     void renderSnapMarker(RenderingEngine& engine);
-    template <class Tool, class... Args>
-    void start(Args&&... args)
-    {
-        pushFunction(BaseFunctionPtr(new Tool(m_context, std::forward<Args>(args)...)));
-    }
-
     FunctionContext& m_context;
     QList<BaseFunctionPtr> m_stack; // bottom first; the last is the top
 

@@ -29,14 +29,20 @@ public:
     virtual void pointMarker() = 0;
     virtual void shapeMarker() = 0;
     virtual void circleMarker() = 0;
-    virtual void crossProfile() = 0;
-    virtual void brokenCrossProfile() = 0;
     virtual void editClippingBox() = 0;
     virtual void startAltitudePointFunction() = 0;
     virtual void startRenameFunction() = 0;
     // Starts or stops the show-data-on-trajectory tool.
     virtual void showDataOnTrajectoryPoint(bool active) = 0;
     virtual void ShowDataOnTrajectory() = 0;
+};
+
+// The cross-section and profile (broken cross-section) tools.
+class ISectionTools {
+public:
+    virtual ~ISectionTools() = default;
+    virtual void crossProfile() = 0;
+    virtual void brokenCrossProfile() = 0;
 };
 
 // The project's markers, as "Delete all markers" sees them.
@@ -133,6 +139,7 @@ struct WindowParts {
     IWindowTools* tools = nullptr;
     IMarkerList* markers = nullptr;
     ICrossSectionDock* crossSection = nullptr;
+    ISectionTools* sectionTools = nullptr;
     IMissionView* mission = nullptr;
     IWindowDialogFactory* dialogFactory = nullptr;
     IMediaWindowFactory* media = nullptr;

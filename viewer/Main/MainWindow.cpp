@@ -7,6 +7,7 @@
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
 #include "Main/WindowPartStandIns.h"
+#include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
 #include "Common/Logging.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createPartStandIns();
     createViewWindow(setup);
     createServices();
+    createSections();
     createMenus();
     createStatusBar();
     createDocks(*panelDialogs);

@@ -48,6 +48,7 @@ class ICrossSectionManager;
 class IMainWindowDialogs;
 class IProfilerManager;
 class WindowPartStandIns;
+class WindowSections;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
 class ProjectManagerWidget;
@@ -174,7 +175,10 @@ public:
     void operationTollBarClick(const QString& text);
     void showDocumentToolBar(bool show);
     void trajectoryControlsSetEnabled(bool enabled);
-    void updateCrossSectionDock() {}
+    // The cross-section dock shows the application's settings again (a project was read).
+    void updateCrossSectionDock();
+    // One step of the cross section by the dock's direction word ("Forward", "SlowLeft", ...).
+    void moveCrossSection(const QString& direction);
     void synchComboDisplayMode();
     void toggleDockWindowsIfHidden();
     QMap<int, QString> getCurrentViewportList();
@@ -436,6 +440,9 @@ private:
 
     // Actions.
     void createPartStandIns();
+    // The cross sections and the profile, once the view window exists.
+    void createSections();
+    void connectSections();
     void connectActions();
     const WindowParts& parts() const { return m_parts; }
     // True when a cloud is attached; otherwise `message` in an information box.
@@ -462,6 +469,8 @@ private:
     IMainWindowDialogs& dialogs() const { return *m_dialogs; }
 
     std::unique_ptr<WindowPartStandIns> m_standIns;
+    // Outlives the view window, whose renderer and tools call its managers.
+    std::unique_ptr<WindowSections> m_sections;
     std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
     WindowParts m_parts;
     // The photo and video windows opened, in order (closed ones leave empty places), and

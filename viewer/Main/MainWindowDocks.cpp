@@ -5,8 +5,10 @@
 
 #include "Main/MainWindowForm.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "CrossSections/Dock/CrossSectionDock.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -60,7 +62,7 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
     clippingBdock = addPlaceholderDock("ClippingBoxDock", tr("Clipping box "));
     place(clippingBdock, Qt::RightDockWidgetArea);
 
-    crossDlg = addPlaceholderDock("CrossSectionDock", tr("Cross Section"));
+    crossDlg = m_sections->dock();
     place(crossDlg, Qt::LeftDockWidgetArea);
     tabifyDockWidget(projectMngr, crossDlg);
     displayModeDock = addPlaceholderDock("DisplayModeDock", tr("Display mode"));
@@ -96,6 +98,7 @@ void MainWindow::initializeConnections()
 {
     viewWindow->initializeConnections();
     connectViewWindow();
+    connectSections();
     const bool firstRun = appstate.firstRun;
     if (firstRun) {
         clippingBdock->hide();
@@ -205,6 +208,7 @@ void MainWindow::viewVisibilityChanged(const QMap<int, QString>& views)
     const bool full = views.size() == 4;
     ui->actionSplit_view_horizontal->setEnabled(!full);
     ui->actionSplitView->setEnabled(!full);
+    m_sections->dock()->viewVisibilityChanged(views);
     if (Renderer* renderer = getRendererPtr())
         renderer->requestFullRenderAllViews(false);
 }

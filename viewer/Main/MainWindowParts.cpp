@@ -24,6 +24,7 @@ void MainWindow::setParts(const WindowParts& newParts)
     take(m_parts.tools, newParts.tools);
     take(m_parts.markers, newParts.markers);
     take(m_parts.crossSection, newParts.crossSection);
+    take(m_parts.sectionTools, newParts.sectionTools);
     take(m_parts.mission, newParts.mission);
     take(m_parts.dialogFactory, newParts.dialogFactory);
     take(m_parts.media, newParts.media);

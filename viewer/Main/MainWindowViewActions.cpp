@@ -204,14 +204,14 @@ void MainWindow::zoomToScale()
 
 void MainWindow::crossProfile()
 {
-    if (needsCloud(tr("Cross profile requires at least one point cloud file attached.")))
-        parts().tools->crossProfile();
+    if (needsCloud(tr("Cross profile requires at least one point cloud file attached.")) && parts().sectionTools)
+        parts().sectionTools->crossProfile();
 }
 
 void MainWindow::brokenCrossProfile()
 {
-    if (needsCloud(tr("Cross profile requires at least one point cloud file attached.")))
-        parts().tools->brokenCrossProfile();
+    if (needsCloud(tr("Cross profile requires at least one point cloud file attached.")) && parts().sectionTools)
+        parts().sectionTools->brokenCrossProfile();
 }
 
 void MainWindow::defineCamera()
@@ -312,12 +312,19 @@ void MainWindow::moveSection(char key, const char* fast, const char* slow, const
     ICrossSectionDock* dock = parts().crossSection;
     if (!dock)
         return;
+    // The English words: the dock knows them in every language, as hot-key files give them.
     switch (key) {
-    case 's': dock->moveClick(tr(fast)); break;
-    case 'c': dock->moveClick(tr(slow)); break;
-    case 'n': dock->moveClick(tr(normal)); break;
+    case 's': dock->moveClick(QLatin1String(fast)); break;
+    case 'c': dock->moveClick(QLatin1String(slow)); break;
+    case 'n': dock->moveClick(QLatin1String(normal)); break;
     default: break;
     }
+}
+
+void MainWindow::moveCrossSection(const QString& direction)
+{
+    if (ICrossSectionDock* dock = parts().crossSection)
+        dock->moveClick(direction);
 }
 
 void MainWindow::trig_actionMoveBack(char key)

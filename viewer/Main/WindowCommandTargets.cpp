@@ -130,9 +130,9 @@ void WindowCommandTargets::operationToolBarClick(const QString& text)
     window.operationTollBarClick(text);
 }
 
-void WindowCommandTargets::crossSectionMove(const QString&)
+void WindowCommandTargets::crossSectionMove(const QString& text)
 {
-    notAvailable(QObject::tr("cross-section move"));
+    window.moveCrossSection(text);
 }
 
 void WindowCommandTargets::startTool(SelectionTool)

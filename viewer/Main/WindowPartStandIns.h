@@ -23,8 +23,6 @@ public:
     void pointMarker() override { missing(QT_TR_NOOP("Point markers")); }
     void shapeMarker() override { missing(QT_TR_NOOP("Shape markers")); }
     void circleMarker() override { missing(QT_TR_NOOP("Circle markers")); }
-    void crossProfile() override { missing(QT_TR_NOOP("Cross sections")); }
-    void brokenCrossProfile() override { missing(QT_TR_NOOP("Cross sections")); }
     void editClippingBox() override { missing(QT_TR_NOOP("Clipping boxes")); }
     void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
     void startRenameFunction() override { missing(QT_TR_NOOP("Markers")); }

@@ -181,6 +181,7 @@ public:
             pageView = 0;
         calls << QStringLiteral("disablePage %1").arg(viewId);
     }
+    void crossSectionEdited() override { calls << QStringLiteral("crossSectionEdited"); }
     int pageView = 0;
     QStringList calls;
 };

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 class RecordingParts : public IWindowTools,
+                       public ISectionTools,
                        public IMarkerList,
                        public ICrossSectionDock,
                        public IMissionView,
@@ -28,13 +29,15 @@ public:
     void pointMarker() override { calls << "pointMarker"; }
     void shapeMarker() override { calls << "shapeMarker"; }
     void circleMarker() override { calls << "circleMarker"; }
-    void crossProfile() override { calls << "crossProfile"; }
-    void brokenCrossProfile() override { calls << "brokenCrossProfile"; }
     void editClippingBox() override { calls << "editClippingBox"; }
     void startAltitudePointFunction() override { calls << "altitudePoint"; }
     void startRenameFunction() override { calls << "rename"; }
     void showDataOnTrajectoryPoint(bool active) override { calls << QStringLiteral("trajectory:%1").arg(active); }
     void ShowDataOnTrajectory() override { calls << "ShowDataOnTrajectory"; }
+
+    // ISectionTools
+    void crossProfile() override { calls << "crossProfile"; }
+    void brokenCrossProfile() override { calls << "brokenCrossProfile"; }
 
     // IMarkerList
     int getCount() const override { return markers; }
@@ -132,6 +135,7 @@ public:
         parts.tools = this;
         parts.markers = this;
         parts.crossSection = this;
+        parts.sectionTools = this;
         parts.mission = this;
         parts.dialogFactory = this;
         parts.media = this;

@@ -120,4 +120,5 @@ class NoDocument : public IDocumentSheet {
 public:
     bool isPageEnabledForView(int) const override { return false; }
     void disablePage(int) override {}
+    void crossSectionEdited() override {}
 };

@@ -1,0 +1,35 @@
+// The cross sections and the profile in the window: their part is made once the view window
+// exists, and its dock is wired to the renderer, the tool bar's copy of the destination combo
+// and the window's action slots.
+#include "Main/MainWindow.h"
+
+#include "CrossSections/Dock/CrossSectionDock.h"
+#include "Main/WindowSections.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QComboBox>
+
+void MainWindow::createSections()
+{
+    m_sections = std::make_unique<WindowSections>(*viewWindow, this);
+    WindowParts sectionParts;
+    sectionParts.crossSection = m_sections.get();
+    sectionParts.sectionTools = m_sections.get();
+    setParts(sectionParts);
+}
+
+void MainWindow::connectSections()
+{
+    CrossSectionDock* dock = m_sections->dock();
+    connect(getRendererPtr(), &Renderer::crossSectionSettingsRead, this, &MainWindow::updateCrossSectionDock);
+    connect(dock, &CrossSectionDock::comboDestViewContentUpdate, this, &MainWindow::update_comboDestViewCpy);
+    connect(dock->getComboDestView(), &QComboBox::activated, comboDestViewCpy, &QComboBox::setCurrentIndex);
+    connect(dock, &CrossSectionDock::replaceActionToCrossSection, this, &MainWindow::replaceActionToCrossSection);
+    connect(dock, &CrossSectionDock::replaceActionToBrokenSection, this, &MainWindow::replaceActionToBrokenSection);
+    dock->viewVisibilityChanged(getCurrentViewportList());
+}
+
+void MainWindow::updateCrossSectionDock()
+{
+    m_sections->dock()->updateForms();
+}
