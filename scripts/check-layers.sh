@@ -68,11 +68,12 @@ viewer/RenderingEngine/GL                  gui   viewer/RenderingEngine
 viewer/Cameras                             core  viewer/RenderingEngine
 viewer/Views                               core  viewer/Cameras
 viewer/Renderer                            core  viewer/Views
+viewer/Models                              core  viewer/Renderer viewer/Models/Triangulation
 viewer/FunctionStack                       core  viewer/Views
 viewer/FunctionStack/Dialogs               gui   viewer/FunctionStack
 viewer/Cameras/UserCameras                 core  viewer/FunctionStack viewer/Renderer
 viewer/Cameras/Dock                        gui   viewer/Cameras/UserCameras viewer/Widgets
-viewer/Views/Window                        gui   viewer/Cameras/UserCameras viewer/RenderingEngine/GL viewer/Settings
+viewer/Views/Window                        gui   viewer/Cameras/UserCameras viewer/RenderingEngine/GL viewer/Settings viewer/Models
 # GUI leaves: small widgets and the dialogs of the folders below them.
 viewer/Widgets                             gui   viewer/GpuInfo
 viewer/PropertyBrowser                     gui   viewer/Widgets
@@ -95,7 +96,7 @@ viewer/Markers                             core  viewer/FunctionStack viewer/Ren
 viewer/Missions                            core  viewer/Renderer
 viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
-viewer/Models                              core  viewer/Renderer
+viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
 viewer/Histograms                          core  viewer/PointsConversion viewer/Rasters
 # On top: the commands, the hot keys and the main window. Only Main/ and Commands/ include

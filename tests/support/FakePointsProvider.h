@@ -2,8 +2,9 @@
 // A points provider over a list of points held in memory, for tests of the feeds, views and
 // renderer. Every copy shares one log (thread-safe), so a test can see what the copy that a
 // feed thread read was asked: the resets with their planes, mode, classes and origin, and the sizes
-// of the reads. Points are delivered in order; `visible` may claim another count than the
-// points held (a cloud whose cubes lie partly outside the planes). Header only.
+// of the reads. Points are delivered in order, each of class pointClass; `visible` may claim
+// another count than the points held (a cloud whose cubes lie partly outside the planes).
+// Header only.
 #include "PointsInternal/PointsProvider.h"
 #include "VelkorGeometry/GeometricProc.h"
 
@@ -106,6 +107,7 @@ public:
         auto coords = std::make_shared<std::vector<float>>(m_coords->begin() + m_pos * 3,
                                                           m_coords->begin() + (m_pos + n) * 3);
         auto colors = std::make_shared<std::vector<unsigned char>>(size_t(n) * 4, 255);
+        auto classes = std::make_shared<std::vector<short>>(size_t(std::max(n, 1)), pointClass);
         for (int i = 0; i < n; ++i) {
             (*colors)[size_t(i) * 4] = (unsigned char)((m_pos + i) % 256);
             (*colors)[size_t(i) * 4 + 1] = 0;
@@ -113,11 +115,12 @@ public:
         }
         buffer->coords = coords->data();
         buffer->colors = colors->data();
+        buffer->classes = classes->data();
         buffer->pointsCount = n;
-        buffer->containsCoords = buffer->containsColors = true;
+        buffer->containsCoords = buffer->containsColors = buffer->containsClasses = true;
         m_pos += n;
         // The arrays live as long as the buffer (the pool is not involved).
-        return PointsBufferPtr(buffer, [coords, colors](PointsBuffer* b) { delete b; });
+        return PointsBufferPtr(buffer, [coords, colors, classes](PointsBuffer* b) { delete b; });
     }
     void finish() override {}
     PointsProviderPtr getCopy() const override
@@ -134,6 +137,7 @@ public:
     const std::shared_ptr<FakeProviderLog>& log() const { return m_log; }
     qint64 m_visible;
     bool throwOnRead = false;
+    short pointClass = 2; // the class of every point delivered
 
 private:
     FakePointsProvider(const FakePointsProvider&) = default;

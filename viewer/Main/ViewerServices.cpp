@@ -8,6 +8,9 @@
 #include "Common/StringUtils.h"
 #include "Common/TempFilePool.h"
 #include "GpuInfo/GraphicCardInfo.h"
+#include "Models/ModelData.h"
+#include "Models/TrianglesBuffer.h"
+#include "Models/Triangulation/TriangleData.h"
 #include "PointsConversion/CloudFile.h"
 #include "PointsInternal/CubePointsProvider.h"
 #include "PointsInternal/PointsBuffer.h"
@@ -67,6 +70,12 @@ void ViewerServices::registerMetaTypes()
     qRegisterMetaType<PointsProviderPtr>("PointsProviderPtr");
     qRegisterMetaType<PointsReadContext>("PointsReadContext");
     qRegisterMetaType<RAMPointsCachePtr>("RAMPointsCachePtr");
+    qRegisterMetaType<TriangleChunks>("QList<QVector<TriangleData> >");
+    qRegisterMetaType<QList<TrianglesBuffer>>("QList<TrianglesBuffer>");
+    qRegisterMetaType<ModelVertexBufferPtrHash>("ModelVertexBufferPtrHash");
+    qRegisterMetaType<QList<ModelVertexBufferPtr>>("QList<ModelVertexBufferPtr>");
+    qRegisterMetaType<ModelReadSettings>("ModelReadSettings");
+    qRegisterMetaType<QSet<short>>("QSet<short>");
 }
 
 void ViewerServices::install()

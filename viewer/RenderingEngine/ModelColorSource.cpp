@@ -20,7 +20,11 @@ void ModelColorSource::readFromSettings(QSettings& qs)
     const int mode = qs.value("displayMode", 0).toInt();
     displayMode = (mode >= dmRGB && mode <= dmDedicated) ? DisplayMode(mode) : dmRGB;
     hasStillColor = qs.value("hasStillColor", true).toBool();
-    auto component = [&](const char* key) { return std::uint8_t(qBound(0, qs.value(key, 0).toInt(), 255)); };
+    auto component = [&](const char* key) {
+        bool ok = false;
+        const int v = qs.value(key, 0).toInt(&ok);
+        return std::uint8_t(ok && v >= 0 && v <= 255 ? v : 0);
+    };
     stillColor = SRGBA(component("stillColor_r"), component("stillColor_g"), component("stillColor_b"),
                        component("stillColor_a"));
     qs.endGroup();

@@ -11,13 +11,16 @@ public:
     ModelColorSource& operator=(const ModelColorSource&) = default;
 
     void writeToSettings(QSettings& qs) override;
-    // Missing keys: dmRGB, still colour on, colour (0, 0, 0, 0).
+    // Missing keys: dmRGB, still colour on, colour (0, 0, 0, 0); a colour value that is no
+    // byte (0 to 255) reads as 0.
     void readFromSettings(QSettings& qs) override;
 
     bool operator==(const ModelColorSource& o) const
     {
         return displayMode == o.displayMode && hasStillColor == o.hasStillColor && stillColor == o.stillColor;
     }
+    // Whether a model built with one must be built again for the other.
+    bool operator!=(const ModelColorSource& o) const { return !(*this == o); }
 
     DisplayMode displayMode = dmRGB;
     bool hasStillColor = true;

@@ -157,28 +157,35 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
 {
     const int pl = base->previousPoint();
     const int pr = base->nextPoint();
+    // Each candidate's turn is known from its test, so the circle tests need only the
+    // in-circle sign: (pl, pr, c) turns as (pr, c, pl), and a collinear triple has no circle.
     int rightCandidate = TriangleData::invalidIdFlag;
     for (;;) {
         TriangleData* next = base->next();
         const int c = next->nextPoint();
-        if (!Geo::angleIsLessThan180Or0Deg(xy(pr), xy(c), xy(pl)))
+        const int turn = Geo::orientation(xy(pr), xy(c), xy(pl));
+        if (!(turn > 0 || (turn == 0 && Geo::dotSign(xy(pr), xy(c), xy(pl)) > 0)))
             break;
         const int s = next->internalPoint();
-        if (s == TriangleData::invalidIdFlag || !Geo::circleContainsPointUnprecise(xy(pl), xy(pr), xy(c), xy(s))) {
+        if (s == TriangleData::invalidIdFlag || turn == 0 || Geo::inCircle(xy(pl), xy(pr), xy(c), xy(s)) <= 0) {
             rightCandidate = c;
             break;
         }
         base->removeNext(*pb);
     }
     int leftCandidate = TriangleData::invalidIdFlag;
+    int leftTurn = 0;
     for (;;) {
         TriangleData* previous = base->previous();
         const int c = previous->previousPoint();
-        if (!Geo::angleIsLessThan180Or0Deg(xy(pl), xy(pr), xy(c)))
+        const int turn = Geo::orientation(xy(pl), xy(pr), xy(c));
+        if (!(turn > 0 || (turn == 0 && Geo::dotSign(xy(pl), xy(pr), xy(c)) > 0)))
             break;
         const int s = previous->internalPoint();
-        if (s == TriangleData::invalidIdFlag || !Geo::circleContainsPointUnprecise(xy(pr), xy(pl), xy(c), xy(s))) {
+        // (pr, pl, c) turns against (pl, pr, c): inside its circle is a negative sign.
+        if (s == TriangleData::invalidIdFlag || turn == 0 || Geo::inCircle(xy(pr), xy(pl), xy(c), xy(s)) >= 0) {
             leftCandidate = c;
+            leftTurn = turn;
             break;
         }
         base->removePrevious(*pb);
@@ -191,8 +198,11 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
         return EP_LEFT;
     if (!hasLeft)
         return EP_NONE;
-    return Geo::circleContainsPointUnprecise(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) ? EP_RIGHT
-                                                                                                      : EP_LEFT;
+    // The right candidate strictly inside the circle of pr, pl and the left one wins; on it,
+    // or without a circle, the left one does.
+    if (leftTurn == 0)
+        return EP_LEFT;
+    return Geo::inCircle(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) < 0 ? EP_RIGHT : EP_LEFT;
 }
 
 TriangleData* TriangulationWorker::mergeTriangles(TriangleData* leftBase, TriangleData* rightBase, long stepLimit)

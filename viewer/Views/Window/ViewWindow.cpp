@@ -31,9 +31,12 @@ ViewWindow::ViewWindow(const ViewWindowSetup& setup, QWidget* parent)
     connectDataLists();
 
     renderer.setViewControls(&viewControls);
+    modelLayerHost = std::make_unique<RendererModelLayerHost>(renderer);
+    modelLayer = std::make_unique<ModelLayer>(*modelLayerHost);
     RendererNeighbours parts = renderer.getNeighbours();
     parts.functionStack = &rendererStack;
     parts.cameraManager = &cameraManager;
+    parts.models = modelLayer.get();
     renderer.setNeighbours(parts);
     setSnapper(false);
     connectRendererMenus();

@@ -18,6 +18,8 @@
 #include "FunctionStack/FunctionContext.h"
 #include "FunctionStack/Snapper.h"
 #include "FunctionStack/TwoLevelFunctionStack.h"
+#include "Models/ModelLayer.h"
+#include "Models/RendererModelLayerHost.h"
 #include "Renderer/Renderer.h"
 #include "Views/Window/IViewControlsHost.h"
 #include "Views/Window/RenderingEngineWidget.h"
@@ -262,6 +264,10 @@ private:
     IViewWindowShell& shell;
     INotifier& notifier;
     RenderingEngineFactory engineFactory;
+    // The triangulated models: made once the renderer exists, destroyed after it (the
+    // renderer's views hold the model providers the layer draws).
+    std::unique_ptr<IModelLayerHost> modelLayerHost;
+    std::unique_ptr<ModelLayer> modelLayer;
     ViewControls viewControls;
     Renderer renderer;
     TwoLevelFunctionStack functionStack;
