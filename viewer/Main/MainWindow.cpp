@@ -6,6 +6,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"
 #include "Main/WindowSections.h"
 
@@ -118,6 +119,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     }
 
     connect(projectMngr, &ProjectManagerWidget::deletedLas, &conversions(), &CloudConvertManager::stopConversion);
+    connect(projectMngr, &ProjectManagerWidget::deletedIMG, &m_rasters->conversions(),
+            &RasterConvertManager::stopConversion);
+    m_rasters->conversions().SetProjectMngr(projectMngr);
     connect(projectMngr, &ProjectManagerWidget::pmMessage, this, &MainWindow::pmMessage);
     connect(getRendererPtr(), &Renderer::emitInfoMessage, this, &MainWindow::statusMessage);
 
@@ -152,6 +156,7 @@ void MainWindow::createServices()
     m_feeds = std::make_unique<RendererViewFeeds>(renderer);
     m_services = std::make_unique<ViewerServices>(
         ViewerServices::Seams{*this, renderer, *m_feeds, *this, *this, *this, *this, *this});
+    m_rasters = std::make_unique<WindowRasters>(renderer, m_services->dataFileFactory(), *this);
 }
 
 MainWindow::~MainWindow()
@@ -172,6 +177,7 @@ MainWindow::~MainWindow()
     projectMngr = nullptr;
     delete viewWindow;
     viewWindow = nullptr;
+    m_rasters.reset();
     m_services.reset();
     m_feeds.reset();
     editor.reset();

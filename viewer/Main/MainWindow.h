@@ -68,6 +68,7 @@ class VexalServerManager;
 class ViewWindow;
 class ViewerServices;
 class WindowCommandTargets;
+class WindowRasters;
 class ZoomToScaleDialog;
 namespace Ui {
 class MainWindow;
@@ -121,6 +122,8 @@ public:
 
     // --- accessors ---
     Renderer* getRendererPtr() const;
+    // No raster tile is asked for, painted or waiting to be drawn.
+    bool rastersIdle() const;
     ViewWindow* getViewWindow() const { return viewWindow; }
     CloudConvertManager& conversions() const;
     ProjectManagerWidget* getProjectMngr() const { return projectMngr; }
@@ -253,6 +256,10 @@ public:
     bool hasUncommittedEdits(const QString& fileName) override { return editor->hasUncommittedEdits(fileName); }
     void discardEdits(const QString& fileName) override { editor->discardEdits(fileName); }
     void saveEdits(const QString& fileName) override { editor->saveEdits(fileName); }
+    int viewCount() const override;
+    bool isRasterVisibleInView(int viewId) const override;
+    void setRasterVisibleInView(int viewId, bool visible) override;
+    void zoomAllViewsToBox(const SDoubleBBox& box) override;
     // --- IStartupFileTarget ---
     void openCloud(const QString& path, bool& warnError, int index, int count) override;
     void openImage(const QString& path, bool warnError) override;
@@ -489,6 +496,7 @@ private:
     ViewWindow* viewWindow = nullptr;
     std::unique_ptr<RendererViewFeeds> m_feeds;
     std::unique_ptr<ViewerServices> m_services;
+    std::unique_ptr<WindowRasters> m_rasters;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

@@ -255,12 +255,12 @@ void MainWindow::addCloud()
 
 void MainWindow::addImage()
 {
-    statusWarning(tr("Rasters cannot be opened in this version"));
+    projectMngr->addIMG();
 }
 
 void MainWindow::addWMS()
 {
-    statusWarning(tr("Map sources cannot be opened in this version"));
+    projectMngr->addWMS();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)

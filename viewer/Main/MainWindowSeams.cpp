@@ -1,12 +1,13 @@
 // The main window as the libraries below it see it: its saved layout, the project-load
 // target, the conversion host, the tools' shell and the target of the files named at
 // start-up. Most calls forward to the project panel or the view window; what belongs to
-// subsystems not built yet (rasters, markers, missions, server downloads) is reported on
+// subsystems not built yet (markers, missions, server downloads) is reported on
 // the status line and otherwise left alone.
 #include "Main/MainWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowRasters.h"
 
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -60,9 +61,9 @@ void MainWindow::addCloudToProject(const QString& path, bool& warnError)
     projectMngr->addLASFile(path, warnError, 0, 1);
 }
 
-void MainWindow::addImageToProject(const QString& path, bool)
+void MainWindow::addImageToProject(const QString& path, bool warnError)
 {
-    statusWarning(notOpenedYet(path));
+    projectMngr->addIMGfile(path, warnError);
 }
 
 bool MainWindow::readMissionFile(const QString& path)
@@ -101,7 +102,10 @@ bool MainWindow::readMarkersFile(const QString& path)
 
 void MainWindow::addUnsavedMarker(const SProjectMarker&) {}
 
-void MainWindow::addWmsSource(wmssourcedef&) {}
+void MainWindow::addWmsSource(wmssourcedef& def)
+{
+    projectMngr->addWMS(def);
+}
 
 // --- IConversionHost (the panel is gone once the window is being destroyed) ---
 
@@ -152,7 +156,34 @@ void MainWindow::cloudsLocationChanged()
 
 bool MainWindow::areImagesSelected() const
 {
-    return false; // no raster items before the raster subsystem
+    return projectMngr && projectMngr->areImagesSelected();
+}
+
+bool MainWindow::rastersIdle() const
+{
+    return !m_rasters || m_rasters->layer().isIdle();
+}
+
+int MainWindow::viewCount() const
+{
+    return int(getRendererPtr()->getViewList()->size());
+}
+
+bool MainWindow::isRasterVisibleInView(int viewId) const
+{
+    const ViewPtr view = getRendererPtr()->getView(viewId);
+    return view && view->getDisplayOptions().isRasterVisible();
+}
+
+void MainWindow::setRasterVisibleInView(int viewId, bool visible)
+{
+    if (const ViewPtr view = getRendererPtr()->getView(viewId))
+        view->getDisplayOptions().setRasterVisibility(visible);
+}
+
+void MainWindow::zoomAllViewsToBox(const SDoubleBBox& box)
+{
+    getRendererPtr()->zoomBoundingBox(box);
 }
 
 SDoubleBBox MainWindow::getSelectedBBox() const

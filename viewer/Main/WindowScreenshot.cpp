@@ -35,7 +35,7 @@ bool WindowScreenshot::isDrawn(MainWindow& window, int expectedClouds)
     if (clouds.first < expectedClouds || clouds.first < clouds.second)
         return false;
     Renderer* renderer = window.getRendererPtr();
-    if (!renderer || !window.isVisible())
+    if (!renderer || !window.isVisible() || !window.rastersIdle())
         return false;
     int shown = 0;
     const QSet<int> open = renderer->getViewportSplitter().getViewportsIds();

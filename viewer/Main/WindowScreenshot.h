@@ -19,7 +19,8 @@ public:
     // True once the picture was saved after the views had drawn.
     bool succeeded() const { return m_succeeded; }
     // Whether the window shows what it was given: conversions done, every cloud ready and
-    // shown, every view at the last portion of its latest request.
+    // shown, every view at the last portion of its latest request, every raster tile asked
+    // for painted and drawn.
     static bool isDrawn(MainWindow& window, int expectedClouds);
 
 private:

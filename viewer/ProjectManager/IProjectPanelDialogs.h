@@ -2,6 +2,8 @@
 // The modal dialogs and questions of the project panel, behind one seam so that every flow
 // runs offscreen: ProjectPanelDialogs shows the real ones, tests script the answers. Plain
 // message boxes go through the notifier. GUI thread only.
+#include "Settings/WmsSourceDef.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,4 +46,26 @@ public:
     // The point-cloud properties dialog with the cloud's histograms; false when it could not
     // be created.
     virtual bool showCloudProperties(QWidget* parent, const SCloudProperties& cloud) = 0;
+
+    // The raster open dialog with its preview of GDAL's facts; empty when cancelled.
+    virtual QStringList getOpenRasterNames(QWidget* parent, const QString& title, const QString& filter,
+                                           const QString& directory)
+    {
+        return getOpenFileNames(parent, title, filter, directory);
+    }
+    // The raster properties dialog of the statistics part; false when there is none.
+    virtual bool showRasterProperties(QWidget* parent, const QString& path)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(path);
+        return false;
+    }
+    // The WMS source dialog of the WMS part, filled with `initial` when given; the accepted
+    // definition, none when cancelled or when there is no such dialog.
+    virtual std::optional<wmssourcedef> editWmsSource(QWidget* parent, const wmssourcedef* initial)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(initial);
+        return std::nullopt;
+    }
 };

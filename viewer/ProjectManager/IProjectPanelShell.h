@@ -2,6 +2,8 @@
 // What the project panel asks of the main window and of the parts it owns (views, function
 // stack, editor, mission windows). The main window implements it and hands it to the panel
 // with the panel's other services; tests hand a recorder. GUI thread only.
+#include "Common/GeometryStructs.h"
+
 #include <QColor>
 #include <QString>
 #include <QtGlobal>
@@ -29,4 +31,20 @@ public:
     virtual bool hasUncommittedEdits(const QString& fileName) = 0;
     virtual void discardEdits(const QString& fileName) = 0;
     virtual void saveEdits(const QString& fileName) = 0;
+
+    // The views as the raster and WMS inspectors see them: how many there are (ids 1 to
+    // that count), each view's raster display, and a zoom of every view to a box (local
+    // coordinates). Without views: none, and nothing changes.
+    virtual int viewCount() const { return 0; }
+    virtual bool isRasterVisibleInView(int viewId) const
+    {
+        Q_UNUSED(viewId);
+        return false;
+    }
+    virtual void setRasterVisibleInView(int viewId, bool visible)
+    {
+        Q_UNUSED(viewId);
+        Q_UNUSED(visible);
+    }
+    virtual void zoomAllViewsToBox(const SDoubleBBox& box) { Q_UNUSED(box); }
 };

@@ -6,6 +6,7 @@
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/CloudInspector.h"
+#include "ProjectManager/PropertyInspectors/ViewsInspector.h"
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
 #include "ProjectManager/TreeViewTipDelegate.h"
@@ -43,6 +44,10 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
     if (!services.shell || !services.notifier || !services.views || !services.inspectorHost || !services.dialogs)
         throw std::logic_error("ProjectManagerWidget::ProjectManagerWidget - a required service is not set");
     m_cloudInspector = std::make_unique<CloudInspector>();
+    m_rasterInspector = std::make_unique<RasterInspector>();
+    m_wmsInspector = std::make_unique<WMSInspector>();
+    connect(m_rasterInspector.get(), &ViewsInspector::viewsEdited, this, &ProjectManagerWidget::changeIMGVisibility);
+    connect(m_wmsInspector.get(), &ViewsInspector::viewsEdited, this, &ProjectManagerWidget::changeWMSVisibility);
 
     // The form: a contents widget holding the tree view, with the dock's margins.
     if (objectName().isEmpty())
@@ -271,6 +276,10 @@ void ProjectManagerWidget::dispatchMenuEntry(node* item, const QString& text)
         emit startServerDownload();
     else if (text == tr("&Open downloaded"))
         addChild(item);
+    else if (text == tr("Info") && parentGroupOf(item) == Group::Rasters)
+        propertiesRaster();
+    else if (text == tr("Info") && parentGroupOf(item) == Group::Wms)
+        editWMS();
     else
         item->customAction(text);
 }
@@ -335,9 +344,13 @@ void ProjectManagerWidget::addChild(node* item)
         if (item == group)
             addSelectedFromQSCache();
         break;
+    case Group::Rasters:
+        addIMG();
+        break;
+    case Group::Wms:
+        addWMS();
+        break;
     default:
-        // Rasters and WMS sources are added by their own features; nothing is added under
-        // another node.
         break;
     }
 }
@@ -349,6 +362,14 @@ void ProjectManagerWidget::on_selectionChanged(const QItemSelection& selected, c
     for (const QModelIndex& index : selected.indexes())
         m_model->getItem(index)->itemSelected();
     propertiesLAS(false);
+    const QModelIndexList rows = getSelectedRows();
+    if (!rows.isEmpty()) {
+        const Group g = parentGroupOf(m_model->getItem(rows.last()));
+        if (g == Group::Rasters)
+            propertiesRaster(false);
+        else if (g == Group::Wms)
+            propertiesWMS(false);
+    }
     calculateSelectedPointClouds();
 }
 
@@ -408,9 +429,13 @@ void ProjectManagerWidget::selectRow(const QModelIndex& index, bool value)
 
 void ProjectManagerWidget::showProperitiesDialog(node* item)
 {
-    // Rasters, WMS sources and marker groups get their inspectors with their own features.
-    if (parentGroupOf(item) == Group::Clouds)
-        propertiesLAS(true);
+    // Marker groups get their inspectors with their own feature.
+    switch (parentGroupOf(item)) {
+    case Group::Clouds: propertiesLAS(true); break;
+    case Group::Rasters: propertiesRaster(true); break;
+    case Group::Wms: propertiesWMS(true); break;
+    default: break;
+    }
 }
 
 void ProjectManagerWidget::showExtendedProperitiesDialog(node* item)

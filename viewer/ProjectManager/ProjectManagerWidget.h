@@ -34,8 +34,13 @@ class IPropertyInspectorHost;
 class IViewManager;
 class ListEntries;
 class QProcess;
+class PropertyInspector;
 class QTreeView;
+class RasterInspector;
+class SrcEntry;
 class VexalServerConnectionInfo;
+class WMSInspector;
+class wmssourcedef;
 class VexalServerConnectionInfos;
 class node;
 class treeModel;
@@ -95,6 +100,22 @@ public:
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
 
+    // Rasters and WMS sources (ProjectManagerRasters.cpp).
+    // Whether the path's last suffix, in any case, is a raster's.
+    static bool canRasterOpen(const QString& path);
+    bool areImagesSelected() const;
+    // The raster inspector's states become the views' raster display (views 1 to the
+    // number of views).
+    void changeIMGVisibility();
+    // The WMS inspector's states become the selected source's views.
+    void changeWMSVisibility();
+    // Adds a source under a name not yet listed ("%1_%2" with 1, 2, ...), written back.
+    void addWMS(wmssourcedef& wms);
+    // One box naming the chosen rasters whose bands lack overviews.
+    void warnAboutMissingOverviews(const QStringList& files);
+    RasterInspector& rasterInspector() { return *m_rasterInspector; }
+    WMSInspector& wmsInspector() { return *m_wmsInspector; }
+
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
     // a suffix for one file per input.
@@ -150,6 +171,18 @@ public slots:
     void setHiddenLAS();
     void changeLASProgress(const QString& percent, const QString& lasfile);
     void removeLAS_All();
+    void addIMG();
+    void addIMGfile(QString fn, bool warnError);
+    // For queued callers (the density-map job).
+    void addIMGfileSlot(QString fname, bool warnError);
+    void setVisibleIMG();
+    void setHiddenIMG();
+    // The raster properties dialog of each selected raster.
+    void propertiesRaster();
+    void propertiesRaster(bool showAndActivateWidget);
+    void addWMS();
+    void editWMS();
+    void propertiesWMS(bool showAndActivateWidget);
     void removeIMG_All();
     void removeWMS_All();
     void removeServerDownloads_All();
@@ -220,6 +253,12 @@ private:
     // Removes one cloud row: its conversion stops before its entry goes.
     void removeCloudRow(QModelIndex index);
     void stopConversion(const QString& fileName);
+    enum class RasterAdded { Yes, Failed, Listed, Stop };
+    // Lists the raster and reads it; a failure asks (warnError) whether to go on.
+    RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles);
+    void showInspector(PropertyInspector& inspector, bool showAndActivate);
+    // The WMS source of the last selected row; null when it indexes none.
+    SrcEntry* selectedWmsSource() const;
     void markEmptyCloudsFirst();
     void onExportFinished(CloudExportJob* job, int exitCode, bool crashed);
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
@@ -230,6 +269,8 @@ private:
     treeModel* m_model = nullptr;
     QTreeView* m_view = nullptr;
     std::unique_ptr<CloudInspector> m_cloudInspector;
+    std::unique_ptr<RasterInspector> m_rasterInspector;
+    std::unique_ptr<WMSInspector> m_wmsInspector;
     std::unique_ptr<CacheManagerDialog> m_cacheManagerDialog;
     MemoryLoadWatch m_memoryWatch;
     bool isFirstLas = true;

@@ -2,6 +2,7 @@
 
 #include "ProjectManager/Dialogs/CloudExportDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/RasterFileDialog.h"
 
 #include "PointsConversion/Dialogs/FileDialogWithPreview.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
@@ -14,6 +15,17 @@ QStringList ProjectPanelDialogs::getOpenFileNames(QWidget* parent, const QString
                                                   const QString& directory)
 {
     FileDialogWithPreview dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle(title);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(directory);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+QStringList ProjectPanelDialogs::getOpenRasterNames(QWidget* parent, const QString& title, const QString& filter,
+                                                    const QString& directory)
+{
+    IMGFileDialogWithPreview dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setWindowTitle(title);
     dialog.setNameFilter(filter);

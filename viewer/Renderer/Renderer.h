@@ -125,6 +125,12 @@ public:
     void setHiResMemoryProbe(HiResExport::MemoryProbe probe) { hiResMemoryProbe = std::move(probe); }
     // Stops the layers' background threads (raster tiles), waiting for them.
     void stopBackgroundThreads();
+    // The raster layer's rasters (nothing without a layer); a repaint follows. Connected
+    // by pointer, not as slots: their argument types live above the renderer.
+    void attachRasterProvider(const RasterProviderPtr& provider);
+    void detachRasterProvider(const QString& entry);
+    // One tile is painted again.
+    void invalidateTile(const TileCoords& tile);
 
     // --- views (RendererViews.cpp) ---
     int getCurrentViewId() const;

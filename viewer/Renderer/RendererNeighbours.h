@@ -16,11 +16,16 @@
 #include "Views/ViewContext.h"
 
 #include <QList>
+#include <QSharedPointer>
+#include <QString>
 #include <QVector>
 
+class RasterProvider;
 class RenderingEngine;
 class View;
 class Viewport;
+struct TileCoords;
+typedef QSharedPointer<RasterProvider> RasterProviderPtr;
 
 // Something that draws into a view during the frame.
 class IViewLayer {
@@ -104,13 +109,19 @@ public:
     virtual void setCameraName(int index, const QString& name) = 0;
 };
 
+// The raster layer: georeferenced images under everything else of a top view, painted as
+// tiles on a thread of its own.
 class IRasterLayer {
 public:
     virtual ~IRasterLayer() = default;
     virtual void render(View& view, RenderingEngine& engine) = 0;
     virtual bool newTilesLoadedSinceLastRender() = 0;
     virtual bool boundingBox(SDoubleBBox& box) const = 0;
+    virtual void attachRasterProvider(const RasterProviderPtr& provider) = 0;
+    // Every raster of that entry name.
+    virtual void detachRasterProvider(const QString& entry) = 0;
     virtual void invalidateAllTiles() = 0;
+    virtual void invalidateTile(const TileCoords& tile) = 0;
     // Stops the tile thread and waits for it.
     virtual void stopBackgroundThreads() = 0;
 };

@@ -44,6 +44,27 @@ void Renderer::invalidateAllTiles()
         neighbours.rasters->invalidateAllTiles();
 }
 
+void Renderer::attachRasterProvider(const RasterProviderPtr& provider)
+{
+    if (neighbours.rasters && provider)
+        neighbours.rasters->attachRasterProvider(provider);
+    forceRenderingEngineRepaint();
+}
+
+void Renderer::detachRasterProvider(const QString& entry)
+{
+    if (neighbours.rasters)
+        neighbours.rasters->detachRasterProvider(entry);
+    forceRenderingEngineRepaint();
+}
+
+void Renderer::invalidateTile(const TileCoords& tile)
+{
+    if (neighbours.rasters)
+        neighbours.rasters->invalidateTile(tile);
+    forceRenderingEngineRepaint();
+}
+
 void Renderer::setVectorProvider(QString name, MarkerProviderPtr vectorProvider)
 {
     // The mission car is kept apart and not drawn by the scene.

@@ -57,6 +57,16 @@ public:
         editedFiles.remove(name);
     }
     void saveEdits(const QString& name) override { calls << "save " + name; }
+    int viewCount() const override { return int(rasterShown.size()); }
+    bool isRasterVisibleInView(int viewId) const override { return rasterShown.value(viewId - 1); }
+    void setRasterVisibleInView(int viewId, bool visible) override
+    {
+        calls << QString("rasterVisible %1 %2").arg(viewId).arg(visible);
+        rasterShown[viewId - 1] = visible;
+    }
+    void zoomAllViewsToBox(const SDoubleBBox&) override { calls << "zoomToBox"; }
+
+    QList<bool> rasterShown; // raster display of views 1, 2, ...
 };
 
 class ScriptedPanelDialogs : public IProjectPanelDialogs {

@@ -69,8 +69,14 @@ class FakeImageFile : public IImageFile {
 public:
     SDoubleBBox box;
     int opens = 0;
+    QString error; // Open fails with this text when it is not empty
     void SetFileName(const QString&) override {}
-    TevStatus Open(QString&) override { ++opens; return tvSuccess; }
+    TevStatus Open(QString& errInfo) override
+    {
+        ++opens;
+        errInfo = error;
+        return error.isEmpty() ? tvSuccess : tvError;
+    }
     bool getBoundBox(SDoubleBBox& b) override { b = box; return true; }
     RasterProviderPtr asRasterProvider() override { return {}; }
 };
@@ -82,6 +88,7 @@ public:
     QHash<QString, FakeCloudData> cloudData;
     QHash<QString, std::shared_ptr<FakeCloudFile>> clouds;
     QHash<QString, std::shared_ptr<FakeImageFile>> images;
+    QHash<QString, QString> imageErrors; // by path: the text the image's Open fails with
 
     EntryType typeOfSuffix(const QString& s) const override
     {
@@ -105,6 +112,7 @@ public:
     std::shared_ptr<IImageFile> createImageFile(const QString& path) override
     {
         auto i = std::make_shared<FakeImageFile>();
+        i->error = imageErrors.value(path);
         images.insert(path, i);
         return i;
     }

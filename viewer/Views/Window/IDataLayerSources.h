@@ -1,7 +1,8 @@
 #pragma once
-// What the view window's overlay slots ask of the markers, missions and rasters: the
-// markers with their groups' looks and a new marker overlay to fill, new overlays of the
-// mission's trajectories, video positions and car, and attaching a raster by its entry.
+// What the view window's overlay slots ask of the markers and missions: the markers with
+// their groups' looks and a new marker overlay to fill, and new overlays of the mission's
+// trajectories, video positions and car. (Rasters reach the renderer's raster layer through
+// their list entries' providers.)
 // Those subsystems implement it; until they are installed the view window shows none of
 // their data. GUI thread only.
 #include "RenderingEngine/VectorProvider.h"
@@ -49,7 +50,4 @@ public:
     virtual MarkerProviderPtr newMissionOverlay() = 0;
     virtual MarkerProviderPtr newVideoPositionsOverlay() = 0;
     virtual MarkerProviderPtr newMissionCarOverlay() = 0;
-    // The raster of the listed image entry into the views; false when it has none.
-    virtual bool attachRaster(const QString& entry) = 0;
-    virtual void detachRaster(const QString& entry) = 0;
 };

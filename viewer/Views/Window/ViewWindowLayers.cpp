@@ -20,14 +20,14 @@ void ViewWindow::setOnEveryView(const QString& prefix, const MarkerProviderPtr& 
         renderer.setVectorProvider(prefix + QString::number(it.key()), provider);
 }
 
+// A raster shown goes to the renderer's raster layer by its list entry's provider (an
+// entry without one attaches nothing); a hidden or removed one leaves it by name.
 void ViewWindow::ChangeIMGVisibility(QString e, bool visible)
 {
-    if (layerSources) {
-        if (visible)
-            layerSources->attachRaster(e);
-        else
-            layerSources->detachRaster(e);
-    }
+    if (!visible)
+        renderer.detachRasterProvider(e);
+    else if (RasterProviderPtr provider = appstate.IMGfiles.GetRasterProvider(e))
+        renderer.attachRasterProvider(provider);
     renderer.forceRenderingEngineRepaint();
 }
 

@@ -1,0 +1,232 @@
+// Drives the raster tiles without OpenGL over a generated RGB GeoTIFF of side x side pixels
+// (one-metre pixels), once without and once with overviews: in a 1920 x 1080 top view, a
+// scripted jump to each level from -2 to +6 followed by pans of a third of the view, the
+// tile provider asks, the feed paints on its thread through ImageFile, and the painted
+// tiles come back. Printed per file: tiles per second through the feed, the median and
+// worst time from a jump to the centre tile, and beside them the reference measured in
+// the same run: the same tile windows at the same sizes read by one GDALDatasetRasterIO
+// each, one after the other, on one thread.
+// Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
+#include "Rasters/ImageFile.h"
+#include "Rasters/TileProvider.h"
+#include "Rasters/TileTexturePool.h"
+#include "Settings/ViewerState.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <gdal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+constexpr int kPans = 4;
+
+// A tiled RGB GeoTIFF with a pattern (so that no block reads as empty), top-left at (0, side).
+bool writeRaster(const QString& path, int side, bool overviews)
+{
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "BIGTIFF=IF_SAFER", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), side, side, 3, GDT_Byte,
+                                 const_cast<char**>(options));
+    if (!ds)
+        return false;
+    double t[6] = {0.0, 1.0, 0.0, double(side), 0.0, -1.0};
+    GDALSetGeoTransform(ds, t);
+    const int rows = 256;
+    std::vector<unsigned char> strip(size_t(side) * rows * 3);
+    for (int y0 = 0; y0 < side; y0 += rows) {
+        const int h = std::min(rows, side - y0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < side; ++x) {
+                unsigned char* p = strip.data() + (size_t(y) * side + x) * 3;
+                p[0] = static_cast<unsigned char>(x >> 4);
+                p[1] = static_cast<unsigned char>((y0 + y) >> 4);
+                p[2] = static_cast<unsigned char>((x ^ (y0 + y)) >> 3);
+            }
+        if (GDALDatasetRasterIO(ds, GF_Write, 0, y0, side, h, strip.data(), side, h, GDT_Byte, 3, nullptr, 3,
+                                size_t(side) * 3, 1)
+            != CE_None) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    if (overviews) {
+        int levels[] = {2, 4, 8, 16, 32, 64};
+        if (GDALBuildOverviews(ds, "NEAREST", 6, levels, 0, nullptr, nullptr, nullptr) != CE_None) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    GDALClose(ds);
+    return true;
+}
+
+struct Step {
+    SDoubleRect range;
+    double pixelSize;
+    bool jump; // a new level or place: the centre tile is timed
+};
+
+// Per level a jump to a place of the raster, then pans eastwards by a third of the view.
+std::vector<Step> script(int side)
+{
+    std::vector<Step> steps;
+    for (int ov = -2; ov <= 6; ++ov) {
+        const double v = std::ldexp(1.0, ov);
+        const double w = kViewWidth * v, h = kViewHeight * v;
+        // Places spread over the raster so that each level reads new parts of the file.
+        const double cx = side * (0.2 + 0.07 * (ov + 2)) , cy = side * (0.3 + 0.05 * (ov + 2));
+        for (int p = 0; p <= kPans; ++p) {
+            const double x = cx + p * w / 3;
+            steps.push_back({SDoubleRect{x - w / 2, cy - h / 2, x + w / 2, cy + h / 2}, v, p == 0});
+        }
+    }
+    return steps;
+}
+
+struct Figures {
+    int tiles = 0;
+    double seconds = 0;
+    std::vector<double> centreMs;
+};
+
+// The tiles of a step's batch that overlap the raster: those that come back painted.
+int overlapping(const QList<TileCoords>& batch, int side)
+{
+    int n = 0;
+    for (const TileCoords& tc : batch) {
+        const SDoubleRect r = Tile::rectOf(tc.ov, tc.x, tc.y);
+        n += r.m_XMax > 0 && r.m_YMax > 0 && r.m_XMin < side && r.m_YMin < side ? 1 : 0;
+    }
+    return n;
+}
+
+Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
+{
+    QSharedPointer<ImageFile> image(new ImageFile(path));
+    QString err;
+    if (image->Open(path, err) != tvSuccess) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        std::exit(1);
+    }
+    TileTexturePool pool;
+    TileProvider provider(pool);
+    provider.attachRasterProvider(image);
+    int arrived = 0;
+    TileCoords centre;
+    QElapsedTimer sinceJump;
+    double centreMs = -1;
+    QObject::connect(&provider.feed(), &TileFeed::tilePixelsLoaded, &provider,
+                     [&](int, int, int ov, int x, int y, ImagePtr) {
+                         ++arrived;
+                         if (centreMs < 0 && ov == centre.ov && x == centre.x && y == centre.y)
+                             centreMs = double(sinceJump.nsecsElapsed()) / 1e6;
+                     });
+    QList<TileCoords> batch;
+    QObject::connect(&provider, &TileProvider::newTilesToLoad, &provider,
+                     [&](QList<TileCoords> tiles, CVector2d, int) { batch = tiles; });
+    Figures f;
+    QElapsedTimer total;
+    total.start();
+    for (const Step& s : script(side)) {
+        batch.clear();
+        arrived = 0;
+        centreMs = -1;
+        const double t = Tile::width * s.pixelSize;
+        centre = TileCoords(1, 0, int(std::lround(std::log2(s.pixelSize))),
+                            int(std::floor((s.range.m_XMin + s.range.m_XMax) / 2 / t)),
+                            int(std::floor((s.range.m_YMin + s.range.m_YMax) / 2 / t)));
+        sinceJump.start();
+        provider.getTilesToDraw(1, s.range, s.pixelSize);
+        const int expected = overlapping(batch, side);
+        for (const TileCoords& tc : batch)
+            asked.push_back(tc);
+        while (arrived < expected)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        f.tiles += arrived;
+        if (s.jump && centreMs >= 0)
+            f.centreMs.push_back(centreMs);
+    }
+    f.seconds = double(total.nsecsElapsed()) / 1e9;
+    provider.stopBackgroundThreads();
+    return f;
+}
+
+// The same windows at the same sizes, one GDALDatasetRasterIO each on this thread.
+Figures runReference(const QString& path, int side, const std::vector<TileCoords>& asked)
+{
+    GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    std::vector<unsigned char> buffer(size_t(Tile::width) * Tile::height * 4);
+    Figures f;
+    QElapsedTimer total;
+    total.start();
+    for (const TileCoords& tc : asked) {
+        const SDoubleRect r = Tile::rectOf(tc.ov, tc.x, tc.y);
+        const double x0 = std::max(r.m_XMin, 0.0), x1 = std::min(r.m_XMax, double(side));
+        const double y0 = std::max(r.m_YMin, 0.0), y1 = std::min(r.m_YMax, double(side));
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const double p = Tile::pixelSizeOf(tc.ov);
+        const int bw = std::max(1, int(std::lround((x1 - x0) / p)));
+        const int bh = std::max(1, int(std::lround((y1 - y0) / p)));
+        const int c0 = int(std::floor(x0)), r0 = int(std::floor(side - y1));
+        const int cw = std::max(1, int(std::ceil(x1)) - c0), rh = std::max(1, int(std::ceil(side - y0)) - r0);
+        GDALDatasetRasterIO(ds, GF_Read, c0, r0, cw, rh, buffer.data(), bw, bh, GDT_Byte, 3, nullptr, 4,
+                            size_t(bw) * 4, 1);
+        ++f.tiles;
+    }
+    f.seconds = double(total.nsecsElapsed()) / 1e9;
+    GDALClose(ds);
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int side = argc > 1 ? std::atoi(argv[1]) : 20000;
+    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_raster_XXXXXX" : QString());
+    appstate.coordInfo.SetOrigin(0, 0, 0);
+    for (bool overviews : {false, true}) {
+        const QString path = scratch.filePath(overviews ? "with-overviews.tif" : "plain.tif");
+        QElapsedTimer made;
+        made.start();
+        if (!writeRaster(path, side, overviews)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%d x %d RGB GeoTIFF %s overviews: written in %.1f s\n", side, side,
+                    overviews ? "with" : "without", double(made.elapsed()) / 1000);
+        std::vector<TileCoords> asked;
+        const Figures feed = runFeed(path, side, asked);
+        const Figures reference = runReference(path, side, asked);
+        const double feedRate = feed.tiles / feed.seconds;
+        const double refRate = reference.tiles / reference.seconds;
+        std::printf("  feed: %d tiles in %.2f s, %.0f tiles/s (reference: %.0f tiles/s, one GDALDatasetRasterIO "
+                    "each; %.0f %%)\n",
+                    feed.tiles, feed.seconds, feedRate, refRate, 100.0 * feedRate / refRate);
+        std::printf("  centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", median(feed.centreMs),
+                    feed.centreMs.empty() ? 0.0 : *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
+                    feed.centreMs.size());
+        QFile::remove(path);
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Rasters end to end in the VexalViewer program on the test command's virtual display: a
+// generated survey and a GeoTIFF larger than it, red in its north half and blue in its
+// south half, named on the command line; the screenshot option waits until the survey and
+// the raster's tiles are drawn. The top view shows the points over red above its middle and
+// over blue below, and the program leaves no thread. Skips without a display.
+#include "SampleSurvey/SampleSurveyGenerator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A north-up GeoTIFF of size x size pixels over the square with that top-left corner and
+// side: red rows above the middle, blue rows below.
+bool writeHalves(const QString& path, double left, double top, double side, int size)
+{
+    GDALAllRegister();
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 3, GDT_Byte, nullptr);
+    if (!ds)
+        return false;
+    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
+    GDALSetGeoTransform(ds, transform);
+    std::vector<unsigned char> row(size_t(size) * 3);
+    bool ok = true;
+    for (int r = 0; r < size && ok; ++r) {
+        const bool north = r < size / 2;
+        for (int c = 0; c < size; ++c) {
+            row[size_t(c) * 3] = north ? 220 : 0;
+            row[size_t(c) * 3 + 2] = north ? 0 : 220;
+        }
+        ok = GDALDatasetRasterIO(ds, GF_Write, 0, r, size, 1, row.data(), size, 1, GDT_Byte, 3, nullptr, 3,
+                                 size * 3, 1) == CE_None;
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60; }
+bool isBlue(QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; }
+
+struct Counts {
+    int red = 0;
+    int blue = 0;
+    int points = 0; // coloured pixels of neither the raster's colours nor the window's greys
+};
+
+Counts count(const QImage& image, const QRect& area)
+{
+    Counts c;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (isRed(p))
+                ++c.red;
+            else if (isBlue(p))
+                ++c.blue;
+            else if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25)
+                ++c.points;
+        }
+    return c;
+}
+
+} // namespace
+
+TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("survey.las");
+    SampleSurveyOptions options;
+    options.pointCount = 20000;
+    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    // One and a half times the survey's side, centred on it.
+    const QString raster = dir.filePath("halves.tif");
+    ASSERT_TRUE(writeHalves(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2, 900));
+
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = dir.filePath("home");
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.remove("QT_QPA_PLATFORM");
+    viewer.setProcessEnvironment(env);
+    const QString picture = dir.filePath("window.png");
+    viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--screenshot", picture, survey, raster});
+    ASSERT_TRUE(viewer.waitForStarted(10000)) << viewer.errorString().toStdString();
+    ASSERT_TRUE(viewer.waitForFinished(240000)) << "the viewer did not finish";
+    const QString out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
+    ASSERT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.right(4000).toStdString();
+    EXPECT_EQ(viewer.exitCode(), 0) << out.toStdString() << err.right(4000).toStdString();
+    EXPECT_TRUE(out.contains("0 worker threads running after the window closed")) << out.toStdString();
+    EXPECT_FALSE(err.contains("QThread: Destroyed while thread is still running"));
+    // Nothing was written beside the raster.
+    EXPECT_FALSE(QFile::exists(raster + ".aux.xml"));
+    EXPECT_FALSE(QFile::exists(raster + ".ovr"));
+
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull());
+    // Bands of the middle of the window, above and below its centre, between the docks.
+    const int w = window.width() / 3;
+    const int h = window.height() / 10;
+    const QRect above(window.width() / 3, window.height() / 2 - 2 * h, w, h);
+    const QRect below(window.width() / 3, window.height() / 2 + h, w, h);
+    const Counts north = count(window, above);
+    const Counts south = count(window, below);
+    const int area = w * h;
+    EXPECT_GT(north.red, area / 4) << "red under the points above the middle";
+    EXPECT_LT(north.blue, area / 50);
+    EXPECT_GT(south.blue, area / 4) << "blue under the points below the middle";
+    EXPECT_LT(south.red, area / 50);
+    EXPECT_GT(north.points, area / 100) << "the survey's points over the raster";
+    EXPECT_GT(south.points, area / 100);
+}

@@ -1,0 +1,139 @@
+// Rasters and WMS sources in the real main window offscreen (a recording drawing widget):
+// a project keeps both through save and load, and in a window split in two, "View 2" set
+// to "Off" in the raster inspector hides the raster in view 2 only.
+#include "MainWindowTestSupport.h"
+
+#include "Main/MainWindowForm.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/PropertyInspectors/ViewsInspector.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "Renderer/Renderer.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QTest>
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 256 x 256 grey GeoTIFF with one-metre pixels whose top-left corner is (x, y).
+void writeRaster(const QString& path, double x, double y)
+{
+    GDALAllRegister();
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 256, 256, 1, GDT_Byte, nullptr);
+    ASSERT_TRUE(ds);
+    double t[6] = {x, 1, 0, y, 0, -1};
+    GDALSetGeoTransform(ds, t);
+    std::vector<unsigned char> pixels(256 * 256, 128);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 256, 256, pixels.data(), 256, 256, GDT_Byte, 0,
+                           0),
+              CE_None);
+    GDALClose(ds);
+}
+
+struct ListsGuard {
+    ~ListsGuard()
+    {
+        while (appstate.IMGfiles.count() > 0)
+            appstate.IMGfiles.Remove(appstate.IMGfiles.count() - 1);
+        while (appstate.WMSsources.count() > 0)
+            appstate.WMSsources.Remove(appstate.WMSsources.GetNameAt(0));
+        appstate.coordInfo.Reset();
+    }
+};
+
+} // namespace
+
+TEST(MainWindowRasters, AProjectKeepsItsRastersAndWmsSources)
+{
+    ListsGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString raster = stage.dir.filePath("ortho.tif");
+    writeRaster(raster, 512000, 5404000);
+    bool warn = true;
+    w.addImageToProject(raster, warn);
+    wmssourcedef def;
+    def.name = "Ortho";
+    def.url = "http://example.org/wms";
+    def.srs.name = "EPSG:2180";
+    w.addWmsSource(def);
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    ASSERT_EQ(appstate.WMSsources.count(), 1);
+
+    const QString project = stage.dir.filePath("site.qvp");
+    appstate.config_file = project;
+    w.saveConfig();
+    w.getProjectMngr()->clearTree();
+    ASSERT_EQ(appstate.IMGfiles.count(), 0);
+    ASSERT_EQ(appstate.WMSsources.count(), 0);
+
+    ASSERT_TRUE(w.LoadConfigFile(project));
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    EXPECT_EQ(appstate.IMGfiles.GetNameAt(0), raster);
+    EXPECT_TRUE(appstate.IMGfiles.isVisible(raster));
+    ASSERT_EQ(appstate.WMSsources.count(), 1);
+    EXPECT_EQ(appstate.WMSsources.GetNameAt(0), "Ortho");
+    EXPECT_EQ(appstate.WMSsources.GetURLAt(0), "http://example.org/wms");
+    // Saved again, the project still holds both.
+    w.saveConfig();
+    QSettings saved(project, QSettings::IniFormat);
+    EXPECT_TRUE(saved.allKeys().filter("WMSSources").size() > 0) << saved.allKeys().join(", ").toStdString();
+    EXPECT_TRUE(saved.allKeys().filter("Images").size() > 0) << saved.allKeys().join(", ").toStdString();
+}
+
+TEST(MainWindowRasters, View2OffInTheRasterInspectorHidesTheRasterInView2Only)
+{
+    ListsGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    Renderer& renderer = *w.getRendererPtr();
+    auto* engine = dynamic_cast<RecordingEngineWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(engine);
+    renderer.resize(800, 623);
+    renderer.renderFrame();
+    ASSERT_TRUE(renderer.getViewportSplitter().splitAt(400, 300, LeftRight));
+    renderer.renderFrame();
+    ASSERT_TRUE(renderer.getView(1) && renderer.getView(2));
+
+    const QString raster = stage.dir.filePath("ortho.tif");
+    writeRaster(raster, 512000, 5404000);
+    bool warn = true;
+    w.addImageToProject(raster, warn);
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    renderer.zoomAll();
+
+    // Select the raster and set "View 2" to "Off" as the user does.
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    velkorEntries* rasters = panel.model()->ImgEntries;
+    panel.projectView()->selectionModel()->select(panel.model()->indexOf(rasters->child(0)),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel.propertiesRaster(true);
+    panel.rasterInspector().editState(2, ViewsInspector::Off);
+    EXPECT_TRUE(renderer.getView(1)->getDisplayOptions().isRasterVisible());
+    EXPECT_FALSE(renderer.getView(2)->getDisplayOptions().isRasterVisible());
+
+    // Frames until the tiles have come: they are drawn in view 1's viewport only.
+    auto texturedViewports = [&] {
+        QSet<int> lefts;
+        for (const RecordingRenderingEngine::Draw& d : engine->drawsOf(RecordingRenderingEngine::Triangles))
+            if (d.buffer->hasTexCoords)
+                lefts.insert(d.viewport.x());
+        return lefts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            engine->clearRecord();
+            renderer.renderFrame();
+            return !texturedViewports().isEmpty();
+        },
+        10000));
+    const QSet<int> drawnIn = texturedViewports();
+    EXPECT_EQ(drawnIn.size(), 1);
+    const int view1Left = renderer.getView(1)->getViewportRect().getXMin();
+    EXPECT_TRUE(drawnIn.contains(view1Left)) << "view 1 starts at " << view1Left;
+}

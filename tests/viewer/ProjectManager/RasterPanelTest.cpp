@@ -1,0 +1,253 @@
+// Rasters and WMS sources in the project panel: which paths are rasters, adding several
+// with a failing one (each answer of the box), a raster already listed, the one warning
+// about rasters without overviews, the preview of a raster's facts, unique WMS names, and
+// the raster and WMS inspectors.
+#include "PanelFixture.h"
+
+#include "ProjectManager/PropertyInspectors/ViewsInspector.h"
+#include "ProjectManager/RasterFileDialog.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
+
+#include <gdal.h>
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+
+// A small north-up GeoTIFF, with overviews when asked and with a projection when given.
+void writeGeoTiff(const QString& path, bool overviews, const char* wkt = nullptr)
+{
+    GDALAllRegister();
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), 64, 32, 1, GDT_Byte, nullptr);
+    ASSERT_TRUE(ds);
+    double t[6] = {500000, 1, 0, 6000000, 0, -1};
+    GDALSetGeoTransform(ds, t);
+    if (wkt)
+        GDALSetProjection(ds, wkt);
+    std::vector<unsigned char> pixels(64 * 32, 7);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 64, 32, pixels.data(), 64, 32, GDT_Byte, 0, 0),
+              CE_None);
+    if (overviews) {
+        int levels[] = {2};
+        ASSERT_EQ(GDALBuildOverviews(ds, "NEAREST", 1, levels, 0, nullptr, nullptr, nullptr), CE_None);
+    }
+    GDALClose(ds);
+}
+
+class RasterPanelTest : public PanelFixture {
+protected:
+    velkorEntries* rasters() { return model().ImgEntries; }
+    QStringList listed()
+    {
+        QStringList paths;
+        for (int i = 0; i < rasters()->childCount(); ++i)
+            paths << QFileInfo(pathOf(rasters()->child(i))).fileName();
+        return paths;
+    }
+    QString unreadable(const QString& name)
+    {
+        const QString path = makeFile(name);
+        files.imageErrors.insert(path, "File " + path + "\nis not georeferenced.\n");
+        return path;
+    }
+};
+
+TEST(RasterFiles, TheLastSuffixInAnyCaseDecides)
+{
+    struct Case {
+        const char* path;
+        bool raster;
+    };
+    const Case cases[] = {{"/d/a.tif", true},       {"/d/A.TIF", true},         {"/d/a.Tiff", true},
+                          {"/d/a.jpg", true},       {"/d/a.jpeg", true},        {"/d/a.jp2", true},
+                          {"/d/a.j2k", true},       {"/d/a.ecw", true},         {"/d/x.tif.bak", false},
+                          {"/d/a.tif.aux.xml", false}, {"/d/a.tif/b.las", false}, {"/d/tif", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectManagerWidget::canRasterOpen(c.path), c.raster) << c.path;
+}
+
+TEST_F(RasterPanelTest, AnUnreadableSecondOfFiveFilesAsksAndLeavesTheTree)
+{
+    struct Case {
+        const char* name;
+        QList<IProjectPanelDialogs::ReadErrorAnswer> answers;
+        QStringList kept;
+        int boxes;
+    };
+    using A = IProjectPanelDialogs::ReadErrorAnswer;
+    const Case cases[] = {
+        // Yes goes on and asks again at the next failure.
+        {"Yes", {A::Yes, A::Yes}, {"a.tif", "c.tif", "e.tif"}, 2},
+        // Yes to All goes on without further boxes.
+        {"YesToAll", {A::YesToAll}, {"a.tif", "c.tif", "e.tif"}, 1},
+        // No adds nothing more.
+        {"No", {A::No}, {"a.tif"}, 1},
+    };
+    for (const Case& c : cases) {
+        panel->clearTree();
+        dialogs.readErrors.clear();
+        dialogs.readErrorAnswers = c.answers;
+        dialogs.filesToOpen = {makeFile("a.tif"), unreadable("b.tif"), makeFile("c.tif"), unreadable("d.tif"),
+                               makeFile("e.tif")};
+        panel->addIMG();
+        EXPECT_EQ(listed(), c.kept) << c.name;
+        ASSERT_EQ(dialogs.readErrors.size(), c.boxes) << c.name;
+        EXPECT_EQ(dialogs.readErrors.first(),
+                  "Error reading raster data file.\nFile " + scratch.filePath("b.tif") + "\nis not georeferenced.\n|more")
+            << c.name;
+        for (int i = 0; i < rasters()->childCount(); ++i)
+            EXPECT_TRUE(rasters()->child(i)->ready()) << c.name;
+    }
+}
+
+TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
+{
+    const QString a = makeFile("a.tif");
+    panel->addIMGfile(a, true);
+    ASSERT_EQ(rasters()->childCount(), 1);
+    EXPECT_EQ(rasters()->child(0)->data(velkorEntry::nameCol).toString(), a);
+    EXPECT_TRUE(appstate.IMGfiles.isVisible(a));
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+
+    // Listed already: a status error, nothing added.
+    panel->addIMGfile(a, true);
+    EXPECT_EQ(rasters()->childCount(), 1);
+    EXPECT_TRUE(notifier.hasStatus(a + " already on list", mlError));
+
+    // The second raster fits nothing; a failing one without a box only leaves the tree.
+    panel->addIMGfile(makeFile("b.tif"), true);
+    panel->addIMGfile(unreadable("c.tif"), false);
+    EXPECT_EQ(listed(), (QStringList{"a.tif", "b.tif"}));
+    EXPECT_TRUE(dialogs.readErrors.isEmpty());
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    // A path that is no raster is refused without a word.
+    panel->addIMGfile(makeFile("c.doc"), true);
+    EXPECT_EQ(rasters()->childCount(), 2);
+
+    // A project's first raster does not fit the views.
+    panel->clearTree();
+    const QString fromProject = makeFile("p.tif");
+    panel->setAsProjectFile(fromProject);
+    panel->addIMGfile(fromProject, true);
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+}
+
+TEST_F(RasterPanelTest, OneWarningNamesEveryChosenRasterWithoutOverviews)
+{
+    writeGeoTiff(scratch.filePath("plain1.tif"), false);
+    writeGeoTiff(scratch.filePath("plain2.tif"), false);
+    writeGeoTiff(scratch.filePath("pyramid.tif"), true);
+    dialogs.filesToOpen = {scratch.filePath("plain1.tif"), scratch.filePath("pyramid.tif"),
+                           scratch.filePath("plain2.tif")};
+    panel->addIMG();
+    const QStringList boxes = notifier.messageTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), "|The file plain1.tif plain2.tif  does not contain an overview which may cause "
+                             "inefficient work of the program. Raster ought to contain an overview in order to "
+                             "project efficiently.");
+    EXPECT_EQ(rasters()->childCount(), 3); // the rasters are still added
+}
+
+TEST_F(RasterPanelTest, PreviewShowsTheFactsEscaped)
+{
+    const char* wkt = R"(PROJCS["ETRS89 / Poland CS92",GEOGCS["ETRS89",DATUM["European_Terrestrial_Reference_System_1989",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",19],PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],UNIT["metre",1],AUTHORITY["EPSG","2180"]])";
+    const QString path = scratch.filePath("a<b>.tif");
+    writeGeoTiff(path, true, wkt);
+    const QStringList before = QDir(scratch.path()).entryList(QDir::Files);
+    const QString text = IMGFilePreviewOperator().print(path);
+    EXPECT_TRUE(text.startsWith("File Name:\ta&lt;b&gt;.tif<br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Driver: GTiff-GeoTIFF<br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<b>Width x Height [pixels] 64x32</b><br/>"));
+    EXPECT_TRUE(text.contains("<b>Bits per pixel-Eight bit unsigned integer </b><br/>"));
+    EXPECT_TRUE(text.contains("Origin = 500 000.00 6 000 000.00<br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Pixel Size = 1  -1 <br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Min=7,Max=7<br/>"));
+    EXPECT_TRUE(text.contains("Band has 1 overviews.<br/>"));
+    // GDAL names the system as its tables do today: the names stand without brackets or
+    // quotes, the unit is the last one of the text.
+    const QRegularExpression named(R"(<b>Georegistration</b><br/> \t<br/>Cordinate system:\t[^"\[<]+ / [^"\[<]+<br/>)"
+                                   R"(Geographic Citation:\t[^"\[<]+<br/>Unit:\tmetre<br/>)");
+    EXPECT_TRUE(named.match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), before); // nothing written beside it
+
+    EXPECT_EQ(IMGFilePreviewOperator().print(scratch.filePath("a.las")), QString());
+    EXPECT_EQ(IMGFilePreviewOperator().print(makeFile("broken.tif")), "null");
+}
+
+TEST_F(RasterPanelTest, WmsSourcesGetUniqueNamesAndKeepTheOthersVisibility)
+{
+    wmssourcedef def;
+    def.name = "Ortho";
+    panel->addWMS(def);
+    def.name = "Ortho";
+    panel->addWMS(def);
+    EXPECT_EQ(def.name, "Ortho_1");
+    appstate.WMSsources.setHidden("Ortho");
+    const bool firstShown = model().WmsEntries->child(0)->data(node::visCol).toBool();
+    def.name = "Ortho";
+    panel->addWMS(def);
+    EXPECT_EQ(def.name, "Ortho_2"); // the caller's definition is renamed
+    EXPECT_EQ(appstate.WMSsources.GetNameAt(2), "Ortho_2");
+    EXPECT_EQ(model().WmsEntries->child(0)->data(node::visCol).toBool(), firstShown);
+    // No clouds and no rasters: the views zoom to the sources.
+    EXPECT_EQ(shell.calls.count("zoomToBox"), 3);
+    panel->clearTree();
+}
+
+TEST_F(RasterPanelTest, RasterInspectorShowsAndSetsEachViewsDisplay)
+{
+    shell.rasterShown = {true, false, true};
+    select({rasters()});
+    panel->propertiesRaster(true);
+    RasterInspector& inspector = panel->rasterInspector();
+    EXPECT_EQ(inspector.getViewsStates(),
+              (QMap<int, IMGViewState>{{1, IVS_ON}, {2, IVS_OFF}, {3, IVS_ON}, {4, IVS_ON}}));
+    EXPECT_EQ(shell.calls.filter("rasterVisible").size(), 0) << "filling changes no view";
+
+    // "View 2" on, "View 1" off: views 1 to 3 only are set.
+    QMap<int, IMGViewState> states = inspector.getViewsStates();
+    states[1] = IVS_OFF;
+    states[2] = IVS_ON;
+    inspector.setViewsStates(states);
+    panel->changeIMGVisibility();
+    EXPECT_EQ(shell.rasterShown, (QList<bool>{false, true, true}));
+    EXPECT_EQ(shell.calls.filter("rasterVisible").size(), 3);
+
+    // With one view, the states of the others change nothing.
+    shell.rasterShown = {true};
+    shell.calls.clear();
+    states[1] = IVS_ON;
+    states[2] = IVS_OFF;
+    inspector.setViewsStates(states);
+    panel->changeIMGVisibility();
+    EXPECT_EQ(shell.calls, QStringList{"rasterVisible 1 1"});
+}
+
+TEST_F(RasterPanelTest, WmsInspectorShowsTheSourceAndWritesOnlyEdits)
+{
+    wmssourcedef def;
+    def.name = "Ortho";
+    panel->addWMS(def);
+    appstate.WMSsources.at(0)->setShowWMSinView({{1, true}, {3, true}});
+    select({model().WmsEntries->child(0)});
+    WMSInspector& inspector = panel->wmsInspector();
+    QSignalSpy edited(&inspector, &ViewsInspector::viewsEdited);
+    panel->propertiesWMS(true);
+    EXPECT_EQ(inspector.getWMSName(), "Ortho");
+    EXPECT_EQ(inspector.getViewsStates(),
+              (QMap<int, WMSViewState>{{1, WVS_ON}, {2, WVS_OFF}, {3, WVS_ON}, {4, WVS_OFF}}));
+    EXPECT_EQ(edited.size(), 0);
+    // Filling left the source's map as it was (no entry for views 2 and 4).
+    EXPECT_EQ(appstate.WMSsources.at(0)->getShowWMSinView(), (QMap<int, bool>{{1, true}, {3, true}}));
+
+    QMap<int, WMSViewState> states = inspector.getViewsStates();
+    states[2] = WVS_ON;
+    inspector.setViewsStates(states);
+    panel->changeWMSVisibility();
+    EXPECT_EQ(appstate.WMSsources.at(0)->getShowWMSinView(),
+              (QMap<int, bool>{{1, true}, {2, true}, {3, true}, {4, false}}));
+    panel->clearTree();
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#pragma once
+// Rasters made with GDAL at test time: a GeoTIFF of any band layout with a fill function,
+// optional colour table and overviews; a JPEG with a world file; a JPEG 2000 copy.
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <gdal.h>
+
+#include <cpl_conv.h>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace testrasters {
+
+struct Spec {
+    int cols = 64;
+    int rows = 64;
+    std::vector<GDALColorInterp> bands{GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    // Value of band b (0-based) at column c, row r.
+    std::function<int(int b, int c, int r)> value = [](int b, int, int) { return 10 * (b + 1); };
+    double originX = 500000.0; // top-left corner
+    double originY = 6000000.0;
+    double pixel = 1.0; // north-up: pixel height -pixel
+    bool georeferenced = true;
+    GDALPaletteInterp paletteInterp = GPI_RGB;
+    std::vector<GDALColorEntry> palette; // a colour table on band 1 when not empty
+    bool overviews = false;
+    QStringList creationOptions;
+};
+
+inline void registerDrivers()
+{
+    GDALAllRegister();
+}
+
+// Writes a GeoTIFF; true on success.
+inline bool writeGeoTiff(const QString& path, const Spec& s)
+{
+    registerDrivers();
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    QStringList options = s.creationOptions;
+    const bool rgb = s.bands.size() >= 3 && s.bands[0] == GCI_RedBand;
+    if (rgb)
+        options << "PHOTOMETRIC=RGB";
+    else if (s.bands.size() > 1)
+        options << "PHOTOMETRIC=MINISBLACK";
+    if (std::find(s.bands.begin(), s.bands.end(), GCI_AlphaBand) != s.bands.end())
+        options << "ALPHA=YES";
+    std::vector<QByteArray> opts;
+    std::vector<char*> optPtrs;
+    for (const QString& o : options)
+        opts.push_back(o.toUtf8());
+    for (QByteArray& o : opts)
+        optPtrs.push_back(o.data());
+    optPtrs.push_back(nullptr);
+    GDALDatasetH ds = GDALCreate(driver, path.toUtf8().constData(), s.cols, s.rows, int(s.bands.size()), GDT_Byte,
+                                 optPtrs.data());
+    if (!ds)
+        return false;
+    if (s.georeferenced) {
+        double t[6] = {s.originX, s.pixel, 0.0, s.originY, 0.0, -s.pixel};
+        GDALSetGeoTransform(ds, t);
+    }
+    std::vector<unsigned char> row(size_t(s.cols));
+    for (size_t b = 0; b < s.bands.size(); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, int(b) + 1);
+        GDALSetRasterColorInterpretation(band, s.bands[b]);
+        for (int r = 0; r < s.rows; ++r) {
+            for (int c = 0; c < s.cols; ++c)
+                row[size_t(c)] = static_cast<unsigned char>(s.value(int(b), c, r));
+            if (GDALRasterIO(band, GF_Write, 0, r, s.cols, 1, row.data(), s.cols, 1, GDT_Byte, 0, 0) != CE_None) {
+                GDALClose(ds);
+                return false;
+            }
+        }
+    }
+    if (!s.palette.empty()) {
+        GDALColorTableH table = GDALCreateColorTable(s.paletteInterp);
+        for (size_t i = 0; i < s.palette.size(); ++i)
+            GDALSetColorEntry(table, int(i), &s.palette[i]);
+        GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), table);
+        GDALSetRasterColorInterpretation(GDALGetRasterBand(ds, 1), GCI_PaletteIndex);
+        GDALDestroyColorTable(table);
+    }
+    if (s.overviews) {
+        int levels[] = {2, 4, 8};
+        if (GDALBuildOverviews(ds, "NEAREST", 3, levels, 0, nullptr, nullptr, nullptr) != CE_None) {
+            GDALClose(ds);
+            return false;
+        }
+    }
+    GDALClose(ds);
+    return true;
+}
+
+// Copies a GeoTIFF into another format (JPEG with a world file, JP2OpenJPEG); false when
+// the driver is missing or the copy fails.
+inline bool copyAs(const QString& from, const QString& to, const char* driverName, QStringList options = {})
+{
+    registerDrivers();
+    GDALDriverH driver = GDALGetDriverByName(driverName);
+    if (!driver)
+        return false;
+    GDALDatasetH src = GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
+    if (!src)
+        return false;
+    std::vector<QByteArray> opts;
+    std::vector<char*> optPtrs;
+    for (const QString& o : options)
+        opts.push_back(o.toUtf8());
+    for (QByteArray& o : opts)
+        optPtrs.push_back(o.data());
+    optPtrs.push_back(nullptr);
+    GDALDatasetH dst = GDALCreateCopy(driver, to.toUtf8().constData(), src, FALSE, optPtrs.data(), nullptr, nullptr);
+    GDALClose(src);
+    if (!dst)
+        return false;
+    GDALClose(dst);
+    return true;
+}
+
+// The files of a directory, for "nothing written beside the image".
+inline QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace testrasters

@@ -1,0 +1,28 @@
+#include "Main/WindowRasters.h"
+
+#include "Common/INotifier.h"
+#include "PointsConversion/DataFileFactory.h"
+#include "Rasters/ImageFile.h"
+#include "Renderer/Renderer.h"
+
+WindowRasters::WindowRasters(Renderer& renderer, DataFileFactory& files, INotifier& notifier)
+    : m_files(files), m_notifier(notifier)
+{
+    RendererNeighbours parts = renderer.getNeighbours();
+    parts.rasters = &m_layer;
+    renderer.setNeighbours(parts);
+    m_files.setImageFactory([this](const QString& path) -> std::shared_ptr<IImageFile> {
+        QSharedPointer<ImageFile> image(new ImageFile(path, &m_conversions));
+        connect(
+            image.data(), &ImageFile::readFailed, this,
+            [this](const QString& title, const QString& text) { m_notifier.showMessage(MessageKind::Error, title, text); },
+            Qt::QueuedConnection);
+        return std::make_shared<ImageFileEntry>(image);
+    });
+}
+
+WindowRasters::~WindowRasters()
+{
+    m_files.setImageFactory(nullptr);
+    m_layer.stopBackgroundThreads();
+}

@@ -1,0 +1,304 @@
+// The raster and WMS half of the panel: adding rasters (dialog, single files, the density
+// job's results) with their errors, the warning about rasters without overviews, raster
+// display per view through the raster inspector, the raster properties dialog, adding and
+// editing WMS sources with unique names, and WMS display per view through its inspector.
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include "ProjectManager/IProjectPanelDialogs.h"
+#include "ProjectManager/IProjectPanelShell.h"
+#include "ProjectManager/PropertyInspectors/ViewsInspector.h"
+#include "ProjectManager/RasterFileDialog.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
+
+#include "Common/INotifier.h"
+#include "Common/IViewManager.h"
+#include "Common/ScopedInfo.h"
+#include "PointsConversion/SupportedFormats.h"
+#include "Settings/ViewerState.h"
+
+#include <QFileInfo>
+#include <QTreeView>
+
+namespace {
+
+int rowOfPath(node* group, const QString& path)
+{
+    for (int i = 0; i < group->childCount(); ++i)
+        if (group->child(i)->data(velkorEntry::pureNameCol).toString() == path)
+            return i;
+    return -1;
+}
+
+// `name` when no WMS source but `own` is so named, else the first free "name_1", "name_2"...
+QString uniqueWmsName(const QString& name, const QString& own = QString())
+{
+    if (name == own || !appstate.WMSsources.NameOnList(name))
+        return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2").arg(name).arg(n);
+        if (!appstate.WMSsources.NameOnList(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+bool ProjectManagerWidget::canRasterOpen(const QString& path)
+{
+    return RasterFiles::isRasterPath(path);
+}
+
+void ProjectManagerWidget::addIMG()
+{
+    const QString filter = VtFormats.GetFilterString(etIMG) + tr("All files (*.*)");
+    const QStringList files =
+        m_services.dialogs->getOpenRasterNames(this, tr("Open raster image"), filter, appstate.imageLastDir);
+    if (files.isEmpty())
+        return;
+    warnAboutMissingOverviews(files);
+    bool warnError = true;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& path = files.at(i);
+        if (i == 0)
+            appstate.imageLastDir = QFileInfo(path).absoluteDir().canonicalPath();
+        if (!canRasterOpen(path)) {
+            m_services.notifier->showMessage(MessageKind::Warning, QString::fromLatin1(APP_NAME),
+                                             tr("Can't load file:") + path);
+            continue;
+        }
+        if (addRaster(path, warnError, i < files.size() - 1) == RasterAdded::Stop)
+            break;
+    }
+}
+
+void ProjectManagerWidget::warnAboutMissingOverviews(const QStringList& files)
+{
+    const QStringList names = RasterFiles::withoutOverviews(files);
+    if (names.isEmpty())
+        return;
+    QString text = tr("The file ");
+    for (const QString& name : names)
+        text += name + " ";
+    text += tr(" does not contain an overview which may cause inefficient work of the program. Raster ought to "
+               "contain an overview in order to project efficiently.");
+    m_services.notifier->showMessage(MessageKind::Information, QString(), text);
+}
+
+void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
+{
+    if (!canRasterOpen(fn))
+        return;
+    if (addRaster(fn, warnError, false) != RasterAdded::Yes)
+        return;
+    if (appstate.IMGfiles.count() == 1 && appstate.LASfiles.count() == 0 && appstate.srvDownloads.count() == 0
+        && !projectFilesToLoad.remove(fn))
+        m_services.shell->fitAllViews();
+}
+
+void ProjectManagerWidget::addIMGfileSlot(QString fname, bool warnError)
+{
+    addIMGfile(fname, warnError);
+}
+
+ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString& path, bool& warnError, bool moreFiles)
+{
+    velkorEntries* group = m_model->ImgEntries;
+    auto* entry = new ListEntry(path);
+    if (!group->addChild(entry)) {
+        delete entry; // the list did not take it
+        statusInfo(path + tr(" already on list"), mlError);
+        return RasterAdded::Listed;
+    }
+    m_view->expand(m_model->indexOf(group));
+    QString errInfo;
+    if (appstate.IMGfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
+        IProjectPanelDialogs::ReadErrorAnswer answer = IProjectPanelDialogs::ReadErrorAnswer::Yes;
+        if (warnError) {
+            answer = m_services.dialogs->readError(this, tr("Error reading raster data file.\n") + errInfo, moreFiles);
+            if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
+                warnError = false;
+        }
+        // The failed entry leaves the tree, wherever it stands.
+        const int row = rowOfPath(group, path);
+        if (row >= 0) {
+            QModelIndex index = m_model->index(row, 0, group);
+            m_model->removeChild(index);
+        }
+        return answer == IProjectPanelDialogs::ReadErrorAnswer::No ? RasterAdded::Stop : RasterAdded::Failed;
+    }
+    const int row = rowOfPath(group, path);
+    if (row >= 0) {
+        group->child(row)->setReady(true);
+        const QModelIndex index = m_model->index(row, 0, group);
+        m_model->setData(index, path, Qt::EditRole);
+        m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    }
+    statusInfo(tr("Added raster file %1").arg(path), mlSuccess);
+    return RasterAdded::Yes;
+}
+
+bool ProjectManagerWidget::areImagesSelected() const
+{
+    for (const QModelIndex& index : getSelectedRows())
+        if (parentGroupOf(m_model->getItem(index)) == Group::Rasters)
+            return true;
+    return false;
+}
+
+void ProjectManagerWidget::setVisibleIMG()
+{
+    m_model->setData(m_model->indexOf(m_model->ImgEntries), Qt::Checked, Qt::CheckStateRole);
+}
+
+void ProjectManagerWidget::setHiddenIMG()
+{
+    m_model->setData(m_model->indexOf(m_model->ImgEntries), Qt::Unchecked, Qt::CheckStateRole);
+}
+
+// ---- raster display per view ----
+
+void ProjectManagerWidget::showInspector(PropertyInspector& inspector, bool showAndActivate)
+{
+    if (showAndActivate)
+        inspector.ShowAndActivate();
+    else if (inspector.IsPropertyInspectorWidgetVisible())
+        inspector.Show();
+}
+
+void ProjectManagerWidget::propertiesRaster(bool showAndActivateWidget)
+{
+    QMap<int, IMGViewState> states;
+    for (int id = 1; id <= 4; ++id)
+        states.insert(id, IVS_ON);
+    const int views = m_services.shell->viewCount();
+    for (int id = 1; id <= views; ++id)
+        states[id] = m_services.shell->isRasterVisibleInView(id) ? IVS_ON : IVS_OFF;
+    m_rasterInspector->setViewsStates(states);
+    showInspector(*m_rasterInspector, showAndActivateWidget);
+}
+
+void ProjectManagerWidget::changeIMGVisibility()
+{
+    const QMap<int, IMGViewState> states = m_rasterInspector->getViewsStates();
+    const int views = m_services.shell->viewCount();
+    for (int id = 1; id <= views; ++id)
+        m_services.shell->setRasterVisibleInView(id, states.value(id, IVS_ON) == IVS_ON);
+}
+
+void ProjectManagerWidget::propertiesRaster()
+{
+    const QModelIndexList rows = getSelectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        node* item = m_model->getItem(*it);
+        if (parentGroupOf(item) != Group::Rasters)
+            continue;
+        if (item->childNumber() < 0)
+            break;
+        const QString path = item->data(velkorEntry::pureNameCol).toString();
+        if (!m_services.dialogs->showRasterProperties(this, path))
+            statusInfo(tr("Raster properties are not available in this version"), mlWarning);
+    }
+}
+
+// ---- WMS sources ----
+
+void ProjectManagerWidget::addWMS()
+{
+    if (!appstate.coordInfo.isCSActive()) {
+        m_services.notifier->showMessage(MessageKind::Information, tr("Information"),
+                                         tr("Active coordinate system must be set before adding WMS sources"));
+        return;
+    }
+    std::optional<wmssourcedef> def = m_services.dialogs->editWmsSource(this, nullptr);
+    if (!def) {
+        statusInfo(tr("WMS sources are not available in this version"), mlWarning);
+        return;
+    }
+    addWMS(*def);
+}
+
+void ProjectManagerWidget::addWMS(wmssourcedef& wms)
+{
+    velkorSrcList* group = m_model->WmsEntries;
+    QList<QVariant> visible;
+    for (int i = 0; i < group->childCount(); ++i)
+        visible << group->child(i)->data(node::visCol);
+    wms.name = uniqueWmsName(wms.name);
+    auto* entry = new SrcEntry(wms);
+    if (!group->addChild(entry))
+        delete entry; // the list did not take it
+    m_view->expand(m_model->indexOf(group));
+    for (int i = 0; i < visible.size() && i < group->childCount(); ++i)
+        group->child(i)->setData(node::visCol, visible.at(i));
+    SDoubleBBox box;
+    if (m_model->lasEntries->childCount() == 0 && appstate.IMGfiles.count() == 0 && group->getBoundingBox(box))
+        m_services.shell->zoomAllViewsToBox(box);
+    m_services.views->forceRenderingEngineRepaint();
+}
+
+void ProjectManagerWidget::editWMS()
+{
+    const QModelIndexList rows = getSelectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        node* item = m_model->getItem(*it);
+        if (parentGroupOf(item) != Group::Wms)
+            continue;
+        const int i = item->childNumber();
+        wmssourcedef current;
+        if (i < 0 || !appstate.WMSsources.GetDataAt(i, &current))
+            continue;
+        std::optional<wmssourcedef> edited = m_services.dialogs->editWmsSource(this, &current);
+        if (!edited) {
+            statusInfo(tr("WMS sources are not available in this version"), mlWarning);
+            return;
+        }
+        // Another source's name stays its own: an edited name already taken gets a suffix.
+        const QString own = appstate.WMSsources.GetNameAt(i);
+        edited->name = uniqueWmsName(edited->name, own);
+        appstate.WMSsources.setHidden(own);
+        appstate.WMSsources.SetDataAt(i, &*edited);
+        appstate.WMSsources.setVisible(appstate.WMSsources.GetNameAt(i));
+    }
+}
+
+SrcEntry* ProjectManagerWidget::selectedWmsSource() const
+{
+    const QModelIndexList rows = getSelectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    const int i = m_model->getItem(rows.last())->childNumber();
+    return i >= 0 && i < appstate.WMSsources.count() ? appstate.WMSsources.at(i) : nullptr;
+}
+
+void ProjectManagerWidget::propertiesWMS(bool showAndActivateWidget)
+{
+    ScopedInfo trace(QStringLiteral("ProjectManagerWidget::propertiesWMS"), 4);
+    const SrcEntry* source = selectedWmsSource();
+    if (!source)
+        return;
+    const QMap<int, bool> shown = source->getShowWMSinView();
+    QMap<int, WMSViewState> states;
+    for (int id = 1; id <= 4; ++id)
+        states.insert(id, shown.value(id, false) ? WVS_ON : WVS_OFF);
+    // Filling the inspector changes nothing in the source.
+    m_wmsInspector->setWMSName(source->Entry());
+    m_wmsInspector->setViewsStates(states);
+    showInspector(*m_wmsInspector, showAndActivateWidget);
+}
+
+void ProjectManagerWidget::changeWMSVisibility()
+{
+    ScopedInfo trace(QStringLiteral("ProjectManagerWidget::changeWMSVisibility"), 4);
+    SrcEntry* source = selectedWmsSource();
+    if (!source)
+        return;
+    const QMap<int, WMSViewState> states = m_wmsInspector->getViewsStates();
+    QMap<int, bool> shown;
+    for (int id = 1; id <= 4; ++id)
+        shown.insert(id, states.value(id, WVS_ON) == WVS_ON);
+    source->setShowWMSinView(shown);
+    m_services.views->requestFullRenderAllViews(false);
+}

@@ -1,0 +1,92 @@
+#include "Rasters/GdalSupport.h"
+
+#include <cpl_error.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace Gdal {
+
+void ensureDrivers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+QuietErrors::QuietErrors()
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+}
+
+QuietErrors::~QuietErrors()
+{
+    CPLPopErrorHandler();
+}
+
+Dataset::Dataset(const QString& path)
+{
+    ensureDrivers();
+    CPLErrorReset();
+    ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+                    nullptr, nullptr);
+}
+
+GDALDatasetH Dataset::release()
+{
+    GDALDatasetH h = ds;
+    ds = nullptr;
+    return h;
+}
+
+void Dataset::close()
+{
+    if (ds) {
+        GDALClose(ds);
+        ds = nullptr;
+    }
+}
+
+Window::Window(double x, double y, double w, double h, int imageCols, int imageRows) : x(x), y(y), w(w), h(h)
+{
+    col0 = std::clamp(int(std::floor(x)), 0, std::max(imageCols - 1, 0));
+    row0 = std::clamp(int(std::floor(y)), 0, std::max(imageRows - 1, 0));
+    cols = std::clamp(int(std::ceil(x + w)) - col0, 1, imageCols - col0);
+    rows = std::clamp(int(std::ceil(y + h)) - row0, 1, imageRows - row0);
+}
+
+bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRows, long pixelSpace,
+                  long lineSpace) const
+{
+    if (!band)
+        return false;
+    GDALRasterIOExtraArg arg;
+    INIT_RASTERIO_EXTRA_ARG(arg);
+    arg.bFloatingPointWindowValidity = TRUE;
+    arg.dfXOff = x;
+    arg.dfYOff = y;
+    arg.dfXSize = w;
+    arg.dfYSize = h;
+    CPLErrorReset();
+    return GDALRasterIOEx(band, GF_Read, col0, row0, cols, rows, block, blockCols, blockRows, GDT_Byte, pixelSpace,
+                          lineSpace, &arg)
+           == CE_None;
+}
+
+bool Window::read(GDALDatasetH ds, int bandCount, int* bandMap, void* block, int blockCols, int blockRows,
+                  long pixelSpace, long lineSpace, long bandSpace) const
+{
+    GDALRasterIOExtraArg arg;
+    INIT_RASTERIO_EXTRA_ARG(arg);
+    arg.bFloatingPointWindowValidity = TRUE;
+    arg.dfXOff = x;
+    arg.dfYOff = y;
+    arg.dfXSize = w;
+    arg.dfYSize = h;
+    CPLErrorReset();
+    return GDALDatasetRasterIOEx(ds, GF_Read, col0, row0, cols, rows, block, blockCols, blockRows, GDT_Byte, bandCount,
+                                 bandMap, pixelSpace, lineSpace, bandSpace, &arg)
+           == CE_None;
+}
+
+} // namespace Gdal

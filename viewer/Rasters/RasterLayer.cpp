@@ -1,0 +1,131 @@
+#include "Rasters/RasterLayer.h"
+
+#include "Common/BaseClass.h"
+#include "RenderingEngine/RenderingEngine.h"
+#include "Views/View.h"
+
+#include <algorithm>
+
+RasterLayer::RasterLayer() : tileProvider(std::make_unique<TileProvider>(tileTexturePool)) {}
+
+RasterLayer::~RasterLayer()
+{
+    tileProvider.reset();
+}
+
+bool RasterLayer::isTopView(const View& view)
+{
+    if (!view.getDisplayOptions().isRasterVisible() || !view.camera)
+        return false;
+    const Camera& camera = *view.camera;
+    if (camera.getProjection() != CAMERA_PROJECTION_ORTHO)
+        return false;
+    // The camera's own test for "Top": its axis along +Z, exactly.
+    return camera.getZAxis().DotProduct(CVector3d(0.0, 0.0, 1.0)) == 1.0;
+}
+
+void RasterLayer::render(View& view, RenderingEngine& renderingEngine)
+{
+    if (!isTopView(view))
+        return;
+    const QList<TilePtr> tiles = tileProvider->getTilesToDraw(view.getViewId(), view.getRange(), view.getPixelSize());
+    renderingEngine.disableDepthTest();
+    renderingEngine.enableTransparency();
+    // Halfway between the near and the far plane on the camera's axis.
+    const Camera& camera = *view.camera;
+    const float z = float(camera.getOrigin().m_Z
+                          + camera.getZAxis().m_Z * -0.5 * (camera.getNearDistance() + camera.getFarDistance()));
+    for (const TilePtr& tile : tiles) {
+        if (tile->image)
+            upload(*tile, renderingEngine, z);
+        if (tile->texture && tile->vertexBuffer) {
+            renderingEngine.bindTexture(tile->texture);
+            renderingEngine.drawTriangles(tile->vertexBuffer, 2);
+            renderingEngine.unbindTexture();
+        }
+    }
+    renderingEngine.enableDepthTest();
+    renderingEngine.disableTransparency();
+}
+
+void RasterLayer::upload(Tile& tile, RenderingEngine& renderingEngine, float z)
+{
+    // A tile painted again keeps its texture and takes the new pixels into it.
+    if (tile.texture)
+        tile.texture->update(*tile.image);
+    else
+        tile.texture = tileTexturePool.getTexture(renderingEngine, *tile.image);
+    if (!tile.vertexBuffer) {
+        const SDoubleRect& r = tile.rect;
+        const float x0 = float(r.m_XMin), y0 = float(r.m_YMin), x1 = float(r.m_XMax), y1 = float(r.m_YMax);
+        VertexDataBuilderPtr builder = renderingEngine.getVertexDataBuilder(6);
+        builder->xyz(x0, y0, z).tex(0, 0);
+        builder->xyz(x1, y0, z).tex(1, 0);
+        builder->xyz(x1, y1, z).tex(1, 1);
+        builder->xyz(x0, y0, z).tex(0, 0);
+        builder->xyz(x1, y1, z).tex(1, 1);
+        builder->xyz(x0, y1, z).tex(0, 1);
+        tile.vertexBuffer = renderingEngine.createVertexBuffer(builder);
+    }
+    tile.image.reset();
+}
+
+void RasterLayer::attachRasterProvider(const RasterProviderPtr& p)
+{
+    if (!p)
+        return;
+    if (!p->isWMS()) {
+        const double w = p->getWidth();
+        const double h = p->getHeight();
+        const CMatrix3d m = p->GetTransformationMatrix();
+        SDoubleBBox box;
+        SDoubleBBox_init(box);
+        for (double pz : {-1.0, 1.0})
+            for (double py : {0.0, h})
+                for (double px : {0.0, w}) {
+                    const CVector3d c = m * CVector3d(px, py, pz);
+                    box.m_XMin = std::min(box.m_XMin, c.m_X);
+                    box.m_YMin = std::min(box.m_YMin, c.m_Y);
+                    box.m_ZMin = std::min(box.m_ZMin, c.m_Z);
+                    box.m_XMax = std::max(box.m_XMax, c.m_X);
+                    box.m_YMax = std::max(box.m_YMax, c.m_Y);
+                    box.m_ZMax = std::max(box.m_ZMax, c.m_Z);
+                }
+        bboxes.insert(p->getName(), box);
+    }
+    tileProvider->attachRasterProvider(p);
+}
+
+void RasterLayer::detachRasterProvider(const QString& entry)
+{
+    bboxes.remove(entry);
+    tileProvider->detachRasterProvider(entry);
+}
+
+void RasterLayer::stopBackgroundThreads()
+{
+    tileProvider->stopBackgroundThreads();
+}
+
+bool RasterLayer::newTilesLoadedSinceLastRender()
+{
+    return tileProvider->newTilesLoadedSinceLastRender();
+}
+
+bool RasterLayer::getBoundingBox(SDoubleBBox& bbox) const
+{
+    SDoubleBBox_init(bbox);
+    for (const SDoubleBBox& b : bboxes)
+        SDoubleBBox_SumRange(bbox, b);
+    return !bboxes.isEmpty();
+}
+
+void RasterLayer::invalidateAllTiles()
+{
+    tileProvider->invalidateAllTiles();
+}
+
+void RasterLayer::invalidateTile(const TileCoords& tile)
+{
+    tileProvider->invalidateTile(tile);
+}

@@ -1,0 +1,204 @@
+#include "Rasters/TileFeed.h"
+
+#include "Common/ScopedInfo.h"
+#include "Rasters/Tile.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Pixel size of each level, filled on first use; touched only on the feed thread.
+double levelPixelSize(int ov)
+{
+    static thread_local std::map<int, double> pixelSizes;
+    auto it = pixelSizes.find(ov);
+    if (it == pixelSizes.end())
+        it = pixelSizes.emplace(ov, Tile::pixelSizeOf(ov)).first;
+    return it->second;
+}
+
+double squaredDistance(const CVector2d& a, const CVector2d& b)
+{
+    const CVector2d d = a - b;
+    return d.m_X * d.m_X + d.m_Y * d.m_Y;
+}
+
+} // namespace
+
+QueueItem::QueueItem(const TileCoords& tc) : TileCoords(tc)
+{
+    const double t = Tile::width * levelPixelSize(ov);
+    center = CVector2d(x * t + t / 2, y * t + t / 2);
+}
+
+bool QueueItemLessThan::operator()(const QueueItem& a, const QueueItem& b) const
+{
+    const int levelA = std::abs(a.ov - currentOv);
+    const int levelB = std::abs(b.ov - currentOv);
+    if (levelA != levelB)
+        return levelA < levelB;
+    return squaredDistance(a.center, viewCenter) < squaredDistance(b.center, viewCenter);
+}
+
+TileFeed::TileFeed() : feedThread(new QThread) {}
+
+TileFeed::~TileFeed()
+{
+    // A feed whose thread was started is stopped by its owner first; one never started
+    // owns an idle thread object.
+    if (feedThread && !feedThread->isRunning())
+        delete feedThread;
+}
+
+void TileFeed::start()
+{
+    moveToThread(feedThread);
+    connect(this, &TileFeed::threadStopRequested, this, &TileFeed::clearQueue);
+    feedThread->start(QThread::LowestPriority);
+    qDebug() << "Main thread:" << QThread::currentThreadId();
+}
+
+void TileFeed::waitUntilFinished()
+{
+    if (!feedThread || stopped.exchange(true))
+        return;
+    qDebug() << "Tile feed thread stop requested";
+    emit threadStopRequested();
+    if (feedThread->isRunning()) {
+        // The feed thread hands the object back, so that it is destroyed on this thread
+        // with nothing of it left on a finished one.
+        QThread* gui = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            this, [this, gui] {
+                releaseProviders();
+                moveToThread(gui);
+            },
+            Qt::BlockingQueuedConnection);
+        feedThread->quit();
+        feedThread->wait();
+    } else {
+        releaseProviders();
+    }
+    delete feedThread;
+    feedThread = nullptr;
+    qDebug() << "Tile feed thread stopped";
+}
+
+void TileFeed::scheduleTick()
+{
+    QTimer::singleShot(0, this, &TileFeed::tick);
+}
+
+void TileFeed::addTilesToQueue(QList<TileCoords> tiles, const CVector2d& viewCenter, int currentOv)
+{
+    if (stopped || tiles.isEmpty()) {
+        emit batchQueued();
+        return;
+    }
+    if (queue.empty())
+        scheduleTick();
+    else if (queue.front().providerSetId != tiles.front().providerSetId)
+        queue.clear(); // asked for an older set of rasters
+    for (const TileCoords& tc : tiles)
+        queue.emplace_back(tc);
+    queue.sort(QueueItemLessThan(viewCenter, currentOv));
+    emit queueSizeUpdate(int(queue.size()));
+    emit batchQueued();
+}
+
+void TileFeed::tick()
+{
+    ScopedInfo trace(QStringLiteral("TileFeed::tick()"), 0);
+    if (stopped)
+        return;
+    if (queue.empty()) {
+        emit queueSizeUpdate(0);
+        return;
+    }
+    const QueueItem item = queue.front();
+    queue.pop_front();
+    if (!queue.empty())
+        scheduleTick();
+    emit queueSizeUpdate(int(queue.size()));
+    if (rasterProviders.isEmpty())
+        return;
+    bool delivered = false;
+    ImagePtr image = paint(item, delivered);
+    if (delivered)
+        emit tilePixelsLoaded(item.viewId, item.providerSetId, item.ov, item.x, item.y, image);
+}
+
+ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
+{
+    ImagePtr image(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
+    image->fill(0);
+    QPainter painter(image.data());
+    const double p = levelPixelSize(item.ov);
+    const SDoubleRect r = Tile::rectOf(item.ov, item.x, item.y);
+    TileCoords tc = item;
+    for (const RasterProviderPtr& provider : rasterProviders) {
+        CMatrix3d pixelsToGlobal;
+        SIntRect rect;
+        SRGBA* pixels = nullptr;
+        if (!provider->reset(r, p, pixelsToGlobal, tc) || !provider->getPixels(rect, pixels) || !pixels)
+            continue;
+        const int w = rect.m_XMax - rect.m_XMin;
+        const int h = rect.m_YMax - rect.m_YMin;
+        if (w <= 0 || h <= 0)
+            continue;
+        QImage block(w, h, QImage::Format_ARGB32);
+        for (int row = 0; row < h; ++row)
+            std::memcpy(block.scanLine(row), pixels + size_t(row) * w, size_t(w) * 4);
+        const QPointF at((pixelsToGlobal.m_Matrix[12] - r.m_XMin) / p, (r.m_YMax - pixelsToGlobal.m_Matrix[13]) / p);
+        painter.drawImage(at, block);
+        delivered = true;
+    }
+    painter.end();
+    return image;
+}
+
+void TileFeed::removeTileFromQueue(int providerSetId, int ov, int x, int y)
+{
+    queue.remove_if([&](const QueueItem& i) {
+        return i.providerSetId == providerSetId && i.ov == ov && i.x == x && i.y == y;
+    });
+    emit queueSizeUpdate(int(queue.size()));
+}
+
+void TileFeed::attachRasterProvider(RasterProviderPtr rasterProvider)
+{
+    if (!rasterProvider)
+        return;
+    rasterProviders.append(rasterProvider);
+    qDebug() << "to be Added:" << rasterProvider->getName();
+}
+
+void TileFeed::detachRasterProvider(QString entry)
+{
+    for (int i = int(rasterProviders.size()) - 1; i >= 0; --i)
+        if (rasterProviders[i]->getName() == entry)
+            rasterProviders.takeAt(i)->releaseResources();
+}
+
+// What the rasters opened for painting is closed on this thread, before GDAL may be shut
+// down after the feed stops.
+void TileFeed::releaseProviders()
+{
+    for (const RasterProviderPtr& p : std::as_const(rasterProviders))
+        p->releaseResources();
+    rasterProviders.clear();
+}
+
+void TileFeed::clearQueue()
+{
+    queue.clear();
+    emit queueSizeUpdate(0);
+}
