@@ -55,11 +55,8 @@ Window::Window(double x, double y, double w, double h, int imageCols, int imageR
     rows = std::clamp(int(std::ceil(y + h)) - row0, 1, imageRows - row0);
 }
 
-bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRows, long pixelSpace,
-                  long lineSpace) const
+GDALRasterIOExtraArg Window::extraArg() const
 {
-    if (!band)
-        return false;
     GDALRasterIOExtraArg arg;
     INIT_RASTERIO_EXTRA_ARG(arg);
     arg.bFloatingPointWindowValidity = TRUE;
@@ -67,6 +64,15 @@ bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRow
     arg.dfYOff = y;
     arg.dfXSize = w;
     arg.dfYSize = h;
+    return arg;
+}
+
+bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRows, long pixelSpace,
+                  long lineSpace) const
+{
+    if (!band)
+        return false;
+    GDALRasterIOExtraArg arg = extraArg();
     CPLErrorReset();
     return GDALRasterIOEx(band, GF_Read, col0, row0, cols, rows, block, blockCols, blockRows, GDT_Byte, pixelSpace,
                           lineSpace, &arg)
@@ -76,13 +82,7 @@ bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRow
 bool Window::read(GDALDatasetH ds, int bandCount, int* bandMap, void* block, int blockCols, int blockRows,
                   long pixelSpace, long lineSpace, long bandSpace) const
 {
-    GDALRasterIOExtraArg arg;
-    INIT_RASTERIO_EXTRA_ARG(arg);
-    arg.bFloatingPointWindowValidity = TRUE;
-    arg.dfXOff = x;
-    arg.dfYOff = y;
-    arg.dfXSize = w;
-    arg.dfYSize = h;
+    GDALRasterIOExtraArg arg = extraArg();
     CPLErrorReset();
     return GDALDatasetRasterIOEx(ds, GF_Read, col0, row0, cols, rows, block, blockCols, blockRows, GDT_Byte, bandCount,
                                  bandMap, pixelSpace, lineSpace, bandSpace, &arg)

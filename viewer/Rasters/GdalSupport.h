@@ -51,6 +51,8 @@ public:
               long pixelSpace, long lineSpace, long bandSpace) const;
 
 private:
+    GDALRasterIOExtraArg extraArg() const;
+
     double x, y, w, h;
     int col0, row0, cols, rows;
 };

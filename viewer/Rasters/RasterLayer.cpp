@@ -4,8 +4,6 @@
 #include "RenderingEngine/RenderingEngine.h"
 #include "Views/View.h"
 
-#include <algorithm>
-
 RasterLayer::RasterLayer() : tileProvider(std::make_unique<TileProvider>(tileTexturePool)) {}
 
 RasterLayer::~RasterLayer()
@@ -84,12 +82,7 @@ void RasterLayer::attachRasterProvider(const RasterProviderPtr& p)
             for (double py : {0.0, h})
                 for (double px : {0.0, w}) {
                     const CVector3d c = m * CVector3d(px, py, pz);
-                    box.m_XMin = std::min(box.m_XMin, c.m_X);
-                    box.m_YMin = std::min(box.m_YMin, c.m_Y);
-                    box.m_ZMin = std::min(box.m_ZMin, c.m_Z);
-                    box.m_XMax = std::max(box.m_XMax, c.m_X);
-                    box.m_YMax = std::max(box.m_YMax, c.m_Y);
-                    box.m_ZMax = std::max(box.m_ZMax, c.m_Z);
+                    SDoubleBBox_SumRange(box, SDoubleBBox{c.m_X, c.m_Y, c.m_Z, c.m_X, c.m_Y, c.m_Z});
                 }
         bboxes.insert(p->getName(), box);
     }

@@ -5,13 +5,16 @@
 
 #include "Main/MainWindowForm.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "Rasters/RasterLayer.h"
 #include "ProjectManager/PropertyInspectors/ViewsInspector.h"
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
 
 #include <QTest>
+#include <QTreeView>
 
 #include <gdal.h>
 
@@ -118,10 +121,19 @@ TEST(MainWindowRasters, View2OffInTheRasterInspectorHidesTheRasterInView2Only)
     EXPECT_FALSE(renderer.getView(2)->getDisplayOptions().isRasterVisible());
 
     // Frames until the tiles have come: they are drawn in view 1's viewport only.
-    auto texturedViewports = [&] {
+    auto* layer = dynamic_cast<RasterLayer*>(renderer.getNeighbours().rasters);
+    ASSERT_TRUE(layer);
+    auto tileDrawViewports = [&] {
+        QSet<const void*> tileBuffers;
+        if (const OverviewBufferPtr views1 = layer->getTileProvider().overviewBuffer(1))
+            for (const OverviewPtr& level : views1->all())
+                for (int x = level->currentTiles->getFromX(); x < level->currentTiles->getToX(); ++x)
+                    for (int y = level->currentTiles->getFromY(); y < level->currentTiles->getToY(); ++y)
+                        if (TilePtr tile = level->currentTiles->getTileAt(x, y); tile && tile->vertexBuffer)
+                            tileBuffers.insert(tile->vertexBuffer.data());
         QSet<int> lefts;
         for (const RecordingRenderingEngine::Draw& d : engine->drawsOf(RecordingRenderingEngine::Triangles))
-            if (d.buffer->hasTexCoords)
+            if (tileBuffers.contains(d.buffer.data()))
                 lefts.insert(d.viewport.x());
         return lefts;
     };
@@ -129,11 +141,8 @@ TEST(MainWindowRasters, View2OffInTheRasterInspectorHidesTheRasterInView2Only)
         [&] {
             engine->clearRecord();
             renderer.renderFrame();
-            return !texturedViewports().isEmpty();
+            return !tileDrawViewports().isEmpty();
         },
         10000));
-    const QSet<int> drawnIn = texturedViewports();
-    EXPECT_EQ(drawnIn.size(), 1);
-    const int view1Left = renderer.getView(1)->getViewportRect().getXMin();
-    EXPECT_TRUE(drawnIn.contains(view1Left)) << "view 1 starts at " << view1Left;
+    EXPECT_EQ(tileDrawViewports(), QSet<int>{renderer.getView(1)->getViewportRect().getXMin()});
 }

@@ -36,6 +36,21 @@ inline void registerDrivers()
     GDALAllRegister();
 }
 
+// GDAL's option list: the texts as UTF-8 and the null-ended pointers into them.
+struct Options {
+    explicit Options(const QStringList& options)
+    {
+        for (const QString& o : options)
+            bytes.push_back(o.toUtf8());
+        for (QByteArray& b : bytes)
+            pointers.push_back(b.data());
+        pointers.push_back(nullptr);
+    }
+    char** list() { return pointers.data(); }
+    std::vector<QByteArray> bytes;
+    std::vector<char*> pointers;
+};
+
 // Writes a GeoTIFF; true on success.
 inline bool writeGeoTiff(const QString& path, const Spec& s)
 {
@@ -49,15 +64,9 @@ inline bool writeGeoTiff(const QString& path, const Spec& s)
         options << "PHOTOMETRIC=MINISBLACK";
     if (std::find(s.bands.begin(), s.bands.end(), GCI_AlphaBand) != s.bands.end())
         options << "ALPHA=YES";
-    std::vector<QByteArray> opts;
-    std::vector<char*> optPtrs;
-    for (const QString& o : options)
-        opts.push_back(o.toUtf8());
-    for (QByteArray& o : opts)
-        optPtrs.push_back(o.data());
-    optPtrs.push_back(nullptr);
+    Options opts(options);
     GDALDatasetH ds = GDALCreate(driver, path.toUtf8().constData(), s.cols, s.rows, int(s.bands.size()), GDT_Byte,
-                                 optPtrs.data());
+                                 opts.list());
     if (!ds)
         return false;
     if (s.georeferenced) {
@@ -107,14 +116,8 @@ inline bool copyAs(const QString& from, const QString& to, const char* driverNam
     GDALDatasetH src = GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
     if (!src)
         return false;
-    std::vector<QByteArray> opts;
-    std::vector<char*> optPtrs;
-    for (const QString& o : options)
-        opts.push_back(o.toUtf8());
-    for (QByteArray& o : opts)
-        optPtrs.push_back(o.data());
-    optPtrs.push_back(nullptr);
-    GDALDatasetH dst = GDALCreateCopy(driver, to.toUtf8().constData(), src, FALSE, optPtrs.data(), nullptr, nullptr);
+    Options opts(options);
+    GDALDatasetH dst = GDALCreateCopy(driver, to.toUtf8().constData(), src, FALSE, opts.list(), nullptr, nullptr);
     GDALClose(src);
     if (!dst)
         return false;

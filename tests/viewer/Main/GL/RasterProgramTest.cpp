@@ -4,6 +4,7 @@
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
 // over blue below, and the program leaves no thread. Skips without a display.
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "ViewerRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -88,24 +89,14 @@ TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
     const QString raster = dir.filePath("halves.tif");
     ASSERT_TRUE(writeHalves(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2, 900));
 
-    QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = dir.filePath("home");
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    env.remove("QT_QPA_PLATFORM");
-    viewer.setProcessEnvironment(env);
     const QString picture = dir.filePath("window.png");
-    viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--screenshot", picture, survey, raster});
-    ASSERT_TRUE(viewer.waitForStarted(10000)) << viewer.errorString().toStdString();
-    ASSERT_TRUE(viewer.waitForFinished(240000)) << "the viewer did not finish";
-    const QString out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
-    ASSERT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.right(4000).toStdString();
-    EXPECT_EQ(viewer.exitCode(), 0) << out.toStdString() << err.right(4000).toStdString();
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey, raster});
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish";
+    const QString& out = run.out;
+    const QString& err = run.err;
+    ASSERT_EQ(run.status, QProcess::NormalExit) << err.right(4000).toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out.toStdString() << err.right(4000).toStdString();
     EXPECT_TRUE(out.contains("0 worker threads running after the window closed")) << out.toStdString();
     EXPECT_FALSE(err.contains("QThread: Destroyed while thread is still running"));
     // Nothing was written beside the raster.

@@ -3,6 +3,7 @@
 // the survey, saves a picture of its window, closes with no worker thread left and exits 0.
 // The user's directories are a temporary folder. Skips without a display.
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "ViewerRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,24 +44,14 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
     options.pointCount = 60000;
     writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
 
-    QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = dir.filePath("home");
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    env.remove("QT_QPA_PLATFORM");
-    viewer.setProcessEnvironment(env);
     const QString picture = dir.filePath("window.png");
-    viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--screenshot", picture, survey});
-    ASSERT_TRUE(viewer.waitForStarted(10000)) << viewer.errorString().toStdString();
-    ASSERT_TRUE(viewer.waitForFinished(240000)) << "the viewer did not finish";
-    const QString out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
-    ASSERT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.right(4000).toStdString();
-    EXPECT_EQ(viewer.exitCode(), 0) << out.toStdString() << err.right(4000).toStdString();
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey});
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish";
+    const QString& out = run.out;
+    const QString& err = run.err;
+    ASSERT_EQ(run.status, QProcess::NormalExit) << err.right(4000).toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out.toStdString() << err.right(4000).toStdString();
     EXPECT_TRUE(out.contains("saved a picture of the window to " + picture)) << out.toStdString();
     EXPECT_TRUE(out.contains("0 worker threads running after the window closed")) << out.toStdString();
     EXPECT_FALSE(err.contains("ERROR:")) << err.right(4000).toStdString();
