@@ -24,11 +24,13 @@ void ViewWindow::setOnEveryView(const QString& prefix, const MarkerProviderPtr& 
 // entry without one attaches nothing); a hidden or removed one leaves it by name.
 void ViewWindow::ChangeIMGVisibility(QString e, bool visible)
 {
+    // Each way repaints once.
     if (!visible)
         renderer.detachRasterProvider(e);
     else if (RasterProviderPtr provider = appstate.IMGfiles.GetRasterProvider(e))
         renderer.attachRasterProvider(provider);
-    renderer.forceRenderingEngineRepaint();
+    else
+        renderer.forceRenderingEngineRepaint();
 }
 
 // The WMS layer reads the sources' visibility itself when it draws.

@@ -54,17 +54,10 @@ public:
     MarkerProviderPtr newMissionOverlay() override { return MarkerProviderPtr(new EmptyOverlay); }
     MarkerProviderPtr newVideoPositionsOverlay() override { return MarkerProviderPtr(new EmptyOverlay); }
     MarkerProviderPtr newMissionCarOverlay() override { return MarkerProviderPtr(new EmptyOverlay); }
-    bool attachRaster(const QString& entry) override
-    {
-        log << "attach " + entry;
-        return rasters.contains(entry);
-    }
-    void detachRaster(const QString& entry) override { log << "detach " + entry; }
 
     QList<OverlayMarker> markerList;
     QMap<QString, MarkerGroupLook> groups;
     QSharedPointer<RecordingMarkerOverlay> lastMarkers;
-    QStringList rasters;
     QStringList log;
 };
 
@@ -132,18 +125,14 @@ TEST_F(ViewWindowLayers, VisibleMarkersWithTheirGroupsLook)
                            "areal field 3 points #ff0000 1 1"}));
 }
 
-TEST_F(ViewWindowLayers, RastersComeAndGoThroughTheirSources)
+TEST_F(ViewWindowLayers, ARasterShownOrHiddenRepaintsOnce)
 {
+    // A name the image list does not hold attaches nothing.
     const int repaints = engine->repaints;
     window->ChangeIMGVisibility("photo.tif", true);
+    EXPECT_EQ(engine->repaints, repaints + 1);
     window->ChangeIMGVisibility("photo.tif", false);
-    EXPECT_EQ(sources.log, (QStringList{"attach photo.tif", "detach photo.tif"}));
     EXPECT_EQ(engine->repaints, repaints + 2);
-
-    // Without sources a raster name only repaints.
-    window->setDataLayerSources(nullptr);
-    window->ChangeIMGVisibility("photo.tif", true);
-    EXPECT_EQ(engine->repaints, repaints + 3);
 }
 
 TEST_F(ViewWindowLayers, LowestZGoesOutOnlyWithCloudsButViewsAlwaysRenderAgain)
