@@ -187,19 +187,6 @@ int exactCross(const double* p, int plen, const double* q, int qlen, const doubl
     return sumExpansions(left, llen, right, rlenOut, h);
 }
 
-int multiplyLarge(const double* e, int elen, const double* f, int flen, double* h, double* work)
-{
-    int hlen = 0;
-    for (int j = 0; j < flen; ++j) {
-        double scaled[2 * 16];
-        const int slen = scaleExpansion(e, elen, f[j], scaled);
-        for (int k = 0; k < hlen; ++k)
-            work[k] = h[k];
-        hlen = sumExpansions(work, hlen, scaled, slen, h);
-    }
-    return hlen;
-}
-
 int exactInCircle(const double* a, const double* b, const double* c, const double* d)
 {
     double adx[2], ady[2], bdx[2], bdy[2], cdx[2], cdy[2];
@@ -222,9 +209,9 @@ int exactInCircle(const double* a, const double* b, const double* c, const doubl
 
     double work[512];
     double termA[512], termB[512], termC[512];
-    const int tal = multiplyLarge(alift, al, bc, bcl, termA, work);
-    const int tbl = multiplyLarge(blift, bl, ca, cal, termB, work);
-    const int tcl = multiplyLarge(clift, cl, ab, abl, termC, work);
+    const int tal = multiplyExpansions(alift, al, bc, bcl, termA, work);
+    const int tbl = multiplyExpansions(blift, bl, ca, cal, termB, work);
+    const int tcl = multiplyExpansions(clift, cl, ab, abl, termC, work);
     double ab2[1024];
     const int ab2l = sumExpansions(termA, tal, termB, tbl, ab2);
     double total[1536];
