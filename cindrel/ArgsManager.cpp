@@ -1,4 +1,5 @@
 #include "cindrel/ArgsManager.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -104,13 +105,13 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
 {
     QFile file(projectFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > kMaxProjectFileSize) {
-        qDebug() << "can't open file";
+        qWarning() << "can't open file";
         return false;
     }
     const QByteArray bytes = file.readAll();
     QDomDocument document;
     if (hasDocumentType(bytes) || !document.setContent(bytes)) {
-        qDebug() << "can't load project file";
+        qWarning() << "can't load project file";
         return false;
     }
     const QDomElement root = document.documentElement();
@@ -118,7 +119,7 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
     const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));
     for (int i = 0; i < inputs.size(); ++i)
         inputFileNames << inputs.at(i).toElement().attribute(QStringLiteral("file"));
-    qDebug() << inputs.size();
+    qCDebug(lcConversion) << inputs.size();
     outputFilesNameExtension = firstText(root, QStringLiteral("files_name_extension"));
     inputEpsg = firstText(root, QStringLiteral("input_epsg")).trimmed().toInt(nullptr, 10);
     outputEpsg = firstText(root, QStringLiteral("output_epsg")).trimmed().toInt(nullptr, 10);

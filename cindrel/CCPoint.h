@@ -1,7 +1,8 @@
 #pragma once
 // One point as the converter's readers deliver it: coordinates as in the file (scaled, no
-// offset left to apply), intensity, class and colour in the file's own ranges. A plain
-// value; any thread.
+// offset left to apply), intensity, class and colour in the file's own ranges, and the
+// fields of a LAS record that a LAS output of point format 3 holds too (text inputs leave
+// them 0). A plain value; any thread.
 #include <cstdint>
 
 struct CCPoint {
@@ -13,6 +14,17 @@ struct CCPoint {
     std::uint16_t R = 0;
     std::uint16_t G = 0;
     std::uint16_t B = 0;
+    // As point format 3 holds them: returns 0-7, the scan angle in whole degrees, the class
+    // flags (LasClassFlag: synthetic, key-point, withheld) and the two scan bits.
+    double gpsTime = 0.0;
+    std::uint16_t pointSourceId = 0;
+    std::int8_t scanAngle = 0;
+    std::uint8_t returnNumber = 0;
+    std::uint8_t numberOfReturns = 0;
+    std::uint8_t userData = 0;
+    std::uint8_t classFlags = 0;
+    std::uint8_t scanDirection = 0;
+    std::uint8_t edgeOfFlightLine = 0;
 
     CCPoint() = default;
     CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint8_t cls,

@@ -1,4 +1,5 @@
 #include "cindrel/asciiCloudReader.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ bool asciiCloudReader::openStream(const QString& fileName)
 {
     m_fileName = fileName;
     if (!QFileInfo::exists(fileName)) {
-        qDebug() << "file dosen't exists";
+        qCDebug(lcConversion) << "file dosen't exists";
         m_errorText = QStringLiteral("%1: file does not exist").arg(fileName);
         return false;
     }

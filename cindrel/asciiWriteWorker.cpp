@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include "las/SafeFileWriter.h"
+#include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 
 #include <QFile>
 
@@ -145,8 +147,8 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
     try {
         out = std::make_unique<SafeFileWriter>(QFile::encodeName(name).toStdString());
     } catch (const std::exception& e) {
-        qDebug() << "can't open to write";
-        reportError(name, QStringLiteral("can't opent to write: %1").arg(QString::fromLocal8Bit(e.what())));
+        qCDebug(lcConversion) << "can't open to write";
+        reportError(name, QStringLiteral("can't opent to write: %1").arg(userErrorText(e, name)));
         return;
     }
     m_used = 0;
@@ -163,7 +165,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
         flushBuffer(*out);
         out->commit();
     } catch (const std::exception& e) {
-        reportError(name, QStringLiteral("cannot be written: %1").arg(QString::fromLocal8Bit(e.what())));
+        reportError(name, QStringLiteral("cannot be written: %1").arg(userErrorText(e, name)));
         return;
     }
     reportOutputDone(points);

@@ -7,6 +7,8 @@
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
+#include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -107,7 +109,7 @@ void cacheWriter::onBuilderMessage(QString message, QString fName)
     // Progress names the cache being made, not its work files.
     if (fName == m_work)
         fName = baseName(outFileName);
-    qDebug().noquote() << fName << message;
+    qCDebug(lcConversion).noquote() << fName << message;
     emit status(fName + QStringLiteral(".cache"), message);
 }
 
@@ -131,9 +133,9 @@ bool cacheWriter::gatherExtremes()
         reader->getMinMax(v);
         m_count += reader->getPointNumber();
         reader->closeFile();
-        qDebug() << v.size();
+        qCDebug(lcConversion) << v.size();
         if (v.size() < 14) {
-            qDebug() << "bad vector";
+            qCDebug(lcConversion) << "bad vector";
             return false;
         }
         for (int a = 0; a < 3; ++a) {
@@ -517,7 +519,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                     .arg(m_count));
         return;
     } catch (const std::exception& e) {
-        discard(QString::fromLocal8Bit(e.what()) + QStringLiteral("; nothing is kept"));
+        discard(userErrorText(e) + QStringLiteral("; nothing is kept"));
         return;
     }
     reportOutputDone(m_stored);

@@ -28,6 +28,11 @@ QStringList cloudReader::headerDisagreements(qint64, const double[3], const doub
     return {};
 }
 
+bool cloudReader::storedScaling(double[3], double[3]) const
+{
+    return false;
+}
+
 qint64 cloudReader::getPointNumber()
 {
     return pointCount;

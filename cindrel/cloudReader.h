@@ -44,6 +44,9 @@ public:
     // What the header claims that `count` points spanning lo .. hi (when count > 0)
     // contradict, one text each, as the extremes passes warn of it.
     virtual QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const;
+    // The scale and offset the file stores its coordinates with (x, y, z), after openFile:
+    // false for files that store none (text).
+    virtual bool storedScaling(double scale[3], double offset[3]) const;
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }

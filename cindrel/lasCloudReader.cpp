@@ -1,17 +1,47 @@
 #include "cindrel/lasCloudReader.h"
 
+#include "Common/ErrorText.h"
 #include "las/LasBlockPipeline.h"
 #include "las/LasPointFormat.h"
 #include "las/LasPointBlock.h"
 #include "las/LasReader.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
+
+namespace {
+
+// The record as CCPoint carries it: what point format 3 holds. Formats 6-10 count returns to
+// 15 and measure the scan angle in 0.006 degree; format 3 counts to 7 in whole degrees.
+CCPoint toCCPoint(const LasPoint& p, bool extended)
+{
+    CCPoint c(p.x, p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue);
+    c.gpsTime = p.gpsTime;
+    c.pointSourceId = p.pointSourceId;
+    c.userData = p.userData;
+    c.scanDirection = p.scanDirection;
+    c.edgeOfFlightLine = p.edgeOfFlightLine;
+    c.classFlags = p.classFlags & (LasClassFlag::kSynthetic | LasClassFlag::kKeyPoint | LasClassFlag::kWithheld);
+    if (extended) {
+        c.returnNumber = std::min<std::uint8_t>(p.returnNumber, 7);
+        c.numberOfReturns = std::min<std::uint8_t>(p.numberOfReturns, 7);
+        c.scanAngle = std::int8_t(std::clamp(std::lround(p.scanAngle * 0.006), -90L, 90L));
+    } else {
+        c.returnNumber = p.returnNumber;
+        c.numberOfReturns = p.numberOfReturns;
+        c.scanAngle = std::int8_t(p.scanAngle);
+    }
+    return c;
+}
+
+} // namespace
 
 lasCloudReader::lasCloudReader(QObject* parent)
     : cloudReader(parent), m_block(std::make_unique<LasPointBlock>())
@@ -34,15 +64,15 @@ bool lasCloudReader::openFile(const QString& fileName)
     closeFile();
     m_fileName = fileName;
     if (!QFileInfo::exists(fileName)) {
-        m_errorText = QStringLiteral("%1: file does not exist").arg(fileName);
+        m_errorText = QStringLiteral("file does not exist");
         return false;
     }
     try {
         reader = std::make_unique<LasReader>(QFile::encodeName(fileName).toStdString());
     } catch (const std::exception& e) {
         reader.reset();
-        m_errorText = QString::fromLocal8Bit(e.what());
-        qDebug().noquote() << "lasCloudReader::openFile -" << m_errorText;
+        m_errorText = userErrorText(e, fileName);
+        qCDebug(lcConversion).noquote() << "lasCloudReader::openFile -" << e.what();
         return false;
     }
     const LasHeader& h = reader->header();
@@ -85,8 +115,8 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
                 got = m_pipeline->next(*m_block);
             } catch (const std::exception& e) {
                 // A file cut short or damaged inside: the points before stay delivered.
-                m_errorText = QString::fromLocal8Bit(e.what());
-                qDebug().noquote() << "lasCloudReader::blockRead -" << m_errorText;
+                m_errorText = userErrorText(e, m_fileName);
+                qCDebug(lcConversion).noquote() << "lasCloudReader::blockRead -" << e.what();
                 closeFile();
                 return false;
             }
@@ -95,10 +125,9 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
                 break;
         }
         const std::size_t take = std::min(std::size_t(blockSize) - points.size(), m_block->size() - m_blockPos);
-        for (std::size_t i = m_blockPos; i < m_blockPos + take; ++i) {
-            const LasPoint& p = m_block->points[i];
-            points.emplace_back(p.x, p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue);
-        }
+        const bool extended = reader->header().pointFormat() >= 6;
+        for (std::size_t i = m_blockPos; i < m_blockPos + take; ++i)
+            points.push_back(toCCPoint(m_block->points[i], extended));
         m_blockPos += take;
     }
     return points.size() == std::size_t(blockSize);
@@ -113,6 +142,20 @@ void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)
 QString lasCloudReader::headerWarning(const std::string& text)
 {
     return QStringLiteral("WARNING: %1; the points' own values are used").arg(QString::fromLocal8Bit(text.c_str()));
+}
+
+bool lasCloudReader::storedScaling(double scale[3], double offset[3]) const
+{
+    if (!reader)
+        return false;
+    const LasHeader& h = reader->header();
+    scale[0] = h.scaleX;
+    scale[1] = h.scaleY;
+    scale[2] = h.scaleZ;
+    offset[0] = h.offsetX;
+    offset[1] = h.offsetY;
+    offset[2] = h.offsetZ;
+    return true;
 }
 
 bool lasCloudReader::headerSaysColour() const
@@ -152,7 +195,7 @@ bool lasCloudReader::prepareMinMax()
     try {
         stats = reader->scanStatistics();
     } catch (const std::exception& e) {
-        m_errorText = QString::fromLocal8Bit(e.what());
+        m_errorText = userErrorText(e, m_fileName);
         reader.reset();
         return false;
     }

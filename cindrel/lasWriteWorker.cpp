@@ -2,6 +2,8 @@
 
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
+#include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 #include "las/LasWriter.h"
 
 #include <QDebug>
@@ -41,6 +43,8 @@ bool fitsRaw(double coordinate, double offset, double scale)
 
 struct lasWriteWorker::Output {
     QString name;
+    bool reported = false;   // why it was not opened is said already
+    QByteArray extremesLines; // the extremes and header lines, printed once it is written
     QStringList inputs;
     LasScaling scaling;
     std::unique_ptr<LasWriter> writer;
@@ -55,6 +59,27 @@ lasWriteWorker::~lasWriteWorker() = default;
 
 LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees)
 {
+    return scalingFor(min, max, degrees, InputScaling{});
+}
+
+void lasWriteWorker::InputScaling::take(const double scale[3], const double offset[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        if (files > 0 && (scale[a] != stored.scale[a] || offset[a] != stored.offset[a]))
+            common = false;
+        finest[a] = files == 0 ? scale[a] : std::min(finest[a], scale[a]);
+    }
+    if (files == 0)
+        for (int a = 0; a < 3; ++a) {
+            stored.scale[a] = scale[a];
+            stored.offset[a] = offset[a];
+        }
+    ++files;
+}
+
+LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees,
+                                      const InputScaling& inputs)
+{
     LasScaling s;
     for (int a = 0; a < 3; ++a) {
         const bool angular = degrees && a < 2;
@@ -63,6 +88,20 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
         double offset = 0.0;
         if (std::isfinite(min[a]) && std::isfinite(max[a]) && min[a] <= max[a]
             && std::fabs(min[a]) < 1e300 && std::fabs(max[a]) < 1e300) {
+            // A finer scale than the unit's, as LAS inputs store their coordinates, is kept:
+            // coarser steps would move every point. With the inputs' own offset too, when
+            // they share one and the points fit, the stored integers stay as they were.
+            const bool finer = !angular && inputs.files > 0 && inputs.finest[a] > 0.0
+                               && inputs.finest[a] < scale;
+            if (finer && inputs.keepOffsets && inputs.common
+                && fitsRaw(min[a], inputs.stored.offset[a], inputs.stored.scale[a])
+                && fitsRaw(max[a], inputs.stored.offset[a], inputs.stored.scale[a])) {
+                s.scale[a] = inputs.stored.scale[a];
+                s.offset[a] = inputs.stored.offset[a];
+                continue;
+            }
+            if (finer)
+                scale = inputs.finest[a];
             offset = std::floor(min[a] / unit) * unit;
             while ((max[a] - offset) / scale > kMaxRaw)
                 scale *= 10.0;
@@ -81,33 +120,41 @@ bool lasWriteWorker::openOutput(Output& out)
         mx[a] = std::numeric_limits<double>::lowest();
         mn[a] = std::numeric_limits<double>::max();
     }
+    InputScaling stored;
+    // The output of an input that cannot be read would not be kept: it is not begun, and
+    // the input's own error is all that is said.
+    bool allOpened = true;
     for (const QString& input : out.inputs) {
-        cloudReader* reader = factory->getReader(input);
-        if (!reader)
+        cloudReader* reader = openReader(input);
+        if (!reader) {
+            allOpened = false;
             continue;
-        // An input that cannot be opened adds no extremes; its point pass reports it.
-        const bool opened = reader->openFile(input);
-        QVector<double> values;
-        if (opened) {
-            reader->prepareMinMax();
-            reader->getMinMax(values);
         }
+        QVector<double> values;
+        reader->prepareMinMax();
+        reader->getMinMax(values);
+        double scale[3], offset[3];
+        if (reader->storedScaling(scale, offset))
+            stored.take(scale, offset);
         reader->closeFile();
         delete reader;
-        if (!opened)
-            continue;
-        qDebug() << values.size();
+        qCDebug(lcConversion) << values.size();
         if (values.size() < 6) {
-            qDebug() << "bad vector";
+            qCDebug(lcConversion) << "bad vector";
             reportHeaderError(outFileName);
             reportHeaderError(out.name);
+            out.reported = true;
             return false;
         }
         for (int a = 0; a < 3; ++a) {
             mx[a] = std::max(mx[a], values[a]);
             mn[a] = std::min(mn[a], values[3 + a]);
         }
-        qDebug() << "las writer minmax:" << mx[0] << mx[1] << mx[2] << mn[0] << mn[1] << mn[2];
+        qCDebug(lcConversion) << "las writer minmax:" << mx[0] << mx[1] << mx[2] << mn[0] << mn[1] << mn[2];
+    }
+    if (!allOpened) {
+        out.reported = true;
+        return false;
     }
 
     const bool haveExtremes = mn[0] <= mx[0];
@@ -115,11 +162,6 @@ bool lasWriteWorker::openOutput(Output& out)
         convertCoordsIfNeeded(mx[0], mx[1]);
         convertCoordsIfNeeded(mn[0], mn[1]);
     }
-    printOut("max:" + integerPart(mx[0]) + ' ' + integerPart(mx[1]) + ' ' + integerPart(mx[2])
-             + " \n");
-    printOut("min:" + integerPart(mn[0]) + ' ' + integerPart(mn[1]) + ' ' + integerPart(mn[2])
-             + " \n");
-    printOut("writing header completed\n");
 
     // A change of system may turn the corners around; the scaling needs the lower values.
     double lo[3], hi[3];
@@ -132,7 +174,10 @@ bool lasWriteWorker::openOutput(Output& out)
         degrees = *m_geographicOutput;
     else if (haveExtremes) // no change of system: coordinates that can only be degrees
         degrees = lo[0] >= -180.0 && hi[0] <= 180.0 && lo[1] >= -90.0 && hi[1] <= 90.0;
-    out.scaling = haveExtremes ? scalingFor(lo, hi, degrees) : LasScaling{};
+    // Text inputs store no scale: with one among the inputs, or a change of system, the
+    // offsets come from what the points span.
+    stored.keepOffsets = !isTransforming() && stored.files == out.inputs.size();
+    out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored) : LasScaling{};
 
     try {
         LasHeader header = LasWriter::newHeader(2, 3, out.scaling);
@@ -140,10 +185,14 @@ bool lasWriteWorker::openOutput(Output& out)
         out.writer = std::make_unique<LasWriter>(QFile::encodeName(out.name).toStdString(),
                                                  std::move(header));
     } catch (const std::exception& e) {
-        qWarning().noquote() << e.what();
+        qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(out.name, userErrorText(e));
         out.writer.reset();
         return false;
     }
+    // Said once the file is complete: a run that writes nothing claims no header.
+    out.extremesLines = "max:" + integerPart(mx[0]) + ' ' + integerPart(mx[1]) + ' ' + integerPart(mx[2]) + " \n"
+                        + "min:" + integerPart(mn[0]) + ' ' + integerPart(mn[1]) + ' ' + integerPart(mn[2]) + " \n"
+                        + "writing header completed\n";
     out.count = 0;
     return true;
 }
@@ -166,7 +215,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             if (!fitsRaw(p.X, out.scaling.offset[0], out.scaling.scale[0])
                 || !fitsRaw(p.Y, out.scaling.offset[1], out.scaling.scale[1])
                 || !fitsRaw(p.Z, out.scaling.offset[2], out.scaling.scale[2])) {
-                qDebug() << "CC- exeption from liblas";
+                qCDebug(lcConversion) << "CC- exeption from liblas";
                 ++lost;
                 continue;
             }
@@ -179,12 +228,21 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             q.red = p.R;
             q.green = p.G;
             q.blue = p.B;
+            q.gpsTime = p.gpsTime;
+            q.pointSourceId = p.pointSourceId;
+            q.scanAngle = p.scanAngle;
+            q.returnNumber = p.returnNumber;
+            q.numberOfReturns = p.numberOfReturns;
+            q.userData = p.userData;
+            q.classFlags = p.classFlags;
+            q.scanDirection = p.scanDirection;
+            q.edgeOfFlightLine = p.edgeOfFlightLine;
         }
         try {
             out.writer->writePoints(out.points.data(), out.points.size());
             out.count += qint64(out.points.size());
         } catch (const std::exception& e) {
-            reportError(out.name, QString::fromLocal8Bit(e.what()));
+            reportError(out.name, userErrorText(e));
             out.failed = true;
         }
     }
@@ -205,10 +263,11 @@ bool lasWriteWorker::closeOutput(Output& out)
     try {
         out.writer->close();
     } catch (const std::exception& e) {
-        reportError(out.name, QString::fromLocal8Bit(e.what()));
+        reportError(out.name, userErrorText(e, out.name));
         return false;
     }
     out.writer.reset();
+    printOut(out.extremesLines);
     reportOutputDone(out.count);
     return true;
 }
@@ -219,8 +278,10 @@ void lasWriteWorker::convertToOne()
     out.name = outFileName;
     out.inputs = inFilesList;
     if (!openOutput(out)) {
-        qDebug() << "can't open to write";
-        reportError(outFileName, QStringLiteral("can't open file to write"));
+        if (!out.reported) {
+            qCDebug(lcConversion) << "can't open to write";
+            reportError(outFileName, QStringLiteral("can't open file to write"));
+        }
         return;
     }
     bool allRead = true;
@@ -238,21 +299,15 @@ void lasWriteWorker::convertToOne()
 void lasWriteWorker::convertOnePerInput()
 {
     for (const QString& input : inFilesList) {
-        // No output is made for an input that cannot be read: an empty file would look
-        // like a converted empty cloud.
-        if (cloudReader* probe = factory->getReader(input)) {
-            delete probe;
-        } else {
-            qDebug() << "readerProblem";
-            reportNoFile();
-            reportError(input, QStringLiteral("no such file, or no reader for its suffix"));
-            continue;
-        }
+        // No output is made for an input that cannot be read (openOutput says why): an empty
+        // file would look like a converted empty cloud.
         Output out;
         out.name = getOutFileName(input, outFileName);
         out.inputs = QStringList{input};
         if (!openOutput(out)) {
-            qDebug() << "can't open to write";
+            if (out.reported)
+                continue; // this input's error is said; the others get their outputs
+            qCDebug(lcConversion) << "can't open to write";
             reportError(out.name, QStringLiteral("can't open file to write"));
             return;
         }

@@ -1,10 +1,12 @@
 #pragma once
 // Writes LAS files (LAZ for a name ending in ".laz", when the LAS layer can compress),
 // point format 3, through the project's LAS layer: one output for all inputs, or one per
-// input for an output name with "*". The header's scale fits the output units (0.01 for
-// metres, 1e-7 for degrees) with offsets just below the data's minima, and coordinates are
-// rounded to the nearest step. Each output is written beside its target and renamed over
-// it when complete.
+// input for an output name with "*". Every field of a LAS input that format 3 holds is
+// carried (GPS time, returns, scan angle and bits, user data, point source, class flags).
+// The header's scale fits the output units (0.01 for metres, 1e-7 for degrees) with offsets
+// just below the data's minima, unless LAS inputs store a finer scale in metres, which is
+// kept (with their offset when they share one). Coordinates are rounded to the nearest step.
+// Each output is written beside its target and renamed over it when complete.
 #include "cindrel/writeWorker.h"
 
 #include "las/LasRecordCodec.h"
@@ -25,6 +27,20 @@ public:
     // in degrees or 0.01 otherwise, z at 0.01; each offset a whole number (of thousands for
     // metres) at or below the minimum; a scale grows tenfold until the span fits 32 bits.
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees);
+
+    // How the LAS inputs of one output store their coordinates.
+    struct InputScaling {
+        int files = 0;                     // inputs that told their scaling
+        double finest[3] = {0.0, 0.0, 0.0};
+        bool common = true;                // all with the scale and offset of `stored`
+        LasScaling stored;                 // the first one's
+        bool keepOffsets = false;          // every input told it, and no change of system
+        void take(const double scale[3], const double offset[3]);
+    };
+    // The same, keeping the inputs' finer scale of metres (and their common offset when
+    // allowed and the span fits).
+    static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
+                                 const InputScaling& inputs);
 
 private:
     struct Output;

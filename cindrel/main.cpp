@@ -1,11 +1,13 @@
 // Cindrel: converts point clouds between LAS, text and the cube cache, from a command line
 // or from the conversion project file the viewer writes. One pass on the main thread:
-// parse, convert, exit. Diagnostics go to standard error, the usage and LAS extremes to
-// standard output; the exit code tells the caller how the run ended.
+// parse, convert, exit. Warnings and errors go to standard error, the usage and LAS extremes
+// to standard output, debug lines nowhere unless asked for; the exit code tells the caller
+// how the run ended.
 #include "cindrel/AppDirectory.h"
 #include "cindrel/ArgsManager.h"
 #include "cindrel/ExitCodes.h"
 #include "cindrel/threadFactory.h"
+#include "Common/Logging.h"
 #include "Common/TempFilePool.h"
 #include "las/InterruptCleanup.h"
 
@@ -35,6 +37,9 @@ int main(int argc, char** argv)
                stdout);
     std::fflush(stdout);
     qInstallMessageHandler(toStandardError);
+    // What the cache builder and the readers say while they work (two lines per cube) is
+    // for the log, not for the user: QT_LOGGING_RULES="vexal.*.debug=true" shows it.
+    quietDebugLines();
 
     QCoreApplication app(argc, argv);
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
@@ -42,7 +47,7 @@ int main(int argc, char** argv)
 
     const ArgsManager args(argc, argv);
     if (!args.areArgsCorrect()) {
-        qDebug() << "arguments are incorrect";
+        qWarning() << "arguments are incorrect";
         return cindrel::kExitBadArguments;
     }
     if (args.getInputFileNames().isEmpty()) {

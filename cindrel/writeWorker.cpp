@@ -4,6 +4,7 @@
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
 #include "Tools/ProjSession.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -162,7 +163,7 @@ cloudReader* writeWorker::openReader(const QString& input)
 {
     cloudReader* reader = factory->getReader(input);
     if (!reader) {
-        qDebug() << "readerProblem";
+        qCDebug(lcConversion) << "readerProblem";
         reportNoFile();
         reportError(input, QStringLiteral("no such file, or no reader for its suffix"));
         return nullptr;

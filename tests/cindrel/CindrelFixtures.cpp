@@ -31,9 +31,14 @@ QStringList ProgramRun::errLines() const
     return splitLines(err);
 }
 
-ProgramRun runCindrel(const QStringList& arguments)
+ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules)
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!loggingRules.isEmpty())
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(CINDREL_PROGRAM), arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000)) {

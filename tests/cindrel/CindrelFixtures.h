@@ -18,8 +18,9 @@ struct ProgramRun {
     QStringList errLines() const;
 };
 
-// Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed.
-ProgramRun runCindrel(const QStringList& arguments);
+// Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed; with
+// `loggingRules` as QT_LOGGING_RULES (none by default, whatever the tests' environment says).
+ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules = QString());
 
 // A template for scratch directories.
 QString scratchTemplate();

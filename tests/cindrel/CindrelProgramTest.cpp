@@ -13,6 +13,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,7 +82,9 @@ const Invocation kInvocations[] = {
      1, {"can't load project file", "arguments are incorrect"}, nullptr},
     {"ProjectWithoutInputs", {"-f ", "%DIR/project.xml"},
      "<root><output>%DIR/out.txt</output></root>", 2,
-     {"0", "ERROR: no input file is named; nothing is converted"}, nullptr},
+     {"ERROR: no input file is named; nothing is converted"}, nullptr},
+    {"MissingInputOfLas", {"-i", "%DIR/missing.las", "-o", "%DIR/out.las"}, nullptr, 3,
+     {"ERROR: %DIR/missing.las: no such file, or no reader for its suffix"}, nullptr},
     {"ClassThatIsNoNumber", {"-f ", "%DIR/project.xml"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output><class number=\"two\"/></root>",
      1, {}, "class \"two\" is not a class number"},
@@ -139,6 +146,8 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     }
     if (c.exitCode != 0) {
         EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
+        // Nothing claims an output that was not written.
+        EXPECT_EQ(run.outLines(), kUsage);
     }
     // Nothing but what the scratch directory held, and the output of a good run.
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -218,7 +227,7 @@ TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
     EXPECT_EQ(readFile(dir.filePath("a_utm.xyz")), QByteArray("1 1 1 0 0 0 0 \n3 3 3 0 0 0 0 \n"));
     EXPECT_EQ(readFile(dir.filePath("scan.part2_utm.xyz")), QByteArray("4 4 4 1 1 1 1 \n"));
     // The input code is 0: no change of system although an output code is given.
-    EXPECT_THAT(std_lines(run.errLines()), Contains("2"));
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("EPSG")));
 }
 
 TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
@@ -232,7 +241,9 @@ TEST(CindrelText, MissingInputOfPatternGetsNoOutputAndFailsTheRun)
     EXPECT_EQ(readFile(dir.filePath("a_exported.txt")), QByteArray("1 1 1 0 0 0 0 \n"));
     EXPECT_EQ(readFile(dir.filePath("b_exported.txt")), QByteArray("2 2 2 0 0 0 0 \n"));
     EXPECT_FALSE(QFile::exists(dir.filePath("missing_exported.txt")));
-    EXPECT_THAT(std_lines(run.errLines()), Contains("readerProblem"));
+    EXPECT_THAT(std_lines(run.errLines()),
+                Contains("ERROR: " + dir.filePath("missing.las").toStdString()
+                         + ": no such file, or no reader for its suffix"));
 }
 
 // A run that fails, or writes no point, replaces nothing: the earlier output of each format
@@ -534,11 +545,15 @@ TEST(CindrelRealFiles, EmptyAndGeographicClouds)
     VX_REQUIRE_SHARED_DATA();
     QTemporaryDir dir(scratchTemplate());
     const QString empty = QString::fromStdString(vxtest::sharedFile("las/pdal-no-points.las").string());
-    // An input without points writes nothing, and says so.
-    ProgramRun run = runCindrel({"-i", empty, "-o", dir.filePath("e.txt")});
-    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("no point was written"));
-    EXPECT_FALSE(QFile::exists(dir.filePath("e.txt")));
+    // An input without points writes nothing, and says so; no header is claimed.
+    for (const char* output : {"e.txt", "e.las"}) {
+        ProgramRun run = runCindrel({"-i", empty, "-o", dir.filePath(output)});
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("no point was written"));
+        EXPECT_EQ(run.outLines(), kUsage);
+        EXPECT_FALSE(QFile::exists(dir.filePath(output)));
+    }
+    ProgramRun run;
 
     // Longitudes and latitudes without a change of system keep their 1e-7 precision.
     const QString geo = QString::fromStdString(vxtest::sharedFile("las/pdal-epsg_4326.las").string());
@@ -556,6 +571,133 @@ TEST(CindrelRealFiles, EmptyAndGeographicClouds)
         EXPECT_NEAR(a.y, b.y, 1e-9);
         EXPECT_NEAR(a.z, b.z, 0.005); // heights in metres at 0.01
     }
+}
+
+// The first field in which two points differ, or nothing. Coordinates are compared within
+// `tolerance` (half a step of the coarser scale is a lost digit).
+std::string firstDifference(const LasPoint& a, const LasPoint& b, double tolerance)
+{
+    const auto differs = [](auto x, auto y) { return x != y; };
+    if (std::fabs(a.x - b.x) > tolerance || std::fabs(a.y - b.y) > tolerance || std::fabs(a.z - b.z) > tolerance)
+        return "coordinates";
+    const std::pair<const char*, bool> fields[] = {
+        {"intensity", differs(a.intensity, b.intensity)},
+        {"return number", differs(a.returnNumber, b.returnNumber)},
+        {"number of returns", differs(a.numberOfReturns, b.numberOfReturns)},
+        {"scan direction", differs(a.scanDirection, b.scanDirection)},
+        {"edge of flight line", differs(a.edgeOfFlightLine, b.edgeOfFlightLine)},
+        {"class", differs(a.classification, b.classification)},
+        {"class flags", differs(a.classFlags, b.classFlags)},
+        {"scan angle", differs(a.scanAngle, b.scanAngle)},
+        {"user data", differs(a.userData, b.userData)},
+        {"point source", differs(a.pointSourceId, b.pointSourceId)},
+        {"GPS time", differs(a.gpsTime, b.gpsTime)},
+        {"red", differs(a.red, b.red)},
+        {"green", differs(a.green, b.green)},
+        {"blue", differs(a.blue, b.blue)},
+    };
+    for (const auto& [name, different] : fields)
+        if (different)
+            return name;
+    return {};
+}
+
+// Every field of every point of real files, through Cindrel into LAS and LAZ, against the
+// input: what point format 3 holds comes out as it went in.
+TEST(CindrelRealFiles, LasOutputKeepsEveryFieldOfEveryPoint)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const std::pair<const char*, const char*> cases[] = {
+        {"las/laspy-simple.las", "simple.las"},        // format 3: every field set
+        {"las/laspy-simple.laz", "simple.laz"},
+        {"las/lazperf-point-time.las", "time.las"},    // format 1
+        {"isprs/samp11.las", "samp11.las"},            // format 0, an airborne tile
+    };
+    for (const auto& [input, output] : cases) {
+        SCOPED_TRACE(input);
+        const std::string in = vxtest::sharedFile(input).string();
+        const ProgramRun run = runCindrel({"-i", QString::fromStdString(in), "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        LasReader source(in);
+        LasReader written(QFile::encodeName(dir.filePath(output)).toStdString());
+        ASSERT_EQ(written.header().pointFormat(), 3);
+        ASSERT_EQ(written.pointCount(), source.pointCount());
+        LasPoint a, b;
+        std::uint64_t differing = 0, index = 0;
+        std::string first;
+        while (source.readNextPoint(a)) {
+            ASSERT_TRUE(written.readNextPoint(b));
+            const std::string field = firstDifference(a, b, 1e-6);
+            if (!field.empty() && differing++ == 0)
+                first = "point " + std::to_string(index) + ": " + field;
+            ++index;
+        }
+        EXPECT_EQ(differing, 0u) << first;
+    }
+}
+
+// A LAS 1.4 file (format 6) at a scale near 1e-6: the output keeps its scale and offset, so
+// its stored coordinates are the input's; the fields come over as format 3 holds them.
+TEST(CindrelRealFiles, FinerScaleOfTheInputIsKept)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const std::string in = vxtest::sharedFile("las/pdal-test1_4.las").string();
+    const ProgramRun run = runCindrel({"-i", QString::fromStdString(in), "-o", dir.filePath("fine.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasReader source(in);
+    LasReader written(QFile::encodeName(dir.filePath("fine.las")).toStdString());
+    EXPECT_EQ(written.header().scaleX, source.header().scaleX);
+    EXPECT_EQ(written.header().scaleY, source.header().scaleY);
+    EXPECT_EQ(written.header().scaleZ, source.header().scaleZ);
+    EXPECT_EQ(written.header().offsetX, source.header().offsetX);
+    ASSERT_EQ(written.pointCount(), 1000u);
+    LasPoint a, b;
+    int differing = 0;
+    while (source.readNextPoint(a)) {
+        ASSERT_TRUE(written.readNextPoint(b));
+        LasPoint expected = a;
+        expected.returnNumber = std::min<std::uint8_t>(a.returnNumber, 7);
+        expected.numberOfReturns = std::min<std::uint8_t>(a.numberOfReturns, 7);
+        expected.scanAngle = std::int16_t(std::lround(a.scanAngle * 0.006)); // whole degrees
+        expected.classFlags = a.classFlags & ~LasClassFlag::kOverlap;         // format 3 has no overlap bit
+        if (a.rawX != b.rawX || a.rawY != b.rawY || a.rawZ != b.rawZ || !firstDifference(expected, b, 0.0).empty())
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+
+    // Text keeps the centimetre rule, and text inputs leave the LAS fields at 0.
+    writeFile(dir.filePath("a.txt"), "512345.678901 5403123.123456 100.123456 9\n");
+    ASSERT_EQ(runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("t.las")}).exitCode, 0);
+    LasReader text(QFile::encodeName(dir.filePath("t.las")).toStdString());
+    EXPECT_DOUBLE_EQ(text.header().scaleX, 0.01);
+    EXPECT_DOUBLE_EQ(text.header().scaleZ, 0.01);
+    ASSERT_TRUE(text.readNextPoint(b));
+    EXPECT_EQ(b.gpsTime, 0.0);
+    EXPECT_EQ(b.returnNumber, 0);
+    EXPECT_EQ(b.pointSourceId, 0);
+}
+
+// The lines the cache builder writes for every cube are debug lines: off the terminal, there
+// for whoever asks for them.
+TEST(CindrelTerminal, DebugLinesStayOffTheTerminalUnlessAskedFor)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 2000; ++i)
+        points.push_back(lasPoint(512000 + (i % 50) * 2.0, 5403000 + (i / 50) * 2.0, 100 + i % 7, 10, 2));
+    writeLas(dir.filePath("a.las"), points);
+    for (const char* output : {"out.cache", "out.las", "out.txt"}) {
+        SCOPED_TRACE(output);
+        ProgramRun run = runCindrel({"-i", dir.filePath("a.las"), "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QByteArray()) << "nothing went wrong: nothing to say";
+    }
+    const ProgramRun asked = runCindrel({"-i", dir.filePath("a.las"), "-o", dir.filePath("again.cache")},
+                                        QStringLiteral("vexal.*.debug=true"));
+    ASSERT_EQ(asked.exitCode, 0) << asked.err.toStdString();
+    EXPECT_THAT(asked.err.toStdString(), HasSubstr("[2/2 - 1/"));
 }
 
 } // namespace

@@ -122,8 +122,10 @@ TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
     writeFile(dir.filePath("site_7_7_7.cache"), "old");
     writeFile(dir.filePath("site_plan.dwg"), "mine");
 
+    // The progress of every cube is a debug line: asked for here.
     const ProgramRun run = runCindrel(
-        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.part.cache")});
+        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.part.cache")},
+        QStringLiteral("vexal.conversion.debug=true"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("site_7_7_7.cache")));
     EXPECT_EQ(readFile(dir.filePath("site_plan.dwg")), QByteArray("mine"));

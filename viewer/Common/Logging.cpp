@@ -1,6 +1,7 @@
 #include "Common/Logging.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -21,9 +22,11 @@ struct LogWriter {
     QFile* ff = nullptr;            // open from the first message after logOn
     QByteArray logLine;
     QString fileName;
+    bool toStandardError = false;   // the file could not be opened: said once, stderr takes the log
 
     QMutex configMutex;             // guards the fields below; never held while logging
     bool useLog = false;
+    bool quiet = false;             // quietDebugLines() was called: debug lines off without a log
     LogClock clock;
     LogStateObserver observer;
 
@@ -67,6 +70,19 @@ void appendLogLine(QByteArray& out, QtMsgType type, const QByteArray& stamp, con
     out.append(levelText(type));
     out.append(msg);
     out.append("\r\n", 2);
+}
+
+// Our categories and uncategorised qDebug(): while a log file takes the messages, debug
+// lines go there; otherwise a quiet program keeps them off the terminal. QT_LOGGING_RULES
+// is applied after these rules, so it decides where it says something.
+void applyDebugRules(bool toLog, bool quiet)
+{
+    if (toLog)
+        QLoggingCategory::setFilterRules(QStringLiteral("vexal.*.debug=true\ndefault.debug=true"));
+    else if (quiet)
+        QLoggingCategory::setFilterRules(QStringLiteral("vexal.*.debug=false\ndefault.debug=false"));
+    else
+        QLoggingCategory::setFilterRules(QString());
 }
 
 void notify(const QString& name, bool on)
@@ -117,21 +133,29 @@ void myMessageOutput(QtMsgType type, const QMessageLogContext&, const QString& m
 
     {
         QMutexLocker locker(&w.g_mutex);
-        if (!w.ff) {
+        if (!w.ff && !w.toStandardError) {
             auto* file = new QFile(w.fileName);
             if (w.fileName.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
-                delete file;        // dropped; the next message tries again
-                locker.unlock();
-                if (type == QtFatalMsg)
-                    std::abort();
-                return;
+                // Said once; from here on standard error takes the log, as it would without one.
+                std::fprintf(stderr, "The log file \"%s\" cannot be written (%s); the log goes to standard error.\n",
+                             w.fileName.toLocal8Bit().constData(), file->errorString().toLocal8Bit().constData());
+                delete file;
+                w.toStandardError = true;
+            } else {
+                w.ff = file;
             }
-            w.ff = file;
         }
         w.logLine.resize(0);
         appendLogLine(w.logLine, type, stamp, text);
-        w.ff->write(w.logLine);
-        w.ff->flush();
+        if (w.ff) {
+            w.ff->write(w.logLine);
+            w.ff->flush();
+        } else {
+            w.logLine.chop(2); // a terminal's line ends with the line feed alone
+            w.logLine.append('\n');
+            std::fwrite(w.logLine.constData(), 1, size_t(w.logLine.size()), stderr);
+            std::fflush(stderr);
+        }
     }
     if (type == QtFatalMsg)
         std::abort();
@@ -142,13 +166,15 @@ void logOn(const QString& logname)
     LogWriter& w = writer();
     {
         QMutexLocker locker(&w.g_mutex);
-        if (w.ff && w.fileName != logname) {
+        if (w.fileName != logname) {
             delete w.ff;            // the next message opens the new file
             w.ff = nullptr;
         }
+        w.toStandardError = false;  // a file that could not be opened is tried once more
         w.fileName = logname;
     }
     qInstallMessageHandler(myMessageOutput);
+    applyDebugRules(true, false);
     notify(logname, true);
 }
 
@@ -160,7 +186,25 @@ void logOn(const char* logname)
 void logOff()
 {
     qInstallMessageHandler(nullptr);
+    bool quiet = false;
+    {
+        LogWriter& w = writer();
+        QMutexLocker locker(&w.configMutex);
+        quiet = w.quiet;
+    }
+    applyDebugRules(false, quiet);
     notify(logFileName(), false);
+}
+
+void quietDebugLines(bool quiet)
+{
+    LogWriter& w = writer();
+    {
+        QMutexLocker locker(&w.configMutex);
+        w.quiet = quiet;
+    }
+    if (!isLogOn())
+        applyDebugRules(false, quiet);
 }
 
 void setLogStateObserver(LogStateObserver observer)

@@ -9,15 +9,22 @@
 
 #include <functional>
 
-// Installs the log handler for all Qt messages. The file is opened for appending by the
-// next message (created when missing, content kept); a file that cannot be opened drops
-// messages silently and is tried again by the next message. Thread-safe.
+// Installs the log handler for all Qt messages and lets the debug lines through (those of
+// our categories, Common/LogCategories.h, and uncategorised ones). The file is opened for
+// appending by the next message (created when missing, content kept); a file that cannot be
+// opened is said once on standard error, which then takes the log lines. Thread-safe.
 void logOn(const QString& logname);
 void logOn(const char* logname);      // an 8-bit (local code page) file name
 
-// Puts Qt's default message output back. The log file stays open for a later logOn()
-// with the same name. Thread-safe.
+// Puts Qt's default message output back, with the debug lines off again after
+// quietDebugLines(). The log file stays open for a later logOn() with the same name.
+// Thread-safe.
 void logOff();
+
+// A program's terminal is for what its user must read: called at the start of a program,
+// the debug lines stay off while no log file takes them. QT_LOGGING_RULES overrides it
+// ("vexal.*.debug=true" shows them). False lets them through again. Thread-safe.
+void quietDebugLines(bool quiet = true);
 
 // The handler logOn() installs; runs on whichever thread emitted the message.
 // A fatal message aborts the process after its line has been written.

@@ -1,6 +1,7 @@
 #include "Common/ScopedInfo.h"
 
 #include "Common/Logging.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -20,5 +21,5 @@ void ScopedInfo::trace(const char* phase) const
 {
     if (lvl < kTraceThreshold)
         return;
-    qDebug().noquote().nospace() << "[0x" << getThreadId() << "] [" << phase << "] - " << text;
+    qCDebug(lcCore).noquote().nospace() << "[0x" << getThreadId() << "] [" << phase << "] - " << text;
 }

@@ -1,4 +1,5 @@
 #include "Common/ScopedTimer.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -10,5 +11,5 @@ ScopedTimer::ScopedTimer(QString name)
 
 ScopedTimer::~ScopedTimer()
 {
-    qDebug().noquote().nospace() << name << " elapsed after " << timer.elapsed();
+    qCDebug(lcCore).noquote().nospace() << name << " elapsed after " << timer.elapsed();
 }

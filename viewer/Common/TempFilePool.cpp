@@ -1,4 +1,5 @@
 #include "Common/TempFilePool.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -65,7 +66,7 @@ TempFilePool::TempFilePool()
 
 TempFilePool::~TempFilePool()
 {
-    qDebug() << "destroying temp file pool for thread" << QThread::currentThreadId();
+    qCDebug(lcCore) << "destroying temp file pool for thread" << QThread::currentThreadId();
 }
 
 TempFilePool& TempFilePool::getInstance()
@@ -74,7 +75,7 @@ TempFilePool& TempFilePool::getInstance()
     const Qt::HANDLE thread = QThread::currentThreadId();
     auto [it, created] = instances.try_emplace(thread);
     if (created)
-        qDebug() << "constructing temp file pool for thread" << thread;
+        qCDebug(lcCore) << "constructing temp file pool for thread" << thread;
     return it->second;
 }
 
@@ -106,7 +107,7 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
         const long long bound = std::min<long long>(maxOpenedFiles(), processBudget());
         if (!tempFiles.empty()
             && (static_cast<long long>(tempFiles.size()) >= bound || g_totalPooled >= processBudget())) {
-            qDebug() << "MAX_OPENED_FILES reached!";
+            qCDebug(lcCore) << "MAX_OPENED_FILES reached!";
             evictLeastRecentlyUsed();
         }
         errno = 0;
@@ -161,7 +162,7 @@ void TempFilePool::closeAll()
     QMutexLocker locker(&mutex);
     if (tempFiles.empty())
         return;
-    qDebug() << "Closing" << tempFiles.size() << "opened files for thread" << QThread::currentThreadId();
+    qCDebug(lcCore) << "Closing" << tempFiles.size() << "opened files for thread" << QThread::currentThreadId();
     g_totalPooled -= static_cast<int>(tempFiles.size());
     tempFiles.clear();
 }

@@ -3,6 +3,7 @@
 #include "GpuInfo/QtGLDriverQueries.h"
 
 #include "Common/INotifier.h"
+#include "Common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -150,17 +151,17 @@ void GraphicCardInfo::CheckParams()
 
 void GraphicCardInfo::logDriverData()
 {
-    qDebug() << "Vendor" << vendor;
-    qDebug() << "Renderer" << renderer;
-    qDebug() << "Version" << version;
-    qDebug() << "VBO supported" << VBO_support;
-    qDebug() << "Status: Using GLEW" << glewVersion;
-    qDebug() << "GL_MAX_COLOR_ATTACHMENTS:" << queryInt(GLQuery::MaxColorAttachments);
-    qDebug() << "GL_MAX_VERTEX_UNIFORM_COMPONENTS:" << queryInt(GLQuery::MaxVertexUniformComponents);
-    qDebug() << "GL_MAX_VERTEX_UNIFORM_VECTORS:" << queryInt(GLQuery::MaxVertexUniformVectors);
-    qDebug() << "GL_MAX_VERTEX_ATTRIBS:" << queryInt(GLQuery::MaxVertexAttribs);
-    qDebug() << "GLSL version " << m_queries->shadingLanguageVersion();
-    qDebug() << "Computed memory:" << availMemSize / 1024 << "MB";
+    qCDebug(lcRender) << "Vendor" << vendor;
+    qCDebug(lcRender) << "Renderer" << renderer;
+    qCDebug(lcRender) << "Version" << version;
+    qCDebug(lcRender) << "VBO supported" << VBO_support;
+    qCDebug(lcRender) << "Status: Using GLEW" << glewVersion;
+    qCDebug(lcRender) << "GL_MAX_COLOR_ATTACHMENTS:" << queryInt(GLQuery::MaxColorAttachments);
+    qCDebug(lcRender) << "GL_MAX_VERTEX_UNIFORM_COMPONENTS:" << queryInt(GLQuery::MaxVertexUniformComponents);
+    qCDebug(lcRender) << "GL_MAX_VERTEX_UNIFORM_VECTORS:" << queryInt(GLQuery::MaxVertexUniformVectors);
+    qCDebug(lcRender) << "GL_MAX_VERTEX_ATTRIBS:" << queryInt(GLQuery::MaxVertexAttribs);
+    qCDebug(lcRender) << "GLSL version " << m_queries->shadingLanguageVersion();
+    qCDebug(lcRender) << "Computed memory:" << availMemSize / 1024 << "MB";
 }
 
 void GraphicCardInfo::showCritical(const QString& text)
@@ -193,9 +194,9 @@ void GraphicCardInfo::SetBuffersSize()
     const int capacity = availMemSize > 0 ? 500000 : 200000;
     GPU_PREVIEW_CAPACITY = capacity;
     GPU_VECTOR_CAPACITY = capacity;
-    qDebug() << "CPU_PREVIEW_CAPACITY " << CPU_PREVIEW_CAPACITY;
-    qDebug() << "GPU_PREVIEW_CAPACITY " << GPU_PREVIEW_CAPACITY;
-    qDebug() << "GPU_VECTOR_CAPACITY " << GPU_VECTOR_CAPACITY;
+    qCDebug(lcRender) << "CPU_PREVIEW_CAPACITY " << CPU_PREVIEW_CAPACITY;
+    qCDebug(lcRender) << "GPU_PREVIEW_CAPACITY " << GPU_PREVIEW_CAPACITY;
+    qCDebug(lcRender) << "GPU_VECTOR_CAPACITY " << GPU_VECTOR_CAPACITY;
 }
 
 QStringList GraphicCardInfo::GetTextInfo(bool detailed)

@@ -8,6 +8,7 @@
 #include "Main/ViewerServices.h"
 #include "Main/WindowScreenshot.h"
 
+#include "Common/Logging.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/PointsBufferPool.h"
 #include "Settings/ListEntry.h"
@@ -41,6 +42,9 @@ int main(int argc, char* argv[])
     // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
     // files it was replacing.
     InterruptCleanup::installHandlers();
+    // The terminal is for what the user must read: the debug lines go to the log file when
+    // there is one (-l, or the settings), and nowhere otherwise unless QT_LOGGING_RULES asks.
+    quietDebugLines();
     // The translators outlive the application object that uses them.
     QTranslator programTranslator;
     QTranslator qtTranslator;

@@ -13,6 +13,7 @@
 #include "Settings/ViewerState.h"
 
 #include "Common/CheckDiskSpace.h"
+#include "Common/ErrorText.h"
 
 #include <QDebug>
 #include <QFile>
@@ -104,7 +105,7 @@ void CloudFileConverter::run()
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
         removeCache();
-        emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, QString::fromLocal8Bit(e.what())));
+        emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, userErrorText(e, m_fileToConvert)));
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
         removeCache();
@@ -118,7 +119,7 @@ void CloudFileConverter::run()
     } catch (const std::exception& e) {
         setWriter(nullptr);
         removeCache();
-        reportReadFailure(QString::fromLocal8Bit(e.what()), false);
+        reportReadFailure(userErrorText(e, m_fileToConvert), false);
     }
     emit finished();
     // Last touch of the job on this thread: notified under the lock, so a destructor waiting
@@ -134,7 +135,7 @@ void CloudFileConverter::reportConversionFailure(const std::exception& e)
     // into a cache (too many cubes, a coordinate without a cube index). It stays listed.
     setWriter(nullptr);
     removeCache();
-    emit error(tr("Unable to convert %1: %2").arg(m_fileToConvert, QString::fromLocal8Bit(e.what())));
+    emit error(tr("Unable to convert %1: %2").arg(m_fileToConvert, userErrorText(e, m_fileToConvert)));
 }
 
 void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemory)

@@ -42,8 +42,9 @@ void CloudFileConverter::processLASFormat()
     LasPointSource source(f);
     emit progressChanged(tr("Analyzing"), f);
     if (!source.hasPoints()) {
+        // A valid file whose header counts no point: nothing is wrong with reading it.
         emit deleteCloudRequested(f);
-        emit error(tr("Unable to open read file: %1").arg(f));
+        emit error(tr("%1 holds no points: there is nothing to convert").arg(f));
         return;
     }
     source.analyseColors();

@@ -1,6 +1,7 @@
 #include "PointsConversion/ConversionRules.h"
 
 #include "PointsInternal/PointCacheDivider.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -20,7 +21,7 @@ double getCubeSize(double dimX, double dimY, double dimZ, quint64 totalPts)
         constexpr double kLargestEdge = 1099511627776.0; // 2^40
         while (finalSize < size && finalSize < kLargestEdge)
             finalSize *= 2.0;
-        qDebug() << "totalPts =" << totalPts << "volume =" << volume << "density =" << density
+        qCDebug(lcConversion) << "totalPts =" << totalPts << "volume =" << volume << "density =" << density
                  << "size =" << size << "finalSize =" << finalSize;
     }
     // A flat or very thin cloud (or a header that counts no points over a real extent) gets

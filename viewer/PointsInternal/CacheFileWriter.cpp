@@ -3,6 +3,7 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -50,7 +51,7 @@ void CacheFileWriter::begin(bool withIds, bool overwrite, bool withLasts)
     containsIds = withIds;
     containsLasts = withLasts;
     if (!containsLasts)
-        qDebug() << "CacheFileWriter::begin - containsLasts = false";
+        qCDebug(lcCache) << "CacheFileWriter::begin - containsLasts = false";
     if (overwrite) {
         QFile& file = openedForWriting(fileName);
         if (!file.resize(kHeaderSize))

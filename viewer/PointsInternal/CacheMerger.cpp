@@ -6,6 +6,7 @@
 
 #include "Common/BaseClass.h"
 #include "Common/TempFilePool.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -101,7 +102,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
 {
     SMergeReport report;
     if (targetCacheName.size() < CACHE_PREFIX_COUNT) {
-        qDebug() << "CacheMerger : too short target cache name";
+        qCDebug(lcCache) << "CacheMerger : too short target cache name";
         report.errors << tr("The target cache name '%1' is too short").arg(targetCacheName);
         return report;
     }
@@ -128,7 +129,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
         accepted << name;
         const QString source = (serverCache ? getServerCacheDirPath(name) : getCacheDirPath(name)) + name;
         if (!QFileInfo::exists(source)) {
-            qDebug() << "CacheMerger : file" << QFileInfo(source).absoluteFilePath() << "don't exists";
+            qCDebug(lcCache) << "CacheMerger : file" << QFileInfo(source).absoluteFilePath() << "don't exists";
             report.missingCubes << name;
             continue;
         }
@@ -139,7 +140,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
         // A cube left by an earlier merge under the same name would make the copy fail.
         QFile::remove(targetFile);
         if (!QFile::copy(source, targetFile)) {
-            qDebug() << "CacheMerger : cannot copy file" << source;
+            qCDebug(lcCache) << "CacheMerger : cannot copy file" << source;
             report.failedCubes << name;
             continue;
         }
@@ -174,7 +175,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
         const SBoxFile box = readBoxFile(boxPath, &boxOk);
         const QSet<int> codes = readClassFile(classPath, &classesOk);
         if (!boxOk || !classesOk) {
-            qDebug() << "CacheMerger : file '" << (boxOk ? classPath : boxPath) << "' don't exists";
+            qCDebug(lcCache) << "CacheMerger : file '" << (boxOk ? classPath : boxPath) << "' don't exists";
             report.missingSummaries << cache;
             continue;
         }
@@ -207,7 +208,7 @@ CacheMerger::SBoxFile CacheMerger::readBoxFile(const QString& path, bool* ok)
     record.origin = box->origin;
     record.minZ = box->minZ;
     record.maxZ = box->maxZ;
-    qDebug() << "sBoxFile.bbox = " << "bbox = " << record.bbox.m_XMin << record.bbox.m_YMin
+    qCDebug(lcCache) << "sBoxFile.bbox = " << "bbox = " << record.bbox.m_XMin << record.bbox.m_YMin
              << record.bbox.m_ZMin << record.bbox.m_XMax << record.bbox.m_YMax << record.bbox.m_ZMax;
     return record;
 }

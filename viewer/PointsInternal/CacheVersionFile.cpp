@@ -3,6 +3,7 @@
 #include "PointsInternal/cacheTools.h"
 
 #include "Common/DirectoryTools.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,7 +32,7 @@ bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
     const QByteArray text(kVersionText);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size()
         || !file.commit()) {
-        qDebug() << "could not write cache ver file";
+        qCDebug(lcCache) << "could not write cache ver file";
         return false;
     }
     return true;

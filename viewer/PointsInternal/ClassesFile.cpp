@@ -1,4 +1,5 @@
 #include "PointsInternal/ClassesFile.h"
+#include "Common/LogCategories.h"
 
 #include <QDataStream>
 #include <QDebug>
@@ -50,7 +51,7 @@ bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Could not open " << path;
+        qCDebug(lcCache) << "Could not open " << path;
         return false;
     }
     const QByteArray bytes = encode(codes);

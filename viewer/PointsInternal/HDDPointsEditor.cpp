@@ -3,6 +3,7 @@
 #include "PointsInternal/CacheFile.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/CacheFileWriter.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -41,7 +42,7 @@ void HDDPointsEditor::flush()
         for (const HDDCube& cube : std::as_const(pointsCache->cubes))
             flushCube(cube, newClasses);
     }
-    qDebug().noquote() << "affected points = " + QString::number(affectedPoints);
+    qCDebug(lcCache).noquote() << "affected points = " + QString::number(affectedPoints);
     if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
         throw std::runtime_error("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
                                  + ".classList: cannot be written");
@@ -64,7 +65,7 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
     // header also keeps.
     writer->setPortionSize(reader->getPortionSize());
     if (!lasts)
-        qDebug() << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
+        qCDebug(lcCache) << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
     writer->begin(ids, false, lasts); // rewritten in place, never truncated
     const qint64 maxId = qint64(changedBits.size()) * 64;
     const auto& updates = uncommitedClassUpdates.sorted();
@@ -96,5 +97,5 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
     }
     reader->finish();
     writer->finish();
-    qDebug() << "flushCurrentFile";
+    qCDebug(lcCache) << "flushCurrentFile";
 }

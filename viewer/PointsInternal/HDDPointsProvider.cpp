@@ -3,6 +3,7 @@
 #include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/HDDCubeReader.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -17,7 +18,7 @@ qint64 HDDPointsProvider::getPointsCount() const
 {
     auto reader = pointsCache->getBBoxFileReader();
     if (!reader->read()) {
-        qDebug() << "PointsCacheHDD::getPointsCount() eception - cannot read bbox file";
+        qCDebug(lcCache) << "PointsCacheHDD::getPointsCount() eception - cannot read bbox file";
         return 0;
     }
     // The whole 64-bit count: clouds above 2^31 points keep their size here.
@@ -28,7 +29,7 @@ SDoubleBBox HDDPointsProvider::getBoundBox(const SVector3d& origin) const
 {
     auto reader = pointsCache->getBBoxFileReader();
     if (!reader->read()) {
-        qDebug() << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
+        qCDebug(lcCache) << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
         return SDoubleBBox();
     }
     return GeometricProc::getBBoxRelativeTo(reader->getBBox(), origin);

@@ -1,6 +1,7 @@
 #include "PointsInternal/PointCacheBox.h"
 
 #include "PointsInternal/detail/CubeFileLayout.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -215,7 +216,7 @@ void PointCacheBox::writeBuffersToFile()
 {
     if (!cacheFileWriter.hasBegin()) {
         if (!isLastBuffer)
-            qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
+            qCDebug(lcCache) << "PointCacheRandomizer::randomize - fileContainsLasts = false";
         cacheFileWriter.begin(bool(idBuffer), true, bool(isLastBuffer));
     }
     cacheFileWriter.writeBuffers(pointBuffer, colorBuffer, intenBuffer, clasBuffer, idBuffer, isLastBuffer,

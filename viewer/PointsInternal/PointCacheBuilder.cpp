@@ -4,6 +4,7 @@
 
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -104,7 +105,7 @@ void PointCacheBuilder::close()
             b.slabs.release();
             b.extraSlabs.release();
             b.lastBox = nullptr;
-            qDebug() << "Thread" << getThreadId() << "(pointcachebuilder) is releasing resources";
+            qCDebug(lcCache) << "Thread" << getThreadId() << "(pointcachebuilder) is releasing resources";
             TempFilePool::getInstance().closeAll();
         }
     } release{*this};

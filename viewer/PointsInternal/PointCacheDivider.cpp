@@ -1,4 +1,5 @@
 #include "PointsInternal/PointCacheDivider.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -105,7 +106,7 @@ double PointCacheDivider::getCubeSize(double dimX, double dimY, double dimZ, qin
             break;
         edge *= 2.0;
     }
-    qDebug() << "totalPts = " << totalPts << "dims = " << dimX << dimY << dimZ
+    qCDebug(lcCache) << "totalPts = " << totalPts << "dims = " << dimX << dimY << dimZ
              << "finalSize = " << edge;
     return edge;
 }

@@ -6,6 +6,7 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -138,7 +139,7 @@ void PointCacheRandomizer::setPath(QString prefix, QString sourceName)
 
 void PointCacheRandomizer::randomizerSetEndFlag()
 {
-    qDebug() << "<<<<<<<<<<<<<<<<<<<setFlag";
+    qCDebug(lcCache) << "<<<<<<<<<<<<<<<<<<<setFlag";
     flag.setFlag(true);
 }
 
@@ -328,7 +329,7 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
     PortionOutput output(writer, buffers);
     auto beginWriting = [&] {
         if (!lasts)
-            qDebug() << "PointCacheRandomizer::randomize - fileContainsLasts = false";
+            qCDebug(lcCache) << "PointCacheRandomizer::randomize - fileContainsLasts = false";
         writer.begin(ids, true, lasts);
     };
 

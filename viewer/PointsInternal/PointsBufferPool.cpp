@@ -2,6 +2,7 @@
 
 #include "Common/ScopedInfo.h"
 #include "PointsInternal/PointsBufferFactory.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -62,7 +63,7 @@ PointsBuffer* PointsBufferPool::newBuffer(const int& size)
     QMetaObject::invokeMethod(
         worker, [this, buffer] { worker->acquireBufferMemory(buffer); }, Qt::BlockingQueuedConnection);
     if (!buffer->coords) {
-        qDebug() << "PointsBufferPool::newBuffer - not enough memory";
+        qCDebug(lcCache) << "PointsBufferPool::newBuffer - not enough memory";
         buffer->pool = nullptr; // never handed out: its destructor must not come back here
         delete buffer;
         throw std::bad_alloc();
@@ -119,7 +120,7 @@ void PointsBufferPool::releaseMemory()
         if (memoryReleased)
             return;
         memoryReleased = true;
-        qDebug() << "PointsBufferPool::releaseMemory() step 1";
+        qCDebug(lcCache) << "PointsBufferPool::releaseMemory() step 1";
         for (auto& stack : available)
             for (PointsBuffer* b : stack) {
                 reelaseBufferMemory(b);
@@ -127,13 +128,13 @@ void PointsBufferPool::releaseMemory()
             }
         available.clear();
         // Buffers in use keep their arrays until their holders release them.
-        qDebug() << "PointsBufferPool::releaseMemory() step 2";
+        qCDebug(lcCache) << "PointsBufferPool::releaseMemory() step 2";
         workerThread->quit();
         workerThread->wait();
-        qDebug() << "PointsBufferPool::releaseMemory() step 3";
+        qCDebug(lcCache) << "PointsBufferPool::releaseMemory() step 3";
     }
     qDeleteAll(spares);
-    qDebug() << "PointsBufferPool::releaseMemory() step 4";
+    qCDebug(lcCache) << "PointsBufferPool::releaseMemory() step 4";
 }
 
 qint64 PointsBufferPool::memoryUse() const
@@ -162,5 +163,5 @@ qint64 PointsBufferPool::allocationCount() const
 
 void PointsBufferPool::logMemoryUse() const
 {
-    qDebug().noquote() << "memory use = " + QString::number(m_memoryUse / 1024 / 1024) + "mb";
+    qCDebug(lcCache).noquote() << "memory use = " + QString::number(m_memoryUse / 1024 / 1024) + "mb";
 }

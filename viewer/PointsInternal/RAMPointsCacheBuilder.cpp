@@ -4,6 +4,7 @@
 #include "PointsInternal/PointCacheDivider.h"
 #include "PointsInternal/PointsBufferPool.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -38,7 +39,7 @@ double RAMPointsCacheBuilder::getCubeSize(const PointsProviderPtr& provider, con
     constexpr double kLargestEdge = 1099511627776.0; // 2^40: beyond any survey
     while (edge < kLargestEdge && PointCacheDivider::cellsSpanned(dx, dy, dz, edge) > maxCells)
         edge *= 2;
-    qDebug().noquote() << "ram finalSize = " + QString::number(edge);
+    qCDebug(lcCache).noquote() << "ram finalSize = " + QString::number(edge);
     return edge;
 }
 
@@ -66,12 +67,12 @@ RAMPointsCachePtr RAMPointsCacheBuilder::buildCacheFromProvider(PointsProviderPt
 
 void RAMPointsCacheBuilder::prepareCubes(const PointsProviderPtr& provider, const PointsReadContext& context)
 {
-    qDebug() << "prepareCubes";
+    qCDebug(lcCache) << "prepareCubes";
     provider->reset(DT_ALL, Planes(), context);
     const qint64 count = provider->getPointsCount();
     producedCache->buffersToIds.resize(count);
     producedCache->bufferPosToIds.resize(count);
-    qDebug().noquote() << "sizeof(PointsBuffer*) = " + QString::number(sizeof(PointsBuffer*));
+    qCDebug(lcCache).noquote() << "sizeof(PointsBuffer*) = " + QString::number(sizeof(PointsBuffer*));
     for (;;) {
         if (cancelled.load())
             throw std::runtime_error("RAMPointsCacheBuilder::buildCacheFromProvider - "

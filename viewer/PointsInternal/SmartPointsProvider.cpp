@@ -1,6 +1,7 @@
 #include "PointsInternal/SmartPointsProvider.h"
 
 #include "Common/ScopedInfo.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -174,7 +175,7 @@ void SmartPointsProvider::reset(int dataTypes, Planes planes, const PointsReadCo
     ScopedInfo info("SmartPointsProvider::reset", 1);
     switchToNewProviderIfExists();
     if (!activeProvider) {
-        qDebug() << "SmartPointsProvider::reset - activeProvider is null";
+        qCDebug(lcCache) << "SmartPointsProvider::reset - activeProvider is null";
         return;
     }
     activeProvider->reset(dataTypes, std::move(planes), context);
@@ -185,7 +186,7 @@ void SmartPointsProvider::resetForDisplay(int dataTypes, Planes planes, DisplayM
 {
     switchToNewProviderIfExists();
     if (!activeProvider) {
-        qDebug() << "SmartPointsProvider::reset - activeProvider is null";
+        qCDebug(lcCache) << "SmartPointsProvider::reset - activeProvider is null";
         return;
     }
     activeProvider->resetForDisplay(dataTypes, std::move(planes), displayMode, std::move(classes), context);

@@ -1,6 +1,7 @@
 #include "ProjectManager/MemoryLoadWatch.h"
 
 #include "Common/MemManager.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -20,7 +21,7 @@ void MemoryLoadWatch::check(const std::function<void()>& warn)
 {
     const std::optional<int> load = m_source ? m_source() : std::nullopt;
     if (!load) {
-        qDebug() << "MemoryLoadWatch::check - cannot read the memory load";
+        qCDebug(lcWindow) << "MemoryLoadWatch::check - cannot read the memory load";
         return;
     }
     if (*load < kWarnPercent) {

@@ -18,6 +18,7 @@
 #include "Common/IViewManager.h"
 #include "Settings/ViewerState.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -274,7 +275,7 @@ void ProjectManagerWidget::emitIntensivityRanges()
     double minL = 0, maxL = 0, minS = 0, maxS = 0, min = 0, max = 0;
     const bool okL = m_model->lasEntries->getListRange(minL, maxL);
     const bool okS = m_model->dwnEntries->getListRange(minS, maxS);
-    qDebug() << "minSrv = " << minS << " maxSrv = " << maxS << " min = " << minL << " max = " << maxL;
+    qCDebug(lcWindow) << "minSrv = " << minS << " maxSrv = " << maxS << " min = " << minL << " max = " << maxL;
     if (joinRanges(okL, minL, maxL, okS, minS, maxS, min, max))
         emit setIntensivityRanges(min, max - min);
 }

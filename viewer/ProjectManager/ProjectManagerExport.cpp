@@ -14,6 +14,7 @@
 
 #include "Common/INotifier.h"
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -65,8 +66,8 @@ QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<short>& inputCl
         inputs.appendChild(input);
     }
     root.appendChild(outputElement); // moves it behind the inputs
-    qDebug() << "!!!!!!!!!!! input epsg = " << inputEpsg;
-    qDebug() << "!!!!!!!!!!! output epsg = " << outputEpsg;
+    qCDebug(lcWindow) << "!!!!!!!!!!! input epsg = " << inputEpsg;
+    qCDebug(lcWindow) << "!!!!!!!!!!! output epsg = " << outputEpsg;
     root.appendChild(textElement(doc, "input_epsg", QString::number(inputEpsg)));
     root.appendChild(textElement(doc, "output_epsg", QString::number(outputEpsg)));
     QDomElement options = doc.createElement("options");
@@ -124,12 +125,12 @@ void ProjectManagerWidget::convertClouds()
                                                     options.getFilesNameExtension()),
                                error)) {
         delete job;
-        qDebug() << "ProjectManagerWidget::convertClouds() can't create conversion project file:" << error;
+        qCDebug(lcWindow) << "ProjectManagerWidget::convertClouds() can't create conversion project file:" << error;
         warningBox(tr("Vexal Viewer"), tr("Cannot create Cindrel project file %1").arg(error));
         return;
     }
     const QString program = programPath("Cindrel");
-    qDebug() << "ProjectManagerWidget::convertClouds(): program:" << program;
+    qCDebug(lcWindow) << "ProjectManagerWidget::convertClouds(): program:" << program;
     if (!isStartable(program)) {
         delete job;
         warningBox(tr("Vexal Viewer"), tr("Cannot find Cindrel") + ": " + program);
@@ -179,7 +180,7 @@ QString ProjectManagerWidget::histogramFileOf(const QString& sourcePath)
 
 void ProjectManagerWidget::generateHistograms()
 {
-    qDebug() << "Local settings " << QLocale::system().language();
+    qCDebug(lcWindow) << "Local settings " << QLocale::system().language();
     QStringList files;
     for (const QModelIndex& index : getSelectedRows()) {
         node* n = m_model->getItem(index);
@@ -214,7 +215,7 @@ void ProjectManagerWidget::generateHistograms()
             file.appendChild(textElement(doc, "MaxZ", number(box.m_ZMax + oz)));
         }
     }
-    qDebug() << "app path " << appstate.getApplicationDirPath();
+    qCDebug(lcWindow) << "app path " << appstate.getApplicationDirPath();
 
     // Written whole and renamed into place, so the program never reads half a request.
     const QString requestFile = appstate.getUserHomeDirPath() + "/Olvenmark" + QString::number(requestId) + ".xml";
@@ -223,7 +224,7 @@ void ProjectManagerWidget::generateHistograms()
         warningBox(tr("Vexal Viewer"), tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
         return;
     }
-    qDebug().noquote() << doc.toString(1);
+    qCDebug(lcWindow).noquote() << doc.toString(1);
     ++requestId;
     startHistogramProgram(requestFile);
 }
@@ -262,9 +263,9 @@ void ProjectManagerWidget::startHistogramProgram(const QString& requestFile)
         if (!next.isEmpty())
             startHistogramProgram(next);
     });
-    qDebug() << "arg " << requestFile;
+    qCDebug(lcWindow) << "arg " << requestFile;
     process->start(program, {requestFile});
-    qDebug() << "Process state " << process->state();
+    qCDebug(lcWindow) << "Process state " << process->state();
 }
 
 void ProjectManagerWidget::extendedPropertiesLAS()

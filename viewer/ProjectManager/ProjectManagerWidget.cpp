@@ -23,6 +23,7 @@
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 
 #include <QAction>
 #include <QDebug>
@@ -304,7 +305,7 @@ QString ProjectManagerWidget::getSuffixFromFilter(const QString& filter)
 {
     QString suffix = filter.section(QRegularExpression(R"(\(\*\.)"), 1, 1);
     suffix.remove(')');
-    qDebug() << "ProjectManagerWidget::getSuffixFromFilter" << filter << suffix;
+    qCDebug(lcWindow) << "ProjectManagerWidget::getSuffixFromFilter" << filter << suffix;
     return suffix;
 }
 

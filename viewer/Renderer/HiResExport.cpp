@@ -6,6 +6,7 @@
 #include "RenderingEngine/RenderingEngine.h"
 #include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -274,7 +275,7 @@ bool HiResExport::save()
         error = file.errorString();
     if (!error.isEmpty()) {
         file.cancelWriting();
-        qDebug() << "Failed to save" << imageFileName;
+        qCDebug(lcRender) << "Failed to save" << imageFileName;
         emit infoMessage(tr("Saving to file error.") + QStringLiteral(" ") + imageFileName + QStringLiteral(": ")
                          + error);
         return false;

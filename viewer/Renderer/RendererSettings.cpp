@@ -5,6 +5,7 @@
 #include "Renderer/Renderer.h"
 
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -39,7 +40,7 @@ void Renderer::writeToSettings(QSettings& settings)
 
 void Renderer::readFromSettings(QSettings& settings)
 {
-    qDebug() << "Renderer::readFromSettings";
+    qCDebug(lcRender) << "Renderer::readFromSettings";
     // A stored layout rebuilds the tree and announces it, so that every viewport of the
     // layout has its view (new ones with a copy of their parent's camera) before the
     // cameras are read.

@@ -1,6 +1,7 @@
 #include "RenderingEngine/GPUMemoryManager.h"
 
 #include "GpuInfo/GraphicCardInfo.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -21,7 +22,7 @@ qint64 GPUMemoryManager::initialBudget(qint64 memoryKiB)
 
 GPUMemoryManager::GPUMemoryManager(qint64 memoryKiB) : m_left(initialBudget(memoryKiB))
 {
-    qDebug() << "Model gpu memory = " << m_left.loadRelaxed();
+    qCDebug(lcRender) << "Model gpu memory = " << m_left.loadRelaxed();
 }
 
 GPUMemoryManager& GPUMemoryManager::getInstance()

@@ -5,6 +5,7 @@
 #include "GpuInfo/GraphicCardInfo.h"
 #include "RenderingEngine/ViewDisplayOptions.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -49,7 +50,7 @@ void ScanScene::render(const ISceneView& view, RenderingEngine& engine)
     ScopedInfo trace("ScanScene::render");
     const int id = view.getViewId();
     if (pendingViewPreviewReset.remove(id)) {
-        qDebug() << "pendingViewPreviewReset";
+        qCDebug(lcRender) << "pendingViewPreviewReset";
         removeBaseViewGpuPreview(id);
     }
     applyPagePointSize(view);
@@ -131,7 +132,7 @@ void ScanScene::buildLayerBuffers(VectorProviderData& layer, RenderingEngine& en
                     builder->xyz(float(p.m_X), float(p.m_Y), float(p.m_Z)).rgb255(c.r, c.g, c.b);
                 }
         if (layer.vectorProviderLineCount > 0) {
-            qDebug() << "przypisanie = " << viewId;
+            qCDebug(lcRender) << "przypisanie = " << viewId;
             layer.vectorProviderLineCount = std::min(layer.vectorProviderLineCount, builder->getCapacity() / 2);
             layer.linesBuffer = engine.createVertexBuffer(builder);
         }
@@ -224,7 +225,7 @@ float ScanScene::renderPortion(const ScenePortion& portion, RenderingEngine& eng
     engine.enableDepthTest();
     if (portion.portionId == 0) {
         if (viewsWithPartialRendering.remove(id)) {
-            qDebug() << "viewsWithPartialRendering.remove";
+            qCDebug(lcRender) << "viewsWithPartialRendering.remove";
             pendingViewPreviewReset.insert(id);
             clearColorBufferInsidePlanes(Qt::black, partialRenderingPlanes, engine);
         } else {
@@ -267,7 +268,7 @@ float ScanScene::renderPortion(const ScenePortion& portion, RenderingEngine& eng
 
 void ScanScene::setPartialClear(int viewId, const QList<CPlane>& planes)
 {
-    qDebug() << "viewsWithPartialRendering.insert";
+    qCDebug(lcRender) << "viewsWithPartialRendering.insert";
     viewsWithPartialRendering.insert(viewId);
     partialRenderingPlanes = planes;
 }

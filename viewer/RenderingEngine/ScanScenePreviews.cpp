@@ -6,6 +6,7 @@
 #include "Common/ScopedInfo.h"
 #include "RenderingEngine/ViewDisplayOptions.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ void ScanScene::createCpuFastBuffer(const ISceneView& view, RenderingEngine& eng
         for (const PointsProviderPtr& p : providers)
             total += p->getPointsCount();
         if (!base.viewGpuPreview) {
-            qDebug() << "GPU SIZE ON CREATE CPU " << caps.gpuPreview;
+            qCDebug(lcRender) << "GPU SIZE ON CREATE CPU " << caps.gpuPreview;
             base.viewGpuPreview = engine.createVertexBuffer(caps.gpuPreview);
             base.gpuPreviewWriter = engine.getVertexBufferWriter(base.viewGpuPreview);
         } else {
@@ -59,7 +60,7 @@ void ScanScene::createCpuFastBuffer(const ISceneView& view, RenderingEngine& eng
                     break;
                 int cpuCount = int(std::min<qint64>(read, cpuWanted));
                 if (cpuPreviewSize + cpuCount > caps.cpuPreview) {
-                    qDebug() << "ScanScene::createCpuFastBuffer - cpu preview beyond range";
+                    qCDebug(lcRender) << "ScanScene::createCpuFastBuffer - cpu preview beyond range";
                     cpuCount = caps.cpuPreview - cpuPreviewSize;
                 }
                 for (int i = 0; i < cpuCount; ++i) {
@@ -78,14 +79,14 @@ void ScanScene::createCpuFastBuffer(const ISceneView& view, RenderingEngine& eng
             remaining -= provider->getPointsCount();
         }
         base.size = int(caps.gpuPreview - gpuSpaceLeft);
-        qDebug() << "bufferSpaceLeft = " << gpuSpaceLeft << "cpuPreviewSize = " << cpuPreviewSize;
+        qCDebug(lcRender) << "bufferSpaceLeft = " << gpuSpaceLeft << "cpuPreviewSize = " << cpuPreviewSize;
     } else if (existing != baseViewGpuPreview.end() && existing->viewGpuPreview && existing->reset) {
         existing->gpuPreviewWriter->reset();
         existing->reset = false;
         existing->size = 0;
         cpuPreviewSize = 0;
     }
-    qDebug() << "create cpu time = " << timer.elapsed();
+    qCDebug(lcRender) << "create cpu time = " << timer.elapsed();
 }
 
 void ScanScene::renderPreviews(const ISceneView& view, RenderingEngine& engine, const QList<CPlane>& planes)
@@ -141,7 +142,7 @@ void ScanScene::drawPoints(const ISceneView& view, RenderingEngine& engine, cons
 
 void ScanScene::removeBaseViewGpuPreview(int idViewport)
 {
-    qDebug() << "remove base view gpu preview";
+    qCDebug(lcRender) << "remove base view gpu preview";
     auto base = baseViewGpuPreview.find(idViewport);
     if (base != baseViewGpuPreview.end())
         base->reset = true;
@@ -153,7 +154,7 @@ void ScanScene::removeBaseViewGpuPreview(int idViewport)
 
 void ScanScene::rebuildBuffersAndPortions()
 {
-    qDebug() << "rebuild buffers and portions";
+    qCDebug(lcRender) << "rebuild buffers and portions";
     baseViewGpuPreview.clear();
     clippedViewGpuPreview.clear();
     cpuPreview.reset(new CVector3d[size_t(std::max(caps.cpuPreview, 0))]);

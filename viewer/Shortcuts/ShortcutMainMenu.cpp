@@ -5,6 +5,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Shortcuts/TableModelShortcuts.h"
 #include "Widgets/SaveComboBox.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QDir>
@@ -302,16 +303,16 @@ void ShortcutMainMenu::writeToFile()
     QSaveFile file(layoutFile(currentLayout()));
     if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::format(lines)) < 0 || !file.commit()) {
         prompts.information(mainWindow, tr("Unable to open file with hotkeys."), file.errorString());
-        qDebug().noquote() << "Unable to open file with hotkeys." << file.errorString();
+        qCDebug(lcWindow).noquote() << "Unable to open file with hotkeys." << file.errorString();
     }
 }
 
 void ShortcutMainMenu::readFromFile(QString name)
 {
     QFile file(layoutFile(name));
-    qDebug().noquote() << "Nazwa do wczytania: " + file.fileName();
+    qCDebug(lcWindow).noquote() << "Nazwa do wczytania: " + file.fileName();
     if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Cant read " + name << file.errorString();
+        qCDebug(lcWindow).noquote() << "Cant read " + name << file.errorString();
         return;
     }
     for (const HotKeyLine& line : HotKeyLayoutFile::parse(file.readAll(), int(functions.size())))
@@ -324,7 +325,7 @@ bool ShortcutMainMenu::deleteFile()
     QFile file(layoutFile(currentLayout()));
     if (!file.remove()) {
         prompts.information(mainWindow, tr("Unable to delete file with hotkeys."), file.errorString());
-        qDebug().noquote() << "Unable to delete file with hotkeys." << file.errorString();
+        qCDebug(lcWindow).noquote() << "Unable to delete file with hotkeys." << file.errorString();
         return false;
     }
     return true;
@@ -361,5 +362,5 @@ void ShortcutMainMenu::createLastInfo()
     QSaveFile file(layoutsDir + kLastInfo);
     if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::encodeText(currentLayout())) < 0
         || !file.commit())
-        qDebug().noquote() << "Unable to open file last.info" << file.errorString();
+        qCDebug(lcWindow).noquote() << "Unable to open file last.info" << file.errorString();
 }

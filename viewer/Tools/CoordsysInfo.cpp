@@ -3,6 +3,7 @@
 #include "Tools/ICoordsysShell.h"
 
 #include "Common/INotifier.h"
+#include "Common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -27,7 +28,7 @@ QString tr(const char* text)
 
 void logDebug(const QString& text)
 {
-    qDebug().noquote() << text;
+    qCDebug(lcCore).noquote() << text;
 }
 
 void logWarning(const QString& text)

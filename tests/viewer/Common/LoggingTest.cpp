@@ -5,6 +5,7 @@
 #include "MessageCapture.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,7 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -146,15 +149,85 @@ TEST_F(LogWriterTest, LinesOfConcurrentThreadsNeverInterleave)
     EXPECT_EQ(perThread, std::vector<int>(kThreads, kMessages));
 }
 
-TEST_F(LogWriterTest, UnopenableFileDropsMessagesAndIsRetriedLater)
+// What the process writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(::fileno(m_file), 2);
+    }
+    ~StandardErrorCapture()
+    {
+        restore();
+        std::fclose(m_file);
+    }
+    QByteArray text()
+    {
+        restore();
+        std::rewind(m_file);
+        QByteArray all;
+        char buffer[4096];
+        while (const size_t n = std::fread(buffer, 1, sizeof buffer, m_file))
+            all.append(buffer, qsizetype(n));
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    std::FILE* m_file;
+    int m_saved = -1;
+};
+
+TEST_F(LogWriterTest, UnopenableFileIsSaidOnceAndStandardErrorTakesTheLog)
 {
     const QString missingDir = path("later");
     const QString log = missingDir + "/c.log";
+    StandardErrorCapture err;
     logOn(log);
-    qDebug("dropped");                              // no error, no crash
+    qDebug("first");
+    qWarning("second");
     ASSERT_TRUE(QDir().mkpath(missingDir));
+    qDebug("third"); // not tried again until logging is switched on anew
+    const QList<QByteArray> lines = err.text().split('\n');
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("The log file \"" + log.toLocal8Bit() + "\" cannot be written")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "2014.03.05 07:08:09.012 : Debug:    first");
+    EXPECT_EQ(lines[2], "2014.03.05 07:08:09.012 : Warning:  second");
+    EXPECT_EQ(lines[3], "2014.03.05 07:08:09.012 : Debug:    third");
+    EXPECT_FALSE(QFile::exists(log));
+    logOn(log);
     qDebug("kept");
     EXPECT_EQ(readAll(log), QByteArray("2014.03.05 07:08:09.012 : Debug:    kept\r\n"));
+}
+
+// Debug lines of our categories and uncategorised ones: off on a quiet program's terminal,
+// on while a log file takes them.
+TEST_F(LogWriterTest, QuietProgramKeepsDebugLinesForTheLogFile)
+{
+    QLoggingCategory category("vexal.test");
+    quietDebugLines();
+    EXPECT_FALSE(category.isDebugEnabled());
+    EXPECT_FALSE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    EXPECT_TRUE(category.isWarningEnabled());
+    logOn(path("q.log"));
+    EXPECT_TRUE(category.isDebugEnabled());
+    EXPECT_TRUE(QLoggingCategory::defaultCategory()->isDebugEnabled());
+    qCDebug(category, "to the log");
+    logOff();
+    EXPECT_FALSE(category.isDebugEnabled());
+    EXPECT_EQ(readAll(path("q.log")), QByteArray("2014.03.05 07:08:09.012 : Debug:    to the log\r\n"));
+    quietDebugLines(false); // the other tests of this program see every line
+    EXPECT_TRUE(category.isDebugEnabled());
 }
 
 TEST_F(LogWriterTest, MessageRaisedWhileWritingGoesToStderrInsteadOfDeadlocking)

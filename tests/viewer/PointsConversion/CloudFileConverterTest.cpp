@@ -15,6 +15,8 @@
 
 using namespace convtest;
 using ::testing::HasSubstr;
+using ::testing::ContainsRegex;
+using ::testing::Not;
 
 namespace {
 
@@ -430,7 +432,7 @@ TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
     JobRun run(job);
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.finished.size(), 1);
-    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to open read file: "));
+    EXPECT_THAT(run.errorText().toStdString(), HasSubstr("empty.las holds no points"));
     EXPECT_EQ(run.deleteCloud.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
 }
@@ -460,6 +462,8 @@ TEST_F(ConversionTest, SourceFailuresAreReportedByName)
         EXPECT_EQ(run.finished.size(), 1);
         EXPECT_THAT(run.errorText().toStdString(), HasSubstr(c.error));
         EXPECT_THAT(run.errorText().toStdString(), HasSubstr(path.toStdString()));
+        // The box names the file and the problem; where in our code it was found is the log's.
+        EXPECT_THAT(run.errorText().toStdString(), Not(ContainsRegex("[A-Za-z]+::[A-Za-z]+ - ")));
         EXPECT_EQ(run.deleteCloud.size(), c.removesCloud ? 1 : 0);
         EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
     }
@@ -476,6 +480,7 @@ TEST_F(ConversionTest, TruncatedPointsAreAReadFailure)
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.finished.size(), 1);
     EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to open/read file: " + las.toStdString()));
+    EXPECT_THAT(run.errorText().toStdString(), Not(ContainsRegex("[A-Za-z]+::[A-Za-z]+ - ")));
     EXPECT_EQ(run.deleteCloud.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
 }

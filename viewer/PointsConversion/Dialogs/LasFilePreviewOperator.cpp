@@ -1,5 +1,6 @@
 #include "PointsConversion/Dialogs/LasFilePreviewOperator.h"
 
+#include "Common/ErrorText.h"
 #include "Common/StringUtils.h"
 
 #include "las/LasReader.h"
@@ -169,7 +170,7 @@ QString LasFilePreviewOperator::lasLines(const QString& path)
         text += unit.isEmpty() ? QString("Unit:\t Unknown<br/>") : line("Unit:\t", esc(unit));
         return text;
     } catch (const std::exception& e) {
-        return esc(QString::fromLocal8Bit(e.what()));
+        return esc(userErrorText(e));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/StringUtils.h"
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 
@@ -50,7 +51,7 @@ CloudInspector::CloudInspector()
 
 CloudInspector::~CloudInspector()
 {
-    qDebug() << "cloud inspector destructor";
+    qCDebug(lcWindow) << "cloud inspector destructor";
 }
 
 void CloudInspector::connectManager(bool on)

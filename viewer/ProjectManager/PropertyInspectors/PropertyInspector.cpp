@@ -2,6 +2,7 @@
 
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
+#include "Common/LogCategories.h"
 
 #include <QColor>
 #include <QDebug>
@@ -55,7 +56,7 @@ PropertyInspector::~PropertyInspector()
     constantPropertyManager.clear();
     if (m_ownBrowser && !m_ownBrowser->parent())
         delete m_ownBrowser;
-    qDebug() << "Property Inspector destructor";
+    qCDebug(lcWindow) << "Property Inspector destructor";
 }
 
 void PropertyInspector::setHost(IPropertyInspectorHost* host)

@@ -2,6 +2,7 @@
 
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/RenderingEngineTypes.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QOpenGLFunctions_2_1>
@@ -45,12 +46,12 @@ GLVertexBuffer::GLVertexBuffer(QOpenGLFunctions_2_1* f, int cap, bool isTextured
 bool GLVertexBuffer::allocate(QOpenGLBuffer& b, int bytes, const void* data, const char* name)
 {
     if (!b.create()) {
-        qDebug() << "Error in creating QGLBuffer" << name;
+        qCDebug(lcRender) << "Error in creating QGLBuffer" << name;
         return false;
     }
     b.setUsagePattern(QOpenGLBuffer::DynamicDraw);
     if (!b.bind()) {
-        qDebug() << "Error in binding QGLBuffer" << name;
+        qCDebug(lcRender) << "Error in binding QGLBuffer" << name;
         return false;
     }
     b.allocate(data, bytes);

@@ -1,6 +1,7 @@
 #include "RenderingEngine/GL/GLVertexShader.h"
 
 #include "RenderingEngine/RenderingEngineTypes.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -17,14 +18,14 @@ GLVertexShader::GLVertexShader(const QString& path)
     QByteArray source;
     if (file.open(QIODevice::ReadOnly))
         source = file.readAll();
-    qDebug() << "Compiling shader:" << path;
+    qCDebug(lcRender) << "Compiling shader:" << path;
     if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, source)) {
-        qDebug() << "Invalid vertex shader code" << program.log() << source;
+        qCDebug(lcRender) << "Invalid vertex shader code" << program.log() << source;
         return;
     }
     program.bindAttributeLocation("classInt", CLASS_INT_ATTRIB_INDEX);
     if (!program.link())
-        qDebug() << "Program link error" << program.log();
+        qCDebug(lcRender) << "Program link error" << program.log();
 }
 
 GLVertexShader::Uniforms GLVertexShader::uniformsOf(const PointCloudVertexShaderData& d)

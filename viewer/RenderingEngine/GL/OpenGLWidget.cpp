@@ -5,6 +5,7 @@
 #include "RenderingEngine/GL/GLVertexBuffer.h"
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
+#include "Common/LogCategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -104,15 +105,15 @@ bool OpenGLWidget::prepareBackBuffer(unsigned int& framebuffer, TexturePtr& text
 
 void OpenGLWidget::initializeGL()
 {
-    qDebug() << "initializeGL";
+    qCDebug(lcRender) << "initializeGL";
     f = context()->functions();
     gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
     if (!gl || !gl->initializeOpenGLFunctions()) {
-        qDebug() << "Error:" << "the OpenGL 2.1 functions cannot be resolved in this context";
+        qCDebug(lcRender) << "Error:" << "the OpenGL 2.1 functions cannot be resolved in this context";
         gl = nullptr;
         return;
     }
-    qDebug() << "Status: Using Qt's OpenGL function resolution," << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
+    qCDebug(lcRender) << "Status: Using Qt's OpenGL function resolution," << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
     g_gpuInfo.CheckParams();
     if (!g_gpuInfo.IsInitialized(true))
         QCoreApplication::quit();
@@ -127,7 +128,7 @@ void OpenGLWidget::initializeGL()
         qWarning() << "OpenGLWidget::initializeGL - the card offers textures of" << maxTexture
                    << "and renderbuffers of" << maxRenderbuffer << "pixels: back buffers of" << m_backBufferSize
                    << "instead of" << BACK_BUFFER_SIZE;
-    qDebug() << "BACK_BUFFER_SIZE = " << m_backBufferSize << "clip planes:" << m_maxClipPlanes;
+    qCDebug(lcRender) << "BACK_BUFFER_SIZE = " << m_backBufferSize << "clip planes:" << m_maxClipPlanes;
 
     // A buffer the driver cannot complete at this size gets another try at half the edge.
     bool complete = false;
@@ -137,12 +138,12 @@ void OpenGLWidget::initializeGL()
         if (complete && stereoMode != NONE)
             complete = prepareBackBuffer(fbos.right, rightBackBufferTexture, rightDepthBuffer);
         if (!complete) {
-            qDebug() << "FBO problem at" << m_backBufferSize;
+            qCDebug(lcRender) << "FBO problem at" << m_backBufferSize;
             m_backBufferSize /= 2;
         }
     }
     if (complete)
-        qDebug() << "FBO complete!";
+        qCDebug(lcRender) << "FBO complete!";
     fbos.both = fbos.left;
     f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
     if (stereoMode == RED_CYAN_ANAGLYPH)

@@ -26,6 +26,7 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     env.insert("XDG_CACHE_HOME", home + "/.cache");
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     env.remove("QT_QPA_PLATFORM");
+    env.remove("QT_LOGGING_RULES"); // the program's own choice of what reaches the terminal
     viewer.setProcessEnvironment(env);
     viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", arguments);
     ViewerRun run;
