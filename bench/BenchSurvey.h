@@ -4,11 +4,14 @@
 // cube of its own, so the cache has several hundred occupied cubes (one dense square of the same
 // number of points gives a dozen) and the figures include the work of many cubes at once.
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "las/LasReader.h"
 #include "las/LasWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,60 @@ inline void writeTiledSurvey(const std::string& path, std::uint64_t points, int 
             written += n;
         }
     writer.close();
+}
+
+// A file of the shared test data of other projects (VX_SHARED_DATA, else ../shared/data beside
+// the sources); empty when it is not there.
+inline std::string sharedDataFile(const std::string& relative)
+{
+    const char* env = std::getenv("VX_SHARED_DATA");
+    const std::filesystem::path root = env && *env ? std::filesystem::path(env) : std::filesystem::path(VX_BENCH_SHARED_DATA);
+    const std::filesystem::path file = root / relative;
+    return std::filesystem::exists(file) ? file.string() : std::string();
+}
+
+// The real-shaped survey: every point of a real airborne file (its own format, scale, offset and
+// point spacing) repeated on the same square grid of sites as writeTiledSurvey, as many times as
+// it takes to reach `points`. Real tiles are denser in places, have steep slopes and roofs, and
+// make more and smaller cubes than a generated one. Returns the number of points written.
+inline std::uint64_t writeRealShapedSurvey(const std::string& path, const std::string& tilePath, std::uint64_t points)
+{
+    LasReader reader(tilePath);
+    std::vector<LasPoint> tile;
+    LasPointBlock block;
+    while (std::size_t n = reader.readBlock(block))
+        tile.insert(tile.end(), block.points.begin(), block.points.begin() + std::ptrdiff_t(n));
+    if (tile.empty())
+        return 0;
+    const LasHeader& h = reader.header();
+    const double extent = std::max(h.maxX - h.minX, h.maxY - h.minY);
+    const double pitch = std::max(4096.0, 2.0 * std::ceil(extent));
+    const int copies = int((points + tile.size() - 1) / tile.size());
+    const int tiles = int(std::ceil(std::sqrt(double(copies))));
+
+    LasScaling scaling;
+    scaling.scale[0] = h.scaleX;
+    scaling.scale[1] = h.scaleY;
+    scaling.scale[2] = h.scaleZ;
+    scaling.offset[0] = h.offsetX;
+    scaling.offset[1] = h.offsetY;
+    scaling.offset[2] = h.offsetZ;
+    LasHeader header = LasWriter::newHeader(std::max(2, lasMinimumMinorVersion(h.pointFormat())), h.pointFormat(), scaling);
+    header.setSystemIdentifier("REAL-SHAPED SURVEY");
+    LasWriter writer(path, header);
+    std::vector<LasPoint> moved(tile.size());
+    std::uint64_t written = 0;
+    for (int c = 0; c < copies; ++c) {
+        for (std::size_t k = 0; k < tile.size(); ++k) {
+            moved[k] = tile[k];
+            moved[k].x += pitch * (c / tiles);
+            moved[k].y += pitch * (c % tiles);
+        }
+        writer.writePoints(moved.data(), moved.size());
+        written += moved.size();
+    }
+    writer.close();
+    return written;
 }
 
 } // namespace benchsurvey

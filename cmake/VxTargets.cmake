@@ -71,5 +71,7 @@ function(vx_add_bench name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+  # Where the real survey files of other projects are by default (VX_SHARED_DATA overrides).
+  target_compile_definitions(${name} PRIVATE VX_BENCH_SHARED_DATA="${PROJECT_SOURCE_DIR}/../shared/data")
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()

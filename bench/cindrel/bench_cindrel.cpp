@@ -3,12 +3,15 @@
 // beside a baseline of the same run (reading the input alone); the cache conversion also beside
 // a plain read() of the file and a copy of it, measured in the same run (goal: at least
 // 20 M points/s on 8 cores, at most twice the copy's time), with the machine's load. The cache
-// conversion runs on one core and on all of them, each with its processor time.
+// conversion runs on one core and on all of them, each with its processor time, for the
+// generated survey and for a real-shaped one (a real airborne tile of the shared test data
+// repeated to the same number of points), which makes more and smaller cubes.
 //   bench_cindrel [points=20000000] [directory=temporary] [all|cache]   "cache": the cache
 //                 conversion alone, without the text ones
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
+#include "Common/Logging.h"
 #include "las/LasReader.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,44 +103,75 @@ double convert(const char* what, const QString& input, const QString& output, qi
     return seconds;
 }
 
+// The cache conversion of one LAS survey on one core and on every core the process may use,
+// beside a plain read() and a copy of the same file in the same run, with its cube count.
+void cacheFigures(const char* survey, const QString& dir, const QString& name, qint64 points)
+{
+    const QString las = dir + "/" + name + ".las";
+    const std::string path = QFile::encodeName(las).toStdString();
+    const double lasRate = lasReadRate(las);
+    double readCpu = 0;
+    const double read = plainReadSeconds(path, 3, &readCpu);
+    const double copy = copySeconds(path);
+    double oneCore = 0;
+    {
+        const OneCore pinned;
+        oneCore = convert((std::string(survey) + ", las to cache, 1 core").c_str(), las, dir + "/" + name + "1.cache",
+                          points, lasRate, "las read");
+    }
+    const double cache = convert((std::string(survey) + ", las to cache, all cores").c_str(), las,
+                                 dir + "/" + name + ".cache", points, lasRate, "las read");
+    std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy %.2f s"
+                " (conversion %.1f x the copy's time on all cores, %.1f x on one; goal: at most 2 x and 20 M pts/s"
+                " on 8 cores); %lld cubes (%.0f points each)\n",
+                double(points) / read / 1e6, readCpu, copy, cache / copy, oneCore / copy,
+                (long long)QDir(dir).entryList({name + "_*.cache"}, QDir::Files).size(),
+                double(points) / std::max<qsizetype>(1, QDir(dir).entryList({name + "_*.cache"}, QDir::Files).size()));
+    std::fflush(stdout);
+    // The caches are large: gone before the next survey is written.
+    for (const QString& f : QDir(dir).entryList({name + "*.cache", name + "*.box", name + "*.hdr", name + "*.classList"},
+                                                QDir::Files))
+        QFile::remove(dir + "/" + f);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    quietDebugLines(); // as the program: the per-cube lines are the log's
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + "/");
     const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
     const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
                                    : QDir::tempPath() + "/cindrel_bench_XXXXXX");
     const QString dir = scratch.path();
+    std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
 
     benchsurvey::writeTiledSurvey(QFile::encodeName(dir + "/survey.las").toStdString(), std::uint64_t(points), 3);
-    std::printf("survey: %lld points\n", static_cast<long long>(points));
+    std::printf("generated survey: %lld points\n", static_cast<long long>(points));
 
-    const double lasRate = lasReadRate(dir + "/survey.las");
     if (!cacheOnly) {
+        const double lasRate = lasReadRate(dir + "/survey.las");
         convert("las to text", dir + "/survey.las", dir + "/survey.txt", points, lasRate, "las read");
         const double lineRate = textLineRate(dir + "/survey.txt");
         textRead(dir + "/survey.txt", lineRate);
         convert("text to las", dir + "/survey.txt", dir + "/back.las", points, lineRate, "line split");
+        QFile::remove(dir + "/survey.txt");
+        QFile::remove(dir + "/back.las");
     }
-    const std::string las = QFile::encodeName(dir + "/survey.las").toStdString();
-    double readCpu = 0;
-    const double read = plainReadSeconds(las, 3, &readCpu);
-    const double copy = copySeconds(las);
-    double oneCore = 0;
-    {
-        const OneCore pinned;
-        oneCore = convert("las to cache, 1 core", dir + "/survey.las", dir + "/survey1.cache", points, lasRate,
-                          "las read");
+    cacheFigures("generated", dir, "survey", points);
+    QFile::remove(dir + "/survey.las");
+
+    // The real-shaped survey: a real airborne tile repeated to at least as many points.
+    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
+    if (tile.empty()) {
+        std::printf("real-shaped survey: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
+        return 0;
     }
-    const double cache = convert("las to cache, all cores", dir + "/survey.las", dir + "/survey.cache", points,
-                                 lasRate, "las read");
-    std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy %.2f s"
-                " (conversion %.1f x the copy's time on all cores, %.1f x on one; goal: at most 2 x and 20 M pts/s);"
-                " %lld cubes\n",
-                double(points) / read / 1e6, readCpu, copy, cache / copy, oneCore / copy,
-                (long long)QDir(dir).entryList({"survey_*.cache"}, QDir::Files).size());
+    const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(dir + "/real.las").toStdString(),
+                                                                   tile, std::uint64_t(std::max<qint64>(points, 1))));
+    std::printf("real-shaped survey: %lld points (isprs/samp11.las repeated)\n", static_cast<long long>(real));
+    cacheFigures("real-shaped", dir, "real", real);
     return 0;
 }

@@ -5,7 +5,9 @@
 // alone over decoded blocks, next to a plain copy of their coordinates. The references are
 // measured in the same run: a plain read() of the file from the page cache, and a copy of it
 // (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time). The single
-// job runs pinned to one core and then on all of them, each with its processor time.
+// job runs pinned to one core and then on all of them, each with its processor time, for the
+// generated survey and for a real-shaped one (a real airborne tile of the shared test data
+// repeated to the same number of points), which makes more and smaller cubes.
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
@@ -30,6 +32,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +146,72 @@ void printPointLoop(const QString& las, quint64 points)
                 mps(n, best), (unsigned long long)n, mps(n, bestCopy));
 }
 
+// One job on the survey `las`, pinned to one core (its threads with it) and then free on all
+// of them, each beside the references of this run. Returns the points and nanoseconds of the
+// job on all cores.
+std::pair<quint64, qint64> jobFigures(const char* survey, const QString& las, quint64 points, const QString& folder,
+                                      int id)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        LasReader reader(las.toStdString());
+        LasPointBlock block;
+        while (reader.readBlock(block)) {
+        }
+    }
+    const qint64 readNs = timer.nsecsElapsed();
+    double readCpu = 0;
+    const double plainRead = plainReadSeconds(las.toStdString(), 3, &readCpu);
+    const double copy = copySeconds(las.toStdString());
+    quint64 written = 0;
+    qint64 jobNs = 0;
+    for (const bool pinned : {true, false}) {
+        std::unique_ptr<OneCore> core = pinned ? std::make_unique<OneCore>() : nullptr;
+        const double loadBefore = loadAverage();
+        resetPeakMemory();
+        const long baseKiB = procStatusKiB("VmRSS:");
+        const int cache = id + (pinned ? 1 : 0);
+        auto job = makeJob(las, folder, cache);
+        settleDisk();
+        PhaseClock clock;
+        clock.watch(*job);
+        const double cpu0 = processCpuSeconds();
+        clock.timer.start();
+        job->run();
+        const double cpu = processCpuSeconds() - cpu0;
+        written = job->pointsWritten();
+        jobNs = clock.done;
+        const long peakKiB = procStatusKiB("VmHWM:");
+        const double total = double(clock.done);
+        const qsizetype cubes = QDir(folder + "/cache").entryList({QString("survey%1_*.cache").arg(cache)}, QDir::Files).size();
+        std::printf("%s, one job, %s: %.2f M pts/s whole job (%llu points in %.2f s, processor %.2f s; plain LAS read:"
+                    " %.1f M pts/s, job at %.0f %%)\n",
+                    survey, pinned ? "1 core" : "all cores", mps(written, clock.done), (unsigned long long)written,
+                    total / 1e9, cpu, mps(points, readNs),
+                    100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
+        std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy"
+                    " %.2f s (job %.1f x the copy's time; goal on 8 cores: at most 2 x and 20 M pts/s); %lld cubes"
+                    " (%.0f points each)\n",
+                    double(points) / plainRead / 1e6, readCpu, copy, total / 1e9 / copy, (long long)cubes,
+                    double(written) / double(std::max<qsizetype>(cubes, 1)));
+        std::printf("  load average %.1f before the job, %.1f after\n", loadBefore, loadAverage());
+        std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
+                    "cube close %.1f %%, shuffle and side files %.1f %%\n",
+                    100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
+                    100.0 * (clock.shuffle - clock.reorder) / total, 100.0 * (clock.done - clock.shuffle) / total);
+        std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
+                    (peakKiB - baseKiB) / 1024, baseKiB / 1024);
+        std::fflush(stdout);
+        // The cache is as large as the survey: gone before the next one is made.
+        QDir cacheDir(folder + "/cache");
+        for (const QString& file : cacheDir.entryList({QString("survey%1.*").arg(cache), QString("survey%1_*").arg(cache)},
+                                                      QDir::Files))
+            cacheDir.remove(file);
+    }
+    return {written, jobNs};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,60 +238,18 @@ int main(int argc, char** argv)
         files.push_back(las);
     }
 
-    // Baseline: decoding every point of the file once, nothing else.
+    const auto [written, oneJobNs] = jobFigures("generated", files[0], points, folder, 0);
     QElapsedTimer timer;
-    timer.start();
-    {
-        LasReader reader(files[0].toStdString());
-        LasPointBlock block;
-        quint64 n = 0;
-        while (const size_t got = reader.readBlock(block))
-            n += got;
-    }
-    const qint64 readNs = timer.nsecsElapsed();
-    double readCpu = 0;
-    const double plainRead = plainReadSeconds(files[0].toStdString(), 3, &readCpu);
-    const double copy = copySeconds(files[0].toStdString());
-
-    quint64 written = 0;
-    qint64 oneJobNs = 0;
-    // The job pinned to one core (its threads with it), then free on all of them.
-    for (const bool pinned : {true, false}) {
-        std::unique_ptr<OneCore> core = pinned ? std::make_unique<OneCore>() : nullptr;
-        const double loadBefore = loadAverage();
-        resetPeakMemory();
-        const long baseKiB = procStatusKiB("VmRSS:");
-        auto job = makeJob(files[0], folder, pinned ? 1 : 0);
-        settleDisk();
-        PhaseClock clock;
-        clock.watch(*job);
-        const double cpu0 = processCpuSeconds();
-        clock.timer.start();
-        job->run();
-        const double cpu = processCpuSeconds() - cpu0;
-        written = job->pointsWritten();
-        oneJobNs = clock.done;
-        const long peakKiB = procStatusKiB("VmHWM:");
-        const double total = double(clock.done);
-        std::printf("one job, %s: %.2f M pts/s whole job (%llu points in %.2f s, processor %.2f s; plain LAS read:"
-                    " %.1f M pts/s, job at %.0f %%)\n",
-                    pinned ? "1 core" : "all cores", mps(written, clock.done), (unsigned long long)written,
-                    total / 1e9, cpu, mps(points, readNs),
-                    100.0 * mps(written, clock.done) / std::max(1e-9, mps(points, readNs)));
-        std::printf("  against the references of this run: plain read() %.1f M pts/s (processor %.3f s), file copy"
-                    " %.2f s (job %.1f x the copy's time; goal on all cores: at most 2 x and 20 M pts/s); %lld cubes\n",
-                    double(points) / plainRead / 1e6, readCpu, copy, total / 1e9 / copy,
-                    (long long)QDir(folder + "/cache")
-                        .entryList({QString("survey%1_*.cache").arg(pinned ? 1 : 0)}, QDir::Files)
-                        .size());
-        std::printf("  load average %.1f before the job, %.1f after\n", loadBefore, loadAverage());
-        std::printf("  phases: header and colour analysis %.1f %%, read and cube build %.1f %%, "
-                    "cube close %.1f %%, shuffle and side files %.1f %%\n",
-                    100.0 * clock.firstPass / total, 100.0 * (clock.reorder - clock.firstPass) / total,
-                    100.0 * (clock.shuffle - clock.reorder) / total, 100.0 * (clock.done - clock.shuffle) / total);
-        std::printf("  peak memory: %ld MiB (%ld MiB above the %ld MiB before the job)\n", peakKiB / 1024,
-                    (peakKiB - baseKiB) / 1024, baseKiB / 1024);
-        std::fflush(stdout);
+    // The real-shaped survey: a real airborne tile of the shared test data repeated to as many points.
+    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
+    if (tile.empty()) {
+        std::printf("real-shaped survey: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
+    } else {
+        const QString real = folder + "/real.las";
+        const quint64 realPoints = benchsurvey::writeRealShapedSurvey(real.toStdString(), tile, points);
+        std::printf("real-shaped survey: %llu points (isprs/samp11.las repeated)\n", (unsigned long long)realPoints);
+        jobFigures("real-shaped", real, realPoints, folder, 50);
+        QFile::remove(real);
     }
     printPointLoop(files[0], points);
 
