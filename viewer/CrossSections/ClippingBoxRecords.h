@@ -2,8 +2,8 @@
 // The records of a view's clipping box as the project file keeps them: the box's six inward
 // planes (global and external), its extent in its own frame, its turn about the vertical,
 // the twelve triangles that draw its faces, its two matrices and the limits of the clouds in
-// its frame. Only their keys are built here: the cross-section manager keeps one box per view
-// and carries them through the project file. GUI thread only.
+// its frame. The cross-section manager keeps one box per view, edits it and carries it
+// through the project file; here are the records and their keys. GUI thread only.
 #include "Common/GeometryStructs.h"
 #include "Common/ProjectEntity.h"
 #include "VelkorGeometry/CMatrix3d.h"
@@ -20,7 +20,8 @@ enum class ClippingBoxState { On = 0, Off = 1 };
 // Whether the boxes clip their views or are only drawn.
 enum class ClippingBoxMode { OnWithoutClippedPoints = 0, OnWithClippedPoints = 1 };
 
-// The clouds' extent as six inward planes in global coordinates.
+// The clouds' extent as six inward planes in global coordinates. A plane with a zero normal
+// bounds nothing: limits built where no view shows point data.
 class Limits : public ProjectEntity {
 public:
     void writeToSettings(QSettings& qs) override;
@@ -51,13 +52,9 @@ public:
     void writeToSettings(QSettings& qs) override;
     void readFromSettings(QSettings& qs) override;
 
-    // Inward planes in the order left, right, back, front, top, bottom (the order the views
-    // are clipped in).
+    // Inward planes in the order left, right, back, front, top, bottom (the order the shader
+    // clips by).
     QList<CPlane> globalPlanes() const { return {left, right, back, front, top, bottom}; }
-    QList<CPlane> externalPlanes() const
-    {
-        return {leftInExternal, rightInExternal, backInExternal, frontInExternal, topInExternal, bottomInExternal};
-    }
 
     ClippingBoxState clippingBoxState = ClippingBoxState::Off;
     CPlane bottom, top, left, right, front, back;

@@ -102,14 +102,6 @@ QList<CPlane> CrossSectionManagerImplementation::getCrossSectionClippingPlanesIn
     return planes;
 }
 
-QList<CPlane> CrossSectionManagerImplementation::getClippingBoxPlanesInExternalCoords(int viewId) const
-{
-    const BoxClippingPlanesPtr box = clippingBoxes.value(viewId);
-    if (!box || clippingBoxMode != ClippingBoxMode::OnWithoutClippedPoints)
-        return {};
-    return box->externalPlanes();
-}
-
 // The rules by which a view's points are clipped: a section clips its destination view,
 // except a section being defined within one view, which only marks that view as its source.
 // The lists could name a section twice (once by each rule that holds); the shader takes a
@@ -316,20 +308,6 @@ void CrossSectionManagerImplementation::copyCrossSection(int toViewId, int fromV
     copyClippingBox(fromViewId, toViewId);
 }
 
-void CrossSectionManagerImplementation::copyClippingBox(int fromViewId, int toViewId)
-{
-    const BoxClippingPlanesPtr from = clippingBoxes.value(fromViewId);
-    if (!from)
-        return;
-    if (const BoxClippingPlanesPtr to = clippingBoxes.value(toViewId)) {
-        *to = *from;
-        return;
-    }
-    auto copy = BoxClippingPlanesPtr::create(*from);
-    copy->clippingBoxState = ClippingBoxState::Off;
-    clippingBoxes.insert(toViewId, copy);
-}
-
 // --- drawing ---
 
 void CrossSectionManagerImplementation::render(RenderingEngine& engine, View& view)
@@ -345,4 +323,5 @@ void CrossSectionManagerImplementation::render(RenderingEngine& engine, View& vi
         if (!s->arrowVertives.isEmpty())
             drawYellowLines(engine, s->arrowVertives);
     }
+    renderClippingBox(engine, view);
 }

@@ -8,7 +8,9 @@
 //
 // The class is spread over files by concern: CrossSectionManagerImplementation.cpp (queries,
 // shader record, removal, cameras, copies, drawing), CrossSectionDefinition.cpp (edit and
-// commit), CrossSectionMoves.cpp (moves and size changes) and CrossSectionPersistence.cpp.
+// commit), CrossSectionMoves.cpp (moves and size changes), CrossSectionPersistence.cpp,
+// ClippingBoxes.cpp (the boxes' life cycle and edits) and ClippingBoxHandles.cpp (picking a
+// box's sides, drawing it and the queries).
 //
 // GUI thread only; callers get copies of its lists.
 #include "CrossSections/ClippingBoxRecords.h"
@@ -69,6 +71,51 @@ public:
     void pushRightCrossSection(int viewId, double value) override;
     void changeLenght(int viewId, double value) override;
     void changeWidth(int viewId, double value) override;
+    void changeAngle(int viewId, double value) override;
+
+    // --- clipping boxes: life cycle and edits (ClippingBoxes.cpp) ---
+    void resetClippingBox(int viewId, ClippingBoxResetType operationType) override;
+    void removeAllClippingBox() override;
+    void onClippingBox() override;
+    void offClippingBox() override;
+    void onCurrentClippingBox(int viewId) override;
+    void offCurrentClippingBox(int viewId) override;
+    void onClippingBoxWithPoints() override;
+    void onClippingBoxWithoutPoints() override;
+    // A copy of one view's box for another view: over its box (state included), or as a new
+    // box that is not current. No planes are handed to the view.
+    void copyClippingBox(int fromViewId, int toViewId);
+    // The view's planes: its box's while the box is current and clips, else empty lists.
+    void setClippingPlanesToView(int viewId);
+    void setClippingBoxPlane(ClippingBoxPlane planeType, const CVector3d& position, int viewId) override;
+    void setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType, const CVector3d& position,
+                                                int viewId) override;
+    void setClippingBoxMinValue(double value) override { minClippingBoxSize = value; }
+
+    // --- clipping boxes: picking, drawing, queries (ClippingBoxHandles.cpp) ---
+    SDoubleBBox getClippingBoxBBoxInClippingBoxCoords(int viewId) const override;
+    QList<CPlane> getClippingBoxPlanesInGlobalCoords(int viewId) const override;
+    bool getClippingBoxBboxInGlobalCoords(SDoubleBBox& bBox, int viewId) const override;
+    QList<CPlane> getCurrentCrossingBoxPlanes(int viewId) const override;
+    bool getClippingBoxBoundingBox(SDoubleBBox& bbox) const override;
+    double getClippingBoxAngle(int viewId) const override;
+    ClippingBoxPlaneHandlePtr getClippingBoxPlaneHandle(const View& view, int x, int y,
+                                                        const CVector3d& globalCoords) const override;
+    // A handle of one side: (xmin..xmax, ymin..ymax) its extent in (u, v), z and oppositeZ
+    // the w of the side and of the opposite side.
+    static ClippingBoxPlaneHandlePtr createSideHandle(ClippingBoxPlane side, double xmin, double ymin, double xmax,
+                                                      double ymax, double z, double oppositeZ,
+                                                      const CMatrix3d& clippingBoxToGlobal,
+                                                      const CMatrix3d& globalToClippingBox);
+    // Whether the line of the ray crosses the side's rectangle (behind its origin too); sets
+    // the handle's intersection.
+    static bool rayIntersectsSide(const CVector3d& rayOrigin, const CVector3d& rayDirection,
+                                  const ClippingBoxPlaneHandlePtr& handle);
+    // The twelve triangles of the box's faces from its extent and frame.
+    static void createClippingBoxTriangles(const BoxClippingPlanesPtr& box);
+    // The view's box as six translucent faces, while it is current and the editing function
+    // is on: far faces first, then the near ones over them.
+    void renderClippingBox(RenderingEngine& engine, View& view);
 
     // --- the renderer's neighbour ---
     // The outlines (yellow) of the sections, in every view but the profile view.
@@ -111,7 +158,23 @@ private:
     void removeNewest(int viewId);
     void giveBackSavedCamera(View& view) const;
     void disablePage(int viewId) const;
-    void copyClippingBox(int fromViewId, int toViewId);
+
+    // Clipping boxes (ClippingBoxes.cpp).
+    // The clouds' extent of a view, global; false when it shows no point data.
+    bool cloudsExtent(int viewId, SDoubleBBox& extent) const;
+    // The extent the edits keep a box within: that of the lowest-numbered view there is.
+    bool limitsExtent(SDoubleBBox& extent) const;
+    void fillToExtent(const BoxClippingPlanesPtr& box, const SDoubleBBox& extent) const;
+    void updateClippingBox(ClippingBoxPlane planeType, const BoxClippingPlanesPtr& box, const CVector3d& position);
+    void updateClippingBoxInner(const CPlane& limit, const CPlane& oppositeLimit, CVector3d position,
+                                const CVector3d& normal, const CMatrix3d& globalToClippingBox, int axis,
+                                CPlane& globalPlane, CPlane& externalPlane, double& coord,
+                                CPlane& oppositeGlobalPlane, CPlane& oppositeExternalPlane,
+                                double& oppositeCoord) const;
+    static CPlane offsetPlane(const CPlane& plane, double offset);
+    void pushClippingBox(const BoxClippingPlanesPtr& box) const;
+    void rotateClippingBox(const BoxClippingPlanesPtr& box, double angle) const;
+    void rotateZeroBox(const BoxClippingPlanesPtr& box) const;
 
     Renderer& renderer;
     ClippingBoxState clippingBoxStateFunction = ClippingBoxState::Off;

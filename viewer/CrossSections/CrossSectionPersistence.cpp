@@ -139,9 +139,11 @@ void CrossSectionManagerImplementation::readFromSettings(QSettings& qs)
     qs.endGroup();
     qs.endGroup();
 
-    // The views read only what their sections keep, as after every edit; otherwise a view
-    // would read its whole extent within its budget and show the slab thinly.
-    for (int id = 1; id <= 4; ++id)
+    // The views read only what their sections and current boxes keep, as after every edit;
+    // otherwise a view would read its whole extent within its budget and show the slab thinly.
+    for (int id = 1; id <= 4; ++id) {
         if (viewContainsCrossSection(id))
             setClipingPlanesToViewForCrossSection(renderer.getView(id));
+        setClippingPlanesToView(id);
+    }
 }

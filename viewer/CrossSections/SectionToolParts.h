@@ -1,6 +1,6 @@
 #pragma once
-// What the cross-section and profile tools reach besides their function context: the two
-// managers, the cross-section dock and the renderer (for the views by id). The window that
+// What the cross-section, profile and clipping-box tools reach besides their function
+// context: the managers, their docks and the renderer (for the views by id). The window that
 // starts the tools hands them over; all outlive the tools. GUI thread only.
 #include "FunctionStack/FunctionParams.h"
 
@@ -26,5 +26,19 @@ struct SectionToolParts {
     CrossSectionManager& sections;
     ProfilerManager& profile;
     ISectionToolDock& dock;
+    Renderer& renderer;
+};
+
+// The clipping-box dock as the clipping-box tool asks it.
+class IClippingBoxToolDock {
+public:
+    virtual ~IClippingBoxToolDock() = default;
+    // The view whose box the dock shows; 0 for none.
+    virtual int getCurrentViewport() const = 0;
+};
+
+struct ClippingBoxToolParts {
+    CrossSectionManager& sections;
+    IClippingBoxToolDock& dock;
     Renderer& renderer;
 };

@@ -237,7 +237,7 @@ public:
     // --- ICoordsysShell ---
     bool hasMainWindow() const override { return true; }
     bool hasRenderer() const override { return getRendererPtr() != nullptr; }
-    void removeAllClippingBox() override {}
+    void removeAllClippingBox() override;
     void resetDocument(int) override {}
     void clearDocument() override {}
     // --- IPropertyInspectorHost ---

@@ -33,3 +33,9 @@ void MainWindow::updateCrossSectionDock()
 {
     m_sections->dock()->updateForms();
 }
+
+void MainWindow::removeAllClippingBox()
+{
+    if (m_sections)
+        m_sections->sections().removeAllClippingBox();
+}

@@ -21,7 +21,9 @@ SpaceDoubleSpinBox::SpaceDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 
 QString SpaceDoubleSpinBox::textFromValue(double value) const
 {
-    return StringUtils::DoubleToMilions(value, 2);
+    // With the box's own decimals: a text of fewer would be read back as another value when
+    // the field is left.
+    return StringUtils::DoubleToMilions(value, decimals());
 }
 
 double SpaceDoubleSpinBox::valueFromText(const QString& text) const

@@ -1,6 +1,7 @@
 #pragma once
-// A double spin box that shows its value with two decimals and blanks between the digit
-// groups ("1 234 567.89") and reads text with the blanks removed. GUI thread only.
+// A double spin box that shows its value with its decimals (two unless set) and blanks
+// between the digit groups ("1 234 567.89") and reads text with the blanks removed. GUI
+// thread only.
 #include <QDoubleSpinBox>
 
 class SpaceDoubleSpinBox : public QDoubleSpinBox {

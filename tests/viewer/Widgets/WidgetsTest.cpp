@@ -147,6 +147,21 @@ TEST(SpaceDoubleSpinBox, ShowsDigitGroupsAndReadsTextWithoutBlanks)
     EXPECT_EQ(s.validate(typed, pos), QValidator::Acceptable);
 }
 
+// A field of three decimals shows them all, so that leaving it reads back the same value.
+TEST(SpaceDoubleSpinBox, ShowsItsOwnDecimalsAndKeepsTheValueWhenLeft)
+{
+    SpaceDoubleSpinBox s;
+    s.setRange(-1e9, 1e9);
+    s.setDecimals(3);
+    s.setValue(1.23456);
+    EXPECT_EQ(s.text(), "1.235");
+    EXPECT_DOUBLE_EQ(s.value(), 1.235);
+    s.interpretText();
+    EXPECT_DOUBLE_EQ(s.value(), 1.235);
+    s.setValue(-1234.5);
+    EXPECT_EQ(s.text(), "-1 234.500");
+}
+
 // --- WaitDialog ------------------------------------------------------------------------
 
 TEST(WaitDialog, ShowsItsTextsAndHidesCancelUnlessOffered)
