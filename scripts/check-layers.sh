@@ -38,10 +38,12 @@ classification/pipeline                    noqt
 classification                             noqt  classification/pipeline las
 tools/EpsgTables                           core
 tools/SampleSurvey                         core  las
-tools/Olvenmark                            core  las
+tools/Olvenmark                            core  las viewer/Histograms/Files
 tools/ClassifyLas                          core  classification
 tools/Icons                                core
 viewer/Common                              core
+# Histogram files and the counting of a raster's bands, shared with the histogram program.
+viewer/Histograms/Files                    core
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry
 viewer/Models/Triangulation                core  viewer/VelkorGeometry
@@ -85,7 +87,7 @@ viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings
 viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/Widgets
-viewer/ProjectManager                      gui   viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack
+viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
 viewer/AutoClass                           core  viewer/PointsEdition classification
@@ -98,7 +100,8 @@ viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
 viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
-viewer/Histograms                          core  viewer/PointsConversion viewer/Rasters
+viewer/Histograms                          core  viewer/Histograms/Files viewer/PointsConversion viewer/Rasters
+viewer/Histograms/Dialogs                  gui   viewer/Histograms viewer/Widgets viewer/SettingsManager
 # On top: the commands, the hot keys and the main window. Only Main/ and Commands/ include
 # the main window.
 viewer/Commands                            core  * viewer/Main

@@ -1,12 +1,11 @@
 #include "HistogramBuilder.h"
 
+#include "Histograms/Files/RasterHistogramCounter.h"
 #include "las/LasReader.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -179,59 +178,23 @@ Histograms HistogramBuilder::compute(const QString& path, const std::optional<st
     if (suffix == QLatin1String("txt") || suffix == QLatin1String("xyz") || suffix == QLatin1String("pts")
         || suffix == QLatin1String("asc") || suffix == QLatin1String("ascii") || suffix == QLatin1String("csv"))
         return computeAscii(path, extent);
-    fail("HistogramBuilder::compute", path, "not a point file this program reads");
+    // Anything else is taken for a raster image: its colour bands are counted.
+    std::optional<SRasterHistogramCount> raster;
+    try {
+        raster = RasterHistogramCounter::count(path);
+    } catch (const std::exception& e) {
+        fail("HistogramBuilder::compute", path,
+             "neither a point file nor a raster this program reads (" + QString::fromLocal8Bit(e.what()) + ")");
+    }
+    return raster->histograms;
 }
 
 void HistogramBuilder::write(const QString& path, const Histograms& histograms)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail("HistogramBuilder::write", path, file.errorString());
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_4_8);
-    // Greatest first, at both levels, as the viewer's readers expect the writers to do.
-    out << quint32(histograms.size());
-    for (auto it = histograms.constEnd(); it != histograms.constBegin();) {
-        --it;
-        out << it.key() << quint32(it.value().size());
-        for (auto v = it.value().constEnd(); v != it.value().constBegin();) {
-            --v;
-            out << v.key() << qint32(v.value());
-        }
-    }
-    if (out.status() != QDataStream::Ok || !file.commit())
-        fail("HistogramBuilder::write", path, file.errorString());
+    HistogramFile::write(path, histograms);
 }
 
 Histograms HistogramBuilder::read(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_4_8);
-    Histograms histograms;
-    quint32 count = 0;
-    in >> count;
-    // Each histogram takes at least 8 bytes: no count larger than the file can hold.
-    if (quint64(count) * 8 > quint64(file.size()))
-        return {};
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QString name;
-        quint32 entries = 0;
-        in >> name >> entries;
-        if (quint64(entries) * 12 > quint64(file.bytesAvailable()))
-            return {};
-        QMap<double, int> values;
-        for (quint32 j = 0; j < entries && in.status() == QDataStream::Ok; ++j) {
-            double v = 0;
-            qint32 c = 0;
-            in >> v >> c;
-            values.insert(v, c);
-        }
-        histograms.insert(name, values);
-    }
-    if (in.status() != QDataStream::Ok)
-        return {};
-    return histograms;
+    return HistogramFile::read(path);
 }

@@ -5,14 +5,14 @@
 // "Z" hold kBins bins over the extent (a value is the bin's lower bound); "Intensity",
 // "Classification" and, where the file has colours, "Red", "Green" and "Blue" hold each
 // value. LAS/LAZ files are read through the LAS layer, ASCII files (x y z, x y z i, x y z r
-// g b or x y z i r g b per line) as text. One thread.
-#include <QMap>
+// g b or x y z i r g b per line) as text; any other file is read as a raster image, whose
+// "Red", "Green", "Blue" (and "Alpha") hold the counts of its colour bands. One thread.
+#include "Histograms/Files/HistogramFile.h"
+
 #include <QString>
 
 #include <array>
 #include <optional>
-
-using Histograms = QMap<QString, QMap<double, int>>;
 
 namespace HistogramBuilder {
 constexpr int kBins = 100;

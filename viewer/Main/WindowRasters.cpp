@@ -1,6 +1,7 @@
 #include "Main/WindowRasters.h"
 
 #include "Common/INotifier.h"
+#include "Histograms/RasterHistogramReader.h"
 #include "PointsConversion/DataFileFactory.h"
 #include "Rasters/ImageFile.h"
 #include "Renderer/Renderer.h"
@@ -11,6 +12,10 @@ WindowRasters::WindowRasters(Renderer& renderer, DataFileFactory& files, INotifi
     RendererNeighbours parts = renderer.getNeighbours();
     parts.rasters = &m_layer;
     renderer.setNeighbours(parts);
+    // Each opened raster queues its histogram reader; the queue starts none of them (the
+    // histogram program writes the raster histograms).
+    m_conversions.setJobFactory(
+        [](const QString& fileName) { return std::make_unique<RasterHistogramReader>(fileName); });
     m_files.setImageFactory([this](const QString& path) -> std::shared_ptr<IImageFile> {
         QSharedPointer<ImageFile> image(new ImageFile(path, &m_conversions));
         connect(

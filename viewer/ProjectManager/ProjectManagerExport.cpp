@@ -10,7 +10,7 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 
 #include "PointsConversion/SupportedFormats.h"
-#include "PointsInternal/cacheTools.h"
+#include "Histograms/HistogramLocation.h"
 
 #include "Common/INotifier.h"
 #include "Settings/ViewerState.h"
@@ -174,8 +174,7 @@ void ProjectManagerWidget::onExportFailedToStart(CloudExportJob* job, const QStr
 
 QString ProjectManagerWidget::histogramFileOf(const QString& sourcePath)
 {
-    const QString h = cacheTools::getEncryptedFileName(sourcePath);
-    return appstate.getCacheDir() + "/" + h.left(4) + "/" + h + ".hist";
+    return HistogramLocation::histogramFileOf(sourcePath);
 }
 
 void ProjectManagerWidget::generateHistograms()

@@ -4,10 +4,10 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/RasterFileDialog.h"
 
+#include "Histograms/Dialogs/PointCloudPropertiesDialog.h"
+#include "Histograms/Dialogs/PropertiesDialogRaster.h"
 #include "PointsConversion/Dialogs/FileDialogWithPreview.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
-
-#include "Common/StringUtils.h"
 
 #include <QMessageBox>
 
@@ -86,13 +86,25 @@ void ProjectPanelDialogs::execCacheManager(CacheManagerDialog& dialog)
 
 bool ProjectPanelDialogs::showCloudProperties(QWidget* parent, const SCloudProperties& cloud)
 {
-    QString text = cloud.fileName + "\n" + QObject::tr("Points: ") + StringUtils::IntToMilions(qint64(cloud.points));
-    if (cloud.hasExtent)
-        text += "\n"
-            + QObject::tr("X: %1 - %2\nY: %3 - %4\nZ: %5 - %6")
-                  .arg(StringUtils::DoubleToMilions(cloud.minX, 3), StringUtils::DoubleToMilions(cloud.maxX, 3),
-                       StringUtils::DoubleToMilions(cloud.minY, 3), StringUtils::DoubleToMilions(cloud.maxY, 3),
-                       StringUtils::DoubleToMilions(cloud.minZ, 3), StringUtils::DoubleToMilions(cloud.maxZ, 3));
-    QMessageBox::information(parent, QObject::tr("Point cloud properties"), text);
+    PointCloudPropertiesDialog dialog(cloud.histogramFile, parent);
+    if (cloud.hasExtent) {
+        dialog.setMinX(cloud.minX);
+        dialog.setMinY(cloud.minY);
+        dialog.setMinZ(cloud.minZ);
+        dialog.setMaxX(cloud.maxX);
+        dialog.setMaxY(cloud.maxY);
+        dialog.setMaxZ(cloud.maxZ);
+        dialog.setPointCount(qint64(cloud.points));
+    }
+    dialog.setFileName(cloud.fileName);
+    dialog.exec();
+    return true;
+}
+
+bool ProjectPanelDialogs::showRasterProperties(QWidget* parent, const QString& path)
+{
+    PropertiesDialogRaster dialog(path, parent);
+    dialog.addProperties(path);
+    dialog.exec();
     return true;
 }

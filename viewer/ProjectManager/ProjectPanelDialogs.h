@@ -1,9 +1,8 @@
 #pragma once
 // The panel's dialogs as the user sees them: the preview file dialog, message-box questions,
-// the export dialogs, the cache manager. The point-cloud properties dialog with histograms
-// belongs to the statistics dialogs; until it exists the cloud's facts are shown in an
-// information box. The raster properties and WMS source dialogs belong to the statistics
-// and WMS parts; until they exist the panel says they are not available. GUI thread only.
+// the export dialogs, the cache manager, the point-cloud and raster properties with their
+// histograms. The WMS source dialog belongs to the WMS part; until it exists the panel says
+// it is not available. GUI thread only.
 #include "ProjectManager/IProjectPanelDialogs.h"
 
 class ProjectPanelDialogs : public IProjectPanelDialogs {
@@ -17,6 +16,7 @@ public:
                                                 QString& suffix) override;
     void execCacheManager(CacheManagerDialog& dialog) override;
     bool showCloudProperties(QWidget* parent, const SCloudProperties& cloud) override;
+    bool showRasterProperties(QWidget* parent, const QString& path) override;
     QStringList getOpenRasterNames(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& directory) override;
 };

@@ -1,0 +1,435 @@
+// The density maps: the grid's arithmetic, counting into the counts file (in memory and
+// through the 64-slot table), the filters, the colouring and legend, and the job writing a
+// GeoTIFF that GDAL reads back.
+#include "Histograms/DensitiesJob.h"
+#include "Histograms/DensityColoring.h"
+#include "Histograms/DensityCounter.h"
+#include "Histograms/DensityGrid.h"
+#include "Histograms/DensityJobs.h"
+
+#include "viewer/PointsConversion/TestFiles.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+#include <tiffio.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+SDensityGrid gridOf(double minX, double maxX, double minY, double maxY, double size)
+{
+    SDensityGrid g;
+    g.minX = minX;
+    g.maxX = maxX;
+    g.minY = minY;
+    g.maxY = maxY;
+    g.size = size;
+    g.width = std::uint32_t(raster_dim(minX, maxX, size));
+    g.height = std::uint32_t(raster_dim(minY, maxY, size));
+    g.extent = {minX, maxX, minY, maxY};
+    return g;
+}
+
+std::vector<std::uint32_t> countsOf(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    std::vector<std::uint32_t> counts(std::size_t(bytes.size() / 4));
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = qFromLittleEndian<std::uint32_t>(bytes.constData() + 4 * i);
+    return counts;
+}
+
+LasPoint at(double x, double y, std::uint8_t cls = 2, std::uint8_t ret = 1, std::uint8_t of = 1)
+{
+    LasPoint p = convtest::point(x, y, 100, cls);
+    p.returnNumber = ret;
+    p.numberOfReturns = of;
+    return p;
+}
+
+TEST(DensityGrid, DimensionsPositionsAndTheCellsAroundTheEdge)
+{
+    EXPECT_EQ(raster_dim(0, 10, 5), 3u);
+    EXPECT_EQ(raster_dim(0, 9.99, 5), 2u);
+    const SDensityGrid g = gridOf(0, 45, 0, 20, 5); // 10 x 5
+    ASSERT_EQ(g.width, 10u);
+    ASSERT_EQ(g.height, 5u);
+    EXPECT_EQ(g.position(3 * 5 + 1, 1), 43);        // column 3 of the bottom row
+    EXPECT_EQ(g.position(-4.9, 1), 40);             // up to a cell left: column 0
+    EXPECT_EQ(g.position(-5.1, 1), -1);             // further: outside
+    EXPECT_EQ(g.position(1, 24.9), 0);              // top row
+    EXPECT_EQ(g.position(1, 25.1), -1);
+    EXPECT_EQ(g.position(std::nan(""), 1), -1);
+    EXPECT_EQ(g.position(1e300, 1), -1);            // no conversion overflow
+    EXPECT_EQ(g.position(1, -std::numeric_limits<double>::infinity()), -1);
+}
+
+TEST(DensityGrid, CentresOnTheExtentAndRefusesGridsPast31Bits)
+{
+    // 3 x 3 cells of 4 m span 12 m: the grid moves 1 m towards larger coordinates, and the
+    // first metre falls in the first column (up to a cell left of minX counts there).
+    const SDensityGrid g = SDensityGrid::over({0, 10, 0, 10}, 4);
+    EXPECT_EQ(g.width, 3u);
+    EXPECT_DOUBLE_EQ(g.minX, 1.0);
+    EXPECT_DOUBLE_EQ(g.minY, 1.0);
+    EXPECT_EQ(g.position(0, 0), 6);
+    EXPECT_EQ(g.position(10, 10), 2);
+    EXPECT_THAT([] { SDensityGrid::over({0, 100000, 0, 100000}, 1); },
+                testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("100001 x 100001 cells of 1 m")));
+    EXPECT_THROW(SDensityGrid::over({0, 1, 0, 1}, 0), std::runtime_error);
+}
+
+TEST(DensityCounter, TheSixtyFifthCellEvictsTheMostCountedSlot)
+{
+    QTemporaryDir dir;
+    const SDensityGrid g = gridOf(0, 99, 0, 0, 1); // 100 x 1
+    const QString path = dir.filePath("counts");
+    {
+        DensityCounter counter(g, path, 0); // no memory: the write-back table
+        ASSERT_FALSE(counter.inMemory());
+        // Cells 0..63 fill the table; cell 5 is counted most.
+        for (int p = 0; p < 64; ++p)
+            counter.count(p);
+        for (int i = 0; i < 9; ++i)
+            counter.count(5);
+        EXPECT_EQ(countsOf(path)[5], 0u); // still in the table
+        counter.count(64);                // evicts cell 5 (10 counts) to the file
+        EXPECT_EQ(countsOf(path)[5], 10u);
+        counter.count(5);                 // continues from its stored count
+        counter.finish();
+    }
+    const std::vector<std::uint32_t> counts = countsOf(path);
+    ASSERT_EQ(counts.size(), 100u);
+    EXPECT_EQ(counts[5], 11u);
+    EXPECT_EQ(counts[0], 1u);
+    EXPECT_EQ(counts[64], 1u);
+    EXPECT_EQ(counts[65], 0u);
+}
+
+class DensityFiles : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    SDensityGrid grid = gridOf(0, 9, 0, 9, 1); // 10 x 10 cells of 1 m, top row first
+
+    std::vector<std::uint32_t> count(const QStringList& files, SDensityFilter filter = {}, quint64 budget = 1 << 20)
+    {
+        const QString path = dir.filePath("counts");
+        DensityCounter counter(grid, path, budget);
+        for (const QString& f : files)
+            counter.collect(f, filter);
+        counter.finish();
+        return countsOf(path);
+    }
+    std::uint32_t cell(const std::vector<std::uint32_t>& c, double x, double y) const
+    {
+        return c[std::size_t(grid.position(x, y))];
+    }
+};
+
+TEST_F(DensityFiles, ReturnsOverlapAndFormatsFilterAsAsked)
+{
+    const QString las = dir.filePath("a.las");
+    convtest::writeLas(las, {at(0.5, 0.5), at(0.5, 0.5, 2, 2, 2), at(1.5, 0.5, 12),
+                             [] { LasPoint p = at(2.5, 0.5, 12); p.classFlags = LasClassFlag::kWithheld; return p; }()});
+    for (quint64 budget : {quint64(1) << 20, quint64(0)}) {
+        const auto first = count({las}, {}, budget);
+        EXPECT_EQ(cell(first, 0.5, 0.5), 1u);  // the second return is not a first return
+        EXPECT_EQ(cell(first, 1.5, 0.5), 0u);  // overlap skipped
+        EXPECT_EQ(cell(first, 2.5, 0.5), 1u);  // class 12 withheld is no overlap point
+        const auto last = count({las}, {true, true}, budget);
+        EXPECT_EQ(cell(last, 0.5, 0.5), 2u);   // both are last returns
+        EXPECT_EQ(cell(last, 1.5, 0.5), 1u);   // all points kept
+    }
+
+    // Formats 6-10: the overlap flag is an overlap point whatever the class.
+    const QString las14 = dir.filePath("b.las");
+    LasPoint flagged = at(3.5, 0.5, 2);
+    flagged.classFlags = LasClassFlag::kOverlap;
+    convtest::writeLas(las14, {flagged, at(4.5, 0.5, 12)}, 6, 4);
+    const auto f6 = count({las14});
+    EXPECT_EQ(cell(f6, 3.5, 0.5), 0u);
+    EXPECT_EQ(cell(f6, 4.5, 0.5), 0u);
+
+    // LAZ counts like LAS; two files add up.
+    const QString laz = dir.filePath("c.laz");
+    convtest::writeLas(laz, {at(0.5, 0.5), at(9.5, 9.5)});
+    const auto both = count({las, laz});
+    EXPECT_EQ(cell(both, 0.5, 0.5), 2u);
+    EXPECT_EQ(cell(both, 9.5, 9.5), 1u);
+}
+
+TEST_F(DensityFiles, TextFilesUseOneLineRuleInBothPasses)
+{
+    const QString xyz = dir.filePath("a.xyz");
+    convtest::writeText(xyz, "0.5 0.5 1\n1.5,0.5\nx y z\nnan 1 2\n2.5\t0.5 3\n+3.5 0.5\n");
+    const QString pts = dir.filePath("b.pts");
+    convtest::writeText(pts, "100 100\n4.5 0.5 7\n");
+    const QString other = dir.filePath("c.dat");
+    convtest::writeText(other, "5.5 0.5\n");
+    const auto c = count({xyz, pts, other});
+    EXPECT_EQ(cell(c, 0.5, 0.5), 1u); // the first line of .xyz counts
+    EXPECT_EQ(cell(c, 1.5, 0.5), 0u); // "1.5,0.5" is not two numbers
+    EXPECT_EQ(cell(c, 2.5, 0.5), 1u);
+    EXPECT_EQ(cell(c, 3.5, 0.5), 1u);
+    EXPECT_EQ(cell(c, 4.5, 0.5), 1u); // .pts: its first line is its point count
+    EXPECT_EQ(cell(c, 5.5, 0.5), 0u); // another suffix is not read
+
+    const auto extent = DensityPoints::dplot_range({xyz, pts, other});
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->minX, 0.5);
+    EXPECT_EQ(extent->maxX, 4.5);     // neither 100 (.pts count) nor 5.5 (.dat)
+    EXPECT_FALSE(DensityPoints::dplot_range({other, dir.filePath("none.las")}));
+
+    // Every return widens the extent.
+    const QString las = dir.filePath("r.las");
+    convtest::writeLas(las, {at(0, 0), at(50, 60, 2, 2, 2)});
+    const auto all = DensityPoints::dplot_range({las});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->maxX, 50);
+    EXPECT_EQ(all->maxY, 60);
+}
+
+TEST(DensityColoring, ThresholdAndLinearModes)
+{
+    const std::uint8_t palette[] = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40};
+    const auto colour = [&](std::uint32_t v, int size, const double* vals, double limit, long range) {
+        std::uint8_t rgb[3];
+        linear_colorizer(rgb, &v, 1, palette, size, vals, limit, range);
+        return rgb[0] / 10 - 1;
+    };
+    const double t[] = {0.5, 1, 2};
+    EXPECT_EQ(colour(0, 3, t, 250, 0), 0);
+    EXPECT_EQ(colour(124, 3, t, 250, 0), 0);
+    EXPECT_EQ(colour(125, 3, t, 250, 0), 1);
+    EXPECT_EQ(colour(249, 3, t, 250, 0), 1);
+    EXPECT_EQ(colour(250, 3, t, 250, 0), 2);
+    EXPECT_EQ(colour(100000, 3, t, 250, 0), 2);
+    const double zero[] = {0, 0, 0, 0};
+    EXPECT_EQ(colour(249, 4, zero, 250, 250), 0);
+    EXPECT_EQ(colour(250, 4, zero, 250, 250), 1);
+    EXPECT_EQ(colour(749, 4, zero, 250, 250), 2);
+    EXPECT_EQ(colour(750, 4, zero, 250, 250), 3);
+    EXPECT_EQ(colour(2, 4, zero, 0, 0), 2); // range 0: steps of one point
+
+    SDensityScale huge;
+    huge.palitemrange = 1e12;
+    EXPECT_EQ(huge.linearRange(), 0);
+}
+
+TEST(DensityColoring, LegendRowsFollowTheGridHeight)
+{
+    SDensityPalette p;
+    for (int i = 0; i < 5; ++i) {
+        p.rgb.insert(p.rgb.end(), {std::uint8_t(50 * i), 0, 0});
+        p.values.push_back(i);
+    }
+    const SDensityScale s = SDensityScale::of(p, 5, 10);
+    const SDensityLegend l100 = densityLegend(p, s, 5, 10, 100);
+    EXPECT_EQ(l100.height, 100u);
+    EXPECT_EQ(l100.drawn.height(), 7 * 14); // rh 14
+    const SDensityLegend l30 = densityLegend(p, s, 5, 10, 30);
+    EXPECT_EQ(l30.height, 70u);             // rh 10
+    const SDensityLegend l1000 = densityLegend(p, s, 5, 10, 1000);
+    EXPECT_EQ(l1000.height, 1000u);
+    EXPECT_EQ(l1000.drawn.height(), 7 * 24); // rh 24
+    // Bar 2 (rows 3 x 24 .. 4 x 24) in its colour; below the drawn part, background.
+    EXPECT_EQ(QColor(l1000.drawn.pixel(20, 3 * 24 + 12)), QColor(100, 0, 0));
+    std::uint8_t row[300];
+    l1000.row(900, row);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[2], 1);
+}
+
+// The job, against GDAL reading what it wrote.
+class DensityJobTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString cloud = dir.filePath("cloud.las");
+
+    void SetUp() override
+    {
+        // 200 x 40 m, one point per square metre (x and y at .5), denser in the first column.
+        std::vector<LasPoint> points;
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 40; ++y)
+                points.push_back(at(500000.5 + x, 5400000.5 + y));
+        for (int i = 0; i < 500; ++i)
+            points.push_back(at(500001.0, 5400001.0 + (i % 30)));
+        convtest::writeLas(cloud, points);
+        GDALAllRegister();
+    }
+    SDensityJobSettings settings(const QString& fn)
+    {
+        SDensityJobSettings s;
+        s.fn = fn;
+        s.size = 5;
+        s.saveToList = true;
+        s.files = {cloud};
+        s.level = 1;
+        s.epsg = 2180;
+        // Threshold colours: below 0.5, 1 and 2 points per m², then above.
+        s.palette.rgb = {0, 0, 255, 0, 255, 0, 255, 255, 0, 255, 0, 0};
+        s.palette.values = {0.5, 1, 2, 100};
+        return s;
+    }
+};
+
+TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
+{
+    const QString fn = dir.filePath("map.tif");
+    DensitiesJob job(settings(fn));
+    QSignalSpy added(&job, &DensitiesJob::addIMG);
+    QSignalSpy finished(&job, &DensitiesJob::finished);
+    QSignalSpy failed(&job, &DensitiesJob::failed);
+    job.run();
+    ASSERT_EQ(failed.size(), 0) << failed.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(finished.size(), 1);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).at(0).toString(), fn);
+    EXPECT_FALSE(QFile::exists(fn + "tmp"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
+
+    GDALDatasetH ds = GDALOpen(fn.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    // 199 m / 5 m + 1 = 40 columns and 8 rows, then the legend.
+    EXPECT_EQ(GDALGetRasterXSize(ds), 40 + 100);
+    EXPECT_EQ(GDALGetRasterYSize(ds), 60); // (4 + 2) rows of 10 pixels
+    EXPECT_EQ(GDALGetRasterCount(ds), 3);
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
+    EXPECT_NEAR(gt[1], 5 * 41 / 40.5, 1e-9);
+    EXPECT_EQ(gt[5], -5.0) << gt[0] << " " << gt[3];
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(GDALGetProjectionRef(ds));
+    ASSERT_NE(srs, nullptr);
+    EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "2180");
+    OSRDestroySpatialReference(srs);
+    // Row 4 from the top (y 5400016..21) column 5 (x 500026..31): 25 points in 25 m², one
+    // per m², the level → entry 2.
+    unsigned char rgb[3];
+    for (int b = 0; b < 3; ++b)
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Read, 5, 4, 1, 1, &rgb[b], 1, 1, GDT_Byte, 0, 0),
+                  CE_None);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 255);
+    EXPECT_EQ(rgb[2], 0);
+    GDALClose(ds);
+
+    // The tags as written: the pixel scale of the grid (5 × 41 / 40.5) and −5.
+    TIFF* tif = TIFFOpen(fn.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t n = 0;
+    double* scale = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, 33550, &n, &scale));
+    ASSERT_EQ(n, 3);
+    EXPECT_NEAR(scale[0], 5.0 * 41 / 40.5, 1e-12);
+    EXPECT_EQ(scale[1], -5.0);
+    TIFFClose(tif);
+}
+
+TEST_F(DensityJobTest, PixelScaleOfAGridTwoHundredColumnsWide)
+{
+    // 200 columns of 5 m: 5 × 201 / 200.5.
+    const QString wide = dir.filePath("wide.las");
+    convtest::writeLas(wide, {at(500000, 5400000), at(500000 + 199 * 5 + 0.1, 5400000)});
+    SDensityJobSettings s = settings(dir.filePath("wide.tif"));
+    s.files = {wide};
+    s.epsg = 0;
+    DensitiesJob job(s);
+    job.run();
+    TIFF* tif = TIFFOpen(s.fn.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::uint16_t n = 0;
+    double* scale = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, 33550, &n, &scale));
+    EXPECT_NEAR(scale[0], 5.012469, 1e-6);
+    EXPECT_EQ(scale[1], -5.0);
+    TIFFClose(tif);
+    GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    // No coordinate system: neither a projected nor a geographic one.
+    OGRSpatialReferenceH none = OSRNewSpatialReference(GDALGetProjectionRef(ds));
+    EXPECT_FALSE(none && (OSRIsProjected(none) || OSRIsGeographic(none)));
+    if (none)
+        OSRDestroySpatialReference(none);
+    GDALClose(ds);
+}
+
+TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
+{
+    const QString fn = dir.filePath("map.tif");
+    QFile earlier(fn);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier map");
+    earlier.close();
+
+    struct Case {
+        const char* name;
+        std::function<void(SDensityJobSettings&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no point", [&](SDensityJobSettings& s) { s.files = {dir.filePath("none.las")}; }, "no point"},
+        {"grid past 31 bits", [&](SDensityJobSettings& s) { s.size = 0.001; }, "cells of 0.001 m"},
+        {"empty palette", [&](SDensityJobSettings& s) { s.palette = {}; }, "palette"},
+    };
+    for (const Case& c : cases) {
+        SDensityJobSettings s = settings(fn);
+        c.change(s);
+        DensitiesJob job(s);
+        QSignalSpy failed(&job, &DensitiesJob::failed);
+        QSignalSpy added(&job, &DensitiesJob::addIMG);
+        QSignalSpy finished(&job, &DensitiesJob::finished);
+        job.run();
+        ASSERT_EQ(failed.size(), 1) << c.name;
+        EXPECT_THAT(failed.at(0).at(0).toString().toStdString(), testing::HasSubstr(c.says)) << c.name;
+        EXPECT_EQ(added.size(), 0) << c.name;
+        EXPECT_EQ(finished.size(), 0) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"cloud.las", "map.tif"})) << c.name;
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier map") << c.name;
+        earlier.close();
+    }
+
+    // A folder that does not exist: the counts file cannot be made, and the job says where.
+    SDensityJobSettings s = settings(dir.filePath("no/such/map.tif"));
+    DensitiesJob job(s);
+    QSignalSpy failed(&job, &DensitiesJob::failed);
+    job.run();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_THAT(failed.at(0).at(0).toString().toStdString(), testing::HasSubstr("no/such/map.tiftmp"));
+}
+
+TEST_F(DensityJobTest, TwoJobsAtOnceAndAStopLeaveTheirOwnFilesOnly)
+{
+    DensityJobs jobs;
+    QSignalSpy ended(&jobs, &DensityJobs::jobEnded);
+    QSignalSpy images(&jobs, &DensityJobs::imageReady);
+    ASSERT_TRUE(jobs.start(settings(dir.filePath("a.tif"))));
+    ASSERT_TRUE(jobs.start(settings(dir.filePath("b.tif"))));
+    EXPECT_FALSE(jobs.start(settings(dir.filePath("b.tif")))); // that file is being written
+    while (ended.size() < 2)
+        ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(images.size(), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.tif", "b.tif", "cloud.las"}));
+
+    // Stopped at once: no thread, no file of its own.
+    ASSERT_TRUE(jobs.start(settings(dir.filePath("c.tif"))));
+    jobs.stopAll();
+    EXPECT_EQ(jobs.running(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.tiftmp")));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "Histograms/DensityCounter.h"
+
+#include "las/LasReader.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <stdexcept>
+
+DensityCounter::DensityCounter(const SDensityGrid& grid, const QString& countsPath, quint64 memoryBudget)
+    : m_grid(grid), m_file(countsPath)
+{
+    const quint64 bytes = grid.cells() * 4;
+    const QStorageInfo disk(QFileInfo(countsPath).absolutePath());
+    if (disk.isValid() && quint64(disk.bytesAvailable()) < bytes)
+        fail(QString("the disk has %1 MB free, the counts need %2 MB")
+                 .arg(disk.bytesAvailable() >> 20)
+                 .arg(bytes >> 20));
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        fail(m_file.errorString());
+    if (bytes <= memoryBudget) {
+        m_memory.assign(std::size_t(grid.cells()), 0);
+        return;
+    }
+    // The zero counters in sequence, a block at a time.
+    const std::vector<char> zeros(std::size_t(1) << 20, 0);
+    for (quint64 left = bytes; left > 0;) {
+        const qint64 n = qint64(std::min<quint64>(left, zeros.size()));
+        if (m_file.write(zeros.data(), n) != n)
+            fail(m_file.errorString());
+        left -= quint64(n);
+    }
+    if (!m_file.flush())
+        fail(m_file.errorString());
+}
+
+void DensityCounter::fail(const QString& what) const
+{
+    throw std::runtime_error(("DensityCounter - " + m_file.fileName() + ": " + what).toStdString());
+}
+
+bool DensityCounter::isOverlap(std::uint8_t classification, std::uint8_t classFlags)
+{
+    constexpr std::uint8_t kOtherFlags = LasClassFlag::kSynthetic | LasClassFlag::kKeyPoint | LasClassFlag::kWithheld;
+    return (classFlags & kOtherFlags) == 0 && (classification == 12 || (classFlags & LasClassFlag::kOverlap) != 0);
+}
+
+void DensityCounter::count(std::int64_t position)
+{
+    if (position < 0)
+        return;
+    const std::uint32_t p = std::uint32_t(position);
+    if (!m_memory.empty()) {
+        std::uint32_t& c = m_memory[p];
+        c += c != UINT32_MAX;
+        return;
+    }
+    for (std::size_t i = 0; i < kTableSlots; ++i) {
+        if (values[i] != 0 && positions[i] == p) {
+            values[i] += values[i] != UINT32_MAX;
+            return;
+        }
+    }
+    // The free slot with the highest number, else the most counted one (the lowest number
+    // among equals) goes back to the file.
+    std::size_t slot = kTableSlots;
+    for (std::size_t i = kTableSlots; i-- > 0;) {
+        if (values[i] == 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot == kTableSlots) {
+        slot = std::size_t(std::max_element(values.begin(), values.end()) - values.begin());
+        store(positions[slot], values[slot]);
+    }
+    positions[slot] = p;
+    const std::uint32_t before = stored(p);
+    values[slot] = before + (before != UINT32_MAX);
+}
+
+std::uint32_t DensityCounter::stored(std::uint32_t position)
+{
+    std::uint32_t le = 0;
+    if (!m_file.seek(qint64(position) * 4) || m_file.read(reinterpret_cast<char*>(&le), 4) != 4)
+        fail(QString("cannot read the counter of cell %1: %2").arg(position).arg(m_file.errorString()));
+    return qFromLittleEndian(le);
+}
+
+void DensityCounter::store(std::uint32_t position, std::uint32_t value)
+{
+    const std::uint32_t le = qToLittleEndian(value);
+    if (!m_file.seek(qint64(position) * 4) || m_file.write(reinterpret_cast<const char*>(&le), 4) != 4)
+        fail(QString("cannot write the counter of cell %1: %2").arg(position).arg(m_file.errorString()));
+}
+
+void DensityCounter::flushTable()
+{
+    for (std::size_t i = 0; i < kTableSlots; ++i) {
+        if (values[i] != 0)
+            store(positions[i], values[i]);
+        values[i] = 0;
+    }
+}
+
+bool DensityCounter::collect(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop)
+{
+    bool ok = false;
+    switch (DensityPoints::kindOf(path)) {
+    case DensityPoints::Kind::Las: ok = collectLas(path, filter, stop); break;
+    case DensityPoints::Kind::Text: ok = collectText(path, false, stop); break;
+    case DensityPoints::Kind::TextWithHeader: ok = collectText(path, true, stop); break;
+    case DensityPoints::Kind::Unknown: break;
+    }
+    if (m_memory.empty())
+        flushTable();
+    return ok && !(stop && stop->load(std::memory_order_relaxed));
+}
+
+bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop)
+{
+    std::unique_ptr<LasReader> reader;
+    try {
+        reader = std::make_unique<LasReader>(QFile::encodeName(path).toStdString());
+    } catch (const std::exception&) {
+        return false;
+    }
+    LasPointBlock block;
+    for (;;) {
+        try {
+            if (reader->readBlock(block) == 0)
+                return true;
+        } catch (const std::exception&) {
+            return false; // what was counted before the damage stays
+        }
+        for (const LasPoint& p : block.points) {
+            const bool wanted = filter.lastReturns ? p.returnNumber == p.numberOfReturns : p.returnNumber <= 1;
+            if (!wanted || (!filter.keepOverlap && isOverlap(p.classification, p.classFlags)))
+                continue;
+            count(m_grid.position(p.x, p.y));
+        }
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+    }
+}
+
+bool DensityCounter::collectText(const QString& path, bool skipFirstLine, const std::atomic<bool>* stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char line[4096];
+    bool first = true;
+    std::uint64_t lines = 0;
+    for (qint64 n; (n = file.readLine(line, sizeof line)) > 0; first = false) {
+        if (first && skipFirstLine)
+            continue;
+        if (const auto xy = DensityPoints::leadingXY(line, std::size_t(n)))
+            count(m_grid.position(xy->first, xy->second));
+        if ((++lines & 0xFFFF) == 0 && stop && stop->load(std::memory_order_relaxed))
+            return false;
+    }
+    return true;
+}
+
+void DensityCounter::finish()
+{
+    if (!m_memory.empty()) {
+        if (!m_file.seek(0))
+            fail(m_file.errorString());
+        constexpr std::size_t kChunk = std::size_t(1) << 18;
+        std::vector<std::uint32_t> le(kChunk);
+        for (std::size_t at = 0; at < m_memory.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, m_memory.size() - at);
+            for (std::size_t i = 0; i < n; ++i)
+                le[i] = qToLittleEndian(m_memory[at + i]);
+            if (m_file.write(reinterpret_cast<const char*>(le.data()), qint64(n * 4)) != qint64(n * 4))
+                fail(m_file.errorString());
+        }
+    } else {
+        flushTable();
+    }
+    if (!m_file.flush())
+        fail(m_file.errorString());
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        fail(m_file.errorString());
+}
+
+void DensityCounter::readRow(QFile& counts, const SDensityGrid& grid, std::uint32_t row, std::uint32_t* out)
+{
+    const qint64 bytes = qint64(grid.width) * 4;
+    if (!counts.seek(qint64(row) * bytes)
+        || counts.read(reinterpret_cast<char*>(out), bytes) != bytes)
+        throw std::runtime_error(("DensityCounter::readRow - " + counts.fileName()
+                                  + QString(": cannot read row %1: ").arg(row) + counts.errorString())
+                                     .toStdString());
+    for (std::uint32_t i = 0; i < grid.width; ++i)
+        out[i] = qFromLittleEndian(out[i]);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Writes a density map as an 8-bit RGB GeoTIFF (classic TIFF, big-endian), one scanline at
+// a time: the grid's columns, then the 100-pixel legend strip. The tie point and pixel scale
+// carry the clouds' own coordinates; the GeoKeys name the coordinate system given by its
+// EPSG code (projected or geographic), none without one. Every step is checked and a
+// failure throws std::runtime_error naming the file. One thread.
+#include "Histograms/DensityGrid.h"
+
+#include <QString>
+
+#include <cstdint>
+
+struct tiff;
+
+class DensityGeoTiff {
+public:
+    static constexpr std::uint32_t kLegendWidth = 100;
+    // Images past classic TIFF's 4 GiB cannot be written.
+    static bool fitsClassicTiff(const SDensityGrid& grid, std::uint32_t rows);
+
+    // A new file at `path` of grid.width + 100 columns and `rows` rows; `epsg` 0 for none.
+    DensityGeoTiff(const QString& path, const SDensityGrid& grid, std::uint32_t rows, int epsg);
+    ~DensityGeoTiff();
+    DensityGeoTiff(const DensityGeoTiff&) = delete;
+    DensityGeoTiff& operator=(const DensityGeoTiff&) = delete;
+
+    // Row r: (width + 100) × 3 bytes.
+    void writeRow(std::uint32_t r, const std::uint8_t* rgb);
+    // Writes the GeoKeys and the directory and closes the file.
+    void close();
+
+private:
+    [[noreturn]] void fail(const QString& what) const;
+
+    QString m_path;
+    tiff* m_tif = nullptr;
+    void* m_gtif = nullptr;
+};
+
+// Whether an EPSG code names a geographic coordinate system (degrees) rather than a
+// projected one. Any thread (a PROJ context of its own).
+bool isGeographicEpsg(int epsg);

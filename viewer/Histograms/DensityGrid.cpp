@@ -1,0 +1,158 @@
+#include "Histograms/DensityGrid.h"
+
+#include "las/LasReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+std::uint64_t raster_dim(double min, double max, double size)
+{
+    const double n = (max - min) / size + 1;
+    if (!(n >= 0 && n < 1e18))
+        return UINT64_MAX;
+    return std::uint64_t(n);
+}
+
+SDensityGrid SDensityGrid::over(const SDensityExtent& extent, double size)
+{
+    if (!(size > 0 && std::isfinite(size)))
+        throw std::runtime_error("SDensityGrid::over - the cell size " + std::to_string(size) + " is not a positive number");
+    const std::uint64_t w = raster_dim(extent.minX, extent.maxX, size);
+    const std::uint64_t h = raster_dim(extent.minY, extent.maxY, size);
+    if (w == UINT64_MAX || h == UINT64_MAX || w == 0 || h == 0 || double(w) * double(h) > double(kMaxCells)) {
+        throw std::runtime_error(QString("SDensityGrid::over - a grid of %1 x %2 cells of %3 m over X %4..%5, Y %6..%7 "
+                                         "has 2^31 cells or more")
+                                     .arg(double(w), 0, 'g', 6)
+                                     .arg(double(h), 0, 'g', 6)
+                                     .arg(size)
+                                     .arg(extent.minX, 0, 'f', 2)
+                                     .arg(extent.maxX, 0, 'f', 2)
+                                     .arg(extent.minY, 0, 'f', 2)
+                                     .arg(extent.maxY, 0, 'f', 2)
+                                     .toStdString());
+    }
+    SDensityGrid g;
+    g.size = size;
+    g.width = std::uint32_t(w);
+    g.height = std::uint32_t(h);
+    g.extent = extent;
+    // The cells span more than the extent: centre them on it.
+    const double dx = (extent.maxX - extent.minX - w * size) / 2;
+    const double dy = (extent.maxY - extent.minY - h * size) / 2;
+    g.minX = extent.minX - dx;
+    g.maxX = extent.maxX - dx;
+    g.minY = extent.minY - dy;
+    g.maxY = extent.maxY - dy;
+    return g;
+}
+
+QString SDensityGrid::describe() const
+{
+    return QString("%1 x %2 cells of %3 m").arg(width).arg(height).arg(size);
+}
+
+DensityPoints::Kind DensityPoints::kindOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("las") || suffix == QLatin1String("laz"))
+        return Kind::Las;
+    if (suffix == QLatin1String("pts"))
+        return Kind::TextWithHeader;
+    if (suffix == QLatin1String("asc") || suffix == QLatin1String("ascii") || suffix == QLatin1String("txt")
+        || suffix == QLatin1String("xyz"))
+        return Kind::Text;
+    return Kind::Unknown;
+}
+
+namespace {
+
+// One number as "%lf" reads it: leading white space, an optional sign, then the number.
+const char* number(const char* p, const char* end, double& value)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    const auto [next, ec] = std::from_chars(p, end, value);
+    if (ec != std::errc() || next == p)
+        return nullptr;
+    return next;
+}
+
+} // namespace
+
+std::optional<std::pair<double, double>> DensityPoints::leadingXY(const char* line, std::size_t length)
+{
+    const char* end = line + length;
+    double x = 0, y = 0;
+    const char* p = number(line, end, x);
+    if (!p || p == end || !(*p == ' ' || *p == '\t'))
+        return std::nullopt;
+    if (!number(p, end, y) || !std::isfinite(x) || !std::isfinite(y))
+        return std::nullopt;
+    return std::make_pair(x, y);
+}
+
+std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& files, QStringList* unreadable,
+                                                          const std::atomic<bool>* stop)
+{
+    bool any = false;
+    SDensityExtent e;
+    const auto add = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!any) {
+            e = {x, x, y, y};
+            any = true;
+            return;
+        }
+        e.minX = std::min(e.minX, x);
+        e.maxX = std::max(e.maxX, x);
+        e.minY = std::min(e.minY, y);
+        e.maxY = std::max(e.maxY, y);
+    };
+    for (const QString& path : files) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
+        const Kind kind = kindOf(path);
+        if (kind == Kind::Unknown)
+            continue;
+        if (kind == Kind::Las) {
+            try {
+                LasReader reader(QFile::encodeName(path).toStdString());
+                LasPointBlock block;
+                while (reader.readBlock(block) > 0) {
+                    for (const LasPoint& p : block.points)
+                        add(p.x, p.y);
+                    if (stop && stop->load(std::memory_order_relaxed))
+                        return std::nullopt;
+                }
+            } catch (const std::exception&) {
+                if (unreadable)
+                    *unreadable << path;
+            }
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (unreadable)
+                *unreadable << path;
+            continue;
+        }
+        char line[4096];
+        bool first = true;
+        for (qint64 n; (n = file.readLine(line, sizeof line)) > 0; first = false) {
+            if (first && kind == Kind::TextWithHeader)
+                continue;
+            if (const auto xy = leadingXY(line, std::size_t(n)))
+                add(xy->first, xy->second);
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return e;
+}

@@ -1,0 +1,236 @@
+#include "Histograms/Dialogs/DensityDialog.h"
+
+#include "Histograms/DensityJobs.h"
+
+#include "Settings/ViewerState.h"
+#include "SettingsManager/ColorSchemeFile.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DensityDialog::DensityDialog(DensityJobs& jobs, Exec exec, PaletteEditorFactory paletteEditor, QWidget* parent)
+    : QDialog(parent), m_jobs(jobs), m_exec(std::move(exec)), m_paletteEditor(std::move(paletteEditor))
+{
+    buildForm();
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    loadConfig();
+    // Connected only now, so that loading fires none of them.
+    connect(cbActiveColorSchemeD, &QComboBox::currentIndexChanged, this, &DensityDialog::setDensityColorScheme);
+    connect(spinRangeSize, &QDoubleSpinBox::valueChanged, this, &DensityDialog::setDensityRange);
+    connect(densityLevel, &QDoubleSpinBox::valueChanged, this, &DensityDialog::setDensityLevel);
+    connect(cbReturnNumber, &QComboBox::currentIndexChanged, this, &DensityDialog::setReturnNumber);
+    connect(cbOverlapped, &QComboBox::currentIndexChanged, this, &DensityDialog::setOverlapped);
+}
+
+DensityDialog::~DensityDialog() = default;
+
+void DensityDialog::buildForm()
+{
+    setWindowTitle(tr("Density map"));
+    resize(288, 298);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    cbActiveColorSchemeD = new QComboBox(this);
+    cbActiveColorSchemeD->setObjectName("cbActiveColorSchemeD");
+    cbActiveColorSchemeD->addItems({"High", "Intermediate", "Low"});
+    form->addRow(tr("Active color scheme:"), cbActiveColorSchemeD);
+    spinRangeSize = new QDoubleSpinBox(this);
+    spinRangeSize->setObjectName("spinRangeSize");
+    spinRangeSize->setDecimals(2);
+    spinRangeSize->setRange(0.01, 100);
+    spinRangeSize->setValue(5);
+    form->addRow(tr("Active range square side length [m]:"), spinRangeSize);
+    densityLevel = new QDoubleSpinBox(this);
+    densityLevel->setObjectName("densityLevel");
+    densityLevel->setDecimals(2);
+    densityLevel->setRange(0, 1e8);
+    densityLevel->setValue(0);
+    form->addRow(tr("Required density level [pts/m^2]:"), densityLevel);
+    cbReturnNumber = new QComboBox(this);
+    cbReturnNumber->setObjectName("cbReturnNumber");
+    cbReturnNumber->addItems({tr("First"), tr("Last")});
+    form->addRow(tr("Return number:"), cbReturnNumber);
+    cbOverlapped = new QComboBox(this);
+    cbOverlapped->setObjectName("cbOverlapped");
+    cbOverlapped->addItems({tr("Yes (Skip overlapped pts)"), tr("No (Use all points)")});
+    form->addRow(tr("Use 'Overlapped' class info (if existing):"), cbOverlapped);
+    layout->addLayout(form);
+    editPalette = new QPushButton(tr("Edit Palette"), this);
+    editPalette->setObjectName("editPalette");
+    layout->addWidget(editPalette);
+    btnCompDens = new QPushButton(tr("Compute densities"), this);
+    btnCompDens->setObjectName("btnCompDens");
+    QFont bold = btnCompDens->font();
+    bold.setBold(true);
+    btnCompDens->setFont(bold);
+    layout->addWidget(btnCompDens);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName("buttonBox");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(editPalette, &QPushButton::clicked, this, &DensityDialog::on_editPalette_clicked);
+    connect(btnCompDens, &QPushButton::clicked, this, &DensityDialog::on_btnCompDens_clicked);
+}
+
+QString DensityDialog::schemeFile(const QString& directory, const QString& schemeName)
+{
+    QString name = schemeName;
+    name.replace('/', '_');
+    QString dir = directory;
+    while (dir.endsWith('/'))
+        dir.chop(1);
+    return dir + "/" + name + ".cls";
+}
+
+QString DensityDialog::outputPathFor(const QString& chosen, const QString& cacheDir, double size)
+{
+    if (chosen.isEmpty())
+        return QString("%1/density-plot-%2x%3.tiff").arg(cacheDir).arg(size, 0, 'g', 6).arg(size, 0, 'g', 6);
+    if (chosen.contains(".tif") || chosen.contains(".TIF"))
+        return chosen;
+    return chosen + ".tif";
+}
+
+void DensityDialog::inform(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::NoButton, this);
+    box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    m_exec(box);
+}
+
+void DensityDialog::loadConfig()
+{
+    config = appstate.config;
+    if (config.activeDensityColorSchemeID >= 0 && config.activeDensityColorSchemeID < cbActiveColorSchemeD->count())
+        cbActiveColorSchemeD->setCurrentIndex(config.activeDensityColorSchemeID);
+    const QString file = schemeFile(appstate.getUserHomeConfDirPath(), cbActiveColorSchemeD->currentText());
+    DensityColorsFromFile(file);
+    spinRangeSize->setValue(config.activeDensityRangeSize);
+    densityLevel->setValue(config.activeDensityLevel);
+    cbReturnNumber->setCurrentIndex(std::clamp(config.activeDensityReturnNumber, 0, 1));
+    cbOverlapped->setCurrentIndex(std::clamp(config.activeDensityGetOverlapped, 0, 1));
+    // The computing palette is the application's: the editor made on the file loads it.
+    if (m_paletteEditor)
+        m_paletteEditor(this, file);
+    else
+        appstate.config.densityColors = ColorSchemeFile::read(file).entries;
+}
+
+void DensityDialog::DensityColorsFromFile(const QString& fn)
+{
+    const ColorSchemeFile::ReadResult read = ColorSchemeFile::read(fn);
+    config.densityColors = read.entries;
+    const auto box = [this](const QString& text) {
+        QMessageBox message(QMessageBox::Information, QObject::tr("Error..."), text, QMessageBox::Ok, this);
+        m_exec(message);
+    };
+    if (config.densityColors.size() == 0)
+        box(QObject::tr("Unable to load Density colors from %1").arg(fn));
+    if (read.conversionError)
+        box(QObject::tr("Error while converting text to number inside of %1.\nPlease check if decimal points in file "
+                        "are the same as system decimal point.")
+                .arg(fn));
+}
+
+void DensityDialog::setDensityColorScheme(int schemaid)
+{
+    config.activeDensityColorSchemeID = schemaid;
+    DensityColorsFromFile(schemeFile(appstate.getApplicationDirPath(), cbActiveColorSchemeD->itemText(schemaid)));
+}
+
+void DensityDialog::setDensityRange(double newValue) { config.activeDensityRangeSize = newValue; }
+void DensityDialog::setDensityLevel(double value) { config.activeDensityLevel = value; }
+void DensityDialog::setReturnNumber(int index) { config.activeDensityReturnNumber = index; }
+void DensityDialog::setOverlapped(int index) { config.activeDensityGetOverlapped = index; }
+
+void DensityDialog::on_editPalette_clicked()
+{
+    if (!m_paletteEditor)
+        return;
+    const QString file = schemeFile(appstate.getUserHomeConfDirPath(), cbActiveColorSchemeD->currentText());
+    std::unique_ptr<QDialog> editor = m_paletteEditor(this, file);
+    if (!editor)
+        return;
+    const DisplayConfig kept = appstate.config;
+    if (m_exec(*editor) != QDialog::Accepted)
+        appstate.config = kept; // the palette stays as loaded from the file
+}
+
+void DensityDialog::on_btnCompDens_clicked()
+{
+    computeDensities();
+}
+
+void DensityDialog::computeDensities()
+{
+    if (appstate.LASfiles.count() == 0) {
+        inform(tr("No point cloud on the list!\nCannot continue."));
+        return;
+    }
+    if (appstate.config.densityColors.size() == 0) {
+        inform(tr("No valid palette for density plot!\nCannot continue."));
+        return;
+    }
+    const double size = config.activeDensityRangeSize;
+    QFileDialog files(this, tr("Save raster to file"), QString(), tr("(*.tif)"));
+    files.setWindowFlags(files.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setFileMode(QFileDialog::AnyFile);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setDefaultSuffix("tif");
+    if (m_exec(files) != QDialog::Accepted)
+        return;
+    const QStringList chosen = files.selectedFiles();
+    const QString path = outputPathFor(chosen.isEmpty() ? QString() : chosen.first(), appstate.getCacheDir(), size);
+
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("The density plot will be added to the image list\n") + "(" + path + ")",
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    const int answer = m_exec(question);
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return;
+    saveConfig();
+    computeDensitiesJob(path, size, answer == QMessageBox::Yes);
+}
+
+void DensityDialog::saveConfig()
+{
+    config.activeDensityColorSchemeID = cbActiveColorSchemeD->currentIndex();
+    config.activeDensityRangeSize = spinRangeSize->value();
+    config.activeDensityLevel = densityLevel->value();
+    config.activeDensityReturnNumber = cbReturnNumber->currentIndex();
+    config.activeDensityGetOverlapped = cbOverlapped->currentIndex();
+    appstate.config.activeDensityColorSchemeID = config.activeDensityColorSchemeID;
+    appstate.config.activeDensityRangeSize = config.activeDensityRangeSize;
+    appstate.config.activeDensityLevel = config.activeDensityLevel;
+    appstate.config.activeDensityReturnNumber = config.activeDensityReturnNumber;
+    appstate.config.activeDensityGetOverlapped = config.activeDensityGetOverlapped;
+}
+
+// The job gets a snapshot of the clouds, the computing palette and the settings.
+void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
+{
+    SDensityJobSettings s;
+    s.fn = std::move(fn);
+    s.size = size;
+    s.saveToList = save_;
+    s.filter.lastReturns = config.activeDensityReturnNumber != 0;
+    s.filter.keepOverlap = config.activeDensityGetOverlapped != 0;
+    for (int i = 0; i < appstate.LASfiles.count(); ++i)
+        s.files << appstate.LASfiles.getListEntry(i)->Entry();
+    for (const colorEntry& e : std::as_const(appstate.config.densityColors).data()) {
+        const rgba8& c = e.getColor();
+        s.palette.rgb.insert(s.palette.rgb.end(), {c.getR(), c.getG(), c.getB()});
+        s.palette.values.push_back(e.getValue());
+    }
+    s.level = appstate.config.activeDensityLevel;
+    s.epsg = appstate.coordInfo.GetActiveEPSGCode();
+    m_jobs.start(std::move(s));
+}
