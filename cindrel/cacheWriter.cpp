@@ -258,9 +258,10 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
         count += e.count;
     }
     const bool coloured = rgbMax[0] > rgbMin[0];
-    if (count != m_count || coloured != (m_rgbMax[0] > m_rgbMin[0]) || (coloured && shifts != m_colourShifts)
-        || cubeSizeFor(count, max[0] - min[0], max[1] - min[1], max[2] - min[2]) != m_cubeSize)
-        return false;
+    const bool same = count == m_count && coloured == (m_rgbMax[0] > m_rgbMin[0])
+                      && (!coloured || shifts == m_colourShifts)
+                      && cubeSizeFor(count, max[0] - min[0], max[1] - min[1], max[2] - min[2]) == m_cubeSize;
+    // Right or wrong, these are what the points hold: a second store needs no pass to find them.
     for (int a = 0; a < 3; ++a) {
         m_max[a] = max[a];
         m_min[a] = min[a];
@@ -270,11 +271,13 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
     m_iMax = iMax;
     m_iMin = iMin;
     m_colourShifts = shifts;
+    m_count = count;
+    m_extremesFromPoints = true;
     for (const InputExtremes& e : inputs)
         for (const QString& text : e.disagreements)
             qWarning().noquote() << text;
     warnIfFlat();
-    return true;
+    return same;
 }
 
 namespace {
@@ -467,6 +470,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         QFile::encodeName(QFileInfo(m_work).absolutePath()).toStdString(),
         QFile::encodeName(QFileInfo(m_work).fileName()).toStdString()));
     m_classes.clear();
+    m_extremesFromPoints = false;
     m_guessing = m_headersFirst && guessExtremes();
     if (!m_guessing) {
         if (!gatherExtremes()) {
@@ -485,17 +489,20 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     try {
         Stored stored = storePoints(m_work);
         if (stored == Stored::HeadersWrong) {
-            // The points hold other than their headers claim: the first pass finds what, and
-            // the points are stored again from a clean start.
+            // The points hold other than their headers claim (real surveys' header bounds are
+            // often rounded): the store that found out gathered what they hold, and the points
+            // are stored again from a clean start with it.
             TempFilePool::getInstance().closeAll();
             removeCache(m_work);
             m_guessing = false;
             m_classes.clear();
-            if (!gatherExtremes()) {
-                discard(QStringLiteral("an input reported too few extremes"));
-                return;
+            if (!m_extremesFromPoints) {
+                if (!gatherExtremes()) {
+                    discard(QStringLiteral("an input reported too few extremes"));
+                    return;
+                }
+                warnIfFlat();
             }
-            warnIfFlat();
             m_cubeSize = cubeSizeFor(m_count, m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2]);
             stored = storePoints(m_work);
         }

@@ -59,7 +59,8 @@ private:
     // The first pass's values from the inputs' headers (colours guessed from the point format:
     // 16-bit when it has them); false when an input's header does not tell them.
     bool guessExtremes();
-    // Whether the points' own extremes give the cache the guess gave; if so they replace it.
+    // Whether the points' own extremes give the cache the guess gave. When every input was
+    // read they replace the guess either way (and m_extremesFromPoints says so).
     bool acceptGuess(const std::vector<InputExtremes>& inputs);
     void warnIfFlat();
     Stored storePoints(const QString& base);
@@ -89,4 +90,5 @@ private:
     int m_buildThreads = 0;
     bool m_headersFirst = true;
     bool m_guessing = false; // the extremes are the headers' guess, checked by storePoints
+    bool m_extremesFromPoints = false; // the extremes were taken from every point by a store
 };

@@ -11,7 +11,6 @@
 
 #include <sys/mman.h>
 
-using CubeFileLayout::kPortionPoints;
 
 namespace {
 
@@ -26,12 +25,12 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 std::size_t PortionSlabs::baseBytes()
 {
-    return kBaseBytesPerPoint * size_t(kPortionPoints);
+    return kBaseBytesPerPoint * size_t(PointCacheBox::kBuildPortionPoints);
 }
 
 std::size_t PortionSlabs::extraBytes()
 {
-    return kExtraBytesPerPoint * size_t(kPortionPoints);
+    return kExtraBytesPerPoint * size_t(PointCacheBox::kBuildPortionPoints);
 }
 
 char* PortionSlabs::take()
@@ -65,6 +64,7 @@ PointCacheBox::PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbo
     , slabs(portionSlabs && extraPortionSlabs ? portionSlabs : nullptr)
     , extraSlabs(slabs ? extraPortionSlabs : nullptr)
 {
+    cacheFileWriter.setPortionSize(kBuildPortionPoints);
 }
 
 void PointCacheBox::placeArrays(char* block, char* extra, int points, bool withIds, bool withLasts)
@@ -93,7 +93,7 @@ void PointCacheBox::grow()
 {
     // 256 points, then 4096, then a whole portion: a cube's first portion is copied twice at
     // most, in few allocations, and the nearly empty cubes at a cloud's edges stay small.
-    const int next = capacity == 0 ? kFirstCapacity : std::min(16 * capacity, kPortionPoints);
+    const int next = capacity == 0 ? kFirstCapacity : std::min(16 * capacity, kBuildPortionPoints);
     const float* oldPoints = pointBuffer;
     const SRGBA* oldColors = colorBuffer;
     const float* oldIntens = intenBuffer;
@@ -103,7 +103,7 @@ void PointCacheBox::grow()
     std::unique_ptr<char[]> own;
     char* block = nullptr;
     char* extra = nullptr;
-    if (next == kPortionPoints && slabs) {
+    if (next == kBuildPortionPoints && slabs) {
         block = slabs->take();
         if (oldIds || oldLasts)
             extra = extraSlabs->take();
@@ -132,7 +132,7 @@ void PointCacheBox::grow()
 void PointCacheBox::writePoint(const float* point, const SRGBA* color, const float* inten,
                                const short* cla, const int* id, const bool* isLast)
 {
-    if (numberOfPointsInBuffers == kPortionPoints)
+    if (numberOfPointsInBuffers == kBuildPortionPoints)
         writeBuffersToFile();
     if (numberOfPointsInBuffers == capacity)
         grow();
@@ -167,7 +167,7 @@ void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors,
                                 const short* clas, const int* ids, const bool* isLasts)
 {
     while (n > 0) {
-        if (numberOfPointsInBuffers == kPortionPoints)
+        if (numberOfPointsInBuffers == kBuildPortionPoints)
             writeBuffersToFile();
         if (numberOfPointsInBuffers == capacity)
             grow();

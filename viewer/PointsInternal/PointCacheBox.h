@@ -1,8 +1,9 @@
 #pragma once
-// The buffered writer of one cube file: collects up to 32768 points and writes them as one
-// portion. Its buffers start small and grow to a portion as points arrive (never zeroed: what
-// is copied in is all they hold), so that the many nearly empty cubes at a cloud's edges cost
-// little memory; a full portion's buffers come from the builder's PortionSlabs when given.
+// The buffered writer of one cube file while a cache is built: collects up to
+// kBuildPortionPoints points and writes them as one portion. Its buffers start small and grow
+// to a portion as points arrive (never zeroed: what is copied in is all they hold), so that the
+// many nearly empty cubes at a cloud's edges cost little memory; a full portion's buffers come
+// from the builder's PortionSlabs when given.
 // Whether the file holds ids and last-return flags is fixed when its first portion is written,
 // from whether its first points came with them. One thread at a time.
 #include "PointsInternal/CacheFileWriter.h"
@@ -43,6 +44,13 @@ private:
 
 class PointCacheBox {
 public:
+    // Points of a portion of a cube file being built. Every built cube is shuffled next, which
+    // reads it portion by portion in order and writes it anew in full portions, so this size
+    // changes no byte of a finished cache; it sets the memory each cube holds (about 180 KiB,
+    // a quarter of a full portion): a survey of many cubes takes that much fresh memory per
+    // cube, and fresh memory costs more than the few more writes of smaller portions.
+    static constexpr int kBuildPortionPoints = 8192;
+
     // `slabs` and `extraSlabs` (of baseBytes and extraBytes): where a full portion's buffers
     // come from (null: allocated by the cube); they must outlive the cube.
     PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* slabs = nullptr,
