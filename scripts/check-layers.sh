@@ -93,7 +93,7 @@ viewer/PointsEdition                       core  viewer/PointsSelection viewer/P
 viewer/AutoClass                           core  viewer/PointsEdition classification
 viewer/CrossSections                       core  viewer/FunctionStack viewer/Renderer
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
-viewer/ClippingBox                         core  viewer/CrossSections
+viewer/ClippingBox                         gui   viewer/CrossSections viewer/Widgets
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
 viewer/Missions                            core  viewer/Renderer
 viewer/Missions/Windows                    gui

@@ -1,6 +1,6 @@
 #pragma once
 // What the window's actions reach in subsystems built after the window: the tools of the
-// measurements, markers, sections, clipping box and trajectory; the markers list; the
+// measurements, markers, sections, clipping boxes and trajectory; the markers list; the
 // cross-section dock; the mission view with its photos and videos; the settings,
 // density-map, point-cloud options and hot-keys dialogs; where download requests go (the
 // window's own server binding unless a test installs another). Each subsystem hands its part to MainWindow::setParts; until then the window
@@ -29,7 +29,6 @@ public:
     virtual void pointMarker() = 0;
     virtual void shapeMarker() = 0;
     virtual void circleMarker() = 0;
-    virtual void editClippingBox() = 0;
     virtual void startAltitudePointFunction() = 0;
     virtual void startRenameFunction() = 0;
     // Starts or stops the show-data-on-trajectory tool.
@@ -37,12 +36,14 @@ public:
     virtual void ShowDataOnTrajectory() = 0;
 };
 
-// The cross-section and profile (broken cross-section) tools.
+// The cross-section, profile (broken cross-section) and clipping-box tools.
 class ISectionTools {
 public:
     virtual ~ISectionTools() = default;
     virtual void crossProfile() = 0;
     virtual void brokenCrossProfile() = 0;
+    // Edits the box of the clipping-box dock's view.
+    virtual void editClippingBox() = 0;
 };
 
 // The project's markers, as "Delete all markers" sees them.

@@ -8,6 +8,7 @@
 #include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "ClippingBox/ClippingBoxDock.h"
 #include "CrossSections/Dock/CrossSectionDock.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
@@ -59,7 +60,7 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
 
     propertyInspectorDock = new PropertyInspectorWidget(this);
     place(propertyInspectorDock, Qt::RightDockWidgetArea);
-    clippingBdock = addPlaceholderDock("ClippingBoxDock", tr("Clipping box "));
+    clippingBdock = m_sections->boxDock();
     place(clippingBdock, Qt::RightDockWidgetArea);
 
     crossDlg = m_sections->dock();
@@ -209,6 +210,7 @@ void MainWindow::viewVisibilityChanged(const QMap<int, QString>& views)
     ui->actionSplit_view_horizontal->setEnabled(!full);
     ui->actionSplitView->setEnabled(!full);
     m_sections->dock()->viewVisibilityChanged(views);
+    m_sections->boxDock()->viewVisibilityChanged(views);
     if (Renderer* renderer = getRendererPtr())
         renderer->requestFullRenderAllViews(false);
 }

@@ -1,8 +1,10 @@
-// The cross sections and the profile in the window: their part is made once the view window
-// exists, and its dock is wired to the renderer, the tool bar's copy of the destination combo
-// and the window's action slots.
+// The cross sections, clipping boxes and the profile in the window: their part is made once
+// the view window exists; the cross-section dock is wired to the renderer, the tool bar's
+// copy of the destination combo and the window's action slots, the clipping-box dock's Edit
+// button to the window's tool start, and both follow the open views.
 #include "Main/MainWindow.h"
 
+#include "ClippingBox/ClippingBoxDock.h"
 #include "CrossSections/Dock/CrossSectionDock.h"
 #include "Main/WindowSections.h"
 #include "Views/Window/ViewWindow.h"
@@ -27,6 +29,9 @@ void MainWindow::connectSections()
     connect(dock, &CrossSectionDock::replaceActionToCrossSection, this, &MainWindow::replaceActionToCrossSection);
     connect(dock, &CrossSectionDock::replaceActionToBrokenSection, this, &MainWindow::replaceActionToBrokenSection);
     dock->viewVisibilityChanged(getCurrentViewportList());
+    ClippingBoxDock* boxDock = m_sections->boxDock();
+    connect(boxDock, &ClippingBoxDock::startEditClippingBoxFunction, this, &MainWindow::editClippingBox);
+    boxDock->viewVisibilityChanged(getCurrentViewportList());
 }
 
 void MainWindow::updateCrossSectionDock()

@@ -221,7 +221,8 @@ void MainWindow::defineCamera()
 
 void MainWindow::editClippingBox()
 {
-    parts().tools->editClippingBox();
+    if (parts().sectionTools)
+        parts().sectionTools->editClippingBox();
 }
 
 void MainWindow::startAltitudePointFunction()

@@ -1,6 +1,7 @@
 #include "Main/WindowCommandTargets.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "ClippingBox/ClippingBoxDock.h"
 #include "Main/MainWindow.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
@@ -107,7 +108,15 @@ void WindowCommandTargets::pressDockButton(DockButton button)
             dock->pbDefineClick();
         return;
     }
-    notAvailable(QObject::tr("clipping box"));
+    auto* dock = qobject_cast<ClippingBoxDock*>(window.getClippingBoxDock());
+    if (!dock)
+        return;
+    if (button == DockButton::ClippingBoxReset)
+        dock->resetPbClick();
+    else if (button == DockButton::ClippingBoxPush)
+        dock->pushPbClick();
+    else
+        dock->editFuncPbClick();
 }
 
 QStringList WindowCommandTargets::autoSplits() const

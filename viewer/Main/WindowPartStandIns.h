@@ -23,7 +23,6 @@ public:
     void pointMarker() override { missing(QT_TR_NOOP("Point markers")); }
     void shapeMarker() override { missing(QT_TR_NOOP("Shape markers")); }
     void circleMarker() override { missing(QT_TR_NOOP("Circle markers")); }
-    void editClippingBox() override { missing(QT_TR_NOOP("Clipping boxes")); }
     void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
     void startRenameFunction() override { missing(QT_TR_NOOP("Markers")); }
     void showDataOnTrajectoryPoint(bool active) override

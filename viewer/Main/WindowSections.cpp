@@ -1,6 +1,8 @@
 #include "Main/WindowSections.h"
 
+#include "ClippingBox/ClippingBoxDock.h"
 #include "CrossSections/Dock/CrossSectionDock.h"
+#include "CrossSections/EditClippingBoxFunction.h"
 #include "CrossSections/EditProfileFunction.h"
 #include "CrossSections/NewCrossSectionFunction.h"
 #include "Views/Window/ViewWindow.h"
@@ -10,7 +12,8 @@ WindowSections::WindowSections(ViewWindow& viewWindow, QWidget* dockParent)
       m_renderer(*viewWindow.getRendererPtr()),
       m_sections(m_renderer),
       m_profile(m_renderer),
-      m_dock(new CrossSectionDock(m_sections, m_renderer, dockParent))
+      m_dock(new CrossSectionDock(m_sections, m_renderer, dockParent)),
+      m_boxDock(new ClippingBoxDock(m_sections, m_renderer, dockParent))
 {
     RendererNeighbours parts = m_renderer.getNeighbours();
     parts.crossSections = &m_sections;
@@ -20,6 +23,8 @@ WindowSections::WindowSections(ViewWindow& viewWindow, QWidget* dockParent)
     viewWindow.setSections(this);
     QObject::connect(&viewWindow, &ViewWindow::NewCrossSectionFunctionOutput, m_dock,
                      &CrossSectionDock::crossSectionOutput);
+    QObject::connect(&viewWindow, &ViewWindow::EditClippingBoxFunctionOutput, m_boxDock,
+                     [dock = m_boxDock](const FunctionOutputValues& values) { dock->clippingBoxOutput(values); });
 }
 
 void WindowSections::removeCrossSectionByViewId(int viewId, bool last)
@@ -55,4 +60,10 @@ void WindowSections::crossProfile()
 void WindowSections::brokenCrossProfile()
 {
     m_viewWindow.getFunctionStack().start<EditProfileFunction>(toolParts());
+}
+
+void WindowSections::editClippingBox()
+{
+    m_viewWindow.getFunctionStack().start<EditClippingBoxFunction>(
+        ClippingBoxToolParts{m_sections, *m_boxDock, m_renderer});
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The cross sections and the profile in the window: it owns the two managers and the
-// cross-section dock, installs the managers as the renderer's neighbours and as the view
-// window's tool parts and sections, and is the window's part for the cross-section tool bar
-// (the dock) and for starting the two tools. Made once the view window exists; it must
+// The cross sections, clipping boxes and the profile in the window: it owns the two managers,
+// the cross-section dock and the clipping-box dock, installs the managers as the renderer's
+// neighbours and as the view window's tool parts and sections, and is the window's part for
+// the cross-section tool bar (the dock) and for starting the three tools. Made once the view window exists; it must
 // outlive the view window, whose renderer and tools call the managers. GUI thread only.
 #include "CrossSections/CrossSectionManagerImplementation.h"
 #include "CrossSections/ProfilerManagerImplementation.h"
@@ -10,15 +10,17 @@
 #include "Main/IWindowParts.h"
 #include "Views/Window/IViewWindowSections.h"
 
+class ClippingBoxDock;
 class CrossSectionDock;
 class ViewWindow;
 
 class WindowSections : public IViewWindowSections, public ICrossSectionDock, public ISectionTools {
 public:
-    // The dock is made with dockParent as its parent and belongs to it.
+    // The docks are made with dockParent as their parent and belong to it.
     WindowSections(ViewWindow& viewWindow, QWidget* dockParent);
 
     CrossSectionDock* dock() const { return m_dock; }
+    ClippingBoxDock* boxDock() const { return m_boxDock; }
     CrossSectionManagerImplementation& sections() { return m_sections; }
     ProfilerManagerImplementation& profile() { return m_profile; }
 
@@ -40,6 +42,7 @@ public:
     // --- ISectionTools ---
     void crossProfile() override;
     void brokenCrossProfile() override;
+    void editClippingBox() override;
 
 private:
     SectionToolParts toolParts();
@@ -49,4 +52,5 @@ private:
     CrossSectionManagerImplementation m_sections;
     ProfilerManagerImplementation m_profile;
     CrossSectionDock* m_dock = nullptr;
+    ClippingBoxDock* m_boxDock = nullptr;
 };

@@ -29,7 +29,6 @@ public:
     void pointMarker() override { calls << "pointMarker"; }
     void shapeMarker() override { calls << "shapeMarker"; }
     void circleMarker() override { calls << "circleMarker"; }
-    void editClippingBox() override { calls << "editClippingBox"; }
     void startAltitudePointFunction() override { calls << "altitudePoint"; }
     void startRenameFunction() override { calls << "rename"; }
     void showDataOnTrajectoryPoint(bool active) override { calls << QStringLiteral("trajectory:%1").arg(active); }
@@ -38,6 +37,7 @@ public:
     // ISectionTools
     void crossProfile() override { calls << "crossProfile"; }
     void brokenCrossProfile() override { calls << "brokenCrossProfile"; }
+    void editClippingBox() override { calls << "editClippingBox"; }
 
     // IMarkerList
     int getCount() const override { return markers; }

@@ -1,18 +1,26 @@
-// Cross sections in the window (offscreen, over the recording engine): a section is defined
-// with clicks from view 1 into view 2 over a survey of two bands and stepped with the tool
-// bar's buttons.
+// Cross sections and clipping boxes in the window (offscreen, over the recording engine): a
+// section is defined with clicks from view 1 into view 2 over a survey of two bands and
+// stepped with the tool bar's buttons; a side of view 1's clipping box is moved with clicks
+// after the dock's Edit.
 #include "MainWindowTestSupport.h"
 
+#include "ClippingBox/ClippingBoxDock.h"
 #include "FakePointsProvider.h"
+#include "FunctionStack/FunctionStack.h"
 #include "FunctionStack/ICrossSectionManager.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowCommandTargets.h"
+#include "Views/Window/ViewWindow.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ListEntry.h"
 #include "Widgets/QAdvancedPushButton.h"
 #include "las/LasWriter.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -149,6 +157,74 @@ TEST(MainWindowSections, ASectionIsDefinedWithClicksAndSteppedFromTheToolBar)
     ASSERT_EQ(stepped.size(), 4);
     EXPECT_NEAR(stepped[0].GetShift() - defined[0].GetShift(), 5.0, 1e-6);
     EXPECT_NEAR(stepped[1].GetShift() - defined[1].GetShift(), -5.0, 1e-6);
+    while (appstate.LASfiles.count() > 0)
+        appstate.LASfiles.Remove(0);
+}
+
+// The clipping box in the window (offscreen): the dock's Edit starts the tool, clicks in
+// view 1, seen obliquely from the west, catch the left side of its box, move it east and
+// drop it; the dock shows the new side, and the command's buttons reach the dock.
+TEST(MainWindowSections, TheClippingBoxDockAndClicksInView1MoveTheLeftSideOfItsBox)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    Renderer& r = *w.getRendererPtr();
+    const QString las = stage.dir.filePath("bands.las");
+    const std::vector<LasPoint> points = twoBands();
+    writeLas(las, points);
+    appstate.LASfiles.Add(new ListEntry(las));
+    r.resize(800, 623);
+    r.renderFrame();
+    auto cloud = QSharedPointer<FakePointsProvider>::create("bands.las", coordsOf(points));
+    r.attachPointsProvider(1, cloud);
+    Camera& camera = *r.getView(1)->camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(0, 150, 300), CVector3d(1, 0, -1), CVector3d(1, 0, 1));
+    r.getView(1)->zoomBoundingBox(SDoubleBBox{50, 50, -40, 350, 250, 62}); // the box with a margin
+    r.renderFrame();
+
+    auto* dock = qobject_cast<ClippingBoxDock*>(w.getClippingBoxDock());
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->objectName(), "ClippingBoxDock");
+    ASSERT_EQ(dock->getCurrentViewport(), 1);
+    dock->findChild<QPushButton*>("editFuncPb")->click();
+    QCoreApplication::processEvents();
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    ASSERT_EQ(stack.getFunctionOnTop(), EditClippingBoxFunctionId);
+    ICrossSectionManager& planes = w.getCrossSectionManager();
+    ASSERT_EQ(planes.getClippingBoxPlanesInExternalCoords(1).size(), 6);
+
+    // The left face's centre is (100, 150, 11): caught there, moved to x = 180, dropped.
+    Pointer pointer(r);
+    pointer.click(1, CVector3d(100, 150, 11));
+    pointer.move(1, CVector3d(180, 150, 11));
+    pointer.click(1, CVector3d(180, 150, 11));
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    const QList<CPlane> box = planes.getClippingBoxPlanesInExternalCoords(1); // top, bottom, front, back, left, right
+    ASSERT_EQ(box.size(), 6);
+    const double leftX = -box[4].GetShift() - origin.m_X;
+    EXPECT_NEAR(leftX, 180, 2.0);
+    EXPECT_NEAR(box[5].GetShift() + origin.m_X, 300, 1e-6);
+    auto* leftField = dock->findChild<QDoubleSpinBox*>("leftSb");
+    EXPECT_NEAR(leftField->value(), -(300 - leftX) / 2, 1e-3);
+    // The view reads only what is inside.
+    EXPECT_EQ(r.getView(1)->clippingBoxPlanesInExternalCoords.size(), 6);
+
+    // A right click without a turn ends the tool; the command's Reset, while the dock is
+    // shown, puts the side back.
+    w.getClippingBoxDock()->show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 300), QPointF(50, 300), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    r.mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 300), QPointF(50, 300), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    r.mouseReleaseEvent(&release);
+    EXPECT_NE(stack.getFunctionOnTop(), EditClippingBoxFunctionId);
+    WindowCommandTargets commands(w);
+    commands.pressDockButton(DockButton::ClippingBoxReset);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(-planes.getClippingBoxPlanesInExternalCoords(1).value(4).GetShift() - origin.m_X
+                                      - 100) < 1e-6,
+                             2000);
     while (appstate.LASfiles.count() > 0)
         appstate.LASfiles.Remove(0);
 }
