@@ -21,7 +21,7 @@ DensityCounter::DensityCounter(const SDensityGrid& grid, const QString& countsPa
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         fail(m_file.errorString());
     if (bytes <= memoryBudget) {
-        m_memory.assign(std::size_t(grid.cells()), 0);
+        m_memory.assign(std::size_t(grid.cells()) + 1, 0); // and a spare counter that takes nothing
         return;
     }
     // The zero counters in sequence, a block at a time.
@@ -119,6 +119,28 @@ bool DensityCounter::collect(const QString& path, const SDensityFilter& filter, 
     return ok && !(stop && stop->load(std::memory_order_relaxed));
 }
 
+template <typename Wanted>
+void DensityCounter::countBlock(const LasPointBlock& block, bool keepOverlap, Wanted wanted)
+{
+    if (m_memory.empty()) {
+        for (const LasPoint& p : block.points) {
+            if (wanted(p) && (keepOverlap || !isOverlap(p.classification, p.classFlags)))
+                count(m_grid.position(p.x, p.y));
+        }
+        return;
+    }
+    // The counters in memory. Shuffled points make the filters' outcomes random: the loop
+    // has no branch on them, a point that does not count adds 0 to the spare last counter.
+    std::uint32_t* counts = m_memory.data();
+    const std::int64_t spare = std::int64_t(m_memory.size()) - 1;
+    for (const LasPoint& p : block.points) {
+        const std::int64_t at = m_grid.position(p.x, p.y);
+        const bool counted = wanted(p) & (keepOverlap | !isOverlap(p.classification, p.classFlags)) & (at >= 0);
+        std::uint32_t& c = counts[counted ? at : spare];
+        c += std::uint32_t(counted & (c != UINT32_MAX));
+    }
+}
+
 bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop)
 {
     std::unique_ptr<LasReader> reader;
@@ -135,12 +157,10 @@ bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filte
         } catch (const std::exception&) {
             return false; // what was counted before the damage stays
         }
-        for (const LasPoint& p : block.points) {
-            const bool wanted = filter.lastReturns ? p.returnNumber == p.numberOfReturns : p.returnNumber <= 1;
-            if (!wanted || (!filter.keepOverlap && isOverlap(p.classification, p.classFlags)))
-                continue;
-            count(m_grid.position(p.x, p.y));
-        }
+        if (filter.lastReturns)
+            countBlock(block, filter.keepOverlap, [](const LasPoint& p) { return p.returnNumber == p.numberOfReturns; });
+        else
+            countBlock(block, filter.keepOverlap, [](const LasPoint& p) { return p.returnNumber <= 1; });
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
     }
@@ -172,8 +192,9 @@ void DensityCounter::finish()
             fail(m_file.errorString());
         constexpr std::size_t kChunk = std::size_t(1) << 18;
         std::vector<std::uint32_t> le(kChunk);
-        for (std::size_t at = 0; at < m_memory.size(); at += kChunk) {
-            const std::size_t n = std::min(kChunk, m_memory.size() - at);
+        const std::size_t cells = m_memory.size() - 1;
+        for (std::size_t at = 0; at < cells; at += kChunk) {
+            const std::size_t n = std::min(kChunk, cells - at);
             for (std::size_t i = 0; i < n; ++i)
                 le[i] = qToLittleEndian(m_memory[at + i]);
             if (m_file.write(reinterpret_cast<const char*>(le.data()), qint64(n * 4)) != qint64(n * 4))

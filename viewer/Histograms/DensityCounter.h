@@ -6,6 +6,7 @@
 // 64 (position, count) slots written back to the file, so memory never grows with the grid.
 // Every write is checked: a failure throws std::runtime_error naming the file. One thread.
 #include "Histograms/DensityGrid.h"
+#include "las/LasPointBlock.h"
 
 #include <QFile>
 
@@ -45,6 +46,8 @@ public:
 
 private:
     bool collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop);
+    template <typename Wanted>
+    void countBlock(const LasPointBlock& block, bool keepOverlap, Wanted wanted);
     bool collectText(const QString& path, bool skipFirstLine, const std::atomic<bool>* stop);
     void flushTable();
     std::uint32_t stored(std::uint32_t position);

@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -83,6 +85,43 @@ const char* number(const char* p, const char* end, double& value)
     return next;
 }
 
+// The horizontal range of a LAS or LAZ file's points from their raw records: the bounds of
+// the stored integers, scaled once at the end (no point needs decoding for its bounds).
+template <typename Add>
+bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop)
+{
+    try {
+        LasReader reader(QFile::encodeName(path).toStdString());
+        const std::size_t length = reader.recordLength();
+        constexpr std::size_t kBlock = 8192;
+        std::vector<std::uint8_t> raw(kBlock * length);
+        std::int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+        bool any = false;
+        for (std::size_t n; (n = reader.readRawRecords(raw.data(), kBlock)) > 0;) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t* r = raw.data() + i * length;
+                const std::int32_t x = qFromLittleEndian<std::int32_t>(r);
+                const std::int32_t y = qFromLittleEndian<std::int32_t>(r + 4);
+                lo[0] = std::min(lo[0], x);
+                hi[0] = std::max(hi[0], x);
+                lo[1] = std::min(lo[1], y);
+                hi[1] = std::max(hi[1], y);
+            }
+            any = true;
+            if (stop && stop->load(std::memory_order_relaxed))
+                return true;
+        }
+        if (any) {
+            const LasHeader& h = reader.header();
+            add(lo[0] * h.scaleX + h.offsetX, lo[1] * h.scaleY + h.offsetY);
+            add(hi[0] * h.scaleX + h.offsetX, hi[1] * h.scaleY + h.offsetY);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<std::pair<double, double>> DensityPoints::leadingXY(const char* line, std::size_t length)
@@ -122,19 +161,10 @@ std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& file
         if (kind == Kind::Unknown)
             continue;
         if (kind == Kind::Las) {
-            try {
-                LasReader reader(QFile::encodeName(path).toStdString());
-                LasPointBlock block;
-                while (reader.readBlock(block) > 0) {
-                    for (const LasPoint& p : block.points)
-                        add(p.x, p.y);
-                    if (stop && stop->load(std::memory_order_relaxed))
-                        return std::nullopt;
-                }
-            } catch (const std::exception&) {
-                if (unreadable)
-                    *unreadable << path;
-            }
+            if (!lasRange(path, add, stop) && unreadable)
+                *unreadable << path;
+            if (stop && stop->load(std::memory_order_relaxed))
+                return std::nullopt;
             continue;
         }
         QFile file(path);
