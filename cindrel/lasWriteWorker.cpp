@@ -91,7 +91,9 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
             // A finer scale than the unit's, as LAS inputs store their coordinates, is kept:
             // coarser steps would move every point. With the inputs' own offset too, when
             // they share one and the points fit, the stored integers stay as they were.
-            const bool finer = !angular && inputs.files > 0 && inputs.finest[a] > 0.0
+            // x and y changed into another system are no longer in the units the inputs stored.
+            const bool sameUnits = a == 2 || !inputs.transformed;
+            const bool finer = !angular && sameUnits && inputs.files > 0 && inputs.finest[a] > 0.0
                                && inputs.finest[a] < scale;
             if (finer && inputs.keepOffsets && inputs.common
                 && fitsRaw(min[a], inputs.stored.offset[a], inputs.stored.scale[a])
@@ -176,7 +178,8 @@ bool lasWriteWorker::openOutput(Output& out)
         degrees = lo[0] >= -180.0 && hi[0] <= 180.0 && lo[1] >= -90.0 && hi[1] <= 90.0;
     // Text inputs store no scale: with one among the inputs, or a change of system, the
     // offsets come from what the points span.
-    stored.keepOffsets = !isTransforming() && stored.files == out.inputs.size();
+    stored.transformed = isTransforming();
+    stored.keepOffsets = !stored.transformed && stored.files == out.inputs.size();
     out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored) : LasScaling{};
 
     try {

@@ -34,6 +34,7 @@ public:
         double finest[3] = {0.0, 0.0, 0.0};
         bool common = true;                // all with the scale and offset of `stored`
         LasScaling stored;                 // the first one's
+        bool transformed = false;          // x and y go into another system
         bool keepOffsets = false;          // every input told it, and no change of system
         void take(const double scale[3], const double offset[3]);
     };

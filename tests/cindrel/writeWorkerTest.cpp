@@ -68,6 +68,56 @@ TEST(LasWriteWorker, ScalingFitsUnitsAndSpan)
     EXPECT_DOUBLE_EQ(s.scale[2], 0.1);
 }
 
+// LAS inputs at a finer scale than the centimetre keep it: with their common offset when
+// nothing changes system, and only for z (metres either way) when x and y go into another one.
+TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
+{
+    const double mn[3] = {512345.678, 5403000.5, 100.0};
+    const double mx[3] = {512999.0, 5403999.0, 180.0};
+    const double fine[3] = {0.001, 0.001, 0.0001};
+    const double offset[3] = {512000.0, 5400000.0, 0.0};
+
+    lasWriteWorker::InputScaling one;
+    one.take(fine, offset);
+    one.keepOffsets = true;
+    LasScaling s = lasWriteWorker::scalingFor(mn, mx, false, one);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_DOUBLE_EQ(s.scale[a], fine[a]) << a;
+        EXPECT_DOUBLE_EQ(s.offset[a], offset[a]) << a;
+    }
+
+    // Another offset among the inputs: the finest scale, the offset from the span.
+    lasWriteWorker::InputScaling two = one;
+    const double other[3] = {0.01, 0.01, 0.01};
+    const double otherOffset[3] = {0.0, 0.0, 0.0};
+    two.take(other, otherOffset);
+    s = lasWriteWorker::scalingFor(mn, mx, false, two);
+    EXPECT_DOUBLE_EQ(s.scale[0], 0.001);
+    EXPECT_DOUBLE_EQ(s.offset[0], 512000.0);
+    EXPECT_DOUBLE_EQ(s.offset[1], 5403000.0);
+
+    // Into another system: x and y by the rule, z keeps its finer steps.
+    lasWriteWorker::InputScaling moved = one;
+    moved.transformed = true;
+    moved.keepOffsets = false;
+    s = lasWriteWorker::scalingFor(mn, mx, false, moved);
+    EXPECT_DOUBLE_EQ(s.scale[0], 0.01);
+    EXPECT_DOUBLE_EQ(s.scale[1], 0.01);
+    EXPECT_DOUBLE_EQ(s.scale[2], 0.0001);
+
+    // Degrees keep their own 1e-7; a coarser input scale changes nothing.
+    const double gmn[3] = {-94.68, 31.03, 39.0};
+    const double gmx[3] = {-94.66, 31.05, 78.0};
+    const double tiny[3] = {1e-9, 1e-9, 0.1};
+    lasWriteWorker::InputScaling geo;
+    geo.take(tiny, otherOffset);
+    geo.keepOffsets = true;
+    s = lasWriteWorker::scalingFor(gmn, gmx, true, geo);
+    EXPECT_DOUBLE_EQ(s.scale[0], 1e-7);
+    EXPECT_DOUBLE_EQ(s.scale[1], 1e-7);
+    EXPECT_DOUBLE_EQ(s.scale[2], 0.01);
+}
+
 // The text line against printf: "%.12g " three times, then the four integers.
 std::string printfLine(const CCPoint& p)
 {
