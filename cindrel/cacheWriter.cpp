@@ -168,6 +168,7 @@ bool cacheWriter::guessExtremes()
         std::unique_ptr<cloudReader> reader(factory->getReader(input));
         if (!reader || !reader->openFile(input) || !reader->headerDescribesPoints())
             return false;
+        reader->measureRoundedExtent();
         QVector<double> v;
         reader->getMinMax(v);
         if (v.size() < 14)

@@ -47,6 +47,11 @@ public:
     // The scale and offset the file stores its coordinates with (x, y, z), after openFile:
     // false for files that store none (text).
     virtual bool storedScaling(double scale[3], double offset[3]) const;
+    // After openFile, for a file whose header claims an extent it cannot be right about (LAS
+    // bounds rounded between the coordinate steps), replaces the header's extent and count
+    // by what the points span when that costs a plain scan (uncompressed files); says
+    // nothing. Does nothing otherwise.
+    virtual void measureRoundedExtent() {}
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }

@@ -144,6 +144,27 @@ QString lasCloudReader::headerWarning(const std::string& text)
     return QStringLiteral("WARNING: %1; the points' own values are used").arg(QString::fromLocal8Bit(text.c_str()));
 }
 
+void lasCloudReader::measureRoundedExtent()
+{
+    if (!reader || reader->isCompressed() || reader->header().boundsOnCoordinateGrid())
+        return;
+    LasPointStatistics stats;
+    try {
+        stats = reader->scanStatistics();
+    } catch (const std::exception&) {
+        return; // the points' own pass finds and says what is wrong
+    }
+    pointCount = qint64(stats.pointCount);
+    if (stats.pointCount > 0) {
+        xMin = stats.min[0];
+        yMin = stats.min[1];
+        zMin = stats.min[2];
+        xMax = stats.max[0];
+        yMax = stats.max[1];
+        zMax = stats.max[2];
+    }
+}
+
 bool lasCloudReader::storedScaling(double scale[3], double offset[3]) const
 {
     if (!reader)

@@ -3,6 +3,7 @@
 #include "las/detail/ByteIo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -214,4 +215,22 @@ std::vector<std::uint8_t> LasHeader::serialize() const
     }
     std::copy(extraHeaderBytes.begin(), extraHeaderBytes.end(), out.begin() + layoutEnd);
     return out;
+}
+
+bool LasHeader::boundsOnCoordinateGrid() const
+{
+    const double scale[3] = {scaleX, scaleY, scaleZ};
+    const double offset[3] = {offsetX, offsetY, offsetZ};
+    const double bounds[6] = {minX, maxX, minY, maxY, minZ, maxZ};
+    for (int i = 0; i < 6; ++i) {
+        const int a = i / 2;
+        if (!(scale[a] > 0.0))
+            return false;
+        const double steps = (bounds[i] - offset[a]) / scale[a];
+        // A thousandth of a step: far above the rounding of the division, far below a bound
+        // rounded to single precision.
+        if (!std::isfinite(steps) || std::fabs(steps - std::nearbyint(steps)) > 1e-3)
+            return false;
+    }
+    return true;
 }

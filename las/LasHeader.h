@@ -55,6 +55,10 @@ struct LasHeader {
     bool isCompressed() const { return (pointDataFormatByte & 0xC0) != 0; }
     // The number of point records: the 64-bit count in 1.4 when set, else the legacy one.
     std::uint64_t pointCount() const;
+    // Whether every bound is a coordinate the records can hold (offset + a whole number of
+    // steps of the scale). Writers that round their bounds (to single precision, say) leave
+    // them between the steps, and such bounds are never the points' own extent.
+    bool boundsOnCoordinateGrid() const;
     // Points by return 1..15 (1..5 before 1.4), from the 64-bit array in 1.4 when it is set.
     std::uint64_t pointsByReturn(int returnNumber) const;
     // Sets every count field that the version and format have (legacy fields only where they fit).

@@ -337,10 +337,19 @@ TEST(CacheWriter, CacheFromTheHeadersIsTheCacheOfTwoPasses)
     writeLas(dir.filePath("wide.las"), survey(256, true));
     writeLas(dir.filePath("zero.las"), survey(256, true));
     zeroBounds(dir.filePath("zero.las"));
+    // Bounds rounded between the coordinate steps, as real surveys' often are.
+    writeLas(dir.filePath("rounded.las"), survey(256, true));
+    {
+        QFile f(dir.filePath("rounded.las"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(179);
+        const double bounds[6] = {1099.004, 999.996, 2099.0, 2000.0, 99.0, 0.0};
+        f.write(reinterpret_cast<const char*>(bounds), sizeof bounds);
+    }
     writeLas(dir.filePath("narrow.las"), survey(1, true));
     writeLas(dir.filePath("nored.las"), survey(256, false));
     writeLas(dir.filePath("plain.las"), survey(256, true), 1);
-    const std::vector<QStringList> cases{{"wide.las"}, {"zero.las"}, {"narrow.las"}, {"nored.las"},
+    const std::vector<QStringList> cases{{"wide.las"}, {"zero.las"}, {"rounded.las"}, {"narrow.las"}, {"nored.las"},
                                          {"plain.las"}, {"wide.las", "narrow.las"}};
     int n = 0;
     for (const QStringList& inputs : cases) {

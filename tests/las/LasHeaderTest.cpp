@@ -89,3 +89,26 @@ TEST(LasHeader, CompressionBitsAreSeparateFromTheFormat)
 }
 
 } // namespace
+
+TEST(LasHeader, BoundsBetweenTheCoordinateStepsAreNoExtent)
+{
+    LasHeader h;
+    h.scaleX = h.scaleY = h.scaleZ = 0.01;
+    h.offsetX = 512000.0;
+    h.offsetY = 5403000.0;
+    h.minX = 512700.88;
+    h.maxX = 512834.75;
+    h.minY = 5403547.5;
+    h.maxY = 5403850.0;
+    h.minZ = 295.25;
+    h.maxZ = 404.08;
+    EXPECT_TRUE(h.boundsOnCoordinateGrid());
+    h.minX = 512700.875;              // as a writer rounding to single precision leaves it
+    EXPECT_FALSE(h.boundsOnCoordinateGrid());
+    h.minX = 512700.88;
+    h.maxZ = double(float(404.08));   // 404.0799865...
+    EXPECT_FALSE(h.boundsOnCoordinateGrid());
+    h.maxZ = 404.08;
+    h.scaleZ = 0.0;                   // no steps at all
+    EXPECT_FALSE(h.boundsOnCoordinateGrid());
+}

@@ -421,6 +421,9 @@ TEST_F(ConversionTest, HeaderBoundsRightOrWrongGiveTheSameCache)
     EXPECT_TRUE(convert() == right) << "header bounds far too large";
     setBounds({500450, 500000, 5400350, 5400000, 140, 100});
     EXPECT_TRUE(convert() == right) << "header bounds covering part of the points";
+    // Rounded by their writer between the coordinate steps, as real surveys' often are.
+    setBounds({500899.004, 499999.996, 5400699.0, 5400000.0, 139.0, 99.996});
+    EXPECT_TRUE(convert() == right) << "header bounds rounded between the steps";
 }
 
 TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)

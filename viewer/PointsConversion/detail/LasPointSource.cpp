@@ -21,6 +21,12 @@ LasPointSource::LasPointSource(const QString& fileName)
     bool plausible = m_reader.pointCount() > 0;
     for (int a = 0; a < 3; ++a)
         plausible = plausible && std::isfinite(lo[a]) && std::isfinite(hi[a]) && hi[a] >= lo[a];
+    // Bounds between the coordinate steps were rounded by their writer (common in real
+    // surveys): the edge they give differs in its last digits from the points' own, and the
+    // pass would run twice. A scan of the raw coordinates costs far less, when the file is
+    // not compressed.
+    if (plausible && !m_reader.isCompressed() && !h.boundsOnCoordinateGrid())
+        plausible = false;
     if (!plausible) {
         scanExtent();
         return;
