@@ -1,5 +1,9 @@
 #include "serverplugin/ConnectionDialog.h"
 
+#include "serverplugin/ServerLineProtocol.h"
+
+#include "Common/UsableCoordinates.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +21,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const char* const kHistory = "VexalServerConnectionsHistory";
@@ -32,6 +38,12 @@ QString fixed3(double v)
 }
 
 } // namespace
+
+SDoubleBBox sServerConnectionEntry::noBox()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return SDoubleBBox{nan, nan, nan, nan, nan, nan};
+}
 
 void sServerConnectionEntry::copyFrom(const sServerConnectionEntry& o)
 {
@@ -127,6 +139,14 @@ void VexalServerConnectionDialog::buildForm()
     lE_UserName->setObjectName("lE_UserName");
     lE_Passwd->setObjectName("lE_Passwd");
     lE_Passwd->setEchoMode(QLineEdit::Password);
+    // The peer's protocol has no encryption: the user is told once, where the password goes.
+    labelPlainPassword = new QLabel(this);
+    labelPlainPassword->setObjectName("labelPlainPassword");
+    labelPlainPassword->setWordWrap(true);
+    QFont note = labelPlainPassword->font();
+    note.setPointSize(8);
+    labelPlainPassword->setFont(note);
+    form->addRow(QString(), labelPlainPassword);
     layout->addLayout(form);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -193,6 +213,8 @@ void VexalServerConnectionDialog::retranslate()
     lE_AddressPort->setText(qs.value("VexalServerDefaults/Port", "45654").toString());
     lE_UserName->setText(qs.value("VexalServerDefaults/User").toString());
     lE_Passwd->clear();
+    labelPlainPassword->setText(tr("The data server's protocol sends the password unencrypted: use it only on "
+                                   "networks you trust."));
     pbReadProjects->setText(tr("Read projects"));
     cb_requestDetailedRanges->setText(tr("Request Detailed Info"));
     labelInfo->clear();
@@ -321,6 +343,11 @@ void VexalServerConnectionDialog::on_pbReadProjects_clicked()
         inform(tr("Enter all connection parameters before reading projects."));
         return;
     }
+    if (!ServerLineProtocol::isLatin1(lE_UserName->text()) || !ServerLineProtocol::isLatin1(lE_Passwd->text())) {
+        inform(tr("The user name or password holds characters the server's protocol cannot carry (only Latin-1 "
+                  "letters). Nothing was sent."));
+        return;
+    }
     m_ConnectionId.clear();
     emit publishConnectionRequest(lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(),
                                   lE_Passwd->text(), comboName->currentText());
@@ -357,6 +384,7 @@ void VexalServerConnectionDialog::generateProjectBBoxRequest(QListWidgetItem* it
 {
     qDebug() << "BBOX Please";
     m_Current.ProjectId = item->text().section(':', 0, 0);
+    m_Current.ProjectBox = sServerConnectionEntry::noBox();   // until this project's box arrives
     setInfoLabel(tr("Reading project range..."));
     ptextEditProps->clear();
     emit publishProjectBBoxRequest_New(m_ConnectionId, m_Current.ProjectId);
@@ -390,6 +418,11 @@ void VexalServerConnectionDialog::getSelectedItemBBox_New(QString connectionId, 
 
 void VexalServerConnectionDialog::getSelectedItemBBox(SDoubleBBox box)
 {
+    if (!isUsableBox(box)) {   // no range read yet
+        m_Current.ProjectBox = box;
+        ptextEditProps->clear();
+        return;
+    }
     QString text = tr("Project Boundbox") + ":\nXMin: " + formatGroupedNumber(box.m_XMin, 3) + "\n";
     text += "XMax: " + fixed3(box.m_XMax) + "\n";
     text += "YMin: " + fixed3(box.m_YMin) + "\n";
@@ -524,6 +557,12 @@ void VexalServerConnectionDialog::done(int result)
     takeFormIntoEntry();
     if (m_Current.ProjectId.isEmpty()) {
         setInfoLabel(tr("Select project from the list"));
+        return;
+    }
+    // A project whose box never came (a failed or refused reply) is no connection: its
+    // zeros would become the project's origin.
+    if (!isUsableBox(m_Current.ProjectBox)) {
+        setInfoLabel(tr("The range of project %1 has not been read; select it again").arg(m_Current.ProjectId));
         return;
     }
     const SDoubleBBox& b = m_Current.ProjectBox;

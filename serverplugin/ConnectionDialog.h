@@ -34,12 +34,14 @@ struct sServerConnectionEntry {
     QString User;
     QString Password;     // in memory; the history keeps it in the secret store
     QString ProjectId;
-    SDoubleBBox ProjectBox;
+    SDoubleBBox ProjectBox = noBox();
     int OVIndex = 7;      // 7 or more: the plain project id names an unnamed connection
     QStringList LoadRanges;
 
     // Every field but LoadRanges.
     void copyFrom(const sServerConnectionEntry& o);
+    // The box of a project whose range has not been read (not a usable box).
+    static SDoubleBBox noBox();
     // The keys of one history element; "Pwd" is read only from histories of older versions.
     void read(QSettings& qs);
     void write(QSettings& qs) const;
@@ -122,6 +124,7 @@ private:
     QLineEdit* lE_AddressPort = nullptr;
     QLineEdit* lE_UserName = nullptr;
     QLineEdit* lE_Passwd = nullptr;
+    QLabel* labelPlainPassword = nullptr;
     QPushButton* pbReadProjects = nullptr;
     QListWidget* listWidget = nullptr;
     QLineEdit* lineFilter = nullptr;

@@ -19,12 +19,21 @@ vexalpp_vexalServer_connectionManager::vexalpp_vexalServer_connectionManager(QOb
     , m_lookup(lookUpHost)
 {
     connect(this, &vexalpp_vexalServer_connectionManager::publishServerQueryRequest, this,
-            &vexalpp_vexalServer_connectionManager::executeQueryRequest);
+            qOverload<>(&vexalpp_vexalServer_connectionManager::executeQueryRequest));
 }
 
 vexalpp_vexalServer_connectionManager::~vexalpp_vexalServer_connectionManager()
 {
-    qDeleteAll(m_Queries);
+    for (const QList<sTarselQueryStructure*>& queries : std::as_const(m_Queries))
+        qDeleteAll(queries);
+}
+
+int vexalpp_vexalServer_connectionManager::queuedQueries() const
+{
+    int n = 0;
+    for (const QList<sTarselQueryStructure*>& queries : m_Queries)
+        n += int(queries.size());
+    return n;
 }
 
 QString vexalpp_vexalServer_connectionManager::connectionId(const sConnectionDetails& d)
@@ -88,6 +97,15 @@ void vexalpp_vexalServer_connectionManager::receiveConnectionFailed(QString a_Co
         emit publishConnectionFailed(a_ConnectionHash);
 }
 
+void vexalpp_vexalServer_connectionManager::receiveConnectionClosed(QString a_ConnectionHash)
+{
+    if (m_ActiveConnections.remove(a_ConnectionHash) == 0)
+        return;
+    emit writeDebugMessage("Connection closed");
+    qDeleteAll(m_Queries.take(a_ConnectionHash));
+    m_QueryInFlight.remove(a_ConnectionHash);
+}
+
 void vexalpp_vexalServer_connectionManager::receiveSetCurrentProjectMessage(QString a_ConnectionHash)
 {
     if (!m_ActiveConnections.contains(a_ConnectionHash)) {
@@ -108,8 +126,8 @@ void vexalpp_vexalServer_connectionManager::queueQuery(const QString& id, qint32
     query->ConnectionId = id;
     query->QueryType = type;
     query->Parameter = project;
-    m_Queries.append(query);
-    emit publishServerQueryRequest();
+    m_Queries[id].append(query);
+    executeQueryRequest(id);
 }
 
 void vexalpp_vexalServer_connectionManager::receiveGetProjectsListRequest(QString a_ConnectionHash)
@@ -149,57 +167,63 @@ void vexalpp_vexalServer_connectionManager::receiveGetProjectsListRequest()
 
 void vexalpp_vexalServer_connectionManager::receiveDataMinerResponse(QString a_ConnectionId)
 {
-    // The client answers only this manager's queries here, one at a time, so the answer
-    // belongs to the head; one for another connection is reported and the head is dropped
-    // rather than sent twice.
-    if (!m_Queries.isEmpty()) {
-        if (m_Queries.first()->ConnectionId != a_ConnectionId)
-            emit publishErrorMessage(tr("APPLICATION ERROR: Vexal Server responded to unknown connection"));
-        delete m_Queries.takeFirst();
+    // The client answers (or fails) each of this manager's queries once, on its own
+    // connection: the answer belongs to that connection's head.
+    if (!m_QueryInFlight.remove(a_ConnectionId)) {
+        if (!m_ActiveConnections.contains(a_ConnectionId))
+            return;   // a query of a connection closed meanwhile
+        emit publishErrorMessage(tr("APPLICATION ERROR: Vexal Server responded to unknown connection"));
+        return;
     }
-    m_QueryInFlight = false;
-    executeQueryRequest();
+    QList<sTarselQueryStructure*>& queries = m_Queries[a_ConnectionId];
+    if (!queries.isEmpty())
+        delete queries.takeFirst();
+    executeQueryRequest(a_ConnectionId);
 }
 
 void vexalpp_vexalServer_connectionManager::receiveUIExitStatus(QString, int) {}
 
 void vexalpp_vexalServer_connectionManager::executeQueryRequest()
 {
-    if (m_QueryInFlight || m_Queries.isEmpty())
-        return;
-    sTarselQueryStructure* head = m_Queries.first();
-    if (!m_ActiveConnections.contains(head->ConnectionId)) {
-        emit publishErrorMessage("This connection is not active");
-        return;
-    }
-    switch (head->QueryType) {
-    case QueryProjectList:
-        emit writeDebugMessage("GET PROJECT LIST");
-        m_QueryInFlight = true;
-        emit publishGetProjectsListRequest(head);
-        break;
-    case QueryOverviews:
-        emit writeDebugMessage("GET PROJECT OVERVIEWS");
-        m_QueryInFlight = true;
-        emit publishGetProjectOverviewsRequest(head);
-        break;
-    case QueryOverviewFiles:
-        // The client does not answer this query: it would hold the queue, so it is dropped.
-        emit writeDebugMessage("GET PROJECT OVERVIEW Files");
-        delete m_Queries.takeFirst();
-        executeQueryRequest();
-        break;
-    case QueryProjectBox:
-        emit writeDebugMessage("GET PROJECT AREA");
-        m_QueryInFlight = true;
-        emit publishGetProjectBoundboxRequest(head);
-        break;
-    case QueryLoads:
-        emit writeDebugMessage("GET PROJECT LOADS");
-        m_QueryInFlight = true;
-        emit publishGetProjectLoadsRequest(head);
-        break;
-    default:
-        break;
+    for (const QString& id : m_Queries.keys())
+        executeQueryRequest(id);
+}
+
+void vexalpp_vexalServer_connectionManager::executeQueryRequest(const QString& id)
+{
+    QList<sTarselQueryStructure*>& queries = m_Queries[id];
+    while (!m_QueryInFlight.contains(id) && !queries.isEmpty()) {
+        sTarselQueryStructure* head = queries.first();
+        if (!m_ActiveConnections.contains(head->ConnectionId)) {
+            emit publishErrorMessage("This connection is not active");
+            return;
+        }
+        switch (head->QueryType) {
+        case QueryProjectList:
+            emit writeDebugMessage("GET PROJECT LIST");
+            m_QueryInFlight.insert(id);
+            emit publishGetProjectsListRequest(head);
+            return;
+        case QueryOverviews:
+            emit writeDebugMessage("GET PROJECT OVERVIEWS");
+            m_QueryInFlight.insert(id);
+            emit publishGetProjectOverviewsRequest(head);
+            return;
+        case QueryProjectBox:
+            emit writeDebugMessage("GET PROJECT AREA");
+            m_QueryInFlight.insert(id);
+            emit publishGetProjectBoundboxRequest(head);
+            return;
+        case QueryLoads:
+            emit writeDebugMessage("GET PROJECT LOADS");
+            m_QueryInFlight.insert(id);
+            emit publishGetProjectLoadsRequest(head);
+            return;
+        default:
+            // The client does not answer this query: it would hold the queue, so it is dropped.
+            emit writeDebugMessage("GET PROJECT OVERVIEW Files");
+            delete queries.takeFirst();
+            break;
+        }
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
 // Keeps the plug-in's server connections apart by connection id and sends their queries to
-// the data-server client one at a time: a login makes a pending connection, its success an
-// active one whose project list is asked for at once; every other query waits in one queue
-// and the next goes out when the client has answered the one in flight. Errors become texts
-// for the connection dialog's info line. GUI thread only.
+// the data-server client: a login makes a pending connection, its success an active one
+// whose project list is asked for at once; every other query waits in its connection's
+// queue and the next goes out when the client has answered (or failed) the one in flight,
+// so a slow server holds up only its own queries. A connection the client reports closed
+// leaves the active ones with its queries. Errors become texts for the connection dialog's
+// info line. GUI thread only.
 #include "serverplugin/ServerTypes.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -22,7 +25,7 @@ public:
     // The host lookup; a test hands in its own. Default: a blocking QHostInfo lookup.
     void setHostLookup(std::function<QString(const QString&)> lookup) { m_lookup = std::move(lookup); }
     bool isActive(const QString& id) const { return m_ActiveConnections.contains(id); }
-    int queuedQueries() const { return int(m_Queries.size()); }
+    int queuedQueries() const;
 
 signals:
     void publishErrorMessage(QString);
@@ -50,6 +53,7 @@ public slots:
     void closeConnection(QString a_ConnectionHash);
     void receiveConnectionEstablished(QString a_ConnectionHash);
     void receiveConnectionFailed(QString a_ConnectionHash);
+    void receiveConnectionClosed(QString a_ConnectionHash);
     void receiveSetCurrentProjectMessage(QString a_ConnectionHash);
     void receiveGetProjectsListRequest(QString a_ConnectionHash);
     void receiveGetProjectBoundBox(QString a_ConnectionHash, QString a_ProjectId);
@@ -65,12 +69,13 @@ private slots:
 
 private:
     static QString connectionId(const sConnectionDetails& d);
+    void executeQueryRequest(const QString& id);
     void queueQuery(const QString& id, qint32 type, const QString& project, bool checkActive = true);
 
     QMap<QString, sConnectionDetails> m_ActiveConnections;
     QMap<QString, sConnectionDetails> m_PendingConnections;
-    QList<sTarselQueryStructure*> m_Queries;
-    bool m_QueryInFlight = false;
+    QMap<QString, QList<sTarselQueryStructure*>> m_Queries;   // by connection; the head is in flight
+    QSet<QString> m_QueryInFlight;
     QStringList m_CurrentConnections;
     std::function<QString(const QString&)> m_lookup;
 };

@@ -334,7 +334,8 @@ void vexalpp_vexalServer_dataMiner::collect_tarsel_project_area_response()
 {
     if (!m_InFlight || m_Queue.isEmpty())
         return;
-    m_ProjectBox = ServerLineProtocol::parseBox(takeReply());
+    // This older dialect reads a box it cannot use as the all-zero box.
+    m_ProjectBox = ServerLineProtocol::parseBox(takeReply()).value_or(SDoubleBBox());
     m_Busy = false;
     finishRequest();
     emit publishProjectBoundBox(m_ProjectBox);
@@ -371,7 +372,7 @@ void vexalpp_vexalServer_dataMiner::publishFileList(bool endOfData)
     QStringList urls = takeReply().split(';', Qt::KeepEmptyParts);
     urls.removeLast();
     // Files come only from the data server itself, over HTTP.
-    urls = ServerLineProtocol::acceptedFileUrls(m_Hosts, urls, [](const QString& url) {
+    urls = ServerLineProtocol::acceptedFileUrls(m_Hosts, m_Socket ? m_Socket->peerPort() : 0, urls, [](const QString& url) {
         qDebug().noquote() << "File URL refused (not HTTP from the data server):" << url;
     });
     finishRequest();

@@ -1,11 +1,13 @@
 #pragma once
 // The client of the remote data server's line protocol. It logs in (one open TCP socket
-// per connection), sends one request line at a time and takes a reply as complete when no
-// more data arrives for 500 ms after its last line. Requests wait in one queue: the next
-// line goes out only when the reply of the one before has been handled, and each reply is
-// read from its own request's socket and handled with that request's connection and name,
-// so replies cannot cross. Replies are capped in size. Lives in a thread of its own; every
-// slot runs there and every socket wait blocks that thread only.
+// per connection), sends one request line at a time on each connection and takes a reply
+// as complete when no more data arrives for 500 ms after its last byte. Nothing here
+// blocks: every connection waits on its own timers, so a slow or silent server delays only
+// its own requests. Each login and each reply has an overall deadline and an inactivity
+// limit (SLimits); a time-out, a closed connection, an oversized reply or a reply that
+// cannot be used (a box that is no box, a list that is too long) fails its request with a
+// message naming the server, and a connection whose reply failed is closed, as it is no
+// longer in step with its server. Lives in a thread of its own; every slot runs there.
 #include "serverplugin/ServerLineProtocol.h"
 #include "serverplugin/ServerTypes.h"
 
@@ -26,23 +28,38 @@ class vexalpp_vexalserver_dataminer_v2 : public QObject {
 public:
     static constexpr qint64 kMaxLineBytes = ServerLineProtocol::kMaxLineBytes;
     static constexpr qint64 kMaxReplyBytes = ServerLineProtocol::kMaxReplyBytes;
-    static constexpr int kReplyTimeoutMs = 30000;       // for the first byte of a reply
 
     explicit vexalpp_vexalserver_dataminer_v2(QObject* parent = nullptr);
     ~vexalpp_vexalserver_dataminer_v2() override;
 
+    // In the client's thread, before its first request.
+    void setLimits(const ServerLineProtocol::SLimits& limits) { m_Limits = limits; }
     // Closes every connection; in the client's thread, before it ends.
     void closeAll();
 
     // 1 234 567: groups of three digits separated by blanks; 0 for 0 or less.
     static QString formatPointCount(qint64 count);
 
+    // The parsers of the replies (a reply's text as read). Each yields what its slot
+    // publishes, or an error text when the reply cannot be used.
+    struct SListResult {
+        QStringList entries;
+        QString error;
+    };
+    static SListResult parseProjectList(const QString& reply);
+    static SListResult parseFileList(const QString& reply);
+    // Overview lines and the first level with more than two points (-1: none).
+    static QStringList parseOverviews(const QString& reply, int& firstNonEmpty);
+    static QStringList parseLoadIds(const QString& reply);
+
 signals:
     void publishServerErrorMessage(QString);
     void publishConnectionEstablished(QString);
-    // A login failed (unreachable or refused).
-    void publishConnectionFailed(QString);
-    // The connection manager's query on this connection has been answered.
+    // A login failed (unreachable, refused, too slow), with the message naming the server.
+    void publishConnectionFailed(QString, QString message);
+    // An established connection ended (closed by the server, or after a failed reply).
+    void publishConnectionClosed(QString);
+    // The connection manager's query on this connection has been answered (or has failed).
     void publishQueryResponded(QString);
     void publishProjectOverviewInfo(QString, QStringList, int);
     void publishProjectLoadsInfo(QString, QStringList);
@@ -50,7 +67,11 @@ signals:
     void publishProjectBBox(QString, SDoubleBBox);
     // The box answering a provider's query (by its RequestId).
     void publishProjectBBoxForRequest(quint64, QString, SDoubleBBox);
+    // A provider's query that failed, with the message naming the server.
+    void publishRequestFailed(quint64 requestId, QString connectionId, QString message);
     void publishFilesListForDownload(QStringList, bool, QString);
+    // The file list of a download could not be had: the download ends without files.
+    void publishFileListFailed(QString a_fileName, QString message);
     void publishFilesDownloaded(QString a_fileName, QStringList);
     void publishStatusUpdate(QString);
     void writeDebugMessage(QString);
@@ -70,6 +91,8 @@ public slots:
                                        bool a_isEOData);
     // A file of a download that could not be stored: it leaves the download's file list.
     void receiveDownloadFailed(QString a_fileName, QString a_url);
+    // Drops every file list asked for and not yet answered: an abort of the downloads.
+    void abortFileLists();
 
 private:
     enum class Kind { ProjectList, ProjectBox, Overviews, Loads, LoadArea, FileList };
@@ -80,26 +103,33 @@ private:
         QueryOrigin origin = QueryOrigin::ConnectionManager;
         quint64 requestId = 0;
         QString responseName;   // FileList
+        bool dropped = false;   // FileList: aborted while in flight
         QStringList loadIds;    // Loads / LoadArea
         QStringList loadAreas;
         int loadIndex = -1;
     };
+    struct SLink;
 
     static SRequest requestFor(Kind kind, const sTarselQueryStructure& query, const QString& line);
     void enqueue(SRequest request);
-    void sendNext();
-    void send(SRequest& request);
-    void onReadyRead(QTcpSocket* socket);
-    void onReplyTimeout();
-    void handleReply(SRequest& request, const QString& reply);
-    void finishRequest(const SRequest& request);
-    void nextLoadArea(SRequest& request);
+    void sendNext(SLink& link);
+    void send(SLink& link);
+    void onConnected(SLink& link);
+    void onData(SLink& link);
+    void onWaitOver(SLink& link);
+    void onDeadline(SLink& link);
+    void onClosed(SLink& link);
+    void loginFailed(SLink& link, const QString& message);
+    void handleReply(SLink& link, const QString& reply);
+    void finishRequest(SLink& link);
+    // Fails the request in flight (and, when the connection is closed, every queued one).
+    void failRequest(SLink& link, const QString& what, bool closeLink);
+    void failOne(const SRequest& request, const QString& message);
+    void dropLink(const QString& id);
+    void nextLoadArea(SLink& link);
     void reportError(const QString& text);
 
+    QMap<QString, SLink*> m_Links;   // by connection id; children of this object
     QMap<QString, QStringList> m_DownloadFiles;
-    QMap<QString, QSharedPointer<QTcpSocket>> m_Sockets;
-    QMap<QString, QStringList> m_Hosts;   // connection id -> the host as typed and its address
-    QQueue<SRequest> m_Queue;
-    bool m_InFlight = false;
-    QTimer* m_ReplyTimer = nullptr;
+    ServerLineProtocol::SLimits m_Limits;
 };

@@ -1,8 +1,13 @@
 #include "serverplugin/ServerLineProtocol.h"
 
+#include "Common/UsableCoordinates.h"
+
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTextCodec>
 #include <QUrl>
+
+#include <cmath>
 
 namespace ServerLineProtocol {
 
@@ -20,26 +25,55 @@ QString decode(const QByteArray& bytes)
     return codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
 }
 
-bool login(QTcpSocket& socket, const QString& user, const QString& password, const LineSink& greeting)
+bool isLatin1(const QString& text)
 {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+QString loggable(const QString& line)
+{
+    return line.size() <= kMaxLoggedChars ? line : line.left(kMaxLoggedChars) + QStringLiteral("...");
+}
+
+bool login(QTcpSocket& socket, const QString& user, const QString& password, const LineSink& greeting, int loginMs)
+{
+    if (!isLatin1(user) || !isLatin1(password))
+        return false;
     for (const QString& line : {user, password}) {
         socket.write(line.toLatin1() + "\n");
         socket.waitForBytesWritten(kLoginWriteMs);
     }
+    const QDeadlineTimer deadline(loginMs);
+    int lines = 0;
     while (socket.waitForReadyRead(kLoginReadMs) || socket.bytesAvailable() > 0) {
-        while (socket.bytesAvailable() > 0)
-            greeting(decode(socket.readLine(kMaxLineBytes)).trimmed());
+        while (socket.bytesAvailable() > 0) {
+            const QString line = decode(socket.readLine(kMaxLineBytes)).trimmed();
+            if (++lines <= kMaxLoggedLines)
+                greeting(loggable(line));
+        }
         if (socket.state() != QAbstractSocket::ConnectedState)
             break;
+        if (deadline.hasExpired()) {
+            socket.abort();
+            break;
+        }
     }
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
-bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes)
+bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes, int replyMs)
 {
     QByteArray bytes;
     bool overflow = false;
+    const QDeadlineTimer deadline(replyMs);
     do {
+        if (deadline.hasExpired()) {
+            text.clear();
+            return false;
+        }
         while (socket.bytesAvailable() > 0) {
             const QByteArray line = socket.readLine(kMaxLineBytes);
             if (overflow)
@@ -56,19 +90,25 @@ bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes)
     return !overflow;
 }
 
-SDoubleBBox parseBox(const QString& reply)
+std::optional<SDoubleBBox> parseBox(const QString& reply)
 {
     const QStringList f = reply.section(';', 0, 0).split(':');
-    SDoubleBBox box;
-    box.m_XMin = box.m_XMax = box.m_YMin = box.m_YMax = box.m_ZMin = box.m_ZMax = 0.0;
-    if (f.size() >= 6) {
-        box.m_XMin = f[0].toDouble();
-        box.m_XMax = f[1].toDouble();
-        box.m_YMin = f[2].toDouble();
-        box.m_YMax = f[3].toDouble();
-        box.m_ZMin = f[4].toDouble();
-        box.m_ZMax = f[5].toDouble();
+    if (f.size() < 6)
+        return std::nullopt;
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        v[i] = f[i].trimmed().toDouble(&ok);
+        if (!ok || !isUsableCoordinate(v[i]))
+            return std::nullopt;
     }
+    SDoubleBBox box;
+    box.m_XMin = v[0];
+    box.m_XMax = v[1];
+    box.m_YMin = v[2];
+    box.m_YMax = v[3];
+    box.m_ZMin = v[4];
+    box.m_ZMax = v[5];
     return box;
 }
 
@@ -77,13 +117,18 @@ QString coordinate(double value)
     return QString::number(value, 'g', 14);
 }
 
-QStringList acceptedFileUrls(const QStringList& hosts, const QStringList& urls, const LineSink& refused)
+QStringList acceptedFileUrls(const QStringList& hosts, int linePort, const QStringList& urls, const LineSink& refused)
 {
     QStringList accepted;
     for (const QString& text : urls) {
         const QUrl url(text.trimmed(), QUrl::StrictMode);
+        const int standard = url.scheme() == "https" ? 443 : 80;
+        const int port = url.port(standard);
+        // Files are never served from another privileged service of the host, nor from the
+        // line protocol's own port.
+        const bool portOk = port == standard || (port >= 1024 && port <= 65535 && port != linePort);
         const bool ok = url.isValid() && (url.scheme() == "http" || url.scheme() == "https")
-                        && hosts.contains(url.host(), Qt::CaseInsensitive);
+                        && hosts.contains(url.host(), Qt::CaseInsensitive) && portOk;
         if (ok)
             accepted << text.trimmed();
         else

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -22,6 +23,20 @@ constexpr int kConnectMs = 3000;
 constexpr int kLoginWriteMs = 30000;         // for each login line to be written
 constexpr int kLoginReadMs = 300;            // quiet period that ends the greeting
 constexpr int kQuietMs = 500;                // quiet period that ends every other reply
+constexpr int kMaxProjects = 10000;          // entries of a project list
+constexpr int kMaxFiles = 200000;            // URLs of a file list
+constexpr int kMaxLoggedChars = 200;         // of one server line in the log
+constexpr int kMaxLoggedLines = 20;          // of one greeting in the log
+
+// How long a server may take. The quiet periods above end a reply; these end a server
+// that never falls quiet, or never answers. The defaults suit real servers; tests shorten
+// them.
+struct SLimits {
+    int connectMs = kConnectMs;
+    int loginMs = 20000;       // from the connection to the greeting's end
+    int firstByteMs = 30000;   // from a request to the first byte of its reply
+    int replyMs = 120000;      // from a request to its reply's end
+};
 
 using LineSink = std::function<void(const QString&)>;
 
@@ -32,27 +47,35 @@ bool isPlainParameter(const QString& text);
 // Reply bytes as text, in the 8-bit codec the server writes (Windows-1250).
 QString decode(const QByteArray& bytes);
 
+// The protocol sends its lines in Latin-1: a text with other characters cannot be sent.
+bool isLatin1(const QString& text);
+
+// A server's line as the log may hold it: at most kMaxLoggedChars characters.
+QString loggable(const QString& line);
+
 // Sends the user line and the password line, then reads the greeting until the server falls
 // quiet, handing each greeting line to `greeting` (the password itself goes nowhere else).
 // True when the socket is still connected afterwards: the server closes it on a refused
-// login.
-bool login(QTcpSocket& socket, const QString& user, const QString& password, const LineSink& greeting);
+// login. A greeting that does not end within loginMs fails the login.
+bool login(QTcpSocket& socket, const QString& user, const QString& password, const LineSink& greeting,
+           int loginMs = SLimits().loginMs);
 
 // Reads lines (each at most kMaxLineBytes) until no more data arrives for kQuietMs. A reply
-// that grows past `maxBytes` is read to its end and dropped: `text` is empty and the result
-// false.
-bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes = kMaxReplyBytes);
+// that grows past `maxBytes`, or does not end within replyMs, is dropped: `text` is empty
+// and the result false.
+bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes = kMaxReplyBytes, int replyMs = SLimits().replyMs);
 
 // A project-box reply: its first ";"-part holds XMin, XMax, YMin, YMax, ZMin and ZMax
-// separated by ":" (a field that is not a number reads as 0); fewer fields give the all-zero
-// box.
-SDoubleBBox parseBox(const QString& reply);
+// separated by ":". Nothing when a field is missing, is not a number, or is not a usable
+// coordinate (Common/UsableCoordinates.h): such a box must never become a project's extent.
+std::optional<SDoubleBBox> parseBox(const QString& reply);
 
 // A coordinate in a request line: general format, 14 significant digits.
 QString coordinate(double value);
 
 // The URLs of a file list that the client may fetch: http or https, naming one of `hosts`
-// (the server as typed and its address). Each refused one goes to `refused`.
-QStringList acceptedFileUrls(const QStringList& hosts, const QStringList& urls, const LineSink& refused);
+// (the server as typed and its address), on the scheme's own port or an unprivileged one
+// other than the line protocol's `linePort`. Each refused one goes to `refused`.
+QStringList acceptedFileUrls(const QStringList& hosts, int linePort, const QStringList& urls, const LineSink& refused);
 
 } // namespace ServerLineProtocol

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QMetaObject>
+#include <QUrl>
 
 VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryPasswords> passwords)
 {
@@ -26,10 +27,8 @@ VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryP
             &vexalpp_vexalServer_connectionManager::receiveConnectionEstablished);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionFailed, cm,
             &vexalpp_vexalServer_connectionManager::receiveConnectionFailed);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishConnectionFailed, this,
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionFailed, this,
             &VexalPP_VexalServerManager::queuedConnectionFailed);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectsListRequest, dm,
-            &vexalpp_vexalserver_dataminer_v2::getProjectListRequest);
     connect(cm, &vexalpp_vexalServer_connectionManager::publishNewConnectionEstablished, dialog,
             &VexalServerConnectionDialog::setConnectionHash);
     connect(cm, qOverload<QString>(&vexalpp_vexalServer_connectionManager::publishErrorMessage), dialog,
@@ -46,14 +45,32 @@ VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryP
             &vexalpp_vexalServer_connectionManager::receiveGetProjectOverview);
     connect(dialog, &VexalServerConnectionDialog::publishProjectLoadsRequest, cm,
             &vexalpp_vexalServer_connectionManager::receiveGetProjectLoads);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectBoundboxRequest, dm,
-            &vexalpp_vexalserver_dataminer_v2::getCurrentProjectBoundBox);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectOverviewsRequest, dm,
-            &vexalpp_vexalserver_dataminer_v2::getOVListForProject);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectLoadsRequest, dm,
-            &vexalpp_vexalserver_dataminer_v2::getLoadsListForProject);
-    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectOverviewFilesRequest, dm,
-            &vexalpp_vexalserver_dataminer_v2::getFilesListToDownload);
+    // The manager's queries cross into the client's thread as copies: the manager may drop
+    // a query (its connection closed) before the client has read it.
+    const auto forward = [this](void (vexalpp_vexalserver_dataminer_v2::*slot)(sTarselQueryStructure*)) {
+        return [this, slot](sTarselQueryStructure* q) {
+            QMetaObject::invokeMethod(&m_DataMiner, [this, slot, copy = *q]() mutable { (m_DataMiner.*slot)(&copy); },
+                                      Qt::QueuedConnection);
+        };
+    };
+    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectsListRequest, this,
+            forward(&vexalpp_vexalserver_dataminer_v2::getProjectListRequest));
+    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectBoundboxRequest, this,
+            forward(&vexalpp_vexalserver_dataminer_v2::getCurrentProjectBoundBox));
+    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectOverviewsRequest, this,
+            forward(&vexalpp_vexalserver_dataminer_v2::getOVListForProject));
+    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectLoadsRequest, this,
+            forward(&vexalpp_vexalserver_dataminer_v2::getLoadsListForProject));
+    connect(cm, &vexalpp_vexalServer_connectionManager::publishGetProjectOverviewFilesRequest, this,
+            forward(&vexalpp_vexalserver_dataminer_v2::getFilesListToDownload));
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionClosed, cm,
+            &vexalpp_vexalServer_connectionManager::receiveConnectionClosed);
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionClosed, this,
+            &VexalPP_VexalServerManager::connectionClosed);
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishRequestFailed, this,
+            &VexalPP_VexalServerManager::requestFailed);
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishFileListFailed, this,
+            &VexalPP_VexalServerManager::fileListFailed);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishProjectBBox, dialog,
             &VexalServerConnectionDialog::getSelectedItemBBox_New);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishProjectLoadsInfo, dialog,
@@ -90,6 +107,8 @@ VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryP
             &VexalPP_VexalServerManager::getCurrentProcessProgress);
     connect(&m_Downloader, &vexalPP_VexalServer_Downloader::publishDownloadFailed, dm,
             &vexalpp_vexalserver_dataminer_v2::receiveDownloadFailed);
+    connect(&m_Downloader, &vexalPP_VexalServer_Downloader::publishDownloadFailed, this,
+            &VexalPP_VexalServerManager::fileFailed);
     connect(&m_Downloader, &vexalPP_VexalServer_Downloader::publishDownloadFinished_New, dm,
             &vexalpp_vexalserver_dataminer_v2::receiveDownloadFinishedSignal);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishFilesDownloaded, this,
@@ -116,6 +135,13 @@ VexalPP_VexalServerManager::~VexalPP_VexalServerManager()
     m_DataMinerThread.wait();
     m_DataReaderThread.wait();
     qDeleteAll(m_ProjectQueue);
+}
+
+void VexalPP_VexalServerManager::setLimits(const ServerLineProtocol::SLimits& server, const SDownloadLimits& downloads)
+{
+    QMetaObject::invokeMethod(&m_DataMiner, [this, server] { m_DataMiner.setLimits(server); },
+                              Qt::BlockingQueuedConnection);
+    m_Downloader.setLimits(downloads);
 }
 
 VexalServerConnectionDialog* VexalPP_VexalServerManager::dialog() const
@@ -150,6 +176,8 @@ void VexalPP_VexalServerManager::receiveCustomMessage(sGenericCustomMessageIn* a
         m_Downloader.getTargetDirectoryLocation(dir);
         emit publishReaderTargetDirectory(dir);   // queued into the reader's thread
     } else if (a_Message && a_Message->RequestType == AbortDownloads) {
+        // File lists still asked for would start downloads after the abort.
+        QMetaObject::invokeMethod(&m_DataMiner, &vexalpp_vexalserver_dataminer_v2::abortFileLists, Qt::QueuedConnection);
         emit publishAbortDownload();
     }
     delete a_Message;
@@ -203,6 +231,11 @@ void VexalPP_VexalServerManager::getCurrentProcessProgress(quint32 a_Progress)
 
 void VexalPP_VexalServerManager::getCurrentDownloadList(QString a_FileName, QStringList a_Files)
 {
+    if (a_FileName == "aborting")
+        m_FileFailures.clear();
+    const QStringList failures = m_FileFailures.take(a_FileName);
+    if (!failures.isEmpty())
+        publishFailure(a_FileName, failures);
     auto* r = new sPublishFileDownloadEnd_Out;
     r->FileName = a_FileName;
     r->contentFiles = a_Files;
@@ -325,11 +358,47 @@ void VexalPP_VexalServerManager::getProjectBBoxForMW(quint64 requestId, QString 
     initiateNextProjectFromQueue();
 }
 
-void VexalPP_VexalServerManager::queuedConnectionFailed(QString connectionId)
+void VexalPP_VexalServerManager::publishFailure(const QString& fileName, const QStringList& messages)
+{
+    auto* r = new sPublishFailure_Out;
+    r->FileName = fileName;
+    r->Messages = messages;
+    emit publishCustomMessage(r);
+}
+
+void VexalPP_VexalServerManager::fileFailed(QString a_FileName, QString a_Url, QString a_Reason)
+{
+    const QString name = QUrl(a_Url).fileName();
+    m_FileFailures[a_FileName] << QStringLiteral("%1: %2").arg(name.isEmpty() ? a_Url : name, a_Reason);
+}
+
+void VexalPP_VexalServerManager::fileListFailed(QString a_FileName, QString a_Message)
+{
+    m_FileFailures[a_FileName] << a_Message;
+    getCurrentDownloadList(a_FileName, QStringList());
+}
+
+void VexalPP_VexalServerManager::requestFailed(quint64 requestId, QString, QString message)
+{
+    if (m_ProjectQueue.isEmpty() || requestId != m_AwaitedBoxRequest)
+        return;
+    m_AwaitedBoxRequest = 0;
+    dropHead(message);
+}
+
+void VexalPP_VexalServerManager::connectionClosed(QString connectionId)
+{
+    // A later request for the same login logs in again.
+    for (qsizetype i = m_KnownConnections.size() - 1; i >= 0; --i)
+        if (m_KnownConnections[i].ConnectionId == connectionId)
+            m_KnownConnections.remove(i);
+}
+
+void VexalPP_VexalServerManager::queuedConnectionFailed(QString connectionId, QString message)
 {
     if (!m_AwaitedLogin.isEmpty() && connectionId == m_AwaitedLogin) {
         m_AwaitedLogin.clear();
-        dropHead("the login failed");
+        dropHead(message);
     }
 }
 
@@ -340,6 +409,8 @@ void VexalPP_VexalServerManager::dropHead(const QString& reason)
     sProjectRequest* head = m_ProjectQueue.takeFirst();
     emit publishLogMessage(QStringLiteral("VexalPP_VexalServerManager : stored connection %1 to %2 not opened: %3")
                                .arg(head->ConnectionName, head->Host, reason));
+    publishFailure(QString(), {tr("The server connection %1 (%2:%3) was not opened: %4")
+                                   .arg(head->ConnectionName, head->Host, head->Port, reason)});
     delete head;
     initiateNextProjectFromQueue();
 }

@@ -5,8 +5,9 @@
 // become calls on the parts, the parts' results become response records, their log lines
 // are forwarded. Connections the viewer asks for without the dialog (stored in a project)
 // wait in a queue and are served one at a time; one that cannot be completed (login
-// refused, host unknown, project not on the server) is dropped from the queue with a log
-// line. GUI thread only.
+// refused, too slow, host unknown, project not on the server) is dropped from the queue and
+// reported to the viewer. Each download's failed files are reported with its end. GUI
+// thread only.
 #include "serverplugin/ConnectionManager.h"
 #include "serverplugin/DataMinerV2.h"
 #include "serverplugin/DataReader.h"
@@ -43,6 +44,8 @@ public:
     VexalServerConnectionDialog* dialog() const;
     vexalpp_vexalServer_connectionManager& connectionManager() { return m_ConnectionManager; }
     int queuedProjects() const { return int(m_ProjectQueue.size()); }
+    // How long servers may take (the defaults suit real ones; tests shorten them).
+    void setLimits(const ServerLineProtocol::SLimits& server, const SDownloadLimits& downloads);
 
 public slots:
     void setSourceDefinition(QString a_SourceDef) override;
@@ -82,12 +85,18 @@ private slots:
     void forwardDialogConnectionRequest(QString host, QString port, QString user, QString password, QString name);
     void getProjectsListForMW(QString connectionId, QStringList projects);
     void getProjectBBoxForMW(quint64 requestId, QString connectionId, SDoubleBBox box);
-    void queuedConnectionFailed(QString connectionId);
+    void queuedConnectionFailed(QString connectionId, QString message);
+    void connectionClosed(QString connectionId);
+    void requestFailed(quint64 requestId, QString connectionId, QString message);
+    void fileListFailed(QString a_FileName, QString a_Message);
+    void fileFailed(QString a_FileName, QString a_Url, QString a_Reason);
 
 private:
     void initiateNextProjectFromQueue();
     void forwardConnectionIfProjectIsOnList();
     void dropHead(const QString& reason);
+    // A failure record: of the download `fileName`, or standing alone when it is empty.
+    void publishFailure(const QString& fileName, const QStringList& messages);
 
     QSharedPointer<QWidget> m_ConnectionDialog;
     vexalpp_vexalserver_dataminer_v2 m_DataMiner;
@@ -102,4 +111,5 @@ private:
     QString m_AwaitedLogin;        // the connection id the head request's login runs under
     quint64 m_AwaitedBoxRequest = 0;
     quint64 m_NextRequestId = 1;
+    QMap<QString, QStringList> m_FileFailures;   // by download: the files not stored, and why
 };

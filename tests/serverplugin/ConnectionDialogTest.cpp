@@ -1,7 +1,10 @@
 #include "serverplugin/ConnectionDialog.h"
 #include "serverplugin/DataMinerV2.h"
 
+#include "Common/UsableCoordinates.h"
+
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,7 +132,7 @@ TEST_F(ConnectionDialogTest, AnswersOfOtherConnectionsAreIgnoredAndOkNeedsAProje
     QSignalSpy box(d.get(), &VexalServerConnectionDialog::publishProjectBBoxRequest_New);
     SDoubleBBox b{10, 30, 1, 20, 40, 2};
     d->getSelectedItemBBox_New("other", b);
-    EXPECT_EQ(d->currentEntry().ProjectBox.m_XMin, 0.0);
+    EXPECT_FALSE(isUsableBox(d->currentEntry().ProjectBox));   // no box read yet
 
     QSignalSpy accepted(d.get(), &VexalServerConnectionDialog::publishConnectionSettingsForPM_New);
     d->done(QDialog::Accepted);
@@ -142,6 +145,11 @@ TEST_F(ConnectionDialogTest, AnswersOfOtherConnectionsAreIgnoredAndOkNeedsAProje
     emit list->itemClicked(list->item(0));
     ASSERT_EQ(box.size(), 1);
     EXPECT_EQ(box.first().at(0).toString(), "mine");
+    // Until this project's box has come (it may time out), OK is no connection: the box of
+    // the project chosen before must not pass for this one's.
+    d->done(QDialog::Accepted);
+    EXPECT_EQ(accepted.size(), 0);
+    EXPECT_TRUE(d->findChild<QLabel*>("labelInfo")->text().contains("has not been read"));
     d->getSelectedItemBBox_New("mine", b);
     d->done(QDialog::Accepted);
     ASSERT_EQ(accepted.size(), 1);

@@ -74,9 +74,35 @@ TEST(ConnectionManager, QueriesGoOutOneAtATimeProjectListFirst)
     ASSERT_EQ(m.boxes.size(), 2);
     EXPECT_EQ(query(m.boxes, 1)->Parameter, "PRJ02");
 
-    // An answer naming another connection drops the head instead of sending it twice.
+    // An answer for a connection with nothing in flight changes nothing.
     m.cm.receiveDataMinerResponse("other");
     EXPECT_EQ(m.boxes.size(), 2);
+    EXPECT_EQ(m.cm.queuedQueries(), 1);
+    m.cm.receiveDataMinerResponse(id);
+    EXPECT_EQ(m.cm.queuedQueries(), 0);
+}
+
+TEST(ConnectionManager, EachConnectionWaitsOnlyForItsOwnAnswers)
+{
+    Manager m;
+    const QString slow = m.cm.initiateConnection("server", "1", "u", "p", "slow");
+    const QString fast = m.cm.initiateConnection("server", "1", "u", "p", "fast");
+    m.cm.receiveConnectionEstablished(slow);
+    m.cm.receiveConnectionEstablished(fast);
+    ASSERT_EQ(m.lists.size(), 2);   // both lists go out at once
+    m.cm.receiveGetProjectBoundBox(fast, "PRJ01");
+    m.cm.receiveGetProjectBoundBox(slow, "PRJ02");
+    m.cm.receiveDataMinerResponse(fast);   // the slow server has not answered
+    ASSERT_EQ(m.boxes.size(), 1);
+    EXPECT_EQ(query(m.boxes, 0)->ConnectionId, fast);
+
+    // A closed connection leaves with its queries; the other goes on.
+    m.cm.receiveConnectionClosed(slow);
+    EXPECT_FALSE(m.cm.isActive(slow));
+    EXPECT_EQ(m.cm.queuedQueries(), 1);
+    m.cm.receiveDataMinerResponse(slow);   // a late answer of the closed one: ignored quietly
+    EXPECT_EQ(m.errors.size(), 0);
+    m.cm.receiveDataMinerResponse(fast);
     EXPECT_EQ(m.cm.queuedQueries(), 0);
 }
 

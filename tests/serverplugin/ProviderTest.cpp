@@ -1,6 +1,8 @@
 #include "serverplugin/ConnectionDialog.h"
 #include "serverplugin/VexalPP_VexalServerManager.h"
 
+#include "HostileServer.h"
+
 #include "support/StandInDataServer.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -127,11 +130,19 @@ TEST_F(ProviderTest, StoredConnectionsAreServedInOrderAndFailuresDoNotBlockTheQu
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "wrong", "refused", "PRJ01", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "prefix", "PRJ", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "second", "prj02", "x");
-    ASSERT_TRUE(waitForRecords(4));
+    ASSERT_TRUE(waitForRecords(6));
     QTest::qWait(200);
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), 6u);
     const auto* first = record<sPublishProjectConnectionDetails_Out>(0);
-    const auto* second = record<sPublishProjectConnectionDetails_Out>(2);
+    const auto* second = record<sPublishProjectConnectionDetails_Out>(4);
+    // The two that could not be opened are told to the viewer, each with its reason.
+    const auto* refused = record<sPublishFailure_Out>(2);
+    const auto* prefix = record<sPublishFailure_Out>(3);
+    ASSERT_TRUE(refused && prefix);
+    EXPECT_TRUE(refused->FileName.isEmpty());
+    EXPECT_TRUE(refused->Messages.join("").contains("refused")) << refused->Messages.join("").toStdString();
+    EXPECT_TRUE(refused->Messages.join("").contains("Invalid credentials"));
+    EXPECT_TRUE(prefix->Messages.join("").contains("project PRJ is not on the server"));
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->ConnectionName, "first");
     EXPECT_EQ(first->OVIndex, 3);
@@ -192,4 +203,77 @@ TEST_F(ProviderTest, RequestRecordsOfUnknownTypesAreReleasedWithoutEffect)
     QTest::qWait(50);
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(VexalPP_VexalServerManager().queuedProjects(), 0);
+}
+
+TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheDownload)
+{
+    QTemporaryDir cache;
+    SHostileScript script;
+    std::atomic<quint16> httpPort{0};
+    script.reply = [&httpPort](const QByteArray& line) {
+        if (line.startsWith("myprojects2"))
+            return SHostilePlan{"PRJ01:a;\n"};
+        if (line.startsWith("PROJECTAREA2"))
+            return SHostilePlan{"1000:2000:3000:4000:1:2;\n"};
+        if (line.endsWith(" SLOW")) {
+            SHostilePlan silent;
+            silent.silent = true;
+            return silent;
+        }
+        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(httpPort.load()) + "/files/";
+        return SHostilePlan{base + "good_0_0_0.cache;" + base + "gone_0_0_0.cache;\n"};
+    };
+    script.http.insert("/files/good_0_0_0.cache", SHostilePlan{httpResponse("cube")});
+    HostileServer server(script);
+    httpPort = server.httpPort();   // read by the server's thread only after the login
+
+    VexalPP_VexalServerManager provider(std::make_unique<SessionHistoryPasswords>());
+    ServerLineProtocol::SLimits limits;
+    limits.firstByteMs = 1000;
+    limits.replyMs = 2000;
+    provider.setLimits(limits, SDownloadLimits());
+    std::vector<std::unique_ptr<sGenericCustomMessageOut>> records;
+    QObject::connect(&provider, &cGenericPointsProvider::publishCustomMessage,
+                     [&](sGenericCustomMessageOut* r) { records.emplace_back(r); });
+    provider.getAndForwardInitiateConnectionFromMW("127.0.0.1", server.portText(), "demo", "pw", "c", "PRJ01", "0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 2; }, 10000));
+    const QString id = records.front()->ConnectionId;
+    records.clear();
+
+    const auto download = [&](const QString& project) {
+        auto* dir = new sSetVexalServerCacheDirectory_In;
+        dir->cacheDirectory = cache.path() + "/";
+        provider.receiveCustomMessage(dir);
+        auto* area = new sSetDownloadAreaDefinition_In;
+        area->cloudPMName = "area";
+        area->a_DownloadArea = {0, 0, 1, 1};
+        area->projectID = project;
+        area->connectionID = id;
+        provider.requestPoints(area);
+    };
+    const auto ended = [&] {
+        return !records.empty() && records.back()->ResponseType == PublishFileDownloadEnd;
+    };
+
+    download("PRJ01");
+    ASSERT_TRUE(QTest::qWaitFor(ended, 15000));
+    const auto* failure = dynamic_cast<const sPublishFailure_Out*>(records.at(records.size() - 2).get());
+    ASSERT_NE(failure, nullptr);
+    const auto* end = dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.back().get());
+    EXPECT_EQ(failure->FileName, end->FileName);
+    ASSERT_EQ(failure->Messages.size(), 1);
+    EXPECT_EQ(failure->Messages.first(), "gone_0_0_0.cache: HTTP status 404");
+    ASSERT_EQ(end->contentFiles.size(), 1);
+    EXPECT_TRUE(end->contentFiles.first().startsWith("goods"));   // the name it was stored under
+
+    // The file list never comes: the download ends without files, and says why.
+    records.clear();
+    download("SLOW");
+    ASSERT_TRUE(QTest::qWaitFor(ended, 15000));
+    ASSERT_EQ(records.size(), 2u);
+    const auto* lost = dynamic_cast<const sPublishFailure_Out*>(records.front().get());
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->Messages.join("").contains("no reply to \"DATARECTPRJ2\"")) << lost->Messages.join("").toStdString();
+    EXPECT_TRUE(lost->Messages.join("").contains("127.0.0.1:" + server.portText()));
+    EXPECT_TRUE(dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.back().get())->contentFiles.isEmpty());
 }

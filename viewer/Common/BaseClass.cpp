@@ -1,5 +1,8 @@
 #include "Common/BaseClass.h"
 
+#include "Common/UsableCoordinates.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -235,12 +238,28 @@ bool SDoubleBBox_fromString(SDoubleBBox& bbox, const QString& text)
     const QStringList parts = text.split(QLatin1Char('#'), Qt::KeepEmptyParts);
     if (parts.size() != 6)
         return false;
-    // Stored as min/max pairs per axis, not in field order.
-    bbox.m_XMin = parts[0].toDouble();
-    bbox.m_XMax = parts[1].toDouble();
-    bbox.m_YMin = parts[2].toDouble();
-    bbox.m_YMax = parts[3].toDouble();
-    bbox.m_ZMin = parts[4].toDouble();
-    bbox.m_ZMax = parts[5].toDouble();
+    // Stored as min/max pairs per axis, not in field order. A part that is not a number
+    // reads as 0; a value that is not finite or absurdly far leaves the box as it was.
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        const QString part = parts[i].trimmed();
+        bool ok = false;
+        v[i] = part.toDouble(&ok);
+        if (!ok) {
+            // A number that does not fit a double (1e999) is no text to read as 0.
+            static const QRegularExpression numberLike("[0-9]|nan|inf", QRegularExpression::CaseInsensitiveOption);
+            if (part.contains(numberLike))
+                return false;
+            v[i] = 0.0;
+        }
+        if (!isUsableCoordinate(v[i]))
+            return false;
+    }
+    bbox.m_XMin = v[0];
+    bbox.m_XMax = v[1];
+    bbox.m_YMin = v[2];
+    bbox.m_YMax = v[3];
+    bbox.m_ZMin = v[4];
+    bbox.m_ZMax = v[5];
     return true;
 }

@@ -72,9 +72,20 @@ bool MainWindow::readMissionFile(const QString& path)
     return false;
 }
 
-// The connection details go to the server binding only: they are never logged.
+// The connection details go to the server binding only: they are never logged. A project
+// may name any host: the password goes to one this user has not logged in to only when the
+// user says so.
 void MainWindow::openServerConnection(const SServerConnectionRequest& request)
 {
+    if (!request.knownLogin
+        && !dialogs().question(this, tr("Server connection"),
+                               tr("The project connects to the server %1, port %2, as %3. You have not logged in "
+                                  "there from this viewer before. Log in and send the password to this server?")
+                                   .arg(request.host, request.port, request.user),
+                               false)) {
+        statusWarning(tr("Server connection %1 not opened").arg(request.name));
+        return;
+    }
     emit InitiateConnectionFromMW(request.host, request.port, request.user, request.password, request.name,
                                   request.currentProject, request.overviewNumber);
 }

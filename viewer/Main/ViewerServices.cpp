@@ -100,6 +100,9 @@ void ViewerServices::install()
     appstate.setProjectLoadTarget(&m_seams.projectLoadTarget);
     appstate.setViewManager(&m_seams.viewManager);
     appstate.QSCons = &m_serverConnections;
+    // A removed connection takes its password with it (the list is ours: no disconnect).
+    QObject::connect(&m_serverConnections, &VexalServerConnectionInfos::loginRemoved, &m_serverConnections,
+                     [](const QString& key) { appstate.secrets().remove(key); });
     Settings::DisplaySettings::getInstance()->setViewManager(&m_seams.viewManager);
 
     ListEntry::setFileFactory(&m_dataFiles);

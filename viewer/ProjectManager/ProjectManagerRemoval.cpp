@@ -123,6 +123,7 @@ void ProjectManagerWidget::removeSelectedItems()
         }
         if (parent == Group::Downloads) {
             emit abortServerDownload();
+            setDownloadInProgress(false);   // the abort ends the download; "Download" is free again
             m_model->removeChild(index);
             m_services.shell->redrawViews(false);
             checkGo();
@@ -305,6 +306,7 @@ void ProjectManagerWidget::removeServerDownloads_All()
     removeAllChildren(Group::Downloads);
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit abortServerDownload();
+    setDownloadInProgress(false);
 }
 
 void ProjectManagerWidget::removeVexalServerConnections_All()

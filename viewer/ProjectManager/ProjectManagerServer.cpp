@@ -53,8 +53,11 @@ void ProjectManagerWidget::QSConnectionParams_Received(QString connectionId, QSt
         statusInfo(tr("The server sent an unreadable box for %1").arg(connectionName), mlWarning);
         return;
     }
-    if (!appstate.coordInfo.isGOSet())
-        appstate.coordInfo.SetOrigin(box.m_XMin, box.m_YMin, box.m_ZMin);
+    if (!appstate.coordInfo.isGOSet() && !appstate.coordInfo.SetOrigin(box.m_XMin, box.m_YMin, box.m_ZMin)) {
+        lastQSConnectionInfo.reset();
+        statusInfo(tr("The server sent an unusable box for %1").arg(connectionName), mlWarning);
+        return;
+    }
     const CVector3d o = appstate.coordInfo.GetOrigin();
     const auto f = [](double v) { return QString::number(v, 'f', 3); };
     const QString local = QStringList{f(box.m_XMin - o.m_X), f(box.m_XMax - o.m_X), f(box.m_YMin - o.m_Y),

@@ -1,5 +1,7 @@
 #include "Server/VexalServerConnectionInfo.h"
 
+#include "Settings/ServerSecretKey.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -155,6 +157,11 @@ void VexalServerConnectionInfo::copyFrom(const VexalServerConnectionInfo& other)
     m_ovNr = other.m_ovNr;
     m_name = other.m_name;
     m_visible = visible;
+}
+
+QString VexalServerConnectionInfo::secretKey() const
+{
+    return serverSecretKey(m_TarselHost, m_TarselPort, m_TarselUser);
 }
 
 void VexalServerConnectionInfo::Read(QSettings& qs)

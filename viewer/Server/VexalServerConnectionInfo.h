@@ -39,6 +39,8 @@ public:
     void setVisible(bool visible) { m_visible = visible; }
     // Every member but the visible flag.
     void copyFrom(const VexalServerConnectionInfo& other);
+    // Where its password is kept (serverSecretKey of host, port and user).
+    QString secretKey() const;
 
     // Keys of the current group; Write leaves the password out, Read takes one that an
     // older file still holds. Read clears the record first; the record stays invisible.

@@ -18,8 +18,14 @@ void VexalServerConnectionInfos::Remove(const QString& name)
             continue;
         m_records[i]->setVisible(false);
         emit visibleChanged(name, false);
+        const QString key = m_records[i]->secretKey();
         m_records.removeAt(i);
         emit countChanged();
+        bool stillUsed = false;
+        for (const VexalServerConnectionInfo* r : std::as_const(m_records))
+            stillUsed = stillUsed || r->secretKey() == key;
+        if (!stillUsed)
+            emit loginRemoved(key);
     }
 }
 

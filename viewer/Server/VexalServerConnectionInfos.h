@@ -41,6 +41,8 @@ public:
 signals:
     void countChanged();
     void visibleChanged(QString entry, bool visible);
+    // The last record of a login (serverSecretKey) left the list: its password may go.
+    void loginRemoved(QString secretKey);
 
 private:
     void setFlag(const QString& name, bool visible);

@@ -27,7 +27,10 @@ struct SServerConnectionRequest {
     QString host;
     QString port;
     QString user;
-    QString password; // empty when neither the secret store nor the file had one: ask
+    QString password; // the user's stored one; else an older file's; else empty
+    // A password of this user is stored for this host, port and user: the user has logged
+    // in there before. When false the window asks before it logs in.
+    bool knownLogin = false;
     QString name;
     QString currentProject;
     QString overviewNumber;

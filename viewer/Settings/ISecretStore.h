@@ -1,6 +1,6 @@
 #pragma once
-// Where server passwords are kept, keyed by the connection's id. Never the project file
-// or viewer.cfg. GUI thread only.
+// Where server passwords are kept, keyed by their login (Settings/ServerSecretKey.h). Never
+// the project file or viewer.cfg. GUI thread only.
 #include <QString>
 
 #include <optional>

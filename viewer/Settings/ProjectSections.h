@@ -17,7 +17,7 @@ public:
 };
 
 // The server connection records (the server binding implements it). Passwords never go
-// into a file: the state keeps them in its secret store under the connection's id.
+// into a file: the state keeps them in its secret store under their login's key.
 class IServerConnectionList {
 public:
     virtual ~IServerConnectionList() = default;

@@ -9,6 +9,7 @@
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/ServerSecretKey.h"
 #include "Settings/StandaloneExportFolder.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
@@ -57,19 +58,15 @@ QString readString(QSettings& qs, const char* key, const QString& absent = QStri
     return qs.value(key, absent).toString();
 }
 
-// The server passwords of older files: moved into the secret store, then removed.
-void scrubStoredPasswords(QSettings& qs, ISecretStore& secrets)
+// The server passwords of older files leave the file. A file's password never enters the
+// secret store: only a password the user logged in with this session is kept
+// (writeServerConnections), so that a shared file cannot make its host look known.
+void scrubStoredPasswords(QSettings& qs)
 {
     qs.beginGroup(kServerConnections);
     for (const QString& element : qs.childGroups()) {
         qs.beginGroup(element);
-        if (qs.contains("Pass")) {
-            const QString id = qs.value("ConnId").toString();
-            const QString pass = qs.value("Pass").toString();
-            if (!id.isEmpty() && !pass.isEmpty() && !secrets.retrieve(id))
-                secrets.store(id, pass);
-            qs.remove("Pass");
-        }
+        qs.remove("Pass");
         qs.endGroup();
     }
     qs.endGroup();
@@ -117,7 +114,7 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         writeSettingsPart(qs, standalone, confDir);
         if (saveDataFiles)
             complete = writeDataPart(qs, standalone, rootDir);
-        scrubStoredPasswords(qs, *m_secrets);
+        scrubStoredPasswords(qs);
         qs.sync();
         if (qs.status() != QSettings::NoError) {
             m_lastSaveError = tr("Unable to write project file %1").arg(fn);
@@ -355,12 +352,14 @@ void ViewerState::writeServerConnections(QSettings& qs)
     for (int i = 0; QSCons && i < QSCons->count(); ++i) {
         if (!QSCons->isVisible(i))
             continue;
-        const QString pass = QSCons->password(i);
-        if (!pass.isEmpty())
-            m_secrets->store(QSCons->connectionId(i), pass);
         qs.setArrayIndex(element++);
         QSCons->writeRecord(i, qs);
         qs.remove("Pass");
+        // Kept under the login the record names (its host, port and user, as just written).
+        const QString pass = QSCons->password(i);
+        if (!pass.isEmpty())
+            m_secrets->store(serverSecretKey(readString(qs, "Host"), readString(qs, "Port"), readString(qs, "User")),
+                             pass);
     }
     qs.endArray();
 }
@@ -542,13 +541,13 @@ void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes
         r.user = readString(qs, "User");
         r.currentProject = readString(qs, "Project");
         r.overviewNumber = readString(qs, "ovNr");
-        const QString id = readString(qs, "ConnId");
-        // Files of older versions hold the password in clear: take it into the secret
-        // store; the next save drops it from the file.
-        const QString legacy = readString(qs, "Pass");
-        if (!legacy.isEmpty() && !id.isEmpty())
-            m_secrets->store(id, legacy);
-        r.password = id.isEmpty() ? legacy : m_secrets->retrieve(id).value_or(legacy);
+        // The password is the one this user stored for this very host, port and user.
+        // Files of older versions hold one in clear: it is offered only where the user has
+        // none, never stored, and the window asks before it is sent to a host the user has
+        // not logged in to.
+        const std::optional<QString> stored = m_secrets->retrieve(serverSecretKey(r.host, r.port, r.user));
+        r.knownLogin = stored.has_value();
+        r.password = stored.value_or(readString(qs, "Pass"));
         status(tr("Reading Server connection: %1").arg(r.name), mlInfo);
         projectLoadTarget().openServerConnection(r);
         names << r.name;

@@ -4,6 +4,7 @@
 
 #include "Common/INotifier.h"
 #include "Common/LogCategories.h"
+#include "Common/UsableCoordinates.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,15 +48,18 @@ CoordsysInfo::CoordsysInfo() : m_proj(std::make_unique<ProjSession>()) {}
 
 CoordsysInfo::~CoordsysInfo() = default;
 
-void CoordsysInfo::SetOrigin(double x, double y, double z)
+bool CoordsysInfo::SetOrigin(double x, double y, double z)
 {
+    if (!isUsableCoordinate(x) || !isUsableCoordinate(y) || !isUsableCoordinate(z))
+        return false;
     Global_Origin.setCoords(floorToThousands(x), floorToThousands(y), floorToThousands(z));
     isGO = true;
+    return true;
 }
 
-void CoordsysInfo::SetOrigin(const double3& p)
+bool CoordsysInfo::SetOrigin(const double3& p)
 {
-    SetOrigin(p.getX(), p.getY(), p.getZ());
+    return SetOrigin(p.getX(), p.getY(), p.getZ());
 }
 
 void CoordsysInfo::Reset()

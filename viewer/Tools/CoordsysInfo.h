@@ -42,8 +42,10 @@ public:
 
     // Global origin. The rule every loader follows: when isGOSet() is false, SetOrigin with
     // the item's first known position; then subtract GetOrigin() from every coordinate kept.
-    void SetOrigin(double x, double y, double z);  // each coordinate floored to whole 1000s
-    void SetOrigin(const double3& p);
+    // Each coordinate floored to whole 1000s. False, and the origin left as it was, when a
+    // coordinate is not usable (Common/UsableCoordinates.h): no view could show data there.
+    bool SetOrigin(double x, double y, double z);
+    bool SetOrigin(const double3& p);
     CVector3d GetOrigin() const { return CVector3d(Global_Origin); }
     double GetOriginX() const { return Global_Origin.getX(); }
     double GetOriginY() const { return Global_Origin.getY(); }

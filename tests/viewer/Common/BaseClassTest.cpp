@@ -211,6 +211,11 @@ const BoxText kBoxTexts[] = {
     {"SevenPartsUntouched", "1#2#3#4#5#6#7", false, kUntouched},
     {"TrailingSeparatorMakesSeven", "1#2#3#4#5#6#", false, kUntouched},
     {"EmptyTextUntouched", "", false, kUntouched},
+    {"NanUntouched", "1#nan#3#4#5#6", false, kUntouched},
+    {"InfinityUntouched", "1#2#3#4#-inf#6", false, kUntouched},
+    {"OverflowUntouched", "1#2#1e999#4#5#6", false, kUntouched},
+    {"AbsurdlyFarUntouched", "1e300#2#3#4#5#6", false, kUntouched},
+    {"FarButUsable", "-1e9#2#3#4#5#6", true, box(-1e9, 3, 5, 2, 4, 6)},
 };
 INSTANTIATE_TEST_SUITE_P(All, BoxFromString, ::testing::ValuesIn(kBoxTexts),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -122,7 +122,7 @@ TEST(MainWindowServerBinding, WithoutThePluginEachServerRequestSaysSoAndTheWindo
     // is tried again, and the status line says why there is no server.
     ProjectManagerWidget& panel = *w.getProjectMngr();
     panel.dispatchMenuEntry(panel.model()->QSCEntries, "&Add");
-    SServerConnectionRequest stored{"127.0.0.1", "1", "demo", "secret", "survey", "PRJ01", "0"};
+    SServerConnectionRequest stored{"127.0.0.1", "1", "demo", "secret", "survey", "PRJ01", "0", true};
     w.openServerConnection(stored);
     const QStringList unavailable =
         DebugLines::lines().filter("StatusInfo: 3 The server plug-in is not available, server connections cannot be used");
@@ -130,6 +130,14 @@ TEST(MainWindowServerBinding, WithoutThePluginEachServerRequestSaysSoAndTheWindo
     EXPECT_FALSE(w.getVexalServerManager()->isLoaded());
     EXPECT_EQ(w.getVexalServerManager()->pluginDialog(), nullptr);
     EXPECT_EQ(w.serverConnections().count(), 0);
+
+    // A host this user has not logged in to: declined, nothing is tried and nothing sent.
+    stage.dialogs.questions.clear();
+    SServerConnectionRequest unknown{"evil.example", "1", "demo", "secret", "survey", "PRJ01", "0", false};
+    w.openServerConnection(unknown);
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains("evil.example, port 1, as demo"));
+    EXPECT_EQ(DebugLines::lines().filter("StatusInfo: 3 The server plug-in is not available").size(), 2);
 
     // The rest of the window works.
     w.statusInfo("still here", mlInfo);
@@ -216,7 +224,7 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     VexalServerConnectionInfos& connections = w.serverConnections();
 
     // As a project with one stored connection and no stored ranges is loaded.
-    w.openServerConnection({"127.0.0.1", QString::number(server.port), "demo", "secret", "survey", "PRJ01", "0"});
+    w.openServerConnection({"127.0.0.1", QString::number(server.port), "demo", "secret", "survey", "PRJ01", "0", true});
     w.downloadBoxesWhenConnected({"survey"}, {});
     ASSERT_TRUE(w.getVexalServerManager()->hasProvider());
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000)) << DebugLines::lines().join('\n').toStdString();

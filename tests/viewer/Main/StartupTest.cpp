@@ -273,9 +273,13 @@ TEST(StartupWindow, AProjectsServerConnectionReachesTheBindingAndNeverTheLog)
     sink = &lines;
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
+    // A host this user has never logged in to: the password goes only once the user agrees.
+    stage.dialogs.answers = {true};
     StartupFiles::open({project}, *stage.window);
     qInstallMessageHandler(previous);
 
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains("data.host.example, port 7000, as surveyor-alice"));
     ASSERT_EQ(connection.size(), 1);
     EXPECT_EQ(connection.at(0).at(0).toString(), "data.host.example");
     EXPECT_EQ(connection.at(0).at(2).toString(), "surveyor-alice");

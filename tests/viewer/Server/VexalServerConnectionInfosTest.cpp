@@ -1,4 +1,5 @@
 #include "Server/VexalServerConnectionInfos.h"
+#include "Settings/ServerSecretKey.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -132,10 +133,14 @@ TEST(VexalServerConnectionInfos, NamesAreUniqueAndRemovalTakesEveryRecordOfTheNa
 
     counts.clear();
     visibility.clear();
+    QSignalSpy logins(&list, &VexalServerConnectionInfos::loginRemoved);
+    const QString key = list.at(0)->secretKey();
     list.Remove("a");
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(counts.size(), 2);
     EXPECT_EQ(visibility.size(), 2);
+    ASSERT_EQ(logins.size(), 1);   // once the last record of a login is gone, its password may go
+    EXPECT_EQ(logins.first().first().toString(), key);
     EXPECT_TRUE(list.GetNameAt(0).isEmpty());
 }
 
@@ -152,4 +157,18 @@ TEST(VexalServerConnectionInfos, GetDataAtCopiesAllButVisibility)
     EXPECT_EQ(copy.m_name, "conn");
     EXPECT_EQ(copy.m_TarselPasswd, "pw");
     EXPECT_FALSE(copy.getVisible());
+}
+
+TEST(VexalServerConnectionInfos, ALoginsPasswordStaysWhileAnotherRecordUsesIt)
+{
+    VexalServerConnectionInfos list;
+    QSignalSpy logins(&list, &VexalServerConnectionInfos::loginRemoved);
+    list.Add(new VexalServerConnectionInfo("1", "a", "srv;4000;ewa;pw;P1;0;1#2#3#4#5#6"));
+    list.Add(new VexalServerConnectionInfo("2", "b", "SRV;4000;ewa;pw;P2;0;1#2#3#4#5#6"));
+    list.Add(new VexalServerConnectionInfo("3", "c", "srv;4001;ewa;pw;P2;0;1#2#3#4#5#6"));
+    list.Remove("a");
+    EXPECT_EQ(logins.size(), 0);   // b logs in to the same server as the same user
+    list.Remove("b");
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins.first().first().toString(), serverSecretKey("srv", "4000", "ewa"));
 }

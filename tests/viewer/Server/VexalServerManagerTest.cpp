@@ -98,3 +98,49 @@ TEST(ServerBinding, EndsOfDownloadsWriteTheirListOrEndTheDownloadingState)
     EXPECT_EQ(status.at(1).at(1).value<MessageLevel>(), mlWarning);
     EXPECT_EQ(status.at(2).at(1).value<MessageLevel>(), mlError);
 }
+
+TEST(ServerBinding, FailuresAreNamedWithTheirDownloadInsteadOfNoData)
+{
+    QTemporaryDir root;
+    VexalServerManager manager(root.path(), "en", nullptr, root.path() + "/none");
+    QDir().mkpath(manager.cacheDirectory());
+    QSignalSpy arrived(&manager, &VexalServerManager::publishCacheDisplayRequest);
+    QSignalSpy ended(&manager, &VexalServerManager::downloadingEnded);
+    QSignalSpy status(&manager, &VexalServerManager::publishStatusMessage);
+    const auto failure = [&](const QString& name, const QStringList& messages) {
+        auto* r = new sPublishFailure_Out;
+        r->FileName = name;
+        r->Messages = messages;
+        manager.collectCustomResponses(r);
+    };
+    const auto end = [&](const QString& name, const QStringList& files) {
+        auto* r = new sPublishFileDownloadEnd_Out;
+        r->FileName = name;
+        r->contentFiles = files;
+        manager.collectCustomResponses(r);
+    };
+
+    // Some files failed: the download goes on with the others, and says which and why.
+    failure("part", {"b_0_0_0.cache: HTTP status 404", "c_0_0_0.cache: stalled: no data for 60 s"});
+    EXPECT_EQ(status.size(), 0);   // told with the download's end
+    end("part", {"a_0_0_0.cache"});
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status.last().first().toString(),
+              "Server has returned 1 data files for part; 2 failed: b_0_0_0.cache: HTTP status 404; "
+              "c_0_0_0.cache: stalled: no data for 60 s");
+    EXPECT_EQ(status.last().at(1).value<MessageLevel>(), mlWarning);
+    EXPECT_EQ(arrived.size(), 1);
+
+    // Nothing could be had: an error naming why, never "NO DATA".
+    failure("lost", {"Server srv:45654: no reply to \"DATARECTPRJ2\" within 30 s"});
+    end("lost", {});
+    EXPECT_EQ(status.last().first().toString(),
+              "The server download lost failed: Server srv:45654: no reply to \"DATARECTPRJ2\" within 30 s");
+    EXPECT_EQ(status.last().at(1).value<MessageLevel>(), mlError);
+    EXPECT_EQ(ended.size(), 1);
+
+    // A failure of no download (a stored connection not opened) is told at once.
+    failure(QString(), {"The server connection office (srv:45654) was not opened: refused"});
+    EXPECT_EQ(status.last().first().toString(), "The server connection office (srv:45654) was not opened: refused");
+    EXPECT_EQ(arrived.size(), 1);
+}

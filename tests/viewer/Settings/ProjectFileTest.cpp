@@ -2,6 +2,7 @@
 
 #include "FakeDataFiles.h"
 #include "FakeWindow.h"
+#include "Settings/ServerSecretKey.h"
 #include "Settings/SessionSecretStore.h"
 
 #include <QFile>
@@ -168,7 +169,8 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     QFile raw(fn);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_FALSE(raw.readAll().contains("s3cret"));
-    EXPECT_EQ(state->secrets().retrieve("c-1").value_or(""), "s3cret");
+    const QString key = serverSecretKey("srv.example", "4000", "ewa");
+    EXPECT_EQ(state->secrets().retrieve(key).value_or(""), "s3cret");
 
     // Read into a fresh state: everything goes to the project panel, in order.
     FakeWindow loadShell;
@@ -177,7 +179,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     RecordingEntity loadedRenderer;
     loaded.projectEntities << &loadedRenderer;
     loaded.setSecretStore(std::make_unique<SessionSecretStore>());
-    loaded.secrets().store("c-1", "s3cret");
+    loaded.secrets().store(key, "s3cret");
     loaded.Load(fn, true);
 
     EXPECT_EQ(loaded.coordInfo.GetOriginX(), 500000.0);
@@ -195,6 +197,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(c.port, "4000");
     EXPECT_EQ(c.user, "ewa");
     EXPECT_EQ(c.password, "s3cret");
+    EXPECT_TRUE(c.knownLogin);
     EXPECT_EQ(c.currentProject, "Site A");
     EXPECT_EQ(c.overviewNumber, "2");
     EXPECT_EQ(loadShell.panel.downloadNames, QStringList{"office"});
@@ -212,47 +215,84 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_TRUE(loadShell.notifier.hasStatus("Reading WMS source: topo", mlInfo));
 }
 
-TEST_F(ProjectFileTest, PasswordOfAnOlderFileIsMovedToTheSecretStoreAndDroppedOnSave)
-{
-    const QString fn = file("old.qvp");
-    {
-        QSettings qs(fn, QSettings::IniFormat);
-        qs.beginWriteArray("Server connections");
-        qs.setArrayIndex(0);
-        qs.setValue("Name", "office");
-        qs.setValue("ConnId", "c-9");
-        qs.setValue("Host", "srv");
-        qs.setValue("Pass", "legacy-pw");
-        qs.endArray();
-    }
-    state->Load(fn, true);
-    ASSERT_EQ(shell.panel.connections.size(), 1);
-    EXPECT_EQ(shell.panel.connections.first().password, "legacy-pw");
-    EXPECT_EQ(state->secrets().retrieve("c-9").value_or(""), "legacy-pw");
+namespace {
 
-    // Even a settings-only save (the end of the program) drops it from the file.
-    ASSERT_TRUE(state->Save(fn, false, false, false));
-    QFile raw(fn);
+// A project file with one server connection, as a colleague or an older version wrote it.
+void writeConnection(const QString& fn, const QString& host, const QString& pass = QString())
+{
+    QSettings qs(fn, QSettings::IniFormat);
+    qs.beginWriteArray("Server connections");
+    qs.setArrayIndex(0);
+    qs.setValue("Name", "office");
+    qs.setValue("ConnId", "c-9");
+    qs.setValue("Host", host);
+    qs.setValue("Port", "4000");
+    qs.setValue("User", "ewa");
+    if (!pass.isEmpty())
+        qs.setValue("Pass", pass);
+    qs.endArray();
+}
+
+struct StoredPasswordCase {
+    const char* name;
+    const char* fileHost;      // the host the file names
+    const char* filePass;      // a password the file carries ("" none)
+    bool removedFirst;         // the user removed the connection before
+    const char* password;      // what the connection is opened with
+    bool knownLogin;           // false: the window asks before it logs in
+};
+
+// The user saved a connection to srv.example as ewa with the password "mine".
+const StoredPasswordCase kStoredPasswords[] = {
+    {"OwnProjectUsesTheStoredPassword", "srv.example", "", false, "mine", true},
+    {"HostLetterCaseIsTheSameHost", "SRV.example", "", false, "mine", true},
+    {"EditedHostGetsNoPasswordAndAsks", "evil.example", "", false, "", false},
+    {"PassInTheFileDoesNotReplaceTheStoredOne", "srv.example", "theirs", false, "mine", true},
+    {"PassInTheFileForAnotherHostIsOfferedButAsks", "evil.example", "theirs", false, "theirs", false},
+    {"RemovedConnectionTakesItsPassword", "srv.example", "", true, "", false},
+};
+
+class StoredPasswords : public ProjectFileTest, public ::testing::WithParamInterface<StoredPasswordCase> {};
+
+} // namespace
+
+TEST_P(StoredPasswords, AreKeptByHostPortAndUserAndNeverTakenFromAFile)
+{
+    const StoredPasswordCase& c = GetParam();
+    const QString own = file("own.qvp");
+    connections.records = {{"office", "c-9", "srv.example", "4000", "ewa", "mine", "Site A", "0"}};
+    ASSERT_TRUE(state->Save(own, true, false, false));
+    const QString key = serverSecretKey("srv.example", "4000", "ewa");
+    ASSERT_EQ(state->secrets().retrieve(key).value_or(""), "mine");
+    if (c.removedFirst) {
+        // What removing the connection's record does (its list tells the window to forget it).
+        connections.records.clear();
+        state->secrets().remove(key);
+    }
+
+    const QString shared = file("shared.qvp");
+    writeConnection(shared, c.fileHost, c.filePass);
+    state->Load(shared, true);
+    ASSERT_EQ(shell.panel.connections.size(), 1);
+    const SServerConnectionRequest& r = shell.panel.connections.first();
+    EXPECT_EQ(r.host, c.fileHost);
+    EXPECT_EQ(r.password, c.password);
+    EXPECT_EQ(r.knownLogin, c.knownLogin);
+    // The store holds only what the user gave; the file's password never enters it.
+    EXPECT_EQ(state->secrets().retrieve(key).value_or(""), c.removedFirst ? "" : "mine");
+    EXPECT_FALSE(state->secrets().retrieve(serverSecretKey("evil.example", "4000", "ewa")).has_value());
+
+    // Even a settings-only save (the end of the program) drops a password from the file.
+    ASSERT_TRUE(state->Save(shared, false, false, false));
+    QFile raw(shared);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray text = raw.readAll();
-    EXPECT_FALSE(text.contains("legacy-pw")) << text.constData();
-    EXPECT_TRUE(text.contains("c-9")); // the record itself stays
+    EXPECT_FALSE(text.contains("theirs")) << text.constData();
+    EXPECT_TRUE(text.contains("c-9"));   // the record itself stays
 }
 
-TEST_F(ProjectFileTest, PasswordOnlyInTheFileIsNotLostWhenASettingsSaveDropsIt)
-{
-    const QString fn = file("viewer.cfg");
-    {
-        QSettings qs(fn, QSettings::IniFormat);
-        qs.setValue("Server connections/1/ConnId", "c-3");
-        qs.setValue("Server connections/1/Pass", "kept");
-        qs.setValue("Server connections/size", 1);
-    }
-    state->Load(fn);
-    ASSERT_TRUE(state->Save());
-    EXPECT_EQ(state->secrets().retrieve("c-3").value_or(""), "kept");
-    EXPECT_FALSE(QSettings(fn, QSettings::IniFormat).contains("Server connections/1/Pass"));
-}
+INSTANTIATE_TEST_SUITE_P(All, StoredPasswords, ::testing::ValuesIn(kStoredPasswords),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
 {

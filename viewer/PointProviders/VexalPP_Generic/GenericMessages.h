@@ -57,6 +57,7 @@ enum GenericResponseType : qint32 {
     PublishDownloadProgress = 6,
     PublishFileDownloadEnd = 7,
     PublishLoadRanges = 8,
+    PublishFailure = 9,
 };
 
 // The base response; ConnectionId is filled by types 4 and 8 only.
@@ -120,6 +121,16 @@ struct sPublishFileDownloadEnd_Out : sGenericCustomMessageOut {
 struct sPublishProjectRanges_Out : sGenericCustomMessageOut {
     sPublishProjectRanges_Out() : sGenericCustomMessageOut(PublishLoadRanges) {}
     QStringList loadRanges;
+};
+
+// What failed, for the user. With a FileName it belongs to that download and comes before
+// the download's end (type 7): Messages name each file that was not stored and why, or why
+// the download's file list could not be had. Without one it stands alone (a connection
+// stored in a project that could not be opened, and why).
+struct sPublishFailure_Out : sGenericCustomMessageOut {
+    sPublishFailure_Out() : sGenericCustomMessageOut(PublishFailure) {}
+    QString FileName;
+    QStringList Messages;
 };
 
 // ---- points responses ----

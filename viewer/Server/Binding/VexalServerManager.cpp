@@ -22,9 +22,11 @@ VexalServerManager::VexalServerManager(QString cacheDir, QString langID, QObject
 
 VexalServerManager::~VexalServerManager()
 {
-    // The provider and its threads live until the process ends, so the library is never
-    // unloaded: its code may still run.
+    // The provider stops its worker threads and waits for them; the library itself is
+    // never unloaded, as deferred deletions of its objects may still run its code.
     m_dllUI.reset();
+    delete m_VexalPointsProvider;
+    m_VexalPointsProvider = nullptr;
 }
 
 QAction* VexalServerManager::createDefineDownloadRangeAction(const QIcon& icon)
@@ -166,6 +168,20 @@ int VexalServerManager::prepareTarselData(QString a_fileName, QStringList a_cont
     return 1;
 }
 
+namespace {
+
+// The failures of one download, for the status line: the first few, then how many more.
+QString failuresText(const QStringList& failures)
+{
+    constexpr int kShown = 5;
+    QString text = failures.mid(0, kShown).join("; ");
+    if (failures.size() > kShown)
+        text += VexalServerManager::tr(" (and %1 more)").arg(failures.size() - kShown);
+    return text;
+}
+
+} // namespace
+
 void VexalServerManager::downloadEnded(const QString& fileName, const QStringList& files)
 {
     const auto endDownloading = [this] {
@@ -174,9 +190,11 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         emit downloadingEnded();
     };
     if (fileName == "aborting") {
+        m_PendingFailures.clear();
         endDownloading();
         return;
     }
+    const QStringList failures = m_PendingFailures.take(fileName);
     emit progresCacheDisplayRequest(fileName, 100);
     int written = 0;
     try {
@@ -189,10 +207,21 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         return;
     }
     if (written) {
-        emit publishStatusMessage(tr("Server has returned %1 data files for %2").arg(files.size()).arg(fileName), mlInfo);
+        if (failures.isEmpty())
+            emit publishStatusMessage(tr("Server has returned %1 data files for %2").arg(files.size()).arg(fileName),
+                                      mlInfo);
+        else
+            emit publishStatusMessage(tr("Server has returned %1 data files for %2; %3 failed: %4")
+                                          .arg(files.size()).arg(fileName).arg(failures.size())
+                                          .arg(failuresText(failures)),
+                                      mlWarning);
         emit publishCacheDisplayRequest(fileName);
     } else {
-        emit publishStatusMessage(tr("Server has returned NO DATA for %1").arg(fileName), mlWarning);
+        if (failures.isEmpty())
+            emit publishStatusMessage(tr("Server has returned NO DATA for %1").arg(fileName), mlWarning);
+        else
+            emit publishStatusMessage(tr("The server download %1 failed: %2").arg(fileName, failuresText(failures)),
+                                      mlError);
         endDownloading();
     }
 }
@@ -238,6 +267,14 @@ void VexalServerManager::collectCustomResponses(sGenericCustomMessageOut* a_Resp
     case PublishLoadRanges:
         if (auto* r = dynamic_cast<sPublishProjectRanges_Out*>(a_Response))
             emit publish_QS_LoadRanges(r->ConnectionId, r->loadRanges);
+        break;
+    case PublishFailure:
+        if (auto* r = dynamic_cast<sPublishFailure_Out*>(a_Response)) {
+            if (r->FileName.isEmpty())
+                emit publishStatusMessage(failuresText(r->Messages), mlError);
+            else
+                m_PendingFailures[r->FileName] << r->Messages;   // told with the download's end
+        }
         break;
     default:
         break;

@@ -5,14 +5,17 @@
 // requests (a connection and an area) and aborts into request records; turns the plug-in's
 // response records into signals for the main window and the project panel; and writes, for
 // every finished download, the list of its files (".prehdr") from which its cache is built.
+// What failed (files not stored, a file list not had, a stored connection not opened) is
+// named on the status line, a download's failures with its end.
 // When the plug-in cannot be loaded, each request that needs it says so on the status line
-// (publishStatusMessage) and does nothing else. The plug-in stays loaded, and its provider
-// alive, until the process ends. GUI thread only.
+// (publishStatusMessage) and does nothing else. The plug-in stays loaded until the process
+// ends; its provider, with its threads, goes with this manager. GUI thread only.
 #include "Common/BaseClass.h"
 #include "Server/IServerAreaRequests.h"
 
 #include <QIcon>
 #include <QLibrary>
+#include <QMap>
 #include <QObject>
 #include <QSharedPointer>
 #include <QStringList>
@@ -105,6 +108,7 @@ private:
     QString m_langID;
     QString m_LibraryPath;
     VexalServerConnectionInfos* m_Connections = nullptr;
+    QMap<QString, QStringList> m_PendingFailures;   // by download, until its end
 
 public:
     QAction* ActionDefineDownloadRange = nullptr;
