@@ -327,6 +327,8 @@ void VexalPP_VexalServerManager::forwardConnectionIfProjectIsOnList()
         if (!entry.startsWith(head->ProjectName + ":", Qt::CaseInsensitive))
             continue;
         head->ConnectionId = known->ConnectionId;
+        // The server's own spelling of the id: the name matched regardless of letter case.
+        head->ProjectName = entry.section(':', 0, 0);
         auto* query = new sTarselQueryStructure;
         query->ConnectionId = known->ConnectionId;
         query->QueryType = QueryProjectBox;

@@ -75,7 +75,7 @@ struct Client {
                     return true;
             return false;
         };
-        QTest::qWaitFor([&] { return has(established) || has(failedLogins); }, kWaitMs);
+        (void)QTest::qWaitFor([&] { return has(established) || has(failedLogins); }, kWaitMs);
         return has(established);
     }
     sTarselQueryStructure query(const QString& id, const QString& project = QString())

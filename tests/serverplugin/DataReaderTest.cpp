@@ -1,4 +1,5 @@
 #include "serverplugin/DataReader.h"
+#include "serverplugin/Downloader.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,8 +102,12 @@ TEST(ServerPointReader, PortionsHoldAtMostTheMaximumInFileOrder)
     QTemporaryDir dir;
     vexalPP_VexalServer_DataReader reader;
     reader.getTargetDirectoryLocation(dir.path());
-    writeFile(dir.filePath("abcd/abcd_1.dat"), header({3}) + records(3, 0.0));
-    writeFile(dir.filePath("abcd/abcd_2.dat"), header({3}) + records(3, 100.0));
+    // Where the downloader stored the files of these URLs.
+    const auto stored = [&](const char* url) {
+        return vexalPP_VexalServer_DownloaderWorker::localPath(QUrl(url), dir.path());
+    };
+    writeFile(stored("http://h/files/x/abcd_1.dat"), header({3}) + records(3, 0.0));
+    writeFile(stored("http://h/files/x/abcd_2.dat"), header({3}) + records(3, 100.0));
     QList<cPointProvider_GenericReponse*> out;
     QObject::connect(&reader, &vexalPP_VexalServer_DataReader::publishResultData,
                      [&](cPointProvider_GenericReponse* r) { out << r; });

@@ -130,7 +130,12 @@ TEST_F(ProviderTest, StoredConnectionsAreServedInOrderAndFailuresDoNotBlockTheQu
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "wrong", "refused", "PRJ01", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "prefix", "PRJ", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "second", "prj02", "x");
-    ASSERT_TRUE(waitForRecords(6));
+    ASSERT_TRUE(waitForRecords(6)) << [&] {
+        QStringList seen;
+        for (const auto& r : records)
+            seen << QString::number(r->ResponseType);
+        return (seen.join(",") + "\n" + log.join("\n")).toStdString();
+    }();
     QTest::qWait(200);
     ASSERT_EQ(records.size(), 6u);
     const auto* first = record<sPublishProjectConnectionDetails_Out>(0);
@@ -147,6 +152,7 @@ TEST_F(ProviderTest, StoredConnectionsAreServedInOrderAndFailuresDoNotBlockTheQu
     EXPECT_EQ(first->ConnectionName, "first");
     EXPECT_EQ(first->OVIndex, 3);
     EXPECT_EQ(second->ConnectionName, "second");
+    EXPECT_EQ(second->ProjectId, "PRJ02");   // asked for as prj02: the server's spelling
     EXPECT_EQ(second->OVIndex, 0);
     // The same login is reused: one connection id for both.
     EXPECT_EQ(first->ConnectionId, second->ConnectionId);
@@ -201,7 +207,10 @@ TEST_F(ProviderTest, RequestRecordsOfUnknownTypesAreReleasedWithoutEffect)
     provider->receiveCustomMessage(new sGenericCustomMessageIn(AbortDownloads));
     provider->receiveCustomMessage(new sSetDownloadAreaDefinition_In);
     QTest::qWait(50);
-    EXPECT_TRUE(records.empty());
+    // Only the abort answers: it always ends the viewer's downloading state.
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_NE(record<sPublishFileDownloadEnd_Out>(0), nullptr);
+    EXPECT_EQ(record<sPublishFileDownloadEnd_Out>(0)->FileName, "aborting");
     EXPECT_EQ(VexalPP_VexalServerManager().queuedProjects(), 0);
 }
 
