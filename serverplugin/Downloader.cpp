@@ -272,7 +272,8 @@ void vexalPP_VexalServer_DownloaderWorker::cancel()
     t->deadline.stop();
     if (t->reply) {
         disconnect(t->reply, nullptr, t, nullptr);
-        t->reply->abort();
+        if (t->reply->isRunning())
+            t->reply->abort();
         t->reply->deleteLater();
     }
     if (t->file)
