@@ -28,12 +28,12 @@ struct SServerConnectionRequest {
     QString port;
     QString user;
     QString password; // the user's stored one; else an older file's; else empty
-    // A password of this user is stored for this host, port and user: the user has logged
-    // in there before. When false the window asks before it logs in.
-    bool knownLogin = false;
     QString name;
     QString currentProject;
     QString overviewNumber;
+    // A password of this user is stored for this host, port and user: the user has logged
+    // in there before. When false the window asks before it logs in.
+    bool knownLogin = false;
 };
 
 class IProjectLoadTarget {
