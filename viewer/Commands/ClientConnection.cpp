@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -24,10 +25,15 @@ bool sameToken(const QString& a, const QString& b)
 
 } // namespace
 
-ClientConnection::ClientConnection(QTcpSocket* clientConnection, const QString& sharedToken)
+ClientConnection::ClientConnection(QTcpSocket* clientConnection, const QString& sharedToken, int tokenDeadlineMs)
     : clientConnection(clientConnection), token(sharedToken)
 {
     connect(clientConnection, &QTcpSocket::readyRead, this, &ClientConnection::readyRead);
+    // A peer that connects and says nothing would hold its place among the waiting sessions.
+    QTimer::singleShot(tokenDeadlineMs, this, [this] {
+        if (!authenticated)
+            refusePeer(QStringLiteral("no token within the deadline"));
+    });
 }
 
 ClientConnection::~ClientConnection()
@@ -46,6 +52,7 @@ void ClientConnection::readyRead()
                     return;
                 }
                 authenticated = true;
+                emit peerAuthenticated();
                 continue;
             }
             handleMessage(*message);

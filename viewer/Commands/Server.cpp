@@ -6,9 +6,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QDebug>
+
+#include <memory>
 #include <stdexcept>
 
-Server::Server(const QString& sharedToken, quint16 port) : server(new QTcpServer), token(sharedToken), port(port)
+Server::Server(const QString& sharedToken, quint16 port, int tokenDeadlineMs)
+    : server(new QTcpServer), token(sharedToken), port(port), tokenDeadlineMs(tokenDeadlineMs)
 {
 }
 
@@ -40,8 +44,25 @@ quint16 Server::listeningPort() const
 void Server::newConnection()
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        auto* session = new ClientConnection(socket, token);
-        connect(socket, &QTcpSocket::disconnected, session, &QObject::deleteLater);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (unauthenticated >= kMaxUnauthenticated) {
+            qWarning() << "ERROR: command link: peer refused:" << kMaxUnauthenticated
+                       << "connections are waiting for their token already";
+            socket->abort();
+            continue;
+        }
+        auto* session = new ClientConnection(socket, token, tokenDeadlineMs);
+        ++unauthenticated;
+        // Counted out once: when the token comes, or when a session that never sent it ends.
+        auto counted = std::make_shared<bool>(true);
+        const auto countOut = [this, counted] {
+            if (*counted) {
+                *counted = false;
+                --unauthenticated;
+            }
+        };
+        connect(session, &ClientConnection::peerAuthenticated, this, countOut);
+        connect(session, &QObject::destroyed, this, countOut);
+        connect(socket, &QTcpSocket::disconnected, session, &QObject::deleteLater);
     }
 }

@@ -2,8 +2,11 @@
 // The receiving side of the local command link: listens on the loopback address (port
 // 6000 unless told otherwise) and gives every accepted connection a session that runs the
 // commands it reads. The viewer never starts it. It refuses to start without a shared
-// token, and its sessions accept only a peer whose first frame carries that token.
-// GUI thread only.
+// token, and its sessions accept only a peer whose first frame carries that token within a
+// short deadline; at most a few sessions wait for their token at once, and a connection
+// beyond them is closed at once. GUI thread only.
+#include "Commands/ClientConnection.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,8 +16,11 @@ class Server : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 LISTEN_PORT_ID = 6000;
+    // Sessions that have not sent the token yet; one local peer needs one.
+    static constexpr int kMaxUnauthenticated = 4;
 
-    explicit Server(const QString& sharedToken, quint16 port = LISTEN_PORT_ID);
+    explicit Server(const QString& sharedToken, quint16 port = LISTEN_PORT_ID,
+                    int tokenDeadlineMs = ClientConnection::kTokenDeadlineMs);
     ~Server() override;
 
     // Throws std::runtime_error "Server : no shared token set" without a token and
@@ -31,4 +37,6 @@ private:
     QTcpServer* server;
     QString token;
     quint16 port;
+    int tokenDeadlineMs;
+    int unauthenticated = 0;
 };

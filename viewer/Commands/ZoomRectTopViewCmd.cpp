@@ -4,6 +4,7 @@
 #include "Common/IViewManager.h"
 #include "Settings/ViewerState.h"
 
+#include <cmath>
 #include <stdexcept>
 
 QString ZoomRectTopViewCmd::getName() const
@@ -34,11 +35,17 @@ void ZoomRectTopViewCmd::additionalParamCheck(const QString& name, const QString
         const int viewId = value.toInt();
         if (viewId < 1 || viewId > 4)
             throw std::runtime_error("ZoomRectTopViewCmd - viewId out of range");
+    } else if (!std::isfinite(value.toDouble())) {
+        throw std::runtime_error("ZoomRectTopViewCmd - " + name.toStdString() + " is not a finite number");
     }
 }
 
 void ZoomRectTopViewCmd::executeImplementation()
 {
+    // A box with no area cannot be zoomed to: the camera's scale would be infinite.
+    if (!(getParamValue("minX").toDouble() < getParamValue("maxX").toDouble())
+        || !(getParamValue("minY").toDouble() < getParamValue("maxY").toDouble()))
+        throw std::runtime_error("ZoomRectTopViewCmd - the box is empty or inverted");
     const int viewId = getParamValue("viewId").toInt();
     const double originX = appstate.coordInfo.GetOriginX();
     const double originY = appstate.coordInfo.GetOriginY();

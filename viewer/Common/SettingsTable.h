@@ -58,7 +58,8 @@ struct SettingsRow {
     QString key;
     std::function<void(Owner&)> setDefault;             // empty: the member is left as it is
     std::function<void(const Owner&, QSettings&)> write;
-    std::function<void(Owner&, QSettings&)> read;
+    // Appends to `warnings` (when given) a line for a stored value the limits changed.
+    std::function<void(Owner&, QSettings&, QStringList* warnings)> read;
     std::function<bool(const Owner&)> holdsDefault;      // empty: no default, or not comparable
 };
 
@@ -176,7 +177,9 @@ public:
         row.write = [key = m_key, get = m_get, write = m_write](const Owner& o, QSettings& qs) {
             write(qs, key, get(o));
         };
-        row.read = [f = *this](Owner& o, QSettings& qs) { f.m_set(o, f.load(o, qs)); };
+        row.read = [f = *this](Owner& o, QSettings& qs, QStringList* warnings) {
+            f.m_set(o, f.load(o, qs, warnings));
+        };
         return row;
     }
 
@@ -197,19 +200,29 @@ private:
         return m_default ? m_default(o) : T();
     }
 
-    T load(const Owner& o, QSettings& qs) const
+    T load(const Owner& o, QSettings& qs, QStringList* warnings) const
     {
         const T absent = absentValue(o);
         T v = m_read(qs, m_key, absent);
-        if (m_valid && !m_valid(v))
+        bool changed = false;
+        if (m_valid && !m_valid(v)) {
             v = absent;
+            changed = true;
+        }
         // Written so that a NaN fails the test and takes the limit.
         if constexpr (std::totally_ordered<T>) {
-            if (m_low && !(v >= *m_low))
+            if (m_low && !(v >= *m_low)) {
                 v = *m_low;
-            if (m_high && !(v <= *m_high))
+                changed = true;
+            }
+            if (m_high && !(v <= *m_high)) {
                 v = *m_high;
+                changed = true;
+            }
         }
+        if (changed && warnings && SettingsIO::contains(qs, m_key))
+            *warnings << QStringLiteral("%1 = %2 is out of range: %3 is used")
+                             .arg(m_key, SettingsIO::value(qs, m_key).toString(), toVariant(v).toString());
         return v;
     }
 
@@ -273,12 +286,18 @@ public:
         });
     }
 
-    void read(Owner& o, QSettings& qs) const
+    // A stored value that the limits change adds a line to `warnings` (when given), naming
+    // its key with the table's group: "MaxConvertThreads = 0 is out of range: 1 is used".
+    void read(Owner& o, QSettings& qs, QStringList* warnings = nullptr) const
     {
+        QStringList found;
         inGroup(qs, [&] {
             for (const SettingsRow<Owner>& row : m_rows)
-                row.read(o, qs);
+                row.read(o, qs, &found);
         });
+        if (warnings)
+            for (const QString& line : std::as_const(found))
+                *warnings << (m_group.isEmpty() ? line : m_group + "/" + line);
     }
 
     // The keys whose member differs from its default (rows without a default, or of a type

@@ -162,8 +162,7 @@ void MainWindow::createServices()
 MainWindow::~MainWindow()
 {
     saveWindowState();
-    if (!appstate.standaloneConfiguration)
-        appstate.Save(appstate.config_file, false, false, false);
+    saveConfigurationAtExit();
     viewWindow->stopBackgroundThreads();
     closeFilesPool();
     applyCacheBehaviour();
@@ -213,7 +212,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
         projectMngr->exitingPM();
         closeMissionWindows();
     }
+    // Here, while the window still shows: a save that fails is said in a box the user sees.
+    saveConfigurationAtExit();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::saveConfigurationAtExit()
+{
+    if (m_configurationSavedAtExit)
+        return;
+    m_configurationSavedAtExit = true;
+    if (appstate.standaloneConfiguration)
+        return;
+    if (!appstate.Save(appstate.config_file, false, false, false))
+        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::closeFilesPool()

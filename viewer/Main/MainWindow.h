@@ -109,11 +109,11 @@ public:
     // The window title: a non-empty text as it is; an empty one names the program, the
     // project and the active coordinate system.
     void setTitle(const QString& newTitle = QString()) override;
-    // Loads a project file with its data; false when it does not exist or the user kept
-    // unsaved class edits (nothing changed).
+    // Loads a project file with its data; false when it does not exist, is no settings file
+    // (said in a box) or the user kept unsaved class edits (nothing changed).
     bool LoadConfigFile(const QString& configName);
-    enum class ProjectLoad { Loaded, Missing, Declined };
-    // LoadConfigFile telling a missing file from a question answered No.
+    enum class ProjectLoad { Loaded, Missing, Unreadable, Declined };
+    // LoadConfigFile telling a missing or unreadable file from a question answered No.
     ProjectLoad loadProject(const QString& configName);
     // Opens files dropped on the window by kind: clouds, rasters, missions and (asking
     // first) a project; URLs without a local file are skipped.
@@ -470,6 +470,10 @@ private:
 
     // Shut-down.
     void saveWindowState();
+    // The settings into the open project (or viewer.cfg), once: when the close is accepted,
+    // or when the window goes without one. A failure is said in a box.
+    void saveConfigurationAtExit();
+    bool m_configurationSavedAtExit = false;
     void applyCacheBehaviour();
     void doClearCacheOperation();
 

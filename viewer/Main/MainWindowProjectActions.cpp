@@ -10,6 +10,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ListEntry.h"
+#include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
 #include "Settings/ViewerState.h"
 #include "Common/StringUtils.h"
@@ -36,6 +37,13 @@ QString projectFilter()
 bool isDefaultConfiguration()
 {
     return QFileInfo(appstate.config_file).fileName() == QLatin1String("viewer.cfg");
+}
+
+// Marker files: the marker subsystem decides what a drop of them does.
+bool isMarkerSuffix(const QString& suffix)
+{
+    const QString lower = suffix.toLower();
+    return lower == QLatin1String("kml") || lower == QLatin1String("shp");
 }
 
 QString canonicalDirOf(const QString& file)
@@ -145,6 +153,13 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
     const QFileInfo file(configName);
     if (!file.exists())
         return ProjectLoad::Missing;
+    // Checked before anything of the open project goes: a file of another kind is never
+    // adopted, so nothing is saved into it later.
+    const QString unreadable = SettingsFileCheck::unreadableReason(configName);
+    if (!unreadable.isEmpty()) {
+        dialogs().message(this, MessageKind::Error, tr("Error message"), unreadable);
+        return ProjectLoad::Unreadable;
+    }
     // Loading replaces every cloud: class edits not written back would be lost unasked.
     if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to open the project without update?")))
         return ProjectLoad::Declined;
@@ -299,13 +314,16 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
             readMissionFile(name);
             break;
         default:
-            if (suffix.toLower() == QLatin1String("qvp")
-                && dialogs().question(this, kProgramTitle,
-                                      tr("Do you want to open a new project?\nCurrent configuration will not be saved."),
-                                      false)
-                && loadProject(name) == ProjectLoad::Missing)
-                dialogs().message(this, MessageKind::Information, tr("Information"),
-                                  tr("Loading of project configuration was unsuccessful!"));
+            if (suffix.toLower() == QLatin1String("qvp")) {
+                if (dialogs().question(this, kProgramTitle,
+                                       tr("Do you want to open a new project?\nCurrent configuration will not be saved."),
+                                       false)
+                    && loadProject(name) == ProjectLoad::Missing)
+                    dialogs().message(this, MessageKind::Information, tr("Information"),
+                                      tr("Loading of project configuration was unsuccessful!"));
+            } else if (!isMarkerSuffix(suffix)) {
+                statusWarning(tr("%1 is not a kind of file the viewer opens").arg(name));
+            }
             break;
         }
         ++index;

@@ -50,16 +50,28 @@ bool WindowScreenshot::isDrawn(MainWindow& window, int expectedClouds)
     return expectedClouds == 0 || shown >= expectedClouds;
 }
 
+bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
+{
+    const CloudConvertManager& queue = window.conversions();
+    if (queue.waitingCount() > 0 || queue.startedCount() > 0)
+        return false;
+    return window.getLoadedClouds().first < expectedClouds;
+}
+
 void WindowScreenshot::check()
 {
     m_stableChecks = isDrawn(m_window, m_expectedClouds) ? m_stableChecks + 1 : 0;
+    // Seen at several checks in a row: a cloud's next step may be queued between two.
+    m_failedChecks = hasFailedToLoad(m_window, m_expectedClouds) ? m_failedChecks + 1 : 0;
     if (m_stableChecks >= kStableChecks)
-        saveAndClose(true);
+        saveAndClose(Outcome::Drawn);
+    else if (m_failedChecks >= kStableChecks)
+        saveAndClose(Outcome::LoadFailed);
     else if (m_clock.elapsed() > m_timeoutMs)
-        saveAndClose(false);
+        saveAndClose(Outcome::TimedOut);
 }
 
-void WindowScreenshot::saveAndClose(bool drawn)
+void WindowScreenshot::saveAndClose(Outcome outcome)
 {
     m_timer.stop();
     QImage picture = m_window.grab().toImage();
@@ -82,9 +94,12 @@ void WindowScreenshot::saveAndClose(bool drawn)
         std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));
     else
         std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
-    if (!drawn)
+    if (outcome == Outcome::TimedOut)
         std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s\n", m_timeoutMs / 1000);
+    if (outcome == Outcome::LoadFailed)
+        std::fprintf(stderr, "VexalViewer: loading ended with %d of %d point clouds ready\n",
+                     m_window.getLoadedClouds().first, m_expectedClouds);
     std::fflush(stdout);
-    m_succeeded = saved && drawn;
+    m_succeeded = saved && outcome == Outcome::Drawn;
     m_window.close();
 }

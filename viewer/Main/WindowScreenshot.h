@@ -3,7 +3,8 @@
 // converted and every view has drawn its last portion, it saves a picture of the main
 // window to the file (written beside it and renamed over it), says where on standard
 // output, and closes the window. A run that is not drawn within the time limit still saves
-// what is there, and fails. GUI thread only.
+// what is there, and fails; so does a run whose loading has ended without every cloud given
+// (a file refused or removed, a conversion failed), as soon as that is clear. GUI thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -22,16 +23,21 @@ public:
     // shown, every view at the last portion of its latest request, every raster tile asked
     // for painted and drawn.
     static bool isDrawn(MainWindow& window, int expectedClouds);
+    // Whether loading has ended short: no conversion waits or runs, yet fewer clouds are
+    // ready than were given.
+    static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
 
 private:
+    enum class Outcome { Drawn, TimedOut, LoadFailed };
     void check();
-    void saveAndClose(bool drawn);
+    void saveAndClose(Outcome outcome);
 
     MainWindow& m_window;
     QString m_path;
     int m_expectedClouds;
     int m_timeoutMs;
     int m_stableChecks = 0;
+    int m_failedChecks = 0;
     bool m_succeeded = false;
     QTimer m_timer;
     QElapsedTimer m_clock;

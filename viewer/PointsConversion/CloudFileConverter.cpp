@@ -4,10 +4,13 @@
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsConversion/detail/PointBlock.h"
 #include "PointsConversion/detail/PointSource.h"
+#include "PointsConversion/detail/SourceLook.h"
 
+#include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/ServerDownloadList.h"
+#include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/cacheTools.h"
 
 #include "Settings/ViewerState.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -91,11 +95,41 @@ bool CloudFileConverter::isDone()
     return m_done;
 }
 
+bool CloudFileConverter::sourceIsAFile()
+{
+    // A cache-only cloud and a server download have no source file of their own here.
+    if (m_type == etLoaded || m_pureCatcheFile || m_fileToConvert.isEmpty())
+        return true;
+    switch (lookAtSource(m_fileToConvert, [this] { return stopped(); })) {
+    case SourceLook::Usable: return true;
+    case SourceLook::Stopped: return false;
+    case SourceLook::NotAFile: break;
+    }
+    emit deleteCloudRequested(m_fileToConvert);
+    emit error(tr("Unable to open file: %1\nIt is not a regular file (a pipe, a device or a folder): "
+                  "a point cloud is converted from a file it can read to its end.")
+                   .arg(m_fileToConvert));
+    return false;
+}
+
+bool CloudFileConverter::takeBuildLock(CacheBuildLock& lock)
+{
+    // Another viewer building this cache owns it until it is whole: this job waits, then
+    // finds the cache valid and uses it. Without a writable folder there is no lock to take;
+    // the job goes on, so a cache that is already there is still used, and a build fails
+    // saying the folder cannot be written.
+    const CacheBuildLock::Result taken = lock.acquire([this] { return stopped(); }, [this] {
+        emit progressChanged(tr("[waiting for another viewer building this cache]"), m_fileToConvert);
+    });
+    return taken != CacheBuildLock::Result::Stopped;
+}
+
 void CloudFileConverter::run()
 {
     try {
-        if (stopped())
-            ; // stopped before the pool ran it: nothing to do, nothing to report
+        CacheBuildLock lock(m_internalNameXYZ);
+        if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock)))
+            ; // stopped (before the pool ran it, or while it waited), or said why not
         else if (m_type == etLAS)
             processLASFormat();
         else if (m_type == etLoaded)
@@ -104,8 +138,10 @@ void CloudFileConverter::run()
             processASCIIFormat();
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
+        // Looked at before the cache goes: its removal frees the space the write lacked.
+        const QString reason = describeWriteFailure(userErrorText(e, m_fileToConvert));
         removeCache();
-        emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, userErrorText(e, m_fileToConvert)));
+        emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, reason));
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
         removeCache();
@@ -127,6 +163,20 @@ void CloudFileConverter::run()
     std::lock_guard lock(m_runMutex);
     m_done = true;
     m_runDone.notify_all();
+}
+
+QString CloudFileConverter::describeWriteFailure(const QString& what) const
+{
+    // The system's own words for these are often "Unknown error" or the name of another
+    // failure: say what the user can act on, and keep the file and the detail after it.
+    const QString folder = QFileInfo(m_internalNameXYZ).path();
+    const QFileInfo folderInfo(folder);
+    const QStorageInfo storage(folderInfo.isDir() ? folder : QFileInfo(folder).path());
+    if (!folderInfo.isDir() || !folderInfo.isWritable() || (storage.isValid() && storage.isReadOnly()))
+        return tr("the cache folder %1 cannot be written.\n%2").arg(folder, what);
+    if (storage.isValid() && storage.bytesAvailable() < kFullDiskBytes)
+        return tr("the disk holding %1 is full.\n%2").arg(folder, what);
+    return what;
 }
 
 void CloudFileConverter::reportConversionFailure(const std::exception& e)
@@ -251,6 +301,10 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
     }
     if (hdr.read(kHeaderBytes) != source.read(kHeaderBytes))
         return false;
+    // The first bytes say little of a text cloud, which may grow without its first line
+    // changing: a stamp of another size or time means another source.
+    if (!SourceStamp::matches(m_internalNameXYZ, m_fileToConvert))
+        return false;
     emit converted(m_fileToConvert);
     return true;
 }
@@ -275,6 +329,8 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     }
     const QByteArray header = source.read(kHeaderBytes);
     source.close();
+    if (!m_sourceStamp.isEmpty())
+        asCacheWrite([&] { SourceStamp::write(m_internalNameXYZ, m_sourceStamp); });
 
     const QString format = m_type == etLoaded ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
     const auto progress = [this, &format](int all, int current) {
@@ -315,6 +371,9 @@ bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& p
 void CloudFileConverter::convertPoints(PointSource& source)
 {
     const QFileInfo base(m_internalNameXYZ);
+    // Taken before the first point is read: a source that changes while it is converted
+    // leaves a stamp that no longer matches, and is converted again next time.
+    m_sourceStamp = SourceStamp::of(m_fileToConvert);
     CubeCacheWriter writer(base.path(), base.fileName());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });

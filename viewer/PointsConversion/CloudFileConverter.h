@@ -10,6 +10,7 @@
 
 #include "Settings/DataFileInterfaces.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QRunnable>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <exception>
 #include <mutex>
 
+class CacheBuildLock;
 class CloudFile;
 struct SCacheBox;
 class CubeCacheWriter;
@@ -104,12 +106,22 @@ private:
     // The reuse rule. True when the run ends here: the cache is valid (converted reported),
     // or its .hdr or the source cannot be opened (error reported).
     bool reuseCache(bool lookAtEditMarker);
+    // False when the run ends here: the source is no regular file (said), or the job was
+    // stopped while the system had not answered a look at it.
+    bool sourceIsAFile();
+    // Waits until this process owns the cache's build lock; false when stopped meanwhile.
+    bool takeBuildLock(CacheBuildLock& lock);
     bool stopped() const { return m_endFlag.load() != 0; }
     void setPrec(int percent);
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
     void setWriter(CubeCacheWriter* writer);
     void removeCache();
     void reportReadFailure(const QString& reason, bool outOfMemory);
+    // A failed write of the cache in words the user can act on: a full disk or a cache folder
+    // that cannot be written, followed by `what` (the file and the system's error).
+    QString describeWriteFailure(const QString& what) const;
+    // Free space below which a failed write is put down to a full disk.
+    static constexpr qint64 kFullDiskBytes = 1 << 20;
     // A cloud that cannot become a cache for what it holds: says why; the cloud stays listed.
     void reportConversionFailure(const std::exception& e);
     // Finishes the cache and reports converted; false after reporting an error or a stop,
@@ -132,6 +144,7 @@ private:
     EntryType m_type = etUnknown;
     QString m_fileToConvert;
     bool m_pureCatcheFile = false;
+    QByteArray m_sourceStamp; // the source's size and time when its conversion began
     QString m_internalNameHdr, m_internalNameXYZ, m_internalNameBBox, m_internalNameHistogram,
         m_internalNameClassList, m_internalNameEdit;
 

@@ -1,5 +1,7 @@
 #include "PointsInternal/LASPointsEditor.h"
 
+#include "PointsInternal/SourceStamp.h"
+
 #include "Common/BaseClass.h"
 #include "PointsInternal/cacheTools.h"
 #include "las/LasReader.h"
@@ -95,6 +97,9 @@ void LASPointsEditor::updateCacheHdrFile() const
     try {
         if (!header)
             throw std::runtime_error("cannot read the header of " + fileName.toStdString());
+        // The source changed under the cache by our own hand: its stamp follows, before the
+        // header copy that makes the cache count as valid.
+        SourceStamp::write(hdr.chopped(4), SourceStamp::of(fileName));
         cacheTools::writeHeaderCopy(hdr.chopped(4), *header);
     } catch (const std::exception& e) {
         // The classes are saved; a stale header copy only makes the next load convert again.

@@ -1,6 +1,8 @@
 #include "PointsInternal/cacheTools.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheBuildLock.h"
+#include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
@@ -111,6 +113,10 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
         // QFile::remove unlinks a link itself, never what it points to.
+        // The build lock (and its helper file) belongs to whoever builds the cache: this
+        // removal may be part of that build.
+        if (entry.startsWith(cacheName + CacheBuildLock::kSuffix))
+            continue;
         if (entry.startsWith(cacheName) && !QFile::remove(dir.filePath(entry)))
             allRemoved = false;
     }
@@ -159,7 +165,7 @@ bool cacheTools::isCacheValidFor(const QString& basePath, const QString& sourceP
         return false;
     const std::optional<QByteArray> copy = readHeaderBytes(basePath + ".hdr");
     const std::optional<QByteArray> source = readHeaderBytes(sourcePath);
-    return copy && source && *copy == *source;
+    return copy && source && *copy == *source && SourceStamp::matches(basePath, sourcePath);
 }
 
 namespace {

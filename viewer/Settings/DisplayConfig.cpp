@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <cmath>
+
 DisplayConfig::DisplayConfig(const DisplayConfig& other)
 {
     copyDisplayValues(other);
@@ -72,6 +74,9 @@ void DisplayConfig::setDefaultValues()
 }
 
 namespace {
+
+// Pixels; larger points hide what they stand for.
+constexpr double kLargestPointSize = 64.0;
 
 // A colour as three integer keys, key + "R", "G" and "B"; a missing one takes its part of
 // the absent colour.
@@ -164,7 +169,10 @@ const SettingsTable<DisplayConfig>& DisplayConfig::settingsTable()
         SettingsField("Density/GetOverlapped", &C::activeDensityGetOverlapped, 0),
         SettingsField("CloudPoint/GlobalSet", &C::globalSet).whenAbsent("Fixed size points"),
         SettingsField("CloudPoint/Mode", &C::pointSizeMode, cpAutoSize),
-        SettingsField("CloudPoint/Size", &C::pointSize, 1.0),
+        // Pixels: a size that is no positive number draws nothing.
+        SettingsField("CloudPoint/Size", &C::pointSize, 1.0)
+            .validIf([](const double& v) { return std::isfinite(v) && v > 0.0; })
+            .atMost(kLargestPointSize),
         SettingsField("CloudPoint/Suwak", &C::suwakValue, 14),
         SettingsField("CloudPoint/ApplyToCrossProfile", &C::applyPtSizeToCrossProfile, 1),
         SettingsField("CloudPoint/Brightness", &C::cloudBrightness, 0),

@@ -10,6 +10,7 @@
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
 #include "Settings/ServerSecretKey.h"
+#include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <cmath>
 
 namespace {
 
@@ -41,6 +44,17 @@ QString worldFileSuffix(const QString& rasterPath)
     if (s == "ECW")
         return "eww";
     return QString();
+}
+
+// Farther than any coordinate system reaches (metres or degrees): a file holding more is broken.
+constexpr double kFarthestOrigin = 1e9;
+
+bool isUsableOrigin(double x, double y, double z)
+{
+    for (double v : {x, y, z})
+        if (!std::isfinite(v) || std::abs(v) > kFarthestOrigin)
+            return false;
+    return true;
 }
 
 int readInt(QSettings& qs, const char* key, int absent)
@@ -80,6 +94,17 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         projectLoadTarget(); // the data part reads the markers: fail before anything is written
     m_lastSaveError.clear();
     m_copyFailures.clear();
+    // Never INI text over a file of another kind. Only the user's own viewer.cfg, when it is
+    // damaged, is written anew.
+    if (!standalone && SettingsFileCheck::isOtherKind(fn)) {
+        const QString own = userHomeDirPath.isEmpty() ? QString() : userHomeDirPath + "/viewer.cfg";
+        if (own.isEmpty() || QFileInfo(fn).canonicalFilePath() != QFileInfo(own).canonicalFilePath()) {
+            m_lastSaveError = tr("Not saved: %1 is not a settings file").arg(fn);
+            status(m_lastSaveError, mlError);
+            return false;
+        }
+        QFile::remove(fn);
+    }
     if (fn != config_file && !standalone)
         config_file = fn;
 
@@ -366,15 +391,15 @@ void ViewerState::writeServerConnections(QSettings& qs)
 
 void ViewerState::Load(const QString& fn, bool loadDataFiles)
 {
+    // A file that is no settings file (a cloud, a note opened by mistake) is not adopted:
+    // the state keeps its file and settings, so the next save never writes INI text over it.
+    const QString unreadable = SettingsFileCheck::unreadableReason(fn);
+    if (!unreadable.isEmpty()) {
+        status(unreadable, mlError);
+        return;
+    }
     config_file = fn;
     QSettings qs(fn, QSettings::IniFormat);
-    if (QFileInfo::exists(fn) && qs.status() != QSettings::NoError) {
-        // Every key then reads as absent: the defaults of the file apply.
-        status(tr("Unable to read %1: %2")
-                   .arg(fn, qs.status() == QSettings::FormatError ? tr("not a settings file")
-                                                                  : tr("access denied")),
-               mlError);
-    }
 
     exportTable().read(*this, qs);
     QString rootDir;
@@ -404,11 +429,14 @@ void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
 {
     // Texts are read as stored: QSettings gives them back unchanged, so a scheme file under
     // a non-ASCII path is found again.
-    DisplayConfig::settingsTable().read(config, qs);
+    QStringList outOfRange;
+    DisplayConfig::settingsTable().read(config, qs, &outOfRange);
     if (!rootDir.isEmpty() && !config.colorSchemeFile.isEmpty())
         config.colorSchemeFile = QFileInfo(rootDir + config.colorSchemeFile).canonicalFilePath();
-    settingsTable().read(*this, qs);
-    historyTable().read(*this, qs);
+    settingsTable().read(*this, qs, &outOfRange);
+    historyTable().read(*this, qs, &outOfRange);
+    for (const QString& line : std::as_const(outOfRange))
+        status(tr("%1: %2").arg(qs.fileName(), line), mlWarning);
 }
 
 void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
@@ -420,9 +448,19 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     const int epsg = readInt(qs, "CoordinateSystem/EPSGCode", 0);
     if (epsg > 0)
         coordInfo.SetActive(epsg);
-    if (qs.contains("originX"))
-        coordInfo.SetOrigin(readDouble(qs, "originX", 0), readDouble(qs, "originY", 0),
-                            readDouble(qs, "originZ", 0));
+    if (qs.contains("originX")) {
+        const double x = readDouble(qs, "originX", 0);
+        const double y = readDouble(qs, "originY", 0);
+        const double z = readDouble(qs, "originZ", 0);
+        if (isUsableOrigin(x, y, z))
+            coordInfo.SetOrigin(x, y, z);
+        else
+            // Every point is kept relative to the origin: with this one no view would show
+            // anything. The first cloud loaded sets the origin instead.
+            status(tr("%1: the origin (%2, %3, %4) is not a usable position and is ignored")
+                       .arg(qs.fileName(), readString(qs, "originX"), readString(qs, "originY"), readString(qs, "originZ")),
+                   mlWarning);
+    }
 
     auto resolve = [&](const QString& stored) {
         return rootDir.isEmpty() ? stored : QFileInfo(rootDir + stored).canonicalFilePath();

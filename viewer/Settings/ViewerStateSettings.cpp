@@ -5,9 +5,24 @@
 
 #include "Common/SettingsTable.h"
 
+#include <cmath>
+
 namespace {
 using S = ViewerState;
+
+// More conversions at once than this only compete for the disk.
+constexpr int kMostConvertThreads = 64;
+
+bool isFiniteNumber(const double& v)
+{
+    return std::isfinite(v);
 }
+
+bool positive(const double& v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
+} // namespace
 
 const SettingsTable<ViewerState>& ViewerState::exportTable()
 {
@@ -48,35 +63,36 @@ const SettingsTable<ViewerState>& ViewerState::settingsTable()
         SettingsField("logFile", &S::logFileName)
             .defaultFrom([](const S& s) { return s.userHomeDirPath + "/VexalViewer.log"; })
             .keptWhenAbsent(),
-        SettingsField("MaxConvertThreads", &S::maxConvertThreads, 3),
-        SettingsField("MAX_TEXTURE_SIZE", &S::MAX_TEXTURE_SIZE, 2048),
-        SettingsField("QUICK_TEST_POINT_CAPACITY", &S::QUICK_TEST_POINT_CAPACITY, 100000),
-        SettingsField("INSTANT_DRAW_BUFFER_CAPACITY", &S::INSTANT_DRAW_BUFFER_CAPACITY, 1000000),
-        SettingsField("INITIAL_VECTOR_BUFFER_CAPACITY", &S::INITIAL_VECTOR_BUFFER_CAPACITY, 200000),
+        SettingsField("MaxConvertThreads", &S::maxConvertThreads, 3).atLeast(1).atMost(kMostConvertThreads),
+        SettingsField("MAX_TEXTURE_SIZE", &S::MAX_TEXTURE_SIZE, 2048).atLeast(1),
+        SettingsField("QUICK_TEST_POINT_CAPACITY", &S::QUICK_TEST_POINT_CAPACITY, 100000).atLeast(1),
+        SettingsField("INSTANT_DRAW_BUFFER_CAPACITY", &S::INSTANT_DRAW_BUFFER_CAPACITY, 1000000).atLeast(1),
+        SettingsField("INITIAL_VECTOR_BUFFER_CAPACITY", &S::INITIAL_VECTOR_BUFFER_CAPACITY, 200000).atLeast(1),
         SettingsField("RepresentativeStep", &S::representativeStep, 10).whenAbsent(0).atLeast(10),
         SettingsField("cacheBehaviour", &S::cacheBehaviour, 0),
-        SettingsField("lowDiskSpaceGB", &S::lowDiskSpaceGB, 5),
+        // 0 turns the free-space check off; below that has no meaning.
+        SettingsField("lowDiskSpaceGB", &S::lowDiskSpaceGB, 5).atLeast(0),
         SettingsField("defaultCloudsRamCache", &S::defaultCloudsRamCache, false),
         SettingsField("AutoScaleElevation", &S::autoscaleElevation, true),
-        SettingsField("minPtsCountInZRange", &S::minPtsPercentNoise, 2.0).atLeast(0.0),
+        SettingsField("minPtsCountInZRange", &S::minPtsPercentNoise, 2.0).atLeast(0.0).atMost(50.0),
         SettingsField("minPtsCountInIntensityRange", &S::minPtsCountInIntensityRange, 1000)
             .atLeast(1),
         // Any count below 1 becomes 0.
         SettingsField("pointNoiseCounter", &S::pointNoiseCounter, 100).whenAbsent(500).atLeast(0),
-        SettingsField("rangeDivider", &S::rangeDivider, 100),
+        SettingsField("rangeDivider", &S::rangeDivider, 100).atLeast(1),
         SettingsField("drawIntensityBeyondAutoScale", &S::drawIntensityBeyondAutoScale),
         SettingsField("WMS/cachedir", &S::wms_cache_dir)
             .defaultFrom([](const S& s) { return s.app_cache_dir + "/wms_cache/"; })
             .keptWhenAbsent(),
         SettingsField("WMS/Coord precision", &S::wmsCoordPrec, 10),
-        SettingsField("WMS/Max scale", &S::maxWMSPixelSize, 0.01).atLeast(0.01),
-        SettingsField("WMS/Min scale", &S::minWMSPixelSize, 500.0).whenAbsent(100.0),
-        SettingsField("WMS/DaysInCache", &S::maxDaysInCache, 14).whenAbsent(7),
-        SettingsField("WMS/MaxCacheMBSize", &S::maxCacheMB, 120),
-        SettingsField("WMS/missionTreeTimeStep", &S::missionTreeTimeStep, 10),
-        SettingsField("WMS/missionTreeXYStep", &S::missionTreeXYStep, 5.0),
+        SettingsField("WMS/Max scale", &S::maxWMSPixelSize, 0.01).atLeast(0.01).validIf(isFiniteNumber),
+        SettingsField("WMS/Min scale", &S::minWMSPixelSize, 500.0).whenAbsent(100.0).validIf(positive),
+        SettingsField("WMS/DaysInCache", &S::maxDaysInCache, 14).whenAbsent(7).atLeast(0),
+        SettingsField("WMS/MaxCacheMBSize", &S::maxCacheMB, 120).atLeast(1),
+        SettingsField("WMS/missionTreeTimeStep", &S::missionTreeTimeStep, 10).atLeast(1),
+        SettingsField("WMS/missionTreeXYStep", &S::missionTreeXYStep, 5.0).validIf(positive),
         SettingsField("ShowImagesWithVideo", &S::openImagesWithVideo, true),
-        SettingsField("Camera/cameraAngle", &S::cameraAngle, 56),
+        SettingsField("Camera/cameraAngle", &S::cameraAngle, 56).atLeast(1).atMost(179),
     };
     return table;
 }

@@ -315,8 +315,21 @@ void ShortcutMainMenu::readFromFile(QString name)
         qCDebug(lcWindow).noquote() << "Cant read " + name << file.errorString();
         return;
     }
-    for (const HotKeyLine& line : HotKeyLayoutFile::parse(file.readAll(), int(functions.size())))
-        addEntry(line.key, functions.at(line.index)->getName(), line.parameter);
+    QList<HotKeyLine> lines = HotKeyLayoutFile::parse(file.readAll(), int(functions.size()));
+    lines.removeIf([](const HotKeyLine& line) { return line.key.isEmpty(); });
+    if (lines.isEmpty())
+        return;
+    // The rows as adding the lines one by one on top leaves them: the file's last line first.
+    std::reverse(lines.begin(), lines.end());
+    QList<TableModelShortcuts::Row> rows;
+    rows.reserve(lines.size());
+    for (const HotKeyLine& line : std::as_const(lines))
+        rows.append({line.key, functions.at(line.index)->getName(), line.parameter});
+    table->insertFilledRows(0, rows);
+    // Bound in file order, as they were added.
+    for (int row = int(rows.size()) - 1; row >= 0; --row)
+        addShortcut(row);
+    notSavedLabel->show();
 }
 
 bool ShortcutMainMenu::deleteFile()

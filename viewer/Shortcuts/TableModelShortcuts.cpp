@@ -4,6 +4,10 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 TableModelShortcuts::TableModelShortcuts(QWidget* shortcutParent, QObject* parent)
     : QAbstractTableModel(parent), shortcutParent(shortcutParent)
 {
@@ -81,6 +85,29 @@ bool TableModelShortcuts::insertRows(int position, int rows, const QModelIndex& 
         listOfRecords.insert(position, Record(new QShortcut(shortcutParent), {QStringLiteral(" "), QStringLiteral(" ")}));
     endInsertRows();
     return true;
+}
+
+void TableModelShortcuts::insertFilledRows(int position, const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const Row& row : rows)
+        records.append(Record(new QShortcut(shortcutParent), {row.function, row.parameter}));
+    // Keys are bound in key order: the application's map of shortcuts keeps them sorted and
+    // inserts each in its place, so keys that come in order go on its end.
+    std::vector<std::pair<QKeySequence, qsizetype>> byKey;
+    byKey.reserve(size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        byKey.emplace_back(QKeySequence(rows[i].key, QKeySequence::NativeText), i);
+    std::stable_sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, i] : byKey)
+        records[i].first->setKey(key);
+    beginInsertRows(QModelIndex(), position, position + int(rows.size()) - 1);
+    listOfRecords.insert(position, rows.size(), Record());
+    std::copy(records.begin(), records.end(), listOfRecords.begin() + position);
+    endInsertRows();
 }
 
 bool TableModelShortcuts::removeRows(int position, int rows, const QModelIndex& parent)

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QPair>
+#include <QString>
 
 class QShortcut;
 class QWidget;
@@ -27,6 +28,14 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // New rows get a new QShortcut and a blank function and parameter.
     bool insertRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
+    struct Row {
+        QString key; // Qt's portable text
+        QString function;
+        QString parameter;
+    };
+    // Rows filled at once (a whole layout): one insertion for views, in time linear in their
+    // number.
+    void insertFilledRows(int position, const QList<Row>& rows);
     // Leaves the rows' QShortcuts alive.
     bool removeRows(int position, int rows, const QModelIndex& parent = QModelIndex()) override;
 

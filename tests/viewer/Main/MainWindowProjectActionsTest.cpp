@@ -149,6 +149,31 @@ TEST(MainWindowProject, LoadingAMissingProjectSaysSoAndChangesNothing)
     EXPECT_EQ(w.loadProject(stage.dir.filePath("gone.qvp")), MainWindow::ProjectLoad::Missing);
 }
 
+TEST(MainWindowProject, FileOfAnotherKindOpenedAsProjectIsLeftByteIdenticalWhenTheWindowCloses)
+{
+    StateGuard guard;
+    QByteArray las("LASF", 4);
+    las += QByteArray(400, '\0') + QByteArray("\x11\x22\n\x33", 4);
+    QString path;
+    {
+        WindowStage stage;
+        MainWindow& w = *stage.window;
+        path = stage.dir.filePath("survey.las");
+        write(path, las);
+        const QString before = appstate.config_file;
+        EXPECT_EQ(w.loadProject(path), MainWindow::ProjectLoad::Unreadable);
+        EXPECT_EQ(appstate.config_file, before);
+        ASSERT_EQ(stage.dialogs.messages.size(), 1);
+        EXPECT_TRUE(stage.dialogs.messages.first().contains("Unable to read " + path + ": not a settings file"))
+            << stage.dialogs.messages.first().toStdString();
+        stage.window.reset(); // closing saves into the project that stays current
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), las);
+        EXPECT_TRUE(QSettings(before, QSettings::IniFormat).contains("MaxConvertThreads"));
+    }
+}
+
 TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
 {
     StateGuard guard;
@@ -363,6 +388,39 @@ TEST(MainWindowProject, DropsOpenFilesByKind)
     drop(w, {QUrl::fromLocalFile(stage.dir.filePath("SITE.QVP"))});
     EXPECT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(appstate.config_file, before);
+}
+
+TEST(MainWindowProject, DroppedFileOfAnUnknownKindIsSaidToBeNoneTheViewerOpens)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString doc = stage.dir.filePath("report.docx");
+    write(doc, "PK");
+    DebugLines debug; // the status line shows texts shortened
+    drop(w, {QUrl::fromLocalFile(doc)});
+    EXPECT_FALSE(DebugLines::lines().filter(doc + " is not a kind of file the viewer opens").isEmpty())
+        << DebugLines::lines().join("\n").toStdString();
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+}
+
+TEST(MainWindowProject, SaveThatFailsWhenTheWindowClosesIsSaidInABoxBeforeItGoes)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    // The open project's file is a folder now: it cannot be written.
+    const QString project = stage.dir.filePath("site.qvp");
+    QDir().mkpath(project);
+    appstate.config_file = project;
+    w.show();
+    stage.dialogs.answers = {true};
+    ASSERT_TRUE(w.close());
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("Unable to write project file " + project))
+        << stage.dialogs.messages.first().toStdString();
+    stage.window.reset();
+    EXPECT_EQ(stage.dialogs.messages.size(), 1) << "saved once";
 }
 
 TEST(MainWindowProject, DragEnterOffersOnlyUriLists)

@@ -3,6 +3,8 @@
 
 #include "TestFiles.h"
 
+#include "PointsInternal/SourceStamp.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -315,6 +317,38 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     const Result missing = convert(dir.filePath("absent.txt"));
     ASSERT_EQ(missing.errors.size(), 1);
     EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt"));
+}
+
+// The first 512 bytes of a text cloud stay the same when lines are added: the stamp of the
+// source's size and time kept beside the cache tells the grown file from the one converted.
+TEST_F(AsciiConversion, GrownSourceIsConvertedAgainAndACacheWithoutStampIsUsedAsItIs)
+{
+    const QString txt = dir.filePath("grows.txt");
+    writeText(txt, lines(200, ""));
+    ASSERT_EQ(convert(txt).converted, 1);
+    ASSERT_EQ(readCache(cacheBase).points, 200);
+    ASSERT_TRUE(QFile::exists(cacheBase + ".src"));
+    EXPECT_EQ(readText(cacheBase + ".src"), SourceStamp::of(txt));
+
+    writeText(txt, lines(2000, ""));
+    ASSERT_EQ(convert(txt).converted, 1);
+    const qint64 grown = readCache(cacheBase).points;
+    EXPECT_GT(grown, 1000);
+    EXPECT_EQ(readText(cacheBase + ".src"), SourceStamp::of(txt));
+    EXPECT_TRUE(cacheTools::isCacheValidFor(cacheBase, txt));
+
+    // A cache built before stamps were kept is used as it is, grown source or not.
+    QFile::remove(cacheBase + ".src");
+    writeText(txt, lines(3000, ""));
+    EXPECT_TRUE(cacheTools::isCacheValidFor(cacheBase, txt));
+    ASSERT_EQ(convert(txt).converted, 1);
+    EXPECT_EQ(readCache(cacheBase).points, grown);
+
+    // A stamp that cannot be read is no match.
+    writeText(cacheBase + ".src", QByteArray(SourceStamp::kMaxBytes + 1, 'x'));
+    EXPECT_FALSE(cacheTools::isCacheValidFor(cacheBase, txt));
+    ASSERT_EQ(convert(txt).converted, 1);
+    EXPECT_GT(readCache(cacheBase).points, grown);
 }
 
 TEST_F(AsciiConversion, ChangedFileIsConvertedAgainWithoutOldCubes)

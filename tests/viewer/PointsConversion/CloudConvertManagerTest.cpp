@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace convtest;
 
 namespace {
@@ -183,3 +185,30 @@ TEST_F(QueueTest, StoppedFileOfAFinishedRunIsFreedOnlyOnce)
 }
 
 } // namespace
+
+// Named pipes as sources: each would block its open until a writer comes. They are refused at
+// once, naming the file, so they hold no place of the queue and stopping all returns at once.
+TEST_F(QueueTest, NamedPipesAsSourcesBlockNeitherOtherConversionsNorTheStop)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString fifo = path(QString("pipe%1.las").arg(i));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        queue.addToQueue(fifo, job(QString("pipe%1.las").arg(i), 0));
+    }
+    queue.addToQueue(path("good.las"), job("good.las"));
+    queue.checkQueue();
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return errors().size() == 3 && host.converted.size() == 1; }))
+        << errors().join("\n").toStdString();
+    EXPECT_EQ(host.converted, QStringList{path("good.las")});
+    for (const QString& e : errors())
+        EXPECT_TRUE(e.contains("It is not a regular file")) << e.toStdString();
+    EXPECT_EQ(host.deleted.size(), 3);
+
+    // Another pipe, stopped with the rest, as closing the window does.
+    queue.addToQueue(path("late.las"), job("late.las", 0));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("late.las")).constData(), 0600), 0);
+    queue.checkQueue();
+    queue.stopConversion("all");
+    EXPECT_EQ(pool.activeThreadCount(), 0);
+}

@@ -74,6 +74,12 @@ inline void writeText(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
+inline QByteArray readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 inline QStringList cubeFiles(const QString& cacheBase)
 {
     const QFileInfo base(cacheBase);

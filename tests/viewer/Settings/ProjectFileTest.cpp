@@ -539,3 +539,98 @@ TEST_F(ProjectFileTest, LaterSaveThatIsNoExportClearsTheStandaloneMark)
     EXPECT_FALSE(opened.standaloneConfiguration);
     EXPECT_FALSE(QSettings(file("plain.qvp"), QSettings::IniFormat).value("standaloneConfiguration").toBool());
 }
+
+// A file of another kind opened as a project is refused before anything changes, and the
+// save the program makes when it ends goes into the earlier project, never into that file.
+TEST_F(ProjectFileTest, FileOfAnotherKindIsNeverAdoptedNorWrittenInto)
+{
+    QByteArray lasLike("LASF\0\0\0\0\x01\x02", 10);
+    lasLike += QByteArray(300, '\x7f') + QByteArray("\n\x01\x02\x03\r\n", 6);
+    QByteArray randomBytes;
+    for (int i = 0; i < 2000; ++i)
+        randomBytes += char((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } wrongKinds[] = {
+        {"cloud.las", lasLike},
+        {"note.txt", "Meeting on Tuesday\nbring the scanner\n"},
+        {"noise.bin", randomBytes},
+    };
+    touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
+    state->Load(file("earlier.qvp"), true);
+    ASSERT_EQ(state->config_file, file("earlier.qvp"));
+    for (const auto& wrong : wrongKinds) {
+        SCOPED_TRACE(wrong.name);
+        touch(file(wrong.name), wrong.bytes);
+        shell.notifier.clear();
+        state->Load(file(wrong.name), true);
+        EXPECT_TRUE(shell.notifier.hasStatus("Unable to read " + file(wrong.name) + ": not a settings file", mlError))
+            << shell.notifier.statusTexts().join("\n").toStdString();
+        EXPECT_EQ(state->config_file, file("earlier.qvp"));
+        EXPECT_EQ(state->maxConvertThreads, 2);
+        // What the window does when it closes.
+        EXPECT_TRUE(state->Save());
+        // Saving into the file by name is refused too, and says why.
+        EXPECT_FALSE(state->Save(file(wrong.name), false, false, false));
+        EXPECT_EQ(state->lastSaveError(), "Not saved: " + file(wrong.name) + " is not a settings file");
+        QFile f(file(wrong.name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), wrong.bytes) << "the file is byte-identical";
+    }
+    EXPECT_EQ(QSettings(file("earlier.qvp"), QSettings::IniFormat).value("MaxConvertThreads").toInt(), 2);
+}
+
+// Values outside what the program can work with are brought into range, each with a warning
+// naming the file and the key, so a later save (or "Clear project" into viewer.cfg) never
+// keeps them; an origin that is no usable position is refused.
+TEST_F(ProjectFileTest, OutOfRangeValuesAreBoundedWithAWarningAndABrokenOriginIsRefused)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        const char* used;
+    } cases[] = {
+        {"MaxConvertThreads", "0", "1"},
+        {"MaxConvertThreads", "-4", "1"},
+        {"MaxConvertThreads", "100000", "64"},
+        {"INSTANT_DRAW_BUFFER_CAPACITY", "-1", "1"},
+        {"lowDiskSpaceGB", "-5", "0"},
+        {"minPtsCountInZRange", "inf", "50"},
+        {"CloudPoint/Size", "nan", "1"},
+        {"CloudPoint/Size", "0", "1"},
+        {"CloudPoint/Size", "1e300", "64"},
+        {"Camera/cameraAngle", "0", "1"},
+        {"WMS/MaxCacheMBSize", "-20", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        const QString fn = file("bounded.qvp");
+        touch(fn, QByteArray("[General]\n") + c.key + "=" + c.stored + "\n");
+        state = makeState();
+        shell.notifier.clear();
+        state->Load(fn, true);
+        const QString warning = fn + ": " + c.key + " = " + c.stored + " is out of range: " + c.used + " is used";
+        EXPECT_TRUE(shell.notifier.hasStatus(warning, mlWarning)) << shell.notifier.statusTexts().join("\n").toStdString();
+        ASSERT_TRUE(state->Save(file("viewer.cfg"), false, false, false));
+        EXPECT_EQ(QSettings(file("viewer.cfg"), QSettings::IniFormat).value(c.key).toDouble(), QByteArray(c.used).toDouble());
+    }
+    EXPECT_EQ(state->maxConvertThreads, 3) << "a key not in the file keeps its default";
+
+    for (const char* origin : {"nan", "1e308", "-inf"}) {
+        SCOPED_TRACE(origin);
+        const QString fn = file("origin.qvp");
+        touch(fn, QByteArray("[General]\noriginX=") + origin + "\noriginY=5000\noriginZ=0\n");
+        state = makeState();
+        shell.notifier.clear();
+        state->Load(fn, true);
+        EXPECT_FALSE(state->coordInfo.isGOSet());
+        EXPECT_TRUE(shell.notifier.hasStatus(
+            fn + ": the origin (" + origin + ", 5000, 0) is not a usable position and is ignored", mlWarning))
+            << shell.notifier.statusTexts().join("\n").toStdString();
+    }
+    touch(file("origin.qvp"), "[General]\noriginX=452000\noriginY=5000\noriginZ=0\n");
+    state = makeState();
+    state->Load(file("origin.qvp"), true);
+    EXPECT_EQ(state->coordInfo.GetOriginX(), 452000.0);
+}

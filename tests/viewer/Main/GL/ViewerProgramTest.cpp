@@ -65,3 +65,27 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
     EXPECT_GT(surveyPixels(window, middle), middle.width() * middle.height() / 40);
     EXPECT_EQ(surveyPixels(window, QRect(0, 0, window.width(), 20)), 0) << "the menu bar";
 }
+
+// A cloud that cannot be loaded ends the screenshot run at once with a failure, rather than
+// after the whole time limit.
+TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath("broken.las");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("LASF but nothing a reader can use\n");
+    }
+    // Far below the run's own limit of 300 s.
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", dir.filePath("window.png"), broken}, 120000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer waited for a cloud that had failed";
+    const QString& err = run.err;
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(err.contains("loading ended with 0 of 1 point clouds ready")) << err.right(4000).toStdString();
+}
