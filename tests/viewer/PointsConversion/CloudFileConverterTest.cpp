@@ -405,7 +405,8 @@ TEST_F(ConversionTest, HeaderBoundsRightOrWrongGiveTheSameCache)
         EXPECT_EQ(done.converted.size(), 1) << done.errorText().toStdString();
         std::map<QString, QByteArray> files;
         for (const QString& file : cacheFiles(cacheBase)) {
-            if (file.endsWith(".hdr"))
+            // The header copy and the source's stamp follow the source file, which changes.
+            if (file.endsWith(".hdr") || file.endsWith(".src"))
                 continue;
             QFile f(QFileInfo(cacheBase).path() + "/" + file);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(All, LoadLimits, ::testing::Values(
     LimitCase{"DetailZeroStaysZero", "CloudPoint/Detail", 0, [](auto& s) { return double(s.config.cloudDetail); }, 0},
     LimitCase{"DetailNotANumber", "CloudPoint/Detail", "abc", [](auto& s) { return double(s.config.cloudDetail); }, 0},
     LimitCase{"ModelDetailNotANumber", "CloudPoint/ModelDetail", "x", [](auto& s) { return double(s.config.modelDetail); }, 0},
-    LimitCase{"WrongKindReadsZero", "MaxConvertThreads", "many", [](auto& s) { return double(s.maxConvertThreads); }, 0}),
+    // Text that is no number reads as 0, and no conversion would ever start: at least one.
+    LimitCase{"WrongKindReadsZeroThenOneThread", "MaxConvertThreads", "many", [](auto& s) { return double(s.maxConvertThreads); }, 1}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Every key of the settings part: a file holding a non-default value under each key loads
