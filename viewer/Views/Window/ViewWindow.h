@@ -32,7 +32,8 @@
 #include <functional>
 #include <memory>
 
-class IDataLayerSources;
+class IMarkerLayerSource;
+class IMissionLayerSource;
 class IViewWindowSections;
 class IViewWindowShell;
 class QMenu;
@@ -77,9 +78,11 @@ public:
     RenderingEngineType getRenderingEngineType() const { return renderingEngineType; }
 
     // Parts of subsystems built later; null (the default) leaves their stand-ins: no cross
-    // sections, no profile, no page, no markers, missions or rasters.
+    // sections, no profile, no page, no markers or missions.
     void setSections(IViewWindowSections* sections) { this->sections = sections; }
-    void setDataLayerSources(IDataLayerSources* sources) { layerSources = sources; }
+    // The data the overlays show, one part per subsystem; null takes the part away.
+    void setMarkerLayerSource(IMarkerLayerSource* source) { markerSource = source; }
+    void setMissionLayerSource(IMissionLayerSource* source) { missionSource = source; }
     void setToolParts(ICrossSectionManager* crossSections, IProfilerManager* profiler, IDocumentSheet* document);
     void setMenuRunner(MenuRunner runner) { menuRunner = std::move(runner); }
     void setImageFileChooser(ImageFileChooser chooser) { imageFileChooser = std::move(chooser); }
@@ -287,7 +290,8 @@ private:
     IProfilerManager* profiler = &noProfile;
     IDocumentSheet* document = &noDocument;
     IViewWindowSections* sections = nullptr;
-    IDataLayerSources* layerSources = nullptr;
+    IMarkerLayerSource* markerSource = nullptr;
+    IMissionLayerSource* missionSource = nullptr;
     MenuRunner menuRunner;
     ImageFileChooser imageFileChooser;
 };

@@ -5,7 +5,8 @@
 #include "Views/Window/ViewWindow.h"
 
 #include "Settings/ViewerState.h"
-#include "Views/Window/IDataLayerSources.h"
+#include "Renderer/IMarkerLayerSource.h"
+#include "Renderer/IMissionLayerSource.h"
 
 #include <QDebug>
 
@@ -68,13 +69,13 @@ void ViewWindow::setDedicatedColorToProvider(QString fileName, QColor color)
 void ViewWindow::ChangeMarkerVisibility()
 {
     qDebug() << "ViewWindow::ChangeMarkerVisibility";
-    if (!layerSources)
+    if (!markerSource)
         return;
-    MarkerOverlayPtr overlay = layerSources->newMarkerOverlay();
-    for (const OverlayMarker& marker : layerSources->markers()) {
+    MarkerOverlayPtr overlay = markerSource->newMarkerOverlay();
+    for (const OverlayMarker& marker : markerSource->markers()) {
         if (!marker.visible || marker.coords.isEmpty())
             continue;
-        const MarkerGroupLook look = layerSources->markerGroup(marker.groupName);
+        const MarkerGroupLook look = markerSource->markerGroup(marker.groupName);
         const float width = float(look.lineWidth);
         switch (marker.shape) {
         case OverlayMarker::Point:
@@ -93,9 +94,9 @@ void ViewWindow::ChangeMarkerVisibility()
 
 void ViewWindow::ChangeMissionVisibility()
 {
-    if (!layerSources)
+    if (!missionSource)
         return;
-    MarkerProviderPtr trajectories = layerSources->newMissionOverlay();
+    MarkerProviderPtr trajectories = missionSource->newMissionOverlay();
     DrawVVectorInMission();
     setOnEveryView(QStringLiteral("mission_viewid="), trajectories);
     renderer.forceRenderingEngineRepaint();
@@ -103,9 +104,9 @@ void ViewWindow::ChangeMissionVisibility()
 
 void ViewWindow::DrawVVectorInMission()
 {
-    if (!layerSources)
+    if (!missionSource)
         return;
-    setOnEveryView(QStringLiteral("vvector_viewid="), layerSources->newVideoPositionsOverlay());
+    setOnEveryView(QStringLiteral("vvector_viewid="), missionSource->newVideoPositionsOverlay());
     renderer.forceRenderingEngineRepaint();
 }
 
@@ -113,8 +114,8 @@ void ViewWindow::DrawVVectorInMission()
 // the trajectory dialog, the trajectory deletion and the video windows take away.
 void ViewWindow::DrawMissionCarSign()
 {
-    if (!layerSources)
+    if (!missionSource)
         return;
-    renderer.setVectorProvider(kMissionCar, layerSources->newMissionCarOverlay());
+    renderer.setVectorProvider(kMissionCar, missionSource->newMissionCarOverlay());
     renderer.forceRenderingEngineRepaint();
 }

@@ -5,7 +5,8 @@
 #include "ViewWindowTestSupport.h"
 
 #include "Settings/ViewerState.h"
-#include "Views/Window/IDataLayerSources.h"
+#include "Renderer/IMarkerLayerSource.h"
+#include "Renderer/IMissionLayerSource.h"
 
 #include <QSignalSpy>
 
@@ -42,7 +43,7 @@ public:
     QStringList entries;
 };
 
-class FakeLayerSources : public IDataLayerSources {
+class FakeLayerSources : public IMarkerLayerSource, public IMissionLayerSource {
 public:
     QList<OverlayMarker> markers() const override { return markerList; }
     MarkerGroupLook markerGroup(const QString& name) const override { return groups.value(name); }
@@ -65,7 +66,8 @@ class ViewWindowLayers : public ::testing::Test, public ViewWindowStage {
 protected:
     ViewWindowLayers()
     {
-        window->setDataLayerSources(&sources);
+        window->setMarkerLayerSource(&sources);
+        window->setMissionLayerSource(&sources);
         EXPECT_TRUE(renderer().getViewportSplitter().splitAt(400, 300, LeftRight));
         renderer().requestFullRenderAllViews(false);
     }

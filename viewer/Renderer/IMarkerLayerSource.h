@@ -1,10 +1,8 @@
 #pragma once
-// What the view window's overlay slots ask of the markers and missions: the markers with
-// their groups' looks and a new marker overlay to fill, and new overlays of the mission's
-// trajectories, video positions and car. (Rasters reach the renderer's raster layer through
-// their list entries' providers.)
-// Those subsystems implement it; until they are installed the view window shows none of
-// their data. GUI thread only.
+// What the view window's marker overlay asks of the markers: the markers in list order, the
+// look of their groups and a new, empty marker overlay to fill. The markers install it on
+// the view window (ViewWindow::setMarkerLayerSource); until then the views show no markers.
+// GUI thread only.
 #include "RenderingEngine/VectorProvider.h"
 
 #include <QColor>
@@ -39,15 +37,11 @@ public:
 };
 using MarkerOverlayPtr = QSharedPointer<IMarkerOverlay>;
 
-class IDataLayerSources {
+class IMarkerLayerSource {
 public:
-    virtual ~IDataLayerSources() = default;
+    virtual ~IMarkerLayerSource() = default;
     // Every marker of the list, in list order.
     virtual QList<OverlayMarker> markers() const = 0;
     virtual MarkerGroupLook markerGroup(const QString& name) const = 0;
     virtual MarkerOverlayPtr newMarkerOverlay() = 0;
-    // The mission's TRJ and SBET trajectories, its video positions, and the car sign.
-    virtual MarkerProviderPtr newMissionOverlay() = 0;
-    virtual MarkerProviderPtr newVideoPositionsOverlay() = 0;
-    virtual MarkerProviderPtr newMissionCarOverlay() = 0;
 };
