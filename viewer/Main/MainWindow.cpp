@@ -6,6 +6,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowMarkerList.h"
 #include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"
 #include "Main/WindowSections.h"
@@ -16,6 +17,7 @@
 #include "Common/TempFilePool.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "Markers/MarkerParts.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/ProjectPanelDialogs.h"
@@ -70,6 +72,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createViewWindow(setup);
     createServices();
     createSections();
+    createMarkers();
     createMenus();
     createStatusBar();
     createDocks(*panelDialogs);

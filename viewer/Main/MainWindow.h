@@ -67,6 +67,8 @@ class VexalServerConnectionInfos;
 class VexalServerManager;
 class ViewWindow;
 class ViewerServices;
+class MarkerParts;
+class WindowMarkerList;
 class WindowCommandTargets;
 class WindowRasters;
 class ZoomToScaleDialog;
@@ -419,6 +421,8 @@ private:
     // Construction steps.
     void createViewWindow(const MainWindowSetup& setup);
     void createServices();
+    // The markers subsystem: its list, groups, overlay source and drawing (MainWindowMarkers.cpp).
+    void createMarkers();
     void createMenus();
     void createStatusBar();
     void createDocks(IProjectPanelDialogs& panelDialogs);
@@ -501,6 +505,8 @@ private:
     std::unique_ptr<RendererViewFeeds> m_feeds;
     std::unique_ptr<ViewerServices> m_services;
     std::unique_ptr<WindowRasters> m_rasters;
+    std::unique_ptr<MarkerParts> m_markers;
+    std::unique_ptr<WindowMarkerList> m_markerList;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

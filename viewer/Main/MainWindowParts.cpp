@@ -8,7 +8,6 @@ void MainWindow::createPartStandIns()
 {
     m_standIns = std::make_unique<WindowPartStandIns>(*this);
     m_parts.tools = m_standIns.get();
-    m_parts.markers = m_standIns.get();
     m_parts.mission = m_standIns.get();
     m_parts.dialogFactory = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();

@@ -1,7 +1,7 @@
 // The main window as the libraries below it see it: its saved layout, the project-load
 // target, the conversion host, the tools' shell and the target of the files named at
 // start-up. Most calls forward to the project panel or the view window; what belongs to
-// subsystems not built yet (markers, missions, server downloads) is reported on
+// subsystems not built yet (missions, server downloads) is reported on
 // the status line and otherwise left alone.
 #include "Main/MainWindow.h"
 
@@ -94,24 +94,6 @@ void MainWindow::downloadBoxesWhenConnected(const QStringList& connectionNames, 
 {
     projectMngr->downloadBBoxesWhenConnected(connectionNames, boxes);
 }
-
-QStringList MainWindow::markerFiles() const
-{
-    return {};
-}
-
-QList<SProjectMarker> MainWindow::unsavedMarkers() const
-{
-    return {};
-}
-
-bool MainWindow::readMarkersFile(const QString& path)
-{
-    statusWarning(notOpenedYet(path));
-    return false;
-}
-
-void MainWindow::addUnsavedMarker(const SProjectMarker&) {}
 
 void MainWindow::addWmsSource(wmssourcedef& def)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-ins of the parts of later subsystems that the window's actions reach: until a
 // subsystem installs its part, a tool or dialog of it says on the status line that it is
-// not available, the markers list is empty and the mission view shows nothing. GUI thread
+// not available and the mission view shows nothing. GUI thread
 // only.
 #include "Main/IWindowParts.h"
 
@@ -11,7 +11,6 @@
 #include <QDialog>
 
 class WindowPartStandIns : public IWindowTools,
-                           public IMarkerList,
                            public IMissionView,
                            public IWindowDialogFactory {
 public:
@@ -31,10 +30,6 @@ public:
             missing(QT_TR_NOOP("Missions"));
     }
     void ShowDataOnTrajectory() override { missing(QT_TR_NOOP("Missions")); }
-
-    // IMarkerList
-    int getCount() const override { return 0; }
-    void DeleteAll() override {}
 
     // IMissionView
     void processMissionView(const CVector3d&, const CVector3d&, bool) override {}

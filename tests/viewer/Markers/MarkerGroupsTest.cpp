@@ -1,0 +1,94 @@
+// The user's marker groups in groups.dat: the first run, "Default" on first need, existing
+// groups winning, exact names, the colour line, removal, names that would break the line,
+// and a file that cannot be written.
+#include "MarkersTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class MarkerGroupsTest : public ::testing::Test, public MarkersStage {
+protected:
+    QByteArray groupsFile() const
+    {
+        QFile f(groups.pathToFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    }
+};
+
+TEST_F(MarkerGroupsTest, FirstRunMakesTheFolderAndDefaultComesOnFirstNeed)
+{
+    EXPECT_EQ(groups.pathToFile(), dir.path() + "/home/Layouts/MarkerGroups/groups.dat");
+    EXPECT_TRUE(QFileInfo(dir.path() + "/home/Layouts/MarkerGroups").isDir());
+    EXPECT_TRUE(groups.getMarkerGroupsNames().isEmpty());
+    QStringList announced;
+    groups.setGroupAdded([&](const QString& name) { announced << name; });
+    EXPECT_TRUE(announced.isEmpty());
+
+    const MarkerGroup def = groups.getMarkerGroup(QString());
+    EXPECT_EQ(def.name, "Default");
+    EXPECT_EQ(groupsFile(), "Default|255;0;0;255|1|1\r\n");
+    EXPECT_EQ(announced, QStringList{"Default"});
+    EXPECT_FALSE(groups.addMarkerGroup(QString()));
+    EXPECT_EQ(groups.getMarkerGroupsNames(), QStringList{"Default"});
+
+    // Exact names only; an unknown one has no name and no valid colour.
+    const MarkerGroup lower = groups.getMarkerGroup(QStringLiteral("default"));
+    EXPECT_TRUE(lower.name.isEmpty());
+    EXPECT_FALSE(lower.lineColor.isValid());
+}
+
+TEST_F(MarkerGroupsTest, ExistingGroupsWinChangesReachTheFileAndAreReadNextRun)
+{
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("Roads"), QColor(10, 20, 30), 3, false));
+    EXPECT_FALSE(groups.addMarkerGroup(QStringLiteral("Roads"), QColor(1, 2, 3), 5, true));
+    EXPECT_EQ(groups.getMarkerGroup(QStringLiteral("Roads")).lineColor, QColor(10, 20, 30));
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("Łąki")));
+    groups.setMarkerGroupColor(QStringLiteral("Roads"), QColor(0, 128, 255, 200));
+    groups.setMarkerGroupLabelsOn(QStringLiteral("Łąki"), false);
+    groups.setMarkerGroupColor(QStringLiteral("none"), QColor(1, 1, 1));
+    EXPECT_EQ(groupsFile(), "Roads|0;128;255;200|3|0\r\n\xA3\xB9ki|255;0;0;255|1|0\r\n");
+
+    MarkerGroupsProperties nextRun(dir.path() + "/home", notifier);
+    EXPECT_EQ(nextRun.getMarkerGroupsNames(), (QStringList{"Roads", "Łąki"}));
+    EXPECT_EQ(nextRun.getMarkerGroup(QStringLiteral("Roads")).lineWidth, 3);
+    EXPECT_FALSE(nextRun.getMarkerGroup(QStringLiteral("Łąki")).labelsOn);
+
+    EXPECT_TRUE(groups.removeMarkerGroup(QStringLiteral("Roads")));
+    EXPECT_FALSE(groups.removeMarkerGroup(QStringLiteral("Roads")));
+    EXPECT_TRUE(groups.removeMarkerGroup(QStringLiteral("Łąki")));
+    EXPECT_EQ(groupsFile(), "");
+}
+
+// A name from a file holding "|" or a line break would make its own fields or lines.
+TEST_F(MarkerGroupsTest, NamesAreCleanedOfWhatWouldBreakTheirLine)
+{
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("a|255;255;255;255|9|0\r\nInjected")));
+    EXPECT_EQ(groups.getMarkerGroupsNames(), QStringList{"a_255;255;255;255_9_0__Injected"});
+    EXPECT_EQ(groupsFile(), "a_255;255;255;255_9_0__Injected|255;0;0;255|1|1\r\n");
+}
+
+TEST_F(MarkerGroupsTest, AFileThatCannotBeWrittenKeepsTheGroupsAndWarns)
+{
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("Kept")));
+    // A folder where the file should be: neither the temporary's rename nor a read works.
+    QFile::remove(groups.pathToFile());
+    ASSERT_TRUE(QDir().mkpath(groups.pathToFile()));
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("New")));
+    EXPECT_EQ(groups.getMarkerGroupsNames(), (QStringList{"Kept", "New"}));
+    ASSERT_FALSE(notifier.statuses.isEmpty());
+    EXPECT_EQ(notifier.statuses.last().level, mlWarning);
+    EXPECT_TRUE(notifier.statuses.last().text.contains(QDir::toNativeSeparators(groups.pathToFile())));
+}
+
+TEST(MarkerGroupColours, TextFormAndItsLimits)
+{
+    EXPECT_EQ(MarkerGroupsProperties::colorToString(QColor(1, 2, 3, 4)), "1;2;3;4");
+    EXPECT_EQ(MarkerGroupsProperties::stringToColor("255;0;0;255"), QColor(255, 0, 0, 255));
+    EXPECT_EQ(MarkerGroupsProperties::stringToColor("x;7;0;255"), QColor(0, 7, 0, 255));
+    EXPECT_FALSE(MarkerGroupsProperties::stringToColor("256;0;0;255").isValid());
+    EXPECT_FALSE(MarkerGroupsProperties::stringToColor("1;2;3").isValid());
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// Shapefile sets and KML through GDAL/OGR: what is written (files, layers, fields, values,
+// as GDAL's own ogrinfo reads them back), the questions and refusals, names too long for a
+// DBF field, and the readers on fixtures that ogr2ogr makes: a "NAZWA" field, no name field,
+// multipolygons, multi-line-strings, placemarks at (0, 0) or without geometry.
+#include "MarkersTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kUtm33 = 32633;
+
+// The text output of a GDAL program, empty when it is missing or fails.
+QString runTool(const QString& tool, const QStringList& args, const QByteArray& skipDriver = QByteArray())
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty())
+        return QString();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!skipDriver.isEmpty())
+        env.insert(QStringLiteral("GDAL_SKIP"), QString::fromLatin1(skipDriver));
+    p.setProcessEnvironment(env);
+    p.start(exe, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool haveGdalTools()
+{
+    return !QStandardPaths::findExecutable("ogrinfo").isEmpty() && !QStandardPaths::findExecutable("ogr2ogr").isEmpty();
+}
+
+class MarkerOgrFile : public ::testing::Test, public MarkersStage {
+protected:
+    MarkerOgrFile() { coords.SetOrigin(500000, 5800000, 0); }
+    // A shapefile made by ogr2ogr from GeoJSON features (properties in the given order).
+    QString shapefileFrom(const QString& name, const QByteArray& features)
+    {
+        const QString json = path(name + ".geojson");
+        write(name + ".geojson", "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}");
+        const QString shp = path(name + ".shp");
+        if (runTool("ogr2ogr", {"-f", "ESRI Shapefile", shp, json}).isNull() && !QFile::exists(shp))
+            return QString();
+        return shp;
+    }
+    std::vector<Marker*> loaded(const QString& file, TevStatus expected = tvSuccess)
+    {
+        QString err;
+        const unsigned before = list.getCount();
+        EXPECT_EQ(list.Load(file, err), expected) << err.toStdString();
+        std::vector<Marker*> read;
+        for (unsigned i = before; i < list.getCount(); ++i)
+            read.push_back(list.getMarkerPtr(int(i)));
+        return read;
+    }
+};
+
+TEST_F(MarkerOgrFile, OnlyLinesMakeOnlyTheLineFileWith3DLinesAndFiveFields)
+{
+    add(marker("road", wkbLineString25D, {{1, 2, 3}, {4, 5, 6}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({"m*"}, QDir::Files);
+    EXPECT_TRUE(files.contains("m_linestring.shp"));
+    EXPECT_EQ(files.filter(QRegularExpression("^m_linestring\\.")), files);
+    EXPECT_FALSE(QFile::exists(path("m.shp")));
+    if (!haveGdalTools())
+        GTEST_SKIP() << "GDAL's tools (gdal-bin) are not installed";
+    const QString info = runTool("ogrinfo", {"-al", "-so", path("m_linestring.shp")});
+    EXPECT_TRUE(info.contains("3D Line String")) << info.toStdString();
+    for (const char* field : {"Name: String", "Group: String", "GrColor: String", "GrLWidth: String", "GrMNames: String"})
+        EXPECT_TRUE(info.contains(field)) << field;
+    const QString all = runTool("ogrinfo", {"-al", path("m_linestring.shp")});
+    EXPECT_TRUE(all.contains("LINESTRING Z (500001 5800002 3,500004 5800005 6)")) << all.toStdString();
+}
+
+TEST_F(MarkerOgrFile, NoToTheRelativeHeightQuestionWritesNothing)
+{
+    add(new Marker(QStringLiteral("p"), 1, 2, 3));
+    add(new DzMarker(CVector3d(0, 0, 0), CVector3d(1, 1, 1)));
+    answer = false;
+    QString err;
+    EXPECT_EQ(list.Save(path("m.shp"), err), tvError);
+    EXPECT_EQ(questions, QStringList{"Information|dZ markers will be saved into SHP format as point markers.\n"
+                                     "Do you want to continue?"});
+    EXPECT_TRUE(QDir(dir.path()).entryList({"m*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(MarkerOgrFile, EveryKindRoundTripsWithItsGroupAndRelativeHeightComesBackAsItsEndPoint)
+{
+    groups.addMarkerGroup(QStringLiteral("Pola"), QColor(0, 128, 0, 200), 3, false);
+    add(new Marker(QStringLiteral("well"), 1.2344, 2, 3));
+    add(marker("field", wkbPolygon25D, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}, "Pola"));
+    add(marker("road", wkbLineString25D, {{0, 0, 1}, {5, 5, 2}}));
+    add(new DzMarker(CVector3d(0, 0, 0), CVector3d(7.0004, 8, 9.1236)))->SetName("dZ 9.12");
+    add(marker("", wkbPoint25D, {{3, 3, 3}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    for (const char* f : {"m_point.shp", "m_polygon.shp", "m_linestring.shp", "m_dz.shp"})
+        EXPECT_TRUE(QFile::exists(path(f))) << f;
+
+    MarkersStage reader; // an empty list with the same groups file
+    MarkerGroupsProperties& g = reader.groups;
+    std::vector<Marker*> points;
+    QString readErr;
+    ASSERT_EQ(reader.list.Load(path("m_point.shp"), readErr), tvSuccess);
+    ASSERT_EQ(reader.list.Load(path("m_polygon.shp"), readErr), tvSuccess);
+    ASSERT_EQ(reader.list.Load(path("m_dz.shp"), readErr), tvSuccess);
+    ASSERT_EQ(reader.list.getCount(), 4u);
+    const CVector3d o = reader.coords.GetOrigin();
+    EXPECT_EQ(o, CVector3d(500000, 5800000, 0));
+    Marker* well = reader.list.getMarkerPtr(0);
+    EXPECT_EQ(well->GetName(), "well");
+    EXPECT_EQ(quint32(well->getType()), quint32(wkbPoint25D));
+    EXPECT_NEAR(well->GetCoords()[0].getX(), 1.234, 1e-9);
+    EXPECT_TRUE(well->groupField().isEmpty());
+    EXPECT_EQ(reader.list.getMarkerPtr(1)->GetName(), "m_point - 1");
+    Marker* field = reader.list.getMarkerPtr(2);
+    EXPECT_TRUE(field->IsPolygonMarker());
+    EXPECT_EQ(field->GetCoordsNumber(), 4);
+    EXPECT_EQ(field->groupField(), "Pola");
+    const MarkerGroup pola = g.getMarkerGroup(QStringLiteral("Pola"));
+    EXPECT_EQ(pola.lineColor, QColor(0, 128, 0, 200));
+    EXPECT_EQ(pola.lineWidth, 3);
+    EXPECT_FALSE(pola.labelsOn);
+    Marker* dz = reader.list.getMarkerPtr(3);
+    EXPECT_EQ(dz->GetName(), "dZ 9.12");
+    EXPECT_TRUE(dz->IsPointMarker());
+    EXPECT_NEAR(dz->GetCoords()[0].getX(), 7.0, 1e-9);
+    EXPECT_NEAR(dz->GetCoords()[0].getZ(), 9.124, 1e-9);
+}
+
+// A DBF text field holds 254 bytes: longer names are cut at a whole character and named.
+TEST_F(MarkerOgrFile, NamesOverADbfFieldAreCutAtACharacterAndReported)
+{
+    const QString longName = QString(150, QChar(0x0142)); // "ł", two bytes in UTF-8
+    add(new Marker(longName, 1, 2, 3));
+    QString err;
+    ASSERT_EQ(list.Save(path("long.shp"), err), tvSuccessWithInfo);
+    EXPECT_TRUE(err.contains(longName.left(40))) << err.toStdString();
+    MarkersStage reader;
+    ASSERT_EQ(reader.list.Load(path("long_point.shp"), err), tvSuccess);
+    EXPECT_EQ(reader.list.getMarkerPtr(0)->GetName(), longName.left(127));
+}
+
+TEST_F(MarkerOgrFile, ReaderTakesANazwaFieldAtAStepOfFiveAndNamesTheUnnamedAfterTheLayer)
+{
+    if (!haveGdalTools())
+        GTEST_SKIP() << "GDAL's tools (gdal-bin) are not installed";
+    const QString nazwa = shapefileFrom(
+        "nazwa", "{\"type\":\"Feature\",\"properties\":{\"NAZWA\":\"Studnia\",\"GRUPA\":\"Wells\",\"KOLOR\":\"0;0;255;255\","
+                 "\"GRUB\":\"4\",\"NAPISY\":\"Hide\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[500010,5800020,7]}}");
+    ASSERT_FALSE(nazwa.isEmpty());
+    std::vector<Marker*> read = loaded(nazwa);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->GetName(), "Studnia");
+    EXPECT_EQ(read[0]->groupField(), "Wells");
+    EXPECT_EQ(read[0]->GetCoords()[0].getY(), 20);
+    const MarkerGroup wells = groups.getMarkerGroup(QStringLiteral("Wells"));
+    EXPECT_EQ(wells.lineColor, QColor(0, 0, 255));
+    EXPECT_EQ(wells.lineWidth, 4);
+    EXPECT_FALSE(wells.labelsOn);
+
+    const QString unnamed = shapefileFrom(
+        "plain", "{\"type\":\"Feature\",\"properties\":{\"ID\":1},\"geometry\":{\"type\":\"Point\",\"coordinates\":[1,2,3]}},"
+                 "{\"type\":\"Feature\",\"properties\":{\"ID\":2},\"geometry\":{\"type\":\"Point\",\"coordinates\":[4,5,6]}}");
+    read = loaded(unnamed);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->GetName(), "plain - 1");
+    EXPECT_EQ(read[1]->GetName(), "plain - 2");
+    EXPECT_TRUE(read[1]->groupField().isEmpty());
+    EXPECT_EQ(groups.getMarkerGroup(QStringLiteral("Default")).lineColor, QColor(255, 0, 0));
+}
+
+TEST_F(MarkerOgrFile, ReaderKeepsMultipolygonsWholeAndReportsUnsupportedGeometry)
+{
+    if (!haveGdalTools())
+        GTEST_SKIP() << "GDAL's tools (gdal-bin) are not installed";
+    const QString multi = shapefileFrom(
+        "multi", "{\"type\":\"Feature\",\"properties\":{\"Name\":\"two squares\"},\"geometry\":{\"type\":\"MultiPolygon\","
+                 "\"coordinates\":[[[[0,0],[1,0],[1,1],[0,1],[0,0]]],[[[5,5],[6,5],[6,6],[5,6],[5,5]]]]}}");
+    std::vector<Marker*> read = loaded(multi);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(wkbFlatten(read[0]->getType()), wkbMultiPolygon);
+    EXPECT_EQ(read[0]->GetCoordsNumber(), 10);
+    EXPECT_FALSE(read[0]->IsPolygonMarker() || read[0]->IsPointMarker() || read[0]->IsLineStringMarker()
+                 || read[0]->IsMultiPoint25Marker());
+
+    const QString lines = shapefileFrom(
+        "lines", "{\"type\":\"Feature\",\"properties\":{\"Name\":\"two lines\"},\"geometry\":{\"type\":\"MultiLineString\","
+                 "\"coordinates\":[[[0,0],[1,0]],[[5,5],[6,5]]]}}");
+    QSignalSpy errors(&list, &MarkersList::statusError);
+    read = loaded(lines);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->GetCoordsNumber(), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].toString(), "Unsupported type of geometry in file: 5");
+}
+
+TEST(MarkerOgrFileOrigin, TheFirstPointReadSetsAnUnsetOrigin)
+{
+    if (!haveGdalTools())
+        GTEST_SKIP() << "GDAL's tools (gdal-bin) are not installed";
+    MarkersStage s;
+    s.write("o.geojson", "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
+                         "\"geometry\":{\"type\":\"Point\",\"coordinates\":[512345.6,6123456.7,88.2]}}]}");
+    runTool("ogr2ogr", {"-f", "ESRI Shapefile", s.path("o.shp"), s.path("o.geojson")});
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("o.shp"), err), tvSuccess);
+    EXPECT_EQ(s.coords.GetOrigin(), CVector3d(512000, 6123000, 0));
+    EXPECT_NEAR(s.list.getMarkerPtr(0)->GetCoords()[0].getX(), 345.6, 1e-6);
+}
+
+// --- KML ---
+
+TEST_F(MarkerOgrFile, KmlNeedsAnActiveCoordinateSystem)
+{
+    add(new Marker(QStringLiteral("p"), 1, 2, 3));
+    QString err;
+    EXPECT_EQ(list.Save(path("m.kml"), err), tvError);
+    ASSERT_TRUE(write("in.kml", "<kml/>"));
+    EXPECT_EQ(list.Load(path("in.kml"), err), tvError);
+    EXPECT_EQ(notifier.messageTexts(),
+              (QStringList{"Information|There is no active coordinate system defined.\nExporting markers to KML requires "
+                           "active coordinate system.",
+                           "Information|There is no active coordinate system defined.\nReading KML requires "
+                           "transformation from EPSG:4326."}));
+    EXPECT_FALSE(QFile::exists(path("m.kml")));
+}
+
+class MarkerKml : public MarkerOgrFile {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(coords.Initialize());
+        ASSERT_TRUE(coords.SetActive(kUtm33)) << "the EPSG tables are built beside the test";
+    }
+};
+
+TEST_F(MarkerKml, WritesAbsoluteHeightsInLayersByKindThatBothGdalReadersRead)
+{
+    groups.addMarkerGroup(QStringLiteral("Pola"), QColor(0, 128, 0), 2, true);
+    add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
+    add(marker("field", wkbPolygon25D, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}, "Pola"));
+    add(marker("road", wkbLineString25D, {{0, 0, 1}, {5, 5, 2}}));
+    add(new DzMarker(CVector3d(0, 0, 0), CVector3d(7, 8, 9.1236)))->SetName("dZ");
+    QString err;
+    ASSERT_EQ(list.Save(path("m.kml"), err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(questions.size(), 1);
+    const QByteArray kml = read("m.kml");
+    EXPECT_TRUE(kml.contains("<altitudeMode>absolute</altitudeMode>"));
+    EXPECT_TRUE(kml.contains("_dZ"));
+    EXPECT_TRUE(kml.contains(",9.124")) << "dZ heights rounded to 3 decimals";
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.kml"}, QDir::Files | QDir::Hidden), QStringList{"m.kml"});
+
+    if (haveGdalTools()) {
+        for (const QByteArray& skip : {QByteArray("KML"), QByteArray("LIBKML")}) {
+            const QString info = runTool("ogrinfo", {"-al", path("m.kml")}, skip);
+            EXPECT_TRUE(info.contains("well") && info.contains("field") && info.contains("road") && info.contains("dZ"))
+                << skip.constData() << info.toStdString();
+        }
+    }
+
+    MarkersStage reader;
+    reader.coords.Initialize();
+    ASSERT_TRUE(reader.coords.SetActive(kUtm33));
+    ASSERT_EQ(reader.list.Load(path("m.kml"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(reader.list.getCount(), 4u);
+    const CVector3d o = reader.coords.GetOrigin();
+    const Marker* well = reader.list.getMarkerPtr(0);
+    EXPECT_EQ(well->GetName(), "well");
+    EXPECT_TRUE(well->groupField().isEmpty());
+    EXPECT_NEAR(well->GetCoords()[0].getX() + o.m_X, 500100, 0.01);
+    EXPECT_NEAR(well->GetCoords()[0].getY() + o.m_Y, 5800200, 0.01);
+    EXPECT_NEAR(well->GetCoords()[0].getZ() + o.m_Z, 55.5, 1e-9);
+    EXPECT_TRUE(reader.list.getMarkerPtr(1)->IsPolygonMarker());
+    EXPECT_TRUE(reader.list.getMarkerPtr(1)->groupField().isEmpty());
+    EXPECT_TRUE(reader.list.getMarkerPtr(2)->IsLineStringMarker());
+    EXPECT_TRUE(reader.list.getMarkerPtr(3)->IsPointMarker());
+}
+
+// A position that does not convert would be written unset: the save fails and names it.
+TEST_F(MarkerKml, APositionThatDoesNotConvertFailsTheSaveNamingTheMarker)
+{
+    ASSERT_TRUE(write("m.kml", "old"));
+    add(new Marker(QStringLiteral("far away"), 1e10, 1e10, 0));
+    QString err;
+    EXPECT_EQ(list.Save(path("m.kml"), err), tvError);
+    EXPECT_TRUE(err.contains("far away")) << err.toStdString();
+    EXPECT_EQ(read("m.kml"), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.kml"}, QDir::Files | QDir::Hidden), QStringList{"m.kml"});
+}
+
+TEST_F(MarkerKml, ReaderDropsGeographicZeroKeepsPlacemarksWithoutGeometryAndNamesByLayer)
+{
+    const QByteArray placemarks =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+        "<Folder><name>points</name>"
+        "<Placemark><name>near zero</name><Point><coordinates>0.000001,0.000002,0</coordinates></Point></Placemark>"
+        "<Placemark><name>kept</name><Point><coordinates>0.00002,0,0</coordinates></Point></Placemark>"
+        "<Placemark><Point><coordinates>15,52,100</coordinates></Point></Placemark>"
+        "<Placemark><name>nothing</name></Placemark>"
+        "</Folder><Folder><name>linestrings</name>"
+        "<Placemark><name>through zero</name><LineString><coordinates>15,52,0 0,0,0 15.1,52,0</coordinates>"
+        "</LineString></Placemark>"
+        "<Placemark><LineString><coordinates>15,52,0 15.1,52,0</coordinates></LineString></Placemark>"
+        "</Folder></Document></kml>";
+    ASSERT_TRUE(write("in.kml", placemarks));
+    const std::vector<Marker*> read = loaded(path("in.kml"));
+    QStringList names;
+    for (const Marker* m : read)
+        names << m->GetName();
+    EXPECT_EQ(names, (QStringList{"kept", "points - 1", "nothing", "linestrings - 1"}));
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[2]->GetCoordsNumber(), 0);
+    EXPECT_EQ(read[2]->getType(), wkbUnknown);
+    EXPECT_EQ(read[3]->GetCoordsNumber(), 2);
+}
+
+} // namespace

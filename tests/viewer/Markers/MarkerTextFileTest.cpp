@@ -1,0 +1,168 @@
+// The marker text format and the XYZ list, byte for byte: blocks of each kind, Windows-1250
+// names, rounding, the XYZ header; and the reader's tolerance of what other hands write.
+#include "MarkersTestSupport.h"
+
+#include "Common/PathCodec.h"
+
+namespace {
+
+class MarkerTextFile : public ::testing::Test, public MarkersStage {
+protected:
+    MarkerTextFile() { coords.SetOrigin(500000, 400000, 0); }
+    // The markers read from `bytes`, in list order.
+    std::vector<Marker*> readBack(const QByteArray& bytes, TevStatus expected = tvSuccess)
+    {
+        EXPECT_TRUE(write("in.txt", bytes));
+        QString err;
+        const unsigned before = list.getCount();
+        EXPECT_EQ(list.Load(path("in.txt"), err), expected) << err.toStdString();
+        lastError = err;
+        std::vector<Marker*> read;
+        for (unsigned i = before; i < list.getCount(); ++i)
+            read.push_back(list.getMarkerPtr(int(i)));
+        return read;
+    }
+    QString lastError;
+};
+
+TEST_F(MarkerTextFile, PointBlockIsExact)
+{
+    Marker* p = add(new Marker(QStringLiteral("P1"), 123.4567, 1.0004, 101.25));
+    p->SetGroup(QString());
+    QString err;
+    ASSERT_EQ(list.Save(path("p.txt"), err), tvSuccess);
+    EXPECT_EQ(read("p.txt"), "DESCRIPTION=Point Feature\r\nNAME=P1\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                             "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n500123.457,400001.000,101.250\r\n\r\n");
+}
+
+TEST_F(MarkerTextFile, EveryKindInListOrderWithWindows1250Names)
+{
+    groups.addMarkerGroup(QStringLiteral("Pola"), QColor(0, 128, 0, 255), 2, false);
+    add(marker("Łódź", wkbPolygon25D, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, "Pola"));
+    add(marker("road", wkbLineString25D, {{0.0004, 0, 1}, {2, 0.0006, 1}, {3, 1, 1}}));
+    add(new DzMarker(CVector3d(0.0004, 0, 10.1234), CVector3d(1, 1, 12.5)))->SetName("dZ 2.38");
+    add(marker("multi", wkbMultiPolygon25D, {{0, 0, 0}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("all.txt"), err), tvSuccess);
+    const QByteArray head = "GROUP=Pola\r\nGROUP_COLOR=0;128;0;255\r\nGROUP_LINES_WIDTH=2\r\nGROUP_MARKER_NAMES=Hide\r\n";
+    const QByteArray def = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
+    EXPECT_EQ(read("all.txt"),
+              "DESCRIPTION=Area Type\r\nNAME=\xA3\xF3" "d\x9F\r\n" + head
+                  + "CLOSED=YES\r\nPERIMETER=4.000 m\r\nENCLOSED_AREA=1.000 sq m\r\n"
+                    "500000.000,400000.000,0.000\r\n500001.000,400000.000,0.000\r\n500001.000,400001.000,0.000\r\n"
+                    "500000.000,400001.000,0.000\r\n500000.000,400000.000,0.000\r\n\r\n"
+                    "DESCRIPTION=Unknown LineString Type\r\nNAME=road\r\n"
+                  + def
+                  + "500000.000,400000.000,1.000\r\n500002.000,400000.001,1.000\r\n500003.000,400001.000,1.000\r\n\r\n"
+                    "DESCRIPTION=Multi Point Feature\r\nNAME=dZ 2.38\r\n"
+                  + def + "500000.000,400000.000,10.123\r\n500001.000,400001.000,12.500\r\n\r\n");
+}
+
+TEST_F(MarkerTextFile, XyzHeaderCountsPointsAndAreasThenEveryVertex)
+{
+    add(new Marker(QStringLiteral("p1"), 1, 2, 3));
+    add(new Marker(QStringLiteral("p2"), 4, 5, 6));
+    add(marker("a", wkbPolygon25D, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}));
+    for (int i = 0; i < 3; ++i)
+        add(marker("l", wkbLineString25D, {{0, 0, 0}, {1, 0, 0}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.xyz"), err), tvSuccess);
+    const QByteArray line = "500000.000,400000.000,0.000\r\n500001.000,400000.000,0.000\r\n\r\n";
+    EXPECT_EQ(read("m.xyz"), "# line starting with # is a comment\r\n# point markers=2\r\n# linear markers=1\r\n"
+                             "500001.000,400002.000,3.000\r\n500004.000,400005.000,6.000\r\n"
+                             "500000.000,400000.000,0.000\r\n500001.000,400000.000,0.000\r\n"
+                             "500001.000,400001.000,0.000\r\n500000.000,400000.000,0.000\r\n\r\n"
+                                 + line + line + line);
+}
+
+// Names the code page lacks are written as "?" and named in the report; markers without
+// the vertices of their kind are left out and named too.
+TEST_F(MarkerTextFile, WhatCannotBeWrittenAsItIsIsNamed)
+{
+    add(new Marker(QStringLiteral("東京"), 1, 2, 3));
+    add(marker("flat multipoint", wkbMultiPoint, {}));
+    QString err;
+    ASSERT_EQ(list.Save(path("x.txt"), err), tvSuccessWithInfo);
+    EXPECT_TRUE(err.contains("東京")) << err.toStdString();
+    EXPECT_TRUE(err.contains("flat multipoint")) << err.toStdString();
+    EXPECT_TRUE(read("x.txt").startsWith("DESCRIPTION=Point Feature\r\nNAME=??\r\n"));
+    EXPECT_FALSE(read("x.txt").contains("Multi"));
+}
+
+TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
+{
+    add(new Marker(QStringLiteral("p"), 1, 2, 3));
+    QString err;
+    EXPECT_EQ(list.Save(path("no/such/folder/m.txt"), err), tvError);
+    EXPECT_EQ(err, "Unable to open file " + path("no/such/folder/m.txt"));
+}
+
+TEST_F(MarkerTextFile, ReadsBackWithGroupsAndAreas)
+{
+    add(marker("field", wkbPolygon25D, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}, "Fields"));
+    groups.addMarkerGroup(QStringLiteral("Fields"), QColor(1, 2, 3, 4), 4, false);
+    add(marker("road", wkbLineString25D, {{0, 0, 0}, {5, 0, 0}, {5, 5, 1}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("rt.txt"), err), tvSuccess);
+    const std::vector<Marker*> read = readBack(this->read("rt.txt"));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->GetName(), "field");
+    EXPECT_EQ(read[0]->groupField(), "Fields");
+    EXPECT_TRUE(read[0]->IsPolygonMarker());
+    EXPECT_EQ(read[0]->GetCoordsNumber(), 4);
+    // A line comes back as a point marker that keeps all of its vertices.
+    EXPECT_TRUE(read[1]->IsPointMarker());
+    ASSERT_EQ(read[1]->GetCoordsNumber(), 3);
+    EXPECT_EQ(read[1]->GetCoords()[2].getX(), 5);
+    EXPECT_EQ(read[1]->GetCoords()[2].getZ(), 1);
+    EXPECT_EQ(read[1]->groupField(), "Default");
+    EXPECT_EQ(groups.getMarkerGroup(QStringLiteral("Fields")).lineWidth, 4);
+}
+
+TEST_F(MarkerTextFile, ReaderToleratesOtherHands)
+{
+    const QByteArray longName(2000, 'n');
+    const std::vector<Marker*> read = readBack(
+        "# comment\nnoise\n"
+        "DESCRIPTION=Point Feature\nNAME=A\nGROUP=  Two   Words \nGROUP_COLOR=9;9;9;255\n"
+        "GROUP_LINES_WIDTH=2\nGROUP_MARKER_NAMES=Hide\n10 20\n10;20;30;40\n"
+        "DESCRIPTION=Point Feature\r\nNAME=" + longName + "\r\n1,2,3\r\n\r\n"
+        "DESCRIPTION=Multi Point Feature\r\nNAME=cut before a vertex\r\n");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->GetName(), "A");
+    EXPECT_EQ(read[0]->groupField(), "Two Words");
+    ASSERT_EQ(read[0]->GetCoordsNumber(), 1);
+    EXPECT_EQ(read[0]->GetCoords()[0].getX(), 10 - 500000);
+    EXPECT_EQ(read[0]->GetCoords()[0].getZ(), 30);
+    EXPECT_EQ(read[1]->GetName(), QString::fromLatin1(longName));
+    EXPECT_FALSE(groups.getMarkerGroup(QStringLiteral("Two Words")).labelsOn);
+}
+
+// "nan" and "inf" read as numbers by the C library; such vertices are skipped and counted,
+// and never set the origin.
+TEST(MarkerTextFileOrigin, NonFiniteVerticesAreSkippedAndTheFirstGoodOneSetsTheOrigin)
+{
+    MarkersStage s;
+    ASSERT_TRUE(s.write("nan.txt", "DESCRIPTION=Point Feature\nNAME=a\nnan,1,2\n512345.6,6123456.7,88.2\ninf,0,0\n\n"));
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("nan.txt"), err), tvSuccessWithInfo);
+    EXPECT_TRUE(err.contains("2 vertices")) << err.toStdString();
+    EXPECT_EQ(s.coords.GetOrigin(), CVector3d(512000, 6123000, 0));
+    ASSERT_EQ(s.list.getCount(), 1u);
+    ASSERT_EQ(s.list.getMarkerPtr(0)->GetCoordsNumber(), 1);
+    EXPECT_NEAR(s.list.getMarkerPtr(0)->GetCoords()[0].getY(), 456.7, 1e-6);
+}
+
+TEST(MarkerTextFileNames, Windows1250NamesReadBack)
+{
+    MarkersStage s;
+    ASSERT_TRUE(s.write("pl.txt", "DESCRIPTION=Point Feature\r\nNAME=\xA3\xF3" "d\x9F\r\nGROUP=\xA3\xB9ki\r\n"
+                                  "GROUP_COLOR=0;0;255;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n1,2,3\r\n"));
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("pl.txt"), err), tvSuccess);
+    EXPECT_EQ(s.list.getMarkerPtr(0)->GetName(), "Łódź");
+    EXPECT_EQ(s.list.getMarkerPtr(0)->groupField(), "Łąki");
+    EXPECT_EQ(s.groups.getMarkerGroup(QStringLiteral("Łąki")).lineColor, QColor(0, 0, 255));
+}
+
+} // namespace

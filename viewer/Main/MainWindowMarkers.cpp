@@ -1,0 +1,71 @@
+// The markers in the window: the subsystem is built once the renderer exists, its overlay
+// source and relative-height drawing are installed on the view window and the renderer,
+// its list answers "Delete all markers", marker files from the command line and projects
+// are read into it, and the project file's "Marker files" and "Markers" come from it.
+#include "Main/MainWindow.h"
+
+#include "Main/IMainWindowDialogs.h"
+#include "Main/WindowMarkerList.h"
+
+#include "Markers/MarkerParts.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+
+void MainWindow::createMarkers()
+{
+    Renderer& renderer = *getRendererPtr();
+    m_markers = std::make_unique<MarkerParts>(appstate.userHomeDirPath, appstate.coordInfo, *this, renderer);
+    MarkersList& list = m_markers->list();
+    list.setQuestion([this](const QString& title, const QString& text) {
+        return dialogs().question(this, title, text, true);
+    });
+    list.setHasData([] {
+        return appstate.LASfiles.count() > 0 || appstate.srvDownloads.count() > 0 || appstate.IMGfiles.count() > 0;
+    });
+    list.CreateActions([](const QString& path) { return MainWindow::getCustomIcon(path); });
+    connect(&list, &MarkersList::statusInfo, this, &MainWindow::statusInfo);
+    connect(&list, &MarkersList::statusWarning, this, &MainWindow::statusWarning);
+    connect(&list, &MarkersList::statusError, this, &MainWindow::statusError);
+    connect(&list, &MarkersList::statusSuccess, this, &MainWindow::statusSuccess);
+    connect(&list, &MarkersList::zoomToAll, &renderer, qOverload<>(&Renderer::zoomAll));
+    m_markers->sink().setMarkersAdded([this] { viewWindow->ChangeMarkerVisibility(); });
+
+    viewWindow->setMarkerLayerSource(&m_markers->layerSource());
+    RendererNeighbours parts = renderer.getNeighbours();
+    parts.markers = &m_markers->relativeHeightDrawing();
+    renderer.setNeighbours(parts);
+    m_markerList = std::make_unique<WindowMarkerList>(list, *viewWindow);
+    WindowParts windowParts;
+    windowParts.markers = m_markerList.get();
+    setParts(windowParts);
+}
+
+QStringList MainWindow::markerFiles() const
+{
+    return m_markers->markerFiles();
+}
+
+QList<SProjectMarker> MainWindow::unsavedMarkers() const
+{
+    return m_markers->unsavedMarkers();
+}
+
+// False when nothing was read; other problems are reported on the status line.
+bool MainWindow::readMarkersFile(const QString& path)
+{
+    QString errInfo;
+    const TevStatus result = m_markers->list().Load(path, errInfo);
+    if (result != tvSuccess) {
+        QString text = tr("There were errors during markers loading.");
+        if (!errInfo.isEmpty())
+            text += QLatin1Char(' ') + errInfo;
+        statusError(text);
+    }
+    return result != tvError;
+}
+
+void MainWindow::addUnsavedMarker(const SProjectMarker& marker)
+{
+    m_markers->addUnsavedMarker(marker);
+}

@@ -1,0 +1,523 @@
+// The markers' GIS files through GDAL/OGR: ESRI Shapefile sets (one file per kind, global
+// coordinates of the active system) and KML (EPSG:4326, written by GDAL's "KML" driver and
+// read by whichever of "KML" and "LIBKML" opens the file).
+#include "Markers/Marker.h"
+#include "Markers/MarkerGroupsProperties.h"
+#include "Markers/MarkersList.h"
+
+#include "Common/INotifier.h"
+#include "Common/StringUtils.h"
+#include "Tools/CoordsysInfo.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+double round3(double v)
+{
+    return StringUtils::RoundDouble(v, 3);
+}
+
+// The UTF-8 bytes of a text, cut at the last whole character within `max` bytes (0: all).
+QByteArray fieldBytes(const QString& text, int max)
+{
+    QByteArray bytes = text.toUtf8();
+    if (max <= 0 || bytes.size() <= max)
+        return bytes;
+    int cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return bytes.left(cut);
+}
+
+const char* const kFieldNames[] = {"Name", "Group", "GrColor", "GrLWidth", "GrMNames"};
+const char* const kFieldErrors[] = {"Creating Name field failed.", "Creating Group field failed.",
+                                    "Creating GrColor field failed.", "Creating GrLWidth field failed.",
+                                    "Creating GMNames field failed."};
+
+bool createFields(OGRLayer* layer, QString& errInfo)
+{
+    for (int i = 0; i < 5; ++i) {
+        OGRFieldDefn field(kFieldNames[i], OFTString);
+        field.SetWidth(256);
+        if (layer->CreateField(&field) != OGRERR_NONE) {
+            errInfo = QString::fromLatin1(kFieldErrors[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+struct DatasetCloser {
+    void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+struct FeatureDeleter {
+    void operator()(OGRFeature* f) const { OGRFeature::DestroyFeature(f); }
+};
+using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
+
+// One kind of marker and where it goes.
+struct KindLayer {
+    bool (Marker::*is)() const;
+    TevStatus (Marker::*write)(OGRLayer*, QString&, const MarkerWriteContext&, int) const;
+    const char* fileSuffix;
+    const char* layerName;
+    OGRwkbGeometryType type;
+    const char* shpLayerError;
+    const char* kmlLayerError;
+};
+
+const KindLayer kKinds[] = {
+    {&Marker::IsPointMarker, &Marker::SaveAsPointOGR, "_point", "points", wkbPoint25D, "Point Layer creation failed",
+     "Point Layer creation failed"},
+    {&Marker::IsPolygonMarker, &Marker::SaveAsPolygonOGR, "_polygon", "polygons", wkbPolygon25D,
+     "Polygon Layer creation failed", "Polygons Layer creation failed"},
+    {&Marker::IsLineStringMarker, &Marker::SaveAsLineStringOGR, "_linestring", "linestrings", wkbLineString25D,
+     "LineString Layer creation failed", "LineString Layer creation failed"},
+    {&Marker::IsMultiPoint25Marker, &Marker::SaveAsMultiPointOGR, "_dz", "points", wkbPoint25D,
+     "Point Layer creation failed", "Point Layer creation failed"},
+};
+
+// Hands each vertex of a geometry, by its kind, to `add` (false: drop the feature); returns
+// false when the feature is to be dropped. Unsupported kinds give no vertex; `unsupported`
+// tells.
+bool forEachVertex(const OGRGeometry& geometry, bool& unsupported,
+                   const std::function<bool(double, double, double)>& add)
+{
+    unsupported = false;
+    auto ring = [&](const OGRLinearRing* r) {
+        for (int i = 0; r && i < r->getNumPoints(); ++i)
+            if (!add(r->getX(i), r->getY(i), r->getZ(i)))
+                return false;
+        return true;
+    };
+    const OGRwkbGeometryType type = geometry.getGeometryType();
+    switch (wkbFlatten(type)) {
+    case wkbPoint: {
+        const auto* p = geometry.toPoint();
+        return add(p->getX(), p->getY(), p->getZ());
+    }
+    case wkbLineString: {
+        const auto* l = geometry.toLineString();
+        for (int i = 0; i < l->getNumPoints(); ++i)
+            if (!add(l->getX(i), l->getY(i), l->getZ(i)))
+                return false;
+        return true;
+    }
+    case wkbPolygon:
+        return ring(geometry.toPolygon()->getExteriorRing());
+    case wkbMultiPolygon: {
+        const auto* mp = geometry.toMultiPolygon();
+        for (int i = 0; i < mp->getNumGeometries(); ++i) {
+            const OGRPolygon* member = mp->getGeometryRef(i);
+            if (!member || !member->getExteriorRing())
+                break;
+            if (!ring(member->getExteriorRing()))
+                return false;
+        }
+        return true;
+    }
+    case wkbMultiPoint:
+        if (wkbHasZ(type)) {
+            const auto* mp = geometry.toMultiPoint();
+            for (int i = 0; i < mp->getNumGeometries(); ++i) {
+                const OGRPoint* p = mp->getGeometryRef(i);
+                if (p && !add(p->getX(), p->getY(), p->getZ()))
+                    return false;
+            }
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    unsupported = true;
+    return true;
+}
+
+QString unsupportedText(OGRwkbGeometryType type)
+{
+    return QCoreApplication::translate("MarkersList", "Unsupported type of geometry in file: %1")
+        .arg(static_cast<qint32>(static_cast<quint32>(type)));
+}
+
+// The layer's field that holds names: the first string field so named (case ignored), at
+// the positions `step` apart from 0; -1 when none.
+int nameField(OGRFeatureDefn* defn, int step, const QStringList& names)
+{
+    for (int i = 0; i < defn->GetFieldCount(); i += step) {
+        OGRFieldDefn* f = defn->GetFieldDefn(i);
+        if (f->GetType() == OFTString && names.contains(QString::fromUtf8(f->GetNameRef()), Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}
+
+QString fieldText(OGRFeature& feature, int index)
+{
+    if (index < 0 || index >= feature.GetFieldCount())
+        return QString();
+    return QString::fromUtf8(feature.GetFieldAsString(index));
+}
+
+DatasetPtr openForReading(const QString& filename)
+{
+    return DatasetPtr(GDALDataset::Open(filename.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+}
+
+} // namespace
+
+// --- the per-marker feature writers ---
+
+TevStatus Marker::saveOgr(OGRLayer* layer, QString& errInfo, const MarkerWriteContext& ctx, int epsg) const
+{
+    if (!hasVerticesForKind())
+        return tvSuccess;
+    const MarkerGroup group = ctx.groups.getMarkerGroup(m_group);
+    FeaturePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+    const QString texts[] = {m_name, m_group, MarkerGroupsProperties::colorToString(group.lineColor),
+                             QString::number(group.lineWidth),
+                             group.labelsOn ? QStringLiteral("Show") : QStringLiteral("Hide")};
+    for (int i = 0; i < 5; ++i)
+        feature->SetField(kFieldNames[i], fieldBytes(texts[i], ctx.maxFieldBytes).constData());
+
+    // Relative values are rounded before the origin is added, except for dZ markers, whose
+    // global values are rounded; converted positions are not rounded.
+    const CVector3d o = ctx.coords.GetOrigin();
+    const bool dz = IsMultiPoint25Marker();
+    bool converted = true;
+    auto global = [&](const double3& c) {
+        OGRPoint p;
+        if (epsg != 0) {
+            double x = 0, y = 0;
+            converted = converted && ctx.coords.coordsToExternal(c.getX() + o.m_X, c.getY() + o.m_Y, epsg, &x, &y);
+            p = OGRPoint(x, y, dz ? round3(c.getZ() + o.m_Z) : c.getZ() + o.m_Z);
+        } else if (dz) {
+            p = OGRPoint(round3(c.getX() + o.m_X), round3(c.getY() + o.m_Y), round3(c.getZ() + o.m_Z));
+        } else {
+            p = OGRPoint(round3(c.getX()) + o.m_X, round3(c.getY()) + o.m_Y, round3(c.getZ()) + o.m_Z);
+        }
+        return p;
+    };
+    std::unique_ptr<OGRGeometry> geometry;
+    if (IsPointMarker()) {
+        geometry = std::make_unique<OGRPoint>(global(m_coords.front()));
+    } else if (dz) {
+        geometry = std::make_unique<OGRPoint>(global(m_coords.back()));
+    } else {
+        auto line = std::make_unique<OGRLineString>();
+        auto ring = std::make_unique<OGRLinearRing>();
+        for (const double3& c : m_coords) {
+            const OGRPoint p = global(c);
+            (IsPolygonMarker() ? static_cast<OGRSimpleCurve*>(ring.get()) : line.get())->addPoint(&p);
+        }
+        if (IsPolygonMarker()) {
+            auto polygon = std::make_unique<OGRPolygon>();
+            polygon->addRingDirectly(ring.release());
+            geometry = std::move(polygon);
+        } else {
+            geometry = std::move(line);
+        }
+    }
+    if (!converted) {
+        errInfo = QCoreApplication::translate("Marker", "Marker \"%1\": its position could not be converted to EPSG:%2.")
+                      .arg(m_name)
+                      .arg(epsg);
+        return tvError;
+    }
+    feature->SetGeometryDirectly(geometry.release());
+    if (layer->CreateFeature(feature.get()) != OGRERR_NONE) {
+        errInfo = QStringLiteral("Failed to create feature in shapefile.");
+        return tvError;
+    }
+    return tvSuccess;
+}
+
+TevStatus Marker::SaveAsPointOGR(OGRLayer* layer, QString& errInfo, const MarkerWriteContext& ctx, int epsg) const
+{
+    return IsPointMarker() ? saveOgr(layer, errInfo, ctx, epsg) : tvSuccess;
+}
+
+TevStatus Marker::SaveAsLineStringOGR(OGRLayer* layer, QString& errInfo, const MarkerWriteContext& ctx,
+                                      int epsg) const
+{
+    return IsLineStringMarker() ? saveOgr(layer, errInfo, ctx, epsg) : tvSuccess;
+}
+
+TevStatus Marker::SaveAsPolygonOGR(OGRLayer* layer, QString& errInfo, const MarkerWriteContext& ctx, int epsg) const
+{
+    return IsPolygonMarker() ? saveOgr(layer, errInfo, ctx, epsg) : tvSuccess;
+}
+
+TevStatus Marker::SaveAsMultiPointOGR(OGRLayer* layer, QString& errInfo, const MarkerWriteContext& ctx,
+                                      int epsg) const
+{
+    return IsMultiPoint25Marker() ? saveOgr(layer, errInfo, ctx, epsg) : tvSuccess;
+}
+
+// --- Shapefile sets ---
+
+TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
+{
+    if (havePoint25Marker() > 0
+        && !ask(tr("dZ markers will be saved into SHP format as point markers.\nDo you want to continue?")))
+        return tvError;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!driver) {
+        errInfo = QStringLiteral("ESRI Shapefile") + QStringLiteral(" driver not available.");
+        return tvError;
+    }
+    // A DBF text field holds 254 bytes.
+    MarkerWriteContext ctx = context();
+    ctx.maxFieldBytes = 254;
+    QStringList cut;
+    for (const KindLayer& kind : kKinds) {
+        QList<const Marker*> markers;
+        for (const Marker* m : m_markers)
+            if ((m->*kind.is)() && m->hasVerticesForKind())
+                markers << m;
+        if (markers.isEmpty())
+            continue;
+        QString path = filename;
+        addSuffix(path, QString::fromLatin1(kind.fileSuffix));
+        if (QFileInfo::exists(path))
+            driver->Delete(path.toUtf8().constData());
+        DatasetPtr ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!ds) {
+            errInfo = QStringLiteral("Creation of output file failed.\n");
+            return tvError;
+        }
+        const char* options[] = {"ENCODING=UTF-8", nullptr};
+        OGRLayer* layer = ds->CreateLayer(kind.layerName, nullptr, kind.type, const_cast<char**>(options));
+        if (!layer) {
+            errInfo = QString::fromLatin1(kind.shpLayerError);
+            return tvError;
+        }
+        if (!createFields(layer, errInfo))
+            return tvError;
+        for (const Marker* m : markers) {
+            if ((m->*kind.write)(layer, errInfo, ctx, 0) != tvSuccess)
+                return tvError;
+            if (m->GetName().toUtf8().size() > 254 || m->groupField().toUtf8().size() > 254)
+                cut << m->GetName().left(40);
+        }
+    }
+    QStringList report;
+    if (!cut.isEmpty())
+        report << tr("Names longer than 254 bytes were shortened: %1").arg(cut.join(", "));
+    return writerResult(report, errInfo);
+}
+
+TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
+{
+    DatasetPtr ds = openForReading(filename);
+    if (!ds) {
+        errInfo = QStringLiteral("Open failed.");
+        return tvError;
+    }
+    QList<Marker> markers;
+    int nonFinite = 0;
+    bool renamedGroups = false;
+    for (int l = 0; l < ds->GetLayerCount(); ++l) {
+        OGRLayer* layer = ds->GetLayer(l);
+        if (!layer)
+            continue;
+        const QString layerName = QString::fromUtf8(layer->GetName());
+        int unnamed = 0;
+        layer->ResetReading();
+        const int nameAt = nameField(layer->GetLayerDefn(), 5, {QStringLiteral("Name"), QStringLiteral("Nazwa")});
+        while (FeaturePtr feature{layer->GetNextFeature()}) {
+            Marker m;
+            m.SetVisible(true);
+            QString name;
+            if (nameAt >= 0) {
+                name = fieldText(*feature, nameAt);
+                bool changed = false;
+                const QString group = MarkerGroupsProperties::cleanName(fieldText(*feature, nameAt + 1), &changed);
+                renamedGroups = renamedGroups || changed;
+                const QString colorText = fieldText(*feature, nameAt + 2);
+                const QString widthText = fieldText(*feature, nameAt + 3);
+                const QColor color =
+                    colorText.isEmpty() ? QColor(255, 0, 0, 255) : MarkerGroupsProperties::stringToColor(colorText);
+                const int width = widthText.isEmpty() ? 1 : widthText.toInt();
+                m_groups.addMarkerGroup(group, color, width, fieldText(*feature, nameAt + 4) != QLatin1String("Hide"));
+                m.SetGroup(group);
+            }
+            if (name.isEmpty())
+                name = QStringLiteral("%1 - %2").arg(layerName).arg(++unnamed);
+            m.SetName(name);
+            const OGRGeometry* geometry = feature->GetGeometryRef();
+            if (!geometry) {
+                qWarning() << "no geometry\n";
+                continue;
+            }
+            m.SetType(geometry->getGeometryType());
+            if (wkbFlatten(geometry->getGeometryType()) == wkbPolygon && !geometry->toPolygon()->getExteriorRing())
+                continue;
+            bool unsupported = false;
+            forEachVertex(*geometry, unsupported, [&](double x, double y, double z) {
+                if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+                    ++nonFinite;
+                    return true;
+                }
+                if (!m_coords.isGOSet())
+                    m_coords.SetOrigin(x, y, z);
+                m.AddCoords(double3(x, y, z), m_coords.GetOrigin());
+                return true;
+            });
+            if (unsupported)
+                emit statusError(unsupportedText(geometry->getGeometryType()));
+            markers << m;
+        }
+    }
+    return readerResult(markers, filename, nonFinite, renamedGroups, errInfo);
+}
+
+// --- KML ---
+
+TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
+{
+    if (!m_coords.isCSActive()) {
+        m_notifier.showMessage(
+            MessageKind::Information, tr("Information"),
+            tr("There is no active coordinate system defined.\nExporting markers to KML requires active coordinate system."));
+        return tvError;
+    }
+    if (havePoint25Marker() > 0
+        && !ask(tr("dZ markers will be saved into KML format as point markers.\nDo you want to continue?")))
+        return tvError;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("KML");
+    if (!driver) {
+        errInfo = QStringLiteral("KML") + QStringLiteral(" driver not available.");
+        return tvError;
+    }
+    // Written beside the target and renamed over it: a failed save leaves the old file.
+    const QFileInfo target(filename);
+    QString partial;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
+                               + QStringLiteral("-XXXXXX.kml"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            errInfo = QStringLiteral("Creation of output file failed.\n");
+            return tvError;
+        }
+        partial = reserve.fileName();
+    }
+    auto fail = [&](const QString& text) {
+        errInfo = text;
+        QFile::remove(partial);
+        return tvError;
+    };
+    {
+        const char* options[] = {"AltitudeMode=absolute", nullptr};
+        DatasetPtr ds(
+            driver->Create(partial.toUtf8().constData(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+        if (!ds)
+            return fail(QStringLiteral("Creation of output file failed.\n"));
+        const KindLayer* order[] = {&kKinds[0], &kKinds[1], &kKinds[2], &kKinds[3]};
+        const MarkerWriteContext ctx = context();
+        for (const KindLayer* kind : order) {
+            QList<const Marker*> markers;
+            for (const Marker* m : m_markers)
+                if ((m->*kind->is)() && m->hasVerticesForKind())
+                    markers << m;
+            if (markers.isEmpty())
+                continue;
+            const char* layerName = kind == &kKinds[3] ? "_dZ" : kind->layerName;
+            OGRLayer* layer = ds->CreateLayer(layerName, nullptr, kind->type, nullptr);
+            if (!layer)
+                return fail(QString::fromLatin1(kind->kmlLayerError));
+            QString fieldError;
+            if (!createFields(layer, fieldError))
+                return fail(fieldError);
+            for (const Marker* m : markers) {
+                QString writeError;
+                if ((m->*kind->write)(layer, writeError, ctx, 4326) != tvSuccess)
+                    return fail(writeError);
+            }
+        }
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(filename).constData()) != 0)
+        return fail(QStringLiteral("Creation of output file failed.\n"));
+    return writerResult(QStringList(), errInfo);
+}
+
+TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
+{
+    if (!m_coords.isCSActive()) {
+        m_notifier.showMessage(
+            MessageKind::Information, tr("Information"),
+            tr("There is no active coordinate system defined.\nReading KML requires transformation from EPSG:4326."));
+        return tvError;
+    }
+    DatasetPtr ds = openForReading(filename);
+    if (!ds) {
+        errInfo = QStringLiteral("Open failed.");
+        return tvError;
+    }
+    QList<Marker> markers;
+    int nonFinite = 0;
+    for (int l = 0; l < ds->GetLayerCount(); ++l) {
+        OGRLayer* layer = ds->GetLayer(l);
+        if (!layer)
+            continue;
+        const QString layerName = QString::fromUtf8(layer->GetName());
+        int unnamed = 0;
+        layer->ResetReading();
+        const int nameAt = nameField(layer->GetLayerDefn(), 1, {QStringLiteral("Name")});
+        while (FeaturePtr feature{layer->GetNextFeature()}) {
+            Marker m;
+            m.SetVisible(true);
+            QString name = fieldText(*feature, nameAt);
+            if (name.isEmpty())
+                name = QStringLiteral("%1 - %2").arg(layerName).arg(++unnamed);
+            m.SetName(name);
+            const OGRGeometry* geometry = feature->GetGeometryRef();
+            if (!geometry) {
+                qWarning() << "no geometry\n";
+                markers << m;
+                continue;
+            }
+            m.SetType(geometry->getGeometryType());
+            bool unsupported = false;
+            const bool kept = forEachVertex(*geometry, unsupported, [&](double x, double y, double z) {
+                if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+                    ++nonFinite;
+                    return true;
+                }
+                if (!ValidWGSCoords(x, y))
+                    return false;
+                double gx = 0, gy = 0;
+                if (!m_coords.coordsFromExternal(x, y, 4326, &gx, &gy)) {
+                    qWarning() << "Error transforming coordinates" << x << y;
+                    return false;
+                }
+                if (!m_coords.isGOSet())
+                    m_coords.SetOrigin(gx, gy, z);
+                m.AddCoords(double3(gx, gy, z), m_coords.GetOrigin());
+                return true;
+            });
+            if (!kept)
+                continue;
+            if (unsupported)
+                emit statusError(unsupportedText(geometry->getGeometryType()));
+            markers << m;
+        }
+    }
+    return readerResult(markers, filename, nonFinite, false, errInfo);
+}

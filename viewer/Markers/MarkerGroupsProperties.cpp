@@ -1,0 +1,193 @@
+#include "Markers/MarkerGroupsProperties.h"
+
+#include "Common/INotifier.h"
+#include "Common/PathCodec.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const QString kDefault = QStringLiteral("Default");
+
+MarkerGroup unknownGroup()
+{
+    return MarkerGroup{QString(), QColor(), 1, true};
+}
+
+} // namespace
+
+MarkerGroupsProperties::MarkerGroupsProperties(const QString& userHomeDir, INotifier& notifier)
+    : m_notifier(notifier)
+{
+    const QString dir = userHomeDir + QStringLiteral("/Layouts/MarkerGroups");
+    QDir().mkpath(dir);
+    m_pathToFile = dir + QStringLiteral("/groups.dat");
+    loadGroupsFromFile();
+}
+
+void MarkerGroupsProperties::setGroupAdded(GroupAdded announce)
+{
+    m_groupAdded = std::move(announce);
+    if (m_groupAdded)
+        for (const MarkerGroup& g : markerGroups)
+            m_groupAdded(g.name);
+}
+
+QStringList MarkerGroupsProperties::getMarkerGroupsNames() const
+{
+    QStringList names;
+    for (const MarkerGroup& g : markerGroups)
+        names << g.name;
+    return names;
+}
+
+MarkerGroup MarkerGroupsProperties::getMarkerGroup(const QString& name)
+{
+    if (name.isEmpty())
+        addMarkerGroup(QString());
+    return findMarkerGroup(name);
+}
+
+MarkerGroup MarkerGroupsProperties::findMarkerGroup(const QString& name) const
+{
+    const QString wanted = name.isEmpty() ? kDefault : name;
+    for (const MarkerGroup& g : markerGroups)
+        if (g.name == wanted)
+            return g;
+    return unknownGroup();
+}
+
+bool MarkerGroupsProperties::getMarkerGroupExists(const QString& groupName) const
+{
+    for (const MarkerGroup& g : markerGroups)
+        if (g.name == groupName)
+            return true;
+    return false;
+}
+
+bool MarkerGroupsProperties::addMarkerGroup(const QString& name, const QColor& color, int size, bool label)
+{
+    const QString clean = name.isEmpty() ? kDefault : cleanName(name);
+    if (getMarkerGroupExists(clean))
+        return false;
+    markerGroups << MarkerGroup{clean, color, size, label};
+    // Reading back what was written keeps the list equal to the file; a file that could
+    // not be written keeps the list as the user sees it.
+    if (overwriteGroupsInFile())
+        loadGroupsFromFile();
+    if (m_groupAdded)
+        m_groupAdded(clean);
+    return true;
+}
+
+bool MarkerGroupsProperties::removeMarkerGroup(const QString& name)
+{
+    for (int i = 0; i < markerGroups.size(); ++i) {
+        if (markerGroups[i].name == name) {
+            markerGroups.removeAt(i);
+            if (overwriteGroupsInFile())
+                loadGroupsFromFile();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MarkerGroupsProperties::setMarkerGroupColor(const QString& groupName, const QColor& color)
+{
+    if (!getMarkerGroupExists(groupName))
+        return;
+    for (MarkerGroup& g : markerGroups)
+        if (g.name == groupName)
+            g.lineColor = color;
+    overwriteGroupsInFile();
+}
+
+void MarkerGroupsProperties::setMarkerGroupLabelsOn(const QString& groupName, bool show)
+{
+    if (!getMarkerGroupExists(groupName))
+        return;
+    for (MarkerGroup& g : markerGroups)
+        if (g.name == groupName)
+            g.labelsOn = show;
+    overwriteGroupsInFile();
+}
+
+QString MarkerGroupsProperties::colorToString(const QColor& color)
+{
+    return QStringLiteral("%1;%2;%3;%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+QColor MarkerGroupsProperties::stringToColor(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(';'));
+    if (parts.size() < 4)
+        return QColor();
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = parts[i].trimmed().toInt();
+        if (v[i] < 0 || v[i] > 255)
+            return QColor();
+    }
+    return QColor(v[0], v[1], v[2], v[3]);
+}
+
+QString MarkerGroupsProperties::cleanName(const QString& name, bool* changed)
+{
+    QString clean = name;
+    for (QChar& c : clean)
+        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char('_');
+    if (changed)
+        *changed = clean != name;
+    return clean;
+}
+
+void MarkerGroupsProperties::loadGroupsFromFile()
+{
+    markerGroups.clear();
+    QFile file(m_pathToFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Cant read MarkerGroups\\groups.dat";
+        return;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        // Lines of fewer than four fields come only from other hands: the missing fields
+        // take the defaults.
+        const QStringList parts = PathCodec::fromCp1250(line).split(QLatin1Char('|'));
+        MarkerGroup g;
+        g.name = parts.value(0);
+        g.lineColor = parts.size() > 1 ? stringToColor(parts[1]) : QColor(255, 0, 0);
+        g.lineWidth = parts.size() > 2 ? parts[2].toInt() : 1;
+        g.labelsOn = parts.size() > 3 ? parts[3].toInt() != 0 : true;
+        markerGroups << g;
+    }
+}
+
+bool MarkerGroupsProperties::overwriteGroupsInFile()
+{
+    QByteArray bytes;
+    for (const MarkerGroup& g : markerGroups) {
+        bytes += PathCodec::toCp1250(g.name);
+        bytes += '|' + colorToString(g.lineColor).toLatin1() + '|' + QByteArray::number(g.lineWidth) + '|'
+            + (g.labelsOn ? '1' : '0') + "\r\n";
+    }
+    QSaveFile file(m_pathToFile);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    qDebug() << "Cant write MarkerGroups\\groups.dat";
+    m_notifier.showStatus(QCoreApplication::translate("MarkerGroupsProperties",
+                                                      "The marker groups could not be saved to %1: %2")
+                              .arg(QDir::toNativeSeparators(m_pathToFile), file.errorString()),
+                          mlWarning);
+    return false;
+}

@@ -1,0 +1,239 @@
+#include "Markers/MarkersList.h"
+
+#include "Common/INotifier.h"
+#include "Markers/IMarkerSink.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <algorithm>
+#include <cmath>
+
+MarkersList::MarkersList(MarkerGroupsProperties& groups, CoordsysInfo& coords, INotifier& notifier)
+    : m_groups(groups), m_coords(coords), m_notifier(notifier)
+{
+}
+
+MarkersList::~MarkersList()
+{
+    for (Marker* m : m_markers)
+        delete m;
+}
+
+void MarkersList::CreateActions(const std::function<QIcon(const QString&)>& icon)
+{
+    struct Made {
+        QAction*& member;
+        const char* text;
+        const char* icon;
+    };
+    const Made made[] = {
+        {ActionPlacePointMarker, QT_TR_NOOP("Place &point marker"), ":/icons/doc/tlo_ciemne/11_place-shape-marker.png"},
+        {ActionPlaceLineMarker, QT_TR_NOOP("Place &line marker"), ":/icons/doc/tlo_ciemne/85-linear-marker.png"},
+        {ActionPlaceShapeMarker, QT_TR_NOOP("Place &shape marker"), ":/icons/doc/tlo_ciemne/12_place-shape-marker.png"},
+        {ActionPlaceCircleMarker, QT_TR_NOOP("Place &circle marker"),
+         ":/icons/doc/tlo_ciemne/12-1_place-circle-marker.png"},
+        {ActionPlaceDzMarker, QT_TR_NOOP("Place relative Z marker"),
+         ":/icons/doc/tlo_ciemne/52_marker-wys-wzglednej.png"},
+        {ActionDeleteMarker, QT_TR_NOOP("&Delete marker"), ":/icons/doc/tlo_ciemne/13_delete-marker.png"},
+        {ActionRenameMarker, QT_TR_NOOP("&Rename marker"), ":/icons/doc/tlo_ciemne/75_rename-marker.png"},
+        {ActionRenameMarkerFromList, QT_TR_NOOP("&Rename marker"), ":/icons/doc/tlo_ciemne/75_rename-marker.png"},
+        {ActionDeleteMarkerFromList, QT_TR_NOOP("&Delete marker"),
+         ":/icons/doc/tlo_ciemne/14_delete-marker-from-list.png"},
+        {ActionDeleteAllMarkers, QT_TR_NOOP("Delete &all markers"), ":/icons/doc/tlo_ciemne/15_delete-all-markers.png"},
+        {ActionLoadMarkers, QT_TR_NOOP("&Load markers"), ":/icons/doc/tlo_ciemne/16_load-markers.png"},
+        {ActionSaveMarkers, QT_TR_NOOP("S&ave markers"), ":/icons/doc/tlo_ciemne/17_save-markers.png"},
+        {ActionSortMarkers, QT_TR_NOOP("&Sort markers"), ":/icons/doc/tlo_ciemne/76_sort-markers.png"},
+    };
+    for (const Made& m : made) {
+        const QString path = QString::fromLatin1(m.icon);
+        m.member = new QAction(icon ? icon(path) : QIcon(path), tr(m.text), this);
+    }
+    ActionPlacePointMarker->setToolTip(tr("Place point marker"));
+}
+
+QList<QAction*> MarkersList::actions() const
+{
+    QList<QAction*> all{ActionPlacePointMarker, ActionPlaceLineMarker,      ActionPlaceShapeMarker,
+                        ActionPlaceCircleMarker, ActionPlaceDzMarker,       ActionDeleteMarker,
+                        ActionRenameMarker,     ActionRenameMarkerFromList, ActionDeleteMarkerFromList,
+                        ActionDeleteAllMarkers, ActionLoadMarkers,          ActionSaveMarkers,
+                        ActionSortMarkers};
+    all.removeAll(nullptr);
+    return all;
+}
+
+Marker* MarkersList::AddMarker(Marker* mrk)
+{
+    mrk->setId(++lastId);
+    m_markers.push_back(mrk);
+    return mrk;
+}
+
+Marker* MarkersList::getMarkerPtr(int index) const
+{
+    return index >= 0 && size_t(index) < m_markers.size() ? m_markers[size_t(index)] : nullptr;
+}
+
+Marker* MarkersList::getMarkerById(unsigned long id) const
+{
+    for (Marker* m : m_markers)
+        if (m->getId() == id)
+            return m;
+    return nullptr;
+}
+
+int MarkersList::GetMarkerIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_markers.size(); ++i)
+        if (m_markers[i]->GetName() == name)
+            return int(i);
+    return -1;
+}
+
+void MarkersList::deleteMarker(int index)
+{
+    if (index >= 0 && size_t(index) < m_markers.size()) {
+        delete m_markers[size_t(index)];
+        m_markers.erase(m_markers.begin() + index);
+    }
+    if (m_markers.empty())
+        lastId = 0;
+}
+
+void MarkersList::deleteMarker(Marker* marker)
+{
+    const auto it = std::find(m_markers.begin(), m_markers.end(), marker);
+    if (it == m_markers.end())
+        return;
+    delete *it;
+    m_markers.erase(it);
+}
+
+void MarkersList::DeleteAll()
+{
+    for (Marker* m : m_markers)
+        delete m;
+    m_markers.clear();
+}
+
+int MarkersList::havePointMarker() const
+{
+    return int(std::count_if(m_markers.begin(), m_markers.end(), [](Marker* m) { return m->IsPointMarker(); }));
+}
+
+int MarkersList::haveLineStringMarker() const
+{
+    return int(std::count_if(m_markers.begin(), m_markers.end(), [](Marker* m) { return m->IsLineStringMarker(); }));
+}
+
+int MarkersList::havePolygonMarker() const
+{
+    return int(std::count_if(m_markers.begin(), m_markers.end(), [](Marker* m) { return m->IsPolygonMarker(); }));
+}
+
+int MarkersList::havePoint25Marker() const
+{
+    return int(
+        std::count_if(m_markers.begin(), m_markers.end(), [](Marker* m) { return m->IsMultiPoint25Marker(); }));
+}
+
+TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
+{
+    if (!QFileInfo::exists(filename)) {
+        errInfo = QStringLiteral("File not exists");
+        qDebug() << "MarkersList::Load - no such file" << filename;
+        return tvError;
+    }
+    const unsigned before = getCount();
+    const QString ext = QFileInfo(filename).suffix().toLower();
+    TevStatus result = tvError;
+    if (ext == QLatin1String("shp")) {
+        result = LoadSHP(filename, errInfo);
+    } else if (ext == QLatin1String("kml")) {
+        result = LoadKML(filename, errInfo);
+    } else if (ext == QLatin1String("txt")) {
+        result = LoadTXT(filename, errInfo);
+    } else if (ext == QLatin1String("xyz")) {
+        m_notifier.showMessage(MessageKind::Information, tr("Information"), tr("XYZ format is Write-Only."));
+        return tvError;
+    }
+    if (getCount() <= before)
+        return tvError;
+    if (result == tvSuccess) {
+        emit statusSuccess(tr("%1 marker(s) loaded").arg(getCount() - before));
+        if (!m_hasData || !m_hasData())
+            emit zoomToAll();
+    }
+    return result;
+}
+
+TevStatus MarkersList::Save(const QString& filename, QString& errInfo)
+{
+    const QString ext = QFileInfo(filename).suffix().toLower();
+    if (ext == QLatin1String("shp"))
+        return SaveSHP(filename, errInfo);
+    if (ext == QLatin1String("kml"))
+        return SaveKML(filename, errInfo);
+    if (ext == QLatin1String("txt"))
+        return SaveTXT(filename, errInfo);
+    if (ext == QLatin1String("xyz"))
+        return SaveXYZ(filename, errInfo);
+    return tvError;
+}
+
+void MarkersList::addSuffix(QString& filename, const QString& suffix)
+{
+    const QFileInfo info(filename);
+    filename = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + suffix + QLatin1Char('.')
+        + info.suffix();
+}
+
+bool MarkersList::ValidWGSCoords(double px, double py)
+{
+    return !(std::fabs(px) < 0.00001 && std::fabs(py) < 0.00001);
+}
+
+bool MarkersList::ask(const QString& text)
+{
+    return m_question && m_question(tr("Information"), text);
+}
+
+QStringList MarkersList::markersShortOfVertices() const
+{
+    QStringList names;
+    for (const Marker* m : m_markers) {
+        const bool written = m->IsPointMarker() || m->IsLineStringMarker() || m->IsPolygonMarker()
+            || m->IsMultiPoint25Marker();
+        if (written && !m->hasVerticesForKind())
+            names << m->GetName();
+    }
+    return names;
+}
+
+TevStatus MarkersList::writerResult(QStringList report, QString& errInfo) const
+{
+    const QStringList shortOnes = markersShortOfVertices();
+    if (!shortOnes.isEmpty())
+        report << tr("Markers without the points of their kind, not written: %1").arg(shortOnes.join(", "));
+    if (report.isEmpty())
+        return tvSuccess;
+    errInfo = report.join('\n');
+    return tvSuccessWithInfo;
+}
+
+TevStatus MarkersList::readerResult(const QList<Marker>& markers, const QString& filename, int nonFinite,
+                                    bool renamedGroups, QString& errInfo)
+{
+    if (renamedGroups)
+        emit statusWarning(tr("Group names of %1 held \"|\" or line breaks; they were replaced by \"_\"").arg(filename));
+    if (m_sink)
+        m_sink->addMarkersList(markers, filename);
+    if (nonFinite == 0)
+        return tvSuccess;
+    errInfo = tr("%1: %2 vertices that are not finite numbers were skipped").arg(filename).arg(nonFinite);
+    return tvSuccessWithInfo;
+}

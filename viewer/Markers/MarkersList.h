@@ -1,0 +1,127 @@
+#pragma once
+// The registry of the markers known to the program: it hands out their ids, finds and
+// deletes them, counts them by kind, makes the thirteen marker actions of the main window,
+// and reads and writes marker files by their extension: ESRI Shapefile sets ("shp"), KML
+// ("kml", in EPSG:4326), the marker text format ("txt") and the XYZ list ("xyz", write only).
+// Readers hand their markers to the sink (IMarkerSink), which registers them here; Load
+// measures its result by the growth of the list. Short-lived lists of copies are made to
+// save a selection. The list owns its markers. GUI thread only.
+#include "Common/BaseClass.h"
+#include "Markers/Marker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CoordsysInfo;
+class IMarkerSink;
+class INotifier;
+class MarkerGroupsProperties;
+class QAction;
+class QIcon;
+
+class MarkersList : public QObject {
+    Q_OBJECT
+public:
+    // A yes/no question to the user (title, text); answers true for Yes.
+    using Question = std::function<bool(const QString& title, const QString& text)>;
+    // Whether the project lists clouds, downloads or images: a load without them zooms to
+    // all afterwards.
+    using HasData = std::function<bool()>;
+
+    MarkersList(MarkerGroupsProperties& groups, CoordsysInfo& coords, INotifier& notifier);
+    ~MarkersList() override;
+    MarkersList(const MarkersList&) = delete;
+    MarkersList& operator=(const MarkersList&) = delete;
+
+    void setSink(IMarkerSink* sink) { m_sink = sink; }
+    void setQuestion(Question question) { m_question = std::move(question); }
+    void setHasData(HasData hasData) { m_hasData = std::move(hasData); }
+
+    // The thirteen actions, parented to this list; `icon` gives the icon of a resource path.
+    void CreateActions(const std::function<QIcon(const QString&)>& icon);
+    QList<QAction*> actions() const;
+
+    // Takes ownership, gives the next id (1 on a fresh or emptied list) and returns it.
+    Marker* AddMarker(Marker* mrk);
+    unsigned int getCount() const { return unsigned(m_markers.size()); }
+    Marker* getMarkerPtr(int index) const;
+    Marker* getMarkerById(unsigned long id) const;
+    int GetMarkerIndex(const QString& name) const;
+    // By index: a valid index destroys the marker; an empty list then numbers from 1 again.
+    void deleteMarker(int index);
+    // By pointer: destroys a listed marker; ids go on.
+    void deleteMarker(Marker* marker);
+    // Destroys every marker; ids go on.
+    void DeleteAll();
+
+    int havePointMarker() const;
+    int haveLineStringMarker() const;
+    int havePolygonMarker() const;
+    int havePoint25Marker() const;
+
+    // tvError when nothing was added; tvSuccessWithInfo when markers were read but some
+    // parts were skipped (errInfo says which).
+    TevStatus Load(const QString& filename, QString& errInfo);
+    TevStatus Save(const QString& filename, QString& errInfo);
+
+    // "points" etc. inserted before the extension: absolute directory, "/", complete base
+    // name, suffix, ".", extension.
+    static void addSuffix(QString& filename, const QString& suffix);
+    // False for a geographic position within 0.00001 of (0, 0): an empty or broken record.
+    static bool ValidWGSCoords(double px, double py);
+
+    QAction* ActionPlacePointMarker = nullptr;
+    QAction* ActionPlaceLineMarker = nullptr;
+    QAction* ActionPlaceShapeMarker = nullptr;
+    QAction* ActionPlaceCircleMarker = nullptr;
+    QAction* ActionPlaceDzMarker = nullptr;
+    QAction* ActionDeleteMarker = nullptr;
+    QAction* ActionRenameMarker = nullptr;
+    QAction* ActionRenameMarkerFromList = nullptr;
+    QAction* ActionDeleteMarkerFromList = nullptr;
+    QAction* ActionDeleteAllMarkers = nullptr;
+    QAction* ActionLoadMarkers = nullptr;
+    QAction* ActionSaveMarkers = nullptr;
+    QAction* ActionSortMarkers = nullptr;
+
+signals:
+    void statusInfo(QString info, MessageLevel lv);
+    void statusWarning(QString info);
+    void statusError(QString info);
+    void statusSuccess(QString info);
+    void zoomToAll();
+
+private:
+    TevStatus SaveSHP(const QString& filename, QString& errInfo);
+    TevStatus LoadSHP(const QString& filename, QString& errInfo);
+    TevStatus SaveKML(const QString& filename, QString& errInfo);
+    TevStatus LoadKML(const QString& filename, QString& errInfo);
+    TevStatus SaveTXT(const QString& filename, QString& errInfo);
+    TevStatus SaveXYZ(const QString& filename, QString& errInfo);
+    TevStatus LoadTXT(const QString& filename, QString& errInfo);
+    TevStatus writeText(const QString& filename, const QByteArray& bytes, QString& errInfo);
+    bool ask(const QString& text);
+    MarkerWriteContext context() { return MarkerWriteContext{m_groups, m_coords}; }
+    // Markers short of the vertices of their kind are not written; their names, for the
+    // writer's report.
+    QStringList markersShortOfVertices() const;
+    // A writer's result: tvSuccess, or tvSuccessWithInfo with the report and the markers
+    // left out for want of vertices in errInfo.
+    TevStatus writerResult(QStringList report, QString& errInfo) const;
+    // Hands a reader's markers to the sink and gives the reader's result: the groups renamed
+    // and the vertices skipped are reported.
+    TevStatus readerResult(const QList<Marker>& markers, const QString& filename, int nonFinite, bool renamedGroups,
+                           QString& errInfo);
+
+    unsigned long lastId = 0;
+    std::vector<Marker*> m_markers;
+    MarkerGroupsProperties& m_groups;
+    CoordsysInfo& m_coords;
+    INotifier& m_notifier;
+    IMarkerSink* m_sink = nullptr;
+    Question m_question;
+    HasData m_hasData;
+};
