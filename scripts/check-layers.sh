@@ -102,6 +102,10 @@ viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
 viewer/Histograms                          core  viewer/Histograms/Files viewer/PointsConversion viewer/Rasters
 viewer/Histograms/Dialogs                  gui   viewer/Histograms viewer/Widgets viewer/SettingsManager
+# The display options: the start-up pass, the class items and the docks' view of the
+# renderer; then their docks and dialogs.
+viewer/DisplayOptions                      core  viewer/Renderer viewer/SettingsManager
+viewer/DisplayOptions/Dialogs              gui   viewer/DisplayOptions viewer/Widgets viewer/Tools/CoordSysDialog
 # On top: the commands, the hot keys and the main window. Only Main/ and Commands/ include
 # the main window.
 viewer/Commands                            core  * viewer/Main

@@ -1,10 +1,12 @@
 #pragma once
 // What the window's actions reach in subsystems built after the window: the tools of the
 // measurements, markers, sections, clipping boxes and trajectory; the markers list; the
-// cross-section dock; the mission view with its photos and videos; the settings,
-// density-map, point-cloud options and hot-keys dialogs; where download requests go (the
+// cross-section dock; the mission view with its photos and videos; the settings and
+// point-cloud options dialogs (the settings subsystem's), the density-map dialog and the
+// hot-keys dialog; where download requests go (the
 // window's own server binding unless a test installs another). Each subsystem hands its part to MainWindow::setParts; until then the window
 // says on the status line that the function is not available. GUI thread only.
+#include "DisplayOptions/Dialogs/ISettingsDialogFactory.h"
 #include "VelkorGeometry/CVector3d.h"
 
 #include <QList>
@@ -14,6 +16,7 @@
 #include <memory>
 
 class IServerAreaRequests;
+class IWholeModelLoader;
 class IZoomRectTopViewSender;
 class QAction;
 class QComboBox;
@@ -77,20 +80,20 @@ public:
                                            bool showPhotosOnly) = 0;
 };
 
-// The dialogs of the settings and statistics subsystems. Each create call makes a dialog
-// with `parent` for one run; null when the subsystem is not there.
-class IWindowDialogFactory {
+// The statistics subsystem's density-map dialog. The create call makes a dialog with
+// `parent` for one run; null when the subsystem is not there.
+class IDensityDialogFactory {
 public:
-    virtual ~IWindowDialogFactory() = default;
-    virtual std::unique_ptr<QDialog> createSettingsDialog(QWidget* parent) = 0;
-    // Writes an accepted settings dialog's values into the application state.
-    virtual void applySettings(QDialog& settingsDialog) = 0;
+    virtual ~IDensityDialogFactory() = default;
     virtual std::unique_ptr<QDialog> createDensityDialog(QWidget* parent) = 0;
     // Stores an accepted density-map dialog's settings in the display configuration.
     virtual void saveDensityConfig(QDialog& densityDialog) = 0;
-    // The non-modal point-size dialog; it calls MainWindow::clearPCOPointer when it closes.
-    virtual QDialog* createPointCloudOptionsDialog(QWidget* parent) = 0;
-    // The hot-keys dialog, owned by the commands' side.
+};
+
+// The hot-keys dialog, owned by the commands' side.
+class IHotKeysDialogSource {
+public:
+    virtual ~IHotKeysDialogSource() = default;
     virtual QDialog* hotKeysDialog() = 0;
 };
 
@@ -142,9 +145,12 @@ struct WindowParts {
     ICrossSectionDock* crossSection = nullptr;
     ISectionTools* sectionTools = nullptr;
     IMissionView* mission = nullptr;
-    IWindowDialogFactory* dialogFactory = nullptr;
+    ISettingsDialogFactory* settingsDialogs = nullptr; // the settings subsystem's
+    IDensityDialogFactory* densityDialogs = nullptr;   // the statistics subsystem's
+    IHotKeysDialogSource* hotKeys = nullptr;
     IMediaWindowFactory* media = nullptr;
     IServerAreaRequests* server = nullptr;
     IZoomRectTopViewSender* commandLink = nullptr;
+    IWholeModelLoader* wholeModel = nullptr; // the models subsystem's "Load entire model"
     ToolDialogs toolDialogs;
 };

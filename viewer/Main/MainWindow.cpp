@@ -12,6 +12,11 @@
 #include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "DisplayOptions/Dialogs/DisplayModeDock.h"
+#include "DisplayOptions/Dialogs/DisplayOptions.h"
+#include "DisplayOptions/Dialogs/IDisplayDialogs.h"
+#include "DisplayOptions/IDisplayViews.h"
+#include "DisplayOptions/ViewOptionsStartup.h"
 #include "Common/Logging.h"
 #include "Common/StringUtils.h"
 #include "Common/TempFilePool.h"
@@ -68,6 +73,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     ui->setupUi(this);
     appstate.mw = this;
+    // The colour schemes the configuration names, read before any view colours a point.
+    ViewOptionsStartup::run(appstate.config, *displaySettings, appstate.getUserHomeConfDirPath(), *this);
     createPartStandIns();
     createViewWindow(setup);
     createServices();
@@ -75,7 +82,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createMarkers();
     createMenus();
     createStatusBar();
-    createDocks(*panelDialogs);
+    createDocks(*panelDialogs, setup);
     connect(viewWindow, &ViewWindow::publishPointSizeChangeRequest, displaySettings,
             &Settings::DisplaySettings::setUpdatePointSize);
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
@@ -110,6 +117,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escapeShortcut, &QShortcut::activated, viewWindow, &ViewWindow::popFunction);
+    connect(escapeShortcut, &QShortcut::activated, displayOptionsDock, &DisplayOptions::getEscapeSignal);
     backspaceShortcut = new QShortcut(QKeySequence(Qt::Key_Backspace), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(backspaceShortcut, &QShortcut::activated, viewWindow, &ViewWindow::backspaceFunction);
     connect(&getRendererPtr()->getViewportSplitter(), &ViewportSplitter::publishNewViewCreationInfo,
@@ -136,6 +144,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connectActions();
     ui->actionView_movie_file->setVisible(false);
     ui->actionView_image_file->setVisible(false);
+    displayModeEditor->addView(1, 0);
+    displayOptionsDock->publishUpdatePaletteSignal();
 }
 
 void MainWindow::createViewWindow(const MainWindowSetup& setup)

@@ -43,6 +43,12 @@
 #include <optional>
 
 class CameraDock;
+class DisplayConfig;
+class DisplayModeDock;
+class DisplayOptions;
+class IDisplayDialogs;
+class IDisplayViews;
+class IWholeModelLoader;
 class CloudConvertManager;
 class ICrossSectionManager;
 class IMainWindowDialogs;
@@ -85,6 +91,8 @@ struct MainWindowSetup {
     // The server plug-in without its suffix; by default "VexalPP_VexalServer" in the
     // application directory.
     QString serverPlugin;
+    IDisplayDialogs* displayDialogs = nullptr; // the display docks' colour and file dialogs
+    QString displaySetsFile;                    // by default the user's VexalViewer.ini
 };
 
 class MainWindow : public QMainWindow,
@@ -135,6 +143,12 @@ public:
     QDockWidget* getClippingBoxDock() const { return clippingBdock; }
     QDockWidget* getCrossSectionDock() const { return crossDlg; }
     QDockWidget* getDisplayModeDock() const { return displayModeDock; }
+    DisplayOptions* getDisplayOptionsDock() const { return displayOptionsDock; }
+    DisplayModeDock* getDisplayModeEditor() const { return displayModeEditor; }
+    // Hands the stored display values to the display options dock (after a load).
+    void populateDisplayOptions(const DisplayConfig& config);
+    // The models subsystem's preparation of a view's whole model.
+    void setWholeModelLoader(IWholeModelLoader* loader);
     CameraDock* getCameraDock() const { return cameraDlg; }
     // The server binding and the project's server connections (appstate.QSCons).
     VexalServerManager* getVexalServerManager() const { return vexalManager; }
@@ -202,7 +216,7 @@ public:
     SDoubleBBox getSelectedBBox() const override;
     bool hasPointData() const override;
     bool isProfileView(int viewId) const override;
-    void updateDisplayModeDock() override {}
+    void updateDisplayModeDock() override;
     QStringList getAutoSplits() const override;
     void applyAutoSplit(int index) override;
     void zoomToScale() override;
@@ -425,7 +439,9 @@ private:
     void createMarkers();
     void createMenus();
     void createStatusBar();
-    void createDocks(IProjectPanelDialogs& panelDialogs);
+    void createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup);
+    void createDisplayDocks(const MainWindowSetup& setup);
+    void connectDisplayDocks();
     void createToolDialogs();
     void createHotKeys();
     void removeHotKeys();
@@ -515,6 +531,11 @@ private:
     QDockWidget* clippingBdock = nullptr;
     QDockWidget* crossDlg = nullptr;
     QDockWidget* displayModeDock = nullptr;
+    DisplayOptions* displayOptionsDock = nullptr;
+    DisplayModeDock* displayModeEditor = nullptr;
+    std::unique_ptr<IDisplayDialogs> m_ownDisplayDialogs;
+    std::unique_ptr<IDisplayViews> m_displayViews;
+    std::unique_ptr<ISettingsDialogFactory> m_settingsDialogs;
     CameraDock* cameraDlg = nullptr;
     VexalServerManager* vexalManager = nullptr;
     ModalProgressDialog* modalProgressDialog = nullptr;

@@ -10,6 +10,7 @@
 #include "Cameras/Dock/CameraDock.h"
 #include "ClippingBox/ClippingBoxDock.h"
 #include "CrossSections/Dock/CrossSectionDock.h"
+#include "DisplayOptions/Dialogs/DisplayOptions.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -35,7 +36,7 @@ QDockWidget* MainWindow::addPlaceholderDock(const char* objectName, const QStrin
     return dock;
 }
 
-void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
+void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup)
 {
     const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
     auto place = [&](QDockWidget* dock, Qt::DockWidgetArea area) {
@@ -55,7 +56,7 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
     projectMngr = new ProjectManagerWidget(panel, this);
     place(projectMngr, Qt::LeftDockWidgetArea);
 
-    displayOptions = addPlaceholderDock("DisplayOptions", tr("Display Options"));
+    createDisplayDocks(setup);
     place(displayOptions, Qt::RightDockWidgetArea);
 
     propertyInspectorDock = new PropertyInspectorWidget(this);
@@ -66,7 +67,6 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs)
     crossDlg = m_sections->dock();
     place(crossDlg, Qt::LeftDockWidgetArea);
     tabifyDockWidget(projectMngr, crossDlg);
-    displayModeDock = addPlaceholderDock("DisplayModeDock", tr("Display mode"));
     place(displayModeDock, Qt::LeftDockWidgetArea);
     tabifyDockWidget(projectMngr, displayModeDock);
     cameraDlg = new CameraDock(this);
@@ -211,6 +211,8 @@ void MainWindow::viewVisibilityChanged(const QMap<int, QString>& views)
     ui->actionSplitView->setEnabled(!full);
     m_sections->dock()->viewVisibilityChanged(views);
     m_sections->boxDock()->viewVisibilityChanged(views);
+    if (displayOptionsDock)
+        displayOptionsDock->getViewSectionUpdate(views);
     if (Renderer* renderer = getRendererPtr())
         renderer->requestFullRenderAllViews(false);
 }

@@ -158,8 +158,8 @@ void MainWindow::sendViewCoords(bool)
     Renderer& renderer = *getRendererPtr();
     const int viewId = renderer.getLastClickViewId();
     const ViewPtr view = renderer.getView(viewId);
-    if (!view)
-        return; // no view to send
+    if (!view || view->viewport.getWidth() <= 0 || view->viewport.getHeight() <= 0)
+        return; // no view on the screen to send
     // The range is read from a copy of the camera turned to the top: the view, and the
     // views linked to its camera, do not move.
     const CameraPtr live = view->camera;

@@ -9,7 +9,8 @@ void MainWindow::createPartStandIns()
     m_standIns = std::make_unique<WindowPartStandIns>(*this);
     m_parts.tools = m_standIns.get();
     m_parts.mission = m_standIns.get();
-    m_parts.dialogFactory = m_standIns.get();
+    m_parts.densityDialogs = m_standIns.get();
+    m_parts.hotKeys = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();
     m_parts.media = m_mediaWindows.get();
 }
@@ -25,7 +26,11 @@ void MainWindow::setParts(const WindowParts& newParts)
     take(m_parts.crossSection, newParts.crossSection);
     take(m_parts.sectionTools, newParts.sectionTools);
     take(m_parts.mission, newParts.mission);
-    take(m_parts.dialogFactory, newParts.dialogFactory);
+    take(m_parts.settingsDialogs, newParts.settingsDialogs);
+    take(m_parts.densityDialogs, newParts.densityDialogs);
+    take(m_parts.hotKeys, newParts.hotKeys);
+    if (newParts.wholeModel)
+        setWholeModelLoader(newParts.wholeModel);
     take(m_parts.media, newParts.media);
     take(m_parts.server, newParts.server);
     take(m_parts.commandLink, newParts.commandLink);

@@ -173,6 +173,7 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
         getRendererPtr()->closeView(id);
     appstate.Load(configName, true);
     appstate.configurationLastDir = dir;
+    populateDisplayOptions(appstate.config);
     setTitle();
     return ProjectLoad::Loaded;
 }

@@ -23,7 +23,7 @@
 
 void MainWindow::on_action_Settings_triggered()
 {
-    IWindowDialogFactory& factory = *parts().dialogFactory;
+    ISettingsDialogFactory& factory = *parts().settingsDialogs;
     std::unique_ptr<QDialog> dialog = factory.createSettingsDialog(this);
     if (!dialog || dialogs().exec(*dialog) != QDialog::Accepted)
         return;
@@ -74,7 +74,7 @@ void MainWindow::chooseCoordinateSystem()
 void MainWindow::optionsCloudPoint()
 {
     if (!pcoDialog)
-        pcoDialog = parts().dialogFactory->createPointCloudOptionsDialog(this);
+        pcoDialog = parts().settingsDialogs->createPointCloudOptionsDialog(this);
     if (!pcoDialog)
         return;
     pcoDialog->show();
@@ -91,7 +91,7 @@ void MainWindow::on_actionCreate_density_map_triggered()
                           tr("No point cloud from file is attached!\nCannot continue."));
         return;
     }
-    IWindowDialogFactory& factory = *parts().dialogFactory;
+    IDensityDialogFactory& factory = *parts().densityDialogs;
     const DisplayConfig kept = appstate.config;
     std::unique_ptr<QDialog> dialog = factory.createDensityDialog(this);
     if (!dialog)
@@ -107,7 +107,7 @@ void MainWindow::on_actionHot_Keys_triggered()
     // The window's own hot-keys dialog, once the commands are set up.
     if (shortcutMainMenu)
         dialogs().exec(*shortcutMainMenu);
-    else if (QDialog* hotKeys = parts().dialogFactory->hotKeysDialog())
+    else if (QDialog* hotKeys = parts().hotKeys->hotKeysDialog())
         dialogs().exec(*hotKeys);
 }
 

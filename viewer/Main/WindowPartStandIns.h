@@ -1,18 +1,21 @@
 #pragma once
 // The stand-ins of the parts of later subsystems that the window's actions reach: until a
 // subsystem installs its part, a tool or dialog of it says on the status line that it is
-// not available and the mission view shows nothing. GUI thread
+// not available (models too) and the mission view shows nothing. GUI thread
 // only.
 #include "Main/IWindowParts.h"
 
 #include "Common/INotifier.h"
+#include "DisplayOptions/IWholeModelLoader.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 
 class WindowPartStandIns : public IWindowTools,
                            public IMissionView,
-                           public IWindowDialogFactory {
+                           public IDensityDialogFactory,
+                           public IHotKeysDialogSource,
+                           public IWholeModelLoader {
 public:
     explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
 
@@ -35,16 +38,14 @@ public:
     void processMissionView(const CVector3d&, const CVector3d&, bool) override {}
     void processMissionView_Update(const CVector3d&, const CVector3d&, bool) override {}
 
-    // IWindowDialogFactory
-    std::unique_ptr<QDialog> createSettingsDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Settings")); }
-    void applySettings(QDialog&) override {}
+    // IDensityDialogFactory
     std::unique_ptr<QDialog> createDensityDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Density maps")); }
     void saveDensityConfig(QDialog&) override {}
-    QDialog* createPointCloudOptionsDialog(QWidget*) override
-    {
-        missing(QT_TR_NOOP("Point cloud options"));
-        return nullptr;
-    }
+
+    // IWholeModelLoader
+    void loadWholeModel(ViewDisplayOptions&, QWidget*) override { missing(QT_TR_NOOP("Models")); }
+
+    // IHotKeysDialogSource
     QDialog* hotKeysDialog() override
     {
         missing(QT_TR_NOOP("Hot keys"));

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -59,6 +60,35 @@ ReadResult read(const QString& path)
             result.entries.Add(entry);
     }
     return result;
+}
+
+QString formatLine(const colorEntry& entry, int index)
+{
+    QString name = entry.getName();
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    const rgba8& c = entry.getColor();
+    // One substitution step: a "%" inside the name is written as it stands.
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+        .arg(name, QString::number(index), QString::number(c.getR()), QString::number(c.getG()),
+             QString::number(c.getB()), entry.getVisible() ? QStringLiteral("V") : QStringLiteral("X"),
+             QLocale::c().toString(entry.getValue(), 'g', 6));
+}
+
+bool write(const QString& path, const colorEntries& entries, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    for (int i = 0; i < entries.size(); ++i)
+        bytes += formatLine(entries.data().at(i), i).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace ColorSchemeFile

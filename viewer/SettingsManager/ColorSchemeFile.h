@@ -2,7 +2,7 @@
 // Reading colour-scheme files (".cls"): one palette entry a line, fields separated by
 // single blanks: name, index, red, green, blue, an optional "V"/"X" visibility mark and an
 // optional value in the C locale. The entry's position in the file is its index; the
-// index field is ignored. Any thread (plain file reading, no shared state).
+// index field is ignored. Any thread (plain file reading and writing, no shared state).
 #include "Common/BaseClass.h"
 
 #include <QString>
@@ -21,5 +21,15 @@ bool parseLine(const QString& line, colorEntry& entry, bool& conversionError);
 
 // The whole file; a file that cannot be opened gives an empty palette.
 ReadResult read(const QString& path);
+
+// One entry as a line of the file, its position as the index field. A blank in the name
+// is written as "_": the readers split at blanks, so "Low vegetation" would read back as
+// the name "Low" with every later field shifted.
+QString formatLine(const colorEntry& entry, int index);
+
+// Writes the palette whole to a temporary beside `path` and renames it over the file, so
+// that a failed write leaves an earlier file as it was. False with `error` naming the
+// file and the problem when it cannot be written.
+bool write(const QString& path, const colorEntries& entries, QString& error);
 
 } // namespace ColorSchemeFile

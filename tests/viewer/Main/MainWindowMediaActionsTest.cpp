@@ -244,7 +244,9 @@ TEST(MainWindowCommandLink, ViewExtentIsSentWithEveryDigitAndTheCamerasStayPut)
 TEST(MainWindowCommandLink, NothingIsSentWithoutAView)
 {
     MediaStage stage(false);
-    ASSERT_FALSE(stage.renderer().getView(stage.renderer().getLastClickViewId()));
+    // The display settings published at start-up may have made view 1, but not laid it out.
+    const ViewPtr view = stage.renderer().getView(stage.renderer().getLastClickViewId());
+    ASSERT_TRUE(!view || view->viewport.getWidth() == 0);
     stage.window->sendViewCoords(true);
     EXPECT_TRUE(stage.parts.sent.isEmpty());
 }

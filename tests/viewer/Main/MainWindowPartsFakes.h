@@ -18,7 +18,9 @@ class RecordingParts : public IWindowTools,
                        public IMarkerList,
                        public ICrossSectionDock,
                        public IMissionView,
-                       public IWindowDialogFactory,
+                       public ISettingsDialogFactory,
+                       public IDensityDialogFactory,
+                       public IHotKeysDialogSource,
                        public IMediaWindowFactory,
                        public IServerAreaRequests,
                        public IZoomRectTopViewSender {
@@ -63,7 +65,7 @@ public:
         calls << QStringLiteral("processMissionView_Update:%1:%2").arg(p.m_X).arg(photosOnly);
     }
 
-    // IWindowDialogFactory: the dialogs are plain ones, named for the scripted runs.
+    // The dialog factories: the dialogs are plain ones, named for the scripted runs.
     std::unique_ptr<QDialog> createSettingsDialog(QWidget* parent) override { return named(parent, "Settings"); }
     void applySettings(QDialog&) override
     {
@@ -137,7 +139,9 @@ public:
         parts.crossSection = this;
         parts.sectionTools = this;
         parts.mission = this;
-        parts.dialogFactory = this;
+        parts.settingsDialogs = this;
+        parts.densityDialogs = this;
+        parts.hotKeys = this;
         parts.media = this;
         parts.server = this;
         parts.commandLink = this;

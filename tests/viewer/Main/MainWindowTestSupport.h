@@ -89,8 +89,11 @@ struct WindowStage {
             QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).clear();
         savedConfig = appstate.config_file;
         savedAppDir = appstate.getApplicationDirPath();
+        savedHome = appstate.getUserHomeDirPath();
         appstate.config_file = dir.filePath("viewer.cfg");
         appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
+        // The user's folder as start-up leaves it: the shipped sets and colour schemes.
+        appstate.setUserHomeDirPath(dir.filePath("home"));
         MainWindowSetup setup;
         setup.dialogs = &dialogs;
         setup.panelDialogs = &panelDialogs;
@@ -108,6 +111,8 @@ struct WindowStage {
         window.reset();
         appstate.config_file = savedConfig;
         appstate.setApplicationDirPath(savedAppDir);
+        if (!savedHome.isEmpty())
+            appstate.setUserHomeDirPath(savedHome);
     }
 
     QTemporaryDir dir;
@@ -116,6 +121,7 @@ struct WindowStage {
     std::unique_ptr<MainWindow> window;
     QString savedConfig;
     QString savedAppDir;
+    QString savedHome;
 };
 
 // The debug output while it lives (the status line shows texts shortened), from every

@@ -155,3 +155,41 @@ TEST(PaletteManager, AnUnknownKindGivesTheClassPalette)
     EXPECT_EQ(namesOf(m.getPaletteColors(static_cast<PaletteType>(7))),
               QStringList({"class0", "class1"}));
 }
+
+TEST(ColorSchemeFile, WrittenPalettesReadBackWithBlanksInNamesAsUnderscores)
+{
+    QTemporaryDir dir;
+    colorEntries p;
+    p.Add(colorEntry("Low vegetation", rgba8(0, 160, 0, 255), true, 12.345678));
+    p.Add(colorEntry("100%", rgba8(255, 1, 2, 255), false, -0.5));
+    p.Add(colorEntry("plain", rgba8(3, 4, 5, 255), true));
+    const QString path = dir.filePath("out.cls");
+    QString error;
+    ASSERT_TRUE(ColorSchemeFile::write(path, p, error)) << error.toStdString();
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Low_vegetation 0 0 160 0 V 12.3457\n100% 1 255 1 2 X -0.5\nplain 2 3 4 5 V 0\n"));
+    const auto back = ColorSchemeFile::read(path);
+    ASSERT_EQ(back.entries.size(), 3);
+    EXPECT_FALSE(back.conversionError);
+    EXPECT_EQ(namesOf(back.entries), QStringList({"Low_vegetation", "100%", "plain"}));
+    EXPECT_EQ(back.entries.data()[0].getColor(), rgba8(0, 160, 0, 255));
+    EXPECT_FALSE(back.entries.data()[1].getVisible());
+    EXPECT_FLOAT_EQ(float(back.entries.data()[0].getValue()), 12.3457f);
+}
+
+TEST(ColorSchemeFile, AFailedWriteNamesTheFileAndLeavesTheEarlierOne)
+{
+    QTemporaryDir dir;
+    const QString path = writeScheme(dir, "kept.cls", "old 0 1 2 3 V 0\n");
+    QString error;
+    EXPECT_FALSE(ColorSchemeFile::write(dir.filePath("missing/folder/new.cls"), palette({"a"}), error));
+    EXPECT_TRUE(error.contains(dir.filePath("missing/folder/new.cls"))) << error.toStdString();
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool refused = !ColorSchemeFile::write(path, palette({"new"}), error);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (refused) { // root may write anywhere
+        EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), QStringList{"old"});
+    }
+}

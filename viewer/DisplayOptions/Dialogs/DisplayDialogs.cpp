@@ -1,0 +1,67 @@
+#include "DisplayOptions/Dialogs/IDisplayDialogs.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+QColor DisplayDialogs::chooseColor(QWidget* parent, const QColor& initial, bool withAlpha)
+{
+    return QColorDialog::getColor(initial, parent, QString(),
+                                  withAlpha ? QColorDialog::ShowAlphaChannel : QColorDialog::ColorDialogOptions());
+}
+
+QString DisplayDialogs::openFile(QWidget* parent, const QString& title, const QString& directory,
+                                 const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, directory, filter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+QString DisplayDialogs::saveFile(QWidget* parent, const QString& title, const QString& directory,
+                                 const QString& filter, const QString& suffix)
+{
+    QFileDialog dialog(parent, title, directory, filter);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString DisplayDialogs::chooseDirectory(QWidget* parent, const QString& title, const QString& directory)
+{
+    QFileDialog dialog(parent, title, directory);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+bool DisplayDialogs::askYesNo(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QObject::tr("Yes"), QMessageBox::YesRole);
+    box.addButton(QObject::tr("No"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void DisplayDialogs::message(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+{
+    switch (kind) {
+    case MessageKind::Warning: QMessageBox::warning(parent, title, text); break;
+    case MessageKind::Critical:
+    case MessageKind::Error: QMessageBox::critical(parent, title, text); break;
+    case MessageKind::Information: QMessageBox::information(parent, title, text); break;
+    }
+}
+
+int DisplayDialogs::exec(QDialog& dialog)
+{
+    return dialog.exec();
+}
