@@ -86,7 +86,7 @@ viewer/PointsConversion/Dialogs            gui   viewer/PointsConversion viewer/
 viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings
-viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/Widgets
+viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/SettingsManager viewer/Widgets
 viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion

@@ -1,13 +1,16 @@
 // Build-time generator of the viewer's pictures: the menu and tool-bar icons in their two
 // sets (white for the dark bars, green while the pointer is over them), the window icon,
-// the logo of the About box and the splash picture. Each icon is drawn from its file name:
-// arrows, view layouts, or a short label in a frame.
+// the logo of the About box and the splash picture. An icon is taken from the freedesktop
+// icon theme given (its 32-pixel symbolic pictures, recoloured) by the name the table below
+// gives it; the icons no theme name fits, and every icon when no theme is given, are drawn
+// here as simple vector pictures (arrows, view layouts, axes, sections, points...).
 //
-//   MakeIcons <output dir> <icon file name>...
+//   MakeIcons <output dir> <theme dir or -> <icon file name>...
 //
 // writes <output dir>/tlo_ciemne/<name>, <output dir>/vexal_icon/<name>, and
 // AppIconSmall.ico, logo-VexalViewer.png and splash08-V.jpg in <output dir>.
 #include <QDir>
+#include <QDirIterator>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -16,6 +19,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -24,33 +28,40 @@ constexpr int kSize = 32;
 const QColor kNormal(255, 255, 255);
 const QColor kHover(0xa3, 0xd2, 0x51);
 
-// Labels of the icons whose name says too little in its first letters.
-const QHash<QString, QString> kLabels = {
-    {"01_open-configuration", "Op"}, {"02_save-configuration", "Sv"}, {"03_clear-project-data", "New"},
-    {"04_open-movie-file", "Mov"},   {"05_open-image-file", "Pic"},    {"06-exit", "Ex"},
-    {"07_select-coordinate-system", "CS"}, {"08_cross-profile", "XS"}, {"09_distance", "Di"},
-    {"10_area", "Ar"},               {"18_show-data-on-trajectory", "Tr"}, {"19_create-dencity-map", "DM"},
-    {"21_clear-cache", "CC"},        {"22_reset-windows", "RW"},       {"23_settings", "Set"},
-    {"25_Project-manager", "PM"},    {"26_Display-optionsC", "DO"},    {"27_Classes-manager", "Mo"},
-    {"28_Index", "?"},               {"29_About", "i"},                {"31_Snap", "Sn"},
-    {"32_save-project", "SA"},       {"33_export-project", "Exp"},     {"34_open-cloud", "Pts"},
-    {"35_open-image", "Ras"},        {"36_open-WMS", "WMS"},           {"37_define-camera", "Cam"},
-    {"40_graphic-card-info", "GPU"}, {"70_cross-settings", "XD"},      {"71_clipping-settings", "CB"},
-    {"72_camera-settings", "CD"},    {"73_document-settings", "PI"},   {"77_center-on-point", "+"},
-    {"82_Haircross", "#"},           {"83-toggle-docks", "D"},         {"84-crossection", "PX"},
-    {"107-hotkeys", "Key"},          {"108-language", "Aa"},
+// The freedesktop names of the icons a theme has a fitting picture for.
+const QHash<QString, QString> kThemeNames = {
+    {"01_open-configuration", "document-open"},
+    {"02_save-configuration", "document-save"},
+    {"03_clear-project-data", "document-new"},
+    {"04_open-movie-file", "video-x-generic"},
+    {"05_open-image-file", "image-x-generic"},
+    {"06-exit", "application-exit"},
+    {"18_show-data-on-trajectory", "camera-video"},
+    {"21_clear-cache", "edit-clear-all"},
+    {"22_reset-windows", "view-restore"},
+    {"23_settings", "preferences-system"},
+    {"25_Project-manager", "view-list"},
+    {"26_Display-optionsC", "preferences-color"},
+    {"27_Classes-manager", "color-select"},
+    {"28_Index", "help-contents"},
+    {"29_About", "help-about"},
+    {"32_save-project", "document-save-as"},
+    {"33_export-project", "document-send"},
+    {"35_open-image", "insert-image"},
+    {"36_open-WMS", "web-browser"},
+    {"37_define-camera", "camera-photo"},
+    {"40_graphic-card-info", "video-display"},
+    {"72_camera-settings", "camera-switch"},
+    {"73_document-settings", "document-page-setup"},
+    {"77_center-on-point", "find-location"},
+    {"83-toggle-docks", "sidebar-show"},
+    {"107-hotkeys", "preferences-desktop-keyboard-shortcuts"},
+    {"108-language", "preferences-desktop-locale"},
 };
 
 QString stem(const QString& fileName)
 {
     return fileName.section('.', 0, 0);
-}
-
-// The letters of the first word after the number, when the table has no label.
-QString fallbackLabel(const QString& name)
-{
-    const QString word = name.section(QRegularExpression("[-_]"), 1, 1);
-    return word.left(2).isEmpty() ? QStringLiteral("?") : word.left(1).toUpper() + word.mid(1, 1);
 }
 
 void drawArrow(QPainter& p, const QString& direction)
@@ -101,14 +112,179 @@ void drawLayout(QPainter& p, const QString& which)
     }
 }
 
-QImage drawIcon(const QString& fileName, const QColor& colour)
+// The theme's symbolic picture of that name in the colour: its shape (alpha) is kept.
+QImage themeIcon(const QString& themeDir, const QString& freedesktopName, const QColor& colour)
 {
+    if (themeDir.isEmpty() || freedesktopName.isEmpty())
+        return QImage();
+    QDirIterator it(themeDir, {freedesktopName + "-symbolic.symbolic.png", freedesktopName + ".png"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        return QImage();
+    QImage image(it.next());
+    if (image.isNull())
+        return QImage();
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(kSize, kSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage icon(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.drawImage((kSize - image.width()) / 2, (kSize - image.height()) / 2, image);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(icon.rect(), colour);
+    p.end();
+    return icon;
+}
+
+// Points scattered as a survey seen from above.
+void drawPoints(QPainter& p, const QColor& colour, const QRectF& area, int count)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    quint32 seed = 7;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = area.left() + double(seed % 1000u) / 1000.0 * area.width();
+        seed = seed * 1664525u + 1013904223u;
+        const double y = area.top() + double(seed % 1000u) / 1000.0 * area.height();
+        p.drawEllipse(QPointF(x, y), 1.1, 1.1);
+    }
+    p.restore();
+}
+
+// A terrain profile under a section line.
+void drawProfile(QPainter& p)
+{
+    QPainterPath ground;
+    ground.moveTo(3, 24);
+    ground.cubicTo(9, 12, 14, 26, 20, 16);
+    ground.cubicTo(24, 10, 27, 18, 29, 14);
+    p.drawPath(ground);
+    p.drawLine(QPointF(3, 28), QPointF(29, 28));
+    p.drawLine(QPointF(3, 6), QPointF(3, 28));
+}
+
+// The pictures drawn here, by icon name; false for a name none is drawn for.
+bool drawOwnPicture(QPainter& p, const QString& name, const QColor& colour)
+{
+    if (name == "07_select-coordinate-system") { // axes
+        p.drawLine(QPointF(7, 26), QPointF(7, 5));
+        p.drawLine(QPointF(7, 26), QPointF(28, 26));
+        p.drawLine(QPointF(7, 26), QPointF(18, 16));
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(4, 9), QPointF(10, 9)}));
+        p.drawPolygon(QPolygonF({QPointF(30, 26), QPointF(24, 23), QPointF(24, 29)}));
+        return true;
+    }
+    if (name == "08_cross-profile" || name == "84-crossection") {
+        drawProfile(p);
+        if (name == "84-crossection")
+            p.drawLine(QPointF(16, 3), QPointF(16, 29));
+        return true;
+    }
+    if (name == "70_cross-settings") { // the profile in a dock frame
+        p.drawRect(QRectF(2.5, 2.5, 27, 27));
+        p.drawLine(QPointF(2.5, 8), QPointF(29.5, 8));
+        QPainterPath ground;
+        ground.moveTo(5, 24);
+        ground.cubicTo(10, 14, 15, 26, 20, 17);
+        ground.cubicTo(23, 12, 25, 18, 27, 15);
+        p.drawPath(ground);
+        return true;
+    }
+    if (name == "09_distance") { // a measured line with its end ticks
+        p.drawLine(QPointF(5, 25), QPointF(27, 7));
+        p.drawLine(QPointF(2, 21), QPointF(8, 29));
+        p.drawLine(QPointF(24, 3), QPointF(30, 11));
+        return true;
+    }
+    if (name == "10_area") { // a hatched polygon
+        const QPolygonF polygon({QPointF(4, 22), QPointF(10, 5), QPointF(27, 9), QPointF(24, 27)});
+        QColor fill = colour;
+        fill.setAlpha(90);
+        p.setBrush(fill);
+        p.drawPolygon(polygon);
+        return true;
+    }
+    if (name == "19_create-dencity-map") { // a grid of cells, darker where denser
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) {
+                QColor cell = colour;
+                cell.setAlpha(40 + ((row * 3 + col * 5) % 7) * 30);
+                p.fillRect(QRectF(4 + col * 6.2, 4 + row * 6.2, 5.2, 5.2), cell);
+            }
+        return true;
+    }
+    if (name == "31_Snap") { // a cross-hair caught on a point
+        p.drawEllipse(QPointF(16, 16), 9, 9);
+        p.drawLine(QPointF(16, 2), QPointF(16, 10));
+        p.drawLine(QPointF(16, 22), QPointF(16, 30));
+        p.drawLine(QPointF(2, 16), QPointF(10, 16));
+        p.drawLine(QPointF(22, 16), QPointF(30, 16));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(16, 16), 2.5, 2.5);
+        return true;
+    }
+    if (name == "41_view-perspective") { // a floor grid running to the horizon
+        p.drawLine(QPointF(2, 28), QPointF(30, 28));
+        p.drawLine(QPointF(9, 10), QPointF(23, 10));
+        p.drawLine(QPointF(2, 28), QPointF(9, 10));
+        p.drawLine(QPointF(30, 28), QPointF(23, 10));
+        p.drawLine(QPointF(16, 28), QPointF(16, 10));
+        p.drawLine(QPointF(5, 19), QPointF(27, 19));
+        return true;
+    }
+    if (name == "42_elevation") { // terrain with its height measured
+        QPainterPath ground;
+        ground.moveTo(2, 28);
+        ground.lineTo(11, 14);
+        ground.lineTo(16, 20);
+        ground.lineTo(22, 9);
+        ground.lineTo(30, 28);
+        p.drawPath(ground);
+        p.drawLine(QPointF(22, 3), QPointF(22, 9));
+        p.drawLine(QPointF(18, 3), QPointF(26, 3));
+        return true;
+    }
+    if (name == "82_Haircross") {
+        p.drawLine(QPointF(16, 2), QPointF(16, 30));
+        p.drawLine(QPointF(2, 16), QPointF(30, 16));
+        return true;
+    }
+    if (name == "34_open-cloud") {
+        drawPoints(p, colour, QRectF(4, 6, 24, 20), 55);
+        return true;
+    }
+    if (name == "71_clipping-settings") { // a box in perspective
+        p.drawRect(QRectF(4, 11, 17, 17));
+        p.drawPolygon(QPolygonF({QPointF(4, 11), QPointF(11, 4), QPointF(28, 4), QPointF(21, 11)}));
+        p.drawPolygon(QPolygonF({QPointF(21, 11), QPointF(28, 4), QPointF(28, 21), QPointF(21, 28)}));
+        return true;
+    }
+    return false;
+}
+
+// A page with a folded corner: the picture of a theme icon when no theme is at hand.
+void drawDocument(QPainter& p)
+{
+    p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(20, 3), QPointF(26, 9), QPointF(26, 29), QPointF(7, 29)}));
+    p.drawLine(QPointF(20, 3), QPointF(20, 9));
+    p.drawLine(QPointF(20, 9), QPointF(26, 9));
+    for (double y : {14.0, 19.0, 24.0})
+        p.drawLine(QPointF(11, y), QPointF(22, y));
+}
+
+QImage drawIcon(const QString& fileName, const QString& themeDir, const QColor& colour)
+{
+    const QString name = stem(fileName);
+    if (const QImage fromTheme = themeIcon(themeDir, kThemeNames.value(name), colour); !fromTheme.isNull())
+        return fromTheme;
     QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colour, 1.6));
-    const QString name = stem(fileName);
     static const QRegularExpression move("move_(up|down|left|right)$");
     static const QRegularExpression split("split-(view-)?(vertical|horizontal|[0-7])$");
     if (const auto m = move.match(name); m.hasMatch()) {
@@ -120,13 +296,8 @@ QImage drawIcon(const QString& fileName, const QColor& colour)
         drawLayout(p, m.captured(2));
         return image;
     }
-    p.drawRoundedRect(QRectF(2.5, 2.5, kSize - 5, kSize - 5), 5, 5);
-    const QString label = kLabels.value(name, fallbackLabel(name));
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(label.size() > 2 ? 9 : 12);
-    p.setFont(font);
-    p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, label);
+    if (!drawOwnPicture(p, name, colour))
+        drawDocument(p);
     return image;
 }
 
@@ -175,10 +346,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: MakeIcons <output dir> <icon file name>...\n");
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: MakeIcons <output dir> <theme dir or -> <icon file name>...\n");
         return 1;
     }
+    const QString themeDir = args.at(2) == QLatin1String("-") ? QString() : args.at(2);
+    if (themeDir.isEmpty() || !QDir(themeDir).exists())
+        std::fprintf(stderr, "MakeIcons: no icon theme at '%s': every icon is drawn\n", qPrintable(args.at(2)));
     const QDir out(args.at(1));
     for (const char* set : {"tlo_ciemne", "vexal_icon"})
         if (!out.mkpath(QLatin1String(set))) {
@@ -186,9 +360,9 @@ int main(int argc, char** argv)
             return 1;
         }
     bool ok = true;
-    for (const QString& name : args.mid(2)) {
-        ok = save(drawIcon(name, kNormal), out.filePath("tlo_ciemne/" + name), "PNG") && ok;
-        ok = save(drawIcon(name, kHover), out.filePath("vexal_icon/" + name), "PNG") && ok;
+    for (const QString& name : args.mid(3)) {
+        ok = save(drawIcon(name, themeDir, kNormal), out.filePath("tlo_ciemne/" + name), "PNG") && ok;
+        ok = save(drawIcon(name, themeDir, kHover), out.filePath("vexal_icon/" + name), "PNG") && ok;
     }
     QImage appIcon(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     appIcon.fill(QColor(100, 100, 100));

@@ -18,7 +18,6 @@
 #include "DisplayOptions/IDisplayViews.h"
 #include "DisplayOptions/ViewOptionsStartup.h"
 #include "Common/Logging.h"
-#include "Common/StringUtils.h"
 #include "Common/TempFilePool.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
@@ -77,6 +76,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     ViewOptionsStartup::run(appstate.config, *displaySettings, appstate.getUserHomeConfDirPath(), *this);
     createPartStandIns();
     createViewWindow(setup);
+    // The view window's state (layout, cameras, per-view display options, the renderer's
+    // managers) goes into the project file with the rest of the state.
+    appstate.projectEntities.append(getRendererPtr());
     createServices();
     createSections();
     createMarkers();
@@ -123,18 +125,20 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connect(&getRendererPtr()->getViewportSplitter(), &ViewportSplitter::publishNewViewCreationInfo,
             displaySettings, &Settings::DisplaySettings::readNewViewCreationInfo);
 
-    {
-        QSettings settings = windowSettings();
-        restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
-        restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
-    }
-
     connect(projectMngr, &ProjectManagerWidget::deletedLas, &conversions(), &CloudConvertManager::stopConversion);
     connect(projectMngr, &ProjectManagerWidget::deletedIMG, &m_rasters->conversions(),
             &RasterConvertManager::stopConversion);
     m_rasters->conversions().SetProjectMngr(projectMngr);
     connect(projectMngr, &ProjectManagerWidget::pmMessage, this, &MainWindow::pmMessage);
     connect(getRendererPtr(), &Renderer::emitInfoMessage, this, &MainWindow::statusMessage);
+    // A swap of views moves a rotation lock from one view to the other: the lock marks follow.
+    connect(getRendererPtr(), &Renderer::cameraRotationLockRequested, this, [this](int viewId, bool locked) {
+        if (locked)
+            lockCameraRotation(viewId);
+        else
+            unlockCameraRotation(viewId);
+    });
+    connect(getRendererPtr(), &Renderer::crossSectionSettingsRead, this, &MainWindow::updateCrossSectionDock);
 
     createLanguageMenu();
     applyStyleSheet();
@@ -146,6 +150,14 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     ui->actionView_image_file->setVisible(false);
     displayModeEditor->addView(1, 0);
     displayOptionsDock->publishUpdatePaletteSignal();
+
+    // Restored once every tool bar and dock exists: a state names them by their object names
+    // and skips those it cannot find.
+    {
+        QSettings settings = windowSettings();
+        restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
+        m_geometryRestored = restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+    }
 }
 
 void MainWindow::createViewWindow(const MainWindowSetup& setup)
@@ -176,6 +188,7 @@ MainWindow::~MainWindow()
 {
     saveWindowState();
     saveConfigurationAtExit();
+    appstate.projectEntities.removeAll(getRendererPtr());
     viewWindow->stopBackgroundThreads();
     closeFilesPool();
     applyCacheBehaviour();
@@ -208,18 +221,23 @@ void MainWindow::saveWindowState()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (editor->hasUncommittedEdits(QString())) {
-        if (!dialogs().question(this, kProgramTitle,
-                                tr("Point clouds has been modified. Do you want to exit application without update?"),
-                                false)) {
-            event->ignore();
-            return;
-        }
-        editor->discardEdits(QString());
-    } else if (!dialogs().question(this, kProgramTitle, tr("Do you want to exit application?"), true)) {
+    const bool edited = editor->hasUncommittedEdits(QString());
+    QString question = edited ? tr("Point clouds has been modified. Do you want to exit application without update?")
+                              : tr("Do you want to exit application?");
+    // Closing stops the converter: the user must know that those files will not come.
+    const int exports = projectMngr ? projectMngr->exportsRunning() : 0;
+    if (exports > 0)
+        question = tr("%n export(s) of point clouds are still running: closing stops them and their files are "
+                      "not written.",
+                      nullptr, exports)
+            + QLatin1Char('\n') + question;
+    // Yes is the default only of the plain question.
+    if (!dialogs().question(this, kProgramTitle, question, !edited && exports == 0)) {
         event->ignore();
         return;
     }
+    if (edited)
+        editor->discardEdits(QString());
     conversions().stopConversion(QStringLiteral("all"));
     if (projectMngr) {
         projectMngr->exitingPM();
@@ -262,12 +280,9 @@ void MainWindow::doClearCacheOperation()
 {
     viewWindow->closeFilesPool();
     closeFilesPool();
-    static const QStringList filters = {
-        "*.box",  "*.cla",   "*.hdr",  "*.int",  "*.rgb",       "*.xyz",           "*.tmp",     "*.cache",
-        "*.info", "*.hist",  "*.classList", "*.png", "*.jpg", "*.jpeg", "*.vexaldatadata", "*.prehdr",
-        "cache_ver.txt"};
-    StringUtils::RemoveDir(appstate.app_cache_dir, true, filters);
-    if (StringUtils::CountFiles(appstate.app_cache_dir, {QStringLiteral("*.*")}) == 0) {
+    // Only what the cache itself writes goes: the cache root is a folder of the user's
+    // choosing and may hold the user's own files.
+    if (CacheVersionFile::removeCaches(appstate.app_cache_dir)) {
         statusInfo(tr("Cache cleared."), mlInfo);
     } else {
         const QString text = tr("There are still some files in cache directory. Please close all windows using "

@@ -172,6 +172,9 @@ public:
     void setParts(const WindowParts& newParts);
     QToolBar* getDocumentToolBar() const { return documentToolBar; }
     QList<QToolBar*> toolBars() const;
+    // True when the window took the size and place it had at the end of the last run (then
+    // it is shown as it was, maximised or not).
+    bool geometryRestored() const { return m_geometryRestored; }
     ModalProgressDialog* getModalProgressDialog() const { return modalProgressDialog; }
     // The view window's cross sections and profile.
     ICrossSectionManager& getCrossSectionManager() const;
@@ -541,6 +544,8 @@ private:
     ModalProgressDialog* modalProgressDialog = nullptr;
     // Whether each dock of toggledDocks() was visible when the group was hidden.
     std::array<bool, DockCount + 1> rememberedVisible{};
+    std::array<bool, DockCount + 1> rememberedFront{};
+    bool m_geometryRestored = false;
 
     QToolBar* generalToolBar = nullptr;
     QToolBar* measureToolBar = nullptr;

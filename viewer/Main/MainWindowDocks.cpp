@@ -169,15 +169,22 @@ void MainWindow::toggleDockWindows(bool)
     const QList<QDockWidget*> docks = toggledDocks();
     if (!dockWindowsAreHidden()) {
         for (int i = 0; i < docks.size(); ++i) {
-            rememberedVisible[size_t(i)] = docks.at(i) && docks.at(i)->isVisible();
+            QDockWidget* d = docks.at(i);
+            rememberedVisible[size_t(i)] = d && d->isVisible();
+            // The tab in front of its group: the others of the group are visible but covered.
+            rememberedFront[size_t(i)] = rememberedVisible[size_t(i)] && !d->visibleRegion().isEmpty();
             if (rememberedVisible[size_t(i)])
-                docks.at(i)->hide();
+                d->hide();
         }
         return;
     }
     for (int i = 0; i < docks.size(); ++i)
         if (rememberedVisible[size_t(i)] && docks.at(i))
             docks.at(i)->show();
+    // Showing a tabbed dock brings it to the front: each group's front tab goes back there.
+    for (int i = 0; i < docks.size(); ++i)
+        if (rememberedFront[size_t(i)] && docks.at(i) && !tabifiedDockWidgets(docks.at(i)).isEmpty())
+            docks.at(i)->raise();
 }
 
 void MainWindow::toggleDockWindowsIfHidden()

@@ -75,6 +75,8 @@ void MainWindow::createMenus()
     setIcon(ui->actionClear_cache, "21_clear-cache.png");
     setIcon(ui->action_Settings, "23_settings.png");
     setIcon(ui->actionHot_Keys, "107-hotkeys.png");
+    setIcon(ui->actionElevation, "42_elevation.png");
+    setIcon(ui->actionView_perspective, "41_view-perspective.png");
 
     setIcon(ui->actionSplitView, "38_split-view-vertical.png");
     setIcon(ui->actionSplit_view_horizontal, "39_split-view-horizontal.png");

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QUrl>
@@ -113,8 +114,15 @@ void MainWindow::on_actionHot_Keys_triggered()
 
 void MainWindow::helpIndex()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + appstate.getApplicationDirPath() + QStringLiteral("/")
-                                   + QStringLiteral("VexalViewer") + QStringLiteral("HelpPL.pdf")));
+    const QString manual = appstate.getApplicationDirPath() + QStringLiteral("/VexalViewerHelpPL.pdf");
+    // No manual is installed with this version: say so rather than ask the desktop for a
+    // file that is not there.
+    if (!QFileInfo::exists(manual)) {
+        statusInfo(tr("The manual is not installed: %1").arg(manual), mlWarning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        statusInfo(tr("No program opens the manual %1").arg(manual), mlWarning);
 }
 
 void MainWindow::on_actionShow_graphic_card_information_triggered()

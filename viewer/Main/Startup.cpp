@@ -32,9 +32,12 @@
 
 namespace Startup {
 
-StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash)
+StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
+                       const StartupOptions& parsed)
 {
     StartupOptions options;
+    options.files = parsed.files;
+    options.screenshot = parsed.screenshot;
     try {
         QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
         QCoreApplication::setApplicationName(QLatin1String(kApplication));
@@ -52,13 +55,10 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
             QCoreApplication::processEvents();
         }
 
-        options = parseStartupOptions(QCoreApplication::arguments());
-        if (!options.error.isEmpty()) {
-            std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(options.error));
+        // A command line that could not be read sets up no log and no coordinate system (its
+        // error was reported before the application object existed).
+        if (!parsed.error.isEmpty())
             return options;
-        }
-        const StartupOptions parsed = options;
-        options.epsg = 0; // taken only once the log is set up
         startLogging(parsed.logFile);
         options = parsed;
     } catch (const std::exception& e) {
@@ -148,9 +148,14 @@ void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen
 {
     if (appstate.useDefaultCS)
         appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
+    // The place and size of the last run, maximised or not, else the whole screen: never the
+    // restored size first and then maximised over it.
     if (fillScreen)
         window.setGeometry(window.screen()->availableGeometry());
-    window.showMaximized();
+    if (fillScreen || !window.geometryRestored())
+        window.showMaximized();
+    else
+        window.show();
     if (appstate.firstRun)
         g_gpuInfo.SetBuffersSize();
     if (splash)

@@ -26,7 +26,10 @@ inline constexpr const char* kApplication = "Vexal Viewer";
 // cannot be read ends the preparation there: no log and no EPSG code for this run, the
 // files read before the faulty argument are still opened. An exception on the way ends the
 // preparation the same way (said on standard error); the program starts all the same.
-StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash);
+// `options`: the command line, parsed before the application object existed. Returns them
+// as they apply to this run: after a parse error neither the log nor the EPSG code.
+StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
+                       const StartupOptions& options);
 
 // Removes the temporary folders of the cache root ("VexalServerCache/Temp", "ModelsCache",
 // "DelaunayCache", "DisplayCache"), and every cache when the version file is missing (then

@@ -25,14 +25,8 @@ struct Parser {
                                      QStringLiteral("[files...]"));
     }
 
-    bool parse(const QStringList& arguments)
-    {
-        QStringList args;
-        for (const QString& a : arguments)
-            if (a != QLatin1String("--"))
-                args << a;
-        return parser.parse(args);
-    }
+    // A bare "--" ends the options: what follows is a file, even a name starting with "-".
+    bool parse(const QStringList& arguments) { return parser.parse(arguments); }
 };
 
 } // namespace
@@ -74,6 +68,9 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
 
 QString startupHelpText()
 {
+    // Asked before the application object exists, Qt cannot name the program.
     Parser p;
-    return p.parser.helpText();
+    QString text = p.parser.helpText();
+    text.replace(QLatin1String("<executable_name>"), QLatin1String("VexalViewer"));
+    return text;
 }

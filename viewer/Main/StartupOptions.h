@@ -3,8 +3,9 @@
 // coordinate system made active once the window is shown), and every other argument, in
 // order, as a file to open. Two options of our own help scripts and users: "--screenshot"
 // (draw the files given, save a picture of the window and quit) and "-h"/"--help". An
-// option may take its value as the next argument or joined by "="; a bare "--" is skipped,
-// so options after it are still read. Any thread.
+// option may take its value as the next argument or joined by "="; a bare "--" ends the
+// options, so that a file whose name starts with "-" opens. Any thread; needs no
+// application object.
 #include <QString>
 #include <QStringList>
 

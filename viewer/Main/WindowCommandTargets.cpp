@@ -54,7 +54,7 @@ void WindowCommandTargets::runOperation(WindowOperation operation)
     case WindowOperation::AddCloud: trigger("actionOpen_point_cloud"); break;
     case WindowOperation::AddImage: trigger("actionOpen_image"); break;
     case WindowOperation::AddWms: trigger("actionOpen_WMS"); break;
-    case WindowOperation::DefineDownloadRange: trigger("actionDefine_download_range"); break;
+    case WindowOperation::DefineDownloadRange: window.getVexalServerAreaDefineTrigger(); break;
     case WindowOperation::ClearProject: trigger("actionClear_Project_Data"); break;
     case WindowOperation::LoadConfig: trigger("actionOpen_configuration"); break;
     case WindowOperation::SaveConfig: trigger("actionSave_configuration"); break;

@@ -3,6 +3,7 @@
 #include "Main/MainWindow.h"
 #include "Main/MainWindowDialogs.h"
 #include "Main/Startup.h"
+#include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/VexalApplication.h"
 #include "Main/ViewerServices.h"
@@ -39,6 +40,19 @@ int cloudCount(const QStringList& files)
 
 int main(int argc, char* argv[])
 {
+    // The command line is answered before anything else: "--help" needs no display, and
+    // neither prints nor changes anything of the user's.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions parsed = parseStartupOptions(arguments);
+    if (parsed.help) {
+        std::printf("%s", qPrintable(startupHelpText()));
+        return 0;
+    }
+    if (!parsed.error.isEmpty())
+        std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(parsed.error));
+
     // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
     // files it was replacing.
     InterruptCleanup::installHandlers();
@@ -52,11 +66,7 @@ int main(int argc, char* argv[])
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     QSplashScreen splash(QPixmap(QStringLiteral(":/doc/splash08-V.jpg")));
 
-    const StartupOptions options = Startup::prepare(app, programTranslator, qtTranslator, &splash);
-    if (options.help) {
-        std::printf("%s", qPrintable(startupHelpText()));
-        return 0;
-    }
+    const StartupOptions options = Startup::prepare(app, programTranslator, qtTranslator, &splash, parsed);
     ViewerServices::registerMetaTypes();
 
     // A run nobody watches answers its own questions and logs its boxes.

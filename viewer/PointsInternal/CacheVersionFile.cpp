@@ -47,17 +47,26 @@ bool CacheVersionFile::clearOutdatedCache(const QString& cacheRoot)
 {
     if (cacheVerIsActual(cacheRoot))
         return false;
+    removeCaches(cacheRoot);
+    createCacheVerFile(cacheRoot);
+    return true;
+}
+
+bool CacheVersionFile::removeCaches(const QString& cacheRoot)
+{
     static const QRegularExpression cacheFolder(QRegularExpression::anchoredPattern("[0-9a-f]{4}"));
     static const QStringList named{"VexalServerCache", "ModelsCache", "DelaunayCache", "DisplayCache"};
     const QDir root(cacheRoot);
+    bool removed = true;
     for (const QFileInfo& entry : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         const QString name = entry.fileName();
         if (!cacheFolder.match(name).hasMatch() && !named.contains(name))
             continue;
         if (entry.isSymLink() ? !QFile::remove(entry.filePath())
-                              : !DirectoryTools::removeDirectory(entry.filePath()))
-            qWarning() << "CacheVersionFile::clearOutdatedCache - cannot remove" << entry.filePath();
+                              : !DirectoryTools::removeDirectory(entry.filePath())) {
+            qWarning() << "CacheVersionFile::removeCaches - cannot remove" << entry.filePath();
+            removed = false;
+        }
     }
-    createCacheVerFile(cacheRoot);
-    return true;
+    return removed;
 }

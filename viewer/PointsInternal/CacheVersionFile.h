@@ -23,4 +23,9 @@ public:
     // DelaunayCache, DisplayCache): the root is a configurable path and may hold anything
     // else. Links are removed, never followed.
     static bool clearOutdatedCache(const QString& cacheRoot);
+
+    // Removes the caches of the root, whatever the version file says: the same folders as
+    // above, and nothing else (a user's file in the root stays). False when one of them
+    // could not be removed (it is named in the log).
+    static bool removeCaches(const QString& cacheRoot);
 };

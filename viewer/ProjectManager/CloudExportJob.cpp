@@ -2,6 +2,12 @@
 
 #include <QTemporaryFile>
 
+namespace {
+// Of a long standard error only the end is kept: the converter's last words name the
+// failure.
+constexpr qsizetype kKeptErrorBytes = 4000;
+} // namespace
+
 CloudExportJob::CloudExportJob(int cloudCount, QObject* parent)
     : QObject(parent)
     , m_cloudCount(cloudCount)
@@ -12,15 +18,36 @@ CloudExportJob::CloudExportJob(int cloudCount, QObject* parent)
         if (error == QProcess::FailedToStart)
             emit failedToStart(m_process->errorString());
     });
+    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
+        m_errors += m_process->readAllStandardError();
+        if (m_errors.size() > kKeptErrorBytes)
+            m_errors = m_errors.right(kKeptErrorBytes);
+    });
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        emit finished(exitCode, status == QProcess::CrashExit);
+        m_errors += m_process->readAllStandardError();
+        const QString text = QString::fromLocal8Bit(m_errors.right(kKeptErrorBytes)).trimmed();
+        emit finished(exitCode, status == QProcess::CrashExit, text);
     });
 }
 
 CloudExportJob::~CloudExportJob()
 {
+    stop();
+}
+
+bool CloudExportJob::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+void CloudExportJob::stop(int graceMs)
+{
     m_process->disconnect(this);
-    if (m_process->state() != QProcess::NotRunning) {
+    if (!isRunning())
+        return;
+    // SIGTERM: the converter deletes the temporary beside its output before it exits.
+    m_process->terminate();
+    if (!m_process->waitForFinished(graceMs)) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }

@@ -2,8 +2,10 @@
 // One export handed to the converter program: its own conversion project file (kept until
 // the job goes, so that a second export never overwrites what the first one's process
 // still has to read) and its own process. The job reports once: finished with the exit
-// code (and whether the program crashed), or failedToStart. Its destructor ends a process
-// still running and removes the project file. GUI thread only.
+// code, whether the program crashed and what it wrote on its standard error, or
+// failedToStart. stop() and the destructor end a process still running with SIGTERM, on
+// which the converter removes its temporary output, and remove the project file. GUI
+// thread only.
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -26,13 +28,19 @@ public:
 
     // Starts `program` with "-f " and the project file; returns at once.
     void start(const QString& program);
+    bool isRunning() const;
+    // Asks the converter to stop (SIGTERM) and waits for it; a converter that does not end
+    // within `graceMs` is killed. Reports nothing afterwards.
+    void stop(int graceMs = 20000);
 
 signals:
-    void finished(int exitCode, bool crashed);
+    // errorText: the end of what the converter wrote on its standard error, trimmed.
+    void finished(int exitCode, bool crashed, QString errorText);
     void failedToStart(QString error);
 
 private:
     int m_cloudCount;
+    QByteArray m_errors;
     std::unique_ptr<QTemporaryFile> m_projectFile;
     QProcess* m_process;
 };

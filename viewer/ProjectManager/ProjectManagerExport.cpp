@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace {
 
 QDomElement textElement(QDomDocument& doc, const QString& name, const QString& text)
@@ -137,27 +139,42 @@ void ProjectManagerWidget::convertClouds()
         return;
     }
     m_exports << job;
-    connect(job, &CloudExportJob::finished, this,
-            [this, job](int exitCode, bool crashed) { onExportFinished(job, exitCode, crashed); });
+    connect(job, &CloudExportJob::finished, this, [this, job](int exitCode, bool crashed, const QString& errors) {
+        onExportFinished(job, exitCode, crashed, errors);
+    });
     connect(job, &CloudExportJob::failedToStart, this,
             [this, job](const QString& reason) { onExportFailedToStart(job, reason); });
     job->start(program);
 }
 
-void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, bool crashed)
+void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors)
 {
     m_exports.removeOne(job);
     const int count = job->cloudCount();
     job->deleteLater();
+    // What the converter said on its standard error is the reason the user needs.
+    const QString said = errors.isEmpty() ? QString() : QStringLiteral(":\n") + errors;
     if (crashed) {
         emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
-        warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("Cindrel crashed"));
+        warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("Cindrel crashed") + said);
     } else if (exitCode != 0) {
-        emit pmMessage(tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode));
-        statusInfo(tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode),
-                   mlError);
+        const QString text =
+            tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode);
+        emit pmMessage(text);
+        statusInfo(text, mlError);
+        warningBox(tr("Vexal Viewer"), text + said);
     } else {
         emit pmMessage(tr("Export of %1 file(s) finished").arg(count));
+    }
+}
+
+void ProjectManagerWidget::stopExports()
+{
+    const QList<CloudExportJob*> running = std::exchange(m_exports, {});
+    for (CloudExportJob* job : running) {
+        job->stop();
+        emit pmMessage(tr("Export of %1 file(s) stopped").arg(job->cloudCount()));
+        delete job;
     }
 }
 

@@ -247,6 +247,7 @@ void ProjectManagerWidget::clearTree()
 
 void ProjectManagerWidget::exitingPM()
 {
+    stopExports();
     emit deletedLas("all");
     emit deletedIMG("all");
 }

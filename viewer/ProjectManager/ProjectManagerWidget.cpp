@@ -104,7 +104,8 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
 
 ProjectManagerWidget::~ProjectManagerWidget()
 {
-    // The export processes end with the panel: their project files go with them.
+    // The export processes end with the panel (stopped, so that they leave no temporary):
+    // their project files go with them.
     qDeleteAll(m_exports);
     if (histCreatorProcess) {
         histCreatorProcess->disconnect(this);
@@ -275,6 +276,8 @@ void ProjectManagerWidget::dispatchMenuEntry(node* item, const QString& text)
         convertClouds();
     else if (text == tr("&Download"))
         emit startServerDownload();
+    else if (text == tr("&Download all data"))
+        on_DownloadAll_clicked();
     else if (text == tr("&Open downloaded"))
         addChild(item);
     else if (text == tr("Info") && parentGroupOf(item) == Group::Rasters)
@@ -336,6 +339,14 @@ void ProjectManagerWidget::addChild(node* item)
     case Group::Mission:
         if (group->childCount() > 0)
             statusInfo(tr("Mission already exists"), mlWarning);
+        else
+            statusInfo(tr("Not available in this version: %1").arg(tr("missions")), mlWarning);
+        break;
+    case Group::Rasters:
+        statusInfo(tr("Not available in this version: %1").arg(tr("rasters")), mlWarning);
+        break;
+    case Group::Wms:
+        statusInfo(tr("Not available in this version: %1").arg(tr("WMS")), mlWarning);
         break;
     case Group::Connections:
         addVexalServerConnection();
@@ -352,6 +363,7 @@ void ProjectManagerWidget::addChild(node* item)
         addWMS();
         break;
     default:
+        // Nothing is added under another node.
         break;
     }
 }

@@ -123,6 +123,9 @@ public:
                                            const QString& output, int inputEpsg, int outputEpsg,
                                            const QString& fileNamesExtension = QString());
     int exportsRunning() const;
+    // Stops every running export (the converter removes its temporary output) and waits
+    // for it.
+    void stopExports();
     void generateHistograms();
     int nextHistogramRequestId() const { return requestId; }
 
@@ -260,7 +263,7 @@ private:
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
     void markEmptyCloudsFirst();
-    void onExportFinished(CloudExportJob* job, int exitCode, bool crashed);
+    void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors);
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
     void startHistogramProgram(const QString& requestFile);
     static QString histogramFileOf(const QString& sourcePath);

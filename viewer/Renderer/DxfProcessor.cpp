@@ -12,6 +12,9 @@ QByteArray number(double value)
     return QByteArray::number(value, 'g', 6);
 }
 
+// The template's line before the objects it defines.
+constexpr const char* kObjectsMarker = "#objects#\n";
+
 // The proxy graphics of the IMAGE entity (140 bytes with the second chunk).
 const char kProxyGraphics[] =
     "8C0000000100000084000000060000000500000000000000000000000000000000000000000000000000000060C5DDDB84FD"
@@ -36,10 +39,23 @@ QByteArray DxfProcessor::drawingText(const QByteArray& templateText, const QStri
     text.replace("#heigth#", h);
     text.replace("#scale#", number(pixelSize / 2.0));
     text.replace("#imgName#", imageRef);
+    // The template defines what the image refers to: the model space's block record (1F)
+    // among its tables, and the image dictionary (269) among the objects after its line
+    // "#objects#". A drawing opens with its HEADER section and keeps its sections in their
+    // order, so the tables go after the header and the dictionaries open the OBJECTS section.
+    QByteArray objects;
+    if (const qsizetype split = text.indexOf(kObjectsMarker); split >= 0) {
+        objects = text.mid(split + qsizetype(qstrlen(kObjectsMarker)));
+        text.truncate(split);
+    }
 
-    const QList<QPair<QByteArray, QByteArray>> rows = {
+    using Rows = QList<QPair<QByteArray, QByteArray>>;
+    const Rows header = {
         {"  0", "SECTION"}, {"  2", "HEADER"}, {"  9", "$ACADVER"}, {"  1", "AC1024"}, {"  9", "$INSUNITS"},
-        {" 70", "  6"}, {"  0", "ENDSEC"}, {"  0", "SECTION"}, {"  2", "ENTITIES"}, {" 0", "IMAGE"},
+        {" 70", "  6"}, {"  0", "ENDSEC"},
+    };
+    const Rows entities = {
+        {"  0", "SECTION"}, {"  2", "ENTITIES"}, {" 0", "IMAGE"},
         {"  5", "26D"}, {"330", "1F"}, {"100", "AcDbEntity"}, {"  8", "0"}, {"160", "               140"},
         {"310", kProxyGraphics}, {"310", "00000000000000000000000000"}, {"100", "AcDbRasterImage"},
         {" 90", "        0"}, {" 10", "0.0"}, {" 20", "0.0"}, {" 30", "0.0"}, {" 11", s}, {" 21", "0.0"},
@@ -47,15 +63,26 @@ QByteArray DxfProcessor::drawingText(const QByteArray& templateText, const QStri
         {" 70", "     7"}, {"280", "     0"}, {"281", "    50"}, {"282", "    50"}, {"283", "     0"},
         {"290", "     0"}, {"360", "26C"}, {" 71", "    2"}, {" 91", "       2"}, {" 14", "-0.5"}, {" 24", "-0.5"},
         {" 14", number(width - 0.5)}, {" 24", number(height - 0.5)}, {"  0", "ENDSEC"}, {"  0", "SECTION"},
-        {"  2", "OBJECTS"}, {"  0", "IMAGEDEF_REACTOR"}, {"  5", "26C"}, {"330", "26D"},
+        {"  2", "OBJECTS"},
+    };
+    const Rows imageObjects = {
+        {"  0", "IMAGEDEF_REACTOR"}, {"  5", "26C"}, {"330", "26D"},
         {"100", "AcDbRasterImageDefReactor"}, {" 90", "       2"}, {"330", "26D"}, {"  0", "IMAGEDEF"},
         {"  5", "26B"}, {"102", "{ACAD_REACTORS"}, {"330", "269"}, {"330", "26C"}, {"102", "}"}, {"330", "269"},
         {"100", "AcDbRasterImageDef"}, {" 90", "        0"}, {"  1", imageRef}, {" 10", w}, {" 20", h},
         {" 11", s}, {" 21", s}, {"280", "     1"}, {"281", "     2"}, {"  0", "ENDSEC"}, {"  0", "EOF"},
     };
-    for (const auto& row : rows)
-        text += row.first + '\n' + row.second + '\n';
-    return text;
+    const auto write = [](QByteArray& out, const Rows& rows) {
+        for (const auto& row : rows)
+            out += row.first + '\n' + row.second + '\n';
+    };
+    QByteArray drawing;
+    write(drawing, header);
+    drawing += text;
+    write(drawing, entities);
+    drawing += objects;
+    write(drawing, imageObjects);
+    return drawing;
 }
 
 bool DxfProcessor::SafeImageToDXF(const QString& appDir, const QString& dxfFileName, const QString& imageFileName,

@@ -360,4 +360,5 @@ private:
     HiResExport::MemoryProbe hiResMemoryProbe;
     bool centerViewOnPoint = false;
     int lastClickViewId = 1;
+    bool warnedEngineNotReady = false;
 };

@@ -88,7 +88,11 @@ bool Renderer::modelBoundingBox(SDoubleBBox& box) const
 
 QVector<SDoubleBBox> Renderer::serverExtents() const
 {
-    return {}; // no remote-server connection keeps extents yet
+    QVector<SDoubleBBox> all;
+    if (const IServerConnectionList* connections = appstate.QSCons)
+        for (int i = 0; i < connections->count(); ++i)
+            all += connections->extents(i);
+    return all;
 }
 
 bool Renderer::loadedCloudsBox(SDoubleBBox& box) const

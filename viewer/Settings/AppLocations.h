@@ -18,4 +18,8 @@ QString oldTempCache();
 // organisation and application names this is the bare per-user data folder.
 QString userDataLocation();
 
+// Where the file dialogs start before the user has chosen a folder: the user's documents
+// folder, else the home folder.
+QString documentsLocation();
+
 } // namespace AppLocations

@@ -1,6 +1,7 @@
 // The settings part of viewer.cfg and project files, as far as the application state holds it
 // itself: each key once, with its member, the value a fresh state starts with, the value a
 // load takes when the key is missing, and the limits of a loaded value.
+#include "Settings/AppLocations.h"
 #include "Settings/ViewerState.h"
 
 #include "Common/SettingsTable.h"
@@ -99,10 +100,11 @@ const SettingsTable<ViewerState>& ViewerState::settingsTable()
 
 const SettingsTable<ViewerState>& ViewerState::historyTable()
 {
-    // The file dialogs' start directories: the cache root until a dialog is used.
+    // The file dialogs' start directories: the user's documents until a dialog is used (never
+    // the cache root, whose files Clear cache removes).
     auto dir = [](const char* key, QString S::*member) {
         return SettingsField(key, member)
-            .defaultFrom([](const S& s) { return s.app_cache_dir; })
+            .defaultFrom([](const S&) { return AppLocations::documentsLocation(); })
             .keptWhenAbsent();
     };
     static const SettingsTable<S> table("History", {

@@ -5,7 +5,9 @@
 
 #include "Main/MainWindowForm.h"
 
+#include "Renderer/Renderer.h"
 #include "Settings/ListEntry.h"
+#include "Views/View.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -328,40 +330,91 @@ TEST(MainWindowProject, CacheClearingRefusedWhileDataIsAttachedAndDoneOtherwise)
     MainWindow& w = *stage.window;
     const QString cache = stage.dir.filePath("cache");
     appstate.app_cache_dir = cache;
-    write(cache + "/abc/cube_1.xyz", "points");
-    write(cache + "/abc/a.box", "box");
-    write(cache + "/maps/tile.png", "png");
+    write(cache + "/3fa2/3fa2c0de.box", "box");
+    write(cache + "/3fa2/3fa2c0de_0_0_0.cache", "points");
+    write(cache + "/ModelsCache/m.tmp", "model");
     write(cache + "/cache_ver.txt", "3");
+    // What a user saved where a file dialog once pointed: the cache never wrote it.
+    write(cache + "/view.png", "png");
+    write(cache + "/points.xyz", "1 2 3");
+    write(cache + "/mine/notes.txt", "mine");
 
     appstate.srvDownloads.Add(new ListEntry(stage.dir.filePath("download.prehdr")));
     w.form().actionClear_cache->trigger();
     ASSERT_EQ(stage.dialogs.messages.size(), 1);
     EXPECT_TRUE(stage.dialogs.messages.first().contains("Point cloud files are currently attached."));
     EXPECT_TRUE(stage.dialogs.questions.isEmpty());
-    EXPECT_TRUE(QFile::exists(cache + "/abc/cube_1.xyz"));
+    EXPECT_TRUE(QFile::exists(cache + "/3fa2/3fa2c0de.box"));
     StateGuard::clear(appstate.srvDownloads);
 
     stage.dialogs.answers = {false};
     w.clearCache();
     EXPECT_THAT(stage.dialogs.questions,
                 ElementsAre("|Please confirm deleting ALL files from point cloud's cache directory.|No"));
-    EXPECT_TRUE(QFile::exists(cache + "/abc/cube_1.xyz"));
+    EXPECT_TRUE(QFile::exists(cache + "/3fa2/3fa2c0de.box"));
 
-    stage.dialogs.answers = {true};
-    w.clearCache();
-    EXPECT_FALSE(QDir(cache + "/abc").exists());
-    EXPECT_FALSE(QDir(cache + "/maps").exists());
-    EXPECT_TRUE(QFile::exists(cache + "/cache_ver.txt")) << "written again";
-    EXPECT_EQ(w.statusHistory().first(), "Cache cleared.");
-
-    // A file of another kind stays, and says so.
-    write(cache + "/keep/notes.txt", "mine");
     stage.dialogs.messages.clear();
     stage.dialogs.answers = {true};
     w.clearCache();
-    EXPECT_TRUE(QFile::exists(cache + "/keep/notes.txt"));
-    ASSERT_EQ(stage.dialogs.messages.size(), 1);
-    EXPECT_TRUE(stage.dialogs.messages.first().contains("There are still some files in cache directory."));
+    EXPECT_FALSE(QDir(cache + "/3fa2").exists());
+    EXPECT_FALSE(QDir(cache + "/ModelsCache").exists());
+    EXPECT_TRUE(QFile::exists(cache + "/cache_ver.txt")) << "written again";
+    for (const char* file : {"/view.png", "/points.xyz", "/mine/notes.txt"})
+        EXPECT_TRUE(QFile::exists(cache + file)) << file << " is the user's";
+    EXPECT_EQ(w.statusHistory().first(), "Cache cleared.");
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty());
+}
+
+// The view window's state goes into the project and comes back: four views, their cameras,
+// a view's colour mode and a link between two views.
+TEST(MainWindowProject, AProjectReopensWithItsViewsCamerasColourModesAndLinks)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    Renderer& renderer = *w.getRendererPtr();
+    renderer.resize(800, 623);
+    ViewportSplitter& splitter = renderer.getViewportSplitter();
+    ASSERT_TRUE(splitter.splitAt(400, 300, LeftRight));
+    ASSERT_TRUE(splitter.splitAt(200, 300, TopBottom));
+    ASSERT_TRUE(splitter.splitAt(600, 300, TopBottom));
+    ASSERT_EQ(splitter.getNumberOfViewports(), 4);
+    renderer.resize(800, 623); // every viewport gets its view
+    for (int id = 1; id <= 4; ++id)
+        ASSERT_TRUE(renderer.getView(id)) << id;
+    renderer.setCameraRight(2);
+    renderer.getView(2)->camera->zoom(0.25);
+    renderer.getView(3)->camera->zoom(4.0);
+    renderer.getView(3)->getDisplayOptions().setCloudDisplayMode(EDM_INTENSITY);
+    renderer.getView(4)->linkTo(renderer.getView(1));
+    QMap<int, double> frusta;
+    QMap<int, CMatrix3d> placements;
+    for (int id = 1; id <= 4; ++id) {
+        frusta[id] = renderer.getView(id)->camera->getFrustum();
+        placements[id] = renderer.getView(id)->camera->getCameraToGlobal();
+    }
+
+    const QString project = stage.dir.filePath("views.qvp");
+    ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+    // The window as a user leaves it before opening the project again.
+    renderer.getView(2)->camera->zoom(3.0);
+    renderer.getView(3)->getDisplayOptions().setCloudDisplayMode(EDM_RGB);
+    renderer.getView(4)->unlink();
+
+    ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    EXPECT_EQ(splitter.getNumberOfViewports(), 4);
+    for (int id = 1; id <= 4; ++id) {
+        ASSERT_TRUE(renderer.getView(id)) << id;
+        EXPECT_DOUBLE_EQ(renderer.getView(id)->camera->getFrustum(), frusta[id]) << "view " << id;
+        const CMatrix3d m = renderer.getView(id)->camera->getCameraToGlobal();
+        for (int k = 0; k < 16; ++k)
+            EXPECT_NEAR(m.m_Matrix[k], placements[id].m_Matrix[k], 1e-9) << "view " << id << " element " << k;
+    }
+    EXPECT_EQ(renderer.getView(3)->getDisplayOptions().getCloudDisplayMode(), EDM_INTENSITY);
+    EXPECT_EQ(renderer.getView(1)->getDisplayOptions().getCloudDisplayMode(), EDM_RGB);
+    EXPECT_TRUE(renderer.getView(4)->isLinked());
+    EXPECT_EQ(renderer.getView(4)->getLinkViewId(), 1);
+    EXPECT_FALSE(renderer.getView(2)->isLinked());
 }
 
 TEST(MainWindowProject, DropsOpenFilesByKind)

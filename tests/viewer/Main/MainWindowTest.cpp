@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -315,6 +316,45 @@ TEST(MainWindowDocks, DocksHiddenByTheToggleAreBackAtTheNextStart)
     EXPECT_FALSE(w.getDisplayOptions()->isVisible());
 }
 
+TEST(MainWindowDocks, ToggledTwiceEachGroupKeepsItsFrontTab)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.getCrossSectionDock()->show();
+    w.getProjectMngr()->show();
+    w.setDockWidgetOnTop(w.getProjectMngr());
+    QApplication::processEvents();
+    ASSERT_EQ(frontTab(w, "Cross Section"), "Project Manager");
+    w.toggleDockWindows();
+    w.toggleDockWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.getCrossSectionDock()->isVisible());
+    EXPECT_EQ(frontTab(w, "Cross Section"), "Project Manager");
+}
+
+// The tool bars exist when the saved state is restored: one the user hid stays hidden.
+TEST(MainWindowToolBars, AHiddenToolBarStaysHiddenAfterARestart)
+{
+    {
+        WindowStage stage;
+        MainWindow& w = *stage.window;
+        auto* measure = w.findChild<QToolBar*>(QStringLiteral("MeasureToolbar"));
+        ASSERT_TRUE(measure);
+        measure->hide();
+    }
+    appstate.firstRun = false;
+    WindowStage next(true);
+    MainWindow& w = *next.window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* measure = w.findChild<QToolBar*>(QStringLiteral("MeasureToolbar"));
+    ASSERT_TRUE(measure);
+    EXPECT_FALSE(measure->isVisible());
+    EXPECT_TRUE(w.findChild<QToolBar*>(QStringLiteral("WindowsToolbar"))->isVisible());
+}
+
 TEST(MainWindowDocks, TabUpBringsADockToTheFrontOfItsGroup)
 {
     WindowStage stage;
@@ -405,6 +445,24 @@ TEST(MainWindowMenus, TheCrossSectionStepButtonsHaveTheToolBarLook)
     }
     EXPECT_THAT(tips, ElementsAre("Backward (Shift - fast, CTRL - slow)", "Forward (Shift - fast, CTRL - slow)",
                                   "Left (Shift - fast, CTRL - slow)", "Right (Shift - fast, CTRL - slow)"));
+}
+
+// Every entry of the menus and every tool-bar button has a picture (the dock and tool-bar
+// toggles of the Window menu are named, not pictured).
+TEST(MainWindowMenus, EveryActionHasAPicture)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    QStringList missing;
+    for (QMenu* menu : {w.form().menuFile, w.form().menuTools, w.form().menuView, w.form().menuHelp})
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->icon().pixmap(32, 32).isNull())
+                missing << menu->objectName() + ": " + a->text();
+    for (QToolBar* bar : w.toolBars())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && !qobject_cast<QWidgetAction*>(a) && a->icon().pixmap(32, 32).isNull())
+                missing << bar->objectName() + ": " + a->text();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
 TEST(MainWindowMenus, CustomIconUsesOnlyTheFileName)

@@ -55,7 +55,8 @@ const CommandLine kCommandLines[] = {
     {"EpsgSigned", {"-e", "-218"}, {}, {}, 0, false},
     {"LogShortSeparate", {"-l", "run.log", "x.las"}, {"x.las"}, "run.log", 0, false},
     {"LogLongWithEquals", {"--log=run.log"}, {}, "run.log", 0, false},
-    {"OptionsAfterADoubleDash", {"x.las", "--", "-e", "2180"}, {"x.las"}, {}, 2180, false},
+    {"ADoubleDashEndsTheOptions", {"x.las", "--", "-e", "2180"}, {"x.las", "-e", "2180"}, {}, 0, false},
+    {"ADashedFileAfterADoubleDash", {"-e", "2180", "--", "-site.las"}, {"-site.las"}, {}, 2180, false},
     {"UnknownOptionKeepsTheFilesBeforeIt", {"a.las", "-x", "b.las", "-e", "2180"}, {"a.las"}, {}, 0, true},
     {"OptionWithoutValue", {"a.las", "-l"}, {"a.las"}, {}, 0, true},
 };

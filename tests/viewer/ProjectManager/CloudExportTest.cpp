@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,7 +137,7 @@ TEST_F(ExportFixture, TwoQuickExportsKeepTheirOwnProjectFilesAndCounts)
     EXPECT_EQ(LasReader(scratch.filePath("second.las").toStdString()).pointCount(), 6000u);
 }
 
-TEST_F(ExportFixture, AFailedConversionIsReportedWithTheExitCode)
+TEST_F(ExportFixture, AFailedConversionIsReportedWithTheConvertersOwnWords)
 {
     velkorEntry* a = addSurvey("a.las", 1000);
     QFile::remove(pathOf(a)); // the converter cannot read its input
@@ -145,6 +146,69 @@ TEST_F(ExportFixture, AFailedConversionIsReportedWithTheExitCode)
     panel->convertClouds();
     ASSERT_TRUE(waitForMessage("Export of 1 file(s)"));
     EXPECT_EQ(messages.filter("Export of").last(), "Export of 1 file(s) failed: Cindrel ended with exit code 3");
+    // The box carries what Cindrel wrote on its standard error: the file it could not read.
+    const QString box = notifier.messageTexts().last();
+    EXPECT_TRUE(box.startsWith("Vexal Viewer|Export of 1 file(s) failed: Cindrel ended with exit code 3:\n"))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(pathOf(a))) << box.toStdString();
+}
+
+// A converter that crashes, and one that cannot be started, each say so with the reason.
+TEST_F(ExportFixture, ACrashAndAFailedStartAreToldWithTheirReason)
+{
+    velkorEntry* a = addSurvey("a.las", 100);
+    select({a});
+    dialogs.destination = scratch.filePath("x.las");
+    const QString bin = scratch.filePath("bin");
+    QDir().mkpath(bin);
+    appstate.setApplicationDirPath(bin);
+    const auto program = [&](const QByteArray& content) {
+        QFile f(bin + "/Cindrel");
+        f.remove();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+
+    program("#!/bin/sh\necho 'reading the input: out of memory' >&2\nkill -SEGV $$\n");
+    panel->convertClouds();
+    ASSERT_TRUE(waitForMessage("Export of 1 file(s) failed"));
+    QString box = notifier.messageTexts().last();
+    EXPECT_EQ(box, "Vexal Viewer|Conversion Problem: Cindrel crashed:\nreading the input: out of memory");
+
+    messages.clear();
+    program(QByteArray("\x7f" "ELF not a program", 20));
+    panel->convertClouds();
+    ASSERT_TRUE(waitForMessage("Export of 1 file(s) failed"));
+    box = notifier.messageTexts().last();
+    EXPECT_TRUE(box.startsWith("Vexal Viewer|Cannot start Cindrel: ")) << box.toStdString();
+    EXPECT_EQ(panel->exportsRunning(), 0);
+}
+
+// Stopping the exports (the window does when it closes) ends the converter with SIGTERM:
+// it removes its temporary, so nothing is left beside the output, and no output is made.
+TEST_F(ExportFixture, StoppedExportsLeaveNoTemporaryBehind)
+{
+    // Text output: the slowest the converter writes, so that it is still at work when stopped.
+    velkorEntry* a = addSurvey("a.las", 2000000);
+    const QString out = scratch.filePath("out");
+    QDir().mkpath(out);
+    dialogs.chosenSuffix = "txt";
+    dialogs.destination = out + "/big.txt";
+    select({a});
+    panel->convertClouds();
+    ASSERT_EQ(panel->exportsRunning(), 1);
+    // Wait until the converter writes its temporary beside the output.
+    const auto inOut = [&] { return QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inOut().isEmpty(); }, 60000)) << "the converter never wrote";
+    if (inOut().contains("big.txt"))
+        GTEST_SKIP() << "the export finished before it could be stopped";
+    panel->exitingPM();
+    EXPECT_EQ(panel->exportsRunning(), 0);
+    EXPECT_TRUE(messages.contains("Export of 1 file(s) stopped"));
+    EXPECT_TRUE(inOut().isEmpty()) << inOut().join(", ").toStdString();
+    EXPECT_TRUE(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(ExportFixture, NothingSelectedOrNoConverterIsToldAndNothingRuns)
@@ -312,6 +376,40 @@ TEST_F(PanelFixture, CloudExportDialogListsTheLoadedClassesInTheTable)
     EXPECT_EQ(dialog.getInClasses(), QSet<short>{1});
     dialog.applyClassListAction(1);
     EXPECT_TRUE(dialog.getInClasses().isEmpty());
+}
+
+// Without a class table in the display configuration the names come from the class scheme
+// file; OK is refused while no class is ticked (an empty choice would export them all).
+TEST_F(PanelFixture, CloudExportDialogNamesClassesFromTheSchemeAndNeedsOneTicked)
+{
+    FakeCloudData d = cloud(10);
+    d.classes = {2, 1, 9};
+    addCloud("a.las", d);
+    appstate.config.classColors.Clear();
+    const QString scheme = scratch.filePath("classes.cls");
+    QFile f(scheme);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Never_classified 0 180 180 180 V 0\nUnclassified 1 200 200 200 V 0\nGround 2 166 112 60 V 0\n");
+    f.close();
+    const QString savedScheme = appstate.config.colorSchemeFile;
+    appstate.config.colorSchemeFile = scheme;
+    CloudExportDialog dialog(nullptr, false);
+    appstate.config.colorSchemeFile = savedScheme;
+    ASSERT_EQ(dialog.inputClasses->count(), 2) << "class 9 is not in the scheme";
+    EXPECT_EQ(dialog.inputClasses->item(0)->text(), " 1 :: Unclassified");
+    EXPECT_EQ(dialog.inputClasses->item(1)->text(), " 2 :: Ground");
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+
+    dialog.applyClassListAction(1); // none
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    EXPECT_FALSE(dialog.noClassLabel->isHidden());
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.inputClasses->item(1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.getInClasses(), QSet<short>{2});
 }
 
 TEST_F(PanelFixture, CloudExportDialogKeysAndMergeSwitch)

@@ -6,10 +6,16 @@
 #include "Renderer/DxfProcessor.h"
 #include "Renderer/HiResExport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cpl_error.h>
+#include <gdal.h>
+#include <ogr_api.h>
 
 TEST(HiResTiles, LastColumnAndRowHoldTheRemainders)
 {
@@ -155,11 +161,13 @@ TEST(DxfProcessor, RowsOfA1920By1080Picture)
     const QByteArray text = DxfProcessor::drawingText(
         "scale #scale# #scaleScale# size #width#x#heigth# edge #width-pol# #heigth-pol# ref #imgName#\n",
         "/some/dir/shot.png", 1920, 1080, 0.5);
-    EXPECT_TRUE(text.startsWith("scale 0.25 0.0025 size 1920x1080 edge 1919.5 1079.5 ref .\\shot.png\n"));
     const QList<QByteArray> lines = text.split('\n');
-    const int start = 1; // after the template's one line
-    auto row = [&](int n) { return lines[start + 2 * (n - 1) + 1]; };
-    auto code = [&](int n) { return lines[start + 2 * (n - 1)]; };
+    // The header section's seven rows, then the template's one line, then the rest.
+    auto line = [&](int n) { return n <= 7 ? 2 * (n - 1) : 1 + 2 * (n - 1); };
+    auto row = [&](int n) { return lines[line(n) + 1]; };
+    auto code = [&](int n) { return lines[line(n)]; };
+    EXPECT_EQ(row(2), "HEADER");
+    EXPECT_EQ(lines[14], "scale 0.25 0.0025 size 1920x1080 edge 1919.5 1079.5 ref .\\shot.png");
     EXPECT_EQ(code(10), " 0"); // the one two-character group code
     EXPECT_EQ(code(15), "160");
     const QList<QPair<int, QByteArray>> rows = {
@@ -169,6 +177,51 @@ TEST(DxfProcessor, RowsOfA1920By1080Picture)
     for (const auto& [n, value] : rows)
         EXPECT_EQ(row(n), value) << "row " << n;
     EXPECT_EQ(row(16).size(), 254);
+}
+
+// The template shipped with the program completes the drawing: every handle the image and
+// its definition refer to is defined, and GDAL/OGR's DXF driver reads the drawing back.
+TEST(DxfProcessor, TheShippedTemplateDefinesEverythingTheImageRefersTo)
+{
+    const QString shipped = QCoreApplication::applicationDirPath() + "/ref.img";
+    QFile templ(shipped);
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly)) << "the build copies the template beside the program";
+    const QByteArray text = DxfProcessor::drawingText(templ.readAll(), "/d/view.dxf.PNG", 640, 480, 0.1);
+
+    QSet<QByteArray> defined, referred;
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        if (code == 5)
+            defined << lines[i + 1];
+        else if ((code == 330 || code == 340 || code == 350 || code == 360) && lines[i + 1] != "0")
+            referred << lines[i + 1];
+    }
+    for (const QByteArray& handle : referred)
+        EXPECT_TRUE(defined.contains(handle)) << "handle " << handle.constData() << " is referred to, never defined";
+    EXPECT_TRUE(defined.contains("1F"));
+    EXPECT_TRUE(defined.contains("269"));
+    EXPECT_FALSE(text.contains("#objects#"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("view.dxf");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    GDALAllRegister();
+    CPLErrorReset();
+    GDALDatasetH dataset = GDALOpenEx(QFile::encodeName(path).constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr) << CPLGetLastErrorMsg();
+    EXPECT_STREQ(GDALGetDriverShortName(GDALGetDatasetDriver(dataset)), "DXF");
+    EXPECT_GE(GDALDatasetGetLayerCount(dataset), 1);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    ASSERT_NE(layer, nullptr);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer))
+        OGR_F_Destroy(feature);
+    EXPECT_NE(CPLGetLastErrorType(), CE_Failure) << CPLGetLastErrorMsg();
+    GDALClose(dataset);
 }
 
 TEST(DxfProcessor, WritingTwiceGivesTheSameDrawing)
@@ -189,7 +242,8 @@ TEST(DxfProcessor, WritingTwiceGivesTheSameDrawing)
     QFile second(path);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
     EXPECT_EQ(second.readAll(), once);
-    EXPECT_TRUE(once.startsWith("999\nno placeholders\n  0\nSECTION\n"));
+    EXPECT_TRUE(once.startsWith("  0\nSECTION\n  2\nHEADER\n"));
+    EXPECT_TRUE(once.contains("  0\nENDSEC\n999\nno placeholders\n  0\nSECTION\n  2\nENTITIES\n"));
 
     QSignalSpy errors(&dxf, &DxfProcessor::emitErrorMessage);
     EXPECT_FALSE(dxf.SafeImageToDXF(dir.path(), dir.filePath("missing/dir/b.dxf"), "b.png", 1, 1, 1.0));

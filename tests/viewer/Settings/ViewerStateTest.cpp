@@ -1,3 +1,4 @@
+#include "Settings/AppLocations.h"
 #include "Settings/ViewerState.h"
 
 #include "Common/SettingsTable.h"
@@ -87,7 +88,7 @@ TEST_F(ViewerStateTest, FreshStateDefaults)
     for (const QString* d : {&s.markerLoadLastDir, &s.markerSaveLastDir, &s.cloudLastDir,
                              &s.imageLastDir, &s.missionLastDir, &s.configurationLastDir,
                              &s.viewFileLastDir, &s.viewMoviewLastDir})
-        EXPECT_EQ(*d, s.app_cache_dir);
+        EXPECT_EQ(*d, AppLocations::documentsLocation()) << "the dialogs never start in the cache";
     EXPECT_FALSE(s.mouseWheelInverted);
     EXPECT_FALSE(s.mouseMoveInverted);
     EXPECT_EQ(s.config.displayMode, "RGB");

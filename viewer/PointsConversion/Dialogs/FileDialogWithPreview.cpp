@@ -11,11 +11,13 @@ FileDialogWithPreview::FileDialogWithPreview(QWidget* parent)
     , m_preview(std::make_unique<LasFilePreviewOperator>())
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
-    setMinimumHeight(500);
+    setMinimumHeight(720);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
     setWindowTitle(tr("Open"));
-    m_pane->setMinimumHeight(100);
+    // Tall enough for the header down to the point count without scrolling.
+    constexpr int kPreviewLines = 20;
+    m_pane->setMinimumHeight(m_pane->fontMetrics().lineSpacing() * kPreviewLines + 2 * m_pane->frameWidth() + 8);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(m_pane, grid->rowCount(), 0, 1, grid->columnCount());
     else if (layout())

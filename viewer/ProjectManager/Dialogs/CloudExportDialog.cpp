@@ -1,6 +1,7 @@
 #include "ProjectManager/Dialogs/CloudExportDialog.h"
 
 #include "Settings/ViewerState.h"
+#include "SettingsManager/ColorSchemeFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,7 +102,12 @@ CloudExportDialog::CloudExportDialog(QWidget* parent, bool inputEpsgIsSet_, bool
     suffix->addWidget(label_3);
     suffix->addWidget(extensionEdit);
 
+    noClassLabel = named(new QLabel(tr("Tick at least one class to export.")), "noClassLabel");
+    noClassLabel->setStyleSheet(QStringLiteral("color: #c00000"));
+    noClassLabel->hide();
+    main->addWidget(noClassLabel);
     auto* buttons = named(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel), "buttonBox");
+    okButton = buttons->button(QDialogButtonBox::Ok);
     main->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -125,6 +131,8 @@ CloudExportDialog::CloudExportDialog(QWidget* parent, bool inputEpsgIsSet_, bool
             tr("There is no active coordinates system. Coordinates of cloud(s) will be exported without processing."));
     }
     buildActualClassesList();
+    connect(inputClasses, &QListWidget::itemChanged, this, &CloudExportDialog::updateOkButton);
+    updateOkButton();
     inputClasses->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(inputClasses, &QWidget::customContextMenuRequested, this, &CloudExportDialog::customMenuListWidget);
 }
@@ -188,19 +196,56 @@ void CloudExportDialog::on_writeToOneFileCB_clicked()
     label_3->setVisible(!merged);
 }
 
+// The class names: the display configuration's table when it holds one, else the class
+// scheme the configuration names (its line number is the class number).
+QStringList CloudExportDialog::classNames()
+{
+    QStringList names;
+    for (const classificationColorEntry& e : appstate.config.classColors.data())
+        names << e.getName();
+    if (names.isEmpty() && !appstate.config.colorSchemeFile.isEmpty()) {
+        const ColorSchemeFile::ReadResult scheme = ColorSchemeFile::read(appstate.config.colorSchemeFile);
+        for (const colorEntry& e : scheme.entries.data())
+            names << e.getName();
+    }
+    return names;
+}
+
 void CloudExportDialog::buildActualClassesList()
 {
     QVector<int> ids = appstate.LASfiles.GetCurrentClasses();
     std::sort(ids.begin(), ids.end());
-    const auto& table = appstate.config.classColors.data();
+    const QStringList names = classNames();
     for (int id : ids) {
-        if (id < 0 || id >= table.size())
+        if (id < 0 || id >= names.size())
             continue;
         const QString number = id < 10 ? " " + QString::number(id) : QString::number(id);
-        auto* item = new QListWidgetItem(number + " :: " + table.at(id).getName(), inputClasses);
+        auto* item = new QListWidgetItem(number + " :: " + names.at(id), inputClasses);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
+}
+
+bool CloudExportDialog::hasClassChoice() const
+{
+    return inputClasses->count() == 0 || !getInClasses().isEmpty();
+}
+
+void CloudExportDialog::updateOkButton()
+{
+    // An empty class set tells the converter to keep every class: with every class
+    // unticked the export would write exactly what the user took away.
+    const bool ok = hasClassChoice();
+    if (okButton)
+        okButton->setEnabled(ok);
+    noClassLabel->setVisible(!ok);
+}
+
+void CloudExportDialog::accept()
+{
+    if (!hasClassChoice())
+        return;
+    QDialog::accept();
 }
 
 short CloudExportDialog::getClassIdFromText(const QString& text)

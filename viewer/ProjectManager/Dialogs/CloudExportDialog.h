@@ -1,8 +1,9 @@
 #pragma once
 // The options of one point-cloud export: the target coordinate system (from the EPSG
 // table, with a filter; the active one marked), the classes to export (those present in
-// the loaded clouds, all ticked at first), merging into one file, and the suffix added to
-// each output name when not merging. It converts and writes nothing. GUI thread only.
+// the loaded clouds, named by the class scheme, all ticked at first; OK is refused while
+// none is ticked), merging into one file, and the suffix added to each output name when not
+// merging. It converts and writes nothing. GUI thread only.
 #include <QDialog>
 #include <QSet>
 
@@ -38,12 +39,15 @@ public:
     QLabel* infoLabel = nullptr;
     QLabel* label_3 = nullptr;
     QLineEdit* extensionEdit = nullptr;
+    QLabel* noClassLabel = nullptr;
+    QPushButton* okButton = nullptr;
 
     // The class-list menu's actions: 0 invert, 1 none, 2 all.
     void applyClassListAction(int action);
 
 public slots:
     void filterCS();
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +59,9 @@ private slots:
 
 private:
     void buildActualClassesList();
+    static QStringList classNames();
+    bool hasClassChoice() const;
+    void updateOkButton();
     static short getClassIdFromText(const QString& text);
     void setActiveCS();
     void updateFileExtension();

@@ -2,6 +2,8 @@
 
 #include "PropertyBrowser/QtTreePropertyBrowser.h"
 
+#include <algorithm>
+
 PropertyInspectorWidget::PropertyInspectorWidget(QWidget* parent)
     : QDockWidget(parent)
     , emptyBrowser(new QtTreePropertyBrowser(this))
@@ -27,4 +29,11 @@ void PropertyInspectorWidget::setQtAbstractPropertyBrowser(QtAbstractPropertyBro
     QWidget* next = browser ? static_cast<QWidget*>(browser) : emptyBrowser;
     setWidget(next);
     next->show();
+}
+
+QSize PropertyInspectorWidget::sizeHint() const
+{
+    constexpr int kOpeningHeight = 420;
+    const QSize hint = QDockWidget::sizeHint();
+    return QSize(hint.width(), std::max(hint.height(), kOpeningHeight));
 }

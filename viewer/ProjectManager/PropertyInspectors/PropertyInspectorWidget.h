@@ -16,6 +16,8 @@ public:
 
     // Null shows the empty browser.
     void setQtAbstractPropertyBrowser(QtAbstractPropertyBrowser* browser);
+    // Tall enough for a cloud's properties without scrolling when the dock opens.
+    QSize sizeHint() const override;
 
 private:
     QtTreePropertyBrowser* emptyBrowser;

@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 constexpr auto kShaderPath = ":/shaders/pointCloudVertexShader.glsl";
@@ -57,9 +58,8 @@ OpenGLWidget::~OpenGLWidget()
     }
 }
 
-void OpenGLWidget::releaseGL()
+void OpenGLWidget::releaseBackBuffers()
 {
-    pointCloudVertexShader.reset();
     leftBackBufferTexture.reset();
     rightBackBufferTexture.reset();
     for (unsigned int* fb : {&fbos.left, &fbos.right})
@@ -70,12 +70,18 @@ void OpenGLWidget::releaseGL()
             f->glDeleteRenderbuffers(1, rb);
     fbos = StereoFramebuffers{};
     leftDepthBuffer = rightDepthBuffer = 0;
+}
+
+void OpenGLWidget::releaseGL()
+{
+    pointCloudVertexShader.reset();
+    releaseBackBuffers();
     m_ready = false;
 }
 
-int OpenGLWidget::chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize)
+int OpenGLWidget::chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge)
 {
-    int size = BACK_BUFFER_SIZE;
+    int size = std::max(BACK_BUFFER_SIZE, frameEdge);
     for (int limit : {maxTextureSize, maxRenderbufferSize})
         if (limit > 0)
             size = std::min(size, limit);
@@ -123,17 +129,34 @@ void OpenGLWidget::initializeGL()
     gl->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     gl->glGetIntegerv(GL_MAX_CLIP_PLANES, &maxPlanes);
     m_maxClipPlanes = maxPlanes > 0 ? maxPlanes : 6;
-    m_backBufferSize = chooseBackBufferSize(maxTexture, maxRenderbuffer);
-    if (m_backBufferSize < BACK_BUFFER_SIZE)
-        qWarning() << "OpenGLWidget::initializeGL - the card offers textures of" << maxTexture
-                   << "and renderbuffers of" << maxRenderbuffer << "pixels: back buffers of" << m_backBufferSize
-                   << "instead of" << BACK_BUFFER_SIZE;
+    m_maxTextureSize = maxTexture;
+    m_maxRenderbufferSize = maxRenderbuffer;
+    const bool complete = createBackBuffers();
+    if (stereoMode == RED_CYAN_ANAGLYPH)
+        stereoTargetSetter = std::make_unique<RedCyanAnaglyphStereoTargetSetter>(gl, f, renderTarget, fbos);
+    else if (stereoMode == QUAD_BUFFER)
+        stereoTargetSetter = std::make_unique<QuadBufferStereoTargetSetter>(gl, f, renderTarget, fbos);
+
+    gl->glAlphaFunc(GL_GREATER, 0.5f);
+    pointCloudVertexShader = QSharedPointer<GLVertexShader>::create(QString::fromLatin1(kShaderPath));
+    m_ready = complete;
+}
+
+bool OpenGLWidget::createBackBuffers()
+{
+    const QSize frame = deviceSize();
+    m_backBufferSize =
+        chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize, std::max(frame.width(), frame.height()));
+    if (m_backBufferSize < std::max({BACK_BUFFER_SIZE, frame.width(), frame.height()}))
+        qWarning() << "OpenGLWidget::createBackBuffers - the card offers textures of" << m_maxTextureSize
+                   << "and renderbuffers of" << m_maxRenderbufferSize << "pixels: back buffers of"
+                   << m_backBufferSize << "for a frame of" << frame.width() << "x" << frame.height();
     qCDebug(lcRender) << "BACK_BUFFER_SIZE = " << m_backBufferSize << "clip planes:" << m_maxClipPlanes;
 
     // A buffer the driver cannot complete at this size gets another try at half the edge.
     bool complete = false;
     while (!complete && m_backBufferSize >= 256) {
-        releaseGL();
+        releaseBackBuffers();
         complete = prepareBackBuffer(fbos.left, leftBackBufferTexture, leftDepthBuffer);
         if (complete && stereoMode != NONE)
             complete = prepareBackBuffer(fbos.right, rightBackBufferTexture, rightDepthBuffer);
@@ -144,16 +167,18 @@ void OpenGLWidget::initializeGL()
     }
     if (complete)
         qCDebug(lcRender) << "FBO complete!";
+    // The edge the driver completed is its limit from now on: later resizes do not retry.
+    if (complete && m_backBufferSize < chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize))
+        m_maxRenderbufferSize = m_backBufferSize;
     fbos.both = fbos.left;
     f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
-    if (stereoMode == RED_CYAN_ANAGLYPH)
-        stereoTargetSetter = std::make_unique<RedCyanAnaglyphStereoTargetSetter>(gl, f, renderTarget, fbos);
-    else if (stereoMode == QUAD_BUFFER)
-        stereoTargetSetter = std::make_unique<QuadBufferStereoTargetSetter>(gl, f, renderTarget, fbos);
+    return complete;
+}
 
-    gl->glAlphaFunc(GL_GREATER, 0.5f);
-    pointCloudVertexShader = QSharedPointer<GLVertexShader>::create(QString::fromLatin1(kShaderPath));
-    m_ready = complete;
+QSize OpenGLWidget::deviceSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
 bool OpenGLWidget::isShaderValid() const
@@ -167,10 +192,16 @@ unsigned int OpenGLWidget::screenFramebuffer() const
     return defaultFramebufferObject();
 }
 
-void OpenGLWidget::resizeGL(int w, int h)
+void OpenGLWidget::resizeGL(int, int)
 {
+    // Qt hands the size in device-independent pixels; OpenGL and the renderer count device
+    // pixels. A frame longer than the back buffer gets larger buffers where the card allows.
+    const QSize frame = deviceSize();
+    if (m_ready && chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize,
+                                       std::max(frame.width(), frame.height())) > m_backBufferSize)
+        m_ready = createBackBuffers();
     if (m_renderer)
-        m_renderer->resize(w, h);
+        m_renderer->resize(frame.width(), frame.height());
 }
 
 void OpenGLWidget::resetStateForPainter()
@@ -201,6 +232,10 @@ void OpenGLWidget::paintGL()
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glPopMatrix();
     QPainter painter(this);
+    // The renderer places texts and title bars in device pixels.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != 1.0)
+        painter.scale(1.0 / ratio, 1.0 / ratio);
     renderTexts(painter);
     if (m_renderer)
         m_renderer->renderGuiLayer(painter);
@@ -209,7 +244,8 @@ void OpenGLWidget::paintGL()
 
 void OpenGLWidget::renderTexts(QPainter& painter)
 {
-    const int H = m_renderer ? m_renderer->getHeight() : height();
+    const QSize frame = deviceSize();
+    const int H = m_renderer ? m_renderer->getHeight() : frame.height();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::white);
     const QFont keptFont = painter.font();
@@ -248,7 +284,7 @@ void OpenGLWidget::renderTexts(QPainter& painter)
         painter.setPen(l.lineColor);
         painter.drawLine(l.x, H - l.y, l.dx, H - l.y);
     }
-    painter.setClipRect(0, 0, width(), height());
+    painter.setClipRect(0, 0, frame.width(), frame.height());
 }
 
 void OpenGLWidget::clearColorBuffer(const QColor& c)
@@ -545,16 +581,25 @@ void OpenGLWidget::disableFaceCulling() { gl->glDisable(GL_CULL_FACE); }
 
 void OpenGLWidget::readPixels(QImage& image)
 {
+    if (!gl)
+        return;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
+    // The screen target is the frame last drawn into the widget's own framebuffer, in its
+    // own context, whoever was current (never the window's pixels). The back buffer is bound
+    // by setRenderTarget.
+    if (renderTarget == SCREEN) {
+        makeCurrent();
+        f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
+    }
     // Never beyond the framebuffer bound now.
-    const int limitW = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : int(width() * devicePixelRatio());
-    const int limitH = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : int(height() * devicePixelRatio());
+    const QSize frame = deviceSize();
+    const int limitW = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : frame.width();
+    const int limitH = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : frame.height();
     const int w = std::min(image.width(), limitW);
     const int h = std::min(image.height(), limitH);
     gl->glFlush();
-    if (renderTarget == BACK_BUFFER_TEXTURE)
-        gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl->glReadBuffer(GL_COLOR_ATTACHMENT0);
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, image.bytesPerLine() / 4);
     gl->glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, image.bits());
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -585,24 +630,48 @@ void OpenGLWidget::setArrowCursor()
     lastCursor = ARROW_CURSOR;
 }
 
+template <class Event>
+bool OpenGLWidget::forward(Event* e, bool (IFrameRenderer::*handler)(Event*))
+{
+    if (!m_renderer)
+        return false;
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0)
+        return (m_renderer->*handler)(e);
+    const QPointF at = e->position() * ratio;
+    if constexpr (std::is_same_v<Event, QWheelEvent>) {
+        QWheelEvent scaled(at, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                           e->phase(), e->inverted(), Qt::MouseEventNotSynthesized, e->pointingDevice());
+        const bool repaint = (m_renderer->*handler)(&scaled);
+        e->setAccepted(scaled.isAccepted());
+        return repaint;
+    } else {
+        QMouseEvent scaled(e->type(), at, at, e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                           e->pointingDevice());
+        const bool repaint = (m_renderer->*handler)(&scaled);
+        e->setAccepted(scaled.isAccepted());
+        return repaint;
+    }
+}
+
 void OpenGLWidget::mousePressEvent(QMouseEvent* e)
 {
-    if (m_renderer && m_renderer->mousePressEvent(e))
+    if (forward(e, &IFrameRenderer::mousePressEvent))
         update();
 }
 void OpenGLWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (m_renderer && m_renderer->mouseReleaseEvent(e))
+    if (forward(e, &IFrameRenderer::mouseReleaseEvent))
         update();
 }
 void OpenGLWidget::mouseMoveEvent(QMouseEvent* e)
 {
-    if (m_renderer && m_renderer->mouseMoveEvent(e))
+    if (forward(e, &IFrameRenderer::mouseMoveEvent))
         update();
 }
 void OpenGLWidget::wheelEvent(QWheelEvent* e)
 {
-    if (m_renderer && m_renderer->wheelEvent(e))
+    if (forward(e, &IFrameRenderer::wheelEvent))
         update();
 }
 void OpenGLWidget::leaveEvent(QEvent* e)

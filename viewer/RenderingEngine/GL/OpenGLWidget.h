@@ -6,6 +6,10 @@
 // else the largest the card offers) with a depth buffer; a second one serves the right eye
 // in stereo. GUI thread only; no engine operation may be used before initializeGL (the
 // first paint), and outside paintGL only between makeCurrent() and doneCurrent().
+// The renderer works in device pixels: on a screen of device pixel ratio 2 a widget of
+// 400 x 300 is a frame of 800 x 600. Sizes, viewports, scissors and the positions of mouse
+// events reach it in device pixels, and the painter of texts and title bars is scaled to
+// them; the back buffers cover the frame where the card allows.
 #include "RenderingEngine/GL/StereoTargetSetter.h"
 #include "RenderingEngine/IFrameRenderer.h"
 #include "RenderingEngine/RenderingEngine.h"
@@ -37,6 +41,9 @@ public:
     StereoMode getStereoMode() const { return stereoMode; }
     // True once initializeGL made the back buffers and loaded the shader.
     bool isReady() const { return m_ready; }
+    bool isReadyToDraw() const override { return m_ready && gl; }
+    // The widget's size in device pixels: what the renderer is told.
+    QSize deviceSize() const;
     bool isShaderValid() const;
 
     // RenderingEngine
@@ -117,8 +124,9 @@ public:
     QList<TextToPrint>& getTextsToPrint() override { return textsToPrint; }
     void readPixels(QImage& image) override;
 
-    // The edge of the back buffer the card allows: 4096 or less.
-    static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize);
+    // The edge of the back buffer: 4096, or the longer side of the frame when it is longer,
+    // within what the card allows.
+    static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge = 0);
 
 public slots:
     void setCrossCursor();
@@ -137,7 +145,13 @@ protected:
 
 private:
     bool prepareBackBuffer(unsigned int& framebuffer, TexturePtr& texture, unsigned int& depth);
+    // (Re)makes the back buffers at the edge the card and the frame ask for; false when no
+    // size the driver completes was found.
+    bool createBackBuffers();
+    void releaseBackBuffers();
     void releaseGL();
+    // A mouse or wheel event in device pixels, for the renderer; the event itself at ratio 1.
+    template <class Event> bool forward(Event* event, bool (IFrameRenderer::*handler)(Event*));
     void draw(const VertexBufferPtr& buffer, unsigned int mode, int vertexCount, const VertexShaderPtr* shader);
     // Leaves the fixed-function state the painter expects after our own drawing.
     void resetStateForPainter();
@@ -164,6 +178,8 @@ private:
     int clippingPlanesCount = 0;
     int m_maxClipPlanes = 6;
     int m_backBufferSize = BACK_BUFFER_SIZE;
+    int m_maxTextureSize = 0;
+    int m_maxRenderbufferSize = 0;
     bool m_ready = false;
     bool m_warnedPlanes = false;
 };

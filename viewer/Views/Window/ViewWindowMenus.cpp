@@ -53,9 +53,10 @@ bool askImageFile(QWidget* parent, const QStringList& formats, QString& fileName
 
 } // namespace
 
+// pos is in the renderer's device pixels.
 void ViewWindow::runMenu(QMenu& menu, const QPoint& pos)
 {
-    const QPoint global = mapToGlobal(pos);
+    const QPoint global = mapToGlobal((QPointF(pos) / devicePixelRatioF()).toPoint());
     if (menuRunner)
         menuRunner(menu, global);
     else

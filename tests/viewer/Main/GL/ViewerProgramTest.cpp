@@ -6,6 +6,7 @@
 #include "ViewerRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -88,4 +89,39 @@ TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(err.contains("loading ended with 0 of 1 point clouds ready")) << err.right(4000).toStdString();
+}
+
+// "--help" is answered before the application object exists: without any display, and
+// without the user's folders, settings or caches being made; an unknown option is reported
+// before the program needs a display too.
+TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME"})
+        env.remove(name);
+
+    QProcess help;
+    help.setProcessEnvironment(env);
+    help.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0) << help.readAllStandardError().toStdString();
+    const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+    EXPECT_TRUE(text.startsWith("Usage: VexalViewer [options] [files...]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("--epsg <code>")) << text.toStdString();
+    EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "nothing is made in the user's home";
+
+    QProcess wrong;
+    wrong.setProcessEnvironment(env);
+    wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-x"});
+    ASSERT_TRUE(wrong.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(wrong.readAllStandardError());
+    EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
 }

@@ -1,0 +1,81 @@
+// The commands' adapter over the real main window: every window operation reaches an action
+// or slot the window has. What belongs to a subsystem not built yet may say so on the status
+// line; the rest may not, and no operation may name an action the window lacks.
+#include "MainWindowTestSupport.h"
+
+#include "Main/WindowCommandTargets.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Operation {
+    const char* name;
+    WindowOperation operation;
+    bool built; // its target exists in this version
+};
+
+const Operation kOperations[] = {
+    {"SplitViewHorizontal", WindowOperation::SplitViewHorizontal, true},
+    {"SplitViewVertical", WindowOperation::SplitViewVertical, true},
+    {"CenterViewClick", WindowOperation::CenterViewClick, true},
+    {"CrossProfile", WindowOperation::CrossProfile, false},
+    {"BrokenCrossProfile", WindowOperation::BrokenCrossProfile, false},
+    {"Distance3D", WindowOperation::Distance3D, false},
+    {"Area2D", WindowOperation::Area2D, false},
+    {"SnapControlClick", WindowOperation::SnapControlClick, true},
+    {"PlacePointMarker", WindowOperation::PlacePointMarker, false},
+    {"AddCloud", WindowOperation::AddCloud, true},
+    {"AddImage", WindowOperation::AddImage, false},
+    {"AddWms", WindowOperation::AddWms, false},
+    {"DefineDownloadRange", WindowOperation::DefineDownloadRange, true},
+    {"ClearProject", WindowOperation::ClearProject, true},
+    {"LoadConfig", WindowOperation::LoadConfig, true},
+    {"SaveConfig", WindowOperation::SaveConfig, true},
+    {"SaveConfigAs", WindowOperation::SaveConfigAs, true},
+    {"ExportConfig", WindowOperation::ExportConfig, true},
+    {"ChooseCoordinateSystem", WindowOperation::ChooseCoordinateSystem, true},
+    {"CreateDensityMap", WindowOperation::CreateDensityMap, false},
+    {"ClearCache", WindowOperation::ClearCache, true},
+    {"Settings", WindowOperation::Settings, false},
+    {"HotKeysDialog", WindowOperation::HotKeysDialog, true},
+    {"HelpIndex", WindowOperation::HelpIndex, true},
+    {"Exit", WindowOperation::Exit, true},
+    {"ToggleDocks", WindowOperation::ToggleDocks, true},
+};
+
+class WindowOperations : public ::testing::TestWithParam<Operation> {};
+
+} // namespace
+
+TEST_P(WindowOperations, ReachTheWindow)
+{
+    const Operation& op = GetParam();
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    // Every box is answered No and every dialog run through the window is rejected; a
+    // dialog opened past them is closed, so that no operation waits for a user.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(50);
+    WindowCommandTargets targets(w);
+    targets.runOperation(op.operation);
+    QApplication::processEvents();
+
+    const QStringList status = w.statusHistory();
+    for (const QString& line : status)
+        EXPECT_FALSE(line.contains("Not available in this version: action")) << line.toStdString();
+    if (op.built)
+        for (const QString& line : status)
+            EXPECT_FALSE(line.contains("Not available")) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WindowOperations, ::testing::ValuesIn(kOperations),
+                         [](const auto& i) { return std::string(i.param.name); });
