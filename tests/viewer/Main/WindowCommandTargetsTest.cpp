@@ -72,9 +72,10 @@ TEST_P(WindowOperations, ReachTheWindow)
     const QStringList status = w.statusHistory();
     for (const QString& line : status)
         EXPECT_FALSE(line.contains("Not available in this version: action")) << line.toStdString();
-    if (op.built)
+    if (op.built) {
         for (const QString& line : status)
             EXPECT_FALSE(line.contains("Not available")) << line.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WindowOperations, ::testing::ValuesIn(kOperations),
