@@ -73,7 +73,7 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
 {
     ViewPtr source = renderer.getView(exportedViewId);
     RenderingEngine* engine = renderer.renderingEngine;
-    if (running || !source || !engine || !engine->isReadyToDraw() || !(pixel > 0.0))
+    if (running || !source || !engine || !(pixel > 0.0))
         return false;
     const int side = engine->getMaxRenderingBufferSize();
     qint64 w = 0, h = 0;

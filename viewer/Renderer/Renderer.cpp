@@ -5,7 +5,6 @@
 #include "VelkorGeometry/GeometricProc.h"
 
 #include <QColor>
-#include <QDebug>
 #include <QImage>
 
 #include <cmath>
@@ -178,7 +177,7 @@ QImage Renderer::grabFrameBuffer()
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::black);
-    if (renderingEngine && renderingEngine->isReadyToDraw())
+    if (renderingEngine)
         renderingEngine->readPixels(image);
     return image.mirrored(false, true);
 }
@@ -198,17 +197,6 @@ void Renderer::processRenderingPortion(View& view, const RenderingPortionPtr& po
 {
     if (isHiResRenderingInProgress() || !lastViewports.contains(view.getViewId()) || !renderingEngine)
         return;
-    // Before the widget's first paint, or where OpenGL could not be set up, there is nothing
-    // to draw into: the portion is dropped (the first resize requests the views again).
-    if (!renderingEngine->isReadyToDraw()) {
-        if (!warnedEngineNotReady)
-            qWarning().noquote() << "Renderer::processRenderingPortion - view" << view.getViewId()
-                                 << ": the drawing engine is not ready (before its first paint, or without "
-                                    "OpenGL 2.1); portions are dropped until it is";
-        warnedEngineNotReady = true;
-        return;
-    }
-    warnedEngineNotReady = false;
     RenderingEngine& engine = *renderingEngine;
     const Viewport& v = view.viewport;
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);

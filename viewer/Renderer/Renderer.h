@@ -360,5 +360,4 @@ private:
     HiResExport::MemoryProbe hiResMemoryProbe;
     bool centerViewOnPoint = false;
     int lastClickViewId = 1;
-    bool warnedEngineNotReady = false;
 };

@@ -88,11 +88,7 @@ bool Renderer::modelBoundingBox(SDoubleBBox& box) const
 
 QVector<SDoubleBBox> Renderer::serverExtents() const
 {
-    QVector<SDoubleBBox> all;
-    if (const IServerConnectionList* connections = appstate.QSCons)
-        for (int i = 0; i < connections->count(); ++i)
-            all += connections->extents(i);
-    return all;
+    return {}; // no remote-server connection keeps extents yet
 }
 
 bool Renderer::loadedCloudsBox(SDoubleBBox& box) const

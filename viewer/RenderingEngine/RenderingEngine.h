@@ -121,9 +121,6 @@ public:
     virtual void clearTextBuffer() = 0;
     virtual QList<TextToPrint>& getTextsToPrint() = 0;
     // Reads the bound framebuffer from (0, 0) into the image (its size, clamped to what
-    // the framebuffer holds). With the screen as target, that is the last frame drawn.
+    // the framebuffer holds).
     virtual void readPixels(QImage& image) = 0;
-    // False until the engine can draw (an OpenGL widget before its first paint, or one whose
-    // functions did not resolve): nothing may be drawn through it then.
-    virtual bool isReadyToDraw() const { return true; }
 };

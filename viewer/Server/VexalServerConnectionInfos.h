@@ -37,12 +37,6 @@ public:
     QString connectionId(int i) const override { return m_records.at(i)->m_ConnectionId; }
     QString password(int i) const override { return m_records.at(i)->m_TarselPasswd; }
     void writeRecord(int i, QSettings& qs) const override { m_records.at(i)->Write(qs); }
-    QVector<SDoubleBBox> extents(int i) const override
-    {
-        QVector<SDoubleBBox> boxes;
-        m_records.at(i)->GetBBoxVector(boxes);
-        return boxes;
-    }
 
 signals:
     void countChanged();

@@ -2,10 +2,7 @@
 // The project-file parts that higher subsystems own and plug into the application state:
 // the mission and the server connection records. Each is reached through a small
 // interface, so that Settings includes nothing above it. GUI thread only.
-#include "Common/GeometryStructs.h"
-
 #include <QString>
-#include <QVector>
 
 class QSettings;
 
@@ -31,6 +28,4 @@ public:
     virtual QString password(int i) const = 0;
     // Writes the record's keys into the current array element, without any password.
     virtual void writeRecord(int i, QSettings& qs) const = 0;
-    // The record's download extents (global coordinates), else its one overall extent.
-    virtual QVector<SDoubleBBox> extents(int) const { return {}; }
 };

@@ -41,7 +41,6 @@ public:
     StereoMode getStereoMode() const { return stereoMode; }
     // True once initializeGL made the back buffers and loaded the shader.
     bool isReady() const { return m_ready; }
-    bool isReadyToDraw() const override { return m_ready && gl; }
     // The widget's size in device pixels: what the renderer is told.
     QSize deviceSize() const;
     bool isShaderValid() const;

@@ -1,8 +1,7 @@
 // The view window drawing for real (Mesa's software OpenGL on the test command's virtual
 // display): a generated survey's cube cache renders progressively into the view under its
 // title bar, whose buttons are painted over the frame; "Save as image" writes the view's own
-// pixels; portions that arrive before the first paint are refused. Skips when no OpenGL
-// context can be made.
+// pixels. Skips when no OpenGL context can be made.
 #include "DrawnSurvey.h"
 
 #include <QPushButton>
@@ -51,41 +50,4 @@ TEST(ViewWindowDraws, SaveAsImageWritesTheViewsOwnPixels)
     ASSERT_TRUE(s.renderer().getViewportSplitter().splitAt(200, 150, LeftRight));
     ASSERT_TRUE(s.drawToTheEnd());
     expectSavedViewIsTheFrame(s);
-}
-
-TEST(ViewWindowDraws, PortionsBeforeTheFirstPaintAreRefusedAndTheViewDrawsOnceShown)
-{
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here (run under xvfb-run for this test)";
-    QTemporaryDir dir;
-    const SurveyCache survey = writeSurveyCache(dir.filePath("cache"), 20000);
-    appstate.coordInfo.Reset();
-    appstate.coordInfo.SetOrigin(survey.origin.x, survey.origin.y, survey.origin.z);
-    RecordingWindowShell shell;
-    RecordingNotifier notifier;
-    ViewWindow window(ViewWindowSetup{shell, notifier, SceneCapacities{20000, 20000, 1000, 20000}});
-    window.initializeConnections();
-    Renderer& renderer = *window.getRendererPtr();
-    // Never shown yet: the widget has no context and no function table.
-    renderer.resize(300, 223);
-    renderer.attachPointsProvider(
-        1, PointsProviderPtr(new HDDPointsProvider(HDDPointsCachePtr(new HDDPointsCache(survey.source)))));
-    ViewPtr view = renderer.getView(1);
-    ASSERT_TRUE(view);
-    view->zoomAllScene();
-    renderer.requestFullRenderAllViews(false);
-    QTest::qWait(1500); // portions arrive and are dropped
-    EXPECT_NE(view->getRenderResultId(), view->getRenderRequestId()) << "nothing was drawn";
-
-    window.resize(304, 227);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        GTEST_SKIP() << "the view window was not shown on this display";
-    auto* gl = qobject_cast<QOpenGLWidget*>(window.getRenderingEngineWidget());
-    ASSERT_TRUE(gl);
-    gl->grabFramebuffer();
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isWaitingForPortion() && view->getRenderResultId() == view->getRenderRequestId(),
-                             20000);
-    EXPECT_GT(countPixels(gl->grabFramebuffer(), QRect(0, 23, 300, 200), surveyColour), 2000);
 }
