@@ -15,6 +15,7 @@
 #include "DisplayOptions/Dialogs/DisplayModeDock.h"
 #include "DisplayOptions/Dialogs/DisplayOptions.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
+#include "DisplayOptions/IWholeModelLoader.h"
 #include "DisplayOptions/IDisplayViews.h"
 #include "DisplayOptions/ViewOptionsStartup.h"
 #include "Common/Logging.h"

@@ -539,6 +539,7 @@ private:
     std::unique_ptr<IDisplayDialogs> m_ownDisplayDialogs;
     std::unique_ptr<IDisplayViews> m_displayViews;
     std::unique_ptr<ISettingsDialogFactory> m_settingsDialogs;
+    std::unique_ptr<IWholeModelLoader> m_wholeModel;
     CameraDock* cameraDlg = nullptr;
     VexalServerManager* vexalManager = nullptr;
     ModalProgressDialog* modalProgressDialog = nullptr;

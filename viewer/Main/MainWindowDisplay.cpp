@@ -9,7 +9,7 @@
 #include "DisplayOptions/Dialogs/DisplayOptions.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "DisplayOptions/Dialogs/SettingsDialogFactory.h"
-#include "Main/WindowPartStandIns.h"
+#include "Models/Dialogs/WholeModelLoader.h"
 #include "DisplayOptions/RendererDisplayViews.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
@@ -59,7 +59,8 @@ void MainWindow::createDisplayDocks(const MainWindowSetup& setup)
     displayOptions = displayOptionsDock;
     displayModeEditor = new DisplayModeDock(*m_displayViews, displayDialogs, this);
     displayModeDock = displayModeEditor;
-    displayModeEditor->setWholeModelLoader(m_standIns.get());
+    m_wholeModel = std::make_unique<WholeModelLoader>(this);
+    displayModeEditor->setWholeModelLoader(m_wholeModel.get());
     PointCloudOptionsHost host;
     host.redrawViews = [this] { ViewWindowRedraw(false); };
     host.redrawCrossProfile = [this] { CrossProfileRedraw(); };

@@ -1,12 +1,11 @@
 #pragma once
 // The stand-ins of the parts of later subsystems that the window's actions reach: until a
 // subsystem installs its part, a tool or dialog of it says on the status line that it is
-// not available (models too) and the mission view shows nothing. GUI thread
+// not available and the mission view shows nothing. GUI thread
 // only.
 #include "Main/IWindowParts.h"
 
 #include "Common/INotifier.h"
-#include "DisplayOptions/IWholeModelLoader.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -14,8 +13,7 @@
 class WindowPartStandIns : public IWindowTools,
                            public IMissionView,
                            public IDensityDialogFactory,
-                           public IHotKeysDialogSource,
-                           public IWholeModelLoader {
+                           public IHotKeysDialogSource {
 public:
     explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
 
@@ -41,9 +39,6 @@ public:
     // IDensityDialogFactory
     std::unique_ptr<QDialog> createDensityDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Density maps")); }
     void saveDensityConfig(QDialog&) override {}
-
-    // IWholeModelLoader
-    void loadWholeModel(ViewDisplayOptions&, QWidget*) override { missing(QT_TR_NOOP("Models")); }
 
     // IHotKeysDialogSource
     QDialog* hotKeysDialog() override
