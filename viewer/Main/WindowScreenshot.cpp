@@ -16,6 +16,7 @@ namespace {
 constexpr int kCheckMs = 250;
 // Drawn at this many checks in a row: a view may start its next request between two.
 constexpr int kStableChecks = 4;
+constexpr qint64 kReportMs = 30000;
 } // namespace
 
 WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, int timeoutMs)
@@ -28,15 +29,25 @@ WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int 
 
 bool WindowScreenshot::isDrawn(MainWindow& window, int expectedClouds)
 {
+    return waitingFor(window, expectedClouds).isEmpty();
+}
+
+QString WindowScreenshot::waitingFor(MainWindow& window, int expectedClouds)
+{
     const CloudConvertManager& queue = window.conversions();
     if (queue.waitingCount() > 0 || queue.startedCount() > 0)
-        return false;
+        return QStringLiteral("conversions (%1 waiting, %2 started)").arg(queue.waitingCount()).arg(queue.startedCount());
     const std::pair<int, int> clouds = window.getLoadedClouds();
     if (clouds.first < expectedClouds || clouds.first < clouds.second)
-        return false;
+        return QStringLiteral("point clouds (%1 ready of %2 in the project, %3 given)")
+            .arg(clouds.first)
+            .arg(clouds.second)
+            .arg(expectedClouds);
     Renderer* renderer = window.getRendererPtr();
-    if (!renderer || !window.isVisible() || !window.rastersIdle())
-        return false;
+    if (!renderer || !window.isVisible())
+        return QStringLiteral("the window to be shown");
+    if (!window.rastersIdle())
+        return QStringLiteral("raster tiles");
     int shown = 0;
     const QSet<int> open = renderer->getViewportSplitter().getViewportsIds();
     for (const ViewPtr& view : *renderer->getViewList()) {
@@ -44,10 +55,16 @@ bool WindowScreenshot::isDrawn(MainWindow& window, int expectedClouds)
             continue; // a closed view keeps its object
         if (view->isWaitingForPortion() || view->getRenderRequestId() == 0
             || view->getRenderResultId() != view->getRenderRequestId())
-            return false;
+            return QStringLiteral("view %1 (request %2, drawn %3%4)")
+                .arg(view->getViewId())
+                .arg(view->getRenderRequestId())
+                .arg(view->getRenderResultId())
+                .arg(view->isWaitingForPortion() ? QStringLiteral(", waiting for a portion") : QString());
         shown += int(view->getPointsProviders().size());
     }
-    return expectedClouds == 0 || shown >= expectedClouds;
+    if (expectedClouds > 0 && shown < expectedClouds)
+        return QStringLiteral("the views to show the clouds (%1 shown of %2)").arg(shown).arg(expectedClouds);
+    return {};
 }
 
 bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
@@ -60,6 +77,14 @@ bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
 
 void WindowScreenshot::check()
 {
+    // A slow run says every half minute what it still waits for.
+    if (m_clock.elapsed() >= m_nextReportMs) {
+        m_nextReportMs += kReportMs;
+        const QString waiting = waitingFor(m_window, m_expectedClouds);
+        if (!waiting.isEmpty())
+            std::fprintf(stderr, "VexalViewer: after %lld s still waiting for %s\n", m_clock.elapsed() / 1000,
+                         qPrintable(waiting));
+    }
     m_stableChecks = isDrawn(m_window, m_expectedClouds) ? m_stableChecks + 1 : 0;
     // Seen at several checks in a row: a cloud's next step may be queued between two.
     m_failedChecks = hasFailedToLoad(m_window, m_expectedClouds) ? m_failedChecks + 1 : 0;
@@ -95,7 +120,8 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     else
         std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
     if (outcome == Outcome::TimedOut)
-        std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s\n", m_timeoutMs / 1000);
+        std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s; still waiting for %s\n",
+                     m_timeoutMs / 1000, qPrintable(waitingFor(m_window, m_expectedClouds)));
     if (outcome == Outcome::LoadFailed)
         std::fprintf(stderr, "VexalViewer: loading ended with %d of %d point clouds ready\n",
                      m_window.getLoadedClouds().first, m_expectedClouds);

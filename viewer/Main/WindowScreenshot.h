@@ -23,6 +23,8 @@ public:
     // shown, every view at the last portion of its latest request, every raster tile asked
     // for painted and drawn.
     static bool isDrawn(MainWindow& window, int expectedClouds);
+    // What the window still waits for, in words (empty once it is drawn).
+    static QString waitingFor(MainWindow& window, int expectedClouds);
     // Whether loading has ended short: no conversion waits or runs, yet fewer clouds are
     // ready than were given.
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
@@ -38,6 +40,7 @@ private:
     int m_timeoutMs;
     int m_stableChecks = 0;
     int m_failedChecks = 0;
+    qint64 m_nextReportMs = 30000;
     bool m_succeeded = false;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -92,7 +92,7 @@ TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
     const QString picture = dir.filePath("window.png");
     const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey, raster});
     ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the viewer did not finish";
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
     const QString& out = run.out;
     const QString& err = run.err;
     ASSERT_EQ(run.status, QProcess::NormalExit) << err.right(4000).toStdString();

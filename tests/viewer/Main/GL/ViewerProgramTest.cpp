@@ -48,7 +48,7 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
     const QString picture = dir.filePath("window.png");
     const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey});
     ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the viewer did not finish";
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
     const QString& out = run.out;
     const QString& err = run.err;
     ASSERT_EQ(run.status, QProcess::NormalExit) << err.right(4000).toStdString();
@@ -84,7 +84,7 @@ TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
     // Far below the run's own limit of 300 s.
     const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", dir.filePath("window.png"), broken}, 120000);
     ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the viewer waited for a cloud that had failed";
+    ASSERT_TRUE(run.finished) << "the viewer waited for a cloud that had failed" << run.report();
     const QString& err = run.err;
     EXPECT_EQ(run.status, QProcess::NormalExit);
     EXPECT_NE(run.exitCode, 0);

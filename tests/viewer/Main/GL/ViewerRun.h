@@ -1,10 +1,16 @@
 #pragma once
 // Runs the VexalViewer program beside the tests on the test command's display with Mesa's
 // software OpenGL, its user directories in a folder of its own, and collects how it ended.
+// The default wait is longer than the viewer's own screenshot limit (300 s), so that a run
+// that is never drawn ends by itself and says what it waited for.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 struct ViewerRun {
     bool started = false;
@@ -14,10 +20,28 @@ struct ViewerRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QString stacks; // a run that did not finish: its threads' stacks, where gdb is at hand
+
+    // What a failed assertion prints of the run.
+    std::string report() const
+    {
+        return QStringLiteral("standard output:\n%1\nstandard error (end):\n%2\n%3")
+            .arg(out, err.right(6000), stacks.left(20000))
+            .toStdString();
+    }
 };
 
-inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 240000)
+inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 330000)
 {
+    // The run must not depend on this machine's free disk space: by default the viewer
+    // refuses to convert a cloud with less than 5 GB free.
+    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+    QDir().mkpath(data);
+    if (!QFile::exists(data + "/viewer.cfg")) {
+        QFile config(data + "/viewer.cfg");
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[General]\nlowDiskSpaceGB=0\n");
+    }
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -35,6 +59,15 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     if (!run.started)
         return run;
     run.finished = viewer.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        // Where it hangs, then what it said.
+        QProcess gdb;
+        gdb.start("gdb", {"-p", QString::number(viewer.processId()), "-batch", "-nx", "-ex", "thread apply all bt 30"});
+        if (gdb.waitForFinished(60000))
+            run.stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
+        viewer.kill();
+        viewer.waitForFinished(10000);
+    }
     run.status = viewer.exitStatus();
     run.exitCode = viewer.exitCode();
     run.out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
