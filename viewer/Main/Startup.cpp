@@ -43,6 +43,7 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
         QCoreApplication::setApplicationName(QLatin1String(kApplication));
         appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
         appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
+        appstate.prepareCacheRoot();
         appstate.setUserHomeDirPath(AppLocations::userDataLocation());
         appstate.loadUserConfiguration();
         clearCacheFolders(appstate.getCacheDir());

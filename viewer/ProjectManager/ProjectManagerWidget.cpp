@@ -342,12 +342,6 @@ void ProjectManagerWidget::addChild(node* item)
         else
             statusInfo(tr("Not available in this version: %1").arg(tr("missions")), mlWarning);
         break;
-    case Group::Rasters:
-        statusInfo(tr("Not available in this version: %1").arg(tr("rasters")), mlWarning);
-        break;
-    case Group::Wms:
-        statusInfo(tr("Not available in this version: %1").arg(tr("WMS")), mlWarning);
-        break;
     case Group::Connections:
         addVexalServerConnection();
         break;

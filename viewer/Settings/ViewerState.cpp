@@ -16,7 +16,9 @@
 ViewerState::ViewerState(const QString& config)
     : m_secrets(std::make_unique<KeychainSecretStore>())
 {
-    setDefaultValues();
+    // The program's state is built before main: it creates and removes nothing yet, so that
+    // "--help" and a wrong command line leave the user's folders alone.
+    setDefaultFields();
     config_file = config;
 }
 
@@ -29,16 +31,25 @@ void ViewerState::setSecretStore(std::unique_ptr<ISecretStore> store)
 
 void ViewerState::setDefaultValues()
 {
-    app_cache_dir = AppLocations::cacheRoot();
+    setDefaultFields();
+    prepareCacheRoot();
+}
+
+void ViewerState::prepareCacheRoot()
+{
     if (!QDir().mkpath(app_cache_dir)) {
-        // Said during static initialisation: kept until the window's notifier is installed.
+        // Said before the window exists: kept until the window's notifier is installed.
         notifier().showMessage(MessageKind::Critical, tr("Critical error"),
                                tr("Unable to create point cloud cache directory!\n") + app_cache_dir);
     }
     // The cache location of older versions lies in the shared temporary directory: remove
     // only what is ours there, and follow no link.
     DirectoryTools::removeOwnedTree(AppLocations::oldTempCache());
+}
 
+void ViewerState::setDefaultFields()
+{
+    app_cache_dir = AppLocations::cacheRoot();
     userHomeDirPath = AppLocations::userDataLocation();
 
     config.setDefaultValues();

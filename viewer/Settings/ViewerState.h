@@ -42,6 +42,9 @@ public:
     // Every default, the cache root prepared, the old temporary cache removed, the global
     // thread pool sized.
     void setDefaultValues();
+    // Creates the cache root (app_cache_dir) and removes what older versions left in the
+    // shared temporary folder; the start-up does this once the command line is read.
+    void prepareCacheRoot();
 
     // The settings part of the configuration and project file, each key described once with
     // its member, default, absent value and limits (the display keys are the display
@@ -205,6 +208,8 @@ public:
     bool mouseMoveInverted = false;
 
 private:
+    // The defaults of every field, with nothing created or removed on disk.
+    void setDefaultFields();
     // Keeps what is said while no notifier is installed (see setNotifier).
     class PendingNotifier : public INotifier {
     public:

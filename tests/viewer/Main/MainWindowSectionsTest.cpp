@@ -1,7 +1,9 @@
-// Cross sections and clipping boxes in the window (offscreen, over the recording engine): a
-// section is defined with clicks from view 1 into view 2 over a survey of two bands and
-// stepped with the tool bar's buttons; a side of view 1's clipping box is moved with clicks
-// after the dock's Edit.
+// Cross sections end to end. In the window (offscreen, over the recording engine): a section
+// is defined with clicks from view 1 into view 2 over a survey of two bands, stepped with the
+// tool bar's buttons and saved with the project. Then the real program, started on that
+// project under the test command's virtual display (Mesa's software OpenGL), draws it: view
+// 2 shows the cut band's points only, view 1 both bands and the section's yellow outline.
+// A side of view 1's clipping box is moved with clicks after the dock's Edit (offscreen).
 #include "MainWindowTestSupport.h"
 
 #include "ClippingBox/ClippingBoxDock.h"
@@ -16,15 +18,21 @@
 #include "Widgets/QAdvancedPushButton.h"
 #include "las/LasWriter.h"
 
+#include "GL/ViewerRun.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +49,7 @@ std::vector<LasPoint> twoBands()
                 p.z = 10.0 + (x + y) % 3;
                 p.red = band == 0 ? 65535 : 0;
                 p.green = band == 0 ? 0 : 65535;
+                p.blue = 40 * 256; // a file whose channel is 0 throughout counts as one without colours
                 p.classification = 2;
                 p.returnNumber = p.numberOfReturns = 1;
                 points.push_back(p);
@@ -103,9 +112,59 @@ private:
     Renderer& r;
 };
 
+struct Colours {
+    int red = 0, green = 0, yellow = 0;
+};
+
+// Survey colours in the columns x0..x1 of the window's middle rows, where the views draw the
+// survey (the panel's yellow folder icons lie above them).
+Colours coloursIn(const QImage& image, int x0, int x1)
+{
+    Colours c;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bool r = qRed(p) > 150, g = qGreen(p) > 150, b = qBlue(p) > 100;
+            const bool lowR = qRed(p) < 90, lowG = qGreen(p) < 90;
+            c.red += r && lowG && !b ? 1 : 0;
+            c.green += g && lowR && !b ? 1 : 0;
+            c.yellow += r && g && !b ? 1 : 0;
+        }
+    return c;
+}
+
+// The columns that hold survey colours, split at the widest run of columns without any in
+// between: the views side by side.
+std::pair<int, int> splitOfViews(const QImage& image)
+{
+    std::vector<bool> coloured(size_t(image.width()), false);
+    for (int x = 0; x < image.width(); ++x) {
+        const Colours c = coloursIn(image, x, x + 1);
+        coloured[size_t(x)] = c.red + c.green + c.yellow > 0;
+    }
+    const auto first = std::find(coloured.begin(), coloured.end(), true) - coloured.begin();
+    const auto last = coloured.rend() - std::find(coloured.rbegin(), coloured.rend(), true) - 1;
+    int bestStart = -1, bestLength = 0;
+    for (int x = int(first); x <= int(last);) {
+        if (coloured[size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end <= last && !coloured[size_t(end)])
+            ++end;
+        if (end - x > bestLength) {
+            bestLength = end - x;
+            bestStart = x;
+        }
+        x = end;
+    }
+    return {bestStart, bestStart + bestLength};
+}
+
 } // namespace
 
-TEST(MainWindowSections, ASectionIsDefinedWithClicksAndSteppedFromTheToolBar)
+TEST(MainWindowSections, ASectionDefinedSteppedAndSavedIsDrawnByTheProgram)
 {
     WindowStage stage;
     MainWindow& w = *stage.window;
@@ -157,8 +216,40 @@ TEST(MainWindowSections, ASectionIsDefinedWithClicksAndSteppedFromTheToolBar)
     ASSERT_EQ(stepped.size(), 4);
     EXPECT_NEAR(stepped[0].GetShift() - defined[0].GetShift(), 5.0, 1e-6);
     EXPECT_NEAR(stepped[1].GetShift() - defined[1].GetShift(), -5.0, 1e-6);
+
+    // Saved with the project.
+    const QString project = stage.dir.filePath("sections.qvp");
+    stage.dialogs.results << QDialog::Accepted;
+    stage.dialogs.onExec = [project](QDialog& d) { dynamic_cast<QFileDialog&>(d).selectFile(project); };
+    w.form().actionSave_configuration->trigger();
+    {
+        QSettings saved(project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("CrossSectionManager/crossSections/size").toInt(), 1);
+        EXPECT_EQ(saved.value("CrossSectionSettings/ToView_id").toInt(), 2);
+    }
     while (appstate.LASfiles.count() > 0)
         appstate.LASfiles.Remove(0);
+    stage.window.reset();
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs the program under xvfb-run";
+    const QString picture = stage.dir.filePath("window.png");
+    const ViewerRun run = runViewer(stage.dir.filePath("program-home"), {"--screenshot", picture, project});
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+
+    const auto [gapStart, gapEnd] = splitOfViews(window);
+    ASSERT_GT(gapStart, 0) << "two views with survey colours side by side";
+    const Colours left = coloursIn(window, 0, gapStart);
+    const Colours right = coloursIn(window, gapEnd, window.width());
+    EXPECT_GT(left.red, 100) << "view 1: the red band";
+    EXPECT_GT(left.green, 100) << "view 1: the green band";
+    EXPECT_GT(left.yellow, 20) << "view 1: the section's outline";
+    EXPECT_GT(right.red, 20) << "view 2: the cut band's points";
+    EXPECT_EQ(right.green, 0) << "view 2: nothing of the other band";
 }
 
 // The clipping box in the window (offscreen): the dock's Edit starts the tool, clicks in

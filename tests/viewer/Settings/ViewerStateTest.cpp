@@ -42,6 +42,7 @@ TEST_F(ViewerStateTest, FreshStateDefaults)
     ViewerState s("viewer.cfg");
     EXPECT_EQ(s.config_file, "viewer.cfg");
     EXPECT_TRUE(s.app_cache_dir.endsWith("Velkor Software/Vexal Viewer Cache"));
+    s.prepareCacheRoot();
     EXPECT_TRUE(QDir(s.app_cache_dir).exists());
     EXPECT_EQ(s.wms_cache_dir, s.app_cache_dir + "/wms_cache/");
     EXPECT_EQ(s.logFileName, s.userHomeDirPath + "/VexalViewer.log");

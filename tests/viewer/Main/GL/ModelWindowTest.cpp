@@ -1,0 +1,148 @@
+// A surface model in the real window (Mesa's software OpenGL on the test command's virtual
+// display): a ridge opened through the window, view 1 set to a solid model without points in
+// the display-mode dock, shows a lit surface whose slope facing the light (from the north-west)
+// is brighter than the other; "Load entire model" prepares every level and closes its dialog.
+// Skips without a display.
+#include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
+#include "DisplayOptions/Dialogs/DisplayModeDock.h"
+#include "DisplayOptions/Dialogs/ModelDisplayModeWidget.h"
+#include "Main/MainWindow.h"
+#include "Main/UnattendedDialogs.h"
+#include "Models/ModelProvider.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+#include "las/LasWriter.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A ridge along the line y = x with 45-degree slopes, 1 m apart: north-west of it the ground
+// faces the light, south-east of it the ground faces away.
+void writeRidge(const QString& path)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i <= 120; ++i)
+        for (int j = 0; j <= 120; ++j) {
+            LasPoint p;
+            p.x = 1000.0 + i;
+            p.y = 2000.0 + j;
+            p.z = 100.0 - std::fabs(double(i - j)) / std::sqrt(2.0);
+            p.classification = 2;
+            p.returnNumber = p.numberOfReturns = 1;
+            points.push_back(p);
+        }
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, 1, LasScaling()));
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
+double meanGrey(const QImage& image, const QRect& area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / double(area.width() * area.height());
+}
+
+} // namespace
+
+TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QOpenGLContext probe;
+    if (!probe.create())
+        GTEST_SKIP() << "no OpenGL context can be created here";
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString ridge = dir.filePath("ridge.las");
+    writeRidge(ridge);
+    appstate.app_cache_dir = dir.filePath("cache");
+    appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
+    appstate.setUserHomeDirPath(home);
+    appstate.config_file = QStringLiteral("viewer.cfg");
+    appstate.config.setDefaultValues();
+    appstate.loadUserConfiguration();
+    appstate.lowDiskSpaceGB = 0; // not this machine's free space
+
+    UnattendedDialogs dialogs;
+    MainWindowSetup setup;
+    setup.dialogs = &dialogs;
+    setup.panelDialogs = &dialogs;
+    setup.serverPlugin = home + "/no-server-plugin";
+    auto window = std::make_unique<MainWindow>(setup);
+    window->initializeConnections();
+    window->resize(1280, 1000);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+
+    bool warn = true;
+    window->openCloud(ridge, warn, 0, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty(),
+                             120000);
+    Renderer& renderer = *window->getRendererPtr();
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+
+    // Points off, a solid model on, through the dock as a user would.
+    DisplayModeDock& dock = *window->getDisplayModeEditor();
+    dock.cloudEditor()->modeCombo()->setCurrentText("None");
+    dock.modelEditor()->modeCombo()->setCurrentText("Solid");
+    ASSERT_EQ(view->getDisplayOptions().getModelDisplayMode(), EDM_SOLID);
+    renderer.zoomAll(1);
+    QTRY_VERIFY_WITH_TIMEOUT(view->getModelRenderingProgress() >= 1.0f, 60000);
+
+    // The vertex buffers reach the card at the first frame after their fill: a few frames.
+    QImage frame;
+    double lit = 0;
+    double shaded = 0;
+    for (int attempt = 0; attempt < 40 && lit - shaded < 30; ++attempt) {
+        QTest::qWait(250);
+        frame = gl->grabFramebuffer();
+        // View 1 fills the drawing area; screen up is north, so the north-west slope lies
+        // above the ridge's diagonal from the top left to the bottom right.
+        const int w = frame.width();
+        const int h = frame.height();
+        lit = meanGrey(frame, QRect(int(w * 0.40), int(h * 0.30), w / 20, h / 20));
+        shaded = meanGrey(frame, QRect(int(w * 0.55), int(h * 0.65), w / 20, h / 20));
+    }
+    frame.save(dir.filePath("frame.png"));
+    EXPECT_GT(lit - shaded, 30) << "lit " << lit << ", shaded " << shaded;
+
+    // "Load entire model": the modal dialog closes by itself once every level is prepared.
+    auto provider = view->getDisplayOptions().modelProvider.dynamicCast<ModelProvider>();
+    ASSERT_TRUE(provider);
+    int prepared = 0;
+    QObject::connect(provider.data(), &ModelProvider::wholeModelPrepared, [&] { ++prepared; });
+    QElapsedTimer clock;
+    clock.start();
+    dock.modelEditor()->loadButton()->click(); // returns once the dialog has closed
+    EXPECT_EQ(prepared, 1);
+    EXPECT_LT(clock.elapsed(), 120000);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window->getProjectMngr()->clearTree();
+    window.reset();
+    appstate.config_file = QStringLiteral("viewer.cfg");
+}
