@@ -4,12 +4,12 @@
 #include "Main/MainWindow.h"
 
 #include "Main/MainWindowForm.h"
+#include "Main/WindowWholeModel.h"
 
 #include "DisplayOptions/Dialogs/DisplayModeDock.h"
 #include "DisplayOptions/Dialogs/DisplayOptions.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "DisplayOptions/Dialogs/SettingsDialogFactory.h"
-#include "Models/Dialogs/WholeModelLoader.h"
 #include "DisplayOptions/RendererDisplayViews.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
@@ -59,7 +59,7 @@ void MainWindow::createDisplayDocks(const MainWindowSetup& setup)
     displayOptions = displayOptionsDock;
     displayModeEditor = new DisplayModeDock(*m_displayViews, displayDialogs, this);
     displayModeDock = displayModeEditor;
-    m_wholeModel = std::make_unique<WholeModelLoader>(this);
+    m_wholeModel = std::make_unique<WindowWholeModel>(this);
     displayModeEditor->setWholeModelLoader(m_wholeModel.get());
     PointCloudOptionsHost host;
     host.redrawViews = [this] { ViewWindowRedraw(false); };

@@ -150,7 +150,7 @@ TEST_P(MainWindowCacheAtExit, FollowsTheCacheBehaviourAfterTheWindowClosed)
     const int savedBehaviour = appstate.cacheBehaviour;
     appstate.app_cache_dir = cache.path();
     appstate.cacheBehaviour = c.behaviour;
-    const QStringList converted = {"0a1f/cloud.cache", "0a1f/cloud.hdr", "0a1f/cloud.int", "b2/survey.prehdr"};
+    const QStringList converted = {"0a1f/cloud.cache", "0a1f/cloud.hdr", "0a1f/cloud.int", "00b2/survey.prehdr"};
     for (const QString& f : converted) {
         QDir().mkpath(QFileInfo(cache.filePath(f)).path());
         QFile file(cache.filePath(f));

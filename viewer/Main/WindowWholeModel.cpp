@@ -1,8 +1,8 @@
-#include "Models/Dialogs/WholeModelLoader.h"
+#include "Main/WindowWholeModel.h"
 
 #include "Models/Dialogs/PrepareWholeModelDialog.h"
 
-void WholeModelLoader::loadWholeModel(ViewDisplayOptions& options, QWidget* parent)
+void WindowWholeModel::loadWholeModel(ViewDisplayOptions& options, QWidget* parent)
 {
     PrepareWholeModelDialog dialog(options, parent, notifier);
     dialog.exec();

@@ -6,10 +6,10 @@
 
 class INotifier;
 
-class WholeModelLoader : public IWholeModelLoader {
+class WindowWholeModel : public IWholeModelLoader {
 public:
     // notifier: where the memory message goes (the window's, by default).
-    explicit WholeModelLoader(INotifier* notifier = nullptr) : notifier(notifier) {}
+    explicit WindowWholeModel(INotifier* notifier = nullptr) : notifier(notifier) {}
     void loadWholeModel(ViewDisplayOptions& options, QWidget* parent) override;
 
 private:
