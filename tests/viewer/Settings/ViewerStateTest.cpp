@@ -467,6 +467,8 @@ TEST_F(ViewerStateTest, UncreatableCacheRootIsReportedOnceTheWindowExists)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(file("not-a-dir")));
 
     ViewerState s("viewer.cfg");
+    EXPECT_TRUE(s.pendingMessages().isEmpty()) << "a new state touches no folder";
+    s.prepareCacheRoot();
 
     if (oldCache.isNull())
         qunsetenv("XDG_CACHE_HOME");
@@ -486,7 +488,7 @@ TEST_F(ViewerStateTest, UncreatableCacheRootIsReportedOnceTheWindowExists)
     EXPECT_TRUE(s.pendingMessages().isEmpty());
 }
 
-TEST_F(ViewerStateTest, OldTemporaryCacheOfOursIsRemovedAtConstruction)
+TEST_F(ViewerStateTest, OldTemporaryCacheOfOursIsRemovedWhenTheCacheRootIsPrepared)
 {
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
@@ -495,6 +497,8 @@ TEST_F(ViewerStateTest, OldTemporaryCacheOfOursIsRemovedAtConstruction)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     ViewerState s("viewer.cfg");
+    EXPECT_TRUE(QDir(file("Vexal ViewerCache")).exists()) << "not at construction";
+    s.prepareCacheRoot();
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else
