@@ -2,6 +2,7 @@
 
 #include "Common/IViewManager.h"
 #include "CrossSections/CrossSectionManager.h"
+#include "CrossSections/EditClippingBoxFunction.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QCheckBox>
@@ -234,21 +235,7 @@ void ClippingBoxDock::setDestCombo(const QMap<int, QString>& views)
 void ClippingBoxDock::viewBoxChanged(const QString& currentView)
 {
     const int id = viewIdOf(currentView);
-    const SDoubleBBox b = manager.getClippingBoxBBoxInClippingBoxCoords(id);
-    FunctionOutputValues values;
-    values.insert(QStringLiteral("idViewport"), id);
-    values.insert(QStringLiteral("minX"), b.m_XMin);
-    values.insert(QStringLiteral("minY"), b.m_YMin);
-    values.insert(QStringLiteral("minZ"), b.m_ZMin);
-    values.insert(QStringLiteral("maxX"), b.m_XMax);
-    values.insert(QStringLiteral("maxY"), b.m_YMax);
-    values.insert(QStringLiteral("maxZ"), b.m_ZMax);
-    values.insert(QStringLiteral("positionX"), 0);
-    values.insert(QStringLiteral("positionY"), 0);
-    values.insert(QStringLiteral("positionZ"), 0);
-    values.insert(QStringLiteral("rotationZ"), manager.getClippingBoxAngle(id));
-    values.insert(QStringLiteral("isRotationMode"), 0);
-    clippingBoxOutput(values, false);
+    clippingBoxOutput(clippingBoxValues(manager, id, false), false);
     manager.onCurrentClippingBox(id);
     views.requestFullRender(id, false);
     views.requestFullRender(oldViewValue, false);

@@ -17,6 +17,25 @@ constexpr double kDegreesPerViewHeight = 180.0;
 
 } // namespace
 
+FunctionOutputValues clippingBoxValues(const CrossSectionManager& sections, int viewId, bool rotating)
+{
+    const SDoubleBBox b = sections.getClippingBoxBBoxInClippingBoxCoords(viewId);
+    FunctionOutputValues values;
+    values.insert(QStringLiteral("idViewport"), viewId);
+    values.insert(QStringLiteral("minX"), b.m_XMin);
+    values.insert(QStringLiteral("minY"), b.m_YMin);
+    values.insert(QStringLiteral("minZ"), b.m_ZMin);
+    values.insert(QStringLiteral("maxX"), b.m_XMax);
+    values.insert(QStringLiteral("maxY"), b.m_YMax);
+    values.insert(QStringLiteral("maxZ"), b.m_ZMax);
+    values.insert(QStringLiteral("positionX"), 0);
+    values.insert(QStringLiteral("positionY"), 0);
+    values.insert(QStringLiteral("positionZ"), 0);
+    values.insert(QStringLiteral("isRotationMode"), rotating ? 1 : 0);
+    values.insert(QStringLiteral("rotationZ"), sections.getClippingBoxAngle(viewId));
+    return values;
+}
+
 EditClippingBoxFunction::EditClippingBoxFunction(FunctionContext& context, const ClippingBoxToolParts& parts)
     : BaseFunction(context, EditClippingBoxFunctionId), parts(parts)
 {
@@ -62,21 +81,7 @@ ClippingBoxPlaneHandlePtr EditClippingBoxFunction::pick(const FunctionParams& pa
 
 void EditClippingBoxFunction::publish(int viewId, bool rotating)
 {
-    const SDoubleBBox b = parts.sections.getClippingBoxBBoxInClippingBoxCoords(viewId);
-    FunctionOutputValues values;
-    values.insert(QStringLiteral("idViewport"), viewId);
-    values.insert(QStringLiteral("minX"), b.m_XMin);
-    values.insert(QStringLiteral("minY"), b.m_YMin);
-    values.insert(QStringLiteral("minZ"), b.m_ZMin);
-    values.insert(QStringLiteral("maxX"), b.m_XMax);
-    values.insert(QStringLiteral("maxY"), b.m_YMax);
-    values.insert(QStringLiteral("maxZ"), b.m_ZMax);
-    values.insert(QStringLiteral("positionX"), 0);
-    values.insert(QStringLiteral("positionY"), 0);
-    values.insert(QStringLiteral("positionZ"), 0);
-    values.insert(QStringLiteral("isRotationMode"), rotating ? 1 : 0);
-    values.insert(QStringLiteral("rotationZ"), parts.sections.getClippingBoxAngle(viewId));
-    setOutput(values);
+    setOutput(clippingBoxValues(parts.sections, viewId, rotating));
 }
 
 // One click catches a side, the next drops it; no button is held in between.

@@ -11,6 +11,11 @@
 #include "FunctionStack/BaseFunction.h"
 #include "VelkorGeometry/CVector2d.h"
 
+// The view's box as the tool publishes it and the dock shows it: "idViewport", the extent in
+// the box's frame ("minX" .. "maxZ"), "positionX" .. "positionZ" 0, "rotationZ" and
+// "isRotationMode".
+FunctionOutputValues clippingBoxValues(const CrossSectionManager& sections, int viewId, bool rotating);
+
 class EditClippingBoxFunction : public BaseFunction {
     Q_OBJECT
 public:

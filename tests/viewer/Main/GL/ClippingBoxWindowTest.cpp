@@ -1,0 +1,254 @@
+// The clipping box end to end on the test command's virtual display (Mesa's software
+// OpenGL): in the real main window a generated survey is opened, the clipping-box dock's
+// Edit starts the tool, and synthetic clicks in view 1 catch the left side of its box, move
+// it east and drop it. The view then shows points only east of the new side, the box's faces
+// tint what lies inside, and the dock shows the new side. The project saved then, opened by
+// the VexalViewer program with its screenshot option, clips view 1 the same way. Skips
+// without a display.
+#include "ViewerRun.h"
+
+#include "ClippingBox/ClippingBoxDock.h"
+#include "Main/MainWindow.h"
+#include "Main/Startup.h"
+#include "Main/StartupOptions.h"
+#include "Main/UnattendedDialogs.h"
+#include "Main/WindowScreenshot.h"
+#include "Renderer/Renderer.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Survey colours: the window's and the view's own colours are greys, the box's faces
+// yellow.
+bool isSurvey(QRgb p)
+{
+    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)});
+    const int lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+    const bool yellowish = std::abs(qRed(p) - qGreen(p)) < 12 && qBlue(p) < qRed(p) - 12;
+    return hi - lo > 25 && !yellowish;
+}
+
+bool isYellowTint(QRgb p)
+{
+    return std::abs(qRed(p) - qGreen(p)) < 12 && qRed(p) > qBlue(p) + 20;
+}
+
+// The survey's pixels in the area, counted.
+int surveyPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += isSurvey(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+// The longest run of lines (columns when `columns`) in the area that hold more than
+// `share` of survey pixels, allowing gaps of a few lines: where the drawn survey lies across
+// or along, whatever small coloured marks lie elsewhere in the window. Start and length.
+std::pair<int, int> surveySpan(const QImage& image, const QRect& area, bool columns, double share)
+{
+    const int lines = columns ? area.width() : area.height();
+    const int length = columns ? area.height() : area.width();
+    std::pair<int, int> best{0, 0};
+    int start = -1, last = -1;
+    for (int i = 0; i < lines; ++i) {
+        const QRect line = columns ? QRect(area.left() + i, area.top(), 1, length)
+                                   : QRect(area.left(), area.top() + i, length, 1);
+        if (surveyPixels(image, line) <= share * length)
+            continue;
+        if (start < 0 || i - last > 6)
+            start = i;
+        last = i;
+        if (last - start + 1 > best.second)
+            best = {(columns ? area.left() : area.top()) + start, last - start + 1};
+    }
+    return best;
+}
+
+// Width over height of the drawn survey: its columns found in a band of rows, its rows
+// within those columns over the whole picture.
+double surveyAspect(const QImage& image, const QRect& band)
+{
+    const auto [left, width] = surveySpan(image, band, true, 0.03);
+    if (width == 0)
+        return 0.0;
+    const int height = surveySpan(image, QRect(left, 0, width, image.height()), false, 0.01).second;
+    return height > 0 ? double(width) / height : 0.0;
+}
+
+// Mouse events as the drawing widget receives them, at a global point of view 1.
+class Mouse {
+public:
+    Mouse(QWidget& widget, Renderer& renderer) : w(widget), r(renderer) {}
+    QPoint at(const CVector3d& global) const
+    {
+        const ViewPtr v = r.getView(1);
+        int x = 0, y = 0;
+        v->camera->project(global, v->width(), v->height(), x, y);
+        const Viewport& vp = v->getViewportRect();
+        return QPoint(vp.getXMin() + x, r.getHeight() - 1 - (vp.getYMin() + y));
+    }
+    void move(const CVector3d& p) { send(QEvent::MouseMove, at(p), Qt::NoButton, Qt::NoButton); }
+    void click(const CVector3d& p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        move(p);
+        send(QEvent::MouseButtonPress, at(p), button, button);
+        send(QEvent::MouseButtonRelease, at(p), button, Qt::NoButton);
+    }
+
+private:
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+    }
+    QWidget& w;
+    Renderer& r;
+};
+
+bool viewDrawn(Renderer& r)
+{
+    const ViewPtr v = r.getView(1);
+    return v && !v->isWaitingForPortion() && v->getRenderRequestId() != 0
+           && v->getRenderResultId() == v->getRenderRequestId();
+}
+
+} // namespace
+
+TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesTheSame)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QOpenGLContext probe;
+    if (!probe.create())
+        GTEST_SKIP() << "no OpenGL context can be created here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("survey.las");
+    SampleSurveyOptions options;
+    options.pointCount = 60000;
+    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString project = dir.filePath("clipped.qvp");
+    double ratioInWindow = 0.0; // width over height of what the box keeps
+    {
+        UnattendedDialogs answers;
+        MainWindowSetup setup;
+        setup.dialogs = &answers;
+        setup.panelDialogs = &answers;
+        setup.capacities = SceneCapacities{};
+        auto window = std::make_unique<MainWindow>(setup);
+        MainWindow& w = *window;
+        w.initializeConnections();
+        Startup::showWindow(w, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
+        Renderer& r = *w.getRendererPtr();
+        auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+        ASSERT_TRUE(gl);
+        SDoubleBBox e;
+        SDoubleBBox_init(e);
+        ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(e, 1));
+        const CVector3d centre((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, (e.m_ZMin + e.m_ZMax) / 2);
+        Camera& camera = *r.getView(1)->camera;
+
+        // Seen from the west and above, the box's west face shows; it is caught at its
+        // centre and dropped halfway across the survey.
+        camera.setProjection(CAMERA_PROJECTION_ORTHO);
+        camera.setCamera(centre - CVector3d(1000, 0, -1000), CVector3d(1, 0, -1), CVector3d(1, 0, 1));
+        const double side = e.m_XMax - e.m_XMin;
+        r.getView(1)->zoomBoundingBox(SDoubleBBox{e.m_XMin - side / 2, e.m_YMin - side / 2, e.m_ZMin - side / 2,
+                                                  e.m_XMax + side / 2, e.m_YMax + side / 2, e.m_ZMax + side / 2});
+        r.requestFullRenderAllViews(false);
+        auto* dock = qobject_cast<ClippingBoxDock*>(w.getClippingBoxDock());
+        ASSERT_TRUE(dock);
+        dock->show();
+        QTest::mouseClick(dock->findChild<QPushButton*>("editFuncPb"), Qt::LeftButton);
+        ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
+        const double newLeft = e.m_XMin + 0.5 * (e.m_XMax - e.m_XMin);
+        Mouse mouse(*gl, r);
+        mouse.click(CVector3d(e.m_XMin, centre.m_Y, centre.m_Z));
+        mouse.move(CVector3d(newLeft, centre.m_Y, centre.m_Z));
+        mouse.click(CVector3d(newLeft, centre.m_Y, centre.m_Z));
+        const double boxWidth = e.m_XMax - newLeft;
+        EXPECT_NEAR(dock->findChild<QDoubleSpinBox*>("leftSb")->value(), -boxWidth / 2,
+                    0.02 * side);
+
+        // From straight above, still editing: the faces tint what lies inside the box and
+        // nothing west of the new side.
+        camera.setCamera(CVector3d(centre.m_X, centre.m_Y, e.m_ZMax + 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+        r.getView(1)->zoomBoundingBox(e);
+        r.requestFullRenderAllViews(false);
+        QTRY_VERIFY_WITH_TIMEOUT(viewDrawn(r), 60000);
+        QTest::qWait(200);
+        const QPoint west = mouse.at(CVector3d(e.m_XMin, e.m_YMin, e.m_ZMin));
+        const QPoint cut = mouse.at(CVector3d(newLeft, e.m_YMin, e.m_ZMin));
+        const QPoint east = mouse.at(CVector3d(e.m_XMax, e.m_YMax, e.m_ZMin));
+        const int margin = 4;
+        const QRect outside(QPoint(west.x() + margin, east.y() + margin), QPoint(cut.x() - margin, west.y() - margin));
+        const QRect inside(QPoint(cut.x() + margin, east.y() + margin), QPoint(east.x() - margin, west.y() - margin));
+        ASSERT_GT(outside.width(), 20);
+        const QImage editing = gl->grabFramebuffer();
+        int tinted = 0, tintedOutside = 0;
+        for (int y = inside.top(); y <= inside.bottom(); y += 2)
+            for (int x = inside.left(); x <= inside.right(); x += 2)
+                tinted += isYellowTint(editing.pixel(x, y)) ? 1 : 0;
+        for (int y = outside.top(); y <= outside.bottom(); y += 2)
+            for (int x = outside.left(); x <= outside.right(); x += 2)
+                tintedOutside += isYellowTint(editing.pixel(x, y)) ? 1 : 0;
+        EXPECT_GT(tinted, inside.width() * inside.height() / 8);
+        EXPECT_EQ(tintedOutside, 0);
+        EXPECT_EQ(surveyPixels(editing, outside), 0);
+
+        // A right click ends the tool; the box stays and clips, no longer drawn.
+        const QPoint middle = mouse.at(centre);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(middle), gl->mapToGlobal(QPointF(middle)), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(gl, &event);
+        }
+        ASSERT_NE(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
+        QTRY_VERIFY_WITH_TIMEOUT(viewDrawn(r), 60000);
+        QTest::qWait(200);
+        const QImage frame = gl->grabFramebuffer();
+        EXPECT_EQ(surveyPixels(frame, outside), 0);
+        EXPECT_GT(surveyPixels(frame, inside), inside.width() * inside.height() / 500);
+        ratioInWindow = (e.m_XMax - newLeft) / (e.m_YMax - e.m_YMin);
+
+        ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+        w.close();
+    }
+    EXPECT_TRUE(QSettings(project, QSettings::IniFormat).contains("CrossSectionManager/clippingBoxes/size"));
+
+    // The program opens the project: the same half of the survey in view 1.
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, project});
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.right(3000).toStdString();
+    const QImage shot(picture);
+    ASSERT_FALSE(shot.isNull());
+    // Rows in the window's middle, clear of the menus, tool bars and the panel's tree.
+    const QRect middle(0, shot.height() * 15 / 100, shot.width(), shot.height() * 70 / 100);
+    const double ratio = surveyAspect(shot, middle);
+    EXPECT_NEAR(ratio, ratioInWindow, 0.15) << "the eastern half of the survey";
+}
