@@ -3,6 +3,7 @@
 #include "Main/MainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowCommandTargets.h"
+#include "Main/WindowDensityMaps.h"
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createMenus();
     createStatusBar();
     createDocks(*panelDialogs, setup);
+    createDensityMaps();
     connect(viewWindow, &ViewWindow::publishPointSizeChangeRequest, displaySettings,
             &Settings::DisplaySettings::setUpdatePointSize);
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,

@@ -53,6 +53,7 @@ class CloudConvertManager;
 class ICrossSectionManager;
 class IMainWindowDialogs;
 class IProfilerManager;
+class WindowDensityMaps;
 class WindowPartStandIns;
 class WindowSections;
 class IProjectPanelDialogs;
@@ -470,6 +471,8 @@ private:
 
     // Actions.
     void createPartStandIns();
+    // The statistics subsystem's density maps, once the project panel exists.
+    void createDensityMaps();
     // The cross sections and the profile, once the view window exists.
     void createSections();
     void connectSections();
@@ -506,6 +509,8 @@ private:
     // Outlives the view window, whose renderer and tools call its managers.
     std::unique_ptr<WindowSections> m_sections;
     std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
+    // The density-map dialog and its jobs; stops the jobs before the stand-ins go.
+    std::unique_ptr<WindowDensityMaps> m_densityMaps;
     WindowParts m_parts;
     // The photo and video windows opened, in order (closed ones leave empty places), and
     // where the next photo window goes: origin, size and windows per row.
@@ -537,6 +542,7 @@ private:
     DisplayOptions* displayOptionsDock = nullptr;
     DisplayModeDock* displayModeEditor = nullptr;
     std::unique_ptr<IDisplayDialogs> m_ownDisplayDialogs;
+    IDisplayDialogs* m_displayDialogs = nullptr; // the setup's or our own
     std::unique_ptr<IDisplayViews> m_displayViews;
     std::unique_ptr<ISettingsDialogFactory> m_settingsDialogs;
     std::unique_ptr<IWholeModelLoader> m_wholeModel;

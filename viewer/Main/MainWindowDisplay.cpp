@@ -31,6 +31,7 @@ void MainWindow::createDisplayDocks(const MainWindowSetup& setup)
     if (!setup.displayDialogs)
         m_ownDisplayDialogs = std::make_unique<DisplayDialogs>();
     IDisplayDialogs& displayDialogs = setup.displayDialogs ? *setup.displayDialogs : *m_ownDisplayDialogs;
+    m_displayDialogs = &displayDialogs;
     m_displayViews = std::make_unique<RendererDisplayViews>(*getRendererPtr());
     // What the last session or the loaded configuration holds, before the dock applies the
     // first set of each section to the configuration.

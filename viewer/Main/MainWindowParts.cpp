@@ -2,6 +2,7 @@
 #include "Main/MainWindow.h"
 
 #include "Main/MediaWindowFactory.h"
+#include "Main/WindowDensityMaps.h"
 #include "Main/WindowPartStandIns.h"
 
 void MainWindow::createPartStandIns()
@@ -9,10 +10,15 @@ void MainWindow::createPartStandIns()
     m_standIns = std::make_unique<WindowPartStandIns>(*this);
     m_parts.tools = m_standIns.get();
     m_parts.mission = m_standIns.get();
-    m_parts.densityDialogs = m_standIns.get();
     m_parts.hotKeys = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();
     m_parts.media = m_mediaWindows.get();
+}
+
+void MainWindow::createDensityMaps()
+{
+    m_densityMaps = std::make_unique<WindowDensityMaps>(dialogs(), *m_displayDialogs, *this, *projectMngr);
+    m_parts.densityDialogs = m_densityMaps.get();
 }
 
 void MainWindow::setParts(const WindowParts& newParts)

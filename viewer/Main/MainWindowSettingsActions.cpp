@@ -93,10 +93,11 @@ void MainWindow::on_actionCreate_density_map_triggered()
         return;
     }
     IDensityDialogFactory& factory = *parts().densityDialogs;
-    const DisplayConfig kept = appstate.config;
     std::unique_ptr<QDialog> dialog = factory.createDensityDialog(this);
     if (!dialog)
         return;
+    // Taken once the dialog has loaded its palette: Cancel keeps the palette as loaded.
+    const DisplayConfig kept = appstate.config;
     if (dialogs().exec(*dialog) == QDialog::Accepted)
         factory.saveDensityConfig(*dialog);
     else

@@ -12,7 +12,6 @@
 
 class WindowPartStandIns : public IWindowTools,
                            public IMissionView,
-                           public IDensityDialogFactory,
                            public IHotKeysDialogSource {
 public:
     explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
@@ -36,10 +35,6 @@ public:
     void processMissionView(const CVector3d&, const CVector3d&, bool) override {}
     void processMissionView_Update(const CVector3d&, const CVector3d&, bool) override {}
 
-    // IDensityDialogFactory
-    std::unique_ptr<QDialog> createDensityDialog(QWidget*) override { return missingDialog(QT_TR_NOOP("Density maps")); }
-    void saveDensityConfig(QDialog&) override {}
-
     // IHotKeysDialogSource
     QDialog* hotKeysDialog() override
     {
@@ -53,11 +48,6 @@ private:
         m_notifier.showStatus(QCoreApplication::translate("MainWindow", "%1: not available in this version")
                                   .arg(QCoreApplication::translate("MainWindow", function)),
                               mlWarning);
-    }
-    std::unique_ptr<QDialog> missingDialog(const char* function)
-    {
-        missing(function);
-        return nullptr;
     }
 
     INotifier& m_notifier;

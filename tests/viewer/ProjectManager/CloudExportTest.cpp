@@ -4,10 +4,15 @@
 
 #include "HistogramBuilder.h"
 #include "HistogramRequest.h"
+#include "Histograms/Dialogs/HistogramWraper.h"
+#include "Histograms/Dialogs/PointCloudPropertiesDialog.h"
+#include "Histograms/Dialogs/PropertiesDialogRaster.h"
 #include "ProjectManager/Dialogs/ExportProjectDialog.h"
 #include "PointsInternal/cacheTools.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
+#include "viewer/Rasters/TestRasters.h"
+#include "Widgets/UserMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,25 +249,44 @@ TEST_F(ExportFixture, OutputGetsTheChosenFilterSuffixUnlessItHasIt)
 
 TEST_F(ExportFixture, HistogramRequestRunsThroughTheHistogramProgram)
 {
+    // A survey and a GeoTIFF, as the properties dialogs then show them.
     velkorEntry* a = addSurvey("a.las", 2000);
+    const QString raster = scratch.filePath("photo.tif");
+    ASSERT_TRUE(testrasters::writeGeoTiff(raster, testrasters::Spec{}));
+    model().ImgEntries->addChild(new ListEntry(raster));
     appstate.coordInfo.SetOrigin(0, 0, 0);
-    select({a, clouds()});
+    select({a, clouds(), model().ImgEntries->child(0)});
     panel->dispatchMenuEntry(a, "Generate Histograms");
     const QString request = appstate.userHomeDirPath + "/Olvenmark0.xml";
     ASSERT_TRUE(QFileInfo::exists(request));
     EXPECT_EQ(panel->nextHistogramRequestId(), 1);
     const QList<SHistogramRequestFile> entries = HistogramRequest::read(request);
-    ASSERT_EQ(entries.size(), 1); // the group row requests nothing
+    ASSERT_EQ(entries.size(), 2); // the group row requests nothing
     const QString h = cacheTools::getEncryptedFileName(pathOf(a));
     EXPECT_EQ(entries.first().outputFile, appstate.app_cache_dir + "/" + h.left(4) + "/" + h + ".hist");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(entries.first().outputFile); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(entries.at(0).outputFile) && QFileInfo::exists(entries.at(1).outputFile); },
+        60000));
     QTest::qWait(50);
     const Histograms histograms = HistogramBuilder::read(entries.first().outputFile);
     EXPECT_EQ(histograms.keys(), (QStringList{"Blue", "Classification", "Green", "Intensity", "Red", "X", "Y", "Z"}));
-    int total = 0;
-    for (int count : histograms.value("Z"))
-        total += count;
-    EXPECT_EQ(total, 2000);
+
+    // The cloud's properties: its Z histogram holds every point.
+    UserMessages::install(&notifier);
+    PointCloudPropertiesDialog cloudDialog(entries.first().outputFile, panel.get());
+    ASSERT_TRUE(cloudDialog.histograms()->hasDrawing());
+    quint64 total = 0;
+    for (int count : cloudDialog.histograms()->histograms()->value("Z"))
+        total += quint64(count);
+    EXPECT_EQ(total, 2000u);
+    // The raster's: its colour bands, counted by the same program.
+    PropertiesDialogRaster rasterDialog(raster, panel.get());
+    ASSERT_NE(rasterDialog.histograms(), nullptr);
+    QStringList bands;
+    for (int i = 0; i < rasterDialog.histograms()->chooser()->count(); ++i)
+        bands << rasterDialog.histograms()->chooser()->itemText(i);
+    EXPECT_EQ(bands, (QStringList{"Blue", "Green", "Red"}));
+    UserMessages::install(nullptr);
 }
 
 TEST_F(ExportFixture, HistogramExtentsAreWrittenWithSixDigitsAndOnlyWhenKnown)

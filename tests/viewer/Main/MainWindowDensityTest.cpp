@@ -1,0 +1,120 @@
+// The density map in the real main window offscreen (a recording drawing widget): "Create
+// density map" with scripted answers (compute, the file "map", Yes to adding it to the
+// image list, OK) writes the GeoTIFF beside no temporary file, lists it, says so on the
+// status line and stores the dialog's settings; Cancel puts the configuration back as it
+// was once the dialog had loaded its palette; closing the window while a job runs stops it
+// and leaves no thread and no file of it.
+#include "MainWindowTestSupport.h"
+
+#include "Histograms/Dialogs/DensityDialog.h"
+#include "Main/MainWindowForm.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Settings/ListEntry.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ListsGuard {
+    ~ListsGuard()
+    {
+        while (appstate.IMGfiles.count() > 0)
+            appstate.IMGfiles.Remove(appstate.IMGfiles.count() - 1);
+        while (appstate.LASfiles.count() > 0)
+            appstate.LASfiles.Remove(0);
+    }
+};
+
+// The shipped density schemes in the user's configuration directory, as start-up copies
+// them there.
+void copySchemes()
+{
+    QDir().mkpath(appstate.getUserHomeConfDirPath());
+    for (const char* name : {"High.cls", "Intermediate.cls", "Low.cls"}) {
+        const QString target = appstate.getUserHomeConfDirPath() + name;
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + name, target)) << name;
+    }
+}
+
+QString writeSurvey(const QString& path, std::uint64_t points)
+{
+    SampleSurveyOptions options;
+    options.pointCount = points;
+    writeSampleSurvey(QFile::encodeName(path).toStdString(), options);
+    return path;
+}
+
+} // namespace
+
+TEST(MainWindowDensity, CreateDensityMapWritesAndListsTheMap)
+{
+    ListsGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    copySchemes();
+    appstate.LASfiles.Add(new ListEntry(writeSurvey(stage.dir.filePath("survey.las"), 5000)));
+    const QString map = stage.dir.filePath("map");
+    stage.dialogs.onExec = [&](QDialog& d) {
+        if (auto* density = qobject_cast<DensityDialog*>(&d)) {
+            density->rangeSize()->setValue(2);
+            density->computeButton()->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+            files->selectFile(map);
+        }
+    };
+    // The file dialog, the question (Yes: add it to the list), the density dialog (OK).
+    stage.dialogs.results = {QDialog::Accepted, QMessageBox::Yes, QDialog::Accepted};
+    w.form().actionCreate_density_map->trigger();
+    EXPECT_EQ(stage.dialogs.ran, (QStringList{"DensityDialog", "QFileDialog", "QMessageBox"}));
+    EXPECT_EQ(appstate.config.activeDensityRangeSize, 2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appstate.IMGfiles.count() == 1; }, 60000));
+    EXPECT_EQ(appstate.IMGfiles.GetNameAt(0), map + ".tif");
+    EXPECT_FALSE(QFile::exists(map + ".tiftmp"));
+    EXPECT_EQ(QDir(stage.dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen((map + ".tif").toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(GDALGetRasterCount(ds), 3);
+    GDALClose(ds);
+}
+
+TEST(MainWindowDensity, CancelPutsTheConfigurationBackAndClosingStopsTheJobs)
+{
+    ListsGuard guard;
+    QTemporaryDir out; // outlives the window
+    auto stage = std::make_unique<WindowStage>();
+    copySchemes();
+    appstate.LASfiles.Add(new ListEntry(writeSurvey(stage->dir.filePath("survey.las"), 200000)));
+    appstate.config.activeDensityRangeSize = 5;
+    appstate.config.densityColors.Clear();
+    const QString map = out.filePath("stopped.tif");
+    stage->dialogs.onExec = [&](QDialog& d) {
+        if (auto* density = qobject_cast<DensityDialog*>(&d)) {
+            density->rangeSize()->setValue(0.5);
+            density->computeButton()->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+            files->selectFile(map);
+        }
+    };
+    stage->dialogs.results = {QDialog::Accepted, QMessageBox::No, QDialog::Rejected};
+    stage->window->form().actionCreate_density_map->trigger();
+    // Cancelled: the settings as before, the palette as the dialog loaded it.
+    EXPECT_EQ(appstate.config.activeDensityRangeSize, 5.0);
+    EXPECT_GT(appstate.config.densityColors.size(), 0);
+
+    // The job runs on; closing the window stops it.
+    stage.reset();
+    EXPECT_FALSE(QFile::exists(map + "tmp"));
+    EXPECT_EQ(QDir(out.path()).entryList({"*.part"}, QDir::Files), QStringList());
+}
