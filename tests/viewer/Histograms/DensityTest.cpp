@@ -4,6 +4,7 @@
 #include "Histograms/DensitiesJob.h"
 #include "Histograms/DensityColoring.h"
 #include "Histograms/DensityCounter.h"
+#include "Histograms/DensityGeoTiff.h"
 #include "Histograms/DensityGrid.h"
 #include "Histograms/DensityJobs.h"
 
@@ -88,6 +89,12 @@ TEST(DensityGrid, CentresOnTheExtentAndRefusesGridsPast31Bits)
     EXPECT_THAT([] { SDensityGrid::over({0, 100000, 0, 100000}, 1); },
                 testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("100001 x 100001 cells of 1 m")));
     EXPECT_THROW(SDensityGrid::over({0, 1, 0, 1}, 0), std::runtime_error);
+
+    // Under 2^31 cells, an image past classic TIFF's 4 GiB is refused all the same.
+    const SDensityGrid wide = SDensityGrid::over({0, 39999, 0, 39999}, 1); // 1.6e9 cells
+    EXPECT_FALSE(DensityGeoTiff::fitsClassicTiff(wide, wide.height));
+    const SDensityGrid fits = SDensityGrid::over({0, 29999, 0, 29999}, 1); // 2.7 GB of pixels
+    EXPECT_TRUE(DensityGeoTiff::fitsClassicTiff(fits, fits.height));
 }
 
 TEST(DensityCounter, TheSixtyFifthCellEvictsTheMostCountedSlot)
