@@ -14,6 +14,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "RealWindow.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
@@ -82,33 +83,10 @@ int hueSixths(const QImage& image, int least)
 }
 
 // One window on the user folder of the test, with a generated survey opened.
-class WindowRun {
+class WindowRun : public RealWindow {
 public:
-    explicit WindowRun(const QString& home)
-    {
-        appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
-        appstate.setUserHomeDirPath(home);
-        appstate.config_file = QStringLiteral("viewer.cfg");
-        appstate.config.setDefaultValues();
-        appstate.loadUserConfiguration();
-        MainWindowSetup setup;
-        setup.dialogs = &dialogs;
-        setup.panelDialogs = &dialogs;
-        setup.serverPlugin = home + "/no-server-plugin";
-        window = std::make_unique<MainWindow>(setup);
-        window->initializeConnections();
-        window->resize(1280, 1000);
-        window->show();
-        exposed = QTest::qWaitForWindowExposed(window.get());
-        gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
-    }
-    ~WindowRun()
-    {
-        window.reset();
-        appstate.config_file = QStringLiteral("viewer.cfg");
-    }
+    using RealWindow::RealWindow;
 
-    Renderer& renderer() const { return *window->getRendererPtr(); }
     DisplayOptions& options() const { return *window->getDisplayOptionsDock(); }
     CloudDisplayModeWidget& cloudEditor() const { return *window->getDisplayModeEditor()->cloudEditor(); }
 
@@ -131,11 +109,6 @@ public:
         cloudEditor().modeCombo()->setCurrentText(mode);
         return settled();
     }
-
-    UnattendedDialogs dialogs;
-    std::unique_ptr<MainWindow> window;
-    QOpenGLWidget* gl = nullptr;
-    bool exposed = false;
 };
 
 const QColor kGround(166, 112, 60); // class 2 in the shipped class scheme

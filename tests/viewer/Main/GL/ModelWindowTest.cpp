@@ -15,6 +15,8 @@
 #include "Views/Window/ViewWindow.h"
 #include "las/LasWriter.h"
 
+#include "RealWindow.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QApplication>
@@ -77,25 +79,12 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
     const QString ridge = dir.filePath("ridge.las");
     writeRidge(ridge);
     appstate.app_cache_dir = dir.filePath("cache");
-    appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
-    appstate.setUserHomeDirPath(home);
-    appstate.config_file = QStringLiteral("viewer.cfg");
-    appstate.config.setDefaultValues();
-    appstate.loadUserConfiguration();
+    RealWindow run(home);
     appstate.lowDiskSpaceGB = 0; // not this machine's free space
-
-    UnattendedDialogs dialogs;
-    MainWindowSetup setup;
-    setup.dialogs = &dialogs;
-    setup.panelDialogs = &dialogs;
-    setup.serverPlugin = home + "/no-server-plugin";
-    auto window = std::make_unique<MainWindow>(setup);
-    window->initializeConnections();
-    window->resize(1280, 1000);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    auto* gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
-    ASSERT_TRUE(gl);
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    const std::unique_ptr<MainWindow>& window = run.window;
+    QOpenGLWidget* gl = run.gl;
 
     bool warn = true;
     window->openCloud(ridge, warn, 0, 1);
@@ -143,6 +132,4 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     window->getProjectMngr()->clearTree();
-    window.reset();
-    appstate.config_file = QStringLiteral("viewer.cfg");
 }
