@@ -83,11 +83,11 @@ viewer/Tools/CoordSysDialog                gui   viewer/Tools
 viewer/PointsInternal/Dialogs              gui   viewer/PointsInternal
 viewer/PointsConversion/Dialogs            gui   viewer/PointsConversion viewer/Widgets
 # Feature folders (rows of those not built yet: adjust when they are).
-viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets
+viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets viewer/Markers
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings
 viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/SettingsManager viewer/Widgets
-viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack
+viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
 viewer/AutoClass                           core  viewer/PointsEdition classification
@@ -95,6 +95,7 @@ viewer/CrossSections                       core  viewer/FunctionStack viewer/Ren
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
 viewer/ClippingBox                         gui   viewer/CrossSections viewer/Widgets
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
+viewer/Markers/Dialogs                     gui   viewer/Markers
 viewer/Missions                            core  viewer/Renderer
 viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer

@@ -20,18 +20,28 @@ QList<SProjectMarker> MarkerParts::unsavedMarkers() const
         const Marker& m = *m_list.getMarkerPtr(int(i));
         if (!m_sink.isOfNoFile(m.getId()))
             continue;
-        SProjectMarker p;
-        p.name = m.GetName();
-        p.type = int(m.getType());
-        p.groupName = m.GetGroupName();
-        for (const double3& c : m.coords())
-            p.coords << c;
-        markers << p;
+        markers << toProjectMarker(m);
     }
     return markers;
 }
 
+SProjectMarker MarkerParts::toProjectMarker(const Marker& m)
+{
+    SProjectMarker p;
+    p.name = m.GetName();
+    p.type = int(m.getType());
+    p.groupName = m.GetGroupName();
+    for (const double3& c : m.coords())
+        p.coords << c;
+    return p;
+}
+
 void MarkerParts::addUnsavedMarker(const SProjectMarker& marker)
+{
+    m_sink.addMarker(fromProjectMarker(marker), QString());
+}
+
+Marker MarkerParts::fromProjectMarker(const SProjectMarker& marker)
 {
     Marker m;
     m.SetName(marker.name);
@@ -40,5 +50,5 @@ void MarkerParts::addUnsavedMarker(const SProjectMarker& marker)
     m.SetVisible(true);
     for (const double3& c : marker.coords)
         m.AddCoords(c);
-    m_sink.addMarker(m, QString());
+    return m;
 }

@@ -34,6 +34,9 @@ public:
     QStringList markerFiles() const { return m_sink.markerFiles(); }
     QList<SProjectMarker> unsavedMarkers() const;
     void addUnsavedMarker(const SProjectMarker& marker);
+    // A marker as the project file keeps it, and back (a "Default" group is no group).
+    static SProjectMarker toProjectMarker(const Marker& marker);
+    static Marker fromProjectMarker(const SProjectMarker& marker);
 
 private:
     MarkerGroupsProperties m_groups;
