@@ -32,6 +32,8 @@ double spinValue(double v, double lo, double hi, int decimals)
     return std::isfinite(rounded) ? std::clamp(rounded, lo, hi) : lo;
 }
 
+} // namespace
+
 int pick(const QStringList& items, const QString& name)
 {
     return std::max(0, int(items.indexOf(name)));
@@ -103,8 +105,6 @@ void readIntensityScheme(DisplayConfig& config, Settings::DisplaySettings& setti
         notifier.showMessage(MessageKind::Information, tr("Error..."),
                              tr("Unable to load intensity colors from %1").arg(path));
 }
-
-} // namespace
 
 QStringList displayModes()
 {

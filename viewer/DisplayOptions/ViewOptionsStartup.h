@@ -22,6 +22,9 @@ QStringList displayModes();
 QStringList elevationSchemes();
 QStringList intensitySchemes();
 
+// The position of `name` among `items`; 0 (the first) for a name they do not hold.
+int pick(const QStringList& items, const QString& name);
+
 // The file of an elevation or intensity scheme in the configuration folder `confDir`: the
 // name lower-cased, "/" as "_", with ".cls" ("Land/Topo" is land_topo.cls). The same rule
 // for both kinds, so that a scheme is one file on every file system.
@@ -32,6 +35,18 @@ QString classSchemeFile(const QString& confDir, const QString& fileName);
 
 // Brings `config` within the view options' values (see the header comment); reads nothing.
 void normalise(DisplayConfig& config);
+
+// The three schemes' readers; each replaces the palette of its kind in `config` and
+// `settings`. A class scheme takes each entry's class number from its index field (a class
+// scheme may skip numbers). A class or intensity scheme without entries, and an elevation
+// scheme that cannot be opened, are told to `notifier` naming the file; an elevation scheme
+// that cannot be opened keeps the entries held before.
+void readClassScheme(DisplayConfig& config, Settings::DisplaySettings& settings, const QString& path,
+                     INotifier& notifier);
+void readElevationScheme(DisplayConfig& config, Settings::DisplaySettings& settings, const QString& path,
+                         INotifier& notifier);
+void readIntensityScheme(DisplayConfig& config, Settings::DisplaySettings& settings, const QString& path,
+                         INotifier& notifier);
 
 // normalise, then the three schemes read into `config` and `settings`. A class or intensity
 // scheme without entries, and an elevation scheme that cannot be opened, are told to

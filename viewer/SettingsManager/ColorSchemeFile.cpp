@@ -74,7 +74,7 @@ QString formatLine(const colorEntry& entry, int index)
              QLocale::c().toString(entry.getValue(), 'g', 6));
 }
 
-bool write(const QString& path, const colorEntries& entries, QString& error)
+bool write(const QString& path, const colorEntries& entries, QString& error, const QVector<int>& indexFields)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -83,7 +83,7 @@ bool write(const QString& path, const colorEntries& entries, QString& error)
     }
     QByteArray bytes;
     for (int i = 0; i < entries.size(); ++i)
-        bytes += formatLine(entries.data().at(i), i).toUtf8();
+        bytes += formatLine(entries.data().at(i), i < indexFields.size() ? indexFields.at(i) : i).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;

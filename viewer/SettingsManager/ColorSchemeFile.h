@@ -6,6 +6,7 @@
 #include "Common/BaseClass.h"
 
 #include <QString>
+#include <QVector>
 
 namespace ColorSchemeFile {
 
@@ -29,7 +30,9 @@ QString formatLine(const colorEntry& entry, int index);
 
 // Writes the palette whole to a temporary beside `path` and renames it over the file, so
 // that a failed write leaves an earlier file as it was. False with `error` naming the
-// file and the problem when it cannot be written.
-bool write(const QString& path, const colorEntries& entries, QString& error);
+// file and the problem when it cannot be written. `indexFields` gives each line's index
+// field (a class scheme writes its class numbers there); empty: the entries' positions.
+bool write(const QString& path, const colorEntries& entries, QString& error,
+           const QVector<int>& indexFields = {});
 
 } // namespace ColorSchemeFile

@@ -1,5 +1,6 @@
 #include "DisplayOptions/Dialogs/PaletteEditor.h"
 
+#include "DisplayOptions/Dialogs/ColorCells.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
@@ -18,25 +19,6 @@ namespace {
 QString boxText(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
-}
-
-// The first three numbers of a colour cell; false when it holds fewer.
-bool cellColor(const QString& text, int& r, int& g, int& b)
-{
-    const QStringList f = text.split(QLatin1Char(' '));
-    if (f.size() < 3)
-        return false;
-    r = std::atoi(f[0].toLocal8Bit().constData()) & 0xff;
-    g = std::atoi(f[1].toLocal8Bit().constData()) & 0xff;
-    b = std::atoi(f[2].toLocal8Bit().constData()) & 0xff;
-    return true;
-}
-
-QTableWidgetItem* colorItem(int r, int g, int b)
-{
-    auto* item = new QTableWidgetItem(QStringLiteral("%1 %2 %3").arg(r).arg(g).arg(b));
-    item->setBackground(QColor(r, g, b));
-    return item;
 }
 
 } // namespace
@@ -117,7 +99,7 @@ void paletteeditor::fillTable(const colorEntries& entries)
     for (int row = 0; row < entries.size(); ++row) {
         const colorEntry& e = entries.data().at(row);
         m_table->setItem(row, 0, new QTableWidgetItem(e.getName()));
-        m_table->setItem(row, 1, colorItem(e.getColor().getR(), e.getColor().getG(), e.getColor().getB()));
+        m_table->setItem(row, 1, ColorCells::item(e.getColor().getR(), e.getColor().getG(), e.getColor().getB()));
         auto* visible = new QTableWidgetItem(e.getVisible() ? QStringLiteral("V") : QStringLiteral("X"));
         visible->setTextAlignment(Qt::AlignCenter);
         visible->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -150,7 +132,7 @@ colorEntries paletteeditor::tableColors(const colorEntries& previous) const
             return item ? item->text() : QString();
         };
         int r = 0, g = 0, b = 0;
-        if (!cellColor(text(1), r, g, b) && row < previous.size()) {
+        if (!ColorCells::read(text(1), r, g, b) && row < previous.size()) {
             const rgba8& kept = previous.data().at(row).getColor();
             r = kept.getR();
             g = kept.getG();
@@ -183,7 +165,7 @@ void paletteeditor::cellDblClick(int r, int c)
     const QTableWidgetItem* item = m_table->item(r, c);
     int red = 0, green = 0, blue = 0;
     const colorEntries& shown = m_DisplayOptionsMode ? m_CurrentColorEntries : appstate.config.densityColors;
-    if (!cellColor(item ? item->text() : QString(), red, green, blue) && r < shown.size()) {
+    if (!ColorCells::read(item ? item->text() : QString(), red, green, blue) && r < shown.size()) {
         const rgba8& kept = shown.data().at(r).getColor();
         red = kept.getR();
         green = kept.getG();
@@ -195,7 +177,7 @@ void paletteeditor::cellDblClick(int r, int c)
         green = chosen.green();
         blue = chosen.blue();
     }
-    m_table->setItem(r, c, colorItem(red, green, blue)); // a cell change: applied like a typed one
+    m_table->setItem(r, c, ColorCells::item(red, green, blue)); // a cell change: applied like a typed one
 }
 
 void paletteeditor::showToDisplaySettings()

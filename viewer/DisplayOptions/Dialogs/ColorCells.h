@@ -1,0 +1,15 @@
+#pragma once
+// The colour cells of the palette and class tables: "r g b" in decimal on that colour as
+// background. GUI thread only.
+#include <QString>
+
+class QTableWidgetItem;
+
+namespace ColorCells {
+
+// The first three numbers of a colour cell, low eight bits each; false when it holds fewer.
+bool read(const QString& text, int& r, int& g, int& b);
+// A new cell showing the colour.
+QTableWidgetItem* item(int r, int g, int b);
+
+} // namespace ColorCells
