@@ -9,9 +9,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -29,6 +31,24 @@ double squaredDistance(const CVector2d& a, const CVector2d& b)
 {
     const CVector2d d = a - b;
     return d.m_X * d.m_X + d.m_Y * d.m_Y;
+}
+
+// Copies block onto image with its top-left corner at a whole pixel; false when the corner
+// is not on the image's pixel grid (the caller paints it then).
+bool copyOnto(QImage& image, const QImage& block, const QPointF& at)
+{
+    const double rx = std::round(at.x()), ry = std::round(at.y());
+    if (std::abs(at.x() - rx) > 1e-6 || std::abs(at.y() - ry) > 1e-6)
+        return false;
+    const int x0 = std::max(int(rx), 0), y0 = std::max(int(ry), 0);
+    const int x1 = std::min(int(rx) + block.width(), image.width());
+    const int y1 = std::min(int(ry) + block.height(), image.height());
+    if (x1 <= x0 || y1 <= y0)
+        return true; // nothing of it on the tile
+    const size_t bytes = size_t(x1 - x0) * 4;
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(image.scanLine(y) + size_t(x0) * 4, block.constScanLine(y - int(ry)) + size_t(x0 - int(rx)) * 4, bytes);
+    return true;
 }
 
 } // namespace
@@ -140,7 +160,7 @@ ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
 {
     ImagePtr image(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
     image->fill(0);
-    QPainter painter(image.data());
+    std::optional<QPainter> painter; // only once a second raster lands on the tile
     const double p = levelPixelSize(item.ov);
     const SDoubleRect r = Tile::rectOf(item.ov, item.x, item.y);
     TileCoords tc = item;
@@ -154,14 +174,20 @@ ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
         const int h = rect.m_YMax - rect.m_YMin;
         if (w <= 0 || h <= 0)
             continue;
-        QImage block(w, h, QImage::Format_ARGB32);
-        for (int row = 0; row < h; ++row)
-            std::memcpy(block.scanLine(row), pixels + size_t(row) * w, size_t(w) * 4);
         const QPointF at((pixelsToGlobal.m_Matrix[12] - r.m_XMin) / p, (r.m_YMax - pixelsToGlobal.m_Matrix[13]) / p);
-        painter.drawImage(at, block);
+        // The raster's block, read in place (valid until its next reset).
+        const QImage block(reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(w) * 4, QImage::Format_ARGB32);
+        if (!delivered && copyOnto(*image, block, at)) {
+            // The first raster over the transparent tile: "over" is a plain copy.
+        } else {
+            if (!painter)
+                painter.emplace(image.data());
+            painter->drawImage(at, block);
+        }
         delivered = true;
     }
-    painter.end();
+    if (painter)
+        painter->end();
     return image;
 }
 

@@ -5,7 +5,8 @@
 // tiles come back. Printed per file: tiles per second through the feed, the median and
 // worst time from a jump to the centre tile, and beside them the reference measured in
 // the same run: the same tile windows at the same sizes read by one GDALDatasetRasterIO
-// each, one after the other, on one thread.
+// each, one after the other, on a thread of its own. Each file runs twice; the second pass
+// is the comparison (the first pays for the process's first touch of memory).
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
 #include "Rasters/ImageFile.h"
 #include "Rasters/TileProvider.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include <thread>
 
 namespace {
 
@@ -151,7 +153,7 @@ Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
         for (const TileCoords& tc : batch)
             asked.push_back(tc);
         while (arrived < expected)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // sleeps until the feed answers
         f.tiles += arrived;
         if (s.jump && centreMs >= 0)
             f.centreMs.push_back(centreMs);
@@ -215,17 +217,33 @@ int main(int argc, char** argv)
         }
         std::printf("%d x %d RGB GeoTIFF %s overviews: written in %.1f s\n", side, side,
                     overviews ? "with" : "without", double(made.elapsed()) / 1000);
-        std::vector<TileCoords> asked;
-        const Figures feed = runFeed(path, side, asked);
-        const Figures reference = runReference(path, side, asked);
-        const double feedRate = feed.tiles / feed.seconds;
-        const double refRate = reference.tiles / reference.seconds;
-        std::printf("  feed: %d tiles in %.2f s, %.0f tiles/s (reference: %.0f tiles/s, one GDALDatasetRasterIO "
-                    "each; %.0f %%)\n",
-                    feed.tiles, feed.seconds, feedRate, refRate, 100.0 * feedRate / refRate);
-        std::printf("  centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", median(feed.centreMs),
-                    feed.centreMs.empty() ? 0.0 : *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
-                    feed.centreMs.size());
+        // Twice over: the first pass of a process pays for the first touch of GDAL's block
+        // cache and of the heap (page faults), whichever reader comes first; the second
+        // pass compares the feed and the direct reads on equal terms.
+        for (int pass = 1; pass <= 2; ++pass) {
+            std::vector<TileCoords> asked;
+            const Figures feed = runFeed(path, side, asked);
+            // The reference reads on a thread of its own, as the feed paints on its own (the
+            // goal's comparison). On this thread, which wrote the file, GDAL's reads reuse
+            // heap pages the writing had already touched: printed beside it, it shows what
+            // the allocator's fresh pages cost a new thread.
+            Figures reference;
+            std::thread reader([&] { reference = runReference(path, side, asked); });
+            reader.join();
+            const Figures warm = runReference(path, side, asked);
+            const double feedRate = feed.tiles / feed.seconds;
+            const double refRate = reference.tiles / reference.seconds;
+            const double warmRate = warm.tiles / warm.seconds;
+            std::printf("  pass %d%s: feed %d tiles in %.2f s, %.0f tiles/s; reference %.0f tiles/s (one "
+                        "GDALDatasetRasterIO each on a thread of its own): %.0f %%; on the writing thread "
+                        "%.0f tiles/s: %.0f %%\n",
+                        pass, pass == 1 ? " (cold process)" : "", feed.tiles, feed.seconds, feedRate, refRate,
+                        100.0 * feedRate / refRate, warmRate, 100.0 * feedRate / warmRate);
+            std::printf("  pass %d: centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", pass,
+                        median(feed.centreMs),
+                        feed.centreMs.empty() ? 0.0 : *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
+                        feed.centreMs.size());
+        }
         QFile::remove(path);
     }
     return 0;
