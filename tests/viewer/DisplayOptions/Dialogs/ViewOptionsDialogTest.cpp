@@ -340,7 +340,11 @@ TEST(ViewOptionsDialog, TheConfigurationMakesTheRoundTripThroughTheForm)
 TEST(ViewOptionsDialog, ChoosingASchemeReadsItsFileOnceIntoTheTables)
 {
     DialogStage s;
+    // The configured scheme is read once while the dialog is built: a missing file is told once.
     QFile::remove(s.conf() + "rainbow.cls");
+    s.make();
+    EXPECT_EQ(s.dialogs.messages, QStringList({"Configuration error|Unable to open file:\n" + s.conf() + "rainbow.cls"}));
+    s.dialogs.messages.clear();
     QFile::copy(kShipped + "rainbow.cls", s.conf() + "rainbow.cls");
     auto dialog = s.make();
     ViewOptionsForm& f = dialog->form();
