@@ -62,7 +62,6 @@ viewer/PointProviders/VexalPP_Generic      gui   viewer/Common
 serverplugin                               gui   viewer/PointProviders/VexalPP_Generic viewer/Settings
 # The viewer's binding to the plug-in: the records, the interface and the download lists.
 viewer/Server/Binding                      gui   viewer/Server viewer/PointProviders/VexalPP_Generic viewer/PointsInternal
-viewer/WMS                                 core  viewer/Settings
 # The window's layers: headless engine interface, colouring, portions, vertex data and
 # scene helpers; the OpenGL engine; cameras; views; the renderer; the tools.
 viewer/RenderingEngine                     core  viewer/PointsInternal viewer/SettingsManager viewer/GpuInfo
@@ -87,7 +86,7 @@ viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings
 viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/SettingsManager viewer/Widgets
-viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs
+viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs viewer/WMS/Dialogs
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
 viewer/AutoClass                           core  viewer/PointsEdition classification
@@ -101,6 +100,9 @@ viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
 viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
+# The WMS client over the renderer and the raster tiles; its source dialog.
+viewer/WMS                                 core  viewer/Rasters viewer/Settings
+viewer/WMS/Dialogs                         gui   viewer/WMS viewer/Widgets
 viewer/Histograms                          core  viewer/Histograms/Files viewer/PointsConversion viewer/Rasters
 viewer/Histograms/Dialogs                  gui   viewer/Histograms viewer/Widgets viewer/SettingsManager
 # The display options: the start-up pass, the class items and the docks' view of the

@@ -11,3 +11,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcCache)      // "vexal.cache": cube caches, their bu
 Q_DECLARE_LOGGING_CATEGORY(lcConversion) // "vexal.conversion": conversion jobs and the converter
 Q_DECLARE_LOGGING_CATEGORY(lcRender)     // "vexal.render": the graphics-card probe, scenes and drawing
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)     // "vexal.window": start-up, the window, its views and panels
+Q_DECLARE_LOGGING_CATEGORY(lcWms)        // "vexal.wms": WMS requests, replies and capabilities (secrets redacted)

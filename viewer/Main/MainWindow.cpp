@@ -133,6 +133,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
             &RasterConvertManager::stopConversion);
     m_rasters->conversions().SetProjectMngr(projectMngr);
     connect(projectMngr, &ProjectManagerWidget::pmMessage, this, &MainWindow::pmMessage);
+    connect(&m_rasters->wms(), &WMSLayer::loadingMessage, this, &MainWindow::pmMessage);
     connect(getRendererPtr(), &Renderer::emitInfoMessage, this, &MainWindow::statusMessage);
     // A swap of views moves a rotation lock from one view to the other: the lock marks follow.
     connect(getRendererPtr(), &Renderer::cameraRotationLockRequested, this, [this](int viewId, bool locked) {

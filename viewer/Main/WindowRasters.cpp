@@ -11,7 +11,12 @@ WindowRasters::WindowRasters(Renderer& renderer, DataFileFactory& files, INotifi
 {
     RendererNeighbours parts = renderer.getNeighbours();
     parts.rasters = &m_layer;
+    parts.wms = &m_wms;
     renderer.setNeighbours(parts);
+    // A map that arrived only needs a frame; the frame asks for no new map.
+    connect(&m_wms, &WMSLayer::newWMSTileForView, this, [&renderer] { renderer.forceRenderingEngineRepaint(); });
+    connect(&m_wms, &WMSLayer::sourceFailed, this,
+            [this](const QString& message) { m_notifier.showStatus(message, mlError); });
     // Each opened raster queues its histogram reader; the queue starts none of them (the
     // histogram program writes the raster histograms).
     m_conversions.setJobFactory(

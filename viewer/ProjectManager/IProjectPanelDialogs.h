@@ -61,7 +61,7 @@ public:
         return false;
     }
     // The WMS source dialog of the WMS part, filled with `initial` when given; the accepted
-    // definition, none when cancelled or when there is no such dialog.
+    // definition, none when cancelled.
     virtual std::optional<wmssourcedef> editWmsSource(QWidget* parent, const wmssourcedef* initial)
     {
         Q_UNUSED(parent);

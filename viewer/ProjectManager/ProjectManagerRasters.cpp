@@ -18,6 +18,7 @@
 #include "Common/ScopedInfo.h"
 #include "PointsConversion/SupportedFormats.h"
 #include "Settings/ViewerState.h"
+#include "WMS/WmsUrl.h"
 
 #include <QFileInfo>
 #include <QTreeView>
@@ -213,10 +214,8 @@ void ProjectManagerWidget::addWMS()
         return;
     }
     std::optional<wmssourcedef> def = m_services.dialogs->editWmsSource(this, nullptr);
-    if (!def) {
-        statusInfo(tr("WMS sources are not available in this version"), mlWarning);
+    if (!def)
         return;
-    }
     addWMS(*def);
 }
 
@@ -227,6 +226,12 @@ void ProjectManagerWidget::addWMS(wmssourcedef& wms)
     for (int i = 0; i < group->childCount(); ++i)
         visible << group->child(i)->data(node::visCol);
     wms.name = uniqueWmsName(wms.name);
+    // A password in the URL (an older project's) moves to the secret store: the project
+    // keeps the URL without it.
+    if (const QString password = WmsUrl::password(wms.url); !password.isEmpty()) {
+        appstate.secrets().store(WmsUrl::secretKey(wms.url), password);
+        wms.url = WmsUrl::withoutPassword(wms.url);
+    }
     auto* entry = new SrcEntry(wms);
     if (!group->addChild(entry))
         delete entry; // the list did not take it
@@ -251,10 +256,8 @@ void ProjectManagerWidget::editWMS()
         if (i < 0 || !appstate.WMSsources.GetDataAt(i, &current))
             continue;
         std::optional<wmssourcedef> edited = m_services.dialogs->editWmsSource(this, &current);
-        if (!edited) {
-            statusInfo(tr("WMS sources are not available in this version"), mlWarning);
+        if (!edited)
             return;
-        }
         // Another source's name stays its own: an edited name already taken gets a suffix.
         const QString own = appstate.WMSsources.GetNameAt(i);
         edited->name = uniqueWmsName(edited->name, own);

@@ -8,6 +8,7 @@
 #include "Histograms/Dialogs/PropertiesDialogRaster.h"
 #include "PointsConversion/Dialogs/FileDialogWithPreview.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
+#include "WMS/Dialogs/WMSSourceDialog.h"
 
 #include <QMessageBox>
 
@@ -99,6 +100,16 @@ bool ProjectPanelDialogs::showCloudProperties(QWidget* parent, const SCloudPrope
     dialog.setFileName(cloud.fileName);
     dialog.exec();
     return true;
+}
+
+std::optional<wmssourcedef> ProjectPanelDialogs::editWmsSource(QWidget* parent, const wmssourcedef* initial)
+{
+    WMSSourceDialog dialog(parent);
+    if (initial)
+        dialog.SetData(*initial);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetData();
 }
 
 bool ProjectPanelDialogs::showRasterProperties(QWidget* parent, const QString& path)

@@ -1,8 +1,7 @@
 #pragma once
 // The panel's dialogs as the user sees them: the preview file dialog, message-box questions,
 // the export dialogs, the cache manager, the point-cloud and raster properties with their
-// histograms. The WMS source dialog belongs to the WMS part; until it exists the panel says
-// it is not available. GUI thread only.
+// histograms, and the WMS source dialog of the WMS part. GUI thread only.
 #include "ProjectManager/IProjectPanelDialogs.h"
 
 class ProjectPanelDialogs : public IProjectPanelDialogs {
@@ -19,4 +18,5 @@ public:
     bool showRasterProperties(QWidget* parent, const QString& path) override;
     QStringList getOpenRasterNames(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& directory) override;
+    std::optional<wmssourcedef> editWmsSource(QWidget* parent, const wmssourcedef* initial) override;
 };

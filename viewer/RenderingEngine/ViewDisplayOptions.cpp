@@ -234,6 +234,12 @@ void ViewDisplayOptions::setRasterVisibility(bool visible)
     m_host->forceRenderingEngineRepaint();
 }
 
+void ViewDisplayOptions::setWMSVisibility(bool visible)
+{
+    showWMS = visible;
+    m_host->forceRenderingEngineRepaint();
+}
+
 void ViewDisplayOptions::writeToSettings(QSettings& qs)
 {
     const CloudSnapshot cloud = cloudSnapshot();

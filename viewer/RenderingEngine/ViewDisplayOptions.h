@@ -71,6 +71,7 @@ public:
     void setRasterVisibility(bool visible); // repaints
     bool isRasterVisible() const { return showRasters; }
     bool isWMSVisible() const { return showWMS; }
+    void setWMSVisibility(bool visible); // repaints
     int getViewId() const { return viewId; }
 
     void writeToSettings(QSettings& qs) override;

@@ -85,7 +85,8 @@ const SettingsTable<ViewerState>& ViewerState::settingsTable()
         SettingsField("WMS/cachedir", &S::wms_cache_dir)
             .defaultFrom([](const S& s) { return s.app_cache_dir + "/wms_cache/"; })
             .keptWhenAbsent(),
-        SettingsField("WMS/Coord precision", &S::wmsCoordPrec, 10),
+        // More than 17 decimals say nothing more of a double; a negative count is no format.
+        SettingsField("WMS/Coord precision", &S::wmsCoordPrec, 10).atLeast(0).atMost(17),
         SettingsField("WMS/Max scale", &S::maxWMSPixelSize, 0.01).atLeast(0.01).validIf(isFiniteNumber),
         SettingsField("WMS/Min scale", &S::minWMSPixelSize, 500.0).whenAbsent(100.0).validIf(positive),
         SettingsField("WMS/DaysInCache", &S::maxDaysInCache, 14).whenAbsent(7).atLeast(0),

@@ -14,6 +14,12 @@ void WMSRange::generateFromBBox(const SDoubleRect& box)
     calcBBoxFromPoints();
 }
 
+void WMSRange::generateFromRangePoints(const WMSRangePoints& corners)
+{
+    points = corners;
+    calcBBoxFromPoints();
+}
+
 // Each bound looks only at the two corners on its side.
 void WMSRange::calcBBoxFromPoints()
 {
@@ -57,7 +63,7 @@ void WMSRange::convertFromEPSG(int epsgCode, bool reverseXY)
 
 void WMSRange::convertFromEPSG(int epsgCode, bool reverseXY, CoordsysInfo& cs)
 {
-    if (cs.IsXVertical(epsgCode) != reverseXY)
+    if (axesSwapped(epsgCode, reverseXY, cs))
         swapPointsXY();
     for (CVector2d* corner : {&points.lowerLeftCorner, &points.lowerRightCorner,
                               &points.upperLeftCorner, &points.upperRightCorner}) {
@@ -66,4 +72,27 @@ void WMSRange::convertFromEPSG(int epsgCode, bool reverseXY, CoordsysInfo& cs)
         corner->m_Y -= cs.GetOriginY();
     }
     calcBBoxFromPoints();
+}
+
+void WMSRange::convertToEPSG(int epsgCode, bool reverseXY)
+{
+    convertToEPSG(epsgCode, reverseXY, appstate.coordInfo);
+}
+
+void WMSRange::convertToEPSG(int epsgCode, bool reverseXY, CoordsysInfo& cs)
+{
+    for (CVector2d* corner : {&points.lowerLeftCorner, &points.lowerRightCorner,
+                              &points.upperLeftCorner, &points.upperRightCorner}) {
+        const double x = corner->m_X + cs.GetOriginX();
+        const double y = corner->m_Y + cs.GetOriginY();
+        cs.coordsToExternal(x, y, epsgCode, &corner->m_X, &corner->m_Y);
+    }
+    if (axesSwapped(epsgCode, reverseXY, cs))
+        swapPointsXY();
+    calcBBoxFromPoints();
+}
+
+bool WMSRange::axesSwapped(int epsgCode, bool reverseXY, const CoordsysInfo& cs)
+{
+    return cs.IsXVertical(epsgCode) != reverseXY;
 }

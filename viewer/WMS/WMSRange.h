@@ -19,8 +19,10 @@ class WMSRange {
 public:
     WMSRange() = default;
     explicit WMSRange(const SDoubleRect& bbox) { generateFromBBox(bbox); }
+    explicit WMSRange(const WMSRangePoints& corners) { generateFromRangePoints(corners); }
 
     void generateFromBBox(const SDoubleRect& bbox);
+    void generateFromRangePoints(const WMSRangePoints& corners);
     const WMSRangePoints& getRangePoints() const { return points; }
     const SDoubleRect& getBBox() const { return bbox; }
 
@@ -31,6 +33,15 @@ public:
     // the application state's coordinate service. GUI thread only.
     void convertFromEPSG(int epsgCode, bool reverseXY);
     void convertFromEPSG(int epsgCode, bool reverseXY, CoordsysInfo& cs);
+
+    // From local coordinates into the source's system: the global origin is added, each
+    // corner converted (one that cannot be keeps its local value), then the axes swapped
+    // when the system's axis order and reverseXY differ. GUI thread only.
+    void convertToEPSG(int epsgCode, bool reverseXY);
+    void convertToEPSG(int epsgCode, bool reverseXY, CoordsysInfo& cs);
+
+    // Whether a system's axes are exchanged relative to easting/northing for a source.
+    static bool axesSwapped(int epsgCode, bool reverseXY, const CoordsysInfo& cs);
 
 private:
     void calcBBoxFromPoints();

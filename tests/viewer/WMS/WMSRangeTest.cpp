@@ -103,3 +103,50 @@ TEST_F(WMSRangeConversion, WithoutActiveSystemCornersStayExternalLessOrigin)
     r.convertFromEPSG(kEastingFirst, false, cs);
     expectRect(r.getBBox(), 100, 500, 200, 700);
 }
+
+struct ToEpsgCase {
+    const char* name;
+    int active;
+    bool reverseXY;
+    bool swapped;
+};
+
+class WMSRangeToEPSG : public WMSRangeConversion, public ::testing::WithParamInterface<ToEpsgCase> {};
+
+// Into the active system itself: the origin comes back and the axes follow the table and
+// the flag (EPSG 2180 lists northing first, 32633 easting first).
+TEST_P(WMSRangeToEPSG, OriginAddedAxesByTableAndFlag)
+{
+    ASSERT_TRUE(cs.SetActive(GetParam().active));
+    cs.SetOrigin(500000, 300000, 0);
+    WMSRange r(rect(100, 200, 400, 600));
+    r.convertToEPSG(GetParam().active, GetParam().reverseXY, cs);
+    if (GetParam().swapped)
+        expectRect(r.getBBox(), 300200, 500100, 300600, 500400);
+    else
+        expectRect(r.getBBox(), 500100, 300200, 500400, 300600);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WMSRangeToEPSG,
+    ::testing::Values(ToEpsgCase{"Epsg2180", 2180, false, true},
+                      ToEpsgCase{"Epsg2180Reversed", 2180, true, false},
+                      ToEpsgCase{"Epsg32633", 32633, false, false},
+                      ToEpsgCase{"Epsg32633Reversed", 32633, true, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WMSRangeConversion, ToGeographicAndBackIsTheSameArea)
+{
+    ASSERT_TRUE(cs.SetActive(2180));
+    cs.SetOrigin(500000, 300000, 0);
+    const SDoubleRect local = rect(-1000, -2000, 3000, 1500);
+    WMSRange r(local);
+    r.convertToEPSG(kLatitudeFirst, false, cs);
+    // Latitude first: around 50.5 N, 19 E.
+    EXPECT_NEAR(r.getBBox().m_XMin, 50.5, 1.0);
+    EXPECT_NEAR(r.getBBox().m_YMin, 19.0, 1.0);
+    WMSRange back(r.getRangePoints());
+    back.convertFromEPSG(kLatitudeFirst, false, cs);
+    EXPECT_NEAR(back.getRangePoints().lowerLeftCorner.m_X, -1000, 1e-4);
+    EXPECT_NEAR(back.getRangePoints().upperRightCorner.m_Y, 1500, 1e-4);
+    EXPECT_NEAR(back.getRangePoints().lowerRightCorner.m_X, 3000, 1e-4);
+}

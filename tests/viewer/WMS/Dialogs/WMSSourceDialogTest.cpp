@@ -1,0 +1,195 @@
+// The WMS source dialog offscreen against MapServer: layers of 1.1.1 and 1.3.0 answers, the
+// system of the layer ticked last, the history, only the latest answer read, hostile
+// answers as error lines, and a URL's password kept out of the definition.
+#include "Settings/ViewerState.h"
+#include "WMS/Dialogs/WMSSourceDialog.h"
+#include "WMS/WmsUrl.h"
+#include "support/MapServerFront.h"
+#include "support/WmsQuadrants.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wmsquadrants;
+
+namespace {
+
+class WMSSourceDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MapServerFront::available())
+            GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+        const QString tif = dir.filePath("quadrants.tif");
+        ASSERT_TRUE(wmsquadrants::write(tif));
+        front = std::make_unique<MapServerFront>(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+        ASSERT_TRUE(front->ok()) << front->error().toStdString();
+        ASSERT_TRUE(appstate.coordInfo.Initialize());
+        ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+        QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).remove("WMSHistory");
+        WMSSourceDialog::setTimeoutMs(30000);
+    }
+    // Types the URL, presses "Read layers" and waits for the status to settle.
+    void readLayers(WMSSourceDialog& d, const QString& url)
+    {
+        d.lineEdit_2->setText(url);
+        d.pushButton->pressed();
+        EXPECT_EQ(d.labelStatus->text(), QStringLiteral("Requesting..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.labelStatus->text() != QStringLiteral("Requesting..."); }, 20000));
+    }
+    QStringList titles(const WMSSourceDialog& d) const
+    {
+        QStringList out;
+        for (int i = 0; i < d.layersTable->rowCount(); ++i)
+            out << d.layersTable->item(i, 1)->text();
+        return out;
+    }
+    QStringList errors(const WMSSourceDialog& d) const
+    {
+        QStringList out;
+        for (int i = 0; i < d.listError->count(); ++i)
+            out << d.listError->item(i)->text();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MapServerFront> front;
+};
+
+} // namespace
+
+TEST_F(WMSSourceDialogTest, LayersOfBothVersionsRootFirstUnticked)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("?VERSION=1.1.1")}) {
+        WMSSourceDialog d;
+        front->clearRequests();
+        readLayers(d, front->url() + suffix);
+        EXPECT_EQ(d.labelStatus->text(), QStringLiteral(" "));
+        EXPECT_EQ(titles(d), QStringList({"Test server", "Orthophoto"})) << suffix.toStdString();
+        for (int i = 0; i < d.layersTable->rowCount(); ++i)
+            EXPECT_EQ(d.layersTable->item(i, 0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(front->requests().value(0).toStdString(),
+                  (suffix.isEmpty() ? QStringLiteral("/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetCapabilities")
+                                    : QStringLiteral("/wms?VERSION=1.1.1&SERVICE=WMS&REQUEST=GetCapabilities"))
+                      .toStdString());
+
+        // The child ticked: its system and bounds; unticking changes nothing.
+        d.layersTable->item(1, 0)->setCheckState(Qt::Checked);
+        EXPECT_EQ(d.label_CRSValue->text(), QStringLiteral("EPSG:2180"));
+        d.layersTable->item(1, 0)->setCheckState(Qt::Unchecked);
+        EXPECT_EQ(d.label_CRSValue->text(), QStringLiteral("EPSG:2180"));
+        d.layersTable->item(1, 0)->setCheckState(Qt::Checked);
+        d.comboName->setEditText(QString());
+        const wmssourcedef def = d.GetData();
+        EXPECT_EQ(def.version, suffix.isEmpty() ? QStringLiteral("1.3.0") : QStringLiteral("1.1.1"));
+        EXPECT_EQ(def.GetNames(), QStringLiteral("ortho"));
+        EXPECT_EQ(def.name, QStringLiteral("Orthophoto")); // an empty name: the ticked titles
+        EXPECT_EQ(def.srs.name, QStringLiteral("EPSG:2180"));
+        EXPECT_NEAR(def.srs.minx, suffix.isEmpty() ? kSouth : kWest, 1.0);
+    }
+}
+
+TEST_F(WMSSourceDialogTest, HistorySavePickDelete)
+{
+    WMSSourceDialog d;
+    readLayers(d, front->url());
+    d.layersTable->item(1, 0)->setCheckState(Qt::Checked);
+    d.cbReverseXY->setChecked(true);
+    d.comboName->setEditText("first");
+    d.pushButton_saveToHistory->click();
+    EXPECT_EQ(d.comboName->count(), 1);
+    EXPECT_EQ(d.layersTable->rowCount(), 0); // the entry loaded again, without layers
+    d.comboName->setEditText("second");
+    d.lineEdit_2->setText(front->url("/cgi"));
+    d.cbReverseXY->setChecked(false);
+    d.pushButton_saveToHistory->click();
+    ASSERT_EQ(d.comboName->count(), 2);
+
+    // A new dialog reads the history; picking fills URL, system and the flag.
+    WMSSourceDialog again;
+    ASSERT_EQ(again.comboName->count(), 2);
+    again.comboName->setCurrentIndex(0);
+    EXPECT_EQ(again.lineEdit_2->text(), front->url());
+    EXPECT_EQ(again.label_CRSValue->text(), QStringLiteral("EPSG:2180"));
+    EXPECT_TRUE(again.cbReverseXY->isChecked());
+    EXPECT_EQ(again.layersTable->rowCount(), 0);
+    QSettings settings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer"));
+    EXPECT_EQ(settings.value("WMSHistory/1/Layers/2/Layer").toString(), QStringLiteral("ortho"));
+    EXPECT_EQ(settings.value("WMSHistory/1/Layers/2/Selected").toInt(), 1);
+
+    // Deleting the second loads the first into the controls, then removes the name.
+    again.comboName->setCurrentIndex(1);
+    again.pushButton_deleteFromHistory->click();
+    EXPECT_EQ(again.comboName->count(), 1);
+    EXPECT_EQ(again.lineEdit_2->text(), front->url());
+    EXPECT_EQ(WMSSourceDialog().comboName->count(), 1);
+}
+
+TEST_F(WMSSourceDialogTest, OnlyTheLatestAnswerIsReadTheEarlierIsAborted)
+{
+    WMSSourceDialog d;
+    d.lineEdit_2->setText(front->url("/hostile/slow"));
+    d.pushButton->pressed();
+    QTest::qWait(200);
+    readLayers(d, front->url());
+    EXPECT_EQ(titles(d).size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 5000));
+}
+
+struct BadAnswer {
+    const char* name;
+    const char* path;
+    const char* status;
+    const char* line;
+};
+
+class WMSSourceDialogBad : public WMSSourceDialogTest, public ::testing::WithParamInterface<BadAnswer> {};
+
+TEST_P(WMSSourceDialogBad, ShowsWhyAndNoLayer)
+{
+    WMSSourceDialog::setTimeoutMs(1500);
+    WMSSourceDialog d;
+    const QString path = QString::fromLatin1(GetParam().path);
+    readLayers(d, path.startsWith("http") ? path : front->url(path));
+    EXPECT_EQ(d.labelStatus->text(), QString::fromLatin1(GetParam().status));
+    EXPECT_EQ(d.layersTable->rowCount(), 0);
+    const QString all = errors(d).join('\n');
+    EXPECT_TRUE(all.contains(QString::fromLatin1(GetParam().line))) << all.toStdString();
+    EXPECT_FALSE(all.contains("hunter2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WMSSourceDialogBad,
+    ::testing::Values(
+        BadAnswer{"Html", "/hostile/html", "Error:", "Answer from server does not contain ANY LAYER"},
+        BadAnswer{"Exception", "/hostile/xml", "Error:", "Invalid layer(s)"},
+        BadAnswer{"EntityBomb", "/hostile/bomb", "Error:", "Answer from server does not contain ANY LAYER"},
+        BadAnswer{"HugeCapabilities", "/hostile/hugecaps", "Error:", "larger than 16 MB"},
+        BadAnswer{"ByteASecond", "/hostile/slow", "Request failed.", "no answer in 1.5 s"},
+        BadAnswer{"RedirectToFile", "/hostile/file", "Request failed.", ""},
+        BadAnswer{"NoServer", "http://127.0.0.1:1/wms", "Request failed.", ""}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WMSSourceDialogTest, PasswordGoesToTheSecretStore)
+{
+    WMSSourceDialog d;
+    d.comboName->setEditText("secret");
+    d.lineEdit_2->setText("http://ann:s3cret@127.0.0.1:9/wms?map=a");
+    const wmssourcedef def = d.GetData();
+    EXPECT_EQ(def.url, QStringLiteral("http://ann@127.0.0.1:9/wms?map=a"));
+    EXPECT_EQ(appstate.secrets().retrieve(WmsUrl::secretKey(def.url)).value_or(QString()), QStringLiteral("s3cret"));
+    d.pushButton_saveToHistory->click();
+    QSettings settings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer"));
+    EXPECT_FALSE(settings.value("WMSHistory/1/Url").toString().contains("s3cret"));
+}

@@ -1,0 +1,390 @@
+// The WMS layer in a renderer over the recording engine, against MapServer's CGI serving a
+// GeoTIFF written here: what is asked (the exact GetMap), when (camera, display options,
+// per-view visibility, gestures, the wheel timer, sources off and on, a layer-only edit),
+// what is drawn (texture corners, order, the requested range) and every hostile answer.
+#include "RecordingRenderingEngine.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "WMS/WMSLayer.h"
+#include "support/MapServerFront.h"
+#include "support/WmsQuadrants.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wmsquadrants;
+
+class WMSLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MapServerFront::available())
+            GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+        ASSERT_TRUE(dir.isValid());
+        const QString tif = dir.filePath("quadrants.tif");
+        ASSERT_TRUE(wmsquadrants::write(tif));
+        front = std::make_unique<MapServerFront>(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+        ASSERT_TRUE(front->ok()) << front->error().toStdString();
+        ASSERT_TRUE(appstate.coordInfo.Initialize());
+        ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+        appstate.coordInfo.SetOrigin(kWest, kSouth, 0);
+        appstate.wmsCoordPrec = 3;
+        appstate.config.cloudDetail = 50;
+        renderer = std::make_unique<Renderer>(1000, SceneCapacities{1000, 1000, 1000, 1000});
+        renderer->setRenderingEngine(&engine);
+        RendererNeighbours parts;
+        parts.wms = &layer;
+        renderer->setNeighbours(parts);
+        renderer->resize(800, 600);
+        renderer->renderFrame();
+        view = renderer->getView(1);
+        lookDown(*view);
+        WMSSimpleSource::setTimeoutMs(30000);
+    }
+    void TearDown() override
+    {
+        renderer.reset();
+        qDeleteAll(appstate.WMSsources.entries);
+        appstate.WMSsources.entries.clear();
+    }
+    static void lookDown(View& v)
+    {
+        v.camera->setProjection(CAMERA_PROJECTION_ORTHO);
+        v.camera->setCamera(CVector3d(100, 100, 500), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+        v.zoomBoundingBox(SDoubleBBox{0, 0, -1, 200, 200, 1});
+    }
+    SrcEntry* addSource(const QString& name, const QString& url, const QString& crs = QStringLiteral("EPSG:2180"),
+                        const QString& layers = QStringLiteral("ortho"))
+    {
+        wmssourcedef def;
+        def.name = name;
+        def.url = url;
+        def.srs.name = crs;
+        for (const QString& l : layers.split(',', Qt::SkipEmptyParts)) {
+            wmslayer layer;
+            layer.name = layer.title = l;
+            layer.set = true;
+            def.layers.append(layer);
+        }
+        auto* entry = new SrcEntry(def);
+        entry->setVisible(true);
+        entry->setShowWMSinView({{1, true}, {2, true}, {3, true}, {4, true}});
+        appstate.WMSsources.Add(entry);
+        return entry;
+    }
+    QStringList getMaps() const { return front->requests().filter("REQUEST=GetMap"); }
+    // Renders, waits for a map of view 1 and renders again so that it is drawn.
+    bool renderUntilMap(int maps = 1)
+    {
+        QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+        renderer->renderFrame();
+        if (!QTest::qWaitFor([&] { return arrived.size() >= maps; }, 20000))
+            return false;
+        engine.clearRecord();
+        renderer->renderFrame();
+        return true;
+    }
+    QImage textureOf(int source, int viewId = 1) const
+    {
+        const WMSTilePtr tile = layer.sources().value(source)->getTile(viewId);
+        if (!tile || !tile->getTexture())
+            return {};
+        return static_cast<FakeTexture*>(tile->getTexture().data())->pixels;
+    }
+    // The colour of the map at a local point, through the range it was requested for.
+    static QColor colourAt(const QImage& image, const SDoubleRect& r, double x, double y)
+    {
+        const int px = int((x - r.m_XMin) / (r.m_XMax - r.m_XMin) * image.width());
+        const int py = int((r.m_YMax - y) / (r.m_YMax - r.m_YMin) * image.height());
+        return image.pixelColor(px, py);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MapServerFront> front;
+    RecordingRenderingEngine engine;
+    WMSLayer layer;
+    std::unique_ptr<Renderer> renderer;
+    ViewPtr view;
+};
+
+} // namespace
+
+TEST_F(WMSLayerTest, TopViewGetsItsMapFromMapServer)
+{
+    addSource("ortho", front->url());
+    ASSERT_TRUE(renderUntilMap());
+    const SDoubleRect r = view->getRange();
+    // EPSG:2180 takes northing first; the image is the viewport's size.
+    const QStringList maps = getMaps();
+    ASSERT_EQ(maps.size(), 1);
+    const QString bbox = QString::asprintf("%.3f,%.3f,%.3f,%.3f", r.m_YMin + kSouth, r.m_XMin + kWest,
+                                           r.m_YMax + kSouth, r.m_XMax + kWest);
+    const QSize size(view->width(), view->height());
+    EXPECT_EQ(maps[0].toStdString(),
+              QString("/wms?SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&LAYERS=ortho&CRS=EPSG:2180&FORMAT=image/png"
+                      "&TRANSPARENT=TRUE&WIDTH=%1&HEIGHT=%2&STYLES=&BBOX=%3&MAP_RESOLUTION=96&DPI=184"
+                      "&FORMAT_OPTIONS=dpi:184")
+                  .arg(size.width())
+                  .arg(size.height())
+                  .arg(bbox)
+                  .toStdString());
+    const QImage image = textureOf(0);
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(colourAt(image, r, 50, 150), kNW);
+    EXPECT_EQ(colourAt(image, r, 150, 150), kNE);
+    EXPECT_EQ(colourAt(image, r, 50, 50), kSW);
+    EXPECT_EQ(colourAt(image, r, 150, 50), kSE);
+    EXPECT_EQ(colourAt(image, r, -5, 100).alpha(), 0); // beyond the GeoTIFF: transparent
+
+    // One rectangle over the view's range, texture corners (0,0)..(1,1) in one system.
+    const auto draws = engine.drawsOf(RecordingRenderingEngine::Triangles);
+    ASSERT_EQ(draws.size(), 1);
+    const auto& d = draws[0];
+    EXPECT_FALSE(d.depthTest);
+    EXPECT_FLOAT_EQ(d.x(0), float(r.m_XMin));
+    EXPECT_FLOAT_EQ(d.y(2), float(r.m_YMax));
+    const std::vector<float>& t = d.buffer->texCoords;
+    EXPECT_NEAR(t[0], 0, 1e-6); EXPECT_NEAR(t[1], 0, 1e-6); // lower left
+    EXPECT_NEAR(t[2], 1, 1e-6); EXPECT_NEAR(t[3], 0, 1e-6); // lower right
+    EXPECT_NEAR(t[4], 1, 1e-6); EXPECT_NEAR(t[5], 1, 1e-6); // upper right
+    EXPECT_NEAR(t[10], 0, 1e-6); EXPECT_NEAR(t[11], 1, 1e-6); // upper left
+    EXPECT_TRUE(engine.depthTest);
+    EXPECT_FALSE(engine.transparency);
+
+    // The same range again asks nothing; the image went to the GPU and left memory.
+    renderer->renderFrame();
+    QTest::qWait(100);
+    EXPECT_EQ(getMaps().size(), 1);
+    EXPECT_FALSE(layer.sources()[0]->getTile(1)->hasImage());
+}
+
+TEST_F(WMSLayerTest, GeographicSourceCoversTheSameGround)
+{
+    addSource("geo", front->url(), QStringLiteral("EPSG:4326"));
+    ASSERT_TRUE(renderUntilMap());
+    const QString map = getMaps().value(0);
+    // Latitude first: about 50.5 N before 19 E.
+    const QString bbox = map.section("BBOX=", 1).section('&', 0, 0);
+    EXPECT_NEAR(bbox.section(',', 0, 0).toDouble(), 50.5, 1.0) << map.toStdString();
+    EXPECT_NEAR(bbox.section(',', 1, 1).toDouble(), 19.0, 1.0);
+    const WMSTilePtr tile = layer.sources()[0]->getTile(1);
+    const WMSTexCoords t = tile->getTexCoords();
+    // The requested box holds the view: the view's corners lie inside the image.
+    for (const CVector2d& c : {t.lowerLeftCorner, t.lowerRightCorner, t.upperLeftCorner, t.upperRightCorner}) {
+        EXPECT_GE(c.m_X, -1e-6);
+        EXPECT_LE(c.m_X, 1 + 1e-6);
+        EXPECT_GE(c.m_Y, -1e-6);
+        EXPECT_LE(c.m_Y, 1 + 1e-6);
+    }
+    // Through the texture corners, the quadrants are where the GeoTIFF puts them.
+    const QImage image = textureOf(0);
+    const SDoubleRect r = view->getRange();
+    auto at = [&](double x, double y) {
+        const double u = t.lowerLeftCorner.m_X + (x - r.m_XMin) / (r.m_XMax - r.m_XMin) * (t.lowerRightCorner.m_X - t.lowerLeftCorner.m_X);
+        const double v = t.lowerLeftCorner.m_Y + (y - r.m_YMin) / (r.m_YMax - r.m_YMin) * (t.upperLeftCorner.m_Y - t.lowerLeftCorner.m_Y);
+        return image.pixelColor(int(u * image.width()), int((1 - v) * image.height()));
+    };
+    EXPECT_EQ(at(40, 160), kNW);
+    EXPECT_EQ(at(160, 40), kSE);
+}
+
+struct Gate {
+    const char* name;
+    std::function<void(View&, SrcEntry&)> setUp;
+};
+
+class WMSLayerGates : public WMSLayerTest, public ::testing::WithParamInterface<Gate> {};
+
+TEST_P(WMSLayerGates, ViewsThatCannotShowTheMapNeitherAskNorDraw)
+{
+    SrcEntry* entry = addSource("ortho", front->url());
+    GetParam().setUp(*view, *entry);
+    renderer->renderFrame();
+    renderer->requestFullRender(1, false);
+    renderer->renderFrame();
+    QTest::qWait(300);
+    EXPECT_TRUE(getMaps().isEmpty());
+    EXPECT_TRUE(engine.drawsOf(RecordingRenderingEngine::Triangles).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WMSLayerGates,
+    ::testing::Values(
+        Gate{"Perspective", [](View& v, SrcEntry&) { v.camera->setProjection(CAMERA_PROJECTION_PERSPECTIVE); }},
+        Gate{"Front", [](View& v, SrcEntry&) { v.camera->setCamera(CVector3d(100, -500, 0), CVector3d(0, 1, 0), CVector3d(0, 0, 1)); }},
+        Gate{"Tilted", [](View& v, SrcEntry&) { v.camera->setCamera(CVector3d(100, 100, 500), CVector3d(0.01, 0, -1), CVector3d(0, 1, 0)); }},
+        Gate{"WmsHidden", [](View& v, SrcEntry&) { v.getDisplayOptions().setWMSVisibility(false); }},
+        Gate{"NotInThisView", [](View&, SrcEntry& e) { e.setShowWMSinView({{1, false}, {2, true}}); }},
+        Gate{"SwitchedOff", [](View&, SrcEntry& e) { e.setVisible(false); }}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WMSLayerTest, LaterSourceDrawsOverTheEarlier)
+{
+    addSource("first", front->url());
+    addSource("second", front->url() + "?x=1");
+    ASSERT_TRUE(renderUntilMap(2));
+    ASSERT_EQ(layer.sources().size(), 2);
+    const auto draws = engine.drawsOf(RecordingRenderingEngine::Triangles);
+    ASSERT_EQ(draws.size(), 2);
+    EXPECT_EQ(layer.sources()[0]->getSourceDef().name, QStringLiteral("first"));
+    EXPECT_EQ(draws[0].buffer, layer.sources()[0]->getTile(1)->getVertexBuffer());
+    EXPECT_EQ(draws[1].buffer, layer.sources()[1]->getTile(1)->getVertexBuffer());
+}
+
+TEST_F(WMSLayerTest, GesturesHoldRequestsUntilTheViewStops)
+{
+    addSource("ortho", front->url());
+    ASSERT_TRUE(renderUntilMap());
+    front->clearRequests();
+    // A wheel step blocks; frames during the zoom draw the old map and ask nothing.
+    const QPointF pos(400, 300);
+    QWheelEvent wheel(pos, pos, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    ASSERT_TRUE(renderer->wheelEvent(&wheel));
+    EXPECT_TRUE(layer.areServerRequestsBlocked());
+    engine.clearRecord();
+    renderer->renderFrame();
+    EXPECT_EQ(engine.drawsOf(RecordingRenderingEngine::Triangles).size(), 1);
+    QTest::qWait(100);
+    EXPECT_TRUE(getMaps().isEmpty());
+    // 400 ms after the last step the view has stopped: one request for the new range.
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    ASSERT_TRUE(arrived.wait(20000));
+    EXPECT_FALSE(layer.areServerRequestsBlocked());
+    EXPECT_EQ(getMaps().size(), 1);
+    renderer->renderFrame();
+    EXPECT_EQ(layer.sources()[0]->getTile(1)->getRange().m_XMin, view->getRange().m_XMin);
+}
+
+TEST_F(WMSLayerTest, OffAndOnAndALayerOnlyEditMakeFreshSources)
+{
+    SrcEntry* entry = addSource("ortho", front->url());
+    ASSERT_TRUE(renderUntilMap());
+    const WMSSimpleSourcePtr first = layer.sources()[0]; // kept, so that its address stays its own
+    entry->setVisible(false);
+    renderer->renderFrame();
+    EXPECT_TRUE(layer.sources().isEmpty());
+    entry->setVisible(true);
+    ASSERT_TRUE(renderUntilMap());
+    EXPECT_EQ(getMaps().size(), 2);
+    ASSERT_EQ(layer.sources().size(), 1);
+    EXPECT_NE(layer.sources()[0], first);
+
+    // Only the layer selection changes: the next frame asks with the new selection.
+    wmssourcedef def;
+    entry->GetData(&def);
+    def.layers[0].set = false;
+    entry->SetData(&def);
+    renderer->renderFrame();
+    QTest::qWait(300);
+    ASSERT_EQ(getMaps().size(), 3);
+    EXPECT_TRUE(getMaps().last().contains("LAYERS=&")) << getMaps().last().toStdString();
+}
+
+TEST_F(WMSLayerTest, ALateMapLiesWhereItWasAskedFor)
+{
+    addSource("ortho", front->url());
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    const SDoubleRect asked = view->getRange();
+    layer.blockServerRequests(true); // the view moves on without a new request
+    view->translateByVector(0, 0, 100, 0);
+    renderer->renderFrame();
+    ASSERT_TRUE(arrived.wait(20000));
+    engine.clearRecord();
+    renderer->renderFrame();
+    const auto draws = engine.drawsOf(RecordingRenderingEngine::Triangles);
+    ASSERT_EQ(draws.size(), 1);
+    EXPECT_FLOAT_EQ(draws[0].x(0), float(asked.m_XMin));
+    EXPECT_NE(view->getRange().m_XMin, asked.m_XMin);
+}
+
+TEST_F(WMSLayerTest, MapFileNamedInTheUrlAndRedirectsWithinBounds)
+{
+    addSource("cgi", front->url("/cgi") + "?map=" + front->mapFile());
+    ASSERT_TRUE(renderUntilMap());
+    EXPECT_TRUE(getMaps().value(0).startsWith("/cgi?map=" + front->mapFile() + "&SERVICE=WMS&")) << getMaps().value(0).toStdString();
+    EXPECT_EQ(colourAt(textureOf(0), view->getRange(), 50, 150), kNW);
+
+    qDeleteAll(appstate.WMSsources.entries);
+    appstate.WMSsources.entries.clear();
+    front->clearRequests();
+    addSource("hops", front->url("/hostile/redirect/3"));
+    ASSERT_TRUE(renderUntilMap());
+    EXPECT_EQ(front->requests().size(), 4 + 1);
+}
+
+struct HostileCase {
+    const char* name;
+    const char* path;
+    const char* message;
+};
+
+class WMSLayerHostile : public WMSLayerTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(WMSLayerHostile, OneStatusErrorNoMapBoundedMemory)
+{
+    WMSSimpleSource::setTimeoutMs(1500);
+    addSource("bad", front->url(QString::fromLatin1(GetParam().path)));
+    QSignalSpy failed(&layer, &WMSLayer::sourceFailed);
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    ASSERT_TRUE(failed.wait(20000));
+    EXPECT_TRUE(failed[0][0].toString().contains(QString::fromUtf8(GetParam().message)))
+        << failed[0][0].toString().toStdString();
+    EXPECT_TRUE(failed[0][0].toString().startsWith("WMS source bad: "));
+    EXPECT_FALSE(failed[0][0].toString().contains("hunter2"));
+    // The failed request is over (an endless answer was cut off at its bound).
+    EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 0);
+    // The same cause again is not told again.
+    renderer->requestFullRender(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer.sources()[0]->pendingRequestCount() == 0; }, 20000));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(arrived.isEmpty());
+    EXPECT_FALSE(layer.sources()[0]->hasTileForView(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WMSLayerHostile,
+    ::testing::Values(HostileCase{"Html", "/hostile/html", "text/html instead of an image"},
+                      HostileCase{"Exception", "/hostile/xml", "Invalid layer(s) given in the LAYERS parameter."},
+                      HostileCase{"HugePng", "/hostile/bigpng", "image of 60000 × 60000 pixels refused"},
+                      HostileCase{"Endless", "/hostile/endless", "answer larger than 64 MB refused"},
+                      HostileCase{"ByteASecond", "/hostile/slow", "no answer in 1.5 s"},
+                      HostileCase{"RedirectChain", "/hostile/redirect/9", "more than 5 redirects"},
+                      HostileCase{"RedirectToFile", "/hostile/file", "redirect to file refused"},
+                      HostileCase{"ServerError", "/hostile/status/500", "HTTP 500"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WMSLayerTest, OversizedViewAsksAtMost4096PixelsASide)
+{
+    // A map server's own default refuses more: the request stays within, aspect kept.
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(10000, 5000, 4096), QSize(4096, 2048));
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(0, -3, 4096), QSize(1, 1));
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 4096), QSize(800, 600));
+}
+
+TEST_F(WMSLayerTest, SecretsOfTheUrlNeverReachTheLog)
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        lines << m;
+    });
+    addSource("secret", QString(front->url()).replace("http://", "http://ann:s3cret@") + "?apikey=K9key");
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    const bool got = arrived.wait(20000);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(got);
+    ASSERT_FALSE(lines.filter("Simple request send: ").isEmpty());
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+        EXPECT_FALSE(line.contains("K9key")) << line.toStdString();
+    }
+}

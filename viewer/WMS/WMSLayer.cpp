@@ -1,0 +1,151 @@
+#include "WMS/WMSLayer.h"
+
+#include "Common/ScopedInfo.h"
+#include "RenderingEngine/RenderingEngine.h"
+#include "Settings/ViewerState.h"
+#include "Views/View.h"
+#include "WMS/WmsUrl.h"
+
+#include <QCoreApplication>
+
+bool WMSLayer::cameraSupportsWMS(const View& view)
+{
+    if (!view.camera || view.camera->getProjection() != CAMERA_PROJECTION_ORTHO)
+        return false;
+    return view.camera->getCalculatedDirectionName() == QCoreApplication::translate("WMSLayer", "Top");
+}
+
+void WMSLayer::render(View& view, RenderingEngine& engine)
+{
+    if (!view.getDisplayOptions().isWMSVisible() || !cameraSupportsWMS(view))
+        return;
+    ScopedInfo trace(QStringLiteral("WMSLayer::render"), 0);
+    updateSources();
+    const int viewId = view.viewport.getId();
+    bool requested = false;
+    for (const WMSSimpleSourcePtr& source : std::as_const(wmsSources)) {
+        if (!source->getShowInView(viewId))
+            continue;
+        // One request for all sources per frame is enough: each call asks every source.
+        if (!requested && (viewHasChanged(view) || isNewSource(source))) {
+            requestNewWMSTileFromServer(view);
+            requested = true;
+        }
+        WMSTilePtr tile = source->getTile(viewId);
+        if (!tile)
+            continue;
+        if (tile->hasImage()) {
+            prepareTextureAndVBForTile(tile, view, engine);
+            tile->clearImage();
+        }
+        if (tile->hasTexture())
+            renderTexture(engine, tile->getTexture(), tile->getVertexBuffer());
+    }
+    previousRangeToView.insert(viewId, view.getRange());
+}
+
+bool WMSLayer::viewHasChanged(const View& view) const
+{
+    const auto it = previousRangeToView.constFind(view.viewport.getId());
+    if (it == previousRangeToView.cend())
+        return true;
+    const SDoubleRect now = view.getRange();
+    return now.m_XMax != it->m_XMax || now.m_YMax != it->m_YMax || now.m_XMin != it->m_XMin
+        || now.m_YMin != it->m_YMin;
+}
+
+bool WMSLayer::matches(const WMSSimpleSource& source, const wmssourcedef& def) const
+{
+    // The layer selection counts too: a source asks for the layers it was made with.
+    return source.sourceDefIsEqualTo(def) && source.getSourceDef().GetNames() == def.GetNames();
+}
+
+WMSSimpleSourcePtr WMSLayer::createSource(const wmssourcedef& def)
+{
+    QString url = def.url;
+    if (const std::optional<QString> password = appstate.secrets().retrieve(WmsUrl::secretKey(def.url)))
+        url = WmsUrl::withPassword(def.url, *password);
+    WMSSimpleSourcePtr source(new WMSSimpleSource(def, url));
+    connect(source.data(), &WMSSimpleSource::newTilePrepared, this, &WMSLayer::newWMSTileForView);
+    connect(source.data(), &WMSSimpleSource::loadingMessage, this, &WMSLayer::loadingMessage);
+    connect(source.data(), &WMSSimpleSource::failed, this, &WMSLayer::sourceFailed);
+    return source;
+}
+
+void WMSLayer::updateSources()
+{
+    newSources.clear();
+    QList<WMSSimpleSourcePtr> kept;
+    for (int i = 0; i < appstate.WMSsources.count(); ++i) {
+        const SrcEntry* entry = appstate.WMSsources.at(i);
+        if (!entry->getVisible())
+            continue;
+        wmssourcedef def;
+        entry->GetData(&def);
+        WMSSimpleSourcePtr found;
+        for (const WMSSimpleSourcePtr& s : std::as_const(wmsSources))
+            if (!kept.contains(s) && matches(*s, def)) {
+                found = s;
+                break;
+            }
+        if (!found) {
+            found = createSource(def);
+            newSources.insert(found);
+        }
+        found->setShowInView(entry->getShowWMSinView());
+        kept.append(found);
+    }
+    // Kept sources stay in their order of creation; the new ones come after them.
+    QList<WMSSimpleSourcePtr> ordered;
+    for (const WMSSimpleSourcePtr& s : std::as_const(wmsSources))
+        if (kept.contains(s))
+            ordered.append(s);
+    for (const WMSSimpleSourcePtr& s : std::as_const(kept))
+        if (newSources.contains(s))
+            ordered.append(s);
+    wmsSources = ordered;
+}
+
+void WMSLayer::requestNewWMSTileFromServer(const View& view)
+{
+    ScopedInfo trace(QStringLiteral("WMSLayer::requestNewWMSTileFromServer"), 1);
+    if (!view.getDisplayOptions().isWMSVisible() || serverRequestsBlocked || !cameraSupportsWMS(view))
+        return;
+    const int viewId = view.viewport.getId();
+    for (const WMSSimpleSourcePtr& source : std::as_const(wmsSources))
+        if (source->getShowInView(viewId))
+            source->requestNewTileFromServer(view);
+}
+
+void WMSLayer::prepareTextureAndVBForTile(const WMSTilePtr& tile, const View& view, RenderingEngine& engine)
+{
+    const TexturePtr texture = engine.createTexture(tile->getImage());
+    const Camera& camera = *view.camera;
+    const float z = float(camera.getOrigin().m_Z
+                          + camera.getZAxis().m_Z
+                                * (-0.5 * (std::max(camera.getNearDistance(), 0.0) + camera.getFarDistance())));
+    const SDoubleRect r = tile->getRange();
+    const WMSTexCoords t = tile->getTexCoords();
+    VertexDataBuilderPtr b = engine.getVertexDataBuilder(6);
+    auto vertex = [&](double x, double y, const CVector2d& tex) {
+        b->xyz(float(x), float(y), z).tex(float(tex.m_X), float(tex.m_Y));
+    };
+    vertex(r.m_XMin, r.m_YMin, t.lowerLeftCorner);
+    vertex(r.m_XMax, r.m_YMin, t.lowerRightCorner);
+    vertex(r.m_XMax, r.m_YMax, t.upperRightCorner);
+    vertex(r.m_XMin, r.m_YMin, t.lowerLeftCorner);
+    vertex(r.m_XMax, r.m_YMax, t.upperRightCorner);
+    vertex(r.m_XMin, r.m_YMax, t.upperLeftCorner);
+    tile->setTextureAndVB(texture, engine.createVertexBuffer(b));
+}
+
+void WMSLayer::renderTexture(RenderingEngine& engine, const TexturePtr& texture, const VertexBufferPtr& vb)
+{
+    engine.disableDepthTest();
+    engine.enableTransparency();
+    engine.bindTexture(texture);
+    engine.drawTriangles(vb, 2);
+    engine.unbindTexture();
+    engine.enableDepthTest();
+    engine.disableTransparency();
+}
