@@ -98,6 +98,23 @@ QString getMap(const QString& serviceUrl, const WmsGetMapParams& p)
     return join(base, pairs);
 }
 
+QString withParameters(const QString& serviceUrl, const QList<QPair<QString, QString>>& params)
+{
+    QString base;
+    QStringList own;
+    split(serviceUrl, base, own);
+    QStringList pairs;
+    for (const QString& pair : own) {
+        const QString key = keyOf(pair);
+        if (std::none_of(params.begin(), params.end(),
+                         [&](const auto& p) { return p.first.compare(key, Qt::CaseInsensitive) == 0; }))
+            pairs << pair;
+    }
+    for (const auto& [key, value] : params)
+        pairs << key + '=' + encoded(value);
+    return join(base, pairs);
+}
+
 QString rangeToString(const SDoubleRect& box, int precision)
 {
     const int prec = std::clamp(precision, 0, 17);

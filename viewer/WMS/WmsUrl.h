@@ -6,6 +6,8 @@
 // so a layer name can never add a parameter. Any thread.
 #include "Common/GeometryStructs.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -28,6 +30,10 @@ QString capabilities(const QString& serviceUrl);
 // order (SERVICE, VERSION, REQUEST, LAYERS, CRS, FORMAT, TRANSPARENT, WIDTH, HEIGHT, STYLES,
 // BBOX, MAP_RESOLUTION, DPI, FORMAT_OPTIONS).
 QString getMap(const QString& serviceUrl, const WmsGetMapParams& params);
+
+// The stored URL's own parameters (but for those named in `pairs`, letter case aside), then
+// `pairs` in order with their values percent-encoded.
+QString withParameters(const QString& serviceUrl, const QList<QPair<QString, QString>>& pairs);
 
 // "%.*lf,%.*lf,%.*lf,%.*lf" of the box, the precision clamped to 0..17.
 QString rangeToString(const SDoubleRect& box, int precision);
