@@ -37,6 +37,22 @@ inline double peakMemoryMB()
     return 0.0;
 }
 
+// The resident size now, in MB.
+inline double residentMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0.0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return 0.0;
+}
+
 // The one-minute load average: figures of a shared machine compare only at similar loads.
 inline double loadAverage()
 {
@@ -135,6 +151,38 @@ inline double copySeconds(const std::string& path, int runs = 3)
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        const double s = secondsSince(start);
+        std::filesystem::remove(copy);
+        best = i == 0 ? s : std::min(best, s);
+    }
+    return best;
+}
+
+// Seconds of copying the file beside itself with large reads and writes, synced to the disk as
+// a safe rewrite of the file must be (the best of `runs`); the copy is removed. 0 when either
+// file cannot be opened.
+inline double syncedCopySeconds(const std::string& path, int runs = 1)
+{
+    const std::string copy = path + ".copy";
+    std::vector<char> buffer(8 << 20);
+    double best = 0.0;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const int in = ::open(path.c_str(), O_RDONLY);
+        const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0) {
+            if (in >= 0)
+                ::close(in);
+            if (out >= 0)
+                ::close(out);
+            return 0.0;
+        }
+        for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+            if (::write(out, buffer.data(), size_t(n)) != n)
+                break;
+        ::fsync(out);
+        ::close(in);
+        ::close(out);
         const double s = secondsSince(start);
         std::filesystem::remove(copy);
         best = i == 0 ? s : std::min(best, s);

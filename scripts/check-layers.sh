@@ -89,6 +89,8 @@ viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/Settings
 viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs viewer/WMS/Dialogs
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
+viewer/PointsEdition/Dialogs               gui   viewer/PointsEdition viewer/Widgets
+viewer/PointsEdition/Editor                gui   viewer/PointsEdition/Dialogs
 viewer/AutoClass                           core  viewer/PointsEdition classification
 viewer/CrossSections                       core  viewer/FunctionStack viewer/Renderer
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets

@@ -1,7 +1,8 @@
 #pragma once
 // The one way tools reach the rest of the viewer: the drawing back end, the split tree, the
 // function stack, the views, the cross sections and profile, the camera definitions, the
-// document sheet, the global origin, the main window and panel, and the user's message boxes.
+// document sheet, the global origin, the main window and panel, the user's message boxes and
+// the point editor.
 // A tool's results leave through setOutput. The view window implements it. GUI thread only.
 #include "FunctionStack/FunctionParams.h"
 #include "VelkorGeometry/CVector3d.h"
@@ -9,6 +10,7 @@
 #include <QString>
 
 class FunctionStack;
+class IAreaEditor;
 class ICameraManager;
 class ICrossSectionManager;
 class IDocumentSheet;
@@ -40,4 +42,6 @@ public:
     // Status lines and message boxes ("... requires at least one point cloud file
     // attached."): the one seam through which tools talk to the user.
     virtual INotifier& getNotifier() = 0;
+    // The point editor that finished selection areas go to.
+    virtual IAreaEditor& getAreaEditor() = 0;
 };

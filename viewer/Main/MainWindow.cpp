@@ -4,6 +4,7 @@
 #include "Main/MainWindowForm.h"
 #include "Main/WindowCommandTargets.h"
 #include "Main/WindowDensityMaps.h"
+#include "Main/WindowEditor.h"
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
@@ -146,6 +147,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     createLanguageMenu();
     applyStyleSheet();
+    // The editor fills the editing tool bars: it comes first.
+    setEditor(std::make_unique<WindowEditor>(*this, dialogs()));
     createToolBars();
     createServerBinding(setup);
     connectDockToggles();

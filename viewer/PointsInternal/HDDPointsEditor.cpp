@@ -54,6 +54,14 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
 {
     std::unique_ptr<CacheFileReader> reader = cube.getCacheFileReader();
     reader->begin();
+    if (region) {
+        const SDoubleBBox box = reader->getBoundingBox();
+        if (box.m_XMax < region->m_XMin || box.m_XMin > region->m_XMax || box.m_YMax < region->m_YMin
+            || box.m_YMin > region->m_YMax) {
+            reader->finish();
+            return;
+        }
+    }
     const bool ids = reader->fileContainsIds();
     const bool lasts = reader->fileContainsLasts();
     if (!ids) {

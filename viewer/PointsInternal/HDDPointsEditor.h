@@ -12,6 +12,7 @@
 
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class HDDPointsEditor : public PointsEditor {
@@ -21,6 +22,10 @@ public:
 
     void updatePointClass(const int& pointId, const short& newClass) override;
     void flush() override;
+    // The changed points lie in this rectangle (absolute x and y): the next flushes read only
+    // the header of a cube whose box lies outside it, so a small edit costs a small part of
+    // the cache. Without one every cube is read.
+    void limitToRegion(const SDoubleRect& absolute) { region = absolute; }
 
     // Changes recorded and not yet flushed.
     int pendingCount() { return uncommitedClassUpdates.size(); }
@@ -45,4 +50,5 @@ private:
     std::vector<quint64> changedBits;
     qint64 affectedPoints = 0;
     qint64 rewrittenPortions = 0;
+    std::optional<SDoubleRect> region;
 };

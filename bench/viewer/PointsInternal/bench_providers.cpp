@@ -4,6 +4,8 @@
 // into the LAS source, next to a plain copy of the LAS file.
 // Usage: bench_providers [points, default 20000000] [threads, default 2] [folder, default a
 // temporary one]
+#include "BenchMeasures.h"
+
 #include "PointsInternal/CacheFileWriter.h"
 #include "PointsInternal/HDDPointsEditor.h"
 #include "PointsInternal/HDDPointsProvider.h"
@@ -138,28 +140,6 @@ double colouredPass(const PointsProviderPtr& provider, const PointsReadContext& 
     return *std::min_element(rates.begin(), rates.end());
 }
 
-// Copies the file with large reads and writes and syncs it, as the write-back must; returns ns.
-qint64 timedCopy(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    QElapsedTimer timer;
-    timer.start();
-    {
-        QFile in(from);
-        QFile out(to);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-            return 0;
-        std::vector<char> buffer(8 << 20);
-        for (qint64 n; (n = in.read(buffer.data(), qint64(buffer.size()))) > 0;)
-            out.write(buffer.data(), n);
-        out.flush();
-        ::fsync(out.handle());
-    }
-    const qint64 ns = timer.nsecsElapsed();
-    QFile::remove(to);
-    return ns;
-}
-
 void printReads(const char* name, const PointsProviderPtr& provider, const PointsReadContext& context, int threads)
 {
     qint64 points = 0;
@@ -227,7 +207,7 @@ int main(int argc, char** argv)
 
     // Dirty pages of the earlier steps are written first, so each timed step syncs only its own.
     ::sync();
-    const qint64 copyBefore = timedCopy(las, folder + "/copy.las");
+    const qint64 copyBefore = qint64(benchmeasures::syncedCopySeconds(las.toStdString()) * 1e9);
     LASPointsEditor editor(las);
     for (int id : ids)
         editor.updatePointClass(id, 9);
@@ -237,7 +217,7 @@ int main(int argc, char** argv)
     const qint64 lasNs = timer.nsecsElapsed();
     ::sync();
     // The faster of two copies, one before and one after, so disk noise never flatters us.
-    const qint64 copyNs = std::min(copyBefore, timedCopy(las, folder + "/copy.las"));
+    const qint64 copyNs = std::min(copyBefore, qint64(benchmeasures::syncedCopySeconds(las.toStdString()) * 1e9));
     std::printf("LAS write-back of %d changed classes: %.2f s (file copy with sync: %.2f s, %.0f %% of its speed)\n",
                 changes, double(lasNs) / 1e9, double(copyNs) / 1e9, 100.0 * double(copyNs) / double(lasNs));
     PointsBufferPool::getInstance()->releaseMemory();

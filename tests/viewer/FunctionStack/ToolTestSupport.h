@@ -6,6 +6,7 @@
 #include "NullDisplayOptionsHost.h"
 #include "Cameras/Camera.h"
 #include "FunctionStack/FunctionContext.h"
+#include "FunctionStack/IAreaEditor.h"
 #include "FunctionStack/ICameraManager.h"
 #include "FunctionStack/ICrossSectionManager.h"
 #include "FunctionStack/IDocumentSheet.h"
@@ -137,8 +138,18 @@ public:
         return sectionPlanes.value(viewId);
     }
     QList<CPlane> getClippingBoxPlanesInExternalCoords(int viewId) const override { return boxPlanes.value(viewId); }
-    QMap<int, QList<CPlane>> sectionPlanes;
+    bool hasAnyCrossSection() const override { return sectionView != -1; }
+    int getViewId() const override { return sectionView; }
+    QList<CPlane> getCrossSectionClippingPlanesInGlobalCoords(int viewId) const override
+    {
+        return sectionPlanesGlobal.value(viewId);
+    }
+    QList<CPlane> getClippingBoxPlanesInGlobalCoords(int viewId) const override { return boxPlanesGlobal.value(viewId); }
+    QMap<int, QList<CPlane>> sectionPlanes; // absolute
     QMap<int, QList<CPlane>> boxPlanes;
+    QMap<int, QList<CPlane>> sectionPlanesGlobal; // relative to the global origin
+    QMap<int, QList<CPlane>> boxPlanesGlobal;
+    int sectionView = -1; // the view that shows the sections; -1: no section
 };
 
 // The profile as a shift: profile coordinates are global ones moved by `offset`; its camera
@@ -226,6 +237,7 @@ public:
     }
     IFunctionShell& getShell() override { return shell; }
     INotifier& getNotifier() override { return notifier; }
+    IAreaEditor& getAreaEditor() override { return areaEditor; }
 
     // Runs the queued start of the idle tool.
     void startStack();
@@ -244,6 +256,7 @@ public:
     FakeProfiler profiler;
     FakeShell shell;
     RecordingNotifier notifier;
+    NoAreaEditor areaEditor;
     CVector3d origin{1000.0, 2000.0, 100.0};
     QList<QPair<QString, FunctionOutputValues>> outputs;
     std::unique_ptr<TwoLevelFunctionStack> stack;

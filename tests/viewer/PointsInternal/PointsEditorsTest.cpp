@@ -149,6 +149,32 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     cacheTools::setCacheRoot(QString());
 }
 
+// Limited to a region, a flush reads only the header of a cube away from it: the cube west of
+// the region is not touched, even for an id it holds.
+TEST(HDDPointsEditor, ARegionLeavesTheCubesOutsideItUnread)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("two.las");
+    writeDiskCache(dir.filePath("cache"), source, {{box(0, 10), {}, 100, 0, true, 0}, {box(20, 30), {}, 100, 100, true, 1}});
+    HDDPointsCachePtr cache(new HDDPointsCache(source));
+    ASSERT_EQ(cache->cubes.size(), 2);
+    QString westCube;
+    for (const HDDCube& cube : cache->cubes)
+        if (cube.getCacheFileName().endsWith("_0_0_0.cache"))
+            westCube = cube.getCacheFileName();
+    const QByteArray west = bytesOf(westCube);
+
+    HDDPointsEditor editor(cache);
+    editor.limitToRegion(SDoubleRect{19, 0, 31, 10});
+    editor.updatePointClass(5, 9);   // in the west cube
+    editor.updatePointClass(150, 9); // in the east cube
+    editor.flush();
+    TempFilePool::getInstance().closeAll();
+    EXPECT_EQ(editor.lastAffectedPoints(), 1);
+    EXPECT_EQ(bytesOf(westCube), west);
+    cacheTools::setCacheRoot(QString());
+}
+
 // A cube written in portions of another size than the writers' is rewritten at its own: the
 // changed point's class is the only byte that changes, the header's portion size included.
 TEST(HDDPointsEditor, RewritesACubeAtItsOwnPortionSize)

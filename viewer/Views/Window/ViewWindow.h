@@ -16,6 +16,7 @@
 // GUI thread only.
 #include "Cameras/UserCameras/CameraManagerImplementation.h"
 #include "FunctionStack/FunctionContext.h"
+#include "FunctionStack/IAreaEditor.h"
 #include "FunctionStack/Snapper.h"
 #include "FunctionStack/TwoLevelFunctionStack.h"
 #include "Models/ModelLayer.h"
@@ -84,6 +85,8 @@ public:
     void setMarkerLayerSource(IMarkerLayerSource* source) { markerSource = source; }
     void setMissionLayerSource(IMissionLayerSource* source) { missionSource = source; }
     void setToolParts(ICrossSectionManager* crossSections, IProfilerManager* profiler, IDocumentSheet* document);
+    // The point editor the selection tools hand their areas to; null: none.
+    void setAreaEditor(IAreaEditor* editor) { areaEditor = editor ? editor : &noAreaEditor; }
     void setMenuRunner(MenuRunner runner) { menuRunner = std::move(runner); }
     void setImageFileChooser(ImageFileChooser chooser) { imageFileChooser = std::move(chooser); }
 
@@ -103,6 +106,7 @@ public:
     void setOutput(const QString& functionClassName, const FunctionOutputValues& values) override;
     IFunctionShell& getShell() override;
     INotifier& getNotifier() override { return notifier; }
+    IAreaEditor& getAreaEditor() override { return *areaEditor; }
 
     // Operations the main window calls that have nothing to do here.
     void ApplyRedrawCrossProfile() {}
@@ -289,6 +293,8 @@ private:
     ICrossSectionManager* crossSectionPlanes = &noCrossSections;
     IProfilerManager* profiler = &noProfile;
     IDocumentSheet* document = &noDocument;
+    NoAreaEditor noAreaEditor;
+    IAreaEditor* areaEditor = &noAreaEditor;
     IViewWindowSections* sections = nullptr;
     IMarkerLayerSource* markerSource = nullptr;
     IMissionLayerSource* missionSource = nullptr;

@@ -96,8 +96,12 @@ private:
 // No cross sections, no profile, no document page.
 class NoCrossSections : public ICrossSectionManager {
 public:
+    bool hasAnyCrossSection() const override { return false; }
+    int getViewId() const override { return -1; }
     QList<CPlane> getCrossSectionClippingPlanesInExternalCoords(int) const override { return {}; }
+    QList<CPlane> getCrossSectionClippingPlanesInGlobalCoords(int) const override { return {}; }
     QList<CPlane> getClippingBoxPlanesInExternalCoords(int) const override { return {}; }
+    QList<CPlane> getClippingBoxPlanesInGlobalCoords(int) const override { return {}; }
 };
 
 class NoProfile : public IProfilerManager {

@@ -1,0 +1,190 @@
+#include "EditFakes.h"
+#include "PointsEdition/ClassOperation.h"
+#include "PointsEdition/OperationController.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class Controller : public ::testing::Test {
+protected:
+    Controller() : factory(dir.path()) { ListEntry::setFileFactory(&factory); }
+    ~Controller() override { ListEntry::setFileFactory(nullptr); }
+
+    void addCloud(const QString& name, bool ram = false)
+    {
+        factory.data(name)->ram = ram;
+        clouds.Add(new ListEntry(name));
+    }
+    bool marked(const QString& name) { return cacheTools::hasEditMarker(factory.clouds[name]->internalNameXYZ); }
+    QHash<int, short>& cache(const QString& name) { return factory.data(name)->cache; }
+    QHash<int, short>& source(const QString& name) { return factory.data(name)->source; }
+    static OperationMap action(const QString& name, ClassPairs pairs)
+    {
+        return {{name, PointsOperationPtr(new ClassOperation(name, {0, 0, 10, 10}, pairs))}};
+    }
+
+    QTemporaryDir dir;
+    FakeEditFactory factory;
+    ListEntries clouds;
+    RecordingEditHost host;
+    OperationController controller{clouds, host};
+};
+} // namespace
+
+TEST_F(Controller, TwentyOfTwentyOneActionsAreUndoneAndTheFirstIsSaved)
+{
+    addCloud("a.las");
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(controller.executeOperations(action("a.las", {{i, {2, 6}}})), 1);
+    EXPECT_EQ(cache("a.las").size(), 21);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(controller.undoOperation()) << i;
+    EXPECT_FALSE(controller.undoOperation());
+    EXPECT_EQ(cache("a.las").value(0), 6);
+    EXPECT_EQ(cache("a.las").value(1), 2);
+    ASSERT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(controller.updateSourceFile("a.las"));
+    EXPECT_EQ(source("a.las"), (QHash<int, short>{{0, 6}}));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
+    EXPECT_FALSE(host.marks.value("a.las"));
+}
+
+TEST_F(Controller, NewActionClearsRedoAndUndoingEverythingLeavesNothingPending)
+{
+    addCloud("a.las");
+    controller.executeOperations(action("a.las", {{5, {2, 6}}}));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(host.marks.value("a.las"));
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_FALSE(host.marks.value("a.las"));
+    EXPECT_EQ(cache("a.las").value(5), 2);
+    EXPECT_TRUE(controller.redoOperation());
+    EXPECT_EQ(cache("a.las").value(5), 6);
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(controller.undoOperation());
+    controller.executeOperations(action("a.las", {{7, {2, 9}}}));
+    EXPECT_FALSE(controller.redoOperation());
+    // Every step redrew the action's rectangle: absolute for the models, relative for the views.
+    EXPECT_EQ(host.calls.filter("redraw").size(), 5);
+    ASSERT_EQ(host.lastExternal.size(), 4);
+    EXPECT_EQ(host.lastExternal[0].GetShift(), -1000.0); // x >= 0 + origin
+}
+
+TEST_F(Controller, SavingUntouchedCloudsTouchesNothingAndSaveAllClearsEverything)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    controller.executeOperations(action("a.las", {{1, {2, 6}}}));
+    for (const QString& name : {"a.las", "b.las"})
+        EXPECT_TRUE(controller.updateSourceFile(name));
+    EXPECT_TRUE(source("b.las").isEmpty());
+    EXPECT_EQ(factory.data("b.las")->flushes, 0);
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
+    // A saved action can still be undone, which makes a new pending change.
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_TRUE(marked("a.las"));
+}
+
+TEST_F(Controller, AFailedSaveKeepsTheChangeItsMarkerAndItsMark)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    controller.executeOperations(action("a.las", {{1, {2, 6}}}));
+    controller.executeOperations(action("b.las", {{1, {2, 6}}}));
+    factory.data("a.las")->failSave = true;
+    EXPECT_FALSE(controller.updateSourceFile("a.las"));
+    EXPECT_TRUE(controller.updateSourceFile("b.las")); // the other files go on
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(host.marks.value("a.las"));
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("b.las"));
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_EQ(host.recorder.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(host.recorder.messages[0].text.contains("a.las")) << host.recorder.messages[0].text.toStdString();
+    factory.data("a.las")->failSave = false;
+    EXPECT_TRUE(controller.updateSourceFile("a.las"));
+    EXPECT_EQ(source("a.las").value(1), 6);
+}
+
+TEST_F(Controller, ServerCloudsAreDroppedWithAMessage)
+{
+    addCloud("a.las");
+    OperationMap both = action("a.las", {{1, {2, 6}}});
+    both.insert("srv.hdr", PointsOperationPtr(new ClassOperation("srv.hdr", {}, {{1, {2, 6}}})));
+    EXPECT_EQ(controller.executeOperations(both), 1);
+    EXPECT_EQ(host.recorder.messageTexts(), QStringList({"Information|Cannot edit server clouds"}));
+    EXPECT_EQ(cache("a.las").value(1), 6);
+    // Only a server cloud: an empty action that the next Undo consumes without change.
+    EXPECT_EQ(controller.executeOperations(action("srv.hdr", {{1, {2, 6}}})), 0);
+    EXPECT_EQ(controller.undoCount(), 2);
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(cache("a.las").value(1), 6);
+}
+
+TEST_F(Controller, EverythingIsRefusedWhileACloudMoves)
+{
+    addCloud("a.las");
+    controller.executeOperations(action("a.las", {{1, {2, 6}}}));
+    factory.clouds["a.las"]->changingLocation = true;
+    EXPECT_EQ(controller.executeOperations(action("a.las", {{2, {2, 6}}})), 0);
+    EXPECT_FALSE(controller.undoOperation());
+    EXPECT_FALSE(controller.updateSourceFile("a.las"));
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(cache("a.las").size(), 1);
+    EXPECT_TRUE(source("a.las").isEmpty());
+    ASSERT_EQ(host.recorder.messages.size(), 3);
+    EXPECT_EQ(host.recorder.messages[0].text,
+              "Cannot perform operation because clouds are moving to another memory location");
+}
+
+TEST_F(Controller, ACloudInMemoryGetsNoMarkerAndSavesIntoFileAndDiskCache)
+{
+    addCloud("a.las", true);
+    controller.executeOperations(action("a.las", {{3, {2, 6}}}));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_TRUE(host.marks.value("a.las"));
+    EXPECT_TRUE(controller.updateSourceFile("a.las"));
+    EXPECT_EQ(source("a.las").value(3), 6);
+    EXPECT_EQ(factory.data("a.las")->disk.value(3), 6);
+}
+
+TEST_F(Controller, StepsOfARemovedCloudAreSkipped)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    OperationMap both = action("a.las", {{1, {2, 6}}});
+    both.insert(action("b.las", {{1, {2, 6}}}));
+    controller.executeOperations(both);
+    controller.updateSourceFile("b.las");
+    clouds.Remove(1); // b.las, whose edits were all saved: the histories still name it
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_TRUE(controller.redoOperation());
+    EXPECT_EQ(cache("a.las").value(1), 6);
+
+    // Forgetting a file drops its part of the histories but keeps its marker.
+    controller.sourceFileRemoved("a.las");
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(controller.undoOperation()); // an action left without operations
+    EXPECT_EQ(cache("a.las").value(1), 6);
+}
+
+TEST_F(Controller, AnEmptyPendingOperationMarksTheCloudOnceAChangeMergesIntoIt)
+{
+    addCloud("a.las");
+    controller.executeOperations(action("a.las", {})); // an automatic run that changed nothing
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("a.las"));
+    controller.executeOperations(action("a.las", {{4, {2, 6}}}));
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_TRUE(host.marks.value("a.las"));
+}

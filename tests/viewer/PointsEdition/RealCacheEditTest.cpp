@@ -1,0 +1,153 @@
+// The controller over real clouds: a LAS file converted into its cube cache by the conversion
+// queue, edited through the cloud's own editors. The disk cache changes at once and carries
+// its marker until the edit is undone or saved; saving writes the LAS file; a cloud held in
+// memory gets no marker and its save reaches both the LAS file and the disk cache.
+#include "../PointsConversion/TestFiles.h"
+#include "EditFakes.h"
+#include "PointsConversion/CloudConvertManager.h"
+#include "PointsConversion/CloudPoints.h"
+#include "PointsConversion/DataFileFactory.h"
+#include "PointsEdition/ClassOperation.h"
+#include "PointsEdition/OperationController.h"
+#include "PointsInternal/HDDPointsProvider.h"
+#include "Common/TempFilePool.h"
+#include "Settings/ViewerState.h"
+#include "las/LasReader.h"
+#include "support/RecordingConversionHost.h"
+#include "support/RecordingViewFeeds.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RealCacheEdit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCacheDir = appstate.app_cache_dir;
+        savedLowDiskSpace = appstate.lowDiskSpaceGB;
+        appstate.lowDiskSpaceGB = 0;
+        appstate.app_cache_dir = dir.filePath("cache");
+        cacheTools::setCacheRoot(appstate.app_cache_dir);
+        appstate.coordInfo.Reset();
+        ListEntry::setFileFactory(&files);
+        CloudFile::setConversionQueue(&queue);
+        CloudFile::setPointsFactory(&points);
+        CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
+        las = dir.filePath("survey.las");
+        convtest::writeLas(las, convtest::gridPoints(3000));
+        clouds.Add(new ListEntry(las));
+        QString err;
+        ASSERT_EQ(clouds.ReadFromFile(clouds.getListEntry(las), err), tvSuccess) << err.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !conversions.converted.isEmpty(); }, 20000));
+        host.origin = CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                                appstate.coordInfo.GetOriginZ());
+    }
+    void TearDown() override
+    {
+        queue.stopConversion("all");
+        CloudFile::setConversionQueue(nullptr);
+        CloudFile::setPointsFactory(nullptr);
+        CloudFile::setAvailableMemorySource({});
+        ListEntry::setFileFactory(nullptr);
+        appstate.app_cache_dir = savedCacheDir;
+        appstate.lowDiskSpaceGB = savedLowDiskSpace;
+        appstate.coordInfo.Reset();
+    }
+    CloudFile& cloud() { return dynamic_cast<CloudFile&>(*clouds.getListEntry(las)->cloudFile); }
+    bool marked() { return QFile::exists(cloud().internalNameEdit); }
+    // The class of every point of the disk cache, by id.
+    QHash<int, short> diskClasses()
+    {
+        HDDPointsProvider reader(HDDPointsCachePtr(new HDDPointsCache(las)));
+        reader.reset(DT_ALL, Planes(), PointsReadContext{});
+        QHash<int, short> classes;
+        for (;;) {
+            PointsBufferPtr b = reader.readPoints(100000);
+            if (b->pointsCount == 0)
+                break;
+            for (int i = 0; i < b->pointsCount; ++i)
+                classes.insert(int(b->ids[i]), b->classes[i]);
+        }
+        reader.finish();
+        TempFilePool::getInstance().closeAll();
+        return classes;
+    }
+    std::vector<int> fileClasses()
+    {
+        LasReader reader(QFile::encodeName(las).toStdString());
+        LasPoint p;
+        std::vector<int> out;
+        while (reader.readNextPoint(p))
+            out.push_back(p.classification);
+        return out;
+    }
+    // Points 0 .. n-1 of class 2 into `to` (points i % 3 == 0 are class 5 and left alone).
+    OperationMap action(short to, int n = 30)
+    {
+        ClassPairs pairs;
+        for (int i = 0; i < n; ++i)
+            if (i % 3 != 0)
+                pairs.insert(i, {2, to});
+        return {{las, PointsOperationPtr(new ClassOperation(las, {-1e9, -1e9, 1e9, 1e9}, pairs))}};
+    }
+
+    QTemporaryDir dir;
+    QString las;
+    QString savedCacheDir;
+    int savedLowDiskSpace = 0;
+    DataFileFactory files;
+    RecordingNotifier notifier;
+    RecordingConversionHost conversions;
+    QThreadPool pool;
+    CloudConvertManager queue{notifier, conversions, &pool};
+    RecordingViewFeeds views;
+    CloudPointsFactory points{views};
+    ListEntries clouds;
+    RecordingEditHost host;
+    OperationController controller{clouds, host};
+};
+
+} // namespace
+
+TEST_F(RealCacheEdit, TheDiskCacheChangesAtOnceAndTheSaveWritesTheLasFile)
+{
+    EXPECT_EQ(controller.executeOperations(action(6)), 20);
+    EXPECT_EQ(diskClasses().value(1), 6);
+    EXPECT_EQ(diskClasses().value(3), 5);
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(fileClasses()[1], 2) << "the source waits for the save";
+
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(diskClasses().value(1), 2);
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(controller.redoOperation());
+    EXPECT_TRUE(marked());
+
+    EXPECT_TRUE(controller.updateSourceFile(las));
+    EXPECT_FALSE(marked());
+    const std::vector<int> saved = fileClasses();
+    ASSERT_EQ(saved.size(), 3000u);
+    EXPECT_EQ(saved[1], 6);
+    EXPECT_EQ(saved[3], 5);
+    EXPECT_EQ(saved[31], 2);
+    // The saved file's header copy keeps the cache valid for the next run.
+    EXPECT_TRUE(cacheTools::isCacheValidFor(cloud().internalNameXYZ, las));
+}
+
+TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
+{
+    cloud().setLocation(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud().isChangingLocation(); }, 20000));
+    ASSERT_TRUE(cloud().hasRamCache());
+    EXPECT_EQ(controller.executeOperations(action(9)), 20);
+    EXPECT_FALSE(marked()) << "memory edits never reach the disk before the save";
+    EXPECT_EQ(diskClasses().value(1), 2);
+    EXPECT_TRUE(controller.updateSourceFile(las));
+    EXPECT_EQ(diskClasses().value(1), 9);
+    EXPECT_EQ(fileClasses()[1], 9);
+}

@@ -1,0 +1,152 @@
+#include "Cameras/Camera.h"
+#include "PointsSelection/LineArea.h"
+#include "PointsSelection/RectArea.h"
+#include "PointsSelection/ShapeArea.h"
+#include "VelkorGeometry/GeometricProc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// Looking straight down from z = 100: camera x, y are global x, y; camera z is global z - 100.
+Camera topCamera(CameraProjectionType projection = CAMERA_PROJECTION_ORTHO)
+{
+    Camera camera;
+    camera.setProjection(projection);
+    camera.setCamera(CVector3d(0, 0, 100), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    return camera;
+}
+
+bool contains(const SelectionArea& area, double x, double y, double z = 0.0)
+{
+    const float p[3] = {float(x), float(y), float(z)};
+    return area.containsPoint(p);
+}
+
+const CVector3d kOrigin(1000.0, 2000.0, 50.0);
+} // namespace
+
+TEST(RectArea, SameRectangleWhicheverWayItIsDragged)
+{
+    const Camera camera = topCamera();
+    const QList<QPair<CVector3d, CVector3d>> drags = {
+        {CVector3d(0, 10, 0), CVector3d(20, 0, 0)},   // left upper to right lower
+        {CVector3d(20, 0, 0), CVector3d(0, 10, 0)},   // right lower to left upper
+        {CVector3d(20, 10, 0), CVector3d(0, 0, -5)},  // right to left, depths differ
+        {CVector3d(0, 0, 3), CVector3d(20, 10, 0)}};  // bottom to top
+    const QList<QPair<CVector3d, bool>> points = {
+        {CVector3d(5, 5, 0), true},     {CVector3d(0, 0, 0), true},      // corner: edges count
+        {CVector3d(20, 10, 0), true},   {CVector3d(10, 10, 0), true},    // on the top edge
+        {CVector3d(10, 5, -1e4), true}, {CVector3d(10, 5, 1e4), true},   // any depth
+        {CVector3d(-0.01, 5, 0), false}, {CVector3d(20.01, 5, 0), false},
+        {CVector3d(10, 10.01, 0), false}, {CVector3d(10, -0.01, 0), false}};
+    for (const auto& drag : drags) {
+        const RectArea area(drag.first, drag.second, camera, kOrigin);
+        for (const auto& p : points)
+            EXPECT_EQ(contains(area, p.first.m_X, p.first.m_Y, p.first.m_Z), p.second)
+                << p.first.m_X << " " << p.first.m_Y << " " << p.first.m_Z;
+        // The bounding planes hold the same rectangle in absolute coordinates.
+        EXPECT_TRUE(GeometricProc::PointInsidePlanes(CVector3d(5, 5, 0) + kOrigin, area.getBoundingPlanes()));
+        EXPECT_FALSE(GeometricProc::PointInsidePlanes(CVector3d(5, 5, 0), area.getBoundingPlanes()));
+    }
+}
+
+TEST(SelectionAreas, RefuseAViewThatIsNotOrthographic)
+{
+    // In perspective the rectangle would have no planes and select every point of every cloud.
+    for (CameraProjectionType projection : {CAMERA_PROJECTION_PERSPECTIVE, CAMERA_PROJECTION_STEREO}) {
+        const Camera camera = topCamera(projection);
+        EXPECT_THROW(RectArea(CVector3d(0, 0, 0), CVector3d(1, 1, 0), camera, kOrigin), std::invalid_argument);
+        EXPECT_THROW(ShapeArea({CVector3d(0, 0, 0), CVector3d(1, 0, 0), CVector3d(1, 1, 0)}, camera, kOrigin),
+                     std::invalid_argument);
+        // The polyline does not depend on the projection.
+        EXPECT_NO_THROW(LineArea({CVector3d(0, 0, 0), CVector3d(1, 0, 0)}, camera, kOrigin, true));
+    }
+}
+
+TEST(ShapeArea, OutlineWithoutCrossingsKeepsItsEdges)
+{
+    const ShapeArea square({CVector3d(0, 0, 0), CVector3d(4, 0, 0), CVector3d(4, 4, 0), CVector3d(0, 4, 0)},
+                           topCamera(), kOrigin);
+    const auto pieces = square.outlinePieces();
+    ASSERT_EQ(pieces.size(), 4);
+    EXPECT_EQ(pieces[0].first, CVector2d(0, 0));
+    EXPECT_EQ(pieces[0].second, CVector2d(4, 0));
+    EXPECT_EQ(pieces[3].first, CVector2d(0, 4));
+    EXPECT_EQ(pieces[3].second, CVector2d(0, 0));
+    EXPECT_TRUE(contains(square, 2, 2, -300));
+    EXPECT_FALSE(contains(square, 5, 2));
+    EXPECT_TRUE(GeometricProc::PointInsidePlanes(CVector3d(2, 2, 0) + kOrigin, square.getBoundingPlanes()));
+    EXPECT_FALSE(GeometricProc::PointInsidePlanes(CVector3d(5, 2, 0) + kOrigin, square.getBoundingPlanes()));
+}
+
+TEST(ShapeArea, FigureEightKeepsTheLobeOfTheFirstVertex)
+{
+    const ShapeArea eight({CVector3d(0, 0, 0), CVector3d(2, 2, 0), CVector3d(2, 0, 0), CVector3d(0, 2, 0)},
+                          topCamera(), kOrigin);
+    const auto pieces = eight.outlinePieces();
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].first, CVector2d(0, 0));
+    EXPECT_EQ(pieces[0].second, CVector2d(1, 1));
+    EXPECT_EQ(pieces[1].first, CVector2d(1, 1));
+    EXPECT_EQ(pieces[1].second, CVector2d(0, 2));
+    EXPECT_EQ(pieces[2].first, CVector2d(0, 2));
+    EXPECT_EQ(pieces[2].second, CVector2d(0, 0));
+    EXPECT_TRUE(contains(eight, 0.5, 1));
+    EXPECT_FALSE(contains(eight, 1.5, 0.9));
+}
+
+TEST(ShapeArea, TwoVerticesContainNothing)
+{
+    const ShapeArea line({CVector3d(0, 0, 0), CVector3d(4, 4, 0)}, topCamera(), kOrigin);
+    EXPECT_FALSE(contains(line, 2, 2));
+    EXPECT_FALSE(contains(line, 1, 2));
+}
+
+TEST(LineArea, SidesOfAPolyline)
+{
+    const Camera camera = topCamera();
+    // A roof: up from (0, 0) to (5, 5), down to (10, 0).
+    const QList<CVector3d> leftToRight = {CVector3d(0, 0, 0), CVector3d(5, 5, 0), CVector3d(10, 0, 0)};
+    QList<CVector3d> rightToLeft = leftToRight;
+    std::reverse(rightToLeft.begin(), rightToLeft.end());
+    struct Case {
+        const char* name;
+        double x, y;
+        bool under, over;
+    };
+    const Case cases[] = {
+        {"below the first segment", 2, 1, true, false},
+        {"above the first segment", 2, 3, false, true},
+        {"below the second segment", 8, 1, true, false},
+        {"above the roof top", 5, 6, false, true},
+        {"on the line", 2.5, 2.5, false, false},
+        {"before the first vertex", -1, -5, false, false},
+        {"beyond the last vertex", 11, -5, false, false},
+        {"on the last vertex's vertical", 10, -5, false, false},
+    };
+    for (bool reversed : {false, true}) {
+        const QList<CVector3d>& line = reversed ? rightToLeft : leftToRight;
+        const LineArea under(line, camera, kOrigin, true);
+        const LineArea over(line, camera, kOrigin, false);
+        for (const Case& c : cases) {
+            if (reversed && std::string(c.name) == "on the last vertex's vertical")
+                continue; // drawn the other way, that vertex is the first one
+            EXPECT_EQ(contains(under, c.x, c.y, 40), c.under) << c.name;
+            EXPECT_EQ(contains(over, c.x, c.y, -40), c.over) << c.name;
+        }
+        // Under lets through what lies below the highest vertex, over what lies above the lowest.
+        EXPECT_TRUE(GeometricProc::PointInsidePlanes(CVector3d(5, 4.9, 0) + kOrigin, under.getBoundingPlanes()));
+        EXPECT_FALSE(GeometricProc::PointInsidePlanes(CVector3d(5, 5.1, 0) + kOrigin, under.getBoundingPlanes()));
+        EXPECT_FALSE(GeometricProc::PointInsidePlanes(CVector3d(5, -0.1, 0) + kOrigin, over.getBoundingPlanes()));
+    }
+}
+
+TEST(LineArea, OneVertexIsRefused)
+{
+    try {
+        LineArea area({CVector3d(0, 0, 0)}, topCamera(), kOrigin, true);
+        FAIL() << "no exception";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "LineArea - not enough points");
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The modal dialog of one intensity range: From and To, accepted only while From <= To.
+// GUI thread only.
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QDialogButtonBox;
+
+class IntensityAddDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit IntensityAddDialog(QWidget* parent = nullptr);
+
+    // Shortest general form, at most six significant digits (999999.99 gives "1e+06").
+    QString getFrom() const;
+    QString getTo() const;
+    // The text read as a number in C notation (0 when it is none), clamped to the field.
+    void setFrom(const QString& text);
+    void setTo(const QString& text);
+
+public slots:
+    void accept() override;
+
+private:
+    QDoubleSpinBox* fromSpinBox;
+    QDoubleSpinBox* toSpinBox;
+    QDialogButtonBox* buttonBox;
+};

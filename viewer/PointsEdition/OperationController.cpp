@@ -1,0 +1,267 @@
+#include "PointsEdition/OperationController.h"
+
+#include "Common/INotifier.h"
+#include "PointsSelection/EditLog.h"
+#include "PointsEdition/IEditHost.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsInternal/HDDPointsEditor.h"
+#include "PointsInternal/cacheTools.h"
+#include "Settings/ListEntries.h"
+#include "VelkorGeometry/CVector2d.h"
+#include "VelkorGeometry/GeometricProc.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+QList<CPlane> toList(const Planes& planes)
+{
+    return QList<CPlane>(planes.begin(), planes.end());
+}
+} // namespace
+
+OperationController::OperationController(ListEntries& clouds, IEditHost& host) : clouds(clouds), host(host) {}
+
+bool OperationController::canPerformOperations()
+{
+    if (!clouds.isAnyLasChangingLocation())
+        return true;
+    host.notifier().showMessage(
+        MessageKind::Information, QCoreApplication::translate("OperationController", "Information"),
+        QCoreApplication::translate("OperationController",
+                                    "Cannot perform operation because clouds are moving to another memory location"));
+    return false;
+}
+
+void OperationController::removeServerOperations(OperationMap& operations)
+{
+    bool dropped = false;
+    for (auto it = operations.begin(); it != operations.end();) {
+        if (clouds.getListEntry(it.key())) {
+            ++it;
+            continue;
+        }
+        it = operations.erase(it);
+        dropped = true;
+    }
+    if (dropped)
+        host.notifier().showMessage(MessageKind::Information, QStringLiteral("Information"),
+                                    QStringLiteral("Cannot edit server clouds"));
+}
+
+int OperationController::executeOperations(OperationMap operations)
+{
+    if (!canPerformOperations())
+        return 0;
+    removeServerOperations(operations);
+    nextOperations.clear();
+    const int applied = apply(operations, false);
+    previousOperations.push(operations);
+    if (previousOperations.size() > maxUndoCount)
+        previousOperations.removeFirst(); // stays applied and pending, only not undoable
+    updateCloudsAndModel(operations);
+    return applied;
+}
+
+int OperationController::apply(const OperationMap& operations, bool revert)
+{
+    int applied = 0;
+    for (auto it = operations.constBegin(); it != operations.constEnd(); ++it) {
+        ListEntry* entry = clouds.getListEntry(it.key());
+        if (!entry) {
+            // Removed after its edits were saved: nothing left to change.
+            qCDebug(lcEdit) << "OperationController - no cloud" << it.key() << "any more; its step is skipped";
+            continue;
+        }
+        const PointsOperationPtr operation = revert ? it.value()->getRevert() : it.value();
+        PointsEditorPtr editor = entry->getCurrentEditor();
+        if (!editor) {
+            qCWarning(lcEdit) << "OperationController - cloud" << it.key() << "has no editor";
+            continue;
+        }
+        limitToOperation(editor, *operation);
+        try {
+            operation->execute(editor);
+        } catch (const std::exception& e) {
+            host.notifier().showMessage(MessageKind::Error,
+                                        QCoreApplication::translate("OperationController", "Error message"),
+                                        it.key() + ": " + QString::fromLocal8Bit(e.what()));
+            continue;
+        }
+        pushSourceOperations(operation);
+        applied += operation->getPointsCount();
+    }
+    return applied;
+}
+
+void OperationController::limitToOperation(const PointsEditorPtr& editor, const PointsOperation& operation) const
+{
+    // A disk cache need not read the cubes away from the edited points.
+    auto* disk = dynamic_cast<HDDPointsEditor*>(editor.data());
+    if (!disk)
+        return;
+    const CVector3d origin = host.globalOrigin();
+    disk->limitToRegion(GeometricProc::getMovedRect(operation.getBoundingRect(), CVector2d(origin.m_X, origin.m_Y)));
+}
+
+void OperationController::pushSourceOperations(PointsOperationPtr operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString name = operation->getSourceName();
+    QStack<PointsOperationPtr>& stack = sourceOperations[name];
+    for (int i = 0; i < stack.size(); ++i) {
+        if (!stack[i]->mergePossible(operation))
+            continue;
+        const bool wasEmpty = stack[i]->isEmpty();
+        stack[i] = stack[i]->getMerged(operation);
+        if (stack[i]->isEmpty()) {
+            stack.remove(i);
+            if (stack.isEmpty()) {
+                removeEditFile(name);
+                host.setCloudChanged(name, false);
+            }
+        } else if (wasEmpty) {
+            // An empty pending operation (an automatic run that changed nothing) became a real
+            // change: mark it as any first change is marked.
+            ListEntry* entry = clouds.getListEntry(name);
+            if (entry && !entry->hasRamCache())
+                createEditFile(name);
+            host.setCloudChanged(name, true);
+        }
+        qCDebug(lcEdit) << "pushSourceOperations1 time = " << timer.elapsed();
+        return;
+    }
+    if (!operation->isEmpty()) {
+        ListEntry* entry = clouds.getListEntry(name);
+        if (entry && !entry->hasRamCache())
+            createEditFile(name);
+        host.setCloudChanged(name, true);
+    }
+    stack.push(operation);
+    qCDebug(lcEdit) << "pushSourceOperations time = " << timer.elapsed();
+}
+
+bool OperationController::undoOperation()
+{
+    if (previousOperations.isEmpty() || !canPerformOperations())
+        return false;
+    const OperationMap action = previousOperations.pop();
+    nextOperations.push(action);
+    apply(action, true);
+    updateCloudsAndModel(action);
+    return true;
+}
+
+bool OperationController::redoOperation()
+{
+    if (nextOperations.isEmpty() || !canPerformOperations())
+        return false;
+    const OperationMap action = nextOperations.pop();
+    previousOperations.push(action);
+    apply(action, false);
+    updateCloudsAndModel(action);
+    return true;
+}
+
+void OperationController::updateCloudsAndModel(const OperationMap& operations)
+{
+    if (operations.isEmpty())
+        return;
+    SDoubleRect rect = operations.first()->getBoundingRect();
+    for (const PointsOperationPtr& operation : operations)
+        rect = GeometricProc::getMergedRect(rect, operation->getBoundingRect());
+    const CVector3d origin = host.globalOrigin();
+    const SDoubleRect external = GeometricProc::getMovedRect(rect, CVector2d(origin.m_X, origin.m_Y));
+    host.redrawRegion(toList(GeometricProc::GetRectPlanes(external)), toList(GeometricProc::GetRectPlanes(rect)));
+}
+
+bool OperationController::updateSourceFile(const QString& fileName)
+{
+    if (!canPerformOperations())
+        return false;
+    QStack<PointsOperationPtr>& stack = sourceOperations[fileName];
+    while (!stack.isEmpty()) {
+        ListEntry* entry = clouds.getListEntry(fileName);
+        if (!entry)
+            return false;
+        try {
+            for (const PointsEditorPtr& editor : entry->getSourceEditors()) {
+                limitToOperation(editor, *stack.top());
+                stack.top()->execute(editor);
+            }
+        } catch (const std::exception& e) {
+            host.notifier().showMessage(
+                MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
+                QCoreApplication::translate("OperationController", "The classes could not be saved into %1: %2")
+                    .arg(fileName, QString::fromLocal8Bit(e.what())));
+            return false;
+        }
+        stack.pop();
+        removeEditFile(fileName);
+        host.setCloudChanged(fileName, false);
+    }
+    return true;
+}
+
+bool OperationController::sourceFileHasUncommitedChanges(const QString& fileName) const
+{
+    // An empty pending operation (an automatic run that changed nothing) is no change.
+    auto pending = [](const QStack<PointsOperationPtr>& stack) {
+        return std::any_of(stack.begin(), stack.end(), [](const PointsOperationPtr& o) { return !o->isEmpty(); });
+    };
+    if (!fileName.isEmpty())
+        return pending(sourceOperations.value(fileName));
+    return std::any_of(sourceOperations.begin(), sourceOperations.end(), pending);
+}
+
+void OperationController::sourceFileRemoved(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        sourceOperations.clear();
+        previousOperations.clear();
+        nextOperations.clear();
+        return;
+    }
+    sourceOperations.remove(fileName);
+    for (OperationMap& action : previousOperations)
+        action.remove(fileName);
+    for (OperationMap& action : nextOperations)
+        action.remove(fileName);
+}
+
+QString OperationController::getCachePath(const QString& fileName) const
+{
+    // The cloud's own cache root name, never one made again from the name.
+    ListEntry* entry = clouds.getListEntry(fileName);
+    auto* cloud = entry ? dynamic_cast<const CloudFile*>(entry->cloudFile.get()) : nullptr;
+    return cloud ? cloud->internalNameXYZ : QString();
+}
+
+void OperationController::createEditFile(const QString& fileName)
+{
+    const QString base = getCachePath(fileName);
+    try {
+        if (base.isEmpty())
+            throw std::runtime_error("no cache");
+        cacheTools::setEditMarker(base, true);
+        qCDebug(lcEdit) << "edit file created for file '" + fileName + "'";
+    } catch (const std::exception&) {
+        qCWarning(lcEdit) << "failed to create edit file for file '" + fileName + "'";
+    }
+}
+
+void OperationController::removeEditFile(const QString& fileName)
+{
+    const QString base = getCachePath(fileName);
+    try {
+        if (base.isEmpty() || !cacheTools::hasEditMarker(base))
+            throw std::runtime_error("no marker");
+        cacheTools::setEditMarker(base, false);
+        qCDebug(lcEdit) << "edit file removed for file '" + fileName + "'";
+    } catch (const std::exception&) {
+        qCDebug(lcEdit) << "failed to remove edit file for file '" + fileName + "'";
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Applies class edits to the caches the views draw from, keeps their undo and redo history
+// (20 actions) and, per source file, the net change not yet written into the file (at most one
+// pending operation). A disk cache with pending changes carries its ".edit" marker so that it
+// is rebuilt rather than reused when the cloud is loaded again. Saving writes the pending
+// change through the cloud's source editors. Every data-changing call is refused while a
+// cloud is moving between memory and disk. GUI thread only.
+#include "PointsEdition/PointsOperation.h"
+
+#include <QMap>
+#include <QObject>
+#include <QStack>
+
+class IEditHost;
+class ListEntries;
+
+using OperationMap = QMap<QString, PointsOperationPtr>; // source name -> its operation
+
+class OperationController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxUndoCount = 20;
+
+    // The clouds' list and the window; both outlive the controller.
+    OperationController(ListEntries& clouds, IEditHost& host);
+
+    // Applies one user action (one operation a file) and records it. Returns the number of
+    // point changes applied: 0 when refused; files that are not local clouds are dropped with
+    // a message.
+    int executeOperations(OperationMap operations);
+    // Class changes of the file not yet written to it; an empty name: of any file. An empty
+    // pending operation is no change.
+    bool sourceFileHasUncommitedChanges(const QString& fileName) const;
+    // Writes the file's pending change into it. On failure the change, its marker and the
+    // cloud's mark stay, the error naming the file is shown, and false is returned.
+    bool updateSourceFile(const QString& fileName);
+    // Forgets the file's pending change and its part of both histories (empty name: all).
+    // Markers stay: an edited cache that was not saved is rebuilt from its source.
+    void sourceFileRemoved(const QString& fileName);
+
+    int undoCount() const { return int(previousOperations.size()); }
+    int redoCount() const { return int(nextOperations.size()); }
+
+public slots:
+    bool undoOperation();
+    bool redoOperation();
+
+private:
+    bool canPerformOperations();
+    void removeServerOperations(OperationMap& operations);
+    // Executes the operations on the current editors of their files and records them;
+    // files no longer in the list are passed over.
+    int apply(const OperationMap& operations, bool revert);
+    void limitToOperation(const PointsEditorPtr& editor, const PointsOperation& operation) const;
+    void pushSourceOperations(PointsOperationPtr operation);
+    void updateCloudsAndModel(const OperationMap& operations);
+    void createEditFile(const QString& fileName);
+    void removeEditFile(const QString& fileName);
+    QString getCachePath(const QString& fileName) const;
+
+    ListEntries& clouds;
+    IEditHost& host;
+    QStack<OperationMap> previousOperations;
+    QStack<OperationMap> nextOperations;
+    QMap<QString, QStack<PointsOperationPtr>> sourceOperations;
+};

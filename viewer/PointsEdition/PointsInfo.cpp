@@ -1,0 +1,30 @@
+#include "PointsEdition/PointsInfo.h"
+
+#include <algorithm>
+
+void PointsInfo::setPoints(const SelectionResult& points, const QSet<short>& activeZClasses)
+{
+    *this = PointsInfo();
+    bool anyActiveZ = false;
+    for (const FileSelectionPtr& selection : points) {
+        for (unsigned int id : selection->getIds()) {
+            const float intensity = *selection->getIntensity(id);
+            const double z = selection->getCoords(id)[2];
+            if (pointsCount++ == 0) {
+                minIntensity = maxIntensity = intensity;
+            } else {
+                minIntensity = std::min(minIntensity, intensity);
+                maxIntensity = std::max(maxIntensity, intensity);
+            }
+            if (!activeZClasses.contains(*selection->getClass(id)))
+                continue;
+            if (!anyActiveZ) {
+                minZActiveZ = maxZActiveZ = z;
+                anyActiveZ = true;
+            } else {
+                minZActiveZ = std::min(minZActiveZ, z);
+                maxZActiveZ = std::max(maxZActiveZ, z);
+            }
+        }
+    }
+}

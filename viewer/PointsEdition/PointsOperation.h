@@ -1,0 +1,35 @@
+#pragma once
+// An undoable edit of the points of one source file. Operations never change after they are
+// built: reverting and merging make new ones. They are shared between the undo history and
+// the pending edits. GUI thread only.
+#include "Common/GeometryStructs.h"
+#include "PointsInternal/PointsEditor.h"
+
+#include <QSharedPointer>
+#include <QString>
+
+class PointsOperation;
+using PointsOperationPtr = QSharedPointer<PointsOperation>;
+
+class PointsOperation {
+public:
+    // rect: relative to the global origin, covers the edited points (the region redrawn).
+    PointsOperation(QString sourceName, SDoubleRect rect) : sourceName(std::move(sourceName)), rect(rect) {}
+    virtual ~PointsOperation() = default;
+
+    QString getSourceName() const { return sourceName; }
+    SDoubleRect getBoundingRect() const { return rect; }
+
+    virtual int getPointsCount() const = 0;
+    // Through the editor, flushed once; throws what the editor's flush throws.
+    virtual void execute(PointsEditorPtr pointsEditor) const = 0;
+    virtual PointsOperationPtr getRevert() const = 0;
+    virtual bool mergePossible(const PointsOperationPtr other) const = 0;
+    // This one followed by `other`.
+    virtual PointsOperationPtr getMerged(const PointsOperationPtr other) const = 0;
+    virtual bool isEmpty() const = 0;
+
+protected:
+    QString sourceName;
+    SDoubleRect rect;
+};

@@ -1,0 +1,3 @@
+#include "PointsSelection/EditLog.h"
+
+Q_LOGGING_CATEGORY(lcEdit, "vexal.edit")

@@ -1,0 +1,42 @@
+#pragma once
+// The filter of an edit: which classes take part, which intensity ranges, and whether only
+// points above an ActiveZ height do. Heights are relative to the global origin, the frame of
+// the points in buffers. A value of the editor for one selection. GUI thread only.
+#include "PointsInternal/PointsBuffer.h"
+
+#include <QList>
+#include <QSet>
+
+class PointsChange {
+public:
+    enum SelectionMode {
+        Undefined = 0,    // no filter at all: every point of the area
+        Normal = 1,       // classes and intensity ranges
+        ActiveZAbove = 2, // ... and z > activeZVal + activeZOffset
+        ActiveZBelow = 3  // ... and z > activeZVal - activeZOffset
+    };
+
+    void setMode(SelectionMode m) { mode = m; }
+    void setClasses(QSet<short> list) { classes = std::move(list); }
+    // Flat pairs from, to, from, to ...; empty: every intensity.
+    void setIntensities(QList<float> list) { intensities = std::move(list); }
+    void setActiveZValue(double val) { activeZVal = val; }
+    void setActiveZOffset(double val) { activeZOffset = val; }
+    SelectionMode getMode() const { return mode; }
+    QSet<short> getClasses() const { return classes; }
+    QList<float> getIntensities() const { return intensities; }
+    double getActiveZValue() const { return activeZVal; }
+    double getActiveZOffset() const { return activeZOffset; }
+
+    // Whether point i of the buffer (coordinates, intensities and classes) passes. Both
+    // ActiveZ modes keep the points strictly above their bound.
+    bool checkPoint(int i, const PointsBuffer& buffer) const;
+    bool checkPoint(int i, const PointsBufferPtr& buffer) const { return checkPoint(i, *buffer); }
+
+private:
+    SelectionMode mode = Undefined;
+    QSet<short> classes;
+    QList<float> intensities;
+    double activeZVal = 0.0;
+    double activeZOffset = 0.0;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Gathers the points of one view that lie in a selection area, pass an edit's filter and lie
+// inside the view's cross-section or clipping-box planes, per source file. Reads every cloud
+// of the view through its own provider copies, skipping clouds by their boxes and cache cubes
+// by the culling planes before any point is read. Clouds whose caches carry no point ids or
+// no last-return flags contribute nothing and are named in skippedFiles. No state of its
+// own. GUI thread only.
+#include "PointsSelection/FileSelection.h"
+#include "PointsInternal/PointsProvider.h"
+#include "PointsSelection/PointsChange.h"
+#include "VelkorGeometry/CVector3d.h"
+
+#include <QStringList>
+
+class FunctionContext;
+class SelectionArea;
+
+class PointsSelector {
+public:
+    static constexpr int kReadPortion = 200000;
+
+    // The classes of `filter` are first narrowed to the classes the view shows (clouds, and
+    // models when drawn). Files without a selected point are left out. The source names of
+    // clouds that could not take part (no point ids) are added to skippedFiles when given.
+    SelectionResult select(FunctionContext& context, int viewId, const SelectionArea& area, PointsChange& filter,
+                           QStringList* skippedFiles = nullptr) const;
+
+    // Points examined by the last select(), for the log and the benchmark.
+    qint64 lastExamined() const { return examined; }
+
+    // The planes that clip a view besides the area: absolute ones to cull cubes, the same
+    // relative to the global origin to test points. Empty when nothing clips.
+    struct ViewClipping {
+        Planes external;
+        Planes global;
+    };
+    // The reading of the clouds alone: the providers from the last to the first, each
+    // skipped by its box or read culled, its points tested in the order filter, area,
+    // clipping. origin: the global origin, absolute.
+    void selectFromClouds(const QList<PointsProviderPtr>& providers, const SelectionArea& area,
+                             const PointsChange& filter, const ViewClipping& clipping, const CVector3d& origin,
+                             SelectionResult& result, QStringList* skipped) const;
+
+private:
+    static void eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter);
+    static void eraseEmptySelections(SelectionResult& result);
+
+    mutable qint64 examined = 0;
+};

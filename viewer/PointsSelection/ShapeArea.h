@@ -1,0 +1,34 @@
+#pragma once
+// A polygon of an orthographic view, closed from its last vertex back to the first. Where
+// the outline crosses itself, the stretches between crossings alternately count and are
+// left out, starting with the stretch at the first vertex (of a figure eight only the lobe
+// of the first vertex remains); points are then tested by the even-odd rule against the
+// pieces kept. GUI thread only.
+#include "PointsSelection/SelectionArea.h"
+#include "VelkorGeometry/CMatrix3d.h"
+#include "VelkorGeometry/CVector2d.h"
+#include "VelkorGeometry/CVector3d.h"
+
+#include <QPair>
+#include <QVector>
+
+class ShapeArea : public SelectionArea {
+public:
+    // Vertices relative to the global origin, in drawing order, without repeating the first;
+    // an outline of fewer than three vertices contains no point. Throws std::invalid_argument
+    // for a camera that is not orthographic.
+    ShapeArea(const QVector<CVector3d>& points, const Camera& camera, const CVector3d& globalOrigin);
+
+    Planes getBoundingPlanes() const override { return boundingPlanes; }
+    bool containsPoint(const float* coords) const override;
+
+    const QVector<QPair<CVector2d, CVector2d>>& outlinePieces() const { return segmentsInCamera; }
+
+private:
+    void calcSegmentsFromPoints();
+
+    QVector<CVector3d> pointsInCamera;
+    QVector<QPair<CVector2d, CVector2d>> segmentsInCamera;
+    CMatrix3d globalToCamera; // taken at construction: later camera moves do not matter
+    Planes boundingPlanes;
+};
