@@ -19,10 +19,10 @@ ClassOperation::ClassOperation(const FileSelectionPtr selection, short newClass)
     : PointsOperation(selection->getFileName(), selection->getBoundingRect())
 {
     classes.reserve(std::max(1, selection->size()));
-    for (unsigned int id : selection->getIds()) {
-        const short before = *selection->getClass(id);
+    for (int k = 0; k < selection->size(); ++k) {
+        const short before = *selection->classAt(k);
         if (before != newClass)
-            classes.insert(int(id), {before, newClass});
+            classes.insert(int(selection->idAt(k)), {before, newClass});
     }
 }
 

@@ -7,16 +7,16 @@ void PointsInfo::setPoints(const SelectionResult& points, const QSet<short>& act
     *this = PointsInfo();
     bool anyActiveZ = false;
     for (const FileSelectionPtr& selection : points) {
-        for (unsigned int id : selection->getIds()) {
-            const float intensity = *selection->getIntensity(id);
-            const double z = selection->getCoords(id)[2];
+        for (int k = 0; k < selection->size(); ++k) {
+            const float intensity = *selection->intensityAt(k);
+            const double z = selection->coordsAt(k)[2];
             if (pointsCount++ == 0) {
                 minIntensity = maxIntensity = intensity;
             } else {
                 minIntensity = std::min(minIntensity, intensity);
                 maxIntensity = std::max(maxIntensity, intensity);
             }
-            if (!activeZClasses.contains(*selection->getClass(id)))
+            if (!activeZClasses.contains(*selection->classAt(k)))
                 continue;
             if (!anyActiveZ) {
                 minZActiveZ = maxZActiveZ = z;

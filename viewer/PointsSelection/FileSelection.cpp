@@ -5,10 +5,15 @@
 void FileSelection::addPoint(const float* xyz, const SRGBA* color, const float* intens, const short* clas,
                              const unsigned int* id, const bool* isLast)
 {
-    const auto slot = ids.constFind(*id);
-    if (slot != ids.constEnd())
+    const size_t word = *id / 64;
+    const quint64 bit = quint64(1) << (*id % 64);
+    if (word >= selected.size())
+        selected.resize(std::max(word + 1, selected.size() * 2), 0);
+    if (selected[word] & bit)
         return;
-    ids.insert(*id, unsigned(order.size()));
+    selected[word] |= bit;
+    if (!places.isEmpty())
+        places.insert(*id, int(order.size()));
     order.append(*id);
     coords.append(xyz[0]);
     coords.append(xyz[1]);
@@ -28,4 +33,14 @@ void FileSelection::addPoint(const float* xyz, const SRGBA* color, const float* 
     rect->m_YMin = std::min(rect->m_YMin, yMin);
     rect->m_XMax = std::max(rect->m_XMax, xMax);
     rect->m_YMax = std::max(rect->m_YMax, yMax);
+}
+
+int FileSelection::placeOf(unsigned int id) const
+{
+    if (places.isEmpty() && !order.isEmpty()) {
+        places.reserve(order.size());
+        for (int k = 0; k < order.size(); ++k)
+            places.insert(order[k], k);
+    }
+    return places.value(id);
 }

@@ -1,8 +1,21 @@
 #include "PointsSelection/PointsChange.h"
 
+#include <algorithm>
+
+void PointsChange::setClasses(QSet<short> list)
+{
+    classes = std::move(list);
+    std::fill(classBits.begin(), classBits.end(), 0);
+    for (short c : std::as_const(classes)) {
+        const unsigned bit = unsigned(int(c) + 32768);
+        classBits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+}
+
 bool PointsChange::checkPoint(int i, const PointsBuffer& buffer) const
 {
-    if (!classes.contains(buffer.classes[i]))
+    const unsigned bit = unsigned(int(buffer.classes[i]) + 32768);
+    if (!(classBits[bit / 64] >> (bit % 64) & 1))
         return false;
     const double z = buffer.coords[3 * i + 2];
     if (mode == ActiveZAbove && z <= activeZVal + activeZOffset)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSet>
 
+#include <vector>
+
 class PointsChange {
 public:
     enum SelectionMode {
@@ -17,7 +19,7 @@ public:
     };
 
     void setMode(SelectionMode m) { mode = m; }
-    void setClasses(QSet<short> list) { classes = std::move(list); }
+    void setClasses(QSet<short> list);
     // Flat pairs from, to, from, to ...; empty: every intensity.
     void setIntensities(QList<float> list) { intensities = std::move(list); }
     void setActiveZValue(double val) { activeZVal = val; }
@@ -36,6 +38,8 @@ public:
 private:
     SelectionMode mode = Undefined;
     QSet<short> classes;
+    // The same classes as one bit each (class + 32768), for the test run on every point read.
+    std::vector<quint64> classBits = std::vector<quint64>(1024, 0);
     QList<float> intensities;
     double activeZVal = 0.0;
     double activeZOffset = 0.0;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -134,8 +135,7 @@ bool Editor::buildOperations(const SelectionResult& selection, OperationMap& ope
 
 ClassPairs Editor::calculateNewClasses(const FileSelectionPtr& selection)
 {
-    const QList<unsigned int> ids = selection->getIds();
-    const int n = int(ids.size());
+    const int n = selection->size();
     // Plain arrays, as the classification library takes them; freed when the call returns.
     std::unique_ptr<float[]> coords(new float[size_t(n) * 3]);
     std::unique_ptr<short[]> classes(new short[size_t(n)]);
@@ -143,18 +143,18 @@ ClassPairs Editor::calculateNewClasses(const FileSelectionPtr& selection)
     ClassPairs result;
     result.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const unsigned int id = ids[i];
-        const float* xyz = selection->getCoords(id);
+        const float* xyz = selection->coordsAt(i);
         coords[size_t(i) * 3] = xyz[0];
         coords[size_t(i) * 3 + 1] = xyz[1];
         coords[size_t(i) * 3 + 2] = xyz[2];
-        classes[size_t(i)] = *selection->getClass(id);
-        lasts[size_t(i)] = *selection->getIsLast(id);
-        result.insert(int(id), {classes[size_t(i)], classes[size_t(i)]});
+        classes[size_t(i)] = *selection->classAt(i);
+        lasts[size_t(i)] = *selection->isLastAt(i);
     }
+    const std::unique_ptr<short[]> before(new short[size_t(n)]);
+    std::copy(classes.get(), classes.get() + n, before.get());
     autoClassifier->classifyPoints(classes.get(), coords.get(), lasts.get(), n);
     for (int i = 0; i < n; ++i)
-        result[int(ids[i])].second = classes[size_t(i)];
+        result.insert(int(selection->idAt(i)), {before[size_t(i)], classes[size_t(i)]});
     return result;
 }
 
