@@ -55,6 +55,9 @@ const QHash<QString, QString> kThemeNames = {
     {"73_document-settings", "document-page-setup"},
     {"77_center-on-point", "find-location"},
     {"83-toggle-docks", "sidebar-show"},
+    {"90-settings", "emblem-system"},
+    {"95-undo", "edit-undo"},
+    {"96-redo", "edit-redo"},
     {"107-hotkeys", "preferences-desktop-keyboard-shortcuts"},
     {"108-language", "preferences-desktop-locale"},
 };
@@ -165,9 +168,49 @@ void drawProfile(QPainter& p)
     p.drawLine(QPointF(3, 6), QPointF(3, 28));
 }
 
+// The outlines of the selection tools: a rectangle, a polygon, a polyline with the side it
+// selects hatched, a corridor; with an "i" for the points-info variants.
+bool drawSelectionTool(QPainter& p, const QString& name, const QColor& colour)
+{
+    const QPolygonF polygon({QPointF(4, 8), QPointF(18, 3), QPointF(28, 14), QPointF(20, 28), QPointF(6, 22)});
+    const QPolygonF line({QPointF(3, 18), QPointF(11, 10), QPointF(19, 16), QPointF(29, 8)});
+    if (name == "91-Rect" || name == "104-rectInfo") {
+        p.setPen(QPen(colour, 1.6, Qt::DashLine));
+        p.drawRect(QRectF(4.5, 6.5, 23, 19));
+    } else if (name == "92-Shape" || name == "105-shapeInfo" || name == "106-ShapeMarker") {
+        p.setPen(QPen(colour, 1.6, name == "106-ShapeMarker" ? Qt::SolidLine : Qt::DashLine));
+        p.drawPolygon(polygon);
+        if (name == "106-ShapeMarker") {
+            p.setBrush(colour);
+            for (const QPointF& v : polygon)
+                p.drawEllipse(v, 2, 2);
+        }
+    } else if (name == "93-over-line" || name == "94-under-line") {
+        p.drawPolyline(line);
+        const bool over = name == "93-over-line";
+        for (double x = 6; x <= 27; x += 5)
+            p.drawLine(QPointF(x, over ? 4 : 22), QPointF(x, over ? 7 : 27));
+    } else if (name == "101-road") {
+        p.drawLine(QPointF(4, 27), QPointF(16, 5));
+        p.drawLine(QPointF(16, 27), QPointF(28, 5));
+        p.setPen(QPen(colour, 1.2, Qt::DashLine));
+        p.drawLine(QPointF(10, 27), QPointF(22, 5));
+    } else {
+        return false;
+    }
+    if (name.endsWith("Info")) {
+        p.setPen(QPen(colour, 2.4));
+        p.drawPoint(QPointF(16, 11));
+        p.drawLine(QPointF(16, 15), QPointF(16, 22));
+    }
+    return true;
+}
+
 // The pictures drawn here, by icon name; false for a name none is drawn for.
 bool drawOwnPicture(QPainter& p, const QString& name, const QColor& colour)
 {
+    if (drawSelectionTool(p, name, colour))
+        return true;
     if (name == "07_select-coordinate-system") { // axes
         p.drawLine(QPointF(7, 26), QPointF(7, 5));
         p.drawLine(QPointF(7, 26), QPointF(28, 26));
