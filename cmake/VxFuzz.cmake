@@ -10,7 +10,8 @@ endif()
 # No recovery: the first undefined operation is a finding, like a crash.
 set(VX_SANITIZERS address,undefined)
 add_compile_options(-fsanitize=fuzzer-no-link,${VX_SANITIZERS} -fno-sanitize-recover=all
-                    -fno-omit-frame-pointer)
+                    -fno-omit-frame-pointer
+                    -fsanitize-ignorelist=${CMAKE_CURRENT_SOURCE_DIR}/fuzz/support/sanitizer-ignore.txt)
 add_link_options(-fsanitize=${VX_SANITIZERS})
 
 # vx_add_fuzzer(name SOURCES ... LIBS ...): one libFuzzer program in bin/, built by the

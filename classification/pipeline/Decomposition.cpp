@@ -171,6 +171,10 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
         chosen = s;
         while (hi - lo > 1.0) {
             const double mid = std::floor((lo + hi) / 2.0);
+            // Past 2^53 neighbouring step counts differ by more than one: no count lies
+            // between them, and the last that fits is the answer.
+            if (!(mid > lo && mid < hi))
+                break;
             const GridShape m = shape(mid);
             if (fits(m)) {
                 hi = mid;

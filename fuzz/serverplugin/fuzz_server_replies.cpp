@@ -30,7 +30,7 @@ void replyText(const QByteArray& bytes)
     const QStringList hosts{QStringLiteral("data.example"), QStringLiteral("127.0.0.1")};
     for (const QChar separator : {QChar(';'), QChar(':'), QChar('\n')}) {
         const QStringList parts = reply.split(separator);
-        (void)ServerLineProtocol::acceptedFileUrls(hosts, parts, [](const QString&) {});
+        (void)ServerLineProtocol::acceptedFileUrls(hosts, 5555, parts, [](const QString&) {});
         for (const QString& part : parts)
             (void)part.section(':', 0, 0).toULongLong();
     }

@@ -471,8 +471,18 @@ inline const BitOffsets& bitOffsets()
 // Four doubles handled as one value: each lane is added, subtracted and multiplied on its own,
 // exactly as a double alone.
 typedef double Lanes4 __attribute__((vector_size(32)));
-typedef long long LaneOrder4 __attribute__((vector_size(32)));
 #define QUILLANT_LANE_SUMS 1
+
+// (y, z, x, w) of (x, y, z, w): GCC and clang name the same permutation differently.
+inline Lanes4 nextLanes(const Lanes4& d)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(d, d, 1, 2, 0, 3);
+#else
+    typedef long long LaneOrder4 __attribute__((vector_size(32)));
+    return __builtin_shuffle(d, LaneOrder4{1, 2, 0, 3});
+#endif
+}
 #endif
 
 // The same normals one occupied cell at a time (the CPU back end): the coordinates of the
@@ -685,18 +695,17 @@ struct K_normalsOfCells {
             both = l[t].inside < both ? l[t].inside : both;
         }
         // diag: (dx dx, dy dy, dz dz), off: (dx dy, dy dz, dz dx) (dz dx is dx dz exactly).
-        const LaneOrder4 next{1, 2, 0, 3};
         for (int k = 0; k < both; ++k)
             for (int t = 0; t < N; ++t) {
                 const Lanes4 d = acc[t] - P[c[t][k]];
                 diag[t] += d * d;
-                off[t] += d * __builtin_shuffle(d, next);
+                off[t] += d * nextLanes(d);
             }
         for (int t = 0; t < N; ++t) {
             for (int k = both; k < l[t].inside; ++k) {
                 const Lanes4 d = acc[t] - P[c[t][k]];
                 diag[t] += d * d;
-                off[t] += d * __builtin_shuffle(d, next);
+                off[t] += d * nextLanes(d);
             }
             S[t][0] = diag[t][0];
             S[t][1] = off[t][0];

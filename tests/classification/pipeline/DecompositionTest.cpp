@@ -251,6 +251,18 @@ TEST(Decomposition, AFarPointGrowsTheCellsInsteadOfTheGrid)
     expectConsistent(*ctx);
 }
 
+// A point far beyond any survey (a garbled file) needs more enlargements than doubles count
+// one by one: the search still ends, on a grid within the limits.
+TEST(Decomposition, APointBeyondExactStepCountsStillEnds)
+{
+    auto ctx = quietContext({point(0, 0, 0), point(1, 1, 0), point(8.3e34, 0, 0)});
+    ASSERT_TRUE(ctx->decompose_2d(1.0, 1.0));
+    const auto g = ctx->get_grid();
+    EXPECT_LE(static_cast<double>(g.n_x) * g.n_y, 65536.0);
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+}
+
 // The memory budget counts every array of the run (points, copies, cells, columns): a budget
 // below what the requested grid needs coarsens it to the smallest fitting size.
 TEST(Decomposition, TheMemoryBudgetCoarsensTheGridToTheSmallestFittingSize)
