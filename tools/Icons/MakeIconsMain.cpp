@@ -59,6 +59,13 @@ const QHash<QString, QString> kThemeNames = {
     {"95-undo", "edit-undo"},
     {"96-redo", "edit-redo"},
     {"107-hotkeys", "preferences-desktop-keyboard-shortcuts"},
+    {"13_delete-marker", "edit-delete"},
+    {"14_delete-marker-from-list", "list-remove"},
+    {"15_delete-all-markers", "edit-clear"},
+    {"16_load-markers", "document-open"},
+    {"17_save-markers", "document-save"},
+    {"75_rename-marker", "document-edit"},
+    {"76_sort-markers", "view-sort-ascending"},
     {"108-language", "preferences-desktop-locale"},
 };
 
@@ -297,6 +304,42 @@ bool drawOwnPicture(QPainter& p, const QString& name, const QColor& colour)
     }
     if (name == "34_open-cloud") {
         drawPoints(p, colour, QRectF(4, 6, 24, 20), 55);
+        return true;
+    }
+    if (name == "11_place-shape-marker") { // a pin
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(16, 10), 6, 6);
+        p.drawLine(QPointF(16, 16), QPointF(16, 29));
+        return true;
+    }
+    if (name == "85-linear-marker") { // a polyline with its vertices
+        const QPolygonF line({QPointF(3, 25), QPointF(12, 9), QPointF(20, 20), QPointF(29, 6)});
+        p.drawPolyline(line);
+        p.setBrush(colour);
+        for (const QPointF& v : line)
+            p.drawEllipse(v, 2, 2);
+        return true;
+    }
+    if (name == "12_place-shape-marker") { // a closed ring with its vertices
+        const QPolygonF ring({QPointF(5, 24), QPointF(9, 6), QPointF(26, 9), QPointF(27, 27)});
+        p.drawPolygon(ring);
+        p.setBrush(colour);
+        for (const QPointF& v : ring)
+            p.drawEllipse(v, 2, 2);
+        return true;
+    }
+    if (name == "12-1_place-circle-marker") { // a circle and its radius
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.drawLine(QPointF(16, 16), QPointF(28, 16));
+        return true;
+    }
+    if (name == "52_marker-wys-wzglednej") { // a height difference between two points
+        p.drawLine(QPointF(6, 26), QPointF(26, 8));
+        p.drawLine(QPointF(26, 8), QPointF(26, 26));
+        p.drawLine(QPointF(6, 26), QPointF(26, 26));
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(6, 26), 2.5, 2.5);
+        p.drawEllipse(QPointF(26, 8), 2.5, 2.5);
         return true;
     }
     if (name == "71_clipping-settings") { // a box in perspective

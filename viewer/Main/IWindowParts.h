@@ -29,11 +29,20 @@ public:
     virtual ~IWindowTools() = default;
     virtual void distance3D() = 0;
     virtual void area2D() = 0;
+    virtual void startAltitudePointFunction() = 0;
+};
+
+// The markers' tools in the views, and the trajectory point tool.
+class IMarkerTools {
+public:
+    virtual ~IMarkerTools() = default;
     virtual void pointMarker() = 0;
+    virtual void lineMarker() = 0;
     virtual void shapeMarker() = 0;
     virtual void circleMarker() = 0;
-    virtual void startAltitudePointFunction() = 0;
+    virtual void dzMarker() = 0;
     virtual void startRenameFunction() = 0;
+    virtual void deleteMarker() = 0;
     // Starts or stops the show-data-on-trajectory tool.
     virtual void showDataOnTrajectoryPoint(bool active) = 0;
     virtual void ShowDataOnTrajectory() = 0;
@@ -141,6 +150,7 @@ struct ToolDialogs {
 // Everything MainWindow::setParts takes; a member left null keeps what the window had.
 struct WindowParts {
     IWindowTools* tools = nullptr;
+    IMarkerTools* markerTools = nullptr;
     IMarkerList* markers = nullptr;
     ICrossSectionDock* crossSection = nullptr;
     ISectionTools* sectionTools = nullptr;

@@ -8,7 +8,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
-#include "Main/WindowMarkerList.h"
+#include "Main/WindowMarkers.h"
 #include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"
 #include "Main/WindowSections.h"
@@ -89,6 +89,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createStatusBar();
     createDocks(*panelDialogs, setup);
     createDensityMaps();
+    createMarkerTools();
     connect(viewWindow, &ViewWindow::publishPointSizeChangeRequest, displaySettings,
             &Settings::DisplaySettings::setUpdatePointSize);
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
@@ -205,6 +206,7 @@ MainWindow::~MainWindow()
     // the parts that call the hooks down while the hooks stand, then the hooks.
     conversions().stopConversion(QStringLiteral("all"));
     removeHotKeys();
+    m_windowMarkers.reset();
     delete projectMngr;
     projectMngr = nullptr;
     delete viewWindow;

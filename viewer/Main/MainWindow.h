@@ -20,6 +20,7 @@
 #include "Commands/IZoomRectTopViewSender.h"
 #include "Main/StartupFiles.h"
 #include "PointsConversion/IConversionHost.h"
+#include "ProjectManager/IMarkerPanelWindow.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "RenderingEngine/ScanScene.h"
@@ -75,7 +76,7 @@ class VexalServerManager;
 class ViewWindow;
 class ViewerServices;
 class MarkerParts;
-class WindowMarkerList;
+class WindowMarkers;
 class WindowCommandTargets;
 class WindowRasters;
 class ZoomToScaleDialog;
@@ -155,6 +156,11 @@ public:
     VexalServerManager* getVexalServerManager() const { return vexalManager; }
     VexalServerConnectionInfos& serverConnections() const;
     QDockWidget* dock(DockId which) const;
+    // The markers' tools and placement dialogs.
+    WindowMarkers* windowMarkers() const { return m_windowMarkers.get(); }
+    // Starts a marker placing tool and shows its placement dialog alone (no check for
+    // clouds: the callers check).
+    void startMarkerPlacement(MarkerTool tool);
     // The tool dialogs; null until their subsystems provide them.
     QDialog* getDistanceDialog() const { return distanceDialog; }
     QDialog* getAreaDialog() const { return areaDialog; }
@@ -441,6 +447,8 @@ private:
     void createServices();
     // The markers subsystem: its list, groups, overlay source and drawing (MainWindowMarkers.cpp).
     void createMarkers();
+    // Its tools, dialogs and the panel's marker branch, once the panel exists.
+    void createMarkerTools();
     void createMenus();
     void createStatusBar();
     void createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup);
@@ -530,7 +538,7 @@ private:
     std::unique_ptr<ViewerServices> m_services;
     std::unique_ptr<WindowRasters> m_rasters;
     std::unique_ptr<MarkerParts> m_markers;
-    std::unique_ptr<WindowMarkerList> m_markerList;
+    std::unique_ptr<WindowMarkers> m_windowMarkers;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

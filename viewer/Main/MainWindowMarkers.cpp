@@ -5,9 +5,10 @@
 #include "Main/MainWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
-#include "Main/WindowMarkerList.h"
+#include "Main/WindowMarkers.h"
 
 #include "Markers/MarkerParts.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
@@ -35,20 +36,26 @@ void MainWindow::createMarkers()
     RendererNeighbours parts = renderer.getNeighbours();
     parts.markers = &m_markers->relativeHeightDrawing();
     renderer.setNeighbours(parts);
-    m_markerList = std::make_unique<WindowMarkerList>(list, *viewWindow);
+}
+
+void MainWindow::createMarkerTools()
+{
+    m_windowMarkers = std::make_unique<WindowMarkers>(*this, *m_markers, *projectMngr, *viewWindow);
     WindowParts windowParts;
-    windowParts.markers = m_markerList.get();
+    windowParts.markerTools = m_windowMarkers.get();
+    windowParts.markers = m_windowMarkers.get();
+    windowParts.toolDialogs = m_windowMarkers->toolDialogs();
     setParts(windowParts);
 }
 
 QStringList MainWindow::markerFiles() const
 {
-    return m_markers->markerFiles();
+    return m_windowMarkers ? m_windowMarkers->markerFiles() : m_markers->markerFiles();
 }
 
 QList<SProjectMarker> MainWindow::unsavedMarkers() const
 {
-    return m_markers->unsavedMarkers();
+    return m_windowMarkers ? m_windowMarkers->unsavedMarkers() : m_markers->unsavedMarkers();
 }
 
 // False when nothing was read; other problems are reported on the status line.
@@ -67,5 +74,8 @@ bool MainWindow::readMarkersFile(const QString& path)
 
 void MainWindow::addUnsavedMarker(const SProjectMarker& marker)
 {
-    m_markers->addUnsavedMarker(marker);
+    if (m_windowMarkers)
+        m_windowMarkers->addUnsavedMarker(marker);
+    else
+        m_markers->addUnsavedMarker(marker);
 }

@@ -48,17 +48,17 @@ void MainWindow::updateView()
 
 void MainWindow::actionShow_data_on_trajectory_point_setActive(bool active)
 {
-    parts().tools->showDataOnTrajectoryPoint(active);
+    parts().markerTools->showDataOnTrajectoryPoint(active);
 }
 
 void MainWindow::on_actionShow_data_on_trajectory_point_triggered()
 {
-    parts().tools->showDataOnTrajectoryPoint(ui->actionShow_data_on_trajectory_point->isChecked());
+    parts().markerTools->showDataOnTrajectoryPoint(ui->actionShow_data_on_trajectory_point->isChecked());
 }
 
 void MainWindow::showDataOnTrajectory()
 {
-    parts().tools->ShowDataOnTrajectory();
+    parts().markerTools->ShowDataOnTrajectory();
     for (QDialog* d : {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog,
                        dzMarkerDialog})
         if (d)

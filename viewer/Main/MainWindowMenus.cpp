@@ -5,6 +5,7 @@
 #include "Main/AboutDialog.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowMarkers.h"
 #include "Main/Translations.h"
 
 #include "Cameras/Dock/CameraDock.h"
@@ -214,6 +215,8 @@ void MainWindow::createToolBars()
             button->setAccessibleName(QStringLiteral("toolButtonChecked"));
 
     markersToolBar = addToolBarNamed(tr("Markers toolbar"), "MarkersToolbar");
+    if (m_windowMarkers)
+        m_windowMarkers->fillToolBar(*markersToolBar);
     documentToolBar = addToolBarNamed(tr("Document toolbar"), "Document Tools");
     documentToolBar->hide();
 

@@ -28,6 +28,7 @@ void MainWindow::setParts(const WindowParts& newParts)
             mine = given;
     };
     take(m_parts.tools, newParts.tools);
+    take(m_parts.markerTools, newParts.markerTools);
     take(m_parts.markers, newParts.markers);
     take(m_parts.crossSection, newParts.crossSection);
     take(m_parts.sectionTools, newParts.sectionTools);

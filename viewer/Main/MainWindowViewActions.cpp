@@ -6,6 +6,8 @@
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowMarkers.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "Settings/ViewerState.h"
@@ -170,29 +172,60 @@ void MainWindow::placePointMarker()
 {
     if (!needsCloud(tr("Place point marker function requires at least one point cloud file attached.")))
         return;
-    parts().tools->pointMarker();
-    showAlone(pointMarkerDialog, {distanceDialog, areaDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog,
-                                  zoomToScaleDialog, trajectoryPointDialog});
+    if (m_windowMarkers)
+        m_windowMarkers->prepareDialog(MarkerTool::Point);
+    startMarkerPlacement(MarkerTool::Point);
 }
 
 void MainWindow::placeShapeMarker()
 {
     if (!needsCloud(tr("Place shape marker function requires at least one point cloud file attached.")))
         return;
-    parts().tools->shapeMarker();
-    showAlone(shapeMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, circleMarkerDialog, zoomToScaleDialog,
-                                  trajectoryPointDialog});
-    if (dzMarkerDialog)
-        dzMarkerDialog->hide();
+    if (m_windowMarkers)
+        m_windowMarkers->prepareDialog(MarkerTool::Shape);
+    startMarkerPlacement(MarkerTool::Shape);
 }
 
 void MainWindow::placeCircleMarker()
 {
     if (!needsCloud(tr("Place circle marker function requires at least one point cloud file attached.")))
         return;
-    parts().tools->circleMarker();
-    showAlone(circleMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, zoomToScaleDialog,
-                                   trajectoryPointDialog, dzMarkerDialog});
+    if (m_windowMarkers)
+        m_windowMarkers->prepareDialog(MarkerTool::Circle);
+    startMarkerPlacement(MarkerTool::Circle);
+}
+
+void MainWindow::startMarkerPlacement(MarkerTool tool)
+{
+    IMarkerTools& tools = *parts().markerTools;
+    switch (tool) {
+    case MarkerTool::Point:
+        tools.pointMarker();
+        showAlone(pointMarkerDialog, {distanceDialog, areaDialog, shapeMarkerDialog, circleMarkerDialog,
+                                      dzMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
+        break;
+    case MarkerTool::Line:
+    case MarkerTool::Shape:
+        if (tool == MarkerTool::Line)
+            tools.lineMarker();
+        else
+            tools.shapeMarker();
+        showAlone(shapeMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, circleMarkerDialog,
+                                      zoomToScaleDialog, trajectoryPointDialog, dzMarkerDialog});
+        break;
+    case MarkerTool::Circle:
+        tools.circleMarker();
+        showAlone(circleMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, zoomToScaleDialog,
+                                       trajectoryPointDialog, dzMarkerDialog});
+        break;
+    case MarkerTool::RelativeHeight:
+        tools.dzMarker();
+        showAlone(dzMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
+                                   circleMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
+        break;
+    case MarkerTool::Delete: tools.deleteMarker(); break;
+    case MarkerTool::Rename: tools.startRenameFunction(); break;
+    }
 }
 
 void MainWindow::zoomToScale()
@@ -232,7 +265,7 @@ void MainWindow::startAltitudePointFunction()
 
 void MainWindow::startRenameMarkerFunction()
 {
-    parts().tools->startRenameFunction();
+    parts().markerTools->startRenameFunction();
 }
 
 void MainWindow::on_actionDelete_all_markers_triggered()
@@ -249,7 +282,7 @@ void MainWindow::on_actionDelete_all_markers_triggered()
 
 void MainWindow::deleteMarker()
 {
-    viewWindow->deleteMarker();
+    projectMngr->deleteMarker();
 }
 
 // --- toggles ---

@@ -3,6 +3,10 @@
 #include "Cameras/Dock/CameraDock.h"
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/MainWindow.h"
+#include "Main/WindowMarkers.h"
+#include "Markers/Dialogs/MarkerPlacementDialogs.h"
+#include "Markers/MarkerGroupsProperties.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
 #include "Views/View.h"
@@ -207,35 +211,65 @@ void WindowCommandTargets::zoomBoundingBox(int viewId, const SDoubleBBox& box)
         window.getRendererPtr()->getView(viewId)->zoomBoundingBox(box);
 }
 
-void WindowCommandTargets::addMarkerGroup(const QString&)
+void WindowCommandTargets::addMarkerGroup(const QString& name)
 {
-    notAvailable(QObject::tr("marker groups"));
+    if (WindowMarkers* markers = window.windowMarkers())
+        markers->groups().addMarkerGroup(name, QColor(255, 0, 0, 255), 1, true);
+    else
+        notAvailable(QObject::tr("marker groups"));
 }
 
 void WindowCommandTargets::startPlacement(MarkerPlacement kind)
 {
-    if (kind == MarkerPlacement::Point)
-        trigger("actionPlace_point_marker");
-    else
-        notAvailable(QObject::tr("marker placement"));
+    ProjectManagerWidget& panel = *window.getProjectMngr();
+    switch (kind) {
+    case MarkerPlacement::Point: trigger("actionPlace_point_marker"); break;
+    case MarkerPlacement::Line: panel.placeLineMarker(); break;
+    case MarkerPlacement::Shape: panel.placeShapeMarker(); break;
+    case MarkerPlacement::Circle: panel.placeCircleMarker(); break;
+    case MarkerPlacement::RelativeZ: panel.placeDzMarker(); break;
+    }
 }
 
-void WindowCommandTargets::setFixedName(MarkerPlacement, bool, const QString&)
+void WindowCommandTargets::setFixedName(MarkerPlacement kind, bool fixed, const QString& name)
 {
+    WindowMarkers* markers = window.windowMarkers();
+    if (!markers)
+        return;
+    switch (kind) {
+    case MarkerPlacement::Point: markers->pointDialog().setFixedName(fixed, name); break;
+    case MarkerPlacement::Line:
+    case MarkerPlacement::Shape: markers->shapeDialog().setFixedName(fixed, name); break;
+    case MarkerPlacement::Circle: markers->circleDialog().setFixedName(fixed, name); break;
+    case MarkerPlacement::RelativeZ: break;
+    }
 }
 
-void WindowCommandTargets::setGroup(MarkerPlacement, const QString&)
+void WindowCommandTargets::setGroup(MarkerPlacement kind, const QString& group)
 {
+    WindowMarkers* markers = window.windowMarkers();
+    if (!markers)
+        return;
+    switch (kind) {
+    case MarkerPlacement::Point: markers->pointDialog().setGroup(group); break;
+    case MarkerPlacement::Line:
+    case MarkerPlacement::Shape: markers->shapeDialog().setGroup(group); break;
+    case MarkerPlacement::Circle: markers->circleDialog().setGroup(group); break;
+    case MarkerPlacement::RelativeZ: markers->dzDialog().setGroup(group); break;
+    }
 }
 
 void WindowCommandTargets::runOperation(MarkerOperation operation)
 {
-    if (operation == MarkerOperation::Delete)
-        trigger("actionDelete_marker");
-    else if (operation == MarkerOperation::DeleteAll)
-        trigger("actionDelete_all_markers");
-    else
-        notAvailable(QObject::tr("marker operations"));
+    ProjectManagerWidget& panel = *window.getProjectMngr();
+    switch (operation) {
+    case MarkerOperation::Rename: panel.renameMarker(); break;
+    case MarkerOperation::Delete: trigger("actionDelete_marker"); break;
+    case MarkerOperation::DeleteAll: trigger("actionDelete_all_markers"); break;
+    case MarkerOperation::Sort: panel.on_actionSort_markers_triggered(); break;
+    case MarkerOperation::Load: panel.on_actionLoad_markers_triggered(); break;
+    case MarkerOperation::Save: panel.on_actionSave_markers_triggered(); break;
+    }
 }
 
 QStringList WindowCommandTargets::classificationLayouts() const

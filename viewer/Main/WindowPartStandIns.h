@@ -19,17 +19,7 @@ public:
     // IWindowTools
     void distance3D() override { missing(QT_TR_NOOP("Distance measurement")); }
     void area2D() override { missing(QT_TR_NOOP("Area measurement")); }
-    void pointMarker() override { missing(QT_TR_NOOP("Point markers")); }
-    void shapeMarker() override { missing(QT_TR_NOOP("Shape markers")); }
-    void circleMarker() override { missing(QT_TR_NOOP("Circle markers")); }
     void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
-    void startRenameFunction() override { missing(QT_TR_NOOP("Markers")); }
-    void showDataOnTrajectoryPoint(bool active) override
-    {
-        if (active)
-            missing(QT_TR_NOOP("Missions"));
-    }
-    void ShowDataOnTrajectory() override { missing(QT_TR_NOOP("Missions")); }
 
     // IMissionView
     void processMissionView(const CVector3d&, const CVector3d&, bool) override {}

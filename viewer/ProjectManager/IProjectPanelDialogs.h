@@ -60,6 +60,32 @@ public:
         Q_UNUSED(path);
         return false;
     }
+    // A line of text (the name of a new marker group); none when cancelled or when there is
+    // no such dialog.
+    virtual std::optional<QString> getText(QWidget* parent, const QString& title, const QString& label)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(title);
+        Q_UNUSED(label);
+        return std::nullopt;
+    }
+    // The rename question of the markers, pre-filled with the current name; none when
+    // cancelled.
+    virtual std::optional<QString> askMarkerName(QWidget* parent, const QString& current)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(current);
+        return std::nullopt;
+    }
+    // The file to save markers to, with the suffix of the filter chosen last in `suffix`
+    // (set to the first filter's before the dialog opens); none when cancelled.
+    virtual std::optional<QString> getSaveFileName(QWidget* parent, const QString& filter, QString& suffix)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(filter);
+        Q_UNUSED(suffix);
+        return std::nullopt;
+    }
     // The WMS source dialog of the WMS part, filled with `initial` when given; the accepted
     // definition, none when cancelled.
     virtual std::optional<wmssourcedef> editWmsSource(QWidget* parent, const wmssourcedef* initial)

@@ -2,6 +2,9 @@
 // boxes and zoom, the empty-project check and clearing the tree; and the cloud removals.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Markers/MarkersList.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
+
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
@@ -92,6 +95,9 @@ void ProjectManagerWidget::removeSelectedItems()
             removeVexalServerConnections_All();
             m_services.shell->redrawViews(false);
             checkGo();
+            return;
+        case Group::Markers:
+            removeMarkers_All();
             return;
         default:
             break;
@@ -215,7 +221,7 @@ bool ProjectManagerWidget::hasAnyData() const
 {
     return appstate.LASfiles.count() > 0 || appstate.IMGfiles.count() > 0 || appstate.srvDownloads.count() > 0
         || (appstate.QSCons && appstate.QSCons->count() > 0) || appstate.WMSsources.count() > 0
-        || (appstate.mis && !appstate.mis->missionFileName().isEmpty());
+        || (appstate.mis && !appstate.mis->missionFileName().isEmpty()) || (m_markerList && m_markerList->getCount() > 0);
 }
 
 void ProjectManagerWidget::checkGo()
@@ -239,6 +245,9 @@ void ProjectManagerWidget::clearTree()
         removeAllChildren(g);
         groupNode(g)->setData(node::visCol, false);
     }
+    // The project's markers go with it; "Cache" comes back with the defined groups.
+    if (m_markerList && m_markerList->getCount() > 0)
+        m_model->marker->removeAll();
     m_services.shell->closeMissionWindows();
     m_services.shell->setTrajectoryControlsEnabled(false);
     m_services.shell->redrawViews(false);

@@ -6,10 +6,12 @@
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/CloudInspector.h"
+#include "ProjectManager/PropertyInspectors/MarkerGroupsInspector.h"
 #include "ProjectManager/PropertyInspectors/ViewsInspector.h"
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
 #include "ProjectManager/TreeViewTipDelegate.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/Tree/ModelListNode.h"
 #include "ProjectManager/Tree/VexalServerEntries.h"
@@ -47,6 +49,9 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
     m_cloudInspector = std::make_unique<CloudInspector>();
     m_rasterInspector = std::make_unique<RasterInspector>();
     m_wmsInspector = std::make_unique<WMSInspector>();
+    m_groupInspector = std::make_unique<MarkerGroupsInspector>();
+    connect(m_groupInspector.get(), &MarkerGroupsInspector::groupEdited, this,
+            &ProjectManagerWidget::groupInspectorChanged);
     connect(m_rasterInspector.get(), &ViewsInspector::viewsEdited, this, &ProjectManagerWidget::changeIMGVisibility);
     connect(m_wmsInspector.get(), &ViewsInspector::viewsEdited, this, &ProjectManagerWidget::changeWMSVisibility);
 
@@ -135,6 +140,8 @@ ProjectManagerWidget::Group ProjectManagerWidget::groupOf(const node* n) const
         return Group::Mission;
     if (n == m_model->modelNode)
         return Group::Models;
+    if (n == m_model->marker)
+        return Group::Markers;
     return Group::None;
 }
 
@@ -153,6 +160,7 @@ node* ProjectManagerWidget::groupNode(Group g) const
     case Group::Connections: return m_model->QSCEntries;
     case Group::Mission: return m_model->missions;
     case Group::Models: return m_model->modelNode;
+    case Group::Markers: return m_model->marker;
     case Group::None: break;
     }
     return nullptr;
@@ -280,7 +288,30 @@ void ProjectManagerWidget::dispatchMenuEntry(node* item, const QString& text)
         on_DownloadAll_clicked();
     else if (text == tr("&Open downloaded"))
         addChild(item);
-    else if (text == tr("Info") && parentGroupOf(item) == Group::Rasters)
+    else if (text == tr("Place point marker"))
+        placePointMarker();
+    else if (text == tr("Delete Marker"))
+        removeSelectedMarkers();
+    else if (text == tr("Rename marker"))
+        on_renameMarker_clicked();
+    else if (text == tr("Save selected markers"))
+        on_actionSave_markers_triggered();
+    else if (text == tr("Load markers"))
+        on_actionLoad_markers_triggered();
+    else if (text == tr("Sort markers"))
+        on_actionSort_markers_triggered();
+    else if (text == tr("Add group"))
+        addGroupAsked();
+    else if (text == tr("Delete group"))
+        removeSelectedGroups(getSelectedRows());
+    else if (text == tr("Center in view"))
+        centerSelectedMarkers();
+    else if (text == tr("Fit in view")) {
+        if (item == m_model->marker && item->childCount() == 0)
+            return;
+        m_services.shell->statusMessage(tr("Fit in view: Select viewport"));
+        zoomToBB(calculateBoundBox(getSelectedRows()));
+    } else if (text == tr("Info") && parentGroupOf(item) == Group::Rasters)
         propertiesRaster();
     else if (text == tr("Info") && parentGroupOf(item) == Group::Wms)
         editWMS();
@@ -356,6 +387,9 @@ void ProjectManagerWidget::addChild(node* item)
     case Group::Wms:
         addWMS();
         break;
+    case Group::Markers:
+        placePointMarker();
+        break;
     default:
         // Nothing is added under another node.
         break;
@@ -368,6 +402,7 @@ void ProjectManagerWidget::on_selectionChanged(const QItemSelection& selected, c
 {
     for (const QModelIndex& index : selected.indexes())
         m_model->getItem(index)->itemSelected();
+    propertiesGroup(false);
     propertiesLAS(false);
     const QModelIndexList rows = getSelectedRows();
     if (!rows.isEmpty()) {
@@ -436,7 +471,10 @@ void ProjectManagerWidget::selectRow(const QModelIndex& index, bool value)
 
 void ProjectManagerWidget::showProperitiesDialog(node* item)
 {
-    // Marker groups get their inspectors with their own feature.
+    if (markerGroupOf(item)) {
+        propertiesGroup(true);
+        return;
+    }
     switch (parentGroupOf(item)) {
     case Group::Clouds: propertiesLAS(true); break;
     case Group::Rasters: propertiesRaster(true); break;

@@ -8,6 +8,9 @@
 // The window, views, dialogs and messages are reached through the services handed over at
 // construction. GUI thread only.
 #include "Common/BaseClass.h"
+#include "Markers/IMarkerSink.h"
+#include "Markers/MarkerToolParts.h"
+#include "ProjectManager/IMarkerPanelWindow.h"
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 
@@ -28,6 +31,9 @@ class CloudConvertManager;
 class CloudExportJob;
 class CloudInspector;
 class INotifier;
+class MarkerGroupsInspector;
+class MarkerGroupsProperties;
+class MarkersList;
 class IProjectPanelDialogs;
 class IProjectPanelShell;
 class IPropertyInspectorHost;
@@ -44,6 +50,7 @@ class wmssourcedef;
 class VexalServerConnectionInfos;
 class node;
 class treeModel;
+class velkorMarkersFile;
 
 // What the panel works with. Every pointer but `conversions` and `connections` must be set.
 struct ProjectPanelServices {
@@ -56,7 +63,10 @@ struct ProjectPanelServices {
     VexalServerConnectionInfos* connections = nullptr;  // none: the group stays empty
 };
 
-class ProjectManagerWidget : public QDockWidget, public IProjectTreeHost {
+class ProjectManagerWidget : public QDockWidget,
+                             public IProjectTreeHost,
+                             public IMarkerSink,
+                             public IMarkerPickTarget {
     Q_OBJECT
 public:
     // Throws std::logic_error when a required service is missing.
@@ -115,6 +125,27 @@ public:
     void warnAboutMissingOverviews(const QStringList& files);
     RasterInspector& rasterInspector() { return *m_rasterInspector; }
     WMSInspector& wmsInspector() { return *m_wmsInspector; }
+
+    // Markers (ProjectManagerMarkers.cpp). The marker list, the user's groups and the
+    // window's side of the marker tools; until they are set the Markers group stays empty.
+    void setMarkers(MarkersList& list, MarkerGroupsProperties& groups, IMarkerPanelWindow& window);
+    // IMarkerSink: a copy filed under its file ("Cache" for none) and group.
+    bool addMarker(const Marker& marker, const QString& fileName) override;
+    // Copies of all, as one batch: rows and the change announced once; groups not yet defined
+    // are defined (red, width 1, names shown).
+    bool addMarkersList(const QList<Marker>& markers, const QString& fileName) override;
+    bool addMarker(const Marker* mk, QString fileName = QString(), bool isLong = false);
+    // Makes sure the file ("Cache" for none) and its group node exist.
+    bool addGroup(const QString& groupName, const QString& fileName = QString());
+    // Reads one markers file; true when there were errors (the reader's text is shown).
+    bool readMarkersFile(const QString& fileName);
+    // IMarkerPickTarget
+    void deleteMarker(Marker* marker) override;
+    std::optional<QString> askMarkerName(const QString& current) override;
+    void markerRenamed(Marker* marker) override;
+    QStringList getMarkerFiles() const;
+    QList<Marker*> getUnsavedMarkers() const;
+    MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
@@ -193,6 +224,38 @@ public slots:
     void deleteCloud(const QString& cloudName);
     void colorClassesUpdate(int paletteEntries);
 
+    // Markers.
+    void on_actionLoad_markers_triggered();
+    void on_actionSave_markers_triggered();
+    void on_actionSort_markers_triggered();
+    void on_actionDelete_all_markers_triggered() { removeMarkers_All(); }
+    // After a Yes to "Delete all Markers?".
+    void removeMarkers_All();
+    // Deletes the markers of the rows: every marker for the Markers group, a file's, a
+    // group's or a marker's own.
+    void removeSelectedMarkers(const QModelIndexList& list);
+    void deleteMarkerFromList() { removeSelectedMarkers(getSelectedRows()); }
+    void removeSelectedMarkers();
+    // Deletes the groups among the rows, with their markers; a group no file shows any more
+    // leaves the user's groups.
+    void removeSelectedGroups(const QModelIndexList& list);
+    // Asks for a new group's name and defines it.
+    void addGroupAsked();
+    // The delete and rename tools.
+    void deleteMarker();
+    void renameMarker();
+    // Renames the marker of the current row ("Select marker to rename first" otherwise).
+    void on_renameMarker_clicked();
+    void renameMarkerFromList() { on_renameMarker_clicked(); }
+    void placePointMarker() { placeMarker(MarkerTool::Point); }
+    void placeLineMarker() { placeMarker(MarkerTool::Line); }
+    void placeShapeMarker() { placeMarker(MarkerTool::Shape); }
+    void placeCircleMarker() { placeMarker(MarkerTool::Circle); }
+    void placeDzMarker() { placeMarker(MarkerTool::RelativeHeight); }
+    void centerSelectedMarkers();
+    // The marker groups inspector from the first selected group row.
+    void propertiesGroup(bool showAndActivateWidget);
+
     // Server connections and downloads (the server binding's signals arrive here).
     void addVexalServerConnection();
     void QSConnectionParams_Received(QString connectionId, QString host, QString port, QString user, QString pwd,
@@ -229,7 +292,7 @@ private slots:
     void onFilterSelected(const QString& tFilter);
 
 private:
-    enum class Group { None, Clouds, Downloads, Rasters, Wms, Connections, Mission, Models };
+    enum class Group { None, Clouds, Downloads, Rasters, Wms, Connections, Mission, Models, Markers };
     // Which group node `n` is (None for every other node).
     Group groupOf(const node* n) const;
     Group parentGroupOf(const node* n) const;
@@ -263,6 +326,12 @@ private:
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
     void markEmptyCloudsFirst();
+    void placeMarker(MarkerTool tool);
+    // The markers of the rows (each once, in row order): the Markers group gives every
+    // marker, a file its markers; groups and single markers as asked.
+    QVector<Marker*> markersOfRows(const QModelIndexList& rows, bool groups, bool singles) const;
+    velkorMarkersFile* markerGroupOf(const node* n) const;
+    void groupInspectorChanged();
     void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors);
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
     void startHistogramProgram(const QString& requestFile);
@@ -274,6 +343,10 @@ private:
     std::unique_ptr<CloudInspector> m_cloudInspector;
     std::unique_ptr<RasterInspector> m_rasterInspector;
     std::unique_ptr<WMSInspector> m_wmsInspector;
+    std::unique_ptr<MarkerGroupsInspector> m_groupInspector;
+    MarkersList* m_markerList = nullptr;
+    MarkerGroupsProperties* m_markerGroups = nullptr;
+    IMarkerPanelWindow* m_markerWindow = nullptr;
     std::unique_ptr<CacheManagerDialog> m_cacheManagerDialog;
     MemoryLoadWatch m_memoryWatch;
     bool isFirstLas = true;

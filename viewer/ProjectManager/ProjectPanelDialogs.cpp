@@ -6,10 +6,13 @@
 
 #include "Histograms/Dialogs/PointCloudPropertiesDialog.h"
 #include "Histograms/Dialogs/PropertiesDialogRaster.h"
+#include "Markers/Dialogs/RenameMarkerDialog.h"
 #include "PointsConversion/Dialogs/FileDialogWithPreview.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
 #include "WMS/Dialogs/WMSSourceDialog.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 QStringList ProjectPanelDialogs::getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
@@ -72,6 +75,37 @@ std::optional<QString> ProjectPanelDialogs::getExportDestination(QWidget* parent
     dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (directory)
         dialog.setFileMode(QFileDialog::Directory);
+    dialog.setNameFilter(filter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&suffix](const QString& f) { suffix = ProjectManagerWidget::getSuffixFromFilter(f); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> ProjectPanelDialogs::getText(QWidget* parent, const QString& title, const QString& label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QString> ProjectPanelDialogs::askMarkerName(QWidget*, const QString& current)
+{
+    RenameMarkerDialog dialog;
+    dialog.setMarkerName(current);
+    dialog.setFocusOnTextEdit();
+    dialog.exec();
+    if (dialog.getOperationResult() != RenameMarkerDialog::Ok)
+        return std::nullopt;
+    return dialog.getMarkerName();
+}
+
+std::optional<QString> ProjectPanelDialogs::getSaveFileName(QWidget* parent, const QString& filter, QString& suffix)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog.setNameFilter(filter);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&suffix](const QString& f) { suffix = ProjectManagerWidget::getSuffixFromFilter(f); });

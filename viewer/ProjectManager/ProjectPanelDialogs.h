@@ -1,7 +1,8 @@
 #pragma once
 // The panel's dialogs as the user sees them: the preview file dialog, message-box questions,
 // the export dialogs, the cache manager, the point-cloud and raster properties with their
-// histograms, and the WMS source dialog of the WMS part. GUI thread only.
+// histograms, the WMS source dialog of the WMS part, the marker rename question and the
+// markers' save dialog. GUI thread only.
 #include "ProjectManager/IProjectPanelDialogs.h"
 
 class ProjectPanelDialogs : public IProjectPanelDialogs {
@@ -19,4 +20,7 @@ public:
     QStringList getOpenRasterNames(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& directory) override;
     std::optional<wmssourcedef> editWmsSource(QWidget* parent, const wmssourcedef* initial) override;
+    std::optional<QString> getText(QWidget* parent, const QString& title, const QString& label) override;
+    std::optional<QString> askMarkerName(QWidget* parent, const QString& current) override;
+    std::optional<QString> getSaveFileName(QWidget* parent, const QString& filter, QString& suffix) override;
 };

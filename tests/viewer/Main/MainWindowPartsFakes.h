@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 class RecordingParts : public IWindowTools,
+                       public IMarkerTools,
                        public ISectionTools,
                        public IMarkerList,
                        public ICrossSectionDock,
@@ -28,10 +29,15 @@ public:
     // IWindowTools
     void distance3D() override { calls << "distance3D"; }
     void area2D() override { calls << "area2D"; }
+    void startAltitudePointFunction() override { calls << "altitudePoint"; }
+
+    // IMarkerTools
     void pointMarker() override { calls << "pointMarker"; }
+    void lineMarker() override { calls << "lineMarker"; }
     void shapeMarker() override { calls << "shapeMarker"; }
     void circleMarker() override { calls << "circleMarker"; }
-    void startAltitudePointFunction() override { calls << "altitudePoint"; }
+    void dzMarker() override { calls << "dzMarker"; }
+    void deleteMarker() override { calls << "deleteMarker"; }
     void startRenameFunction() override { calls << "rename"; }
     void showDataOnTrajectoryPoint(bool active) override { calls << QStringLiteral("trajectory:%1").arg(active); }
     void ShowDataOnTrajectory() override { calls << "ShowDataOnTrajectory"; }
@@ -135,6 +141,7 @@ public:
     {
         WindowParts parts;
         parts.tools = this;
+        parts.markerTools = this;
         parts.markers = this;
         parts.crossSection = this;
         parts.sectionTools = this;

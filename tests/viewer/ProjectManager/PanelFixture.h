@@ -81,6 +81,11 @@ public:
     QString chosenSuffix = "las";
     QStringList propertiesShown;
     int cacheManagerRuns = 0;
+    std::optional<QString> textAnswer;   // a new group's name
+    std::optional<QString> renameAnswer; // a marker's new name
+    QStringList renameAsked;
+    std::optional<QString> saveFile;     // where markers are saved
+    QString saveSuffix;                  // the filter chosen there (empty: the first)
 
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
     {
@@ -103,6 +108,18 @@ public:
         return destination;
     }
     void execCacheManager(CacheManagerDialog&) override { ++cacheManagerRuns; }
+    std::optional<QString> getText(QWidget*, const QString&, const QString&) override { return textAnswer; }
+    std::optional<QString> askMarkerName(QWidget*, const QString& current) override
+    {
+        renameAsked << current;
+        return renameAnswer;
+    }
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString& suffix) override
+    {
+        if (!saveSuffix.isEmpty())
+            suffix = saveSuffix;
+        return saveFile;
+    }
     bool showCloudProperties(QWidget*, const SCloudProperties& cloud) override
     {
         propertiesShown << cloud.fileName;

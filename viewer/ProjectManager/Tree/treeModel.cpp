@@ -1,5 +1,6 @@
 #include "ProjectManager/Tree/treeModel.h"
 
+#include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/Tree/ModelListNode.h"
 #include "ProjectManager/Tree/VexalServerEntries.h"
@@ -23,12 +24,13 @@ treeModel::treeModel(IProjectTreeHost& host, const ProjectTreeLists& lists, QObj
     ImgEntries = new velkorEntries(tr("Raster data"), rootNode, this);
     WmsEntries = new velkorSrcList(tr("WMS Sources"), rootNode, this);
     QSCEntries = new VexalServerEntries(tr("Server connections"), rootNode, this);
+    marker = new velkorMarkers(tr("Markers"), rootNode, this);
     missions = new MissionGroupNode(tr("Mission"), rootNode, this);
 
     // The Models group is kept but not shown. The groups are in place before they are
     // bound, so that the rows of entries already listed are announced under them.
     for (node* group : std::initializer_list<node*>{lasEntries, dwnEntries, ImgEntries, QSCEntries,
-                                                     WmsEntries, missions})
+                                                     WmsEntries, marker, missions})
         rootNode->addChild(group);
 
     lasEntries->setSrcList(lists.clouds);

@@ -1,6 +1,7 @@
 #pragma once
 // The item model of the project panel's tree: an invisible root with the fixed groups
-// (point clouds, server downloads, rasters, server connections, WMS sources, the mission),
+// (point clouds, server downloads, rasters, server connections, WMS sources, the markers,
+// the mission),
 // each bound to its data list, and one child per item. Only column 0 is shown: the name
 // with its icon and a tri-state check box for the visibility. Nodes change the tree's
 // shape through the begin/end calls below, so that views and the model stay in step.
@@ -16,6 +17,7 @@ class ModelListNode;
 class VexalServerEntries;
 class node;
 class velkorEntries;
+class velkorMarkers;
 class velkorSrcList;
 
 class treeModel : public QAbstractItemModel {
@@ -69,6 +71,8 @@ public:
     ModelListNode* modelNode;
     velkorSrcList* WmsEntries;
     VexalServerEntries* QSCEntries;
+    // The markers' files, groups and markers.
+    velkorMarkers* marker;
     // The parent of the mission node; present before any mission is loaded.
     MissionGroupNode* missions;
     node* rootNode;

@@ -168,7 +168,6 @@ public slots:
     void MissionLoaded() {}
     void functionNone() {}
     void rotationModeChangedToDynamic() {}
-    void deleteMarker() {}
     void changeDisplayMode() {}
     void perspectiveToggled(bool) {}
     void showCloudDisplayModeMenu() {}

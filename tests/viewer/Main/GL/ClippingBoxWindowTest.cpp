@@ -5,6 +5,7 @@
 // tint what lies inside, and the dock shows the new side. The project saved then, opened by
 // the VexalViewer program with its screenshot option, clips view 1 the same way. Skips
 // without a display.
+#include "ViewMouse.h"
 #include "ViewerRun.h"
 
 #include "ClippingBox/ClippingBoxDock.h"
@@ -95,44 +96,6 @@ double surveyAspect(const QImage& image, const QRect& band)
     return height > 0 ? double(width) / height : 0.0;
 }
 
-// Mouse events as the drawing widget receives them, at a global point of view 1.
-class Mouse {
-public:
-    Mouse(QWidget& widget, Renderer& renderer) : w(widget), r(renderer) {}
-    QPoint at(const CVector3d& global) const
-    {
-        const ViewPtr v = r.getView(1);
-        int x = 0, y = 0;
-        v->camera->project(global, v->width(), v->height(), x, y);
-        const Viewport& vp = v->getViewportRect();
-        return QPoint(vp.getXMin() + x, r.getHeight() - 1 - (vp.getYMin() + y));
-    }
-    void move(const CVector3d& p) { send(QEvent::MouseMove, at(p), Qt::NoButton, Qt::NoButton); }
-    void click(const CVector3d& p, Qt::MouseButton button = Qt::LeftButton)
-    {
-        move(p);
-        send(QEvent::MouseButtonPress, at(p), button, button);
-        send(QEvent::MouseButtonRelease, at(p), button, Qt::NoButton);
-    }
-
-private:
-    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(&w, &event);
-        QCoreApplication::processEvents();
-    }
-    QWidget& w;
-    Renderer& r;
-};
-
-bool viewDrawn(Renderer& r)
-{
-    const ViewPtr v = r.getView(1);
-    return v && !v->isWaitingForPortion() && v->getRenderRequestId() != 0
-           && v->getRenderResultId() == v->getRenderRequestId();
-}
-
 } // namespace
 
 TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesTheSame)
@@ -185,7 +148,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
         QTest::mouseClick(dock->findChild<QPushButton*>("editFuncPb"), Qt::LeftButton);
         ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
         const double newLeft = e.m_XMin + 0.5 * (e.m_XMax - e.m_XMin);
-        Mouse mouse(*gl, r);
+        ViewMouse mouse(*gl, r);
         mouse.click(CVector3d(e.m_XMin, centre.m_Y, centre.m_Z));
         mouse.move(CVector3d(newLeft, centre.m_Y, centre.m_Z));
         mouse.click(CVector3d(newLeft, centre.m_Y, centre.m_Z));

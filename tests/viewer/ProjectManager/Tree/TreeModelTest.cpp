@@ -12,7 +12,7 @@ using TreeModel = TreeFixture;
 TEST_F(TreeModel, FixedGroupsUnderAnInvisibleRootInDisplayOrder)
 {
     const QStringList expected{"Point Clouds(0/0)", "Server downloads(0/0)", "Raster data(0/0)",
-                               "Server connections(0/0)", "WMS Sources(0/0)", "Mission"};
+                               "Server connections(0/0)", "WMS Sources(0/0)", "Markers(0/0)", "Mission"};
     ASSERT_EQ(model.rowCount(), expected.size());
     EXPECT_EQ(model.columnCount(), 1); // the view shows one column
     for (int row = 0; row < expected.size(); ++row) {

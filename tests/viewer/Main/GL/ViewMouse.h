@@ -1,0 +1,48 @@
+#pragma once
+// What the real-window tests do to view 1 of the drawing widget: mouse events at global
+// points as the widget receives them, and whether the view's last frame is drawn in full.
+#include "Renderer/Renderer.h"
+#include "Views/View.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+class ViewMouse {
+public:
+    ViewMouse(QWidget& widget, Renderer& renderer) : w(widget), r(renderer) {}
+    // The widget pixel of a global point in view 1.
+    QPoint at(const CVector3d& global) const
+    {
+        const ViewPtr v = r.getView(1);
+        int x = 0, y = 0;
+        v->camera->project(global, v->width(), v->height(), x, y);
+        const Viewport& vp = v->getViewportRect();
+        return QPoint(vp.getXMin() + x, r.getHeight() - 1 - (vp.getYMin() + y));
+    }
+    void move(const CVector3d& p) { send(QEvent::MouseMove, at(p), Qt::NoButton, Qt::NoButton); }
+    void click(const CVector3d& p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        move(p);
+        send(QEvent::MouseButtonPress, at(p), button, button);
+        send(QEvent::MouseButtonRelease, at(p), button, Qt::NoButton);
+    }
+
+private:
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &event);
+        QCoreApplication::processEvents();
+    }
+    QWidget& w;
+    Renderer& r;
+};
+
+// View 1 has drawn the frame last asked for, every portion of it.
+inline bool viewDrawn(Renderer& r)
+{
+    const ViewPtr v = r.getView(1);
+    return v && !v->isWaitingForPortion() && v->getRenderRequestId() != 0
+           && v->getRenderResultId() == v->getRenderRequestId();
+}
