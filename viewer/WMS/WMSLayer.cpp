@@ -26,8 +26,9 @@ void WMSLayer::render(View& view, RenderingEngine& engine)
     for (const WMSSimpleSourcePtr& source : std::as_const(wmsSources)) {
         if (!source->getShowInView(viewId))
             continue;
-        // One request for all sources per frame is enough: each call asks every source.
-        if (!requested && (viewHasChanged(view) || isNewSource(source))) {
+        // One request for all sources per frame is enough: each call asks every source. A
+        // source made while another view was drawn is still new to this one.
+        if (!requested && (viewHasChanged(view) || isNewSource(source) || !source->hasRequestedForView(viewId))) {
             requestNewWMSTileFromServer(view);
             requested = true;
         }

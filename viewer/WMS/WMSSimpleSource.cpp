@@ -109,6 +109,7 @@ QSize WMSSimpleSource::calcImageSize(const View& view, const SDoubleRect& box) c
 void WMSSimpleSource::requestNewTileFromServer(const View& view)
 {
     const int viewId = view.viewport.getId();
+    requestedViews.insert(viewId);
     const SDoubleRect range = view.getRange();
     const int code = sourceDef.getEPSGCode();
 

@@ -40,6 +40,8 @@ public:
     bool getShowInView(int viewId) const { return showInView.value(viewId, false); }
     void setShowInView(const QMap<int, bool>& views) { showInView = views; }
     int pendingRequestCount() const { return int(pending.size()); }
+    // Whether a map was ever asked for that view: a source new to a view asks once.
+    bool hasRequestedForView(int viewId) const { return requestedViews.contains(viewId); }
 
     // The limits tests shorten; a request's deadline in milliseconds and the largest side.
     static void setTimeoutMs(int ms);
@@ -84,6 +86,7 @@ private:
     QMap<int, WMSTilePtr> preparedWmsTilesToViews;
     QMap<int, bool> showInView{{1, true}, {2, true}, {3, true}, {4, true}};
     QSet<QString> reportedCauses;
+    QSet<int> requestedViews;
 };
 
 typedef QSharedPointer<WMSSimpleSource> WMSSimpleSourcePtr;

@@ -389,3 +389,21 @@ TEST_F(WMSLayerTest, SecretsOfTheUrlNeverReachTheLog)
         EXPECT_FALSE(line.contains("K9key")) << line.toStdString();
     }
 }
+
+TEST_F(WMSLayerTest, ASourceAddedAsksForEveryViewThatShowsIt)
+{
+    ASSERT_TRUE(renderer->getViewportSplitter().splitAt(400, 300, LeftRight));
+    renderer->renderFrame();
+    const ViewPtr second = renderer->getView(2);
+    ASSERT_TRUE(second);
+    lookDown(*view);
+    lookDown(*second);
+    renderer->renderFrame(); // both ranges recorded before the source comes
+    addSource("ortho", front->url());
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 2; }, 20000));
+    EXPECT_TRUE(layer.sources()[0]->hasTileForView(1));
+    EXPECT_TRUE(layer.sources()[0]->hasTileForView(2));
+    EXPECT_EQ(getMaps().size(), 2);
+}

@@ -3,6 +3,7 @@
 #include "Common/LogCategories.h"
 #include "Settings/ViewerState.h"
 #include "WMS/WmsCapabilities.h"
+#include "WMS/WmsTiledSource.h"
 #include "WMS/WmsUrl.h"
 
 #include <QApplication>
@@ -259,7 +260,9 @@ void WMSSourceDialog::selectWMSlayers()
     if (WmsUrl::password(typed).isEmpty())
         if (const std::optional<QString> pw = appstate.secrets().retrieve(WmsUrl::secretKey(typed)))
             typed = WmsUrl::withPassword(typed, *pw);
-    const QString url = WmsUrl::capabilities(typed);
+    // The tiled source forms the capabilities URL; making it also prepares the WMS cache
+    // directory and clears its expired maps.
+    const QString url = wmssource(typed).checksrc();
     labelStatus->setText(tr("Initializing..."));
     listError->clear();
     abortRequest();

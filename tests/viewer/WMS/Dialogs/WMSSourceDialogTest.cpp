@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +39,7 @@ protected:
         ASSERT_TRUE(appstate.coordInfo.Initialize());
         ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
         QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).remove("WMSHistory");
+        appstate.wms_cache_dir = dir.filePath("wms-cache");
         WMSSourceDialog::setTimeoutMs(30000);
     }
     // Types the URL, presses "Read layers" and waits for the status to settle.
@@ -76,6 +78,7 @@ TEST_F(WMSSourceDialogTest, LayersOfBothVersionsRootFirstUnticked)
         front->clearRequests();
         readLayers(d, front->url() + suffix);
         EXPECT_EQ(d.labelStatus->text(), QStringLiteral(" "));
+        EXPECT_TRUE(QFileInfo(appstate.wms_cache_dir).isDir()) << "Read layers prepares the WMS cache";
         EXPECT_EQ(titles(d), QStringList({"Test server", "Orthophoto"})) << suffix.toStdString();
         for (int i = 0; i < d.layersTable->rowCount(); ++i)
             EXPECT_EQ(d.layersTable->item(i, 0)->checkState(), Qt::Unchecked);

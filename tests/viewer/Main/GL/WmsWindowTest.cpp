@@ -1,0 +1,241 @@
+// WMS maps end to end in the real window (Mesa's software OpenGL on the test command's
+// virtual display), EPSG:2180 active, against MapServer's CGI serving a GeoTIFF of four
+// coloured quadrants: the GeoTIFF opened as a raster in view 1 and its map from MapServer in
+// view 2 put the quadrant borders on the same pixels (within one); a source asking for the
+// map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
+// the status line and draws nothing; the log holds no password of the source's URL. Skips
+// without a display or without mapserv.
+#include "Common/Logging.h"
+#include "Main/MainWindow.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+#include "WMS/WMSLayer.h"
+#include "support/MapServerFront.h"
+#include "support/WmsQuadrants.h"
+
+#include "RealWindow.h"
+
+#include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace wmsquadrants;
+
+namespace {
+
+enum class Quadrant { None, NW, NE, SW, SE };
+
+Quadrant quadrantOf(QRgb p)
+{
+    auto near = [&](const QColor& c) {
+        return std::abs(qRed(p) - c.red()) < 40 && std::abs(qGreen(p) - c.green()) < 40
+            && std::abs(qBlue(p) - c.blue()) < 40;
+    };
+    return near(kNW) ? Quadrant::NW : near(kNE) ? Quadrant::NE : near(kSW) ? Quadrant::SW : near(kSE) ? Quadrant::SE
+                                                                                              : Quadrant::None;
+}
+
+// A view's part of the grabbed frame (the renderer counts y upwards).
+QImage viewPart(const QImage& frame, const Viewport& vp)
+{
+    return frame.copy(vp.getXMin(), frame.height() - vp.getYMax(), vp.getXMax() - vp.getXMin(),
+                      vp.getYMax() - vp.getYMin());
+}
+
+// Where the quadrants meet in a view's picture: the column where the north half turns from
+// west to east and the row where the west half turns from north to south; -1 when not seen.
+struct Borders {
+    int column = -1;
+    int row = -1;
+};
+
+Borders bordersOf(const QImage& part)
+{
+    // Texture filtering may blend one column or row at a border: the border is the first
+    // pixel of the next quadrant within two pixels of the last one of the first.
+    auto across = [](auto pixelAt, int length, Quadrant from, Quadrant to) {
+        int last = -10;
+        for (int i = 0; i < length; ++i) {
+            const Quadrant q = quadrantOf(pixelAt(i));
+            if (q == from)
+                last = i;
+            else if (q == to && i - last <= 3)
+                return i;
+        }
+        return -1;
+    };
+    Borders b;
+    const int y = part.height() / 2 - part.height() / 8; // in the north half
+    b.column = across([&](int x) { return part.pixel(x, y); }, part.width(), Quadrant::NW, Quadrant::NE);
+    const int x = b.column > 0 ? b.column / 2 + part.width() / 8 : part.width() / 3;
+    b.row = across([&](int yy) { return part.pixel(x, yy); }, part.height(), Quadrant::NW, Quadrant::SW);
+    return b;
+}
+
+int quadrantPixels(const QImage& part)
+{
+    int n = 0;
+    for (int y = 0; y < part.height(); y += 4)
+        for (int x = 0; x < part.width(); x += 4)
+            n += quadrantOf(part.pixel(x, y)) != Quadrant::None;
+    return n;
+}
+
+} // namespace
+
+TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QOpenGLContext probe;
+    if (!probe.create())
+        GTEST_SKIP() << "no OpenGL context can be created here";
+    if (!MapServerFront::available())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+
+    QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
+    const QString tif = dir.filePath("quadrants.tif");
+    ASSERT_TRUE(wmsquadrants::write(tif));
+    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    const QString logFile = dir.filePath("viewer.log");
+    logOn(logFile);
+
+    appstate.app_cache_dir = dir.filePath("cache");
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    MainWindow& window = *run.window;
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+
+    renderer.renderFrame();
+    ASSERT_TRUE(renderer.getViewportSplitter().splitAt(run.gl->width() / 2, run.gl->height() / 2, LeftRight));
+    QTest::qWait(100);
+    const ViewPtr view1 = renderer.getView(1);
+    const ViewPtr view2 = renderer.getView(2);
+    ASSERT_TRUE(view1 && view2);
+
+    bool warn = true;
+    window.addImageToProject(tif, warn);
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    view2->getDisplayOptions().setRasterVisibility(false);
+    const SDoubleBBox box{kWest - appstate.coordInfo.GetOriginX() - 20, kSouth - appstate.coordInfo.GetOriginY() - 20, -1,
+                          kEast - appstate.coordInfo.GetOriginX() + 20, kNorth - appstate.coordInfo.GetOriginY() + 20, 1};
+    view1->zoomBoundingBox(box);
+    view2->zoomBoundingBox(box);
+    // Where the quadrant borders must lie in a view's picture: the splitter may give the two
+    // views a pixel of width apart, so each view is measured against its own projection.
+    auto expectedBorders = [&](const View& v) {
+        double px = 0, py = 0;
+        v.project(CVector3d(kWest + 100 - appstate.coordInfo.GetOriginX(), kSouth + 100 - appstate.coordInfo.GetOriginY(), 0),
+                  px, py);
+        return Borders{int(std::lround(px)), int(std::lround(v.height() - py))};
+    };
+    auto agree = [&](const Borders& raster, const Borders& map, const char* what) {
+        const Borders e1 = expectedBorders(*view1);
+        const Borders e2 = expectedBorders(*view2);
+        EXPECT_LE(std::abs(raster.column - e1.column), 2) << what << ": raster column " << raster.column << " vs " << e1.column;
+        EXPECT_LE(std::abs(raster.row - e1.row), 2) << what << ": raster row " << raster.row << " vs " << e1.row;
+        EXPECT_LE(std::abs((map.column - e2.column) - (raster.column - e1.column)), 1)
+            << what << ": map column " << map.column << " (" << e2.column << "), raster " << raster.column << " (" << e1.column << ")";
+        EXPECT_LE(std::abs((map.row - e2.row) - (raster.row - e1.row)), 1)
+            << what << ": map row " << map.row << " (" << e2.row << "), raster " << raster.row << " (" << e1.row << ")";
+    };
+
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    ProjectManagerWidget& panel = *window.getProjectMngr();
+    auto addSource = [&](const QString& name, const QString& url, const QString& crs) {
+        wmssourcedef def;
+        def.name = name;
+        def.url = url;
+        def.srs.name = crs;
+        wmslayer layer;
+        layer.name = QStringLiteral("ortho");
+        layer.title = QStringLiteral("Orthophoto");
+        layer.set = true;
+        def.layers = {layer};
+        panel.addWMS(def);
+        SrcEntry* entry = appstate.WMSsources.at(appstate.WMSsources.count() - 1);
+        entry->setShowWMSinView({{1, false}, {2, true}, {3, true}, {4, true}});
+        return entry;
+    };
+    // Frames until view 2 has a map of the one source shown and view 1 its raster tiles.
+    auto frameWithMap = [&](const QString& name) {
+        QImage frame;
+        for (int attempt = 0; attempt < 120; ++attempt) {
+            renderer.forceRenderingEngineRepaint();
+            QTest::qWait(250);
+            const QList<WMSSimpleSourcePtr>& sources = wms->sources();
+            const bool mapDrawn = sources.size() == 1 && sources[0]->getSourceDef().name == name
+                                  && sources[0]->hasTileForView(2) && sources[0]->getTile(2)->hasTexture();
+            frame = run.gl->grabFramebuffer();
+            if (mapDrawn && bordersOf(viewPart(frame, view1->viewport)).column > 0
+                && bordersOf(viewPart(frame, view2->viewport)).column > 0)
+                break;
+        }
+        return frame;
+    };
+
+    // The password goes along to the server, never into the log.
+    QString secretUrl = front.url();
+    secretUrl.replace("http://", "http://ann:s3cretPW@");
+    SrcEntry* plane = addSource("plane", secretUrl + "?apikey=K9secret", "EPSG:2180");
+    QImage frame = frameWithMap("plane");
+    frame.save(dir.filePath("plane.png"));
+    const Borders raster = bordersOf(viewPart(frame, view1->viewport));
+    const Borders mapped = bordersOf(viewPart(frame, view2->viewport));
+    ASSERT_GT(raster.column, 0);
+    ASSERT_GT(raster.row, 0);
+    agree(raster, mapped, "EPSG:2180");
+    EXPECT_GT(quadrantPixels(viewPart(frame, view2->viewport)), 1000);
+
+    // The same layer asked for in EPSG:4326 lands on the same pixels.
+    plane->setVisible(false);
+    SrcEntry* geo = addSource("geo", front.url(), "EPSG:4326");
+    frame = frameWithMap("geo");
+    frame.save(dir.filePath("geo.png"));
+    const Borders geographic = bordersOf(viewPart(frame, view2->viewport));
+    agree(raster, geographic, "EPSG:4326");
+
+    // A server answering text/html: its error on the status line, nothing drawn.
+    geo->setVisible(false);
+    addSource("html", front.url("/hostile/html"), "EPSG:2180");
+    // The status history keeps the line as the status bar showed it (elided in the middle
+    // when long); the log has it whole.
+    const QString expected = QStringLiteral("WMS source html");
+    bool told = false;
+    for (int attempt = 0; attempt < 80 && !told; ++attempt) {
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(250);
+        told = window.statusHistory().filter(expected).size() == 1;
+    }
+    EXPECT_TRUE(told) << window.statusHistory().join('\n').toStdString();
+    QTest::qWait(300);
+    frame = run.gl->grabFramebuffer();
+    frame.save(dir.filePath("html.png"));
+    EXPECT_EQ(quadrantPixels(viewPart(frame, view2->viewport)), 0);
+    EXPECT_GT(quadrantPixels(viewPart(frame, view1->viewport)), 1000);
+
+    panel.clearTree();
+    logOff();
+    QFile log(logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains("Simple request send: ")) << "the requests are logged";
+    EXPECT_EQ(lines.count("WMS source html: text/html instead of an image"), 1);
+    EXPECT_FALSE(lines.contains("s3cretPW"));
+    EXPECT_FALSE(lines.contains("K9secret"));
+}

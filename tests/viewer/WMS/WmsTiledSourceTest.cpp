@@ -1,0 +1,185 @@
+// The tiled WMS raster and its request queue: the query's CRS whatever the version, the
+// disk-cache key, the bounds and scale messages, at most six requests on the wire, the
+// dropping of far-off scales, and against MapServer a tile cached under its key whose
+// repeat sends nothing.
+#include "Settings/ViewerState.h"
+#include "WMS/CDiskCache.h"
+#include "WMS/WmsTiledSource.h"
+#include "support/MapServerFront.h"
+#include "support/WmsQuadrants.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace wmsquadrants;
+
+namespace {
+
+class WmsTiledSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(appstate.coordInfo.Initialize());
+        ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+        appstate.coordInfo.SetOrigin(kWest, kSouth, 0);
+        appstate.wms_cache_dir = dir.filePath("cache");
+        appstate.wmsCoordPrec = 3;
+        appstate.maxWMSPixelSize = 0.01;
+        appstate.minWMSPixelSize = 100;
+    }
+    wmssourcedef definition(const QString& url) const
+    {
+        wmssourcedef def;
+        def.name = QStringLiteral("tiles");
+        def.url = url;
+        def.version = QStringLiteral("1.1.1");
+        def.srs.name = QStringLiteral("EPSG:2180");
+        wmslayer l;
+        l.name = QStringLiteral("ortho");
+        l.set = true;
+        def.layers = {l};
+        return def;
+    }
+    bool startServer()
+    {
+        if (!MapServerFront::available())
+            return false;
+        const QString tif = dir.filePath("quadrants.tif");
+        if (!wmsquadrants::write(tif))
+            return false;
+        front = std::make_unique<MapServerFront>(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+        return front->ok();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MapServerFront> front;
+};
+
+} // namespace
+
+TEST_F(WmsTiledSourceTest, QueryNamesCrsEvenForA111DefinitionAndTheCacheDirectoryIsMade)
+{
+    wmssource src(QStringLiteral("http://h/wms?map=/a.map"));
+    EXPECT_TRUE(QFileInfo(appstate.wms_cache_dir).isDir());
+    src.setBySourceDef(definition(QStringLiteral("http://h/wms?map=/a.map")));
+    src.setBBox(2, 1, 4, 3);
+    const QString q = src.query();
+    EXPECT_TRUE(q.startsWith("http://h/wms?map=/a.map&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetMap&STYLES=&LAYERS=ortho"
+                             "&CRS=EPSG:2180&FORMAT=image/png&TRANSPARENT=TRUE"))
+        << q.toStdString();
+    EXPECT_FALSE(q.contains("SRS="));
+    // EPSG:2180 lists northing first: the y pair comes first in the box.
+    EXPECT_TRUE(q.endsWith("&BBOX=1.000,2.000,3.000,4.000")) << q.toStdString();
+    EXPECT_EQ(src.checksrc(), QStringLiteral("http://h/wms?map=/a.map&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetCapabilities"));
+}
+
+TEST_F(WmsTiledSourceTest, CacheKey)
+{
+    Request_t r;
+    r.source = QStringLiteral("http://h/wms");
+    r.layer = QStringLiteral("a,b");
+    r.zoomFactor = 0.390625;
+    r.xmin = 1, r.xmax = 3, r.ymin = 2, r.ymax = 4;
+    const QString md5 = QCryptographicHash::hash("http://h/wms#a,b", QCryptographicHash::Md5).toHex();
+    EXPECT_EQ(wmssource::dataToFName(r, 3), md5 + "#0.390625#1.000#3.000#2.000#4.000");
+    EXPECT_EQ(wmssource::dataToFName(r, 0), md5 + "#0.390625#1#3#2#4");
+    EXPECT_TRUE(CDiskCache::isCacheKey(wmssource::dataToFName(r, 3)));
+    Request_t copy = r;
+    EXPECT_EQ(copy.reply, nullptr);
+}
+
+TEST_F(WmsTiledSourceTest, BoundsAndScaleMessages)
+{
+    wmssource src(QStringLiteral("http://h/wms"));
+    QSignalSpy status(&src, &wmssource::signalStatusInfo);
+    wmssourcedef def = definition(QStringLiteral("http://h/wms"));
+    def.srs.name = QStringLiteral("EPSG:32633"); // easting first
+    def.srs.minx = 100, def.srs.miny = 200, def.srs.maxx = 300, def.srs.maxy = 400;
+    src.setBySourceDef(def);
+    EXPECT_TRUE(src.inBounds(150, 350, 250, 250));
+    EXPECT_FALSE(src.inBounds(310, 350, 400, 250));
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_EQ(status[0][0].toString(), QStringLiteral("View range beyond WMS range"));
+    def.srs.minx = def.srs.miny = def.srs.maxx = def.srs.maxy = 0.001; // no bounds
+    src.setBySourceDef(def);
+    EXPECT_TRUE(src.inBounds(1e9, 1e9, 2e9, -1e9));
+
+    QSignalSpy scale(&src, &wmssource::signalStatusInfo);
+    CMatrix3d m;
+    TileCoords tc;
+    EXPECT_FALSE(src.reset(SDoubleRect{0, 0, 10, 10}, 0.001, m, tc));
+    EXPECT_FALSE(src.reset(SDoubleRect{0, 0, 10, 10}, 1000, m, tc));
+    ASSERT_GE(scale.size(), 2);
+    EXPECT_EQ(scale[0][0].toString(), QStringLiteral("Too large scale for WMS"));
+    EXPECT_EQ(scale[1][0].toString(), QStringLiteral("Too small scale for WMS"));
+}
+
+TEST_F(WmsTiledSourceTest, SixOnTheWireAndFarScalesDropped)
+{
+    if (!startServer())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+    CDiskCache cache(false);
+    WmsProvider provider(&cache);
+    auto request = [&](int i, double zoom) {
+        Request_t r;
+        r.url = QUrl(front->url("/hostile/slow") + "?n=" + QString::number(i));
+        r.zoomFactor = zoom;
+        return r;
+    };
+    provider.addToQueue(request(0, 10)); // dropped by the next: a far other scale
+    for (int i = 1; i <= 10; ++i)
+        provider.addToQueue(request(i, 1));
+    provider.addToQueue(request(3, 1)); // seen already
+    EXPECT_EQ(provider.queuedCount(), 10);
+    provider.checkQueue();
+    EXPECT_EQ(provider.pendingCount(), WmsProvider::kMaxPending);
+    EXPECT_EQ(provider.queuedCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return front->requests().size() == 6; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(front->requests().size(), 6);
+    EXPECT_FALSE(front->requests().contains("/hostile/slow?n=0"));
+    provider.waitUntilFinished();
+    EXPECT_EQ(provider.pendingCount(), 0);
+}
+
+TEST_F(WmsTiledSourceTest, MapServerTileIsCachedUnderItsKeyAndARepeatSendsNothing)
+{
+    if (!startServer())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+    wmssource src(front->url());
+    src.setBySourceDef(definition(front->url()));
+    QSignalSpy ready(&src, &wmssource::tileReady);
+    const SDoubleRect southWest{10, 10, 90, 90}; // inside the red quadrant
+    const double pixel = 80.0 / 256;
+    CMatrix3d m;
+    TileCoords tc(1, 1, 2, 3, 4);
+    EXPECT_FALSE(src.reset(southWest, pixel, m, tc));
+    ASSERT_TRUE(ready.wait(20000));
+    EXPECT_EQ(ready[0][0].value<TileCoords>(), tc);
+    const QStringList maps = front->requests();
+    ASSERT_EQ(maps.size(), 1);
+    EXPECT_TRUE(maps[0].contains("WIDTH=256&HEIGHT=256")) << maps[0].toStdString();
+    const QStringList files = QDir(appstate.wms_cache_dir).entryList({"*.png"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(CDiskCache::isCacheKey(QFileInfo(files[0]).completeBaseName())) << files[0].toStdString();
+
+    // Again: from the cache, nothing sent; the block is the red tile, 256 pixels a side.
+    ASSERT_TRUE(src.reset(southWest, pixel, m, tc));
+    EXPECT_NEAR(m.m_Matrix[0], pixel, 1e-9);
+    EXPECT_NEAR(m.m_Matrix[12], 10, 1e-3);
+    EXPECT_NEAR(m.m_Matrix[13], 90, 1e-3);
+    SIntRect rect;
+    SRGBA* pixels = nullptr;
+    ASSERT_TRUE(src.getPixels(rect, pixels));
+    EXPECT_EQ(rect.m_XMax, 256);
+    EXPECT_EQ(rect.m_YMax, 256);
+    const QImage image(reinterpret_cast<const uchar*>(pixels), 256, 256, QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixelColor(128, 128), kSW);
+    QTest::qWait(200);
+    EXPECT_EQ(front->requests().size(), 1);
+}
