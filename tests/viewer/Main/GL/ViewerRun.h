@@ -31,6 +31,28 @@ struct ViewerRun {
     }
 };
 
+// A project handed to the program carries its own settings, and a project without the
+// free-space threshold gets the default one: the test's project is given 0 as well.
+inline void turnOffDiskSpaceCheckInProject(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray text = file.readAll();
+    file.close();
+    if (text.contains("\nlowDiskSpaceGB=") || text.startsWith("lowDiskSpaceGB="))
+        return;
+    const int general = text.indexOf("[General]");
+    if (general < 0) {
+        text.prepend("[General]\nlowDiskSpaceGB=0\n\n");
+    } else {
+        const int lineEnd = text.indexOf('\n', general);
+        text.insert(lineEnd < 0 ? text.size() : lineEnd + 1, lineEnd < 0 ? "\nlowDiskSpaceGB=0\n" : "lowDiskSpaceGB=0\n");
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
 inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 330000)
 {
     // The run must not depend on this machine's free disk space: by default the viewer
@@ -42,6 +64,9 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
         if (config.open(QIODevice::WriteOnly))
             config.write("[General]\nlowDiskSpaceGB=0\n");
     }
+    for (const QString& argument : arguments)
+        if (argument.endsWith(QLatin1String(".qvp"), Qt::CaseInsensitive))
+            turnOffDiskSpaceCheckInProject(argument);
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
