@@ -17,11 +17,11 @@
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
 #include "laz/LazPerf.h"
+#include "NeedsDisplay.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -133,11 +133,7 @@ QDateTime newestCube(const QString& base)
 
 TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
     const QString home = dir.filePath("user");

@@ -18,12 +18,12 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
+#include "NeedsDisplay.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -100,11 +100,7 @@ double surveyAspect(const QImage& image, const QRect& band)
 
 TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesTheSame)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");

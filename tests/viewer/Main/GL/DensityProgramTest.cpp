@@ -6,6 +6,7 @@
 #include "Histograms/DensitiesJob.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
+#include "NeedsDisplay.h"
 
 #include <QFile>
 #include <QImage>
@@ -49,8 +50,7 @@ int magentaBesidePoints(const QImage& image)
 
 TEST(DensityProgram, TheMapIsDrawnUnderTheSurveyInThePalettesColours)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");

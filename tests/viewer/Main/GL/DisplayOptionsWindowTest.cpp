@@ -18,13 +18,13 @@
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
+#include "NeedsDisplay.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,11 +117,7 @@ const QColor kGround(166, 112, 60); // class 2 in the shipped class scheme
 
 TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRealWindow)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
     const QString home = dir.filePath("user");

@@ -5,6 +5,7 @@
 // baseline, so the survey's own colours do not count. Skips without a display.
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
+#include "NeedsDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,8 +97,7 @@ QImage runOn(QTemporaryDir& dir, const QString& tag, const QString& project, con
 
 TEST(MarkersProgram, AProjectsMarkersAreDrawnInTheirGroupColourWithTheRelativeHeightLabel)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");

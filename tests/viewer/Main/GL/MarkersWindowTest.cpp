@@ -20,12 +20,12 @@
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Views/Window/ViewWindow.h"
+#include "NeedsDisplay.h"
 
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,11 +61,7 @@ QImage frameOf(Renderer& r, QOpenGLWidget& gl)
 
 TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");

@@ -16,6 +16,7 @@
 #include "las/LasWriter.h"
 
 #include "RealWindow.h"
+#include "NeedsDisplay.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -68,11 +68,7 @@ double meanGrey(const QImage& image, const QRect& area)
 
 TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
     const QString home = dir.filePath("user");

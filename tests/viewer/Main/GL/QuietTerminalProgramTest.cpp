@@ -4,6 +4,7 @@
 // which then takes the log. Runs on the test command's virtual display; skips without one.
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
+#include "NeedsDisplay.h"
 
 #include <QFile>
 #include <QProcess>
@@ -31,8 +32,7 @@ class QuietTerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+        VX_SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE(dir.isValid());
         survey = dir.filePath("survey.las");
         SampleSurveyOptions options;

@@ -5,6 +5,7 @@
 // over blue below, and the program leaves no thread. Skips without a display.
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
+#include "NeedsDisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -76,8 +77,7 @@ Counts count(const QImage& image, const QRect& area)
 
 TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");

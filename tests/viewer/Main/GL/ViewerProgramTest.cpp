@@ -4,6 +4,7 @@
 // The user's directories are a temporary folder. Skips without a display.
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
+#include "NeedsDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,8 +37,7 @@ int surveyPixels(const QImage& image, const QRect& area)
 
 TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = dir.filePath("survey.las");
@@ -71,8 +71,7 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
 // after the whole time limit.
 TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString broken = dir.filePath("broken.las");

@@ -16,9 +16,9 @@
 #include "support/WmsQuadrants.h"
 
 #include "RealWindow.h"
+#include "NeedsDisplay.h"
 
 #include <QFile>
-#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,11 +94,7 @@ int quadrantPixels(const QImage& part)
 
 TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
     if (!MapServerFront::available())
         GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
 
