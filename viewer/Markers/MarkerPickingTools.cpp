@@ -28,17 +28,34 @@ double calculateLineLineDistance(const CVector3d& a0, const CVector3d& a1, const
     return GeometricProc::PointLineDistance(a0, a1, b0, nullptr);
 }
 
-double segmentDistance(const Marker& marker, const FunctionParams& params, const CVector3d& p0, const CVector3d& d)
+// The line of sight of one event and the gate around it, worked out once for a whole pick.
+struct PickRay {
+    CVector3d p0;
+    CVector3d d;
+    Planes gate;
+    bool gateValid = false;
+};
+
+PickRay pickRay(const FunctionParams& params)
+{
+    PickRay ray;
+    ray.p0 = params.globalCoords;
+    ray.d = params.view->getCamera().getZAxis();
+    const double w = 2.0 * kGateHalfPixels * params.pixelSize;
+    ray.gateValid = GeometricProc::GetRectPlanes(params.view->getCamera().getXAxis(), ray.d, ray.p0, w, w, ray.gate);
+    return ray;
+}
+
+double segmentDistance(const Marker& marker, const PickRay& ray)
 {
     const std::vector<double3>& v = marker.coords();
     if (v.size() < 2)
         return kNoDistance;
-    const double w = 2.0 * kGateHalfPixels * params.pixelSize;
-    Planes planes;
     SDoubleBBox box;
-    if (!GeometricProc::GetRectPlanes(params.view->getCamera().getXAxis(), d, p0, w, w, planes)
-        || !marker.GetBBox(box) || GeometricProc::IsBBoxInsidePlanes(box, planes) == GeometricProc::esOutside)
+    if (!ray.gateValid || !marker.GetBBox(box) || GeometricProc::IsBBoxInsidePlanes(box, ray.gate) == GeometricProc::esOutside)
         return kNoDistance;
+    const CVector3d& p0 = ray.p0;
+    const CVector3d& d = ray.d;
     double best = kNoDistance;
     for (size_t i = 1; i < v.size(); ++i) {
         const CVector3d a(v[i]), b(v[i - 1]);
@@ -49,18 +66,15 @@ double segmentDistance(const Marker& marker, const FunctionParams& params, const
     }
     return best;
 }
-} // namespace
 
-double markerPickDistance(const Marker& marker, const FunctionParams& params)
+double pickDistance(const Marker& marker, const PickRay& ray)
 {
-    if (!params.view)
-        return kNoDistance;
-    const CVector3d p0 = params.globalCoords;
-    const CVector3d d = params.view->getCamera().getZAxis();
+    const CVector3d& p0 = ray.p0;
+    const CVector3d& d = ray.d;
     if (marker.IsPolygonMarker() || marker.IsLineStringMarker())
-        return segmentDistance(marker, params, p0, d);
+        return segmentDistance(marker, ray);
     if (marker.IsMultiPoint25Marker()) {
-        double dist = segmentDistance(marker, params, p0, d);
+        double dist = segmentDistance(marker, ray);
         if (!marker.coords().empty())
             dist = std::min(dist, GeometricProc::PointLineDistance(p0, p0 + d, CVector3d(marker.coords().back()), nullptr));
         return dist;
@@ -71,16 +85,27 @@ double markerPickDistance(const Marker& marker, const FunctionParams& params)
     const CVector3d centre((box.m_XMin + box.m_XMax) / 2, (box.m_YMin + box.m_YMax) / 2, (box.m_ZMin + box.m_ZMax) / 2);
     return GeometricProc::PointLineDistance(p0, p0 + d, centre, nullptr);
 }
+} // namespace
+
+double markerPickDistance(const Marker& marker, const FunctionParams& params)
+{
+    if (!params.view)
+        return kNoDistance;
+    return pickDistance(marker, pickRay(params));
+}
 
 Marker* pickMarker(const MarkersList& markers, const FunctionParams& params)
 {
+    if (!params.view)
+        return nullptr;
+    const PickRay ray = pickRay(params);
     double best = kNoDistance;
     Marker* picked = nullptr;
     for (int i = 0; i < int(markers.getCount()); ++i) {
         Marker* marker = markers.getMarkerPtr(i);
         if (!marker || !marker->GetVisible())
             continue;
-        const double dist = markerPickDistance(*marker, params);
+        const double dist = pickDistance(*marker, ray);
         if (dist < best) {
             best = dist;
             picked = marker;

@@ -116,6 +116,34 @@ TEST_F(MarkerPanel, PlacedMarkersAreCopiedUnderCacheAndTheirGroup)
     EXPECT_EQ(markers()->getUnsavedMarkers().size(), 3);
 }
 
+TEST_F(MarkerPanel, AMarkerNodeShowsTheIconOfItsKind)
+{
+    Marker line("fence", 0, 0, 0);
+    line.AddCoords(double3(5, 0, 0));
+    line.SetTypeFromCoords();
+    Marker area("plot", 0, 0, 0);
+    for (const double3& v : {double3(5, 0, 0), double3(5, 5, 0), double3(0, 0, 0)})
+        area.AddCoords(v);
+    area.SetTypeFromCoords();
+    for (const Marker& m : {point("pole", "Roads"), line, area})
+        ASSERT_TRUE(panel->addMarker(m, QString()));
+    const auto icon = [&](const QString& name) {
+        for (node* g : {group("Cache", "Roads"), group("Cache", "Default")})
+            for (int i = 0; g && i < g->childCount(); ++i)
+                if (text(g->child(i)) == name)
+                    return g->child(i)->getIcon().toImage();
+        return QImage();
+    };
+    const auto resource = [](const char* name) {
+        return QPixmap(QStringLiteral(":/icons/styles/tlo_ciemne/treeIcons/") + name).toImage();
+    };
+    ASSERT_FALSE(resource("marker.png").isNull());
+    EXPECT_EQ(icon("pole"), resource("marker.png"));
+    EXPECT_EQ(icon("fence"), resource("vector-line.png"));
+    EXPECT_EQ(icon("plot"), resource("vector-area.png"));
+    EXPECT_NE(resource("vector-line.png"), resource("vector-area.png"));
+}
+
 TEST_F(MarkerPanel, ABatchIsAnnouncedOnceAtItsEndAndDefinesItsGroups)
 {
     QSignalSpy added(panel.get(), &ProjectManagerWidget::markerAdded);
