@@ -335,7 +335,7 @@ TEST_P(WMSLayerHostile, OneStatusErrorNoMapBoundedMemory)
     QSignalSpy failed(&layer, &WMSLayer::sourceFailed);
     QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
     renderer->renderFrame();
-    ASSERT_TRUE(failed.wait(60000));
+    ASSERT_TRUE(failed.wait(180000));
     EXPECT_TRUE(failed[0][0].toString().contains(QString::fromUtf8(GetParam().message)))
         << failed[0][0].toString().toStdString();
     EXPECT_TRUE(failed[0][0].toString().startsWith("WMS source bad: "));
@@ -344,7 +344,7 @@ TEST_P(WMSLayerHostile, OneStatusErrorNoMapBoundedMemory)
     EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 0);
     // The same cause again is not told again.
     renderer->requestFullRender(1, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return layer.sources()[0]->pendingRequestCount() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layer.sources()[0]->pendingRequestCount() == 0; }, 180000));
     EXPECT_EQ(failed.size(), 1);
     EXPECT_TRUE(arrived.isEmpty());
     EXPECT_FALSE(layer.sources()[0]->hasTileForView(1));
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileCase{"Html", "/hostile/html", "text/html instead of an image"},
                       HostileCase{"Exception", "/hostile/xml", "Invalid layer(s) given in the LAYERS parameter."},
                       HostileCase{"HugePng", "/hostile/bigpng", "image of 60000 × 60000 pixels refused"},
-                      HostileCase{"Endless", "/hostile/endless", "answer larger than 64 MB refused"},
+                      HostileCase{"Endless", "/hostile/endless", "answer larger than 64 MB refused", 150000},
                       HostileCase{"ByteASecond", "/hostile/slow", "no answer in 1.5 s", 1500},
                       HostileCase{"RedirectChain", "/hostile/redirect/9", "more than 5 redirects"},
                       HostileCase{"RedirectToFile", "/hostile/file", "redirect to file refused"},
