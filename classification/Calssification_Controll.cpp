@@ -172,6 +172,11 @@ void Calssification_Controll::run(Calculation_Mode mode)
     guarded(*process, "run", [&] { process->run(mode); });
 }
 
+void Calssification_Controll::set_progress_callback(std::function<void(const std::string&)> callback)
+{
+    process->progress = std::move(callback);
+}
+
 void Calssification_Controll::set_message_level(int level)
 {
     process->point_data->context().set_message_level(level);

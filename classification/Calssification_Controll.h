@@ -17,6 +17,7 @@
 // "set_ultra_aggresive_building_expansion"); callers depend on them letter for letter.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -114,6 +115,10 @@ public:
     void saveClassesToBuffer(short* classes, int count);
 
     void run(Calculation_Mode mode);
+    // Optional: called by run() on the calling thread before each step it runs, with a
+    // short text naming the stage and the step's place ("ground, step 3 of 12"). An empty
+    // callback removes it.
+    void set_progress_callback(std::function<void(const std::string&)> callback);
 
     void set_message_level(int level);   // clamped to 0..4
     void clear_memory();                 // drops the points; sequence and tuning stay

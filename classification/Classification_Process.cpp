@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <new>
+#include <string>
 
 Classification_Process::Classification_Process(bool withPointData)
     : stage_groups(kStageCount)
@@ -152,10 +153,23 @@ void Classification_Process::run(Calculation_Mode mode)
         return;
     }
     try {
+        int count = 0;
+        for (const Command_Group& group : groups)
+            for (const Command_Ptr& step : group)
+                count += step && admits(m, step->stage) ? 1 : 0;
+        static const char* const kStageNames[] = {"", "preparation", "ground", "buildings", "vegetation",
+                                                  "finishing"};
+        int done = 0;
         for (const Command_Group& group : groups) {
             for (const Command_Ptr& step : group) {
-                if (step && admits(m, step->stage))
-                    step->execute(*point_data, *this);
+                if (!step || !admits(m, step->stage))
+                    continue;
+                if (progress) {
+                    const int s = step->stage >= 1 && step->stage <= kStageCount ? step->stage : 0;
+                    progress(std::string(kStageNames[s]) + ", step " + std::to_string(++done) + " of "
+                             + std::to_string(count));
+                }
+                step->execute(*point_data, *this);
             }
         }
     } catch (const std::bad_alloc&) {

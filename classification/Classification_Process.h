@@ -8,6 +8,7 @@
 #include "classification/Calssification_Controll.h"
 #include "classification/Classification_Command.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     std::unique_ptr<Point_Data> point_data;
     // Preparation, ground, buildings, vegetation, finishing.
     std::vector<Command_Group> stage_groups;
+    // Told by run() before each admitted step ("ground, step 3 of 12"); may be empty.
+    std::function<void(const std::string&)> progress;
 
     // Builds a ready process with the default sequence. Without point data the process
     // holds steps and values only: it cannot run, load or save.

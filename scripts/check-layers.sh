@@ -92,11 +92,15 @@ viewer/PointsEdition                       core  viewer/PointsSelection viewer/P
 viewer/PointsEdition/Dialogs               gui   viewer/PointsEdition viewer/Widgets
 viewer/PointsEdition/Editor                gui   viewer/PointsEdition/Dialogs
 viewer/AutoClass                           core  viewer/PointsEdition classification
+# The classification settings dock, its layouts, the automatic panel and classifier.
+viewer/ClassificationDock                  gui   viewer/AutoClass viewer/PointsEdition/Dialogs viewer/Widgets
 viewer/CrossSections                       core  viewer/FunctionStack viewer/Renderer
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
 viewer/ClippingBox                         gui   viewer/CrossSections viewer/Widgets
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
 viewer/Markers/Dialogs                     gui   viewer/Markers
+# The classification selection tools, over the selection areas and the marker list.
+viewer/SelectionTools                      core  viewer/PointsSelection viewer/Markers
 viewer/Missions                            core  viewer/Renderer
 viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer

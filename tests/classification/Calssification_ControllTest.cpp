@@ -213,6 +213,27 @@ TEST(ControllerBuffers, InvalidModeLeavesTheLoadedClasses)
     EXPECT_EQ(out, cloud.classes);
 }
 
+TEST(ControllerBuffers, ProgressNamesEachStepOfTheRunInOrder)
+{
+    Calssification_Controll c;
+    c.set_message_level(0);
+    SmallCloud cloud;
+    c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
+    std::vector<std::string> steps;
+    c.set_progress_callback([&](const std::string& step) { steps.push_back(step); });
+    c.run(GROUND);
+    ASSERT_FALSE(steps.empty());
+    const std::string count = std::to_string(steps.size());
+    EXPECT_EQ(steps.front(), "preparation, step 1 of " + count);
+    EXPECT_EQ(steps.back(), "finishing, step " + count + " of " + count);
+    for (const std::string& step : steps)
+        EXPECT_EQ(step.find("buildings"), std::string::npos) << "a ground run has no building step";
+    steps.clear();
+    c.set_progress_callback({});
+    c.run(GROUND);
+    EXPECT_TRUE(steps.empty());
+}
+
 TEST(ControllerBuffers, WrongCountLeavesTheArrayAndSaysSo)
 {
     Calssification_Controll c;

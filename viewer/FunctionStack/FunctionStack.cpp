@@ -268,6 +268,19 @@ bool FunctionStack::requirePointData(const QString& message)
     return false;
 }
 
+bool FunctionStack::startSelectionTool(FunctionId id)
+{
+    if (!m_selectionToolMaker)
+        return false;
+    if (!requirePointData(tr("Function requires at least one point cloud file attached.")))
+        return true;
+    const BaseFunctionPtr tool = m_selectionToolMaker(m_context, id);
+    if (!tool)
+        return false;
+    pushFunction(tool);
+    return true;
+}
+
 void FunctionStack::startIdleFunction() { start<IdleFunction>(); }
 void FunctionStack::startRotateCameraFunction() { start<RotateCameraFunction>(); }
 void FunctionStack::startZoomRectFunction() { start<ZoomRectFunction>(); }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class FunctionContext;
@@ -66,6 +67,14 @@ public:
         pushFunction(BaseFunctionPtr(new Tool(m_context, std::forward<Args>(args)...)));
     }
 
+    // The classification selection tools live above the stack: the window hands over how
+    // they are made (null for an id that is none of them).
+    using ToolMaker = std::function<BaseFunctionPtr(FunctionContext&, FunctionId)>;
+    void setSelectionToolMaker(ToolMaker maker) { m_selectionToolMaker = std::move(maker); }
+    // Pushes the selection tool of that id, or, with no point data loaded, tells the user
+    // and pushes nothing; false when no such tool can be made.
+    bool startSelectionTool(FunctionId id);
+
 signals:
     void functionPushed(const QString& name, const QString& status);
     // Once per removed tool.
@@ -97,6 +106,16 @@ public slots:
     void startDefineCameraFunction();
     // The server download range tool, pushed; the caller connects its emitServerBoundBox.
     class CreateBoundBoxServerFunction* startCreateBoundBoxServer();
+    // The selection tools; the info variants push the same tools (the editor's mode decides
+    // what a finished area does).
+    void startRectSelectFunc() { startSelectionTool(classificationRectFunctionId); }
+    void startRectInfoFunc() { startSelectionTool(classificationRectFunctionId); }
+    void startShapeSelectFunc() { startSelectionTool(classificationShapeFunctionId); }
+    void startShapeInfoFunc() { startSelectionTool(classificationShapeFunctionId); }
+    void startOverLineSelectFunc() { startSelectionTool(classificationOverLineFunctionId); }
+    void startUnderLineSelectFunc() { startSelectionTool(classificationUnderLineFunctionId); }
+    void startRoadSelectFunc() { startSelectionTool(classificationRoadFunctionId); }
+    void startMarkerSelectFunc() { startSelectionTool(classificationMarkerFunctionId); }
 
 protected:
     // The base push and pop; the two-level stack builds on them.
@@ -119,4 +138,5 @@ private:
     int m_lastEventViewportId = 0;
     int m_snapId = 0;
     std::optional<CVector3d> m_snapCoords;
+    ToolMaker m_selectionToolMaker;
 };

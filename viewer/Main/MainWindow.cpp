@@ -149,7 +149,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createLanguageMenu();
     applyStyleSheet();
     // The editor fills the editing tool bars: it comes first.
-    setEditor(std::make_unique<WindowEditor>(*this, dialogs()));
+    setEditor(std::make_unique<WindowEditor>(*this, dialogs(), m_markers->list()));
     createToolBars();
     createServerBinding(setup);
     connectDockToggles();

@@ -3,6 +3,7 @@
 #include "Cameras/Dock/CameraDock.h"
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/MainWindow.h"
+#include "Main/WindowEditor.h"
 #include "Main/WindowMarkers.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
 #include "Markers/MarkerGroupsProperties.h"
@@ -148,9 +149,29 @@ void WindowCommandTargets::crossSectionMove(const QString& text)
     window.moveCrossSection(text);
 }
 
-void WindowCommandTargets::startTool(SelectionTool)
+void WindowCommandTargets::startTool(SelectionTool tool)
 {
-    notAvailable(QObject::tr("selection tools"));
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&window.getEditorPtr());
+    EditorTool editorTool = EditorTool::Rect;
+    bool info = false;
+    switch (tool) {
+    case SelectionTool::OverLine: editorTool = EditorTool::OverLine; break;
+    case SelectionTool::UnderLine: editorTool = EditorTool::UnderLine; break;
+    case SelectionTool::Rectangle: editorTool = EditorTool::Rect; break;
+    case SelectionTool::Shape: editorTool = EditorTool::Shape; break;
+    case SelectionTool::Road: editorTool = EditorTool::Road; break;
+    case SelectionTool::RectangleInfo: editorTool = EditorTool::RectInfo; info = true; break;
+    case SelectionTool::ShapeInfo: editorTool = EditorTool::ShapeInfo; info = true; break;
+    }
+    if (!windowEditor || !windowEditor->startSelectionTool(editorTool)) {
+        notAvailable(QObject::tr("selection tools"));
+        return;
+    }
+    // As the tool bars do: the tool's areas change classes or report their points.
+    if (info)
+        windowEditor->editor().setInfoFuncAsCurrent();
+    else
+        windowEditor->editor().setClassFuncAsCurrent();
 }
 
 bool WindowCommandTargets::hasView(int viewId) const
@@ -274,12 +295,19 @@ void WindowCommandTargets::runOperation(MarkerOperation operation)
 
 QStringList WindowCommandTargets::classificationLayouts() const
 {
-    return {};
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&window.getEditorPtr());
+    return windowEditor ? windowEditor->editor().getClassOpDialogPtr().getOutLayouts() : QStringList();
 }
 
 void WindowCommandTargets::applyClassificationLayout(const QString& name)
 {
-    notAvailable(QObject::tr("classification layout %1").arg(name));
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&window.getEditorPtr());
+    if (!windowEditor || !windowEditor->editor().getClassOpDialogPtr().dockWidget()) {
+        notAvailable(QObject::tr("classification layout %1").arg(name));
+        return;
+    }
+    windowEditor->editor().getClassOpDialogPtr().layoutOverwrite(name);
+    windowEditor->editor().slotSetCurrentTemplate();
 }
 
 void WindowCommandTargets::toggleClassificationSettings()

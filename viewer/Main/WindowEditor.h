@@ -7,17 +7,26 @@
 #include "Main/IWindowEditor.h"
 #include "PointsEdition/Editor/Editor.h"
 #include "PointsEdition/Editor/IEditorShell.h"
+#include "PointsEdition/ISelectionTools.h"
 
+#include <memory>
+
+class AutoClassifier;
+class ClassOperationDialog;
+class IClassificationDockDialogs;
 class IMainWindowDialogs;
 class MainWindow;
+class MarkersList;
 
-class WindowEditor : public IWindowEditor, public IEditorShell {
+class WindowEditor : public IWindowEditor, public IEditorShell, public ISelectionTools {
 public:
-    // dialogs: the window's boxes and questions (unattended in tests).
-    WindowEditor(MainWindow& window, IMainWindowDialogs& dialogs);
+    // dialogs: the window's boxes and questions (unattended in tests); markers: the list the
+    // marker selection tool picks from. Both outlive the editor.
+    WindowEditor(MainWindow& window, IMainWindowDialogs& dialogs, const MarkersList& markers);
     ~WindowEditor() override;
 
     Editor& editor() { return m_editor; }
+    ClassOperationDialog& classificationSettings() { return *m_dock; }
 
     // --- IWindowEditor ---
     bool hasUncommittedEdits(const QString& fileName) override;
@@ -41,8 +50,18 @@ public:
     QWidget* dialogParent() override;
     bool confirm(const QString& title, const QString& text) override;
 
+    // --- ISelectionTools: pushed on the view window's function stack ---
+    bool startSelectionTool(EditorTool tool) override;
+
 private:
+    // The settings dock (hidden, left or right), its layouts' followers, and the automatic
+    // classifier over the classification library.
+    void installClassificationDock();
+
     MainWindow& m_window;
     IMainWindowDialogs& m_dialogs;
     Editor m_editor;
+    std::unique_ptr<IClassificationDockDialogs> m_dockDialogs;
+    ClassOperationDialog* m_dock; // owned by the window
+    std::unique_ptr<AutoClassifier> m_autoClassifier;
 };

@@ -3,6 +3,8 @@
 // dock holds at the time of the call. The automatic-classification controller implements
 // it; until one is installed the editor answers "Invalid classification parameters".
 // GUI thread only: classifyPoints blocks until the work is done.
+#include <QString>
+
 class IAutoClassifier {
 public:
     virtual ~IAutoClassifier() = default;
@@ -11,4 +13,7 @@ public:
     // n points: coordinates x, y, z relative to the global origin, their classes (replaced by
     // the new ones when the call returns) and last-return flags.
     virtual void classifyPoints(short* classes, const float* coords, const bool* isLast, int n) = 0;
+    // Names the points of the next classifyPoints: their source file and its place among the
+    // area's files (1-based), for the wait dialog.
+    virtual void setCurrentFile(const QString& /*fileName*/, int /*index*/, int /*count*/) {}
 };

@@ -3,9 +3,12 @@
 // line; the rest may not, and no operation may name an action the window lacks.
 #include "MainWindowTestSupport.h"
 
+#include "FunctionStack/FunctionStack.h"
 #include "Main/WindowCommandTargets.h"
+#include "Views/Window/ViewWindow.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -80,3 +83,30 @@ TEST_P(WindowOperations, ReachTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(All, WindowOperations, ::testing::ValuesIn(kOperations),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The classification commands reach the settings dock, its layouts and the selection tools.
+TEST(WindowCommandTargets, ClassificationLayoutsToolsAndTheSettingsDock)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    WindowCommandTargets targets(w);
+    EXPECT_EQ(targets.classificationLayouts(), QStringList{"Default"});
+    targets.applyClassificationLayout("Default");
+    QDockWidget* dock = w.getEditorPtr().classificationDock();
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), "Classification Settings");
+    EXPECT_FALSE(dock->isVisible());
+    targets.toggleClassificationSettings();
+    EXPECT_TRUE(dock->isVisible());
+    targets.toggleClassificationSettings();
+    EXPECT_FALSE(dock->isVisible());
+
+    // Without a point cloud every tool refuses to start, and says why.
+    for (SelectionTool tool : {SelectionTool::Rectangle, SelectionTool::Shape, SelectionTool::OverLine,
+                               SelectionTool::UnderLine, SelectionTool::Road, SelectionTool::RectangleInfo,
+                               SelectionTool::ShapeInfo})
+        targets.startTool(tool);
+    for (const QString& line : w.statusHistory())
+        EXPECT_FALSE(line.contains("Not available")) << line.toStdString();
+    EXPECT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), IdleFunctionId);
+}

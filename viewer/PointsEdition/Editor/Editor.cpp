@@ -126,7 +126,9 @@ bool Editor::buildOperations(const SelectionResult& selection, OperationMap& ope
     if (total > kAutoQuestionLimit
         && !shell.confirm(tr("Confirmation"), tr("Do you want to classify data in selected range?\nIt can take a while...")))
         return false;
+    int index = 0;
     for (auto it = selection.constBegin(); it != selection.constEnd(); ++it) {
+        autoClassifier->setCurrentFile(it.key(), ++index, int(selection.size()));
         const ClassPairs pairs = calculateNewClasses(it.value());
         operations.insert(it.key(), PointsOperationPtr(new ClassOperation(it.key(), it.value()->getBoundingRect(), pairs)));
     }

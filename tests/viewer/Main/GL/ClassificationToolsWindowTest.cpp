@@ -1,0 +1,177 @@
+// The classification tools end to end on the test command's virtual display (Mesa's software
+// OpenGL), on a generated survey of a million points shown by class from above: the whole
+// survey classified "Automatic" through the window's editor, settings dock and libquillant
+// (saved, read back and measured against the generator's ground beside vx_classify_las's own
+// job on the same file), then a rectangle dragged with the mouse in view 1 under the manual
+// rules (result class 6) turns what it covers into buildings on screen. Skips without a
+// display.
+#include "RealWindow.h"
+#include "ViewMouse.h"
+
+#include "ClassificationDock/ClassOperationDialog.h"
+#include "ClassifyLas/LasClassificationJob.h"
+#include "Commands/CmdSaveAllPointClouds.h"
+#include "Main/WindowEditor.h"
+#include "PointsSelection/RectArea.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "las/LasReader.h"
+
+#include <QComboBox>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+const QColor kGround(166, 112, 60); // class 2 in the shipped class scheme
+
+bool shaded(QRgb p, const QColor& c)
+{
+    const QColor q(p);
+    return q.saturation() > 40 && std::abs(q.hue() - c.hue()) <= 3 && std::abs(q.saturation() - c.saturation()) <= 12;
+}
+
+int groundPixels(const QImage& image, const QRect& inside, bool in)
+{
+    int n = 0;
+    for (int y = 30; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inside.contains(x, y) == in)
+                n += shaded(image.pixel(x, y), kGround) ? 1 : 0;
+    return n;
+}
+
+std::vector<int> classesOf(const QString& path)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    std::vector<int> classes;
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        classes.push_back(p.classification);
+    return classes;
+}
+
+// Cohen's kappa of "is ground (2)" between two classifications of the same points.
+double groundKappa(const std::vector<int>& truth, const std::vector<int>& result)
+{
+    double both = 0, truthOnly = 0, resultOnly = 0, neither = 0;
+    for (size_t i = 0; i < truth.size(); ++i) {
+        const bool t = truth[i] == 2, r = result[i] == 2;
+        (t && r ? both : t ? truthOnly : r ? resultOnly : neither) += 1;
+    }
+    const double n = double(truth.size());
+    const double observed = (both + neither) / n;
+    const double expected = ((both + truthOnly) * (both + resultOnly) + (neither + resultOnly) * (neither + truthOnly)) / (n * n);
+    return (observed - expected) / (1.0 - expected);
+}
+
+class ToolsRun : public RealWindow {
+public:
+    using RealWindow::RealWindow;
+
+    QImage settled()
+    {
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewDrawn(renderer()); }, 120000)) << "view 1 did not finish drawing";
+        QTest::qWait(50);
+        return gl->grabFramebuffer();
+    }
+    void open(const QString& file)
+    {
+        bool warn = true;
+        window->openCloud(file, warn, 0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
+                                     && window->getProjectMngr()->getLoadedClouds().first == 1,
+                                 300000);
+        ViewPtr view = renderer().getView(1);
+        SDoubleBBox e;
+        SDoubleBBox_init(e);
+        ASSERT_TRUE(renderer().getScanScene().getBoundingBoxPointClouds(e, 1));
+        box = e;
+        view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+        view->camera->setCamera(CVector3d((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, e.m_ZMax + 1000),
+                                CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+        view->zoomBoundingBox(e);
+        view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
+        renderer().requestFullRenderAllViews(false);
+    }
+    SDoubleBBox box; // global coordinates
+};
+
+} // namespace
+
+TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedRectangleMakesBuildings)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
+    QOpenGLContext probe;
+    if (!probe.create())
+        GTEST_SKIP() << "no OpenGL context can be created here";
+
+    QTemporaryDir dir;
+    const QString las = dir.filePath("survey.las");
+    SampleSurveyOptions options;
+    options.pointCount = 1000000;
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), options);
+    const std::vector<int> truth = classesOf(las);
+
+    // The library's own job on the same file.
+    const QString reference = dir.filePath("reference.las");
+    LasClassificationJob(QFile::encodeName(las).toStdString(), QFile::encodeName(reference).toStdString()).run();
+    const double libraryKappa = groundKappa(truth, classesOf(reference));
+
+    appstate.app_cache_dir = dir.filePath("cache");
+    ToolsRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open(las);
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    ClassOperationDialog& dock = windowEditor->classificationSettings();
+    EXPECT_EQ(windowEditor->classificationDock(), &dock);
+    run.settled();
+
+    // "Automatic", the whole survey.
+    dock.methodCombo()->setCurrentIndex(1);
+    const SDoubleBBox& e = run.box;
+    const Camera& camera = *run.renderer().getView(1)->camera;
+    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                           appstate.coordInfo.GetOriginZ());
+    {
+        const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
+                           camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
+        windowEditor->editor().executeCurrentFunction(1, all);
+    }
+    CmdSaveAllPointClouds().execute();
+    const std::vector<int> classified = classesOf(las);
+    ASSERT_EQ(classified.size(), truth.size());
+    const double windowKappa = groundKappa(truth, classified);
+    std::cout << "ground kappa: window " << windowKappa << ", vx_classify_las " << libraryKappa << "\n";
+    EXPECT_NEAR(windowKappa, libraryKappa, 0.005);
+    EXPECT_GT(windowKappa, 0.5) << "the classification found the ground";
+
+    // "Manual", result class 6, a rectangle dragged over the middle of view 1.
+    dock.methodCombo()->setCurrentIndex(0);
+    dock.resultCombo()->setCurrentIndex(6);
+    const QImage before = run.settled();
+    run.window->operationTollBarClick("Rect");
+    ViewMouse mouse(*run.gl, run.renderer());
+    const double w = e.m_XMax - e.m_XMin, h = e.m_YMax - e.m_YMin;
+    const CVector3d a(e.m_XMin + 0.3 * w, e.m_YMin + 0.6 * h, e.m_ZMax), b(e.m_XMin + 0.6 * w, e.m_YMin + 0.3 * h, e.m_ZMax);
+    mouse.click(a);
+    mouse.move(b);
+    mouse.click(b);
+    const QRect region = QRect(mouse.at(a), mouse.at(b)).normalized().adjusted(2, 2, -2, -2);
+    const QImage after = run.settled();
+    const int groundInBefore = groundPixels(before, region, true);
+    ASSERT_GT(groundInBefore, 500);
+    EXPECT_LT(groundPixels(after, region, true), groundInBefore / 20) << "the rectangle's ground is building now";
+    EXPECT_GT(groundPixels(after, region, false), groundPixels(before, region, false) * 9 / 10)
+        << "outside it the ground stays";
+    EXPECT_TRUE(appstate.LASfiles.getListEntry(las)->hasChanged());
+    run.window->getProjectMngr()->clearTree();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Runs the automatic classification of one set of points on a worker thread of lowest
+// priority while the GUI thread waits in a modal wait dialog that names the file, its place
+// among the area's files, its point count and the library's current step. Made, given its
+// parameters, asked once, destroyed: a fresh thread and library object each time. A library
+// failure closes the dialog with a message naming the file, and the classes stay as they
+// were. GUI thread only.
+#include "AutoClass/AutoClassControllerParams.h"
+#include "AutoClass/IClassificationLibrary.h"
+
+#include <QObject>
+#include <QString>
+
+class AutoClassControllerWorker;
+class IClassificationWait;
+class QThread;
+
+// What the wait dialog says of the points: their file and its place in the area.
+struct ClassificationFileLabel {
+    QString name;
+    int index = 1; // 1-based
+    int count = 1;
+};
+
+class AutoClassController : public QObject {
+    Q_OBJECT
+public:
+    using FileLabel = ClassificationFileLabel;
+
+    // wait: the dialog; it outlives the controller.
+    AutoClassController(const ClassificationLibraryFactory& makeLibrary, IClassificationWait& wait);
+    ~AutoClassController() override;
+
+    void setParams(const AutoClassControllerParams& params);
+    // Returns when the job has finished, with the new classes in classesBuffer; false when
+    // the library failed (the classes are then those it was given).
+    bool classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer, int pointsCount,
+                        const FileLabel& label = {});
+
+signals:
+    void classifyPointsSignal(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
+                              int pointsCount);
+
+private:
+    QString waitText(const QString& step) const;
+
+    AutoClassControllerWorker* worker;
+    QThread* thread;
+    IClassificationWait& wait;
+    FileLabel label;
+    int points = 0;
+    bool failed = false;
+};

@@ -1,0 +1,72 @@
+#include "AutoClass/AutoClassControllerWorker.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <vector>
+
+AutoClassControllerWorker::AutoClassControllerWorker(const ClassificationLibraryFactory& makeLibrary)
+    : cc(makeLibrary())
+{
+    cc->set_message_level(0);
+    cc->set_progress_callback([this](const std::string& step) { emit stepStarted(QString::fromStdString(step)); });
+}
+
+AutoClassControllerWorker::~AutoClassControllerWorker() = default;
+
+void AutoClassControllerWorker::classifyPoints(short* classesBuffer, const float* coordsBuffer,
+                                               const bool* isLastBuffer, int pointsCount)
+{
+    try {
+        runJob(classesBuffer, coordsBuffer, isLastBuffer, pointsCount);
+    } catch (const std::bad_alloc&) {
+        emit failed(tr("not enough memory"));
+        return;
+    } catch (const std::exception& e) {
+        emit failed(QString::fromLocal8Bit(e.what()));
+        return;
+    } catch (...) {
+        emit failed(tr("unknown error"));
+        return;
+    }
+    emit finished();
+}
+
+void AutoClassControllerWorker::runJob(short* classes, const float* coords, const bool* isLast, int count)
+{
+    cc->clear_memory();
+    cc->set_ultra_aggresive_building_expansion(params.ultra_aggresive_building_expansion);
+    qDebug() << "params.ultra_aggresive_building_expansion = " << params.ultra_aggresive_building_expansion;
+    cc->modify_grndgrw(params.grndgrw);
+    qDebug() << "params.grndgrw = " << params.grndgrw;
+    cc->modify_bulinit(params.bulinit);
+    qDebug() << "params.bulinit = " << params.bulinit;
+    cc->modify_bulgrow(params.bulgrow);
+    qDebug() << "params.bulgrow = " << params.bulgrow;
+    cc->modify_bughost(params.bughost);
+    qDebug() << "params.bughost = " << params.bughost;
+    cc->modify_veghost(params.veghost);
+    qDebug() << "params.veghost = " << params.veghost;
+    cc->modify_veggeom(params.veggeom);
+    qDebug() << "params.veggeom = " << params.veggeom;
+    cc->modify_vegeexp(params.veggeom); // the vegetation expansion follows the extraction tuning
+    cc->set_max_building_size(params.max_building_size);
+    qDebug() << "params.max_building_size = " << params.max_building_size;
+    cc->set_min_building_size(params.min_building_size);
+    qDebug() << "params.min_building_size = " << params.min_building_size;
+    cc->set_min_building_height(params.min_building_height);
+    qDebug() << "params.min_building_height = " << params.min_building_height;
+    cc->set_low_vegetation_limit(params.low_vegetation_limit);
+    qDebug() << "params.low_vegetation_limit = " << params.low_vegetation_limit;
+    cc->set_med_vegetation_limit(params.med_vegetation_limit);
+    qDebug() << "params.med_vegetation_limit = " << params.med_vegetation_limit;
+    cc->loadBufferData(coords, classes, isLast, count);
+    cc->run(params.calcMode);
+    // Into a copy first: a library that fails half way through the save leaves the caller's
+    // classes whole.
+    std::vector<short> result(classes, classes + std::max(count, 0));
+    cc->saveClassesToBuffer(result.data(), count);
+    std::copy(result.begin(), result.end(), classes);
+}

@@ -1,0 +1,64 @@
+#include "ClassificationDock/AutoClassifier.h"
+
+#include "AutoClass/AutoClassController.h"
+#include "AutoClass/IClassificationWait.h"
+#include "ClassificationDock/ClassOperationDialog.h"
+#include "Widgets/WaitDialog.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+class WaitDialogWait : public IClassificationWait {
+public:
+    WaitDialogWait()
+        : dialog(QObject::tr("Classification"), QObject::tr("Classification in progress, please wait.."), false, nullptr)
+    {
+    }
+    void operationStarted() override { dialog.operationStarted(); }
+    void showBlockingDialog() override { dialog.showBlockingDialog(); }
+    void operationFinished() override { dialog.operationFinished(); }
+    void operationFinishedWithException(const QString& message) override
+    {
+        dialog.operationFinishedWithException(message);
+    }
+    void setText(const QString& text) override { dialog.label()->setText(text); }
+
+private:
+    WaitDialog dialog;
+};
+} // namespace
+
+AutoClassifier::AutoClassifier(ClassOperationDialog& dock, ClassificationLibraryFactory makeLibrary, WaitFactory makeWait)
+    : dock(dock), makeLibrary(std::move(makeLibrary)), makeWait(std::move(makeWait))
+{
+}
+
+std::unique_ptr<IClassificationWait> AutoClassifier::makeWaitDialog()
+{
+    return std::make_unique<WaitDialogWait>();
+}
+
+bool AutoClassifier::parametersValid() const
+{
+    return dock.getAutoParams().calcMode != INVALID;
+}
+
+void AutoClassifier::setCurrentFile(const QString& fileName, int fileIndex, int fileCount)
+{
+    file = QFileInfo(fileName).fileName();
+    index = fileIndex;
+    count = fileCount;
+}
+
+void AutoClassifier::classifyPoints(short* classes, const float* coords, const bool* isLast, int n)
+{
+    const std::unique_ptr<IClassificationWait> wait = makeWait();
+    {
+        AutoClassController controller(makeLibrary, *wait);
+        controller.setParams(dock.getAutoParams());
+        controller.classifyPoints(classes, coords, isLast, n, {file, index, count});
+    }
+    file.clear();
+    index = count = 1;
+}

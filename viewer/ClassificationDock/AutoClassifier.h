@@ -1,0 +1,35 @@
+#pragma once
+// The editor's automatic classification: for each source file of an area, a fresh
+// controller (worker thread and library object) with the dock's automatic parameters, while
+// a modal wait dialog without Cancel names the file, its place among the area's files, its
+// point count and the library's step. GUI thread only.
+#include "AutoClass/IClassificationLibrary.h"
+#include "PointsEdition/IAutoClassifier.h"
+
+#include <functional>
+
+class ClassOperationDialog;
+class IClassificationWait;
+
+class AutoClassifier : public IAutoClassifier {
+public:
+    // Makes the wait dialog of one file's job.
+    using WaitFactory = std::function<std::unique_ptr<IClassificationWait>()>;
+
+    AutoClassifier(ClassOperationDialog& dock, ClassificationLibraryFactory makeLibrary, WaitFactory makeWait);
+
+    bool parametersValid() const override;
+    void classifyPoints(short* classes, const float* coords, const bool* isLast, int n) override;
+    void setCurrentFile(const QString& fileName, int index, int count) override;
+
+    // The window's wait dialog (WaitDialog, no Cancel, no parent).
+    static std::unique_ptr<IClassificationWait> makeWaitDialog();
+
+private:
+    ClassOperationDialog& dock;
+    ClassificationLibraryFactory makeLibrary;
+    WaitFactory makeWait;
+    QString file;
+    int index = 1;
+    int count = 1;
+};
