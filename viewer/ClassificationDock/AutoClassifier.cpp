@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 class WaitDialogWait : public IClassificationWait {
 public:
@@ -22,7 +24,13 @@ public:
     {
         dialog.operationFinishedWithException(message);
     }
-    void setText(const QString& text) override { dialog.label()->setText(text); }
+    void setText(const QString& text) override
+    {
+        dialog.label()->setText(text);
+        // The dialog is made for one line; the file and the step take three.
+        const QSize hint = dialog.sizeHint();
+        dialog.setFixedSize(std::max(hint.width(), 360), std::max(hint.height(), 110));
+    }
 
 private:
     WaitDialog dialog;

@@ -4,12 +4,12 @@
 // a modal wait dialog without Cancel names the file, its place among the area's files, its
 // point count and the library's step. GUI thread only.
 #include "AutoClass/IClassificationLibrary.h"
+#include "AutoClass/IClassificationWait.h"
 #include "PointsEdition/IAutoClassifier.h"
 
 #include <functional>
 
 class ClassOperationDialog;
-class IClassificationWait;
 
 class AutoClassifier : public IAutoClassifier {
 public:

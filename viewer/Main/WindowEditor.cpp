@@ -62,6 +62,8 @@ WindowEditor::~WindowEditor()
     m_editor.setAutoClassifier(nullptr);
     m_editor.setRules(nullptr);
     m_editor.setSelectionTools(nullptr);
+    m_autoClassifier.reset();
+    delete m_dock.data(); // it reads the dialogs that go with this editor
     if (ViewWindow* views = m_window.getViewWindow()) {
         views->getFunctionStack().setSelectionToolMaker({});
         views->setAreaEditor(nullptr);
@@ -158,4 +160,9 @@ bool WindowEditor::startSelectionTool(EditorTool tool)
     case EditorTool::Marker: id = classificationMarkerFunctionId; break;
     }
     return views->getFunctionStack().startSelectionTool(id);
+}
+
+ClassOperationDialog& WindowEditor::classificationSettings()
+{
+    return *m_dock;
 }

@@ -9,6 +9,8 @@
 #include "PointsEdition/Editor/IEditorShell.h"
 #include "PointsEdition/ISelectionTools.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class AutoClassifier;
@@ -26,7 +28,7 @@ public:
     ~WindowEditor() override;
 
     Editor& editor() { return m_editor; }
-    ClassOperationDialog& classificationSettings() { return *m_dock; }
+    ClassOperationDialog& classificationSettings();
 
     // --- IWindowEditor ---
     bool hasUncommittedEdits(const QString& fileName) override;
@@ -62,6 +64,6 @@ private:
     IMainWindowDialogs& m_dialogs;
     Editor m_editor;
     std::unique_ptr<IClassificationDockDialogs> m_dockDialogs;
-    ClassOperationDialog* m_dock; // owned by the window
+    QPointer<ClassOperationDialog> m_dock; // a dock of the window; deleted with the editor
     std::unique_ptr<AutoClassifier> m_autoClassifier;
 };
