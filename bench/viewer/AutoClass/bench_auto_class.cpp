@@ -5,6 +5,7 @@
 // the same arrays (load to save) in the same run; goal: the window's path within 1.25 times
 // the library's run.
 // Usage: bench_auto_class [points, default 1000000] [folder, default a temporary one]
+#include "BenchEditStage.h"
 #include "BenchMeasures.h"
 
 #include "AutoClass/AutoClassController.h"
@@ -37,51 +38,9 @@
 #include <cstdio>
 #include <memory>
 
+using namespace benchedit;
+
 namespace {
-
-class BenchCloud : public LasFile {
-public:
-    BenchCloud(const QString& path, const QString& base) : LasFile(path) { internalNameXYZ = base; }
-    bool hasRamCache() const override { return false; }
-    PointsEditorPtr getCurrentEditor() override
-    {
-        return PointsEditorPtr(new HDDPointsEditor(HDDPointsCachePtr(new HDDPointsCache(getFileName()))));
-    }
-    QList<PointsEditorPtr> getSourceEditors() override { return {PointsEditorPtr(new LASPointsEditor(getFileName()))}; }
-    bool isChangingLocation() const override { return false; }
-};
-
-class BenchFactory : public IDataFileFactory {
-public:
-    explicit BenchFactory(QString base) : base(std::move(base)) {}
-    EntryType typeOfSuffix(const QString& s) const override { return s == "las" ? etLAS : etUnknown; }
-    QString descriptionOfSuffix(const QString&) const override { return {}; }
-    std::shared_ptr<ICloudFile> createCloudFile(EntryType, const QString& path) override
-    {
-        return std::make_shared<BenchCloud>(path, base);
-    }
-    std::shared_ptr<IImageFile> createImageFile(const QString&) override { return {}; }
-    QString base;
-};
-
-class QuietNotifier : public INotifier {
-public:
-    void showStatus(const QString&, MessageLevel) override {}
-    void showMessage(MessageKind, const QString& title, const QString& text) override
-    {
-        std::printf("message: %s: %s\n", qPrintable(title), qPrintable(text));
-    }
-};
-
-class BenchHost : public IEditHost {
-public:
-    void setCloudChanged(const QString&, bool) override {}
-    void redrawRegion(const QList<CPlane>&, const QList<CPlane>&) override {}
-    CVector3d globalOrigin() const override { return origin; }
-    INotifier& notifier() override { return quiet; }
-    CVector3d origin;
-    QuietNotifier quiet;
-};
 
 // The wait dialog as an event loop, as the modal dialog runs one.
 class LoopWait : public IClassificationWait {
