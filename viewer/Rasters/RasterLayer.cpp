@@ -65,7 +65,7 @@ void RasterLayer::upload(Tile& tile, RenderingEngine& renderingEngine, float z)
         builder->xyz(x0, y1, z).tex(0, 1);
         tile.vertexBuffer = renderingEngine.createVertexBuffer(builder);
     }
-    tile.image.reset();
+    tileProvider->recyclePixels(std::move(tile.image));
 }
 
 void RasterLayer::attachRasterProvider(const RasterProviderPtr& p)

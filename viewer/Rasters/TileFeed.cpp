@@ -154,12 +154,38 @@ void TileFeed::tick()
     ImagePtr image = paint(item, delivered);
     if (delivered)
         emit tilePixelsLoaded(item.viewId, item.providerSetId, item.ov, item.x, item.y, image);
+    else
+        recyclePixels(std::move(image)); // no raster over the tile: the image was never shown
+}
+
+void TileFeed::recyclePixels(ImagePtr pixels)
+{
+    if (stopped || !pixels || spareImages.size() >= kSpareImages || pixels->width() != Tile::width
+        || pixels->height() != Tile::height || pixels->format() != QImage::Format_ARGB32)
+        return;
+    spareImages.push_back(std::move(pixels));
+}
+
+ImagePtr TileFeed::blankTileImage()
+{
+    while (!spareImages.empty()) {
+        ImagePtr image = std::move(spareImages.back());
+        spareImages.pop_back();
+        // Whoever hands pixels back lets go of them; a copy of the picture taken meanwhile
+        // keeps it from being painted over.
+        if (image->isDetached()) {
+            image->fill(0);
+            return image;
+        }
+    }
+    ImagePtr image(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
+    image->fill(0);
+    return image;
 }
 
 ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
 {
-    ImagePtr image(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
-    image->fill(0);
+    ImagePtr image = blankTileImage();
     std::optional<QPainter> painter; // only once a second raster lands on the tile
     const double p = levelPixelSize(item.ov);
     const SDoubleRect r = Tile::rectOf(item.ov, item.x, item.y);
@@ -218,6 +244,7 @@ void TileFeed::detachRasterProvider(QString entry)
 // down after the feed stops.
 void TileFeed::releaseProviders()
 {
+    spareImages.clear();
     for (const RasterProviderPtr& p : std::as_const(rasterProviders))
         p->releaseResources();
     rasterProviders.clear();

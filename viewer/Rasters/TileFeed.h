@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <list>
+#include <vector>
 
 class QThread;
 
@@ -56,8 +57,11 @@ public slots:
     void tick();
     void removeTileFromQueue(int providerSetId, int ov, int x, int y);
     void addTilesToQueue(QList<TileCoords> tiles, const CVector2d& viewCenter, int currentOv);
-    // The image goes with its last reference.
-    void recyclePixels(ImagePtr) {}
+    // A tile's pixels the view no longer needs (uploaded, or for a tile that went): kept,
+    // up to kSpareImages of them, and painted over for a later tile instead of a new image,
+    // whose fresh pages cost more than the painting itself. The caller lets go of the
+    // image; one whose picture is still shared (a QImage copy) is never painted over.
+    void recyclePixels(ImagePtr pixels);
     void attachRasterProvider(RasterProviderPtr rasterProvider);
     void detachRasterProvider(QString entry);
     void clearQueue();
@@ -73,9 +77,15 @@ private:
     void scheduleTick();
     void releaseProviders();
     ImagePtr paint(const QueueItem& item, bool& delivered);
+    ImagePtr blankTileImage();
 
     QThread* feedThread = nullptr;
     std::list<QueueItem> queue;
     QList<RasterProviderPtr> rasterProviders;
     std::atomic<bool> stopped{false};
+    std::vector<ImagePtr> spareImages; // feed thread
+
+public:
+    static constexpr size_t kSpareImages = 64; // 16 MB of 256 x 256 tiles
+    size_t spareImageCount() const { return spareImages.size(); }
 };

@@ -27,6 +27,9 @@ public:
     // the tile at the view's centre has no pixels yet. Nothing for a pixel size that is not
     // a positive finite number.
     QList<TilePtr> getTilesToDraw(int viewId, const SDoubleRect& viewRange, double viewPixelSize);
+    // Pixels drawn into a texture go back to the feed to be painted over for a later tile;
+    // the caller lets go of them.
+    void recyclePixels(ImagePtr pixels) { emit pixelsCanBeRecycled(std::move(pixels)); }
 
     // For tests and the benchmark.
     TileFeed& feed() { return tileFeed; }

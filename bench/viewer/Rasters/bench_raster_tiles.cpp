@@ -128,8 +128,10 @@ Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
     QElapsedTimer sinceJump;
     double centreMs = -1;
     QObject::connect(&provider.feed(), &TileFeed::tilePixelsLoaded, &provider,
-                     [&](int, int, int ov, int x, int y, ImagePtr) {
+                     [&](int, int, int ov, int x, int y, ImagePtr pixels) {
                          ++arrived;
+                         // As the raster layer does once the pixels are in a texture.
+                         provider.recyclePixels(std::move(pixels));
                          if (centreMs < 0 && ov == centre.ov && x == centre.x && y == centre.y)
                              centreMs = double(sinceJump.nsecsElapsed()) / 1e6;
                      });

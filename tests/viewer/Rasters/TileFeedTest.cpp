@@ -109,6 +109,48 @@ TEST_F(TileFeedTest, LaterRastersCoverEarlierOnesAndTheRestIsTransparent)
     EXPECT_EQ(feed.providerCount(), 1);
 }
 
+TEST_F(TileFeedTest, HandedBackPixelsArePaintedOverForALaterTileUnlessTheirPictureIsShared)
+{
+    QSignalSpy painted(&feed, &TileFeed::tilePixelsLoaded);
+    feed.attachRasterProvider(RasterProviderPtr(new FakeRaster("red", SDoubleRect{0, 0, 128, 256}, Qt::red)));
+    const auto paintTile = [&](int x) {
+        feed.addTilesToQueue({TileCoords(1, 0, 0, x, 0)}, CVector2d(), 0);
+        drain();
+        return painted.isEmpty() ? ImagePtr() : painted.takeLast()[5].value<ImagePtr>();
+    };
+    ImagePtr first = paintTile(0);
+    ASSERT_TRUE(first);
+    const uchar* const firstPixels = first->constBits();
+    first->fill(Qt::green); // what a texture upload leaves is of no concern to the next tile
+    feed.recyclePixels(std::move(first));
+    EXPECT_EQ(feed.spareImageCount(), 1u);
+
+    ImagePtr second = paintTile(1); // covers 256..512: the raster is not over it
+    EXPECT_FALSE(second) << "a tile without pixels gives no answer";
+    second = paintTile(0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->constBits(), firstPixels) << "the handed-back image is painted over";
+    EXPECT_EQ(second->pixel(200, 10), qRgba(0, 0, 0, 0)) << "cleared where no raster lies";
+    EXPECT_EQ(second->pixel(10, 10), qRgba(255, 0, 0, 255));
+
+    // A picture still shared by a copy is left alone.
+    const QImage copy = *second;
+    feed.recyclePixels(second);
+    second.reset();
+    feed.attachRasterProvider(RasterProviderPtr(new FakeRaster("blue", SDoubleRect{0, 0, 256, 256}, Qt::blue)));
+    ImagePtr third = paintTile(0);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->pixel(10, 10), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(copy.pixel(10, 10), qRgba(255, 0, 0, 255)) << "the copy's picture was not painted over";
+
+    // Bounded: the feed keeps no more than its share.
+    for (size_t i = 0; i < TileFeed::kSpareImages + 5; ++i)
+        feed.recyclePixels(ImagePtr(new QImage(256, 256, QImage::Format_ARGB32)));
+    EXPECT_EQ(feed.spareImageCount(), TileFeed::kSpareImages);
+    feed.recyclePixels(ImagePtr(new QImage(16, 16, QImage::Format_ARGB32))); // not a tile
+    EXPECT_EQ(feed.spareImageCount(), TileFeed::kSpareImages);
+}
+
 TEST(TileFeedThread, StopsForGoodAndTakesNoMoreBatches)
 {
     Rasters::registerMetaTypes();
