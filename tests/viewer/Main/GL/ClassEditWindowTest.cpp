@@ -57,20 +57,7 @@ class EditRun : public RealWindow {
 public:
     using RealWindow::RealWindow;
 
-    QImage settled()
-    {
-        ViewPtr view = renderer().getView(1);
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return view && !view->isWaitingForPortion() && view->getRenderRequestId() != 0
-                    && view->getRenderResultId() == view->getRenderRequestId();
-            },
-            60000))
-            << "view 1 did not finish drawing";
-        QTest::qWait(50);
-        return gl->grabFramebuffer();
-    }
+    QImage settled() { return settledFrame(); }
     void open(const QStringList& files)
     {
         for (const QString& f : files) {
@@ -82,17 +69,7 @@ public:
                                      && WindowScreenshotIdle(),
                                  180000);
         // From straight above, orthographic, everything in view, by class.
-        ViewPtr view = renderer().getView(1);
-        SDoubleBBox e;
-        SDoubleBBox_init(e);
-        ASSERT_TRUE(renderer().getScanScene().getBoundingBoxPointClouds(e, 1));
-        box = e;
-        view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
-        view->camera->setCamera(CVector3d((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, e.m_ZMax + 1000),
-                                CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-        view->zoomBoundingBox(e);
-        view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
-        renderer().requestFullRenderAllViews(false);
+        box = lookFromAboveByClass();
     }
     // No conversion is waiting or running any more.
     bool WindowScreenshotIdle() const { return window->getProjectMngr()->getLoadedClouds().first == appstate.LASfiles.count(); }

@@ -73,13 +73,7 @@ class ToolsRun : public RealWindow {
 public:
     using RealWindow::RealWindow;
 
-    QImage settled()
-    {
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewDrawn(renderer()); }, 120000)) << "view 1 did not finish drawing";
-        QTest::qWait(50);
-        return gl->grabFramebuffer();
-    }
+    QImage settled() { return settledFrame(120000); }
     void open(const QString& file)
     {
         bool warn = true;
@@ -87,17 +81,7 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
                                      && window->getProjectMngr()->getLoadedClouds().first == 1,
                                  300000);
-        ViewPtr view = renderer().getView(1);
-        SDoubleBBox e;
-        SDoubleBBox_init(e);
-        ASSERT_TRUE(renderer().getScanScene().getBoundingBoxPointClouds(e, 1));
-        box = e;
-        view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
-        view->camera->setCamera(CVector3d((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, e.m_ZMax + 1000),
-                                CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-        view->zoomBoundingBox(e);
-        view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
-        renderer().requestFullRenderAllViews(false);
+        box = lookFromAboveByClass();
     }
     SDoubleBBox box; // global coordinates
 };

@@ -12,6 +12,8 @@
 #include <QOpenGLWidget>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 class RealWindow {
@@ -22,6 +24,8 @@ public:
         appstate.setUserHomeDirPath(home);
         appstate.config_file = QStringLiteral("viewer.cfg");
         appstate.config.setDefaultValues();
+        // The class scheme of this window's own user folder, not of an earlier window's.
+        appstate.config.colorSchemeFile.clear();
         appstate.loadUserConfiguration();
         MainWindowSetup setup;
         setup.dialogs = &dialogs;
@@ -41,6 +45,38 @@ public:
     }
 
     Renderer& renderer() const { return *window->getRendererPtr(); }
+
+    // View 1 from straight above, orthographic, every cloud in view, coloured by class;
+    // gives the clouds' box (global coordinates).
+    SDoubleBBox lookFromAboveByClass()
+    {
+        ViewPtr view = renderer().getView(1);
+        SDoubleBBox e;
+        SDoubleBBox_init(e);
+        EXPECT_TRUE(renderer().getScanScene().getBoundingBoxPointClouds(e, 1));
+        view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+        view->camera->setCamera(CVector3d((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, e.m_ZMax + 1000),
+                                CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+        view->zoomBoundingBox(e);
+        view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
+        renderer().requestFullRenderAllViews(false);
+        return e;
+    }
+    // View 1's frame once it has drawn every portion of the frame last asked for.
+    QImage settledFrame(int timeoutMs = 60000)
+    {
+        ViewPtr view = renderer().getView(1);
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return view && !view->isWaitingForPortion() && view->getRenderRequestId() != 0
+                    && view->getRenderResultId() == view->getRenderRequestId();
+            },
+            timeoutMs))
+            << "view 1 did not finish drawing";
+        QTest::qWait(50);
+        return gl->grabFramebuffer();
+    }
 
     UnattendedDialogs dialogs;
     std::unique_ptr<MainWindow> window;

@@ -63,8 +63,13 @@ public:
         for (int i = 0; i < n; ++i)
             classes[i] = 9;
     }
+    void setCurrentFile(const QString& fileName, int index, int count) override
+    {
+        files << QStringLiteral("%1 %2 of %3").arg(fileName).arg(index).arg(count);
+    }
     bool valid = true;
     QList<int> runs;
+    QStringList files;
 };
 
 class ScriptedTools : public ISelectionTools {
@@ -179,6 +184,7 @@ TEST_F(EditorFixture, AutomaticModeAsksAboveTheLimitAndChecksItsParameters)
     editor.executeCurrentFunction(1, rows);
     EXPECT_TRUE(shell.questions.isEmpty());
     ASSERT_EQ(classifier.runs, QList<int>({Editor::kAutoQuestionLimit}));
+    EXPECT_EQ(classifier.files, QStringList{"a.las 1 of 1"}) << "the wait dialog's file and its place";
     EXPECT_EQ(cache("a.las").value(0), 9);
 
     // 150,001 ask; No leaves everything as it was, without a message.
