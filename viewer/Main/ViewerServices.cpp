@@ -27,6 +27,7 @@
 #include "VelkorGeometry/CPlane.h"
 #include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/CVector3d.h"
+#include "WMS/WMSSimpleSource.h"
 #include "Widgets/UserMessages.h"
 
 #include <QMetaType>
@@ -87,6 +88,8 @@ void ViewerServices::install()
     CheckDiskSpace::setThresholdSource([] { return appstate.lowDiskSpaceGB; });
     cacheTools::setCacheRoot(appstate.getCacheDir());
     CubePointsProvider::setRenderingCapacity(g_gpuInfo.GetRenderingCapacity());
+    // A WMS map becomes one texture: never larger than the card takes.
+    WMSSimpleSource::setTextureSideSource([] { return g_gpuInfo.getMaxTextureSize(); });
 
     INotifier& notifier = m_seams.notifier;
     StringUtils::setNotifier(&notifier);
@@ -136,5 +139,6 @@ void ViewerServices::uninstall()
 
     cacheTools::setCacheRoot(QString());
     CheckDiskSpace::setThresholdSource({});
+    WMSSimpleSource::setTextureSideSource({});
     setLogStateObserver({});
 }

@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxRedirects = 5;
 int g_timeoutMs = 30000;
 int g_maxSide = WmsMapReplyReader::kMaxSide;
+std::function<int()> g_textureSide;
 
 // The cause of a failed reply without its URL, so that one cause is told once.
 QString networkCause(QNetworkReply::NetworkError error, int status)
@@ -54,6 +55,17 @@ int WMSSimpleSource::timeoutMs()
 void WMSSimpleSource::setMaxImageSide(int pixels)
 {
     g_maxSide = std::clamp(pixels, 1, int(WmsMapReplyReader::kMaxSide));
+}
+
+void WMSSimpleSource::setTextureSideSource(std::function<int()> source)
+{
+    g_textureSide = std::move(source);
+}
+
+int WMSSimpleSource::maxImageSide()
+{
+    const int card = g_textureSide ? g_textureSide() : 0;
+    return card > 0 ? std::min(g_maxSide, card) : g_maxSide;
 }
 
 WMSSimpleSource::WMSSimpleSource(const wmssourcedef& def, const QString& url)
@@ -103,7 +115,7 @@ QSize WMSSimpleSource::calcImageSize(const View& view, const SDoubleRect& box) c
     const double h = std::floor(y2) - std::floor(y1);
     // A projection gone wild (a corner not converted) still gives a bounded request.
     auto toInt = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -1e6, 1e6)) : 1; };
-    return boundImageSize(toInt(w), toInt(h), g_maxSide);
+    return boundImageSize(toInt(w), toInt(h), maxImageSide());
 }
 
 void WMSSimpleSource::requestNewTileFromServer(const View& view)
@@ -222,7 +234,7 @@ void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
     } else {
         const WmsMapReply map =
             WmsMapReplyReader::read(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString(),
-                                    g_maxSide);
+                                    maxImageSide());
         if (!map.image.isNull()) {
             p.tile->setImage(map.image);
             preparedWmsTilesToViews.insert(p.tile->getViewId(), p.tile);

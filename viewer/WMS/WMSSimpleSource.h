@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSharedPointer>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -48,6 +49,10 @@ public:
     static int timeoutMs();
     // The largest side of a requested image: 4096, or less when the graphics card says so.
     static void setMaxImageSide(int pixels);
+    // Where the graphics card's largest texture side is asked each time a map is sized (a
+    // map is one texture); an answer of 0 or less, before the card is known, bounds nothing.
+    static void setTextureSideSource(std::function<int()> source);
+    static int maxImageSide();
 
     // Pure steps, public for their tests.
     static WMSTexCoords calcTexCoords(const SDoubleRect& range, const WMSRangePoints& local);

@@ -116,8 +116,9 @@ TEST(MainWindowTools, EachToolShowsItsDialogAndHidesItsList)
         stage.showAllDialogs();
         stage.parts.calls.clear();
         (w.*c.slot)();
-        if (c.tool)
+        if (c.tool) {
             EXPECT_THAT(stage.parts.calls, ElementsAre(c.tool));
+        }
         EXPECT_EQ(stage.visibleDialogs(), c.stillVisible);
     }
     stage.parts.calls.clear();

@@ -9,7 +9,9 @@
 #include "support/MapServerFront.h"
 #include "support/WmsQuadrants.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -368,6 +370,25 @@ TEST_F(WMSLayerTest, OversizedViewAsksAtMost4096PixelsASide)
     EXPECT_EQ(WMSSimpleSource::boundImageSize(10000, 5000, 4096), QSize(4096, 2048));
     EXPECT_EQ(WMSSimpleSource::boundImageSize(0, -3, 4096), QSize(1, 1));
     EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 4096), QSize(800, 600));
+}
+
+TEST_F(WMSLayerTest, TheCardsLargestTextureBoundsTheMapAskedFor)
+{
+    int cardSide = 500;
+    WMSSimpleSource::setTextureSideSource([&] { return cardSide; });
+    const auto restore = qScopeGuard([] { WMSSimpleSource::setTextureSideSource({}); });
+    EXPECT_EQ(WMSSimpleSource::maxImageSide(), 500);
+    addSource("ortho", front->url());
+    ASSERT_TRUE(renderUntilMap());
+    const QUrlQuery first(QUrl(getMaps().value(0)).query());
+    const int width = first.queryItemValue("WIDTH").toInt(), height = first.queryItemValue("HEIGHT").toInt();
+    EXPECT_EQ(std::max(width, height), 500) << getMaps().value(0).toStdString();
+    EXPECT_GT(std::min(width, height), 1);
+
+    cardSide = 0; // not known yet: the fixed bound alone
+    EXPECT_EQ(WMSSimpleSource::maxImageSide(), 4096);
+    cardSide = 16384;
+    EXPECT_EQ(WMSSimpleSource::maxImageSide(), 4096);
 }
 
 TEST_F(WMSLayerTest, SecretsOfTheUrlNeverReachTheLog)
