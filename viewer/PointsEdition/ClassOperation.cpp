@@ -2,11 +2,32 @@
 
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 std::function<void()>& classesChangedHook()
 {
     static std::function<void()> hook;
     return hook;
+}
+
+std::vector<ClassChange> changesOf(const FileSelection& selection, short newClass)
+{
+    std::vector<ClassChange> changes;
+    changes.reserve(size_t(selection.size()));
+    for (int k = 0; k < selection.size(); ++k)
+        changes.push_back({int(selection.idAt(k)), *selection.classAt(k), newClass});
+    return changes;
+}
+
+std::vector<ClassChange> changesOf(const ClassPairs& pairs)
+{
+    std::vector<ClassChange> changes;
+    changes.reserve(size_t(pairs.size()));
+    for (auto it = pairs.constBegin(); it != pairs.constEnd(); ++it)
+        changes.push_back({it.key(), it->first, it->second});
+    return changes;
 }
 } // namespace
 
@@ -16,44 +37,37 @@ void ClassOperation::setClassesChangedHook(std::function<void()> hook)
 }
 
 ClassOperation::ClassOperation(const FileSelectionPtr selection, short newClass)
-    : PointsOperation(selection->getFileName(), selection->getBoundingRect())
+    : PointsOperation(selection->getFileName(), selection->getBoundingRect()),
+      classes(changesOf(*selection, newClass))
 {
-    classes.reserve(std::max(1, selection->size()));
-    for (int k = 0; k < selection->size(); ++k) {
-        const short before = *selection->classAt(k);
-        if (before != newClass)
-            classes.insert(int(selection->idAt(k)), {before, newClass});
-    }
 }
 
 ClassOperation::ClassOperation(QString fileName, SDoubleRect boundingRect, const ClassPairs& pairs)
-    : PointsOperation(std::move(fileName), boundingRect), classes(pairs)
+    : PointsOperation(std::move(fileName), boundingRect), classes(changesOf(pairs))
 {
-    removeUnchangedPoints();
 }
 
-void ClassOperation::removeUnchangedPoints()
+ClassPairs ClassOperation::pairs() const
 {
-    for (auto it = classes.begin(); it != classes.end();)
-        it = it->first == it->second ? classes.erase(it) : std::next(it);
+    ClassPairs out;
+    out.reserve(qsizetype(classes.size()));
+    classes.forEach([&out](const ClassChange& c) { out.insert(c.id, {c.before, c.after}); });
+    return out;
 }
 
 void ClassOperation::execute(PointsEditorPtr pointsEditor) const
 {
-    for (auto it = classes.constBegin(); it != classes.constEnd(); ++it)
-        pointsEditor->updatePointClass(it.key(), it->second);
-    pointsEditor->flush();
+    PointsEditor& editor = *pointsEditor;
+    editor.expectUpdates(classes.size(), classes.largestId());
+    classes.forEach([&editor](const ClassChange& c) { editor.updatePointClass(c.id, c.after); });
+    editor.flush();
     if (classesChangedHook())
         classesChangedHook()();
 }
 
 PointsOperationPtr ClassOperation::getRevert() const
 {
-    auto revert = new ClassOperation(sourceName, rect);
-    revert->classes.reserve(classes.size());
-    for (auto it = classes.constBegin(); it != classes.constEnd(); ++it)
-        revert->classes.insert(it.key(), {it->second, it->first});
-    return PointsOperationPtr(revert);
+    return PointsOperationPtr(new ClassOperation(Made{}, sourceName, rect, classes.reverted()));
 }
 
 bool ClassOperation::mergePossible(const PointsOperationPtr other) const
@@ -61,22 +75,29 @@ bool ClassOperation::mergePossible(const PointsOperationPtr other) const
     return dynamic_cast<const ClassOperation*>(other.data()) != nullptr;
 }
 
-PointsOperationPtr ClassOperation::getMerged(const PointsOperationPtr other) const
+const ClassOperation& ClassOperation::classOperation(const PointsOperationPtr& other, const char* method)
 {
     const auto* next = dynamic_cast<const ClassOperation*>(other.data());
     if (!next)
-        throw std::logic_error("ClassOperation::getMerged - not a class operation");
-    auto merged = new ClassOperation(sourceName, GeometricProc::getMergedRect(rect, next->rect));
-    merged->classes = classes;
-    for (auto it = next->classes.constBegin(); it != next->classes.constEnd(); ++it) {
-        auto found = merged->classes.find(it.key());
-        if (found == merged->classes.end()) {
-            merged->classes.insert(it.key(), *it);
-            continue;
-        }
-        found->second = it->second;
-        if (found->first == found->second)
-            merged->classes.erase(found);
-    }
-    return PointsOperationPtr(merged);
+        throw std::logic_error(std::string("ClassOperation::") + method + " - not a class operation");
+    return *next;
+}
+
+PointsOperationPtr ClassOperation::getMerged(const PointsOperationPtr other) const
+{
+    const ClassOperation& next = classOperation(other, "getMerged");
+    return PointsOperationPtr(new ClassOperation(Made{}, sourceName, GeometricProc::getMergedRect(rect, next.rect),
+                                                 classes.mergedWith(next.classes)));
+}
+
+void ClassOperation::merge(const PointsOperationPtr other)
+{
+    const ClassOperation& next = classOperation(other, "merge");
+    classes.merge(next.classes);
+    rect = GeometricProc::getMergedRect(rect, next.rect);
+}
+
+PointsOperationPtr ClassOperation::getCopy() const
+{
+    return PointsOperationPtr(new ClassOperation(Made{}, sourceName, rect, classes));
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A class edit of one source file: point id -> (class before, class after), only pairs whose
-// classes differ. Keeps what undo needs and nothing of the cloud. GUI thread only.
+// A class edit of one source file: point id -> (class before, class after), only points whose
+// classes differ, kept as flat arrays sorted by id. Keeps what undo needs and nothing of the
+// cloud. GUI thread only.
+#include "PointsEdition/ClassChanges.h"
 #include "PointsEdition/PointsOperation.h"
 #include "PointsSelection/FileSelection.h"
 
@@ -23,17 +25,24 @@ public:
     PointsOperationPtr getRevert() const override;
     bool mergePossible(const PointsOperationPtr other) const override;
     PointsOperationPtr getMerged(const PointsOperationPtr other) const override;
-    bool isEmpty() const override { return classes.isEmpty(); }
+    void merge(const PointsOperationPtr other) override;
+    PointsOperationPtr getCopy() const override;
+    bool isEmpty() const override { return classes.empty(); }
 
-    const ClassPairs& pairs() const { return classes; }
+    // The changes as pairs (tests and reports; made on each call).
+    ClassPairs pairs() const;
 
     // Called after every execute, so that class lists and legends follow the edit (the
     // services object points it at the clouds' list; nothing by default).
     static void setClassesChangedHook(std::function<void()> hook);
 
 private:
-    ClassOperation(QString fileName, SDoubleRect rect) : PointsOperation(std::move(fileName), rect) {}
-    void removeUnchangedPoints();
+    struct Made {}; // from changes already made, apart from the public constructors
+    ClassOperation(Made, QString fileName, SDoubleRect rect, ClassChanges changes)
+        : PointsOperation(std::move(fileName), rect), classes(std::move(changes))
+    {
+    }
+    static const ClassOperation& classOperation(const PointsOperationPtr& other, const char* method);
 
-    ClassPairs classes;
+    ClassChanges classes;
 };

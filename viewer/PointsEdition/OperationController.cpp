@@ -116,7 +116,7 @@ void OperationController::pushSourceOperations(PointsOperationPtr operation)
         if (!stack[i]->mergePossible(operation))
             continue;
         const bool wasEmpty = stack[i]->isEmpty();
-        stack[i] = stack[i]->getMerged(operation);
+        stack[i]->merge(operation); // the pending operation is the controller's own copy
         if (stack[i]->isEmpty()) {
             stack.remove(i);
             if (stack.isEmpty()) {
@@ -140,7 +140,9 @@ void OperationController::pushSourceOperations(PointsOperationPtr operation)
             createEditFile(name);
         host.setCloudChanged(name, true);
     }
-    stack.push(operation);
+    // A copy of its own: later edits merge into it in place, and the history keeps the
+    // operation as it was.
+    stack.push(operation->getCopy());
     qCDebug(lcEdit) << "pushSourceOperations time = " << timer.elapsed();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// An undoable edit of the points of one source file. Operations never change after they are
-// built: reverting and merging make new ones. They are shared between the undo history and
-// the pending edits. GUI thread only.
+// An undoable edit of the points of one source file. Operations in the undo history never
+// change after they are built: reverting and merging make new ones. A file's pending edit is
+// a copy of its own, so that later edits merge into it in place. GUI thread only.
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsEditor.h"
 
@@ -27,6 +27,10 @@ public:
     virtual bool mergePossible(const PointsOperationPtr other) const = 0;
     // This one followed by `other`.
     virtual PointsOperationPtr getMerged(const PointsOperationPtr other) const = 0;
+    // The same, in place: only for an operation nobody else holds (mergePossible first).
+    virtual void merge(const PointsOperationPtr other) = 0;
+    // A copy nobody else holds.
+    virtual PointsOperationPtr getCopy() const = 0;
     virtual bool isEmpty() const = 0;
 
 protected:

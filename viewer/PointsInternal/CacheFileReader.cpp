@@ -60,7 +60,8 @@ void CacheFileReader::readHeader()
                                  + ": header has " + std::to_string(qMax<qint64>(got, 0))
                                  + " bytes, expected " + std::to_string(kHeaderSize));
     }
-    const qint32 portion = qFromLittleEndian<qint32>(header + kPortionSizeOffset);
+    const Header fields = parseHeader(header);
+    const qint32 portion = fields.portionSize;
     // Callers size their arrays for getBufferSize() points: a larger portion would overrun them.
     if (portion <= 0 || portion > kPortionPoints) {
         isWorking = false;
@@ -68,18 +69,18 @@ void CacheFileReader::readHeader()
                                  + ": portion size " + std::to_string(portion)
                                  + " is outside 1.." + std::to_string(kPortionPoints));
     }
-    containsIds = header[kIdsAbsentOffset] == 0;
-    containsLasts = header[kLastsAbsentOffset] == 0;
+    containsIds = fields.ids;
+    containsLasts = fields.lasts;
     bufferPointsCount = portion;
-    bbox.m_XMin = getF64(header + kBoxOffset);
-    bbox.m_XMax = getF64(header + kBoxOffset + 8);
-    bbox.m_YMin = getF64(header + kBoxOffset + 16);
-    bbox.m_YMax = getF64(header + kBoxOffset + 24);
-    bbox.m_ZMin = getF64(header + kBoxOffset + 32);
-    bbox.m_ZMax = getF64(header + kBoxOffset + 40);
-    origin.x = getF64(header + kOriginOffset);
-    origin.y = getF64(header + kOriginOffset + 8);
-    origin.z = getF64(header + kOriginOffset + 16);
+    bbox.m_XMin = fields.box[0];
+    bbox.m_XMax = fields.box[1];
+    bbox.m_YMin = fields.box[2];
+    bbox.m_YMax = fields.box[3];
+    bbox.m_ZMin = fields.box[4];
+    bbox.m_ZMax = fields.box[5];
+    origin.x = fields.origin[0];
+    origin.y = fields.origin[1];
+    origin.z = fields.origin[2];
     filePos = kHeaderSize;
 }
 

@@ -61,5 +61,8 @@ QSet<short> HDDPointsCache::getClasses() const
 bool HDDPointsCache::addClasses(const QSet<short>& newClasses)
 {
     QMutexLocker lock(&classesMutex);
-    return classesFile.setClasses(classesFile.getClasses() | newClasses);
+    const QSet<short> known = classesFile.getClasses();
+    if (known.contains(newClasses))
+        return true; // the list holds them already: nothing to write
+    return classesFile.setClasses(known | newClasses);
 }

@@ -44,7 +44,8 @@ public:
     std::unique_ptr<BBoxFileReader> getBBoxFileReader() const;
 
     QSet<short> getClasses() const;
-    // Adds classes to the class list and rewrites its file; false when it cannot be written.
+    // Adds classes to the class list and rewrites its file when one is new; false when it
+    // cannot be written.
     bool addClasses(const QSet<short>& newClasses);
 
     QList<HDDCube> cubes; // fixed after construction

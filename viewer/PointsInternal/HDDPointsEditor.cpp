@@ -1,109 +1,184 @@
 #include "PointsInternal/HDDPointsEditor.h"
 
-#include "PointsInternal/CacheFile.h"
-#include "PointsInternal/CacheFileReader.h"
-#include "PointsInternal/CacheFileWriter.h"
 #include "Common/LogCategories.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
 
 #include <QDebug>
+#include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
-HDDPointsEditor::HDDPointsEditor(HDDPointsCachePtr cache) : pointsCache(std::move(cache))
+using namespace CubeFileLayout;
+
+namespace {
+
+[[noreturn]] void fail(const QString& path, const std::string& what)
 {
-    const size_t n = CacheFile::getBufferSize();
-    pointsBuffer.resize(3 * n);
-    colorsBuffer.resize(n);
-    intensitiesBuffer.resize(n);
-    classesBuffer.resize(n);
-    idsBuffer.resize(n);
-    isLastsBuffer.reset(new bool[n]);
+    throw std::runtime_error("HDDPointsEditor::flush - " + path.toStdString() + ": " + what);
 }
+
+void readAt(QFile& file, const QString& path, qint64 at, void* into, qint64 bytes, const char* what, qint64 portion)
+{
+    const qint64 got = file.seek(at) ? file.read(static_cast<char*>(into), bytes) : -1;
+    if (got != bytes)
+        fail(path, "portion " + std::to_string(portion) + " ends inside its " + what + " ("
+                       + std::to_string(std::max<qint64>(got, 0)) + " of " + std::to_string(bytes)
+                       + " bytes): " + file.errorString().toStdString());
+}
+
+bool outside(const double box[6], const SDoubleRect& region)
+{
+    return box[1] < region.m_XMin || box[0] > region.m_XMax || box[3] < region.m_YMin || box[2] > region.m_YMax;
+}
+
+} // namespace
+
+HDDPointsEditor::HDDPointsEditor(HDDPointsCachePtr cache) : pointsCache(std::move(cache)) {}
 
 HDDPointsEditor::~HDDPointsEditor() = default;
 
+int HDDPointsEditor::flushThreads()
+{
+    // Each cube is mostly its ids read and its classes written back through the page cache:
+    // past four threads the memory, not the processors, sets the pace.
+    constexpr int kMostUseful = 4;
+    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMostUseful);
+}
+
 void HDDPointsEditor::updatePointClass(const int& pointId, const short& newClass)
 {
-    uncommitedClassUpdates.set(pointId, newClass);
+    uncommitedClassUpdates.record(pointId, newClass);
+}
+
+void HDDPointsEditor::expectUpdates(qint64 count, int largestId)
+{
+    uncommitedClassUpdates.expect(count, largestId);
 }
 
 void HDDPointsEditor::flush()
 {
-    QSet<short> newClasses;
-    affectedPoints = 0;
-    rewrittenPortions = 0;
-    const auto& updates = uncommitedClassUpdates.sorted();
-    if (!updates.empty() && updates.back().first >= 0) {
-        changedBits.assign(size_t(updates.back().first) / 64 + 1, 0);
-        for (const auto& [id, cls] : updates)
-            if (id >= 0)
-                changedBits[size_t(id) / 64] |= quint64(1) << (id % 64);
-        for (const HDDCube& cube : std::as_const(pointsCache->cubes))
-            flushCube(cube, newClasses);
-    }
+    CubeCounts counts;
+    uncommitedClassUpdates.prepare();
+    if (!uncommitedClassUpdates.empty())
+        flushCubes(counts);
+    affectedPoints = counts.points;
+    rewrittenPortions = counts.portions;
     qCDebug(lcCache).noquote() << "affected points = " + QString::number(affectedPoints);
+    QSet<short> newClasses;
+    for (int c = 0; c < int(counts.classes.size()); ++c)
+        if (counts.classes[size_t(c)])
+            newClasses.insert(short(c - 32768));
     if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
         throw std::runtime_error("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
                                  + ".classList: cannot be written");
     uncommitedClassUpdates.clear();
-    changedBits.clear();
 }
 
-void HDDPointsEditor::flushCube(const HDDCube& cube, QSet<short>& newClasses)
+void HDDPointsEditor::CubeCounts::add(const CubeCounts& other)
 {
-    std::unique_ptr<CacheFileReader> reader = cube.getCacheFileReader();
-    reader->begin();
-    if (region) {
-        const SDoubleBBox box = reader->getBoundingBox();
-        if (box.m_XMax < region->m_XMin || box.m_XMin > region->m_XMax || box.m_YMax < region->m_YMin
-            || box.m_YMin > region->m_YMax) {
-            reader->finish();
-            return;
+    points += other.points;
+    portions += other.portions;
+    classes |= other.classes;
+}
+
+void HDDPointsEditor::flushCubes(CubeCounts& counts) const
+{
+    const QList<HDDCube>& cubes = pointsCache->cubes;
+    const int threads = std::min(flushThreads(), int(cubes.size()));
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex; // guards counts and failure
+    std::exception_ptr failure;
+    const auto work = [&] {
+        std::vector<int> ids; // made for the first cube rewritten
+        std::vector<short> classes;
+        CubeCounts own;
+        try {
+            for (int i = next.fetch_add(1); i < cubes.size() && !failed; i = next.fetch_add(1))
+                flushCube(cubes[i].getCacheFileName(), ids, classes, own);
+        } catch (...) {
+            failed = true;
+            std::lock_guard lock(mutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        counts.add(own);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones running share the cubes
         }
     }
-    const bool ids = reader->fileContainsIds();
-    const bool lasts = reader->fileContainsLasts();
-    if (!ids) {
-        reader->finish();
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void HDDPointsEditor::flushCube(const QString& path, std::vector<int>& ids, std::vector<short>& classes,
+                                CubeCounts& counts) const
+{
+    const RecordedClassUpdates& lookup = uncommitedClassUpdates;
+    // A file of its own, unbuffered: the classes written go to the system at once, and no
+    // other reader's open file is disturbed. Opened for writing only when it is rewritten.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        fail(path, "cannot be opened: " + file.errorString().toStdString());
+    char bytes[kHeaderSize];
+    const qint64 got = file.read(bytes, kHeaderSize);
+    if (got != kHeaderSize)
+        fail(path, "header has " + std::to_string(std::max<qint64>(got, 0)) + " bytes, expected "
+                       + std::to_string(kHeaderSize));
+    const Header header = parseHeader(bytes);
+    if (region && outside(header.box, *region))
+        return;
+    if (!header.ids)
         return; // its points cannot be found by id
-    }
-    std::unique_ptr<CacheFileWriter> writer = cube.getCacheFileWriter();
-    // Portions are rewritten where they lie: at the cube's own portion size, which its
-    // header also keeps.
-    writer->setPortionSize(reader->getPortionSize());
-    if (!lasts)
-        qCDebug(lcCache) << "HDDPointsEditor::setCurrentCacheFile - fileContainsLasts = false";
-    writer->begin(ids, false, lasts); // rewritten in place, never truncated
-    const qint64 maxId = qint64(changedBits.size()) * 64;
-    const auto& updates = uncommitedClassUpdates.sorted();
-    for (qint64 portion = 0;; ++portion) {
-        const int n = int(reader->readBuffers(pointsBuffer.data(), colorsBuffer.data(),
-                                              intensitiesBuffer.data(), classesBuffer.data(),
-                                              idsBuffer.data(), isLastsBuffer.get()));
-        if (n == 0)
-            break;
+    const qint64 portionSize = header.portionSize;
+    if (portionSize <= 0 || portionSize > kPortionPoints)
+        fail(path, "portion size " + std::to_string(portionSize) + " is outside 1.." + std::to_string(kPortionPoints));
+    ids.resize(kPortionPoints);
+    classes.resize(kPortionPoints);
+    file.close();
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        fail(path, "cannot be opened for writing: " + file.errorString().toStdString());
+    // Portions are planar: coordinates, colours, intensities, classes, ids, lasts.
+    const qint64 record = pointRecordSize(true, header.lasts);
+    const qint64 count = std::max<qint64>(file.size() - kHeaderSize, 0) / record;
+    const qint64 classOffset = kCoordBytes + kColorBytes + kIntensityBytes;
+    for (qint64 first = 0, portion = 0; first < count; first += portionSize, ++portion) {
+        const qint64 n = std::min(portionSize, count - first);
+        const qint64 classesAt = kHeaderSize + first * record + n * classOffset;
+        const qint64 idsAt = classesAt + n * kClassBytes;
+        readAt(file, path, idsAt, ids.data(), n * kIdBytes, "point ids", portion);
         bool changed = false;
-        for (int i = 0; i < n; ++i) {
-            const int id = idsBuffer[size_t(i)];
-            if (id < 0 || id >= maxId || !(changedBits[size_t(id) / 64] >> (id % 64) & 1))
+        for (qint64 k = 0; k < n; ++k) {
+            short cls;
+            if (!lookup.find(ids[size_t(k)], cls))
                 continue;
-            const short cls = std::lower_bound(updates.begin(), updates.end(), id,
-                                               [](const std::pair<int, short>& u, int v) { return u.first < v; })
-                                  ->second;
-            classesBuffer[size_t(i)] = cls;
-            newClasses.insert(cls);
-            ++affectedPoints;
+            if (!changed)
+                readAt(file, path, classesAt, classes.data(), n * kClassBytes, "classes", portion);
             changed = true;
+            classes[size_t(k)] = cls;
+            counts.classes.set(size_t(int(cls) + 32768));
+            ++counts.points;
         }
         if (!changed)
             continue;
-        writer->skipToPortion(portion);
-        writer->writeBuffers(pointsBuffer.data(), colorsBuffer.data(), intensitiesBuffer.data(),
-                             classesBuffer.data(), idsBuffer.data(), isLastsBuffer.get(), n);
-        ++rewrittenPortions;
+        const qint64 bytes = n * kClassBytes;
+        if (!file.seek(classesAt) || file.write(reinterpret_cast<const char*>(classes.data()), bytes) != bytes)
+            fail(path, "cannot write the classes of portion " + std::to_string(portion) + ": "
+                           + file.errorString().toStdString());
+        ++counts.portions;
     }
-    reader->finish();
-    writer->finish();
-    qCDebug(lcCache) << "flushCurrentFile";
 }

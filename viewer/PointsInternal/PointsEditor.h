@@ -8,6 +8,13 @@
 class PointsEditor {
 public:
     virtual ~PointsEditor() = default;
+    // A hint before the updates: about count of them will come, none with an id above
+    // largestId. Editors may use it to choose how they keep the updates.
+    virtual void expectUpdates(qint64 count, int largestId)
+    {
+        Q_UNUSED(count);
+        Q_UNUSED(largestId);
+    }
     virtual void updatePointClass(const int& pointId, const short& newClass) = 0;
     virtual void flush() = 0;
 };

@@ -30,19 +30,6 @@ ViewClipping clippingOf(FunctionContext& context, int viewId)
     return box;
 }
 
-SRGBA colorAt(const PointsBuffer& buffer, int i)
-{
-    SRGBA c;
-    if (buffer.colors) {
-        c.r = buffer.colors[4 * i];
-        c.g = buffer.colors[4 * i + 1];
-        c.b = buffer.colors[4 * i + 2];
-        c.a = buffer.colors[4 * i + 3];
-    } else {
-        c.r = c.g = c.b = c.a = 0;
-    }
-    return c;
-}
 } // namespace
 
 SelectionResult PointsSelector::select(FunctionContext& context, int viewId, const SelectionArea& area,
@@ -82,11 +69,9 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
                                          const CVector3d& origin, SelectionResult& result, QStringList* skipped) const
 {
     examined = 0;
-    const bool clips = !clipping.global.empty();
     Planes culling = area.getBoundingPlanes();
     culling.insert(culling.end(), clipping.external.begin(), clipping.external.end());
     const PointsReadContext readContext{SVector3d{origin.m_X, origin.m_Y, origin.m_Z}, {}};
-    const bool filtered = filter.getMode() != PointsChange::Undefined;
 
     for (auto it = providers.crbegin(); it != providers.crend(); ++it) {
         const PointsProviderPtr& provider = *it;
@@ -111,25 +96,36 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
             provider->finish();
             continue;
         }
+        std::vector<int> places; // of the points of a buffer that pass
         while (buffer->pointsCount > 0) {
             const PointsBuffer& b = *buffer;
             examined += b.pointsCount;
-            for (int i = 0; i < b.pointsCount; ++i) {
-                const float* xyz = b.coords + 3 * i;
-                if (filtered && !filter.checkPoint(i, b))
-                    continue;
-                if (!area.containsPoint(xyz))
-                    continue;
-                if (clips && !GeometricProc::PointInsidePlanes(xyz, clipping.global))
-                    continue;
-                const SRGBA color = colorAt(b, i);
-                const float intensity = b.intensities ? b.intensities[i] : 0.0f;
-                selection->addPoint(xyz, &color, &intensity, b.classes + i, b.ids + i, b.isLasts + i);
-            }
+            places.resize(size_t(b.pointsCount));
+            const int passed = passingPoints(b, area, filter, clipping, places.data());
+            selection->addPoints(b, places.data(), passed);
             buffer = provider->readPoints(kReadPortion);
         }
         provider->finish();
         qCDebug(lcEdit) << "selected " << selection->size() << " points from file " << name;
     }
     qCDebug(lcEdit) << "checked = " << examined;
+}
+
+int PointsSelector::passingPoints(const PointsBuffer& b, const SelectionArea& area, const PointsChange& filter,
+                                  const ViewClipping& clipping, int* places)
+{
+    const bool filtered = filter.getMode() != PointsChange::Undefined;
+    const bool clips = !clipping.global.empty();
+    int passed = 0;
+    for (int i = 0; i < b.pointsCount; ++i) {
+        const float* xyz = b.coords + 3 * i;
+        if (filtered && !filter.checkPoint(i, b))
+            continue;
+        if (!area.containsPoint(xyz))
+            continue;
+        if (clips && !GeometricProc::PointInsidePlanes(xyz, clipping.global))
+            continue;
+        places[passed++] = i;
+    }
+    return passed;
 }

@@ -41,6 +41,11 @@ public:
                              const PointsChange& filter, const ViewClipping& clipping, const CVector3d& origin,
                              SelectionResult& result, QStringList* skipped) const;
 
+    // The places of the points of one buffer that pass the filter, the area and the clipping,
+    // in order, into places (room for every point); returns their number.
+    static int passingPoints(const PointsBuffer& buffer, const SelectionArea& area, const PointsChange& filter,
+                             const ViewClipping& clipping, int* places);
+
 private:
     static void eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter);
     static void eraseEmptySelections(SelectionResult& result);

@@ -3,6 +3,8 @@
 #include "Cameras/Camera.h"
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -29,6 +31,7 @@ ShapeArea::ShapeArea(const QVector<CVector3d>& points, const Camera& camera, con
     const CVector3d y = camera.getYAxis();
     boundingPlanes = {CPlane(lower, x), CPlane(lower, y), CPlane(upper, x * -1.0), CPlane(upper, y * -1.0)};
     calcSegmentsFromPoints();
+    calcBands();
 }
 
 void ShapeArea::calcSegmentsFromPoints()
@@ -72,15 +75,68 @@ void ShapeArea::calcSegmentsFromPoints()
     }
 }
 
+int ShapeArea::bandOf(double y) const
+{
+    // Monotonic in y, so a piece is listed in every band from that of its lower end to that
+    // of its upper end.
+    const double k = (y - bandsMinY) * bandScale;
+    const int last = int(bandStart.size()) - 2;
+    return !(k > 0.0) ? 0 : k >= double(last) ? last : int(k);
+}
+
+void ShapeArea::calcBands()
+{
+    if (segmentsInCamera.isEmpty())
+        return;
+    double minY = std::numeric_limits<double>::max(), maxY = -minY;
+    for (const auto& piece : std::as_const(segmentsInCamera)) {
+        minY = std::min({minY, piece.first.m_Y, piece.second.m_Y});
+        maxY = std::max({maxY, piece.first.m_Y, piece.second.m_Y});
+    }
+    // About two bands a piece: most bands then hold the two pieces a point really meets.
+    const int bands = std::clamp(int(segmentsInCamera.size()) * 2, 1, 4096);
+    bandsMinY = minY;
+    const double scale = maxY > minY ? bands / (maxY - minY) : 0.0;
+    bandScale = std::isfinite(scale) ? scale : 0.0;
+    bandStart.assign(size_t(bands) + 1, 0);
+    const auto span = [this](const QPair<CVector2d, CVector2d>& piece) {
+        const auto [low, high] = std::minmax(piece.first.m_Y, piece.second.m_Y);
+        return std::pair(bandOf(low), bandOf(high));
+    };
+    for (const auto& piece : std::as_const(segmentsInCamera)) {
+        const auto [from, to] = span(piece);
+        for (int k = from; k <= to; ++k)
+            ++bandStart[size_t(k) + 1];
+    }
+    for (size_t k = 1; k < bandStart.size(); ++k)
+        bandStart[k] += bandStart[k - 1];
+    bandPieces.resize(size_t(bandStart.back()));
+    std::vector<int> filled(bandStart.begin(), bandStart.end() - 1);
+    for (const auto& piece : std::as_const(segmentsInCamera)) {
+        const auto [from, to] = span(piece);
+        for (int k = from; k <= to; ++k)
+            bandPieces[size_t(filled[size_t(k)]++)] = {piece.first.m_X, piece.first.m_Y, piece.second.m_X,
+                                                       piece.second.m_Y};
+    }
+}
+
 bool ShapeArea::containsPoint(const float* coords) const
 {
-    const CVector3d c = globalToCamera * CVector3d(coords[0], coords[1], coords[2]);
-    const double px = c.m_X, py = c.m_Y;
+    if (bandStart.empty())
+        return false;
+    // The camera's x and y of the point, as globalToCamera * point computes them.
+    const double* m = globalToCamera.m_Matrix;
+    const double x = coords[0], y = coords[1], z = coords[2];
+    const double px = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double py = m[1] * x + m[5] * y + m[9] * z + m[13];
+    // Only a piece with one end above py and the other not can be crossed.
+    if (!(py >= bandsMinY))
+        return false;
+    const int band = bandOf(py);
     bool inside = false;
-    for (const auto& piece : segmentsInCamera) {
-        const CVector2d& a = piece.first;
-        const CVector2d& b = piece.second;
-        if ((b.m_Y > py) != (a.m_Y > py) && px < (a.m_X - b.m_X) * (py - b.m_Y) / (a.m_Y - b.m_Y) + b.m_X)
+    for (int i = bandStart[size_t(band)], end = bandStart[size_t(band) + 1]; i < end; ++i) {
+        const Piece& p = bandPieces[size_t(i)];
+        if ((p.by > py) != (p.ay > py) && px < (p.ax - p.bx) * (py - p.by) / (p.ay - p.by) + p.bx)
             inside = !inside;
     }
     return inside;

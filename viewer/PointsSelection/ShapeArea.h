@@ -3,7 +3,8 @@
 // the outline crosses itself, the stretches between crossings alternately count and are
 // left out, starting with the stretch at the first vertex (of a figure eight only the lobe
 // of the first vertex remains); points are then tested by the even-odd rule against the
-// pieces kept. GUI thread only.
+// pieces kept. For the test, the pieces are sorted into horizontal bands of the view, so that
+// a point meets only the pieces that reach its height. GUI thread only.
 #include "PointsSelection/SelectionArea.h"
 #include "VelkorGeometry/CMatrix3d.h"
 #include "VelkorGeometry/CVector2d.h"
@@ -11,6 +12,8 @@
 
 #include <QPair>
 #include <QVector>
+
+#include <vector>
 
 class ShapeArea : public SelectionArea {
 public:
@@ -25,10 +28,22 @@ public:
     const QVector<QPair<CVector2d, CVector2d>>& outlinePieces() const { return segmentsInCamera; }
 
 private:
+    // One outline piece as the test reads it.
+    struct Piece {
+        double ax, ay, bx, by;
+    };
     void calcSegmentsFromPoints();
+    void calcBands();
+    int bandOf(double y) const;
 
     QVector<CVector3d> pointsInCamera;
     QVector<QPair<CVector2d, CVector2d>> segmentsInCamera;
     CMatrix3d globalToCamera; // taken at construction: later camera moves do not matter
     Planes boundingPlanes;
+    // The pieces of band k are bandPieces[bandStart[k] .. bandStart[k + 1]); bands are of
+    // equal height from bandsMinY up, bandScale bands per unit.
+    std::vector<Piece> bandPieces;
+    std::vector<int> bandStart;
+    double bandsMinY = 0.0;
+    double bandScale = 0.0;
 };

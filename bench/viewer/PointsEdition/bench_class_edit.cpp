@@ -37,6 +37,8 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 
 using namespace benchedit;
@@ -65,6 +67,22 @@ double referencePass(const PointsProviderPtr& provider, const PointsReadContext&
     copy->finish();
     TempFilePool::getInstance().closeAll();
     return seconds(t);
+}
+
+// Seconds the system takes to hand out and fill `bytes` of fresh memory, as a selection of
+// that size must: on some virtual machines that alone costs far more than reading the points.
+double freshMemorySeconds(size_t bytes)
+{
+    if (bytes == 0)
+        return 0.0;
+    std::unique_ptr<char[]> memory(new char[bytes]);
+    QElapsedTimer t;
+    t.start();
+    std::memset(memory.get(), 1, bytes);
+    const double elapsed = seconds(t);
+    volatile char keep = memory[bytes / 2];
+    (void)keep;
+    return elapsed;
 }
 
 // Bytes the heap has handed out and not had back.
@@ -150,6 +168,9 @@ int main(int argc, char** argv)
                 100.0 * examinedRate / referenceRate);
 
     const double withSelection = heapBytes();
+    const double selectionBytes = std::max(withSelection - before, 0.0);
+    std::printf("           (the same %.0f MB of fresh memory filled alone: %.2f s)\n", selectionBytes / 1e6,
+                freshMemorySeconds(size_t(selectionBytes)));
 
     BenchFactory factory(base);
     ListEntry::setFileFactory(&factory);

@@ -200,6 +200,65 @@ TEST(HDDPointsEditor, RewritesACubeAtItsOwnPortionSize)
     cacheTools::setCacheRoot(QString());
 }
 
+// Six cubes flushed by the editor's threads end as one thread would leave them, whether the
+// updates come by ascending id (as operations hand them over) or in any order with repeats
+// (the later update of an id wins); a cube that cannot be read fails the flush naming it, and
+// the updates stay for the next one.
+TEST(HDDPointsEditor, ManyCubesInAnyOrderAndABrokenCube)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("six.las");
+    std::vector<CubeSpec> cubes;
+    for (int c = 0; c < 6; ++c)
+        cubes.push_back({box(10 * c, 10 * c + 10), {}, 1500, 1500 * c, true, c, c % 2 ? 1000 : 0});
+    writeDiskCache(dir.filePath("cache"), source, cubes);
+    HDDPointsCachePtr cache(new HDDPointsCache(source));
+    ASSERT_EQ(cache->cubes.size(), 6);
+    const auto classesRead = [&cache] {
+        QHash<int, short> classes;
+        HDDPointsProvider reader(cache);
+        reader.reset(DT_COORDS | DT_IDS, Planes(), plainPass());
+        for (const auto& b : readAll(reader))
+            for (int i = 0; i < b->pointsCount; ++i)
+                classes[int(b->ids[i])] = b->classes[i];
+        TempFilePool::getInstance().closeAll();
+        return classes;
+    };
+    QHash<int, short> expected = classesRead();
+    ASSERT_EQ(expected.size(), 9000);
+
+    HDDPointsEditor ascending(cache);
+    for (int id = 0; id < 9000; id += 3) {
+        ascending.updatePointClass(id, 7);
+        expected[id] = 7;
+    }
+    ascending.updatePointClass(-4, 8); // no point has it
+    ascending.flush();
+    EXPECT_EQ(ascending.lastAffectedPoints(), 3000);
+    EXPECT_EQ(classesRead(), expected);
+
+    HDDPointsEditor anyOrder(cache);
+    for (int id = 8999; id >= 0; id -= 4) {
+        anyOrder.updatePointClass(id, 11);
+        anyOrder.updatePointClass(id, 12);
+        expected[id] = 12;
+    }
+    anyOrder.flush();
+    EXPECT_EQ(anyOrder.lastAffectedPoints(), 2250);
+    EXPECT_EQ(classesRead(), expected);
+    EXPECT_TRUE(cache->getClasses().contains(12));
+    EXPECT_FALSE(cache->getClasses().contains(11));
+
+    const QString broken = cache->cubes[3].getCacheFileName();
+    QFile(broken).resize(40);
+    HDDPointsEditor failing(cache);
+    failing.updatePointClass(1, 13);
+    EXPECT_THAT([&] { failing.flush(); },
+                ThrowsMessage<std::runtime_error>(HasSubstr(broken.toStdString() + ": header has 40 bytes")));
+    EXPECT_EQ(failing.pendingCount(), 1);
+    cacheTools::setCacheRoot(QString());
+}
+
 TEST(RAMPointsEditor, ChangesSharedBuffersAtOnceAndAddsClassesAtFlush)
 {
     QTemporaryDir dir;

@@ -174,6 +174,67 @@ TEST(FileSelection, BoundingRectangleHasAMarginOfOne)
     EXPECT_EQ(r.m_XMax, 11.0);
 }
 
+// Points added one by one and by places of a buffer keep their values across the blocks the
+// selection grows by, and a repeated id is kept once.
+TEST(FileSelection, KeepsValuesAcrossItsBlocks)
+{
+    const int n = 140000;
+    const size_t count = n;
+    std::vector<float> coords(3 * count);
+    std::vector<unsigned char> colors(4 * count);
+    std::vector<float> intensities(count);
+    std::vector<short> classes(count);
+    std::vector<unsigned int> ids(count);
+    std::unique_ptr<bool[]> lasts(new bool[count]);
+    for (int i = 0; i < n; ++i) {
+        coords[3 * size_t(i)] = float(i);
+        coords[3 * size_t(i) + 1] = float(-i);
+        coords[3 * size_t(i) + 2] = 0.5f;
+        for (int c = 0; c < 4; ++c)
+            colors[4 * size_t(i) + size_t(c)] = (unsigned char)(i + c);
+        intensities[size_t(i)] = float(i % 1000);
+        classes[size_t(i)] = short(i % 7);
+        ids[size_t(i)] = unsigned(n - i);
+        lasts[size_t(i)] = i % 3 == 0;
+    }
+    PointsBuffer buffer(n);
+    buffer.pointsCount = n;
+    buffer.coords = coords.data();
+    buffer.colors = colors.data();
+    buffer.intensities = intensities.data();
+    buffer.classes = classes.data();
+    buffer.ids = ids.data();
+    buffer.isLasts = lasts.get();
+    std::vector<int> places; // every other point, then the first again
+    for (int i = 0; i < n; i += 2)
+        places.push_back(i);
+    places.push_back(0);
+
+    FileSelection one("a.las"), many("a.las");
+    for (const int i : places) {
+        const SRGBA color(&colors[4 * size_t(i)]);
+        one.addPoint(&coords[3 * size_t(i)], &color, &intensities[size_t(i)], &classes[size_t(i)], &ids[size_t(i)],
+                     &lasts[size_t(i)]);
+    }
+    many.addPoints(buffer, places.data(), int(places.size()));
+    buffer.coords = nullptr; // nothing of the buffer is kept
+    for (const FileSelection* s : {&one, &many}) {
+        ASSERT_EQ(s->size(), n / 2);
+        for (int k = 0; k < s->size(); k += 997) {
+            const int i = 2 * k;
+            EXPECT_EQ(s->idAt(k), unsigned(n - i));
+            EXPECT_EQ(s->coordsAt(k)[1], float(-i));
+            EXPECT_EQ(s->colorAt(k)->b, (unsigned char)(i + 2));
+            EXPECT_EQ(*s->intensityAt(k), float(i % 1000));
+            EXPECT_EQ(*s->classAt(k), short(i % 7));
+            EXPECT_EQ(*s->isLastAt(k), i % 3 == 0);
+            EXPECT_EQ(*s->getClass(unsigned(n - i)), short(i % 7));
+        }
+        EXPECT_EQ(s->getBoundingRect().m_XMax, double(n - 2 + 1));
+        EXPECT_EQ(s->getIds().size(), n / 2);
+    }
+}
+
 TEST(PointsChange, CheckPoint)
 {
     struct Case {

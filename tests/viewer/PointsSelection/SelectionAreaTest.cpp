@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 // Looking straight down from z = 100: camera x, y are global x, y; camera z is global z - 100.
 Camera topCamera(CameraProjectionType projection = CAMERA_PROJECTION_ORTHO)
@@ -93,6 +96,45 @@ TEST(ShapeArea, FigureEightKeepsTheLobeOfTheFirstVertex)
     EXPECT_EQ(pieces[2].second, CVector2d(0, 0));
     EXPECT_TRUE(contains(eight, 0.5, 1));
     EXPECT_FALSE(contains(eight, 1.5, 0.9));
+}
+
+// The test by bands answers as the even-odd rule over every piece does: for a star, a figure
+// eight and a ragged 60-vertex outline, on random points and on the vertices' own heights.
+TEST(ShapeArea, BandsAnswerAsEveryPieceWould)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> along(-12.0, 12.0);
+    QVector<CVector3d> star, ragged;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 3.0 : 10.0, a = i * M_PI / 5;
+        star << CVector3d(r * std::cos(a), r * std::sin(a), 0);
+    }
+    for (int i = 0; i < 60; ++i) {
+        const double r = 4.0 + 6.0 * std::abs(along(random)) / 12.0, a = i * M_PI / 30;
+        ragged << CVector3d(r * std::cos(a), r * std::sin(a), 0);
+    }
+    const QVector<CVector3d> eight{CVector3d(0, 0, 0), CVector3d(8, 8, 0), CVector3d(8, 0, 0), CVector3d(0, 8, 0)};
+    for (const QVector<CVector3d>& outline : {star, ragged, eight}) {
+        const ShapeArea area(outline, topCamera(), kOrigin);
+        const auto everyPiece = [&area](double px, double py) {
+            bool inside = false;
+            for (const auto& [a, b] : area.outlinePieces())
+                if ((b.m_Y > py) != (a.m_Y > py) && px < (a.m_X - b.m_X) * (py - b.m_Y) / (a.m_Y - b.m_Y) + b.m_X)
+                    inside = !inside;
+            return inside;
+        };
+        std::vector<std::pair<float, float>> points;
+        for (int i = 0; i < 20000; ++i)
+            points.push_back({float(along(random)), float(along(random))});
+        for (const CVector3d& v : outline)
+            points.push_back({float(along(random)), float(v.m_Y)});
+        int inside = 0;
+        for (const auto& [x, y] : points) {
+            ASSERT_EQ(contains(area, x, y), everyPiece(x, y)) << x << ", " << y;
+            inside += contains(area, x, y);
+        }
+        EXPECT_GT(inside, 100);
+    }
 }
 
 TEST(ShapeArea, TwoVerticesContainNothing)

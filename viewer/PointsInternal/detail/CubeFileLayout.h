@@ -72,4 +72,26 @@ inline float getF32(const char* at)
     return v;
 }
 
+// The fields of a cube file's header (kHeaderSize bytes); the portion size as stored, unchecked.
+struct Header {
+    qint32 portionSize = 0;
+    bool ids = false;
+    bool lasts = false;
+    double box[6] = {};    // XMin, XMax, YMin, YMax, ZMin, ZMax
+    double origin[3] = {}; // X, Y, Z
+};
+
+inline Header parseHeader(const char* header)
+{
+    Header h;
+    h.portionSize = qFromLittleEndian<qint32>(header + kPortionSizeOffset);
+    h.ids = header[kIdsAbsentOffset] == 0;
+    h.lasts = header[kLastsAbsentOffset] == 0;
+    for (int i = 0; i < 6; ++i)
+        h.box[i] = getF64(header + kBoxOffset + 8 * i);
+    for (int i = 0; i < 3; ++i)
+        h.origin[i] = getF64(header + kOriginOffset + 8 * i);
+    return h;
+}
+
 } // namespace CubeFileLayout
