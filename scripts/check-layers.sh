@@ -84,9 +84,9 @@ viewer/PointsConversion/Dialogs            gui   viewer/PointsConversion viewer/
 # Feature folders (rows of those not built yet: adjust when they are).
 viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets viewer/Markers
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
-viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings
+viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings viewer/Documents
 viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/SettingsManager viewer/Widgets
-viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs viewer/WMS/Dialogs
+viewer/ProjectManager                      gui   viewer/Histograms/Dialogs viewer/ProjectManager/Tree viewer/ProjectManager/Tree/Dialogs viewer/ProjectManager/PropertyInspectors viewer/ProjectManager/Dialogs viewer/PointsConversion/Dialogs viewer/PointsInternal/Dialogs viewer/Tools/CoordSysDialog viewer/Renderer viewer/FunctionStack viewer/Markers/Dialogs viewer/WMS/Dialogs viewer/Documents
 viewer/PointsSelection                     core  viewer/FunctionStack viewer/Renderer
 viewer/PointsEdition                       core  viewer/PointsSelection viewer/PointsConversion
 viewer/PointsEdition/Dialogs               gui   viewer/PointsEdition viewer/Widgets
@@ -104,6 +104,7 @@ viewer/SelectionTools                      core  viewer/PointsSelection viewer/M
 viewer/Missions                            core  viewer/Renderer
 viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
+viewer/Documents/Dialogs                   gui   viewer/Documents
 viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
 # The WMS client over the renderer and the raster tiles; its source dialog.

@@ -80,6 +80,7 @@ void RecordingRenderingEngine::clearRecord()
     draws.clear();
     texts.clear();
     textLines.clear();
+    localMatrices.clear();
     colorClears.clear();
     depthClears = repaints = buffersCreated = 0;
 }
@@ -175,9 +176,12 @@ void RecordingRenderingEngine::setTransformation(const double m[])
         line += QStringLiteral(" %1").arg(m[i]);
     record(line);
 }
-void RecordingRenderingEngine::enterLocalCoordinateSystem(const double[])
+void RecordingRenderingEngine::enterLocalCoordinateSystem(const double matrix[])
 {
     ++transformationDepth;
+    std::array<double, 16> m;
+    std::copy(matrix, matrix + 16, m.begin());
+    localMatrices.push_back(m);
     record("enterLocalCoordinateSystem");
 }
 void RecordingRenderingEngine::exitLocalCoordinateSystem()

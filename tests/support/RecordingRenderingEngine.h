@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 class FakeVertexBuffer : public VertexBuffer {
@@ -183,6 +184,7 @@ public:
     RenderTarget renderTarget = SCREEN;
     StereoTarget stereoTarget = BOTH;
     int transformationDepth = 0; // local coordinate systems entered and not left
+    std::vector<std::array<double, 16>> localMatrices; // every local system entered, in order
 
     // What the test sets up.
     bool stereo = false;

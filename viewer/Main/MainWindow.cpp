@@ -8,6 +8,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Main/RendererViewFeeds.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowDocument.h"
 #include "Main/WindowMarkers.h"
 #include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createServices();
     createSections();
     createMarkers();
+    createDocument();
     createMenus();
     createStatusBar();
     createDocks(*panelDialogs, setup);
@@ -209,6 +211,7 @@ MainWindow::~MainWindow()
     m_windowMarkers.reset();
     delete projectMngr;
     projectMngr = nullptr;
+    m_document.reset();
     delete viewWindow;
     viewWindow = nullptr;
     m_rasters.reset();

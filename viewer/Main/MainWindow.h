@@ -76,6 +76,7 @@ class VexalServerManager;
 class ViewWindow;
 class ViewerServices;
 class MarkerParts;
+class WindowDocument;
 class WindowMarkers;
 class WindowCommandTargets;
 class WindowRasters;
@@ -158,6 +159,7 @@ public:
     QDockWidget* dock(DockId which) const;
     // The markers' tools and placement dialogs.
     WindowMarkers* windowMarkers() const { return m_windowMarkers.get(); }
+    WindowDocument* windowDocument() const { return m_document.get(); }
     // Starts a marker placing tool and shows its placement dialog alone (no check for
     // clouds: the callers check).
     void startMarkerPlacement(MarkerTool tool);
@@ -264,8 +266,8 @@ public:
     bool hasMainWindow() const override { return true; }
     bool hasRenderer() const override { return getRendererPtr() != nullptr; }
     void removeAllClippingBox() override;
-    void resetDocument(int) override {}
-    void clearDocument() override {}
+    void resetDocument(int viewId) override;
+    void clearDocument() override;
     // --- IPropertyInspectorHost ---
     PropertyInspectorWidget* propertyInspectorWidget() override { return propertyInspectorDock; }
     // --- IProjectPanelShell ---
@@ -447,6 +449,7 @@ private:
     void createServices();
     // The markers subsystem: its list, groups, overlay source and drawing (MainWindowMarkers.cpp).
     void createMarkers();
+    void createDocument();
     // Its tools, dialogs and the panel's marker branch, once the panel exists.
     void createMarkerTools();
     void createMenus();
@@ -539,6 +542,7 @@ private:
     std::unique_ptr<WindowRasters> m_rasters;
     std::unique_ptr<MarkerParts> m_markers;
     std::unique_ptr<WindowMarkers> m_windowMarkers;
+    std::unique_ptr<WindowDocument> m_document;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

@@ -1,6 +1,7 @@
 // The menus' look and entries, the "Language" menu, the nine tool bars, the two-state
 // icons and the application style sheet.
 #include "Main/MainWindow.h"
+#include "Main/WindowDocument.h"
 
 #include "Main/AboutDialog.h"
 #include "Main/IMainWindowDialogs.h"
@@ -218,6 +219,8 @@ void MainWindow::createToolBars()
     if (m_windowMarkers)
         m_windowMarkers->fillToolBar(*markersToolBar);
     documentToolBar = addToolBarNamed(tr("Document toolbar"), "Document Tools");
+    if (m_document)
+        m_document->fillToolBar(*documentToolBar);
     documentToolBar->hide();
 
     vexalServerToolbar = addToolBarNamed(tr("Vexal Server toolbar"), "Server Tools");

@@ -4,6 +4,7 @@
 
 #include "PointsConversion/CloudConvertManager.h"
 #include "Renderer/Renderer.h"
+#include "RenderingEngine/RenderingEngine.h"
 #include "Views/Window/ViewWindow.h"
 
 #include <QImageWriter>
@@ -101,13 +102,19 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     m_timer.stop();
     QImage picture = m_window.grab().toImage();
     // The window's grab takes the drawing widget's OpenGL frame without what the widget
-    // paints over it (the views' title bars): those are painted again here.
+    // paints over it (the views' texts and title bars): those are painted again here.
     if (QWidget* views = m_window.getViewWindow()->getRenderingEngineWidget()) {
         QPainter painter(&picture);
         const QPoint at = views->mapTo(&m_window, QPoint(0, 0));
         painter.setClipRect(QRect(at, views->size()));
         painter.translate(at);
-        m_window.getRendererPtr()->renderGuiLayer(painter);
+        Renderer& renderer = *m_window.getRendererPtr();
+        if (RenderingEngine* engine = renderer.getRenderingEngine()) {
+            painter.save();
+            engine->renderTexts(painter);
+            painter.restore();
+        }
+        renderer.renderGuiLayer(painter);
     }
     QSaveFile file(m_path);
     bool saved = file.open(QIODevice::WriteOnly);

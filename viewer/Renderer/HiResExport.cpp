@@ -2,6 +2,7 @@
 
 #include "Common/MemManager.h"
 #include "Renderer/DxfProcessor.h"
+#include "Renderer/PrintImageWriter.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "RenderingEngine/RenderingPortionDataFeed.h"
@@ -264,17 +265,11 @@ bool HiResExport::save()
     const QString imageFileName = dxf ? fileName + QStringLiteral(".PNG") : fileName;
     emit infoMessage(tr("Saving to file in progress.."));
     // Written beside the target and renamed over it: a failed save leaves what was there.
-    QSaveFile file(imageFileName);
+    // A sheet (one pixel is mmPixelSize paper millimetres) carries its print resolution.
     QString error;
-    const QByteArray format = QFileInfo(imageFileName).suffix().toLatin1();
-    if (!file.open(QIODevice::WriteOnly))
-        error = file.errorString();
-    else if (!image.save(&file, format.isEmpty() ? nullptr : format.constData()))
-        error = tr("the picture could not be encoded");
-    else if (!file.commit())
-        error = file.errorString();
+    const double dpi = mmPixelSize > 0.0 ? 25.4 / mmPixelSize : 0.0;
+    PrintImageWriter::save(image, imageFileName, dpi, error);
     if (!error.isEmpty()) {
-        file.cancelWriting();
         qCDebug(lcRender) << "Failed to save" << imageFileName;
         emit infoMessage(tr("Saving to file error.") + QStringLiteral(" ") + imageFileName + QStringLiteral(": ")
                          + error);

@@ -193,6 +193,16 @@ public:
         calls << QStringLiteral("disablePage %1").arg(viewId);
     }
     void crossSectionEdited() override { calls << QStringLiteral("crossSectionEdited"); }
+    bool isPageEnabled() const override { return pageView != 0; }
+    void addItem(DocItemPtr) override {}
+    void removeItem(DocItemPtr) override {}
+    bool selectItem(const CVector3d&, IToolView&) override { return false; }
+    void clearSelection() override {}
+    DocItemPtr getSelectedItem() const override { return {}; }
+    void deleteSelectedItem() override {}
+    CVector3d getPageOrigin(int) const override { return {}; }
+    void setPageOrigin(int, CVector3d) override {}
+    double getPageScale(int) const override { return 1.0; }
     int pageView = 0;
     QStringList calls;
 };

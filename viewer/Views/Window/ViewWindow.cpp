@@ -103,7 +103,8 @@ void ViewWindow::setToolParts(ICrossSectionManager* crossSections, IProfilerMana
 {
     crossSectionPlanes = crossSections ? crossSections : &noCrossSections;
     profiler = profilerManager ? profilerManager : &noProfile;
-    document = documentSheet ? documentSheet : &noDocument;
+    if (documentSheet)
+        document = documentSheet;
 }
 
 // --- the drawing widget ---

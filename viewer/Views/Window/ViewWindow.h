@@ -85,6 +85,8 @@ public:
     void setMarkerLayerSource(IMarkerLayerSource* source) { markerSource = source; }
     void setMissionLayerSource(IMissionLayerSource* source) { missionSource = source; }
     void setToolParts(ICrossSectionManager* crossSections, IProfilerManager* profiler, IDocumentSheet* document);
+    // The document the tools reach (null: none).
+    void setDocumentSheet(IDocumentSheet* sheet) { document = sheet ? sheet : &noDocument; }
     // The point editor the selection tools hand their areas to; null: none.
     void setAreaEditor(IAreaEditor* editor) { areaEditor = editor ? editor : &noAreaEditor; }
     void setMenuRunner(MenuRunner runner) { menuRunner = std::move(runner); }

@@ -125,4 +125,14 @@ public:
     bool isPageEnabledForView(int) const override { return false; }
     void disablePage(int) override {}
     void crossSectionEdited() override {}
+    bool isPageEnabled() const override { return false; }
+    void addItem(DocItemPtr) override {}
+    void removeItem(DocItemPtr) override {}
+    bool selectItem(const CVector3d&, IToolView&) override { return false; }
+    void clearSelection() override {}
+    DocItemPtr getSelectedItem() const override { return {}; }
+    void deleteSelectedItem() override {}
+    CVector3d getPageOrigin(int) const override { return {}; }
+    void setPageOrigin(int, CVector3d) override {}
+    double getPageScale(int) const override { return 1.0; }
 };

@@ -1,0 +1,332 @@
+#include "DocumentTestSupport.h"
+
+#include "Documents/DocItems/Angle.h"
+#include "Documents/DocItems/DocText.h"
+#include "Documents/DocItems/Length.h"
+#include "Documents/DocItems/Line.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+TEST(Document, ShowingASheetLocksTheViewAndCentresItAtMidDepth)
+{
+    DocStage s;
+    QSignalSpy top(&s.document, &Document::deactiveExternalCoords);
+    s.show();
+    EXPECT_TRUE(s.document.isPageEnabledForView(1));
+    EXPECT_TRUE(s.context.shell.calls.contains("lock 1"));
+    EXPECT_TRUE(s.view->camera->getRotationLocked());
+    EXPECT_EQ(s.view->camera->getProjection(), CAMERA_PROJECTION_ORTHO);
+    EXPECT_EQ(top.size(), 1);
+    const PageSettings& page = s.document.getPageSettings();
+    EXPECT_EQ(page.horizontalSizeInMM, 200.0);
+    EXPECT_EQ(page.scale, 0.5);
+    const Camera& camera = *s.view->camera;
+    const CVector3d centre = s.document.getPageOrigin(1) + camera.getXAxis() * 50.0 + camera.getYAxis() * 72.5;
+    const CVector3d inCamera = camera.getGlobalToCamera() * centre;
+    EXPECT_NEAR(inCamera.m_X, 0.0, 1e-6);
+    EXPECT_NEAR(inCamera.m_Y, 0.0, 1e-6);
+    EXPECT_NEAR(inCamera.m_Z, -(camera.getNearDistance() + camera.getFarDistance()) / 2.0, 1e-6);
+    EXPECT_TRUE(s.manager.calls.isEmpty()); // same scale and point size: only a repaint
+}
+
+TEST(Document, AShownSheetKeepsItsCornerAndScalesAboutIt)
+{
+    DocStage s;
+    s.show();
+    const CVector3d corner(5, 6, 7);
+    s.document.setPageOrigin(1, corner);
+    s.show(1, 1000.0);
+    EXPECT_EQ(s.document.getPageOrigin(1), corner);
+    EXPECT_EQ(s.document.getPageScale(1), 1.0);
+    EXPECT_EQ(s.manager.calls, QStringList{"render 1"});
+    EXPECT_EQ(s.context.shell.calls.count("lock 1"), 1);
+    // A page millimetre is now one world unit along the camera's axes.
+    const QSharedPointer<CMatrix3d> m = s.document.getPageSettings().localMatrixToView.value(1);
+    EXPECT_NEAR(((*m) * CVector3d(10, 0, 0) - corner).GetLength(), 10.0, 1e-9);
+
+    s.document.documentState(false, 1, 30.0, 40.0, 250.0, 5.0, 5.0, false, 0.3);
+    EXPECT_FALSE(s.document.isPageEnabled());
+    EXPECT_TRUE(s.context.shell.calls.contains("unlock 1"));
+    EXPECT_FALSE(s.view->camera->getRotationLocked());
+    EXPECT_EQ(s.document.getPageSettings().verticalSizeInMM, 400.0);
+    EXPECT_EQ(s.document.getPageSettings().scale, 0.25);
+    EXPECT_EQ(s.document.getPageSettings().pointSizeInMM, 0.3);
+}
+
+TEST(Document, ViewIdsWithoutAPageMatrixAreRefused)
+{
+    DocStage s;
+    s.manager.views[16] = s.views.makeView(Viewport(0, 0, 400, 300, 16, 0));
+    s.document.documentState(true, 16, 20, 29, 500, 10, 10, true, 0.2);
+    EXPECT_FALSE(s.document.isPageEnabled());
+    EXPECT_EQ(s.document.getCurrentViewId(), 16);
+    s.document.setPageOrigin(16, {1, 1, 1});
+    EXPECT_EQ(s.document.getPageOrigin(16), CVector3d());
+    s.document.documentState(true, 3, 20, 29, 500, 10, 10, true, 0.2); // no such view
+    EXPECT_FALSE(s.document.isPageEnabled());
+}
+
+TEST(Document, FontPixelsShadowAndFrameColour)
+{
+    DocStage s;
+    s.show();
+    Camera camera;
+    EXPECT_EQ(s.document.getFontPixelSize(10, DocView(1, camera, 100, 100, 0.05)), 35);
+
+    s.document.setBackgroundColor(QColor(80, 150, 255));
+    RecordingRenderingEngine engine;
+    s.document.render(engine, *s.view);
+    const auto triangles = engine.drawsOf(RecordingRenderingEngine::Triangles);
+    ASSERT_EQ(triangles.size(), 2u); // margin strips, then the shadow
+    EXPECT_EQ(triangles[1].count, 4);
+    EXPECT_EQ(triangles[1].color(0), QColor(0, 50, 155));
+    EXPECT_NEAR(triangles[1].x(0), 3.0 * s.view->getPixelSize() / 0.5, 1e-5);
+    const auto lines = engine.drawsOf(RecordingRenderingEngine::Lines);
+    ASSERT_EQ(lines.size(), 2u); // grid frame, sheet outline
+    EXPECT_EQ(lines[1].lineWidth, 1.0f);
+    EXPECT_EQ(engine.transformationDepth, 0);
+    EXPECT_TRUE(engine.depthTest);
+}
+
+TEST(Document, TextsAreHitFirstAndSelectionHighlights)
+{
+    DocStage s;
+    s.show();
+    auto length = QSharedPointer<Length>::create(1);
+    length->edit({20, 50, 0}, {80, 50, 0});
+    auto text = QSharedPointer<DocText>::create(1);
+    text->setPosition({50, 50, 0});
+    text->setText("Over the length");
+    s.document.addItem(length);
+    s.document.addItem(text);
+    EXPECT_EQ(s.document.getItems().first(), text);
+
+    const DocView view(*s.view);
+    const CVector3d onBoth(50, 50 + 2 * view.pixelSize, 0);
+    EXPECT_TRUE(s.document.selectItem(onBoth, view));
+    EXPECT_EQ(s.document.getSelectedItem(), text);
+    EXPECT_TRUE(text->highlighted());
+
+    s.context.views.calls.clear();
+    EXPECT_FALSE(s.document.selectItem({5, 95, 0}, view));
+    EXPECT_FALSE(s.document.getSelectedItem());
+    EXPECT_FALSE(text->highlighted());
+    EXPECT_EQ(s.context.views.calls, QStringList{"render 1"});
+
+    EXPECT_TRUE(s.document.selectItem({30, 50, 0}, view));
+    EXPECT_EQ(s.document.getSelectedItem(), length);
+    s.document.deleteSelectedItem();
+    EXPECT_EQ(s.document.getItems().size(), 1);
+    EXPECT_FALSE(s.document.getSelectedItem());
+    EXPECT_TRUE(s.manager.calls.contains("renderAll"));
+
+    s.document.selectItem(onBoth, view);
+    s.document.removeItem(text);
+    EXPECT_FALSE(s.document.getSelectedItem());
+    EXPECT_TRUE(text->highlighted()); // the flag stays with the item
+    s.document.removeItem(text);      // not listed: nothing
+}
+
+TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
+{
+    DocStage s;
+    s.document.addItem(QSharedPointer<Line>::create(1));
+    EXPECT_FALSE(s.document.clearDocumentElements());
+    EXPECT_EQ(s.context.notifier.messageTexts(),
+              QStringList{"Vexal Viewer|Function requires displayed document."});
+    s.show();
+    s.dialogs.ok = false;
+    EXPECT_FALSE(s.document.clearDocumentElements());
+    EXPECT_EQ(s.document.getItems().size(), 1);
+    EXPECT_EQ(s.dialogs.questions, QStringList{"Vexal Viewer|Do you want to delete all items ?"});
+    s.dialogs.ok = true;
+    EXPECT_TRUE(s.document.clearDocumentElements());
+    EXPECT_TRUE(s.document.getItems().isEmpty());
+    EXPECT_TRUE(s.document.clearDocumentElements()); // nothing to ask
+    EXPECT_EQ(s.dialogs.questions.size(), 2);
+}
+
+TEST(Document, ItemsGetTenPointTextsOrTheirOwnPointSize)
+{
+    DocStage s;
+    s.show();
+    auto plain = QSharedPointer<DocText>::create(1);
+    plain->setPosition({40, 40, 0});
+    auto own = QSharedPointer<DocText>::create(1);
+    own->setPosition({60, 60, 0});
+    ItemsSettings custom;
+    custom.pointFontSize = 14;
+    own->setCustomSettings(custom);
+    own->enableCustomSettings();
+    s.document.setElementsFont(QFont(QString(), 20));
+    s.document.addItem(plain);
+    s.document.addItem(own);
+    RecordingRenderingEngine engine;
+    s.document.render(engine, *s.view);
+    ASSERT_EQ(engine.texts.size(), 2);
+    EXPECT_NEAR(engine.texts[1].mmFontSize, 10 * 25.4 / 72, 1e-5);
+    EXPECT_NEAR(engine.texts[0].mmFontSize, 14 * 25.4 / 72, 1e-5);
+
+    s.document.setItemsVisibility(false);
+    engine.clearRecord();
+    s.document.render(engine, *s.view);
+    EXPECT_TRUE(engine.texts.isEmpty());
+}
+
+TEST(Document, ProjectRoundTripReplacesTheItemsPresent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.qvp");
+    {
+        DocStage s;
+        s.show();
+        s.document.setPageOrigin(1, {1, 2, 3});
+        auto length = QSharedPointer<Length>::create(1);
+        length->edit({20, 50, 0}, {80, 50, 0});
+        auto text = QSharedPointer<DocText>::create(1);
+        text->setText("A");
+        s.document.addItem(length);
+        s.document.addItem(text);
+        QSettings qs(path, QSettings::IniFormat);
+        s.document.writeToSettings(qs);
+    }
+    {
+        QSettings qs(path, QSettings::IniFormat);
+        EXPECT_EQ(qs.value("Document/currentViewId").toInt(), 1);
+        EXPECT_EQ(qs.value("Document/Items/1/type").toString(), QString("class DocText"));
+        EXPECT_EQ(qs.value("Document/Items/2/type").toString(), QString("class Length"));
+        EXPECT_TRUE(qs.contains("DocumentGrid/lineWidthSize"));
+    }
+    DocStage s;
+    s.document.addItem(QSharedPointer<Line>::create(1)); // an earlier project's item
+    QSignalSpy shown(&s.document, &Document::documentShownInProject);
+    QSignalSpy page(&s.document, &Document::pageSettingsChanged);
+    QSettings qs(path, QSettings::IniFormat);
+    s.document.readFromSettings(qs);
+    ASSERT_EQ(s.document.getItems().size(), 2);
+    EXPECT_EQ(s.document.getItems()[0]->typeName(), QString("class DocText"));
+    EXPECT_EQ(s.document.getItems()[1].dynamicCast<Length>()->endPoint, CVector3d(80, 50, 0));
+    EXPECT_TRUE(s.document.isPageEnabledForView(1));
+    EXPECT_EQ(s.document.getPageOrigin(1), CVector3d(1, 2, 3));
+    EXPECT_TRUE(s.view->camera->getRotationLocked());
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(page.size(), 1);
+
+    // A project without a document leaves no item of the one before.
+    QSettings empty(dir.filePath("empty.qvp"), QSettings::IniFormat);
+    s.document.readFromSettings(empty);
+    EXPECT_TRUE(s.document.getItems().isEmpty());
+}
+
+TEST(Document, UnknownTypesAndIncompleteAnglesAreSkippedOnReading)
+{
+    QTemporaryDir dir;
+    QSettings qs(dir.filePath("p.qvp"), QSettings::IniFormat);
+    qs.setValue("Document/currentViewId", 1);
+    qs.beginGroup("Document");
+    qs.beginWriteArray("Items", 3);
+    qs.setArrayIndex(0);
+    qs.setValue("type", "class Line");
+    qs.setValue("idView", 1);
+    qs.setArrayIndex(1);
+    qs.setValue("type", "class Polygon");
+    qs.setArrayIndex(2);
+    qs.setValue("type", "class Angle");
+    qs.endArray();
+    qs.endGroup();
+    DocStage s;
+    s.document.readFromSettings(qs);
+    ASSERT_EQ(s.document.getItems().size(), 1);
+    EXPECT_EQ(s.document.getItems()[0]->typeName(), QString("class Line"));
+}
+
+TEST(Document, ToolBarActionsInTheirOrder)
+{
+    DocStage s;
+    const QList<QAction*> actions = s.document.createActions({});
+    ASSERT_EQ(actions.size(), 19);
+    EXPECT_TRUE(actions[11]->isSeparator());
+    const QStringList texts{"Place altitude point", "Length horizontal", "Length vertical", "Length direct",
+                            "Solid line", "Dotted line", "Measure angle (three points)",
+                            "Measure angle to vertical plane", "Measure angle to horizontal plane",
+                            "Measure angle between two vectors", "Place text", "", "Edit text", "Move text",
+                            "Delete item", "Clear items", "Move sheet", "Reset sheet", "Save document image"};
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(actions[i]->text(), texts[i]) << i;
+    EXPECT_EQ(actions[0]->toolTip(), texts[0]);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[14]->isEnabled());
+    EXPECT_TRUE(actions[15]->isEnabled());
+    EXPECT_TRUE(actions[17]->isEnabled());
+    EXPECT_TRUE(actions[18]->isEnabled());
+    EXPECT_EQ(actions[14], s.document.ActionDeletePageMarker);
+
+    actions[17]->trigger(); // reset while hidden
+    EXPECT_EQ(s.context.notifier.messageTexts().size(), 1);
+}
+
+TEST(Document, ExportAppendsTheFilterSuffixAndAsksForSixHundredDotsPerInch)
+{
+    DocStage s;
+    s.document.copyToClipboard();
+    EXPECT_EQ(s.context.notifier.messageTexts().size(), 1);
+    s.show();
+    struct Case {
+        const char* filter;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"BMP (*.bmp)", "/tmp/sheet", "/tmp/sheet.bmp"},
+        {"BMP (*.bmp)", "/tmp/sheet.bmp", "/tmp/sheet.bmp.bmp"},
+        {"TIFF (*.tif *.tiff)", "/tmp/sheet.tif", "/tmp/sheet.tif.tiff"},
+        {"PNG (*.png)", "/tmp/a", "/tmp/a.png"},
+        {"JPG (*.jpg)", "/tmp/a", "/tmp/a.jpg"},
+        {"DXF (*.dxf)", "/tmp/a", "/tmp/a.dxf"},
+    };
+    for (const Case& c : cases) {
+        s.dialogs.filter = c.filter;
+        s.dialogs.fileName = c.typed;
+        s.document.copyToClipboard();
+        ASSERT_FALSE(s.manager.exports.isEmpty());
+        EXPECT_EQ(s.manager.exports.last().name, QString(c.written));
+    }
+    const FakeDocViewManager::Export& e = s.manager.exports.last();
+    EXPECT_EQ(e.viewId, 1);
+    EXPECT_NEAR(e.mmPixelSize, 25.4 / 600, 1e-12);
+    EXPECT_NEAR(e.pixelSize, 25.4 / 600 * 0.5, 1e-12);
+    EXPECT_NEAR(e.rect.m_XMax - e.rect.m_XMin, 100.0, 1e-6);
+    EXPECT_NEAR(e.rect.m_YMax - e.rect.m_YMin, 145.0, 1e-6);
+    EXPECT_EQ(s.dialogs.titles.first(),
+              QString("Save document image / data|PNG (*.png);;BMP (*.bmp);;JPG (*.jpg);;TIFF (*.tif *.tiff);;DXF (*.dxf)"));
+
+    const int before = int(s.manager.exports.size());
+    s.dialogs.fileName.clear(); // cancelled
+    s.document.copyToClipboard();
+    EXPECT_EQ(s.manager.exports.size(), before);
+}
+
+TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)
+{
+    DocStage s;
+    s.show();
+    QSignalSpy disable(&s.document, &Document::disableDocument);
+    s.document.viewIsUnlocked(1);
+    EXPECT_EQ(disable.size(), 1);
+    s.document.disablePage(2); // another view: nothing
+    EXPECT_TRUE(s.document.isPageEnabled());
+    s.context.sections.sectionPlanes[1] = {CPlane()};
+    s.document.disablePage(1);
+    EXPECT_FALSE(s.document.isPageEnabled());
+    EXPECT_FALSE(s.context.shell.calls.contains("unlock 1"));
+
+    DocStage t;
+    t.show();
+    t.document.disablePage(1);
+    EXPECT_TRUE(t.context.shell.calls.contains("unlock 1"));
+    EXPECT_FALSE(t.view->camera->getRotationLocked());
+    t.document.crossSectionEdited();
+}

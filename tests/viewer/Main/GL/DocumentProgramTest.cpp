@@ -1,0 +1,169 @@
+// The printable sheet end to end: the VexalViewer program, started with our screenshot option
+// on a project whose sheet is shown over view 1 (a blue grid with magenta labels, a red
+// altitude point and a red length with green labels) and on a generated survey, draws the
+// white sheet with its grid lines, labels and items over the survey. The same run without the sheet is the baseline. Skips without a
+// display.
+#include "NeedsDisplay.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "ViewerRun.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Counts {
+    int white = 0;
+    int blue = 0;
+    int red = 0;
+    int green = 0;   // the items' labels
+    int magenta = 0; // the grid's labels
+};
+
+// The middle of the window, where the views are.
+Counts countColours(const QImage& image)
+{
+    Counts c;
+    for (int y = image.height() / 8; y < image.height() * 7 / 8; ++y)
+        for (int x = image.width() / 5; x < image.width() * 4 / 5; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245)
+                ++c.white;
+            if (qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60)
+                ++c.blue;
+            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
+                ++c.red;
+            if (qGreen(p) > 120 && qRed(p) < 60 && qBlue(p) < 60)
+                ++c.green;
+            if (qRed(p) > 200 && qBlue(p) > 200 && qGreen(p) < 60)
+                ++c.magenta;
+        }
+    return c;
+}
+
+void writeVector(QSettings& qs, const QString& name, double x, double y, double z)
+{
+    qs.setValue(name + "_x", x);
+    qs.setValue(name + "_y", y);
+    qs.setValue(name + "_z", z);
+}
+
+// A project of the survey's origin; with `sheet`, the document shown over view 1 covering
+// the survey (coordinates relative to the origin).
+void writeProject(const QString& file, double e, bool sheet)
+{
+    QSettings qs(file, QSettings::IniFormat);
+    qs.setValue("originX", 512000.0);
+    qs.setValue("originY", 5403000.0);
+    qs.setValue("originZ", 0.0);
+    if (sheet) {
+        const double scale = e * 0.9 / 200.0; // a 200 mm sheet inside the survey's square
+        qs.setValue("Document/currentViewId", 1);
+        qs.beginGroup("Document");
+        qs.setValue("enabled", true);
+        qs.setValue("viewId", 1);
+        qs.setValue("horizontalSizeInMM", 200.0);
+        qs.setValue("verticalSizeInMM", 200.0);
+        qs.setValue("scale", scale);
+        qs.setValue("pointSizeInMM", 0.2);
+        qs.setValue("backgroundColor", QColor(Qt::white));
+        writeVector(qs, "origin", 0.05 * e, 0.05 * e, 255.0);
+        qs.setValue("decimalPlaces", 2);
+        qs.setValue("highlightColor", QColor(0, 255, 0));
+        qs.setValue("lineWidth", 0.5);
+        qs.setValue("lineColor", QColor(255, 0, 0));
+        qs.setValue("textFont", QFont());
+        qs.setValue("fontSize", 3.5f);
+        qs.setValue("pointFontSize", 10);
+        qs.setValue("textColor", QColor(0, 160, 0));
+        qs.setValue("textBackgroundColor", QColor(Qt::white));
+        qs.setValue("textMask", true);
+        qs.beginWriteArray("Items", 2);
+        qs.setArrayIndex(0);
+        qs.setValue("type", "class AltitudePoint");
+        qs.setValue("idView", 1);
+        qs.setValue("isVisible", true);
+        writeVector(qs, "insertionPoint", 0.5 * e, 0.5 * e, 255.0);
+        writeVector(qs, "insertionPointText", 0.6 * e, 0.55 * e, 255.0);
+        writeVector(qs, "triangleCorner", 0.5 * e, 0.5 * e, 255.0);
+        qs.setArrayIndex(1);
+        qs.setValue("type", "class Length");
+        qs.setValue("idView", 1);
+        qs.setValue("isVisible", true);
+        writeVector(qs, "startPoint", 0.2 * e, 0.3 * e, 255.0);
+        writeVector(qs, "endPoint", 0.8 * e, 0.3 * e, 255.0);
+        writeVector(qs, "mustacheStart", 0.2 * e, 0.3 * e, 255.0);
+        writeVector(qs, "mustacheEnd", 0.8 * e, 0.3 * e, 255.0);
+        qs.endArray();
+        qs.endGroup();
+        qs.beginGroup("DocumentGrid");
+        qs.setValue("enabled", true);
+        qs.setValue("decimalPlacesHorizntal", 0);
+        qs.setValue("decimalPlacesVertical", 0);
+        qs.setValue("intervalVertical", 1);
+        qs.setValue("intervalHorizontal", 1);
+        for (const char* margin : {"marginLeft", "marginRight", "marginUp", "marginDown"})
+            qs.setValue(margin, 10.0);
+        qs.setValue("lineWidth", 1);
+        qs.setValue("lineWidthSize", e / 5);
+        qs.setValue("lineHeightSize", e / 5);
+        qs.setValue("lineColor", QColor(0, 0, 255));
+        qs.setValue("textFont", QFont());
+        qs.setValue("fontSize", 3.5f);
+        qs.setValue("textColor", QColor(255, 0, 255));
+        qs.setValue("textBackgroundColor", QColor(Qt::white));
+        qs.setValue("gridType", 0);
+        qs.setValue("pointMaskState", true);
+        qs.endGroup();
+    }
+    qs.sync();
+}
+
+QImage runOn(QTemporaryDir& dir, const QString& tag, const QString& project, const QString& survey)
+{
+    const QString picture = dir.filePath(tag + ".png");
+    const ViewerRun run = runViewer(dir.filePath("home-" + tag), {"--screenshot", picture, project, survey});
+    EXPECT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_FALSE(run.err.contains("ERROR:")) << run.report();
+
+    return QImage(picture);
+}
+
+} // namespace
+
+TEST(DocumentProgram, AProjectsSheetIsDrawnWithGridLabelsAndItemsOverTheSurvey)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("survey.las");
+    SampleSurveyOptions options;
+    options.pointCount = 40000;
+    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const double e = SampleSurveyGenerator(options).extent();
+    const QString withSheet = dir.filePath("sheet.qvp");
+    const QString without = dir.filePath("plain.qvp");
+    writeProject(withSheet, e, true);
+    writeProject(without, e, false);
+
+    const QImage baseline = runOn(dir, "plain", without, survey);
+    const QImage sheet = runOn(dir, "sheet", withSheet, survey);
+    ASSERT_FALSE(baseline.isNull());
+    ASSERT_FALSE(sheet.isNull());
+    const Counts before = countColours(baseline);
+    const Counts after = countColours(sheet);
+    // The white sheet shows in the margins and between the points.
+    EXPECT_GT(after.white - before.white, 5000) << before.white << " -> " << after.white;
+    // Grid lines (and their labels) in blue, the items in red.
+    EXPECT_GT(after.blue - before.blue, 500) << before.blue << " -> " << after.blue;
+    EXPECT_GT(after.red - before.red, 200) << before.red << " -> " << after.red;
+    // The labels: heights and lengths in green, grid values in magenta.
+    EXPECT_GT(after.green - before.green, 20) << before.green << " -> " << after.green;
+    EXPECT_GT(after.magenta - before.magenta, 20) << before.magenta << " -> " << after.magenta;
+}

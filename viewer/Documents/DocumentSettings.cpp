@@ -1,0 +1,122 @@
+#include "Documents/DocumentSettings.h"
+
+#include <QSettings>
+
+PageSettings::PageSettings()
+{
+    for (int id = 0; id < kDocumentViewIdCount; ++id) {
+        originToView.insert(id, QSharedPointer<CVector3d>::create());
+        localMatrixToView.insert(id, QSharedPointer<CMatrix3d>::create());
+    }
+}
+
+void PageSettings::writeToSettings(QSettings& qs)
+{
+    qs.setValue("enabled", enabled);
+    qs.setValue("viewId", viewId);
+    qs.setValue("horizontalSizeInMM", horizontalSizeInMM);
+    qs.setValue("verticalSizeInMM", verticalSizeInMM);
+    qs.setValue("scale", scale);
+    qs.setValue("pointSizeInMM", pointSizeInMM);
+    qs.setValue("backgroundColor", backgroundColor);
+    const QSharedPointer<CVector3d> origin = originToView.value(viewId);
+    if (origin) {
+        qs.setValue("origin_x", origin->m_X);
+        qs.setValue("origin_y", origin->m_Y);
+        qs.setValue("origin_z", origin->m_Z);
+    }
+}
+
+void PageSettings::readFromSettings(QSettings& qs)
+{
+    enabled = qs.value("enabled").toBool();
+    viewId = qs.value("viewId").toInt();
+    horizontalSizeInMM = qs.value("horizontalSizeInMM").toDouble();
+    verticalSizeInMM = qs.value("verticalSizeInMM").toDouble();
+    scale = qs.value("scale").toDouble();
+    pointSizeInMM = qs.value("pointSizeInMM").toDouble();
+    backgroundColor = qs.value("backgroundColor").value<QColor>();
+    originToView[viewId] = QSharedPointer<CVector3d>::create(
+        qs.value("origin_x").toDouble(), qs.value("origin_y").toDouble(), qs.value("origin_z").toDouble());
+}
+
+ItemsSettings::ItemsSettings()
+{
+    textFont.setPointSize(pointFontSize);
+}
+
+void ItemsSettings::writeToSettings(QSettings& qs)
+{
+    qs.setValue("decimalPlaces", decimalPlaces);
+    qs.setValue("highlightColor", highlightColor);
+    qs.setValue("lineWidth", lineWidth);
+    qs.setValue("lineColor", lineColor);
+    qs.setValue("textFont", textFont);
+    qs.setValue("fontSize", fontSize);
+    qs.setValue("pointFontSize", pointFontSize);
+    qs.setValue("textColor", textColor);
+    qs.setValue("textBackgroundColor", textBackgroundColor);
+    qs.setValue("textMask", textMask);
+}
+
+void ItemsSettings::readFromSettings(QSettings& qs)
+{
+    if (!qs.contains("decimalPlaces"))
+        return;
+    decimalPlaces = qs.value("decimalPlaces").toInt();
+    highlightColor = qs.value("highlightColor").value<QColor>();
+    lineWidth = qs.value("lineWidth").toDouble();
+    lineColor = qs.value("lineColor").value<QColor>();
+    textFont = qs.value("textFont").value<QFont>();
+    fontSize = qs.value("fontSize").toFloat();
+    pointFontSize = qs.contains("pointFontSize") ? qs.value("pointFontSize").toInt() : 8;
+    if (pointFontSize > 0)
+        textFont.setPointSize(pointFontSize);
+    textColor = qs.value("textColor").value<QColor>();
+    textBackgroundColor = qs.value("textBackgroundColor").value<QColor>();
+    textMask = qs.value("textMask").toBool();
+}
+
+void GridSettings::writeToSettings(QSettings& qs)
+{
+    qs.setValue("enabled", enabled);
+    qs.setValue("decimalPlacesHorizntal", decimalPlacesHorizntal);
+    qs.setValue("decimalPlacesVertical", decimalPlacesVertical);
+    qs.setValue("intervalVertical", intervalVertical);
+    qs.setValue("intervalHorizontal", intervalHorizontal);
+    qs.setValue("marginLeft", marginLeft);
+    qs.setValue("marginRight", marginRight);
+    qs.setValue("marginUp", marginUp);
+    qs.setValue("marginDown", marginDown);
+    qs.setValue("lineWidth", lineWidth);
+    qs.setValue("lineWidthSize", lineWidthSize);
+    qs.setValue("lineHeightSize", lineHeightSize);
+    qs.setValue("lineColor", lineColor);
+    qs.setValue("textFont", textFont);
+    qs.setValue("fontSize", fontSize);
+    qs.setValue("textColor", textColor);
+    qs.setValue("textBackgroundColor", textBackgroundColor);
+    qs.setValue("gridType", int(verticalGridType));
+}
+
+void GridSettings::readFromSettings(QSettings& qs)
+{
+    enabled = qs.value("enabled").toBool();
+    decimalPlacesHorizntal = qs.value("decimalPlacesHorizntal").toInt();
+    decimalPlacesVertical = qs.value("decimalPlacesVertical").toInt();
+    intervalVertical = qs.value("intervalVertical").toInt();
+    intervalHorizontal = qs.value("intervalHorizontal").toInt();
+    marginLeft = qs.value("marginLeft").toDouble();
+    marginRight = qs.value("marginRight").toDouble();
+    marginUp = qs.value("marginUp").toDouble();
+    marginDown = qs.value("marginDown").toDouble();
+    lineWidth = qs.value("lineWidth").toInt();
+    lineWidthSize = qs.value("lineWidthSize").toDouble();
+    lineHeightSize = qs.value("lineHeightSize").toDouble();
+    lineColor = qs.value("lineColor").value<QColor>();
+    textFont = qs.value("textFont").value<QFont>();
+    fontSize = qs.value("fontSize").toFloat();
+    textColor = qs.value("textColor").value<QColor>();
+    textBackgroundColor = qs.value("textBackgroundColor").value<QColor>();
+    verticalGridType = qs.value("gridType").toInt() == int(ExternalCoords) ? ExternalCoords : RelativeCoords;
+}
