@@ -82,7 +82,9 @@ viewer/Tools/CoordSysDialog                gui   viewer/Tools
 viewer/PointsInternal/Dialogs              gui   viewer/PointsInternal
 viewer/PointsConversion/Dialogs            gui   viewer/PointsConversion viewer/Widgets
 # Feature folders (rows of those not built yet: adjust when they are).
-viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets viewer/Markers
+viewer/Missions                            core  viewer/Renderer
+viewer/Missions/Windows                    gui   viewer/Missions
+viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets viewer/Markers viewer/Missions/Windows
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings viewer/Documents
 viewer/ProjectManager/Dialogs              gui   viewer/Settings viewer/SettingsManager viewer/Widgets
@@ -101,8 +103,6 @@ viewer/Markers                             core  viewer/FunctionStack viewer/Ren
 viewer/Markers/Dialogs                     gui   viewer/Markers
 # The classification selection tools, over the selection areas and the marker list.
 viewer/SelectionTools                      core  viewer/PointsSelection viewer/Markers
-viewer/Missions                            core  viewer/Renderer
-viewer/Missions/Windows                    gui
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
 viewer/Documents/Dialogs                   gui   viewer/Documents
 viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets

@@ -10,6 +10,7 @@
 #include "Main/ViewerServices.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowMarkers.h"
+#include "Main/WindowMissions.h"
 #include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"
 #include "Main/WindowSections.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createDocks(*panelDialogs, setup);
     createDensityMaps();
     createMarkerTools();
+    createMissions();
     connect(viewWindow, &ViewWindow::publishPointSizeChangeRequest, displaySettings,
             &Settings::DisplaySettings::setUpdatePointSize);
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
@@ -211,6 +213,8 @@ MainWindow::~MainWindow()
     m_windowMarkers.reset();
     delete projectMngr;
     projectMngr = nullptr;
+    // The mission's overlays leave the view window before it goes.
+    m_windowMissions.reset();
     m_document.reset();
     delete viewWindow;
     viewWindow = nullptr;

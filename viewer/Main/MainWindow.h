@@ -78,6 +78,7 @@ class ViewerServices;
 class MarkerParts;
 class WindowDocument;
 class WindowMarkers;
+class WindowMissions;
 class WindowCommandTargets;
 class WindowRasters;
 class ZoomToScaleDialog;
@@ -160,6 +161,8 @@ public:
     // The markers' tools and placement dialogs.
     WindowMarkers* windowMarkers() const { return m_windowMarkers.get(); }
     WindowDocument* windowDocument() const { return m_document.get(); }
+    // The mission, its panel part and its windows.
+    WindowMissions* windowMissions() const { return m_windowMissions.get(); }
     // Starts a marker placing tool and shows its placement dialog alone (no check for
     // clouds: the callers check).
     void startMarkerPlacement(MarkerTool tool);
@@ -425,6 +428,9 @@ public slots:
 
     // --- mission and media (MainWindowMediaActions.cpp) ---
     void processMissionView(const CVector3d& p, const CVector3d& d, bool showPhotosOnly = false);
+    // A point picked with the trajectory tool (world coordinates): the photos nearest to it,
+    // the car at the nearest one, the videos at its time.
+    void showDataAtTrajectoryPoint(const CVector3d& point, const CVector3d& direction);
     void updateView();
     void actionShow_data_on_trajectory_point_setActive(bool active);
     void on_actionShow_data_on_trajectory_point_triggered();
@@ -452,6 +458,7 @@ private:
     void createDocument();
     // Its tools, dialogs and the panel's marker branch, once the panel exists.
     void createMarkerTools();
+    void createMissions();
     void createMenus();
     void createStatusBar();
     void createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup);
@@ -543,6 +550,7 @@ private:
     std::unique_ptr<MarkerParts> m_markers;
     std::unique_ptr<WindowMarkers> m_windowMarkers;
     std::unique_ptr<WindowDocument> m_document;
+    std::unique_ptr<WindowMissions> m_windowMissions;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

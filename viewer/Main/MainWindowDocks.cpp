@@ -382,8 +382,13 @@ void MainWindow::changeMarkerVisible()
     viewWindow->ChangeMarkerVisibility();
 }
 
+// The car sign at the application state's trajectory position (world coordinates), with
+// the origin taken off here.
 void MainWindow::changeCarPosition()
 {
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    getRendererPtr()->setMissionCarPlace(CVector3d(appstate.trajectoryPosition) - origin,
+                                         CVector3d(appstate.trajectoryPrevPosition) - origin);
     viewWindow->DrawMissionCarSign();
 }
 

@@ -6,6 +6,10 @@
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowMissions.h"
+
+#include "Missions/Windows/VideoWindow.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 
 #include "Commands/IZoomRectTopViewSender.h"
 #include "Renderer/Renderer.h"
@@ -34,15 +38,26 @@ QString exactNumber(double value)
 
 void MainWindow::processMissionView(const CVector3d& p, const CVector3d& d, bool showPhotosOnly)
 {
+    if (!parts().mission)
+        return;
     parts().mission->processMissionView(p, d, showPhotosOnly);
     parts().mission->processMissionView_Update(p, d, showPhotosOnly);
 }
 
+void MainWindow::showDataAtTrajectoryPoint(const CVector3d& point, const CVector3d& direction)
+{
+    if (parts().mission)
+        parts().mission->processMissionView(point, direction, false);
+}
+
 void MainWindow::updateView()
 {
+    // The car follows the video; with photos following too, the mission view moves it.
     if (appstate.openImagesWithVideo)
         emit showPhotosOnTrajectoryPoint(CVector3d(appstate.trajectoryPosition),
                                          CVector3d(appstate.trajectoryPrevPosition), true);
+    else
+        changeCarPosition();
     emit updateGLView();
 }
 
@@ -94,6 +109,13 @@ void MainWindow::playMovie()
     if (!video)
         return;
     videoWindows << video->widget();
+    if (auto* window = qobject_cast<VideoWindow*>(video->widget())) {
+        // A picked trajectory point seeks it too; closing it takes the car sign away.
+        if (videowindows* list = projectMngr->getVideoWindows())
+            list->append(window);
+        connect(window, &VideoWindow::carSignReleased, this,
+                [this] { detachVectorProvider(QStringLiteral("missionCar")); });
+    }
     video->viewMovie();
     video->widget()->show();
 }
@@ -143,6 +165,8 @@ void MainWindow::resetWindowsPositions()
 
 void MainWindow::closeMissionWindows()
 {
+    if (m_windowMissions)
+        m_windowMissions->closeWindows();
     for (const QList<QPointer<QWidget>>* list : {&photoWindows, &videoWindows})
         for (QWidget* window : *list)
             if (window)

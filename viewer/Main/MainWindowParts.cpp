@@ -3,16 +3,27 @@
 
 #include "Main/MediaWindowFactory.h"
 #include "Main/WindowDensityMaps.h"
+#include "Main/WindowMissions.h"
 #include "Main/WindowPartStandIns.h"
+
+#include "Missions/Windows/PhotoWindow.h"
 
 void MainWindow::createPartStandIns()
 {
     m_standIns = std::make_unique<WindowPartStandIns>(*this);
     m_parts.tools = m_standIns.get();
-    m_parts.mission = m_standIns.get();
     m_parts.hotKeys = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();
     m_parts.media = m_mediaWindows.get();
+}
+
+void MainWindow::createMissions()
+{
+    m_windowMissions = std::make_unique<WindowMissions>(*this, *projectMngr, *viewWindow);
+    WindowParts parts;
+    parts.mission = m_windowMissions.get();
+    parts.toolDialogs.trajectoryPoint = &m_windowMissions->trajectoryPointDialog();
+    setParts(parts);
 }
 
 void MainWindow::createDensityMaps()

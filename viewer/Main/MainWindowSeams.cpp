@@ -1,12 +1,11 @@
 // The main window as the libraries below it see it: its saved layout, the project-load
 // target, the conversion host, the tools' shell and the target of the files named at
-// start-up. Most calls forward to the project panel or the view window; what belongs to
-// subsystems not built yet (missions, server downloads) is reported on
-// the status line and otherwise left alone.
+// start-up. Most calls forward to the project panel, the view window or the mission part.
 #include "Main/MainWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowMissions.h"
 #include "Main/WindowRasters.h"
 
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
@@ -16,16 +15,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-
-namespace {
-
-QString notOpenedYet(const QString& path)
-{
-    return QCoreApplication::translate("MainWindow", "%1 was not opened: this kind of file is not supported yet")
-        .arg(path);
-}
-
-} // namespace
 
 // --- IWindowLayout ---
 
@@ -68,8 +57,7 @@ void MainWindow::addImageToProject(const QString& path, bool warnError)
 
 bool MainWindow::readMissionFile(const QString& path)
 {
-    statusWarning(notOpenedYet(path));
-    return false;
+    return m_windowMissions && m_windowMissions->readMissionFile(path);
 }
 
 // The connection details go to the server binding only: they are never logged. A project

@@ -2,6 +2,7 @@
 
 #include "Missions/Windows/PhotoWindow.h"
 #include "Missions/Windows/VideoWindow.h"
+#include "Settings/ViewerState.h"
 
 namespace {
 
@@ -29,13 +30,15 @@ private:
 
 IPhotoWindow* MediaWindowFactory::createPhotoWindow(QWidget* parent, const QString& file)
 {
-    return new PhotoHandle(new photowindow(parent, file));
+    return new PhotoHandle(new photowindow(parent, file, 0));
 }
 
 IVideoWindow* MediaWindowFactory::createVideoWindow(QWidget* parent, const QString& movie,
                                                     std::function<void()> updateView)
 {
-    auto* window = new VideoWindow(parent, movie);
+    // The car follows the video along the loaded mission's SBET trajectories.
+    const auto* mission = dynamic_cast<const Mission*>(appstate.mis);
+    auto* window = new VideoWindow(parent, movie, 0, mission ? mission->sbTrajectory : std::vector<sbetTrajectory>());
     QObject::connect(window, &VideoWindow::updateView, window, std::move(updateView));
     return new VideoHandle(window);
 }

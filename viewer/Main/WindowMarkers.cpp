@@ -148,7 +148,7 @@ void WindowMarkers::ShowDataOnTrajectory()
     stack.start<NewShowDataOnTrajectoryPoint>();
     if (auto tool = stack.functionAt(stack.size() - 1).dynamicCast<NewShowDataOnTrajectoryPoint>())
         QObject::connect(tool.data(), &NewShowDataOnTrajectoryPoint::showDataOnTrajectoryPoint, &m_window,
-                         [this](const CVector3d& p, const CVector3d& d) { m_window.processMissionView(p, d); });
+                         [this](const CVector3d& p, const CVector3d& d) { m_window.showDataAtTrajectoryPoint(p, d); });
 }
 
 void WindowMarkers::prepareDialog(MarkerTool tool)

@@ -1,8 +1,7 @@
 #pragma once
 // The stand-ins of the parts of later subsystems that the window's actions reach: until a
 // subsystem installs its part, a tool or dialog of it says on the status line that it is
-// not available and the mission view shows nothing. GUI thread
-// only.
+// not available. GUI thread only.
 #include "Main/IWindowParts.h"
 
 #include "Common/INotifier.h"
@@ -10,9 +9,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-class WindowPartStandIns : public IWindowTools,
-                           public IMissionView,
-                           public IHotKeysDialogSource {
+class WindowPartStandIns : public IWindowTools, public IHotKeysDialogSource {
 public:
     explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
 
@@ -20,10 +17,6 @@ public:
     void distance3D() override { missing(QT_TR_NOOP("Distance measurement")); }
     void area2D() override { missing(QT_TR_NOOP("Area measurement")); }
     void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
-
-    // IMissionView
-    void processMissionView(const CVector3d&, const CVector3d&, bool) override {}
-    void processMissionView_Update(const CVector3d&, const CVector3d&, bool) override {}
 
     // IHotKeysDialogSource
     QDialog* hotKeysDialog() override

@@ -19,6 +19,9 @@
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
+#include "Missions/Windows/PhotoWindow.h"
+#include "Missions/Windows/VideoWindow.h"
+#include "Missions/LoadMissionJob.h"
 
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
 
@@ -109,6 +112,8 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
 
 ProjectManagerWidget::~ProjectManagerWidget()
 {
+    // The mission load ends with the panel: its thread is stopped and waited for.
+    stopMissionJob();
     // The export processes end with the panel (stopped, so that they leave no temporary):
     // their project files go with them.
     qDeleteAll(m_exports);
@@ -205,6 +210,15 @@ void ProjectManagerWidget::refreshCloudProperties()
 
 void ProjectManagerWidget::missionRemoved()
 {
+    if (m_photos)
+        m_photos->closeAllPhotos();
+    if (m_videos)
+        m_videos->closeAllVideos();
+    if (m_mission)
+        m_mission->Clear();
+    emit missionDeleted();
+    emit missionVisibilityChanged();
+    m_model->missions->isVisible = false;
     m_services.shell->closeMissionWindows();
     m_services.shell->setTrajectoryControlsEnabled(false);
 }
@@ -368,10 +382,12 @@ void ProjectManagerWidget::addChild(node* item)
         addLAS();
         break;
     case Group::Mission:
-        if (group->childCount() > 0)
+        if (group->childCount() > 0 || isMissionLoading())
             statusInfo(tr("Mission already exists"), mlWarning);
-        else
+        else if (!m_mission)
             statusInfo(tr("Not available in this version: %1").arg(tr("missions")), mlWarning);
+        else
+            readMIS();
         break;
     case Group::Connections:
         addVexalServerConnection();

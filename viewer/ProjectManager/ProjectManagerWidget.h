@@ -11,6 +11,7 @@
 #include "Markers/IMarkerSink.h"
 #include "Markers/MarkerToolParts.h"
 #include "ProjectManager/IMarkerPanelWindow.h"
+#include "ProjectManager/Tree/IMissionTreeHost.h"
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 
@@ -20,6 +21,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QSet>
+#include <QSharedPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -27,6 +29,18 @@
 #include <memory>
 
 class CacheManagerDialog;
+class CVector3d;
+class IMissionPanelWindow;
+class LoadMissionJob;
+class Mission;
+class QThread;
+class photowindows;
+class videowindows;
+template <class T>
+class sbjTrajectoryIterator;
+class sbetTrajectory;
+class trjTrajectory;
+class CameraInfo;
 class CloudConvertManager;
 class CloudExportJob;
 class CloudInspector;
@@ -66,7 +80,8 @@ struct ProjectPanelServices {
 class ProjectManagerWidget : public QDockWidget,
                              public IProjectTreeHost,
                              public IMarkerSink,
-                             public IMarkerPickTarget {
+                             public IMarkerPickTarget,
+                             public IMissionTreeHost {
     Q_OBJECT
 public:
     // Throws std::logic_error when a required service is missing.
@@ -84,6 +99,7 @@ public:
     void showEmptyPropertyInspector() override;
     void refreshCloudProperties() override;
     void missionRemoved() override;
+    IMissionTreeHost* missionHost() override { return this; }
 
     QModelIndexList getSelectedRows() const;
     // Runs the action of a context-menu entry's text on `item`, as a chosen entry does.
@@ -147,6 +163,33 @@ public:
     QList<Marker*> getUnsavedMarkers() const;
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
+    // The mission (ProjectManagerMissions.cpp): the application's mission and the window's
+    // side; until they are set, missions are not read.
+    void setMission(Mission& mission, IMissionPanelWindow& window);
+    Mission* mission() const { return m_mission; }
+    // Checks the file's header and coordinate system, then reads it on a thread of its own;
+    // false when no load was started (a second mission, a bad header, no coordinate system).
+    bool doReadMISFile(const QString& fileName);
+    // A mission load is running.
+    bool isMissionLoading() const;
+    // The photos taken nearest to a point (world coordinates), with their companions, in the
+    // photo windows; the car at the nearest photo; the video windows at its time (unless
+    // only photos are asked for).
+    void processMissionView(const CVector3d& point, const CVector3d& direction, bool processPhotosOnly = false);
+    // The car at `point` looking from `previous` (world coordinates).
+    void processMissionView_Update(const CVector3d& point, const CVector3d& previous, bool processPhotosOnly = false);
+    sbjTrajectoryIterator<sbetTrajectory> getSbjTrajectoryIterator();
+    sbjTrajectoryIterator<trjTrajectory> getTrjTrajectoryIterator();
+    sbjTrajectoryIterator<CameraInfo> getVideoTrajectoryIterator();
+    photowindows* getPhotoWindows() { return m_photos.get(); }
+    videowindows* getVideoWindows() { return m_videos.get(); }
+    // IMissionTreeHost
+    void missionVisibleChanged() override;
+    QWidget* mediaParent() override;
+    void missionStatusError(const QString& text) override;
+    void missionMessage(const QString& text) override;
+    void openMissionVideo(const QString& file) override;
+
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
     // a suffix for one file per input.
@@ -173,6 +216,10 @@ signals:
     // confirm first), and download the whole project of the connection of that name.
     void serverBoxRequested(SDoubleBBox box, bool ask);
     void serverDataRequested(QString connectionName);
+    // The mission's visibility changed: the views make its overlays again (once per turn of
+    // the event loop however many rows changed).
+    void missionVisibilityChanged();
+    void missionDeleted();
 
 public slots:
     void on_selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -255,6 +302,11 @@ public slots:
     void centerSelectedMarkers();
     // The marker groups inspector from the first selected group row.
     void propertiesGroup(bool showAndActivateWidget);
+
+    // Mission files: the open dialog, and the load's two ends.
+    void readMIS();
+    void MISFileReady(QSharedPointer<Mission> loaded);
+    void MISFileFailed(const QString& errInfo);
 
     // Server connections and downloads (the server binding's signals arrive here).
     void addVexalServerConnection();
@@ -362,4 +414,14 @@ private:
     QList<QString> projConNames;
     QList<SDoubleBBox> projSrvDownloadBoxes;
     std::function<void()> m_requestServerDialog;
+
+    // The mission.
+    void stopMissionJob();
+    Mission* m_mission = nullptr;
+    IMissionPanelWindow* m_missionWindow = nullptr;
+    std::unique_ptr<photowindows> m_photos;
+    std::unique_ptr<videowindows> m_videos;
+    QPointer<QThread> m_missionThread;
+    QPointer<LoadMissionJob> m_missionJob;
+    bool m_missionVisibilityPending = false;
 };

@@ -141,6 +141,8 @@ void Renderer::renderViewport(const Viewport& viewport, int lastEventViewportId,
     if (!rightEye && neighbours.markers)
         neighbours.markers->render(engine, *view);
     engine.disableDepthTest();
+    // The car sign over everything of the view (its cone first, the ball over it).
+    drawMissionCar(engine, *view);
     if (neighbours.cameraManager)
         neighbours.cameraManager->render(engine, *view);
     if (id == lastEventViewportId && neighbours.functionStack) {

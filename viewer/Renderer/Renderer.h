@@ -25,6 +25,7 @@
 #include "Views/IViewControls.h"
 #include "Views/ViewManager.h"
 #include "Views/ViewportSplitter.h"
+#include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCursor>
 #include <QMap>
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QEvent;
 class QMouseEvent;
@@ -263,6 +266,13 @@ public slots:
     void setVectorProvider(QString name, MarkerProviderPtr vectorProvider);
     void detachVectorProvider(QString name);
     void detachMissionCarVectorProvider() { detachVectorProvider(kMissionCar); }
+    // Where the mission car stands and the point behind it (local coordinates): the car
+    // sign ("missionCar") is drawn there with its +z towards the point behind.
+    void setMissionCarPlace(const CVector3d& car, const CVector3d& behind);
+    // The frame the car sign is drawn in for a view of that pixel size: its axes (scaled so
+    // that the sign keeps a readable size on the screen) and the car's place. Exact when
+    // the two points coincide: the sign then points along -y.
+    static CMatrix3d missionCarFrame(const CVector3d& car, const CVector3d& behind, double pixelSize);
     void updateModels(const QList<CPlane>& boundingPlanes);
     void setModelWireframe(bool enabled);
     void setLightAngle(double angle);
@@ -355,6 +365,10 @@ private:
     QTimer wheelEventTimer;
     int lastWheelEventViewId = 0;
     MarkerProviderPtr missionCar;
+    std::optional<std::pair<CVector3d, CVector3d>> missionCarPlace;
+    VertexBufferPtr missionCarBuffer; // the sign's triangles, made when first drawn
+    int missionCarTriangles = 0;
+    void drawMissionCar(RenderingEngine& engine, View& view);
     QMap<ViewCursor, QCursor> cursors;
     std::unique_ptr<HiResExport> export_;
     HiResExport::MemoryProbe hiResMemoryProbe;

@@ -4,6 +4,11 @@
 #include "Renderer/Renderer.h"
 
 #include "Common/TempFilePool.h"
+#include "RenderingEngine/RenderingEngine.h"
+#include "Views/View.h"
+
+#include <algorithm>
+#include <cmath>
 
 void Renderer::attachPointsProvider(int viewId, PointsProviderPtr provider)
 {
@@ -68,17 +73,19 @@ void Renderer::invalidateTile(const TileCoords& tile)
 void Renderer::setVectorProvider(QString name, MarkerProviderPtr vectorProvider)
 {
     // The mission car is kept apart and not drawn by the scene.
-    if (name == kMissionCar)
+    if (name == kMissionCar) {
         missionCar = vectorProvider;
-    else
+        missionCarBuffer.reset();
+    } else
         scanScene->setVectorProvider(name, vectorProvider);
 }
 
 void Renderer::detachVectorProvider(QString name)
 {
-    if (name == kMissionCar)
+    if (name == kMissionCar) {
         missionCar.reset();
-    else
+        missionCarBuffer.reset();
+    } else
         scanScene->detachVectorProvider(name);
 }
 
@@ -158,4 +165,58 @@ void Renderer::showAxes(bool visible)
     if (controls)
         controls->setAxesVisibility(visible);
     forceRenderingEngineRepaint();
+}
+
+void Renderer::setMissionCarPlace(const CVector3d& car, const CVector3d& behind)
+{
+    missionCarPlace = std::make_pair(car, behind);
+}
+
+CMatrix3d Renderer::missionCarFrame(const CVector3d& car, const CVector3d& behind, double pixelSize)
+{
+    // The ball (radius 0.3) is drawn at least this many pixels across.
+    constexpr double kBallPixels = 14.0;
+    constexpr double kBallRadius = 0.3;
+    const double scale = std::max(1.0, kBallPixels * 0.5 * pixelSize / kBallRadius);
+    CVector3d z = behind - car;
+    z = z.GetLength() > 1e-12 ? z.GetNormalized() : CVector3d(0, 1, 0);
+    const CVector3d helper = std::fabs(z.m_Z) < 0.9 ? CVector3d(0, 0, 1) : CVector3d(1, 0, 0);
+    const CVector3d x = helper.CrossProduct(z).GetNormalized();
+    const CVector3d y = z.CrossProduct(x);
+    CMatrix3d m;
+    m.SetXAxis(x * scale);
+    m.SetYAxis(y * scale);
+    m.SetZAxis(z * scale);
+    m.SetTranslation(car);
+    return m;
+}
+
+void Renderer::drawMissionCar(RenderingEngine& engine, View& view)
+{
+    if (!missionCar || !missionCarPlace)
+        return;
+    if (!missionCarBuffer) {
+        constexpr int kBatch = 64;
+        vectorprovider::Triangle batch[kBatch];
+        auto builder = engine.getVertexDataBuilder(3 * 512);
+        missionCarTriangles = 0;
+        missionCar->reset(view.getViewId());
+        int count = kBatch;
+        while (missionCarTriangles < 512 && missionCar->getTriangles(count, batch)) {
+            for (int i = 0; i < count && missionCarTriangles < 512; ++i, ++missionCarTriangles)
+                for (int v = 0; v < 3; ++v) {
+                    const CVector3d& p = batch[i].vertices[v];
+                    const SRGBA& c = batch[i].colors[v];
+                    builder->xyz(float(p.m_X), float(p.m_Y), float(p.m_Z)).rgb255(c.r, c.g, c.b);
+                }
+            count = kBatch;
+        }
+        if (missionCarTriangles == 0)
+            return;
+        missionCarBuffer = engine.createVertexBuffer(builder);
+    }
+    const CMatrix3d frame = missionCarFrame(missionCarPlace->first, missionCarPlace->second, view.getPixelSize());
+    engine.enterLocalCoordinateSystem(frame.m_Matrix);
+    engine.drawTriangles(missionCarBuffer, missionCarTriangles);
+    engine.exitLocalCoordinateSystem();
 }

@@ -1,47 +1,267 @@
 #include "Missions/Windows/PhotoWindow.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include "Missions/Windows/detail/WindowMemory.h"
+
+#include "Common/StringUtils.h"
+
+#include <QDebug>
 #include <QLabel>
-#include <QPixmap>
+#include <QMoveEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
-photowindow::photowindow(QWidget* parent, const QString& file, int ident)
-    : QWidget(parent, Qt::Window), m_file(file), m_ident(ident), m_label(new QLabel(this))
+namespace {
+
+const QStringList kPhotoExtensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+                                   QStringLiteral("tiff")};
+
+QString fitted(const QString& file)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QFileInfo(file).fileName());
-    m_label->setAlignment(Qt::AlignCenter);
-    m_label->setMinimumSize(1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_label);
+    const QString found = StringUtils::FitExtension(file, kPhotoExtensions);
+    return found.isEmpty() ? file : found;
 }
 
-void photowindow::viewPhoto(const QString& file, int x, int y, int w, int h)
+QString groupOf(int id)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        throw BadPhotoError(tr("Cannot read the photo %1: %2").arg(file, reader.errorString()).toStdString());
-    m_file = file;
-    m_picture = picture;
-    setWindowTitle(QFileInfo(file).fileName());
-    setGeometry(x, y, w, h);
-    showScaled();
+    return QStringLiteral("PhotoWindow_%1").arg(id);
 }
 
-void photowindow::resizeEvent(QResizeEvent* event)
+} // namespace
+
+// --- photowidget ---
+
+photowidget::photowidget(QWidget* parent) : QWidget(parent)
 {
-    QWidget::resizeEvent(event);
-    showScaled();
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
 }
 
-void photowindow::showScaled()
+void photowidget::setPhotoFile(const QString& photoFile)
 {
-    if (m_picture.isNull())
+    photo_file = photoFile;
+    QImage loaded;
+    if (!loaded.load(photoFile)) {
+        qDebug().noquote() << "Error load image file" << photoFile
+                           << "  The file is probably too big to open using Open picture function, try open image function";
+        throw BadPhotoError(tr("Load picture file error") + photoFile +
+                            tr("  The file is probably too big to open using Open picture function, try open image "
+                               "function"));
+    }
+    image = loaded;
+    imageWidth = image.width();
+    imageHeight = image.height();
+    update();
+}
+
+QRect photowidget::pictureRect(const QSize& picture, const QSize& surface)
+{
+    if (picture.isEmpty())
+        return QRect();
+    const double scale =
+        std::min(double(surface.width()) / picture.width(), double(surface.height()) / picture.height());
+    return QRect(0, 0, int(picture.width() * scale), int(picture.height() * scale));
+}
+
+void photowidget::paintEvent(QPaintEvent*)
+{
+    if (image.isNull())
         return;
-    m_label->setPixmap(QPixmap::fromImage(
-        m_picture.scaled(m_label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect(image.size(), size()), image);
+}
+
+// --- photowindow ---
+
+photowindow::photowindow(QWidget* parent) : QFrame(parent, Qt::Tool)
+{
+    build();
+}
+
+photowindow::photowindow(QWidget* parent, const CameraImage& c, int ident) : QFrame(parent, Qt::Tool), photo(c), id(ident)
+{
+    build();
+    readGeometry();
+    photo_file = fitted(c.ImageFile);
+    setWindowTitle(photo_file);
+}
+
+photowindow::photowindow(QWidget* parent, const QString& mf, int ident) : QFrame(parent, Qt::Tool), id(ident)
+{
+    build();
+    readGeometry();
+    photo_file = fitted(mf);
+    setWindowTitle(photo_file);
+}
+
+photowindow::~photowindow() = default;
+
+void photowindow::build()
+{
+    setObjectName(QStringLiteral("photowindow"));
+    setWindowTitle(QStringLiteral("Dialog"));
+    resize(400, 315);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frame"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    QPalette p = frame->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole r : {QPalette::Window, QPalette::Dark, QPalette::Mid})
+            p.setColor(g, r, QColor(255, 85, 0));
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(g, r, Qt::black);
+        p.setColor(g, QPalette::Base, Qt::white);
+    }
+    frame->setPalette(p);
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    auto* inner = new QVBoxLayout(frame);
+    inner->setSpacing(0);
+    inner->setContentsMargins(0, 0, 0, 0);
+    glWidget = new photowidget(frame);
+    inner->addWidget(glWidget);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void photowindow::readGeometry()
+{
+    const QRect g = windowmemory::read(groupOf(id));
+    winx = g.x();
+    winy = g.y();
+    winw = g.width();
+    winh = g.height();
+}
+
+QSize photowindow::sizeHint() const
+{
+    return QSize(width(), heightForWidth(width()));
+}
+
+void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h)
+{
+    const QString found = StringUtils::FitExtension(photoFile, kPhotoExtensions);
+    photo_file = found.isEmpty() ? photoFile : found;
+    if (winx == 0 && winy == 0 && winw == 0 && winh == 0) {
+        winx = x;
+        winy = y;
+        winw = w;
+        winh = h;
+    }
+    setGeometry(winx, winy, winw, winh);
+    setWindowTitle(photo_file);
+    stayVisible = true;
+    glWidget->setPhotoFile(photo_file);
+    const QWidget* main = parentWidget();
+    if (!main || (main->isVisible() && !main->isMinimized()))
+        show();
+    glWidget->update();
+}
+
+void photowindow::moveEvent(QMoveEvent* event)
+{
+    QFrame::moveEvent(event);
+    const QRect g = geometry();
+    winx = g.x();
+    winy = g.y();
+    winw = g.width();
+    winh = g.height();
+    emit setOrg(winx, winy, winw, winh);
+    windowmemory::write(groupOf(id), g);
+}
+
+// --- photowindows ---
+
+photowindows::~photowindows()
+{
+    closeAllPhotos();
+}
+
+QRect photowindows::cellFor(int c) const
+{
+    return QRect(orgx + (c % pinarow) * orgw, orgy + (c / pinarow) * orgh, orgw, orgh);
+}
+
+void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_)
+{
+    clearVisiblePhotos();
+    for (size_t i = 0; i < photos_.size() && i < dir.size(); ++i) {
+        const CameraImage& image = *photos_[i];
+        photowindow* w = getWindowForCamera(image.Camera);
+        if (!w) {
+            w = new photowindow(m_parent, image, image.Camera);
+            photos.push_back(w);
+            connect(w, &photowindow::setOrg, this, &photowindows::setOrg);
+        }
+        const QRect cell = cellFor(image.Camera);
+        w->viewPhoto(dir[i] + image.ImageFile, cell.x(), cell.y(), cell.width(), cell.height());
+    }
+    closeUnusedPhotos();
+}
+
+std::vector<photowindow*> photowindows::windows() const
+{
+    return windowmemory::alive(photos);
+}
+
+photowindow* photowindows::getWindowForCamera(int camNum) const
+{
+    for (photowindow* w : windows())
+        if (w->getCameraNumber() == camNum)
+            return w;
+    return nullptr;
+}
+
+void photowindows::clearVisiblePhotos()
+{
+    for (photowindow* w : windows())
+        w->clearVisible();
+}
+
+void photowindows::closeUnusedPhotos()
+{
+    for (size_t i = photos.size(); i-- > 0;)
+        if (!photos[i] || !photos[i]->getStayVisible()) {
+            delete photos[i].data();
+            photos.erase(photos.begin() + qsizetype(i));
+        }
+}
+
+void photowindows::closeAllPhotos()
+{
+    for (size_t i = photos.size(); i-- > 0;)
+        delete photos[i].data();
+    photos.clear();
+}
+
+void photowindows::setOrg(int x, int y, int w, int h)
+{
+    orgx = x;
+    orgy = y;
+    orgw = w;
+    orgh = h;
+}
+
+// --- TrajectoryPointDialog ---
+
+TrajectoryPointDialog::TrajectoryPointDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TrajectoryPointDialog"));
+    setFixedSize(185, 119);
+    setWindowTitle(tr("Show data on trajectory point"));
+    auto* label = new QLabel(tr("Click on trajectory to see related photos and/or video frame"), this);
+    label->setObjectName(QStringLiteral("label"));
+    label->setGeometry(12, 12, 161, 51);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    auto* button = new QPushButton(tr("End function"), this);
+    button->setObjectName(QStringLiteral("pushButton"));
+    button->setGeometry(32, 64, 121, 23);
+    connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    move(200, 120);
 }

@@ -1,40 +1,138 @@
 #pragma once
-// A window that shows one photo of a mission, scaled to the window. Photo windows are
-// top-level windows with the main window as parent and are deleted when they close. GUI
-// thread only.
+// The mission's photos in small tool windows over the main window, one picture each. A
+// photowindows list lays its windows out on a grid (origin, cell size, cells per row) and
+// keeps one window per camera, so that picking another trajectory point replaces the
+// pictures in place. Each window remembers its last place and size in the user's settings
+// under its window number ("PhotoWindow_%1"). Closing a window with its title-bar button
+// only hides it; its list deletes it. GUI thread only.
+#include "Missions/Mission.h"
+
+#include <QDialog>
+#include <QFrame>
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <stdexcept>
+#include <vector>
 
-class QLabel;
-
-// A photo that cannot be read; what() names the file and the reason, for the user.
+// A photo that cannot be read; what() is the text for the user.
 class BadPhotoError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BadPhotoError(const QString& message)
+        : std::runtime_error(message.toStdString()), errorString(message)
+    {
+    }
+    QString errorString;
 };
 
-class photowindow : public QWidget {
+// The picture surface: the picture from the top-left corner, scaled to fit with its
+// proportions kept.
+class photowidget : public QWidget {
     Q_OBJECT
 public:
-    photowindow(QWidget* parent, const QString& file, int ident = 0);
-
-    // Loads the picture and shows the window at (x, y), w × h pixels; throws BadPhotoError
-    // when the picture cannot be read (the window then stays as it was).
-    void viewPhoto(const QString& file, int x, int y, int w, int h);
-    QString fileName() const { return m_file; }
-    int ident() const { return m_ident; }
-    const QImage& picture() const { return m_picture; }
+    explicit photowidget(QWidget* parent = nullptr);
+    // Throws BadPhotoError when QImage cannot read the file.
+    void setPhotoFile(const QString& photoFile);
+    const QImage& picture() const { return image; }
+    // Where the picture is drawn in a surface of that size.
+    static QRect pictureRect(const QSize& picture, const QSize& surface);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showScaled();
+    QImage image;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    QString photo_file;
+};
 
-    QString m_file;
-    int m_ident;
-    QImage m_picture;
-    QLabel* m_label;
+class photowindow : public QFrame {
+    Q_OBJECT
+public:
+    // Window number 0, no remembered geometry (the mission tree's windows).
+    explicit photowindow(QWidget* parent);
+    // A camera's window: the camera number is the window number.
+    photowindow(QWidget* parent, const CameraImage& c, int ident);
+    // A picture opened by hand.
+    photowindow(QWidget* parent, const QString& mf, int ident);
+    ~photowindow() override;
+
+    // Loads the picture and shows the window: at its remembered place when it has one, else
+    // at the one proposed. Throws BadPhotoError (the window then stays hidden).
+    void viewPhoto(const QString& photoFile, int x, int y, int w, int h);
+    void closePhoto() { deleteLater(); }
+    int getCameraNumber() const { return photo.Camera; }
+    void clearVisible() { stayVisible = false; }
+    bool getStayVisible() const { return stayVisible; }
+    QString fileName() const { return photo_file; }
+    int ident() const { return id; }
+    const QImage& picture() const { return glWidget->picture(); }
+    QSize sizeHint() const override;
+    int heightForWidth(int) const override { return 5; }
+
+signals:
+    void setOrg(int x, int y, int w, int h);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void build();
+    void readGeometry();
+
+    photowidget* glWidget = nullptr;
+    bool stayVisible = false;
+    QString photo_file;
+    CameraImage photo;
+    int id = 0;
+    int winx = 0, winy = 0, winw = 0, winh = 0;
+};
+
+class photowindows : public QObject {
+    Q_OBJECT
+public:
+    // The windows are made with `parent` (the main window) as their parent.
+    explicit photowindows(QWidget* parent = nullptr) : m_parent(parent) {}
+    ~photowindows() override;
+
+    int orgX() const { return orgx; }
+    int orgY() const { return orgy; }
+    int orgW() const { return orgw; }
+    int orgH() const { return orgh; }
+    int pinrow() const { return pinarow; }
+    // The place proposed for camera c's picture: cell (c mod per-row, c div per-row).
+    QRect cellFor(int c) const;
+
+    // One window per camera: dir[i] + photos_[i]->ImageFile in camera photos_[i]->Camera's
+    // window; windows of cameras that got no picture are closed. A BadPhotoError ends the
+    // call at that picture.
+    void showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_);
+    photowindow* getWindowForCamera(int camNum) const;
+    void clearVisiblePhotos();
+    void closeUnusedPhotos();
+    void closeAllPhotos();
+    // Appends a window made elsewhere (the image command's, the tree's).
+    void append(photowindow* window) { photos.push_back(window); }
+    // The windows still there, in creation order.
+    std::vector<photowindow*> windows() const;
+    QWidget* parentWidget() const { return m_parent; }
+
+public slots:
+    void setOrg(int x, int y, int w, int h);
+
+private:
+    QWidget* m_parent;
+    int orgx = 20, orgy = 60, orgw = 420, orgh = 330, pinarow = 4;
+    // Guarded: the main window deletes its children (these windows) when it goes first.
+    std::vector<QPointer<photowindow>> photos;
+};
+
+// The dialog of the show-data-on-trajectory-point tool.
+class TrajectoryPointDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TrajectoryPointDialog(QWidget* parent = nullptr);
 };

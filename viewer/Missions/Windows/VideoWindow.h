@@ -1,31 +1,105 @@
 #pragma once
-// A window that plays one video of a mission with Qt Multimedia. Video windows are
-// top-level windows with the main window as parent and are deleted when they close.
-// Whenever the video moves on, updateView() tells the main window, which redraws the views
-// (and, when asked to, shows the photos of the trajectory point). GUI thread only.
+// A mission video in a tool window over the main window: the frames, a play/pause button,
+// a slider and a go-to-start button. Playback is tied to the trajectory's GPS time: the
+// video's name gives the time of its first frame, the playing position gives the car's
+// place along the SBET trajectory (written to the application state every 500 ms, then
+// updateView()), and a picked trajectory point seeks the video to a GPS time. The window
+// remembers its place and size under "VideoWindow_%1". GUI thread only.
+#include "Missions/DrawMissionSign.h"
+#include "Missions/Mission.h"
+#include "Missions/Windows/VideoPlayer.h"
+
+#include <QPointer>
 #include <QWidget>
 
-class QMediaPlayer;
-class QVideoWidget;
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
 
 class VideoWindow : public QWidget {
     Q_OBJECT
 public:
-    VideoWindow(QWidget* parent, const QString& movieFile, int ident = 0);
+    // `sbet`: the mission's SBET trajectories (copied); `player`: taken over, Qt
+    // Multimedia's when null.
+    VideoWindow(QWidget* parent, const QString& mf, int ident,
+                const std::vector<sbetTrajectory>& sbet = std::vector<sbetTrajectory>(),
+                IVideoPlayer* player = nullptr);
+    ~VideoWindow() override;
 
-    // Plays the video, or pauses it while it plays.
-    void viewMovie();
-    bool isPlaying() const;
-    QString movieFile() const { return m_movie; }
-    int ident() const { return m_ident; }
-    QMediaPlayer& player() const { return *m_player; }
+    QString getMovieFile() const { return movieFile; }
+    int ident() const { return id; }
+    bool isPaused() const { return paused; }
+    bool isPlaying() const { return !paused; }
+    qint64 startTime() const { return startTrajectoryTime; }
+    qint64 endTime() const { return endTrajectoryTime; }
+    IVideoPlayer& player() const { return *m_player; }
+    QSlider& slider() const { return *m_slider; }
+    QPushButton& playButton() const { return *m_play; }
+    // start = s; end = s + the duration in whole seconds (and again when the duration is
+    // known later).
+    void setTrajectoryStart(qint64 s);
 
 signals:
     void updateView();
+    // The car sign should leave the views (the window closed).
+    void carSignReleased();
+
+public slots:
+    // Toggles play and pause.
+    void viewMovie();
+    // Takes a WebM file (other files are ignored).
+    void viewMovie(const QString& movie);
+    void gotoStart();
+    void gotoPercent(int p);
+    // Seeks to a GPS time: before the video parks at its start, after it at its end (both
+    // pause); inside it keeps playing or paused.
+    void gotoTrajectoryTime(double d);
+    // The timer's update: slider, car position, updateView().
+    void updatePercent_New();
+    // Releases the car sign and deletes the window later.
+    bool close();
+    void onHasVideoChanged(bool hasVideo);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QString m_movie;
-    int m_ident;
-    QMediaPlayer* m_player;
-    QVideoWidget* m_video;
+    void rememberGeometry();
+    void setButton();
+
+    QString movieFile;
+    int id;
+    bool paused = true;
+    bool manipulate = false;
+    qint64 startTrajectoryTime = 0;
+    qint64 endTrajectoryTime = 0;
+    bool startKnown = false;
+    IVideoPlayer* m_player;
+    QTimer* timer;
+    std::unique_ptr<DrawMissionSign> drawMissionCar;
+    QPushButton* m_play;
+    QSlider* m_slider;
+    QToolButton* m_start;
+    int winx = 0, winy = 0, winw = 0, winh = 0;
+};
+
+// The project panel's list of video windows, in order of opening.
+class videowindows : public QObject {
+    Q_OBJECT
+public:
+    ~videowindows() override { closeAllVideos(); }
+    void append(VideoWindow* w) { videos.push_back(w); }
+    // Every window still open, in order.
+    std::vector<VideoWindow*> windows() const;
+    // From the last to the first: the car sign released, the window deleted later.
+    void closeAllVideos();
+
+private:
+    std::vector<QPointer<VideoWindow>> videos;
 };

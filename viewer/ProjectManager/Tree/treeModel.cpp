@@ -66,7 +66,8 @@ QModelIndex treeModel::parent(const QModelIndex& index) const
     if (!index.isValid())
         return QModelIndex();
     node* p = getItem(index)->parent();
-    if (!p || p->data(node::nameCol).toString() == QLatin1String("root"))
+    // The root by identity: asking every parent's name text costs large trees (the mission's) dearly.
+    if (!p || p == rootNode)
         return QModelIndex();
     return createIndex(p->childNumber(), 0, p);
 }

@@ -113,7 +113,6 @@ public:
     // Operations the main window calls that have nothing to do here.
     void ApplyRedrawCrossProfile() {}
     void setComboToDisplayMode(const QString&) {}
-    void trajectoryControlsSetEnabled(bool) {}
     void closeFilesPool() {}
     SDoubleRect getViewRange() const { return SDoubleRect{0, 0, 0, 0}; }
 
@@ -167,7 +166,6 @@ public slots:
     void Rotate() {}
     void PanMove() {}
     void NumberOfFilesChanged() {}
-    void MissionLoaded() {}
     void functionNone() {}
     void rotationModeChangedToDynamic() {}
     void changeDisplayMode() {}
@@ -212,6 +210,10 @@ public slots:
     void setDedicatedColorToProvider(QString fileName, QColor color);
     void ChangeMarkerVisibility();
     void ChangeMissionVisibility();
+    // The mission was read or cleared: its overlays are made again.
+    void MissionLoaded() { ChangeMissionVisibility(); }
+    // Without trajectory controls (no mission) the car sign leaves the views.
+    void trajectoryControlsSetEnabled(bool enabled);
     void DrawVVectorInMission();
     // The car sign under the one name every remover asks for.
     void DrawMissionCarSign();

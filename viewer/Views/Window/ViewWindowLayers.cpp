@@ -119,3 +119,9 @@ void ViewWindow::DrawMissionCarSign()
     renderer.setVectorProvider(kMissionCar, missionSource->newMissionCarOverlay());
     renderer.forceRenderingEngineRepaint();
 }
+
+void ViewWindow::trajectoryControlsSetEnabled(bool enabled)
+{
+    if (!enabled)
+        DetachVectorProvider(kMissionCar);
+}

@@ -1,66 +1,233 @@
-// The photo window shows a picture at the place it is given and refuses one it cannot
-// read, naming the file; the video window plays its file with Qt Multimedia and goes when
-// it closes.
+// The photo windows on their grid, one per camera, with their remembered places and the
+// pictures' extensions fitted; the video window's arithmetic of GPS times, slider and car
+// against a fake clock; and one real seek through Qt Multimedia.
 #include "Missions/Windows/PhotoWindow.h"
 #include "Missions/Windows/VideoWindow.h"
 
+#include "Common/BaseClass.h"
+#include "Settings/ViewerState.h"
+#include "support/MissionFixtures.h"
+
 #include <QImage>
-#include <QMediaPlayer>
-#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(PhotoWindow, ShowsThePictureAtItsPlaceAndRefusesWhatItCannotRead)
+namespace {
+
+QString picture(const QTemporaryDir& dir, const QString& name, QSize size = QSize(64, 48))
 {
-    QTemporaryDir dir;
-    const QString jpg = dir.filePath("front.jpg");
-    QImage picture(64, 48, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(jpg, "JPG"));
-
-    QWidget main;
-    auto* photo = new photowindow(&main, jpg, 3);
-    EXPECT_TRUE(photo->isWindow());
-    EXPECT_EQ(photo->ident(), 3);
-    photo->viewPhoto(jpg, 20, 60, 420, 330);
-    EXPECT_EQ(photo->geometry(), QRect(20, 60, 420, 330));
-    EXPECT_EQ(photo->picture().size(), QSize(64, 48));
-
-    const QString broken = dir.filePath("broken.jpg");
-    QFile f(broken);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a picture");
-    f.close();
-    try {
-        photo->viewPhoto(broken, 0, 0, 10, 10);
-        FAIL() << "a file that is no picture is refused";
-    } catch (const BadPhotoError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).contains(broken)) << e.what();
-    }
-    EXPECT_EQ(photo->geometry(), QRect(20, 60, 420, 330)) << "the window stays as it was";
-    EXPECT_EQ(photo->fileName(), jpg);
-
-    QPointer<photowindow> closing(photo);
-    photo->show();
-    photo->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(closing.isNull()) << "a closed photo window is deleted";
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
 }
 
-TEST(VideoWindow, PlaysItsFileAndGoesWhenClosed)
+CameraImage imageOf(int camera, const QString& file)
 {
-    QWidget main;
-    auto* video = new VideoWindow(&main, "/nowhere/run.webm", 2);
-    EXPECT_TRUE(video->isWindow());
-    EXPECT_EQ(video->movieFile(), "/nowhere/run.webm");
-    EXPECT_EQ(video->player().source(), QUrl::fromLocalFile("/nowhere/run.webm"));
-    EXPECT_FALSE(video->isPlaying());
-    video->viewMovie(); // a missing file does not play, and nothing breaks
-    QPointer<VideoWindow> closing(video);
-    video->show();
-    video->close();
+    CameraImage c;
+    c.Camera = camera;
+    c.ImageFile = file;
+    return c;
+}
+
+class FakePlayer : public IVideoPlayer {
+public:
+    void setSource(const QString& f) override { source = f; }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    bool isPlaying() const override { return playing; }
+    void setPosition(qint64 ms) override
+    {
+        seeks.push_back(ms);
+        pos = ms;
+    }
+    qint64 position() const override { return pos; }
+    qint64 duration() const override { return total; }
+    QWidget* videoWidget() override { return nullptr; }
+
+    QString source;
+    bool playing = false;
+    qint64 pos = 0;
+    qint64 total = 0;
+    std::vector<qint64> seeks;
+};
+
+class PhotoWindows : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings(PRODUCER_NAME, APP_NAME).clear(); }
+    void TearDown() override { QSettings(PRODUCER_NAME, APP_NAME).clear(); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PhotoWindows, OneWindowPerCameraOnTheGrid)
+{
+    picture(dir, "a.jpg");
+    picture(dir, "b.jpg");
+    picture(dir, "c.jpg");
+    photowindows list(nullptr);
+    EXPECT_EQ(list.cellFor(5), QRect(440, 390, 420, 330));
+    EXPECT_EQ(list.cellFor(4), QRect(20, 390, 420, 330));
+    const CameraImage a = imageOf(0, "a.jpg"), b = imageOf(1, "b.jpg"), c = imageOf(1, "c.jpg");
+    const QString d = dir.path() + "/";
+    list.showPhotos({d, d}, {&a, &b});
+    ASSERT_EQ(list.windows().size(), 2u);
+    EXPECT_EQ(list.getWindowForCamera(1)->fileName(), d + "b.jpg");
+    EXPECT_TRUE(list.getWindowForCamera(0)->isVisible());
+    photowindow* camera1 = list.getWindowForCamera(1);
+    list.showPhotos({d}, {&c});
+    ASSERT_EQ(list.windows().size(), 1u) << "camera 0 got no picture: its window went";
+    EXPECT_EQ(list.windows()[0], camera1) << "camera 1's window is reused";
+    EXPECT_EQ(camera1->fileName(), d + "c.jpg");
+    list.closeAllPhotos();
+    EXPECT_TRUE(list.windows().empty());
+}
+
+TEST_F(PhotoWindows, RememberedPlacesWinAndTheFirstExtensionFound)
+{
+    {
+        QSettings s(PRODUCER_NAME, APP_NAME);
+        s.beginGroup("PhotoWindow_2");
+        s.setValue("X", 0);
+        s.setValue("Y", 300);
+        s.setValue("W", 200);
+        s.setValue("H", 150);
+    }
+    picture(dir, "p.tif");
+    picture(dir, "p.jpg", QSize(32, 16));
+    photowindow remembered(nullptr, imageOf(2, dir.filePath("p")), 2);
+    EXPECT_EQ(remembered.fileName(), dir.filePath("p.jpg")) << ".jpg comes before .tif";
+    remembered.viewPhoto(dir.filePath("p"), 20, 60, 420, 330);
+    EXPECT_EQ(remembered.geometry(), QRect(0, 300, 200, 150));
+    EXPECT_EQ(remembered.picture().size(), QSize(32, 16));
+
+    photowindow fresh(nullptr);
+    EXPECT_EQ(fresh.ident(), 0);
+    fresh.viewPhoto(dir.filePath("p.tif"), 20, 60, 420, 330);
+    EXPECT_EQ(fresh.geometry(), QRect(20, 60, 420, 330));
+    EXPECT_EQ(photowidget::pictureRect(QSize(2000, 1000), QSize(420, 330)), QRect(0, 0, 420, 210));
+
+    photowindow broken(nullptr);
+    try {
+        broken.viewPhoto(dir.filePath("missing.jpg"), 0, 0, 10, 10);
+        FAIL() << "a missing picture is refused";
+    } catch (const BadPhotoError& e) {
+        EXPECT_TRUE(e.errorString.startsWith("Load picture file error" + dir.filePath("missing.jpg")))
+            << e.what();
+    }
+    EXPECT_FALSE(broken.isVisible());
+}
+
+TEST(VideoWindowClock, GpsTimesSliderAndCar)
+{
+    auto* fake = new FakePlayer;
+    std::vector<sbetTrajectory> sbet(1);
+    sbetTrajectoryLine line;
+    for (double t : {345650.0, 345651.0, 345652.0}) {
+        sbetrec r;
+        r.gpstime = t;
+        r.x = 500000 + (t - 345650) * 10;
+        r.y = 5500000;
+        line.trajectory.push_back(r);
+    }
+    sbet[0].trLines.push_back(line);
+    VideoWindow w(nullptr, "/v/cam1-345600-345720.webm", 0, sbet, fake);
+    EXPECT_EQ(fake->source, "/v/cam1-345600-345720.webm");
+    fake->total = 120900;
+    emit fake->hasVideoChanged(true);
+    EXPECT_EQ(w.startTime(), 345600);
+    EXPECT_EQ(w.endTime(), 345720);
+    EXPECT_TRUE(w.isPlaying()) << "a recognised video starts playing";
+    EXPECT_EQ(w.windowTitle(), "/v/cam1-345600-345720.webm");
+
+    w.gotoTrajectoryTime(345650.5);
+    EXPECT_EQ(fake->seeks.back(), 50500);
+    EXPECT_TRUE(fake->playing) << "a pick inside the video keeps it playing";
+    w.viewMovie();
+    EXPECT_FALSE(fake->playing);
+    w.gotoTrajectoryTime(345610);
+    EXPECT_EQ(fake->seeks.back(), 10000);
+    EXPECT_FALSE(fake->playing) << "and keeps it paused";
+    w.gotoTrajectoryTime(345720);
+    EXPECT_EQ(fake->seeks.back(), 120900) << "at its end it parks on the last frame";
+    EXPECT_TRUE(w.isPaused());
+    EXPECT_EQ(w.playButton().text(), ">");
+    w.gotoTrajectoryTime(1);
+    EXPECT_EQ(fake->seeks.back(), 0);
+
+    fake->total = 90000;
+    w.slider().setValue(33);
+    EXPECT_EQ(fake->seeks.back(), 30000);
+    const size_t seeks = fake->seeks.size();
+    fake->pos = 45000;
+    w.updatePercent_New();
+    EXPECT_EQ(w.slider().value(), 49);
+    EXPECT_EQ(fake->seeks.size(), seeks) << "the timer moving the slider does not seek";
+
+    // Seven hours: p × T passes 2^31.
+    fake->total = 7LL * 3600 * 1000;
+    w.gotoPercent(99);
+    EXPECT_EQ(fake->seeks.back(), fake->total);
+
+    // The car: at 345650 + 0.x s it stands on the next point, looking back.
+    QSignalSpy update(&w, &VideoWindow::updateView);
+    fake->total = 120900;
+    fake->pos = 50400; // 345650 in whole seconds
+    w.updatePercent_New();
+    EXPECT_EQ(update.size(), 1);
+    EXPECT_DOUBLE_EQ(appstate.trajectoryPosition.getX(), 500010);
+    EXPECT_DOUBLE_EQ(appstate.trajectoryPrevPosition.getX(), 500000);
+    fake->pos = 60000; // past the last point: the car stays
+    w.updatePercent_New();
+    EXPECT_EQ(update.size(), 1);
+    EXPECT_DOUBLE_EQ(appstate.trajectoryPosition.getX(), 500010);
+
+    QSignalSpy released(&w, &VideoWindow::carSignReleased);
+    w.show();
+    w.QWidget::close();
+    EXPECT_EQ(released.size(), 1) << "closing asks at once for the car sign to go";
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(VideoWindowClock, VideoListClosesItsWindows)
+{
+    videowindows list;
+    QPointer<VideoWindow> a = new VideoWindow(nullptr, "/v/a.webm", 0, {}, new FakePlayer);
+    QPointer<VideoWindow> b = new VideoWindow(nullptr, "/v/b.avi", 0, {}, new FakePlayer);
+    list.append(a);
+    list.append(b);
+    EXPECT_EQ(static_cast<FakePlayer&>(b->player()).source, "") << "not a WebM: no source";
+    list.closeAllVideos();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(list.windows().empty());
+}
+
+TEST(QtVideoPlayer, ASeekAfterPauseLands)
+{
+    QTemporaryDir dir;
+    const QString webm = vxtest::makeWebm(dir.path(), "cam1-345600-345606.webm");
+    if (webm.isEmpty())
+        GTEST_SKIP() << "gst-launch-1.0 with vp8enc and webmmux is needed to make the video";
+    QtVideoPlayer player;
+    QSignalSpy hasVideo(&player, &IVideoPlayer::hasVideoChanged);
+    player.setSource(webm);
+    QTRY_VERIFY_WITH_TIMEOUT(hasVideo.size() > 0 && player.duration() > 0, 20000);
+    EXPECT_TRUE(hasVideo.last().at(0).toBool());
+    EXPECT_NEAR(double(player.duration()), 6000, 200);
+    player.play();
+    player.pause();
+    player.setPosition(3000);
+    EXPECT_EQ(player.position(), 3000) << "the wanted position until it is reported";
+    QTRY_VERIFY_WITH_TIMEOUT(!player.seeking(), 15000);
+    EXPECT_NEAR(double(player.position()), 3000, 500);
 }

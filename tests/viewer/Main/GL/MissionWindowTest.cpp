@@ -1,0 +1,159 @@
+// A mission end to end on the test command's virtual display (Mesa's software OpenGL): a
+// generated mission (an SBET drive, photos looking north, a WebM video) opened from the
+// Mission group draws its track and photo footprints; a click on the track with the
+// trajectory tool opens the nearest photo; "Open video" plays the video and the car's red
+// ball moves along the track. Skips without a display or without GStreamer's tools.
+#include "NeedsDisplay.h"
+#include "ViewMouse.h"
+
+#include "Main/MainWindow.h"
+#include "Main/Startup.h"
+#include "Main/StartupOptions.h"
+#include "Main/UnattendedDialogs.h"
+#include "Missions/Windows/PhotoWindow.h"
+#include "Missions/Windows/VideoWindow.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/MissionGroupNode.h"
+#include "ProjectManager/Tree/MissionNodes.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+#include "support/MissionFixtures.h"
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MissionAnswers : public UnattendedDialogs {
+public:
+    QStringList files;
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return files; }
+};
+
+bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
+bool isLit(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 90; }
+
+int count(const QImage& image, const QRect& area, bool (*test)(QRgb))
+{
+    int n = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+QRect around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * half + 1, 2 * half + 1); }
+
+QImage frame(Renderer& r, QOpenGLWidget& gl)
+{
+    r.forceRenderingEngineRepaint();
+    QTest::qWait(400);
+    return gl.grabFramebuffer();
+}
+
+node* findNode(node* n, const QString& type)
+{
+    if (n->getType() == type)
+        return n;
+    for (node* c : n->childs)
+        if (node* found = findNode(c, type))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString webm = vxtest::makeWebm(dir.path(), "made.webm");
+    if (webm.isEmpty())
+        GTEST_SKIP() << "gst-launch-1.0 with vp8enc and webmmux is needed to make the video";
+
+    // A 400 m drive east, one SBET point a second; photos every 100 m looking north.
+    const double x0 = 500000, y0 = 5500000;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < 5; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
+    spec.videos = {"cam1-345600-345606.webm"};
+    spec.videoSource = webm;
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    MainWindowSetup setup;
+    setup.dialogs = &answers;
+    setup.panelDialogs = &answers;
+    setup.capacities = SceneCapacities{};
+    auto window = std::make_unique<MainWindow>(setup);
+    MainWindow& w = *window;
+    w.initializeConnections();
+    Startup::showWindow(w, parseStartupOptions({"VexalViewer"}), nullptr, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    appstate.openImagesWithVideo = false;
+
+    // Opened from the Mission group's "&Add".
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    QTRY_VERIFY_WITH_TIMEOUT(panel.model()->missions->childCount() == 1, 60000);
+    Renderer& r = *w.getRendererPtr();
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
+    SDoubleBBox box{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z};
+    Camera& camera = *r.getView(1)->camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    r.getView(1)->zoomBoundingBox(box);
+    QImage shown = frame(r, *gl);
+    ASSERT_FALSE(shown.isNull());
+
+    ViewMouse mouse(*gl, r);
+    const QPoint onTrack = mouse.at(local(x0 + 150, y0));
+    const QPoint offTrack = mouse.at(local(x0 + 150, y0 - 40));
+    EXPECT_GE(count(shown, QRect(onTrack.x() - 10, onTrack.y() - 1, 21, 3), isLit), 15) << "the track is drawn";
+    EXPECT_EQ(count(shown, around(offTrack, 5), isLit), 0) << "and nothing beside it";
+    // The wedge of the photo at 200 m opens north, off the track.
+    const QPoint wedge = mouse.at(local(x0 + 200, y0 + 1.8));
+    EXPECT_GE(count(shown, around(wedge, 2), isLit), 2) << "a photo footprint";
+
+    // The trajectory tool: a click near the photo at 300 m shows it.
+    w.actionShow_data_on_trajectory_point_setActive(true);
+    mouse.click(local(x0 + 290, y0 + 2));
+    photowindows& photos = *panel.getPhotoWindows();
+    ASSERT_EQ(photos.windows().size(), 1u);
+    EXPECT_TRUE(photos.windows()[0]->fileName().endsWith("p3.jpg")) << photos.windows()[0]->fileName().toStdString();
+    EXPECT_TRUE(photos.windows()[0]->isVisible());
+    w.actionShow_data_on_trajectory_point_setActive(false);
+
+    // "Open video": it plays, and the car's red ball moves along the track.
+    auto* video = dynamic_cast<videoMissionsNode*>(findNode(panel.model()->missions, "video_mission_node"));
+    ASSERT_NE(video, nullptr);
+    video->customAction("Open video");
+    ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
+    VideoWindow& player = *panel.getVideoWindows()->windows()[0];
+    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.player().position() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(appstate.trajectoryPosition.getX() > x0, 10000);
+    // The grab draws the car where the application state has it at that moment.
+    const QImage early = frame(r, *gl);
+    const double firstX = appstate.trajectoryPosition.getX();
+    const QPoint carEarly = mouse.at(local(firstX, y0));
+    EXPECT_GE(count(early, around(carEarly, 8), isRed), 12) << "the red ball at the car";
+    QTRY_VERIFY_WITH_TIMEOUT(appstate.trajectoryPosition.getX() >= firstX + 30, 15000);
+    const QImage later = frame(r, *gl);
+    const double laterX = appstate.trajectoryPosition.getX();
+    EXPECT_GE(count(later, around(mouse.at(local(laterX, y0)), 8), isRed), 12) << "the ball moved on";
+    EXPECT_LT(count(later, around(carEarly, 8), isRed), count(early, around(carEarly, 8), isRed))
+        << "and left its earlier place";
+    w.close();
+}

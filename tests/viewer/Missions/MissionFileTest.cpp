@@ -1,0 +1,283 @@
+// Mission folders: the mission file, its cameras and calibrations, the image list, and the
+// trajectory and video folders beside it; broken headers, and the standalone copy.
+#include "Missions/LoadMissionJob.h"
+#include "Missions/Mission.h"
+
+#include "Common/StringUtils.h"
+#include "support/MissionFixtures.h"
+#include "support/RecordingNotifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrajectoryReadOptions utm()
+{
+    TrajectoryReadOptions o;
+    o.targetSystem = vxtest::kMissionSystem;
+    return o;
+}
+
+vxtest::MissionSpec twoCameras()
+{
+    vxtest::MissionSpec spec;
+    spec.cameras = 2;
+    spec.photos = {{"p1.jpg", 345600.125, 500000, 5500000, 100, 10, 0},
+                   {"p2", 345601, 500010, 5500000, 100, 20, 1},
+                   {"p3.jpg", 345602, 500020, 5500000, 100, 30, 0}};
+    spec.sbet = vxtest::straightDrive(20, 500000, 5500000, 10);
+    spec.trj = vxtest::straightDrive(3, 500000, 5500100, 10);
+    spec.videos = {"cam1-345600-345606.webm", "clip.WEBM"};
+    return spec;
+}
+
+void replaceLine(const QString& path, int index, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+    f.close();
+    lines[index] = text;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n').toLocal8Bit());
+}
+
+} // namespace
+
+TEST(MissionFile, ReadsCamerasCalibrationsImagesTrajectoriesAndVideos)
+{
+    QTemporaryDir dir;
+    const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+    Mission m;
+    QSignalSpy loaded(&m, &Mission::loaded);
+    QString err;
+    ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << err.toStdString();
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(m.missionFileName(), mis);
+    EXPECT_EQ(m.missionStartDir, QFileInfo(mis).absolutePath());
+    EXPECT_EQ(m.Description, "Test drive");
+    EXPECT_EQ(m.Platform, 2);
+    EXPECT_EQ(m.ProjectionSystem, vxtest::kMissionEpsg);
+    EXPECT_EQ(m.CameraCount, 2);
+    ASSERT_EQ(m.cameraInfo.size(), 2u);
+    const CameraInfo& c1 = m.cameraInfo[0];
+    EXPECT_EQ(c1.Name, "Camera 1");
+    EXPECT_EQ(c1.CamNumber, 1);
+    EXPECT_EQ(c1.Accuracy, 3);
+    ASSERT_EQ(c1.Directories.size(), 1u);
+    EXPECT_EQ(c1.Directories[0], "images\\cam1\\");
+    EXPECT_EQ(c1.getStartDir(), m.missionStartDir + "/");
+    EXPECT_DOUBLE_EQ(c1.calibration.TimeOffset, 0.5);
+    EXPECT_DOUBLE_EQ(c1.calibration.AntennaToCameraOffset.getZ(), 3);
+    EXPECT_EQ(c1.calibration.ImageSizeHeight, 480);
+    EXPECT_DOUBLE_EQ(c1.calibration.FiducialRadius, 2) << "a whole number";
+    EXPECT_DOUBLE_EQ(c1.calibration.PrincipalPoint_XoYoZo.getY(), 0.02);
+    EXPECT_DOUBLE_EQ(c1.calibration.LensA3, 1e-5);
+    ASSERT_EQ(c1.images.size(), 2u);
+    EXPECT_EQ(m.cameraInfo[1].images.size(), 1u);
+    EXPECT_DOUBLE_EQ(c1.images[0].Time, 345600.125);
+    EXPECT_DOUBLE_EQ(c1.images[1].Hrp.getX(), 30);
+    EXPECT_EQ(c1.images[0].Color, "RGB");
+    ASSERT_EQ(m.sbTrajectory.size(), 1u);
+    EXPECT_EQ(m.sbTrajectory[0].getSize(), 20) << "from SBET/ in upper case";
+    ASSERT_EQ(m.trTrajectory.size(), 1u);
+    EXPECT_EQ(m.trTrajectory[0].getSize(), 3);
+    ASSERT_EQ(m.videoFiles.size(), 2u) << "suffixes in any case";
+    EXPECT_EQ(m.videoFiles[0].getStartTrajTime(), 345600);
+    EXPECT_EQ(m.videoFiles[0].getEndTrajTime(), 345606);
+    SDoubleBBox box;
+    ASSERT_TRUE(m.GetBBox(box, CVector3d(500000, 5500000, 0)));
+    EXPECT_NEAR(box.m_XMax, 190, 0.01);
+    EXPECT_NEAR(box.m_YMax, 100, 0.01);
+
+    // A second read without clearing adds to what is there.
+    ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
+    EXPECT_EQ(m.cameraInfo.size(), 4u);
+    EXPECT_EQ(m.sbTrajectory.size(), 2u);
+    m.Clear();
+    EXPECT_TRUE(m.isEmpty());
+    EXPECT_TRUE(m.cameraInfo.empty());
+    EXPECT_DOUBLE_EQ(m.ProjectionScale, 1);
+}
+
+TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)
+{
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec = twoCameras();
+    const QString mis = vxtest::writeMission(dir.path(), spec);
+    const QString iml = QFileInfo(mis).absolutePath() + "/run.iml";
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"mission header", [&] { replaceLine(mis, 0, "[TerraPhoto mission v1]"); },
+         "Missing a TerraPhoto mission file header"},
+        {"image list header", [&] { replaceLine(iml, 0, "[TerraPhoto image list v4]"); },
+         "Missing a TerraPhoto mission file header in file"},
+        {"no image list", [&] { QFile::remove(iml); }, "Brak pliku IML w katalogu"},
+        {"no mission file", [&] { QFile::remove(mis); }, "Unable to open file: "},
+    };
+    for (const Case& c : cases) {
+        vxtest::writeMission(dir.path(), spec);
+        c.breakIt();
+        Mission m;
+        QString err;
+        EXPECT_FALSE(m.ReadMISFile(mis, err, utm())) << c.name;
+        EXPECT_TRUE(err.contains(c.error)) << c.name << ": " << err.toStdString();
+        if (QFile::exists(mis)) {
+            EXPECT_EQ(m.sbTrajectory.size(), 1u) << c.name << ": the trajectories stay";
+        }
+    }
+}
+
+TEST(MissionFile, ImageListsWithBlankLinesShortRecordsAndUnknownCameras)
+{
+    QTemporaryDir dir;
+    const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+    const QString iml = QFileInfo(mis).absolutePath() + "/run.iml";
+    QFile f(iml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[TerraPhoto image list v5]\n\n\n"
+            "a.jpg\n1.5\n1 2 3\n4 5 6\n0\n1\nRGB\n0.1\n"
+            "\n"
+            "ghost.jpg\n2\n1 2 3\n4 5 6\n7\n1\nRGB\n0.1\n"
+            "b.jpg\n3\n7 8 9\n1 1 1\n1\n2\n");
+    f.close();
+    Mission m;
+    QString err;
+    ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << err.toStdString();
+    ASSERT_EQ(m.cameraInfo[0].images.size(), 1u);
+    EXPECT_EQ(m.cameraInfo[0].images[0].ImageFile, "a.jpg");
+    EXPECT_DOUBLE_EQ(m.cameraInfo[0].images[0].Xyz.getZ(), 3);
+    ASSERT_EQ(m.cameraInfo[1].images.size(), 1u) << "the record of camera 7 is skipped";
+    const CameraImage& cut = m.cameraInfo[1].images[0];
+    EXPECT_EQ(cut.Quality, 2);
+    EXPECT_TRUE(cut.Color.empty()) << "missing lines read as empty";
+    EXPECT_DOUBLE_EQ(cut.AccuracyXyz, 0);
+    EXPECT_EQ(m.skippedImages, 1);
+    EXPECT_TRUE(m.readReport.problems.join(' ').contains("1 image(s)"));
+}
+
+TEST(MissionFile, WithoutTrajectoryFoldersEachListHoldsOneEmptyElement)
+{
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec;
+    spec.photos = {{"p.jpg", 1, 0, 0, 0, 0, 0}};
+    const QString mis = vxtest::writeMission(dir.path(), spec);
+    Mission m;
+    QString err;
+    ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
+    EXPECT_EQ(m.sbTrajectory.size(), 1u);
+    EXPECT_EQ(m.trTrajectory.size(), 1u);
+    EXPECT_TRUE(m.videoFiles.empty());
+    SDoubleBBox box;
+    box.m_XMin = 42;
+    EXPECT_FALSE(m.GetBBox(box));
+}
+
+TEST(VideoFileName, TakesTheTimesFromTheName)
+{
+    struct Case {
+        const char* path;
+        int start;
+        int end;
+    };
+    for (const Case& c : {Case{"/v/clip.webm", 0, 0}, Case{"/v/a-100.webm", 0, 100}, Case{"x-1-2.part.webm", 1, 2},
+                          Case{"/v/cam1-345600-346200.webm", 345600, 346200}, Case{"/a-b/c.webm", 0, 0}}) {
+        VideoFileName v(c.path);
+        EXPECT_EQ(v.getStartTrajTime(), c.start) << c.path;
+        EXPECT_EQ(v.getEndTrajTime(), c.end) << c.path;
+        EXPECT_EQ(v.getFileName(), c.path);
+    }
+}
+
+TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
+{
+    QTemporaryDir src, out;
+    vxtest::MissionSpec spec = twoCameras();
+    const QString mis = vxtest::writeMission(src.path(), spec);
+    RecordingNotifier notifier;
+    StringUtils::setNotifier(&notifier);
+    {
+        Mission m;
+        m.setNotifier(&notifier);
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
+        ASSERT_TRUE(m.copyDataFiles(out.filePath("export")));
+        for (const char* file : {"export/mission/run.mis", "export/mission/run.mis.sgc", "export/mission/run.iml",
+                                 "export/mission/cam2.cal", "export/mission/images/cam1/p1.jpg",
+                                 "export/sbet/drive.out", "export/trajectory/run.trj"})
+            EXPECT_TRUE(QFile::exists(out.filePath(file))) << file;
+    }
+    {
+        // Names from the file that climb out of the folder or are absolute.
+        spec.calibrationOf = "..\\..\\evil.cal";
+        spec.directoriesOf = {"../../outside", "/tmp/abs"};
+        const QString bad = vxtest::writeMission(src.path(), spec);
+        QFile::copy(src.filePath("mission/cam1.cal"), QDir::cleanPath(src.filePath("mission/../../evil.cal")));
+        Mission m;
+        m.setNotifier(&notifier);
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(bad, err, utm()));
+        notifier.clear();
+        EXPECT_TRUE(m.copyDataFiles(out.filePath("second")));
+        EXPECT_FALSE(QFile::exists(QDir::cleanPath(out.filePath("second/mission/../../evil.cal"))));
+        EXPECT_FALSE(QFile::exists(QDir::cleanPath(out.filePath("second/mission/../../outside"))));
+        EXPECT_TRUE(std::any_of(notifier.statuses.begin(), notifier.statuses.end(),
+                                [](const auto& st) { return st.level == mlError && st.text.contains("outside"); }))
+            << notifier.statusTexts().join('\n').toStdString();
+        QFile::remove(QDir::cleanPath(src.filePath("mission/../../evil.cal")));
+    }
+    {
+        QFile::remove(src.filePath("mission/run.mis.sgc"));
+        spec.calibrationOf.clear();
+        spec.directoriesOf.clear();
+        vxtest::writeMission(src.path(), spec);
+        QFile::remove(src.filePath("mission/run.mis.sgc"));
+        Mission m;
+        m.setNotifier(&notifier);
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
+        EXPECT_FALSE(m.copyDataFiles(out.filePath("third"))) << "the .sgc companion is required";
+    }
+    StringUtils::setNotifier(nullptr);
+}
+
+TEST(LoadMissionJob, ReadsIntoItsOwnMissionAndReportsOnce)
+{
+    QTemporaryDir dir;
+    const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+    for (bool good : {true, false}) {
+        if (!good)
+            replaceLine(mis, 0, "nonsense");
+        auto target = QSharedPointer<Mission>::create();
+        LoadMissionJob job(mis, target, utm());
+        QSignalSpy processed(&job, &LoadMissionJob::processed);
+        QSignalSpy ready(&job, &LoadMissionJob::ready);
+        QSignalSpy failed(&job, &LoadMissionJob::failed);
+        QSignalSpy finished(&job, &LoadMissionJob::finished);
+        job.run();
+        EXPECT_EQ(ready.size(), good ? 1 : 0);
+        EXPECT_EQ(failed.size(), good ? 0 : 1);
+        EXPECT_EQ(finished.size(), 1);
+        ASSERT_EQ(processed.size(), good ? 2 : 1) << "\"ready\" only when the mission was read";
+        if (good) {
+            EXPECT_EQ(processed[1][0].toString(), "Mission data analyze ready");
+            EXPECT_EQ(target->cameraInfo.size(), 2u);
+            Mission global;
+            global.swapContent(*target);
+            EXPECT_EQ(global.missionFileName(), mis);
+            EXPECT_EQ(global.cameraInfo.size(), 2u);
+            EXPECT_TRUE(target->isEmpty());
+        } else {
+            EXPECT_TRUE(failed[0][0].toString().contains("header"));
+        }
+    }
+}

@@ -1,0 +1,385 @@
+// Reading the mission's text files: the mission file with its camera blocks, the
+// calibration files and the image list. Values are read by position, line by line; the
+// key before "=" is never examined.
+#include "Missions/Mission.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace {
+
+int toInt(const QString& text)
+{
+    return std::atoi(text.toLocal8Bit().constData());
+}
+
+double toReal(const QString& text)
+{
+    return std::atof(text.toLocal8Bit().constData());
+}
+
+std::string toText(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+void readTriple(double3& v, const QString& text, bool withZ = true)
+{
+    v.setFromChars(text.toLocal8Bit().constData(), withZ);
+}
+
+// A missing line reads as empty.
+QString nextLine(QTextStream& in)
+{
+    return in.atEnd() ? QString() : in.readLine();
+}
+
+QString nextValue(QTextStream& in)
+{
+    return lineValue(nextLine(in));
+}
+
+void openText(QFile& file, QTextStream& in)
+{
+    in.setDevice(&file);
+    in.setEncoding(QStringConverter::System);
+}
+
+} // namespace
+
+QString lineValue(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.mid(eq + 1);
+}
+
+QString directoryNoCase(const QString& parent, const QString& name)
+{
+    const QDir dir(parent);
+    for (const QString& entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return parent + QLatin1Char('/') + name;
+}
+
+// --- CameraCalibration ---
+
+bool CameraCalibration::ReadCALFIle(const QString& fileName, QString& errInfo)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        errInfo = QObject::tr("Unable to open file: ") + fileName;
+        return false;
+    }
+    QTextStream in;
+    openText(file, in);
+    if (nextLine(in) != QLatin1String("[TerraPhoto calibration]")) {
+        errInfo = QStringLiteral("Missing a TerraPhoto calibrations file marker");
+        return false;
+    }
+    Version = toText(nextValue(in));
+    Description = toText(nextValue(in));
+    TimeOffset = toReal(nextValue(in));
+    Exposure = toReal(nextValue(in));
+    readTriple(LeverArm, nextValue(in));
+    readTriple(AntennaToCameraOffset, nextValue(in));
+    readTriple(AttitudeCorrections_HRP, nextValue(in));
+    readTriple(PlateSize, nextValue(in), false);
+    const QStringList size = nextValue(in).simplified().split(QLatin1Char(' '));
+    ImageSizeWidth = toInt(size.value(0));
+    ImageSizeHeight = toInt(size.value(1));
+    Margin = toInt(nextValue(in));
+    FiducialRadius = toInt(nextValue(in));
+    FiducialMarks = toInt(nextValue(in));
+    Orientation = toText(nextValue(in));
+    PositionFromGround = toReal(nextValue(in));
+    RectifyCenter = toReal(nextValue(in));
+    readTriple(PrincipalPoint_XoYoZo, nextValue(in), false);
+    LensA3 = toReal(nextValue(in));
+    LensA5 = toReal(nextValue(in));
+    LensA7 = toReal(nextValue(in));
+    LensP1 = toReal(nextValue(in));
+    LensP2 = toReal(nextValue(in));
+    return true;
+}
+
+// --- CameraInfo ---
+
+CameraInfo::CameraInfo(const CameraInfo& o)
+    : VectorProvider(o), isVisible(o.isVisible), missionStartDir(o.missionStartDir), Name(o.Name),
+      CamNumber(o.CamNumber), Accuracy(o.Accuracy), DirectoryCount(o.DirectoryCount), Directories(o.Directories),
+      CalFile(o.CalFile), RawFormat(o.RawFormat), Numbering(o.Numbering), calibration(o.calibration),
+      images(o.images)
+{
+}
+
+CameraInfo& CameraInfo::operator=(const CameraInfo& o)
+{
+    if (this == &o)
+        return *this;
+    VectorProvider::operator=(o);
+    mCoords.reset();
+    mColors.reset();
+    mVerticesLeft = 0;
+    mVerticesStep = 1;
+    isVisible = o.isVisible;
+    missionStartDir = o.missionStartDir;
+    Name = o.Name;
+    CamNumber = o.CamNumber;
+    Accuracy = o.Accuracy;
+    DirectoryCount = o.DirectoryCount;
+    Directories = o.Directories;
+    CalFile = o.CalFile;
+    RawFormat = o.RawFormat;
+    Numbering = o.Numbering;
+    calibration = o.calibration;
+    images = o.images;
+    return *this;
+}
+
+bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString&, int index, const QString& startDir)
+{
+    missionStartDir = startDir;
+    CamNumber = index + 1;
+    // Fixed positions: one leading character, the key and "=" (a shorter line holds no value).
+    Name = toText(nextLine(in).mid(6));
+    Accuracy = toInt(nextLine(in).mid(10));
+    DirectoryCount = toInt(nextLine(in).mid(16));
+    for (int i = 0; i < DirectoryCount && !in.atEnd(); ++i)
+        Directories.push_back(nextValue(in));
+    CalFile = nextValue(in);
+    RawFormat = toInt(nextValue(in));
+    Numbering = toInt(nextValue(in));
+    QString calError;
+    QString cal = CalFile;
+    cal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!calibration.ReadCALFIle(missionStartDir + QLatin1Char('/') + cal, calError))
+        qDebug().noquote() << "CameraInfo::ReadMISFileCamera -" << calError;
+    return true;
+}
+
+// --- VideoFileName ---
+
+VideoFileName::VideoFileName(const QString& fn) : fileName(fn)
+{
+    const qsizetype slash = fn.lastIndexOf(QLatin1Char('/'));
+    QString stem = slash > 0 ? fn.mid(slash + 1) : fn;
+    stem = stem.section(QLatin1Char('.'), 0, 0);
+    const qsizetype last = stem.lastIndexOf(QLatin1Char('-'));
+    if (last < 0)
+        return;
+    trajEndTime = stem.mid(last + 1).toInt();
+    stem.truncate(last);
+    const qsizetype before = stem.lastIndexOf(QLatin1Char('-'));
+    if (before >= 0)
+        trajStartTime = stem.mid(before + 1).toInt();
+}
+
+// --- Mission ---
+
+Mission::Mission(QObject* parent) : QObject(parent) {}
+
+Mission::~Mission()
+{
+    // The destructor empties the mission without telling anyone.
+    blockSignals(true);
+    Clear();
+}
+
+bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const TrajectoryReadOptions& options)
+{
+    missionFileName_ = fileName;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        errInfo = QStringLiteral("Unable to open file: ") + fileName;
+        return false;
+    }
+    missionStartDir = QFileInfo(fileName).absolutePath();
+
+    // The trajectories come first, so a mission file with a bad header leaves them behind.
+    const QString up = QFileInfo(missionStartDir + QStringLiteral("/..")).absoluteFilePath();
+    sbTrajectory.emplace_back();
+    sbTrajectory.back().readFromSbetDir(directoryNoCase(up, QStringLiteral("sbet")), options, readReport);
+    trTrajectory.emplace_back();
+    trTrajectory.back().readFromTrjDir(directoryNoCase(up, QStringLiteral("trajectory")), options, readReport);
+    if (options.cancel && options.cancel->load()) {
+        errInfo = tr("Mission reading cancelled");
+        return false;
+    }
+
+    QTextStream in;
+    openText(file, in);
+    if (nextLine(in) != QLatin1String("[TerraPhoto mission v2]")) {
+        errInfo = QStringLiteral("Missing a TerraPhoto mission file header");
+        return false;
+    }
+    Description = toText(nextValue(in));
+    Date = toText(nextValue(in));
+    Operator = toText(nextValue(in));
+    Location = toText(nextValue(in));
+    Platform = toInt(nextValue(in));
+    ProjectionSystem = toInt(nextValue(in));
+    ProjectionScale = toReal(nextValue(in));
+    OrthoDirectory = toText(nextValue(in));
+    TempDirectory = toText(nextValue(in));
+    RectifyDirectory = toText(nextValue(in));
+    CameraCount = toInt(nextValue(in));
+    // The count is the file's claim: blocks are read while the file has lines.
+    for (int i = 0; i < CameraCount && !in.atEnd(); ++i) {
+        CameraInfo camera;
+        camera.ReadMISFileCamera(in, errInfo, i, missionStartDir);
+        cameraInfo.push_back(std::move(camera));
+    }
+    file.close();
+
+    const QStringList lists =
+        QDir(missionStartDir).entryList({QStringLiteral("*.iml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (lists.isEmpty()) {
+        errInfo = QStringLiteral("Brak pliku IML w katalogu ") + missionStartDir;
+        qDebug().noquote() << errInfo;
+        return false;
+    }
+    imageListFileName = missionStartDir + QLatin1Char('/') + lists.first();
+    QFile list(imageListFileName);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        errInfo = tr("Unable to open file: ") + imageListFileName;
+        qDebug().noquote() << errInfo;
+        return false;
+    }
+    QTextStream images;
+    openText(list, images);
+    if (nextLine(images) != QLatin1String("[TerraPhoto image list v5]")) {
+        errInfo = tr("Missing a TerraPhoto mission file header in file ") + imageListFileName;
+        qDebug().noquote() << errInfo;
+        return false;
+    }
+    while (ReadCameraImage(images, errInfo)) {
+    }
+    errInfo.clear();
+    if (skippedImages > 0)
+        readReport.problems << QStringLiteral("%1: %2 image(s) of a camera the mission does not have, skipped")
+                                   .arg(imageListFileName)
+                                   .arg(skippedImages);
+
+    ReadVideoDir(directoryNoCase(up, QStringLiteral("Video")));
+    SDoubleBBox box;
+    GetBBox(box); // computes and keeps every track's box now, on the load thread
+    emit loaded();
+    return true;
+}
+
+bool Mission::ReadCameraImage(QTextStream& in, QString& errInfo)
+{
+    if (in.atEnd())
+        return false;
+    QString line = in.readLine();
+    if (in.atEnd() && line.isEmpty())
+        return false;
+    while (line.isEmpty()) {
+        line = in.readLine();
+        if (in.atEnd() && line.isEmpty())
+            return false;
+    }
+    CameraImage image;
+    image.ImageFile = line;
+    image.Time = toReal(nextLine(in));
+    readTriple(image.Xyz, nextLine(in));
+    readTriple(image.Hrp, nextLine(in));
+    image.Camera = toInt(nextLine(in));
+    image.Quality = toInt(nextLine(in));
+    image.Color = toText(nextLine(in));
+    image.AccuracyXyz = toReal(nextLine(in));
+    if (image.Camera < 0 || size_t(image.Camera) >= cameraInfo.size()) {
+        ++skippedImages;
+        qDebug().noquote() << "Mission::ReadCameraImage - image" << image.ImageFile << "of camera" << image.Camera
+                           << "skipped: the mission has" << cameraInfo.size() << "cameras";
+    } else {
+        cameraInfo[size_t(image.Camera)].images.push_back(std::move(image));
+    }
+    errInfo.clear();
+    return true;
+}
+
+bool Mission::ReadVideoDir(const QString& dn)
+{
+    for (const QString& name : filesWithSuffix(dn, QStringLiteral("webm")))
+        videoFiles.emplace_back(dn + QLatin1Char('/') + name);
+    return true;
+}
+
+void Mission::Clear()
+{
+    missionStartDir.clear();
+    imageListFileName.clear();
+    missionFileName_.clear();
+    Description.clear();
+    Date.clear();
+    Operator.clear();
+    Location.clear();
+    Platform = 0;
+    ProjectionSystem = 0;
+    ProjectionScale = 1;
+    OrthoDirectory.clear();
+    TempDirectory.clear();
+    RectifyDirectory.clear();
+    CameraCount = 0;
+    cameraInfo.clear();
+    videoFiles.clear();
+    sbTrajectory.clear();
+    trTrajectory.clear();
+    readReport = TrajectoryReadReport();
+    skippedImages = 0;
+    visible = false;
+    emit loaded();
+}
+
+bool Mission::GetBBox(SDoubleBBox& bbox, const CVector3d& origin)
+{
+    if (sbTrajectory.empty() && trTrajectory.empty())
+        return false;
+    SDoubleBBox_init(bbox);
+    bool any = false;
+    SDoubleBBox box;
+    for (auto& t : sbTrajectory)
+        if (t.GetBBox(box, origin)) {
+            SDoubleBBox_SumRange(bbox, box);
+            any = true;
+        }
+    for (auto& t : trTrajectory)
+        if (t.GetBBox(box, origin)) {
+            SDoubleBBox_SumRange(bbox, box);
+            any = true;
+        }
+    return any;
+}
+
+void Mission::swapContent(Mission& o)
+{
+    using std::swap;
+    swap(missionStartDir, o.missionStartDir);
+    swap(imageListFileName, o.imageListFileName);
+    swap(missionFileName_, o.missionFileName_);
+    swap(Description, o.Description);
+    swap(Date, o.Date);
+    swap(Operator, o.Operator);
+    swap(Location, o.Location);
+    swap(Platform, o.Platform);
+    swap(ProjectionSystem, o.ProjectionSystem);
+    swap(ProjectionScale, o.ProjectionScale);
+    swap(OrthoDirectory, o.OrthoDirectory);
+    swap(TempDirectory, o.TempDirectory);
+    swap(RectifyDirectory, o.RectifyDirectory);
+    swap(CameraCount, o.CameraCount);
+    swap(cameraInfo, o.cameraInfo);
+    swap(videoFiles, o.videoFiles);
+    swap(sbTrajectory, o.sbTrajectory);
+    swap(trTrajectory, o.trTrajectory);
+    swap(visible, o.visible);
+    swap(readReport, o.readReport);
+    swap(skippedImages, o.skippedImages);
+}

@@ -1,0 +1,117 @@
+// The standalone copy of a mission's files: the mission folder with its image list and
+// calibrations, the camera folders, and the SBET, TRJ and video folders beside it. Names
+// taken from the mission file (calibrations, camera folders) may point anywhere: a copy
+// whose destination would lie outside the chosen folder is refused.
+#include "Missions/Mission.h"
+
+#include "Common/INotifier.h"
+#include "Common/StringUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+bool copyOver(const QString& source, const QString& destination)
+{
+    if (QFile::exists(destination))
+        QFile::remove(destination);
+    return QFile::copy(source, destination);
+}
+
+// The entry as a path below `root`, or empty when it leads out of it (an absolute path,
+// a drive, or enough ".." to climb out).
+QString pathBelow(const QString& root, QString entry)
+{
+    entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (entry.isEmpty() || QDir::isAbsolutePath(entry) || entry.startsWith(QLatin1Char('/'))
+        || drive.match(entry).hasMatch())
+        return QString();
+    const QString cleanRoot = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    const QString target = QDir::cleanPath(cleanRoot + QLatin1Char('/') + entry);
+    if (target != cleanRoot && !target.startsWith(cleanRoot + QLatin1Char('/')))
+        return QString();
+    return target;
+}
+
+} // namespace
+
+void Mission::status(const QString& text, MessageLevel level)
+{
+    if (m_notifier)
+        m_notifier->showStatus(text, level);
+}
+
+bool Mission::copyDataFiles(const QString& destDirIn)
+{
+    QString destDir = destDirIn;
+    if (!destDir.endsWith(QLatin1Char('/')))
+        destDir += QLatin1Char('/');
+    const QString missionDir = destDir + QStringLiteral("mission");
+    QDir().mkpath(missionDir);
+
+    const QString missionCopy = missionDir + QLatin1Char('/') + QFileInfo(missionFileName_).fileName();
+    if (!copyOver(missionFileName_, missionCopy)) {
+        status(tr("Error copying to ") + missionCopy, mlError);
+        return false;
+    }
+    const QString sgc = missionFileName_ + QStringLiteral(".sgc");
+    if (!copyOver(sgc, missionCopy + QStringLiteral(".sgc"))) {
+        status(tr("Error while copying %1 to %2").arg(sgc, missionCopy + QStringLiteral(".sgc")), mlError);
+        return false;
+    }
+    const QString listCopy = missionDir + QLatin1Char('/') + QFileInfo(imageListFileName).fileName();
+    if (!copyOver(imageListFileName, listCopy)) {
+        status(tr("Error while copying %1 to %2").arg(imageListFileName, listCopy), mlError);
+        return false;
+    }
+
+    const QString up = QFileInfo(missionStartDir + QStringLiteral("/..")).absoluteFilePath();
+    struct Folder {
+        const char* name;
+        const char* suffix;
+        const char* none;
+    };
+    for (const Folder& f : {Folder{"sbet", "out", QT_TR_NOOP("No SBET (out) file found")},
+                            Folder{"trajectory", "trj", QT_TR_NOOP("No Trajectory (trj) file found")},
+                            Folder{"video", "webm", QT_TR_NOOP("No Video (webm) file found")}}) {
+        const QString source = directoryNoCase(up, QString::fromLatin1(f.name));
+        if (StringUtils::CopyFiles(source, destDir + QString::fromLatin1(f.name), {QString::fromLatin1(f.suffix)}) == 0)
+            status(tr(f.none), mlInfo);
+    }
+
+    for (const CameraInfo& camera : cameraInfo) {
+        const QString calSource = QFileInfo(missionStartDir + QLatin1Char('/') + camera.CalFile).canonicalFilePath();
+        const QString calTarget = pathBelow(missionDir, camera.CalFile);
+        if (calTarget.isEmpty()) {
+            status(tr("%1 not copied: it would be written outside %2").arg(camera.CalFile, missionDir), mlError);
+        } else {
+            QDir().mkpath(QFileInfo(calTarget).absolutePath());
+            if (calSource.isEmpty() || !copyOver(calSource, calTarget)) {
+                status(tr("Error while copying %1 to %2")
+                           .arg(missionStartDir + QLatin1Char('/') + camera.CalFile, calTarget),
+                       mlError);
+                return false;
+            }
+        }
+        for (const QString& entry : camera.Directories) {
+            QString relative = entry;
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            // The folder part: the entry itself when it names a folder.
+            if (!QFileInfo(missionStartDir + QLatin1Char('/') + relative).isDir())
+                relative = QFileInfo(relative).path();
+            const QString target = pathBelow(missionDir, relative);
+            if (target.isEmpty()) {
+                status(tr("%1 not copied: it would be written outside %2").arg(entry, missionDir), mlError);
+                continue;
+            }
+            const QString sourceFolder = QDir::cleanPath(missionStartDir + QLatin1Char('/') + relative);
+            if (StringUtils::CopyFiles(sourceFolder, target, {}) == 0)
+                status(tr("No files found in %1").arg(sourceFolder), mlInfo);
+        }
+    }
+    return true;
+}

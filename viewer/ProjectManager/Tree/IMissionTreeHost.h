@@ -1,0 +1,21 @@
+#pragma once
+// What the mission's tree nodes ask of the project panel: the overlays rebuilt after a
+// visibility change, the parent of photo windows, the status line and boxes, and a video
+// window opened (after the earlier ones closed). The panel implements it. GUI thread only.
+#include <QString>
+
+class QWidget;
+
+class IMissionTreeHost {
+public:
+    virtual ~IMissionTreeHost() = default;
+    // Something of the mission was shown or hidden: its overlays are made again.
+    virtual void missionVisibleChanged() = 0;
+    // The window photo windows float over.
+    virtual QWidget* mediaParent() = 0;
+    virtual void missionStatusError(const QString& text) = 0;
+    // A box with the application's name and the text.
+    virtual void missionMessage(const QString& text) = 0;
+    // Closes the open video windows, then opens this WebM file in a new one.
+    virtual void openMissionVideo(const QString& file) = 0;
+};
