@@ -24,6 +24,7 @@
 #include "PointsConversion/SupportedFormats.h"
 #include "Settings/ViewerState.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,11 +84,15 @@ bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
         return false;
     }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "cannot be opened";
         return false;
+    }
     QTextStream in(&file);
-    if (in.readLine() != QLatin1String("[TerraPhoto mission v2]"))
+    if (in.readLine() != QLatin1String("[TerraPhoto mission v2]")) {
+        qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "has no TerraPhoto mission header";
         return false;
+    }
     QString line;
     for (int i = 0; i < 6; ++i)
         line = in.readLine();
