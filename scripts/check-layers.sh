@@ -100,7 +100,7 @@ viewer/CrossSections                       core  viewer/FunctionStack viewer/Ren
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
 viewer/ClippingBox                         gui   viewer/CrossSections viewer/Widgets
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
-viewer/Markers/Dialogs                     gui   viewer/Markers
+viewer/Markers/Dialogs                     gui   viewer/Markers viewer/FunctionStack/Dialogs
 # The classification selection tools, over the selection areas and the marker list.
 viewer/SelectionTools                      core  viewer/PointsSelection viewer/Markers
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer

@@ -79,3 +79,9 @@ CVector3d BaseFunction::snapSecPoint45DegToAxes(const CVector3d& first, const CV
                                                                      camera.getGlobalToCamera() * second);
     return camera.getCameraToGlobal() * snapped;
 }
+
+CVector3d BaseFunction::renderFromGlobal(const CVector3d& global, int viewId) const
+{
+    return context.getShell().isProfileView(viewId) ? context.getProfilerManager().getProfileFromGlobalCoords(global)
+                                                    : global;
+}

@@ -62,6 +62,9 @@ protected:
     // view); otherwise second unchanged.
     CVector3d snapSecPoint45DegToAxes(const CVector3d& first, const CVector3d& second,
                                       const FunctionParams& params) const;
+    // A point relative to the global origin in what the view draws in: the unrolled
+    // profile's coordinates in the profile view, else the point itself.
+    CVector3d renderFromGlobal(const CVector3d& global, int viewId) const;
 
     FunctionContext& context;
 

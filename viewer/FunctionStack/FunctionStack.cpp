@@ -11,6 +11,8 @@
 #include "FunctionStack/IProfilerManager.h"
 #include "FunctionStack/IToolViewManager.h"
 #include "FunctionStack/IdleFunction.h"
+#include "FunctionStack/MeasureDistanceFunction.h"
+#include "FunctionStack/NewAreaFunction.h"
 #include "FunctionStack/RotateCameraFunction.h"
 #include "FunctionStack/SplitViewHorizontalFunction.h"
 #include "FunctionStack/SplitViewVerticalFunction.h"
@@ -291,6 +293,8 @@ void FunctionStack::startCenterOnPointFunction() { start<CenterViewOnPointFuncti
 void FunctionStack::startSplitViewHorizontalFunction() { start<SplitViewHorizontalFunction>(); }
 void FunctionStack::startSplitViewVerticalFunction() { start<SplitViewVerticalFunction>(); }
 void FunctionStack::startDefineCameraFunction() { start<DefineCameraFunction>(); }
+void FunctionStack::startMeasureDistanceFunction() { start<MeasureDistanceFunction>(); }
+void FunctionStack::startMeasureAreaFunction() { start<NewAreaFunction>(); }
 
 CreateBoundBoxServerFunction* FunctionStack::startCreateBoundBoxServer()
 {

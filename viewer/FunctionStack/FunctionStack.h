@@ -104,6 +104,8 @@ public slots:
     void startSplitViewHorizontalFunction();
     void startSplitViewVerticalFunction();
     void startDefineCameraFunction();
+    void startMeasureDistanceFunction();
+    void startMeasureAreaFunction();
     // The server download range tool, pushed; the caller connects its emitServerBoundBox.
     class CreateBoundBoxServerFunction* startCreateBoundBoxServer();
     // The selection tools; the info variants push the same tools (the editor's mode decides

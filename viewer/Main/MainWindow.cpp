@@ -10,6 +10,7 @@
 #include "Main/ViewerServices.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowMarkers.h"
+#include "Main/WindowMeasures.h"
 #include "Main/WindowMissions.h"
 #include "Main/WindowRasters.h"
 #include "Main/WindowPartStandIns.h"

@@ -79,6 +79,7 @@ class MarkerParts;
 class WindowDocument;
 class WindowMarkers;
 class WindowMissions;
+class WindowMeasures;
 class WindowCommandTargets;
 class WindowRasters;
 class ZoomToScaleDialog;
@@ -163,6 +164,8 @@ public:
     WindowDocument* windowDocument() const { return m_document.get(); }
     // The mission, its panel part and its windows.
     WindowMissions* windowMissions() const { return m_windowMissions.get(); }
+    // The distance and area tools with their result windows.
+    WindowMeasures* windowMeasures() const { return m_measures.get(); }
     // Starts a marker placing tool and shows its placement dialog alone (no check for
     // clouds: the callers check).
     void startMarkerPlacement(MarkerTool tool);
@@ -551,6 +554,7 @@ private:
     std::unique_ptr<WindowMarkers> m_windowMarkers;
     std::unique_ptr<WindowDocument> m_document;
     std::unique_ptr<WindowMissions> m_windowMissions;
+    std::unique_ptr<WindowMeasures> m_measures;
     std::unique_ptr<IWindowEditor> editor;
 
     ProjectManagerWidget* projectMngr = nullptr;

@@ -5,6 +5,7 @@
 
 #include "Main/MainWindowForm.h"
 #include "Main/ViewerServices.h"
+#include "Main/WindowMeasures.h"
 #include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
@@ -80,8 +81,13 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindo
 
 void MainWindow::createToolDialogs()
 {
-    // The measurement, marker and trajectory dialogs come with their subsystems.
+    // The marker and trajectory dialogs come with their subsystems.
     zoomToScaleDialog = new ZoomToScaleDialog(this);
+    m_measures = std::make_unique<WindowMeasures>(*this, *viewWindow, *this);
+    WindowParts measureParts;
+    measureParts.tools = m_measures.get();
+    measureParts.toolDialogs = m_measures->toolDialogs();
+    setParts(measureParts);
 }
 
 void MainWindow::connectDockToggles()

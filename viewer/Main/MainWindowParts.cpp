@@ -11,7 +11,6 @@
 void MainWindow::createPartStandIns()
 {
     m_standIns = std::make_unique<WindowPartStandIns>(*this);
-    m_parts.tools = m_standIns.get();
     m_parts.hotKeys = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();
     m_parts.media = m_mediaWindows.get();

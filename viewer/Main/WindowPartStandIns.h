@@ -9,14 +9,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-class WindowPartStandIns : public IWindowTools, public IHotKeysDialogSource {
+class WindowPartStandIns : public IHotKeysDialogSource {
 public:
     explicit WindowPartStandIns(INotifier& notifier) : m_notifier(notifier) {}
-
-    // IWindowTools
-    void distance3D() override { missing(QT_TR_NOOP("Distance measurement")); }
-    void area2D() override { missing(QT_TR_NOOP("Area measurement")); }
-    void startAltitudePointFunction() override { missing(QT_TR_NOOP("Document sheets")); }
 
     // IHotKeysDialogSource
     QDialog* hotKeysDialog() override

@@ -152,14 +152,22 @@ public:
     int sectionView = -1; // the view that shows the sections; -1: no section
 };
 
-// The profile as a shift: profile coordinates are global ones moved by `offset`; its camera
-// coordinates are global ones with y stretched tenfold. It holds the points with x >= minX.
+// The profile as a simple map: profile coordinates are global ones with x stretched by `unroll`
+// and moved by `offset`; its camera coordinates are global ones with y stretched tenfold. It
+// holds the points with x >= minX.
 class FakeProfiler : public IProfilerManager {
 public:
     bool isEnabled() const override { return viewId != -1; }
     int getViewId() const override { return viewId; }
-    CVector3d getProfileFromGlobalCoords(const CVector3d& g) const override { return g + offset; }
-    CVector3d getGlobalFromProfileCoords(const CVector3d& p) const override { return p - offset; }
+    CVector3d getProfileFromGlobalCoords(const CVector3d& g) const override
+    {
+        return CVector3d(g.m_X * unroll, g.m_Y, g.m_Z) + offset;
+    }
+    CVector3d getGlobalFromProfileCoords(const CVector3d& p) const override
+    {
+        const CVector3d shifted = p - offset;
+        return {shifted.m_X / unroll, shifted.m_Y, shifted.m_Z};
+    }
     CVector3d getCameraFromGlobalCoords(const CVector3d& g) const override { return {g.m_X, 10.0 * g.m_Y, g.m_Z}; }
     CVector3d getGlobalFromCameraCoords(const CVector3d& c) const override { return {c.m_X, c.m_Y / 10.0, c.m_Z}; }
     SDoubleBBox getBoundingBoxInProfileCoords() const override { return box; }
@@ -168,6 +176,7 @@ public:
 
     int viewId = -1;
     CVector3d offset{100.0, 0.0, 0.0};
+    double unroll = 1.0;
     double minX = 0.0; // the profile holds the points with x >= minX
     SDoubleBBox box;
     mutable int profileDraws = 0;

@@ -5,6 +5,7 @@
 // in the user's settings under "<class name>Pos" ("X", "Y", "W", "H": read at construction
 // and every show and applied when any is non-zero; written at every move when any is
 // non-zero). The main window makes each dialog once. GUI thread only.
+#include "FunctionStack/Dialogs/RememberedGeometry.h"
 #include "Markers/MarkerToolParts.h"
 
 #include <QDialog>
@@ -35,9 +36,7 @@ protected:
 
 private:
     void refillGroups();
-    void restoreGeometry();
 
     MarkerGroupsProperties& m_groups;
-    QString m_key;
-    int winx = 0, winy = 0, winw = 0, winh = 0;
+    RememberedGeometry m_geometry;
 };

@@ -4,31 +4,17 @@
 // project panel under Cache and Default; the shape tool's three clicks and a right click
 // draw a red ring; the delete tool's click on the pin takes it out of the picture, the list
 // and the tree. Skips without a display.
-#include "ViewMouse.h"
+#include "NeedsDisplay.h"
+#include "SurveyTopView.h"
 
-#include "Main/MainWindow.h"
-#include "Main/Startup.h"
-#include "Main/StartupOptions.h"
-#include "Main/UnattendedDialogs.h"
 #include "Main/WindowMarkers.h"
-#include "Main/WindowScreenshot.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
 #include "Markers/MarkersList.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
-#include "Renderer/Renderer.h"
-#include "SampleSurvey/SampleSurveyGenerator.h"
-#include "Views/Window/ViewWindow.h"
-#include "NeedsDisplay.h"
 
 #include <QAction>
-#include <QFile>
-#include <QImage>
-#include <QMouseEvent>
-#include <QOpenGLWidget>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,68 +22,27 @@ namespace {
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
 
-int redPixels(const QImage& image, const QRect& area)
-{
-    int n = 0;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += isRed(image.pixel(x, y)) ? 1 : 0;
-    return n;
-}
+int redPixels(const QImage& image, const QRect& area) { return SurveyTopView::count(image, area, isRed); }
 
-QRect around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * half + 1, 2 * half + 1); }
-
-QImage frameOf(Renderer& r, QOpenGLWidget& gl)
-{
-    r.requestFullRenderAllViews(false);
-    if (!QTest::qWaitFor([&] { return viewDrawn(r); }, 60000))
-        return QImage();
-    QTest::qWait(300);
-    return gl.grabFramebuffer();
-}
+QRect around(QPoint p, int half) { return SurveyTopView::around(p, half); }
 
 } // namespace
 
 TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 40000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
-
-    UnattendedDialogs answers;
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
-    MainWindow& w = *window;
-    w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
-    Renderer& r = *w.getRendererPtr();
-    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
-    ASSERT_TRUE(gl);
-    SDoubleBBox e;
-    SDoubleBBox_init(e);
-    ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(e, 1));
-    const CVector3d centre((e.m_XMin + e.m_XMax) / 2, (e.m_YMin + e.m_YMax) / 2, (e.m_ZMin + e.m_ZMax) / 2);
-    Camera& camera = *r.getView(1)->camera;
-    camera.setProjection(CAMERA_PROJECTION_ORTHO);
-    camera.setCamera(CVector3d(centre.m_X, centre.m_Y, e.m_ZMax + 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-    r.getView(1)->zoomBoundingBox(e);
-    const QImage before = frameOf(r, *gl);
+    SurveyTopView run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    const SDoubleBBox& e = run.extent;
+    const CVector3d& centre = run.centre;
+    const QImage before = run.frame();
     ASSERT_FALSE(before.isNull());
 
     WindowMarkers& markers = *w.windowMarkers();
     MarkersList& list = *w.getProjectMngr()->model()->marker->getMarkerList();
     velkorMarkers& tree = *w.getProjectMngr()->model()->marker;
-    ViewMouse mouse(*gl, r);
+    ViewMouse& mouse = *run.mouse;
     const double dx = e.m_XMax - e.m_XMin, dy = e.m_YMax - e.m_YMin;
     const CVector3d pin(e.m_XMin + 0.3 * dx, e.m_YMin + 0.3 * dy, centre.m_Z);
     const int redBefore = redPixels(before, around(mouse.at(pin), 12));
@@ -114,7 +59,7 @@ TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
     ASSERT_EQ(cache->getGroupMarker("Default")->childCount(), 1);
     EXPECT_EQ(cache->getGroupMarker("Default")->child(0)->data(node::nameCol).toString(), "Marker1");
     EXPECT_EQ(markers.pointDialog().getMarkerName(), "Marker2");
-    const QImage placed = frameOf(r, *gl);
+    const QImage placed = run.frame();
     EXPECT_GT(redPixels(placed, around(mouse.at(pin), 12)), redBefore + 10) << "a red pin at the click";
 
     // The shape tool: three clicks and a right click make a ring.
@@ -131,7 +76,7 @@ TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
     ASSERT_EQ(list.getCount(), 2u);
     EXPECT_TRUE(list.getMarkerPtr(1)->IsPolygonMarker());
     EXPECT_EQ(list.getMarkerPtr(1)->GetCoordsNumber(), 4);
-    const QImage ringed = frameOf(r, *gl);
+    const QImage ringed = run.frame();
     EXPECT_GT(redPixels(ringed, around(edge, 6)), edgeBefore + 3) << "the ring's side in red";
 
     // The delete tool takes the pin out of the picture, the list and the tree.
@@ -141,8 +86,7 @@ TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
     ASSERT_EQ(list.getCount(), 1u);
     EXPECT_TRUE(list.getMarkerPtr(0)->IsPolygonMarker());
     EXPECT_EQ(cache->getGroupMarker("Default")->childCount(), 1);
-    const QImage deleted = frameOf(r, *gl);
+    const QImage deleted = run.frame();
     EXPECT_LE(redPixels(deleted, around(mouse.at(pin), 12)), redBefore + 2) << "the pin is gone";
     EXPECT_GT(redPixels(deleted, around(edge, 6)), edgeBefore + 3) << "the ring stays";
-    w.close();
 }

@@ -1,0 +1,122 @@
+#pragma once
+// A generated survey opened in the real main window and seen straight from above in view 1,
+// for the end-to-end tests of tools: the window, its drawing widget, the survey's extent,
+// frames grabbed once the view has drawn them in full, and counts of pixels by colour.
+// ready() is false (and the test should stop) when the window or the drawing failed;
+// problem() then says what it waited for. The survey leaves the project when the window goes,
+// so the next test's window starts without it.
+#include "ViewMouse.h"
+
+#include "Main/MainWindow.h"
+#include "Main/Startup.h"
+#include "Main/StartupOptions.h"
+#include "Main/UnattendedDialogs.h"
+#include "Main/WindowScreenshot.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Views/Window/ViewWindow.h"
+
+#include <QFile>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class SurveyTopView {
+public:
+    explicit SurveyTopView(int pointCount = 40000)
+    {
+        if (!dir.isValid()) {
+            m_problem = QStringLiteral("no temporary folder");
+            return;
+        }
+        const QString survey = dir.filePath("survey.las");
+        SampleSurveyOptions options;
+        options.pointCount = pointCount;
+        writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+        MainWindowSetup setup;
+        setup.dialogs = &answers;
+        setup.panelDialogs = &answers;
+        setup.capacities = SceneCapacities{};
+        window = std::make_unique<MainWindow>(setup);
+        window->initializeConnections();
+        Startup::showWindow(*window, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            m_problem = QStringLiteral("the window was never exposed");
+            return;
+        }
+        if (!QTest::qWaitFor([this] { return WindowScreenshot::isDrawn(*window, 1); }, 180000)) {
+            m_problem = QStringLiteral("still waiting for ") + WindowScreenshot::waitingFor(*window, 1);
+            return;
+        }
+        gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
+        Renderer& r = renderer();
+        SDoubleBBox_init(extent);
+        if (!gl || !r.getScanScene().getBoundingBoxPointClouds(extent, 1)) {
+            m_problem = QStringLiteral("no drawing widget or no survey extent");
+            return;
+        }
+        centre = CVector3d((extent.m_XMin + extent.m_XMax) / 2, (extent.m_YMin + extent.m_YMax) / 2,
+                           (extent.m_ZMin + extent.m_ZMax) / 2);
+        Camera& camera = *r.getView(1)->camera;
+        camera.setProjection(CAMERA_PROJECTION_ORTHO);
+        camera.setCamera(CVector3d(centre.m_X, centre.m_Y, extent.m_ZMax + 1000), CVector3d(0, 0, -1),
+                         CVector3d(0, 1, 0));
+        r.getView(1)->zoomBoundingBox(extent);
+        mouse = std::make_unique<ViewMouse>(*gl, r);
+        m_ready = true;
+    }
+    ~SurveyTopView()
+    {
+        if (!window)
+            return;
+        window->getProjectMngr()->clearTree();
+        window->close();
+    }
+
+    bool ready() const { return m_ready; }
+    QString problem() const { return m_problem; }
+    Renderer& renderer() const { return *window->getRendererPtr(); }
+    // The point at fractions of the survey's extent, at its middle height.
+    CVector3d at(double fx, double fy) const
+    {
+        return {extent.m_XMin + fx * (extent.m_XMax - extent.m_XMin), extent.m_YMin + fy * (extent.m_YMax - extent.m_YMin),
+                centre.m_Z};
+    }
+    // A full frame of the drawing widget once view 1 has drawn it all; null on a timeout.
+    QImage frame() const
+    {
+        Renderer& r = renderer();
+        r.requestFullRenderAllViews(false);
+        if (!QTest::qWaitFor([&] { return viewDrawn(r); }, 60000))
+            return QImage();
+        QTest::qWait(300);
+        return gl->grabFramebuffer();
+    }
+    static int count(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test)
+    {
+        int n = 0;
+        const QRect inside = area.intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                n += test(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    static QRect around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * half + 1, 2 * half + 1); }
+
+    QTemporaryDir dir;
+    UnattendedDialogs answers;
+    std::unique_ptr<MainWindow> window;
+    QOpenGLWidget* gl = nullptr;
+    SDoubleBBox extent{};
+    CVector3d centre;
+    std::unique_ptr<ViewMouse> mouse;
+
+private:
+    bool m_ready = false;
+    QString m_problem;
+};
