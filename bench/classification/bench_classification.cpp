@@ -1,49 +1,71 @@
 // Classification benchmark (run from a Release build).
 //
-//   bench_classification [million_points,...=1,10] [--no-single] [--no-samples] [--threads=N] [--runs=N]
+//   bench_classification [--threads=N] [--runs=N] [--pin=CPU] [--points=M] [--seeds=N]
+//                        [--scaling=M] [--reference=DIR] [--no-reference] [--no-samples]
+//                        [--no-scaling] [--no-las]
 //
-// 1. (unless --no-samples) The default ground classification on the ISPRS filter-test samples and a classified
-//    airborne crop, against their reference ground: Type I (ground rejected), Type II (objects
-//    accepted as ground), total error, Cohen's kappa and the time.
-// 2. The full default sequence (all classes) on a generated survey of each given size (1 and 10
-//    million points unless given), in points per second with all cores and with one thread: the
-//    best of --runs runs (default 1), each beside the reference figure the speed goal is set
-//    against (one thread, 13.3 s for 956,273 generated points, 0.072 M points/s, before the
-//    work on speed) and the goal: three times that on one thread, six times the one-thread
-//    speed on eight.
+// 1. (unless --no-samples) The default ground classification on the ISPRS filter-test samples
+//    and a classified airborne crop, against their reference ground: Type I (ground rejected),
+//    Type II (objects accepted as ground), total error, Cohen's kappa and the time.
+// 2. The full default sequence (all classes) on a spread of surveys, on one thread and with
+//    all cores (--threads, default every processor), by the library as it stands ("ours") and
+//    by the library as commit 68a3f46 had it ("reference": the pipeline as first landed, which
+//    the speed goal is set against):
+//      - the generated survey at seeds 1 to --seeds (default 5) and at two densities, 8 and 20
+//        pulses per square metre, --points million points each (default 0.5);
+//      - the ISPRS sample samp11, a real airborne survey, repeated on a grid to at least a
+//        million points.
+//    Each run is bench_classification_runner in a process of its own, fed the same points;
+//    the reference's runner is built by build_reference.sh into a folder of its own (--reference,
+//    default quillant-reference-68a3f46 beside this program) when it is not there yet. Every
+//    run gives the hash of its classes: a survey's four hashes are equal when the library gives
+//    the classes of the reference at one thread and at all cores. The table, the worst ratio
+//    to the reference on one thread, and the goal line: three times the reference on one thread
+//    for every survey.
+// 3. (unless --no-scaling) The generated survey of --scaling million points (default 10), ours
+//    on one thread and with all cores: goal six times the one-thread speed (on eight cores).
+// 4. (unless --no-las) vx_classify_las's job on the samp11 grid written as a LAS file, on one
+//    thread: the share of the run that is reading and writing the LAS (goal under 5 %).
 //
-// --no-samples leaves out part 1 and --no-single the one-thread runs of part 2 (with
-// --threads=1 the one run is the one-thread figure).
-//
-// Every figure carries the hash of its class array (a change that keeps the classes keeps the
-// hashes), the peak resident memory of the process during the run and the machine's load
-// average (on a shared machine the figures are only comparable at similar loads).
+// --runs=N runs every figure N times (default 1): the best is the figure, the slowest beside it
+// as the spread. --pin=CPU runs every one-thread figure on that processor alone (as taskset -c
+// CPU would; pinning the whole benchmark with taskset would pin the all-core runs too). Load
+// averages go with the figures: on a shared machine they compare only at similar loads.
+// Temporary survey files go to $TMPDIR (or /tmp) and are removed at the end.
 //
 // The library's console messages go to /dev/null while it runs; the figures go to stdout.
 
 #include "Calssification_Controll.h"
+#include "ClassifyLas/LasClassificationJob.h"
 #include "las/LasReader.h"
+#include "las/LasRecordCodec.h"
+#include "las/LasWriter.h"
 #include "pipeline/SyntheticSurvey.h"
 
 #include "BenchMeasures.h"
 
 #include <omp.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -117,16 +139,6 @@ std::uint64_t classHash(const std::vector<short>& classes)
     return h;
 }
 
-// Processor time of the whole process (all threads, user and system), in seconds: on a busy
-// machine the one-thread figure is steadier in processor time than in wall time.
-double processorSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + 1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // The peak resident memory (reset before each run, so that each figure gets its own peak) and
 // the machine's load come from BenchMeasures.h.
 
@@ -185,113 +197,517 @@ void groundAccuracy(const std::string& label, const std::string& path)
                 static_cast<unsigned long long>(classHash(all)));
 }
 
-// The one-thread speed the goals are set against, in points per second.
-constexpr double kReferencePointsPerSecond = 956273.0 / 13.3;
-constexpr double kSingleThreadGoal = 3.0;    // times the reference, on one thread
-constexpr double kEightThreadScaling = 6.0;  // times the one-thread speed, on eight
+// ---- The spread of surveys ----
 
-void throughput(double millions, bool single, int cores, int runs)
+constexpr const char* kReferenceCommit = "68a3f46";
+constexpr double kSingleThreadGoal = 3.0;    // times the reference, on one thread, every survey
+constexpr double kAllCoresScaling = 6.0;     // times our one-thread speed, on eight cores
+constexpr double kLasShareGoal = 5.0;        // per cent of a vx_classify_las run
+
+struct Survey {
+    std::string label;
+    std::vector<float> xyz;
+    std::vector<std::uint8_t> last;
+    int count() const { return static_cast<int>(last.size()); }
+};
+
+// The generated survey of about `millions` million points at `density` pulses per square metre:
+// a square with objects on a fifth to a third of its 20 m sites, trees adding about a tenth.
+Survey generated(double millions, double density, std::uint32_t seed)
 {
     SyntheticSurveyOptions o;
-    o.density = 8.0;
-    const double area = millions * 1e6 / (o.density * 1.1);   // trees add about a tenth
+    o.density = density;
+    o.seed = seed;
+    const double area = millions * 1e6 / (o.density * 1.1);
     o.width = o.depth = std::sqrt(area);
     const int sites = static_cast<int>((o.width / 20.0) * (o.depth / 20.0));
     o.buildings = sites / 4;
     o.trees = sites / 3;
     o.bushes = sites / 6;
     o.lowOutliers = static_cast<int>(millions * 100);
-    const SyntheticSurvey s = generateSyntheticSurvey(o);
-    const int n = s.count();
-    std::printf("generated survey: %d points, %.0f x %.0f m, %d buildings, %d trees, %d bushes\n", n, o.width, o.depth,
-                o.buildings, o.trees, o.bushes);
+    SyntheticSurvey s = generateSyntheticSurvey(o);
+    char label[64];
+    std::snprintf(label, sizeof label, "generated d%g seed %u", density, seed);
+    return {label, std::move(s.coordinates), std::move(s.lastReturn)};
+}
 
-    // The best of `runs` runs; every run must give the same classes.
-    auto runWith = [&](int threads) {
-        omp_set_num_threads(threads);
-        double best = 0.0, bestCpu = 0.0, peak = 0.0, loadBefore = loadAverage(), loadAfter = 0.0;
-        std::uint64_t hash = 0;
-        int agree = 0;
-        for (int r = 0; r < runs; ++r) {
-            double time = 0.0;
-            const double cpu0 = processorSeconds();
-            const std::vector<short> result = classify(s.coordinates, s.lastReturn, n, ALL_CLASSES, time);
-            const double cpu = processorSeconds() - cpu0;
-            peak = std::max(peak, peakMemoryMB());
-            const std::uint64_t h = classHash(result);
-            if (r > 0 && h != hash)
-                std::printf("  run %d gave other classes: %016llx\n", r + 1, static_cast<unsigned long long>(h));
-            hash = h;
-            if (r == 0 || time < best) {
-                best = time;
-                bestCpu = cpu;
-            }
-            if (r == 0) {
-                for (int i = 0; i < n; ++i)
-                    agree += result[i] == s.truth[i]
-                             || (s.truth[i] >= 3 && s.truth[i] <= 5 && result[i] >= 3 && result[i] <= 5);
-            }
-        }
-        loadAfter = loadAverage();
-        std::printf("all classes, %d thread%s: %.3f M pts/s (best of %d: %.2f s, processor %.2f s; peak %.0f MB;"
-                    " load %.1f-%.1f; %.1f %% of points in their generated class or vegetation band)  classes %016llx"
-                    "  [%.2f x the reference %.3f M pts/s of one thread]\n",
-                    threads, threads == 1 ? "" : "s", n / best / 1e6, runs, best, bestCpu, peak, loadBefore, loadAfter,
-                    100.0 * agree / n, static_cast<unsigned long long>(hash), n / best / kReferencePointsPerSecond,
-                    kReferencePointsPerSecond / 1e6);
-        return n / best;
-    };
-    const double all = runWith(cores);
-    if (single) {
-        const double one = runWith(1);
-        std::printf("scaling: %.2f x on %d cores (%.3f M pts/s per core); goals: one thread %.3f M pts/s (%.0f x the"
-                    " reference: %s), %d threads %.0f x one thread (%s)\n",
-                    all / one, cores, one / 1e6, kSingleThreadGoal * kReferencePointsPerSecond / 1e6,
-                    kSingleThreadGoal, one >= kSingleThreadGoal * kReferencePointsPerSecond ? "met" : "not met",
-                    cores, kEightThreadScaling, all / one >= kEightThreadScaling ? "met" : "not met");
+// A LAS file's points repeated side by side on a grid of columns x rows copies (the fewest
+// that reach the points asked for, as square as they come), a copy every `pitch` metres (its
+// extent, whole metres up), relative to the minimum of the first.
+struct Grid {
+    std::vector<LasPoint> points;   // one copy, as read
+    LasHeader header;
+    double lo[3] = {0, 0, 0};
+    double pitch[2] = {0, 0};
+    int columns = 0, rows = 0;
+};
+
+Grid gridOf(const std::string& path, double millions)
+{
+    Grid g;
+    LasReader reader(path);
+    g.header = reader.header();
+    LasPoint p;
+    double hi[2] = {-1e300, -1e300};
+    g.lo[0] = g.lo[1] = g.lo[2] = 1e300;
+    while (reader.readNextPoint(p)) {
+        g.lo[0] = std::min(g.lo[0], p.x);
+        g.lo[1] = std::min(g.lo[1], p.y);
+        g.lo[2] = std::min(g.lo[2], p.z);
+        hi[0] = std::max(hi[0], p.x);
+        hi[1] = std::max(hi[1], p.y);
+        g.points.push_back(p);
     }
+    if (g.points.empty())
+        throw std::runtime_error(path + ": no points");
+    g.pitch[0] = std::ceil(hi[0] - g.lo[0] + 1.0);
+    g.pitch[1] = std::ceil(hi[1] - g.lo[1] + 1.0);
+    const double copies = std::ceil(millions * 1e6 / static_cast<double>(g.points.size()));
+    g.columns = static_cast<int>(std::ceil(std::sqrt(copies)));
+    g.rows = static_cast<int>(std::ceil(copies / g.columns));
+    return g;
+}
+
+Survey surveyOf(const Grid& g, const std::string& label)
+{
+    Survey s;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %dx%d", label.c_str(), g.columns, g.rows);
+    s.label = text;
+    const std::size_t n = g.points.size() * static_cast<std::size_t>(g.columns * g.rows);
+    s.xyz.reserve(3 * n);
+    s.last.reserve(n);
+    for (int ty = 0; ty < g.rows; ++ty)
+        for (int tx = 0; tx < g.columns; ++tx)
+            for (const LasPoint& q : g.points) {
+                s.xyz.push_back(static_cast<float>(q.x - g.lo[0] + tx * g.pitch[0]));
+                s.xyz.push_back(static_cast<float>(q.y - g.lo[1] + ty * g.pitch[1]));
+                s.xyz.push_back(static_cast<float>(q.z - g.lo[2]));
+                s.last.push_back(q.isLastReturn() ? 1 : 0);
+            }
+    return s;
+}
+
+// The grid as a LAS file of the source's format and scale.
+void writeGridLas(const Grid& g, const std::string& path)
+{
+    LasScaling scaling = LasScaling::fromHeader(g.header);
+    LasWriter writer(path, LasWriter::newHeader(g.header.versionMinor, g.header.pointFormat(), scaling));
+    std::vector<LasPoint> tile = g.points;
+    for (int ty = 0; ty < g.rows; ++ty)
+        for (int tx = 0; tx < g.columns; ++tx) {
+            for (std::size_t i = 0; i < tile.size(); ++i) {
+                tile[i].x = g.points[i].x + tx * g.pitch[0];
+                tile[i].y = g.points[i].y + ty * g.pitch[1];
+            }
+            writer.writePoints(tile.data(), tile.size());
+        }
+    writer.close();
+}
+
+// The survey file bench_classification_runner reads (its format is described there).
+void writeSurveyFile(const Survey& s, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::int64_t n = s.count();
+    const std::vector<short> classes(static_cast<std::size_t>(n), 1);   // unclassified in
+    out.write("QSURVEY1", 8);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(reinterpret_cast<const char*>(s.xyz.data()), static_cast<std::streamsize>(s.xyz.size() * sizeof(float)));
+    out.write(reinterpret_cast<const char*>(s.last.data()), static_cast<std::streamsize>(s.last.size()));
+    out.write(reinterpret_cast<const char*>(classes.data()), static_cast<std::streamsize>(n * sizeof(short)));
+    if (!out.flush())
+        throw std::runtime_error(path + ": cannot write the survey");
+}
+
+// The best and the slowest of a figure's runs, and whether they all gave the same classes.
+struct Figure {
+    double best = 0.0, slowest = 0.0, processor = 0.0, peak = 0.0;
+    std::string hash;
+    bool stable = true;
+    bool done = false;
+};
+
+// One run of `runner` on `survey` with `threads` threads, pinned to processor `pin` when it is
+// not negative; throws when the runner fails.
+void runOnce(const std::string& runner, const std::string& survey, int threads, int pin, Figure& f)
+{
+    // Everything the child needs is made before the fork: it only redirects, pins and starts.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
+            env.emplace_back(*e);
+    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(runner.c_str()), const_cast<char*>(survey.c_str()), nullptr};
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (pin >= 0)
+        CPU_SET(pin, &one);
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("no pipe for the runner");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (pin >= 0)
+            sched_setaffinity(0, sizeof one, &one);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = 0.0, processor = 0.0, peak = 0.0;
+    char hash[32] = {};
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s", &seconds, &processor, &peak, hash)
+               != 4)
+        throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
+    if (!f.done || seconds < f.best) {
+        f.best = seconds;
+        f.processor = processor;
+    }
+    f.slowest = f.done ? std::max(f.slowest, seconds) : seconds;
+    f.peak = std::max(f.peak, peak);
+    if (f.done && f.hash != hash)
+        f.stable = false;
+    f.hash = hash;
+    f.done = true;
+}
+
+struct Options {
+    int cores = 1;
+    int runs = 1;
+    int pin = -1;
+    double points = 0.5;
+    int seeds = 5;
+    double scaling = 10.0;
+    bool samples = true, reference = true, scalingRun = true, las = true;
+    std::string referenceDir;
+};
+
+Figure measure(const std::string& runner, const std::string& survey, int threads, const Options& o)
+{
+    Figure f;
+    for (int r = 0; r < o.runs; ++r)
+        runOnce(runner, survey, threads, threads == 1 ? o.pin : -1, f);
+    return f;
+}
+
+struct Row {
+    std::string label;
+    int points = 0;
+    Figure ref1, ours1, refN, oursN;
+    double loadBefore = 0.0, loadAfter = 0.0;
+};
+
+std::string figureText(const Figure& f, bool padded = true)
+{
+    if (!f.done)
+        return padded ? "      -      " : "-";
+    char text[48];
+    std::snprintf(text, sizeof text, padded ? "%6.2f-%-6.2f" : "%.2f-%.2f", f.best, f.slowest);
+    return text;
+}
+
+std::string ratioText(const Figure& ref, const Figure& ours)
+{
+    if (!ref.done || !ours.done)
+        return "    -";
+    char text[16];
+    std::snprintf(text, sizeof text, "%5.2f", ref.best / ours.best);
+    return text;
+}
+
+// "same" when every hash of the row is the same, else the hashes that differ.
+std::string hashText(const Row& r)
+{
+    const Figure* figures[] = {&r.ours1, &r.oursN, &r.ref1, &r.refN};
+    bool same = true, stable = true;
+    for (const Figure* f : figures)
+        if (f->done) {
+            same = same && f->hash == r.ours1.hash;
+            stable = stable && f->stable;
+        }
+    std::string text = r.ours1.hash + (same ? " same" : " DIFFERENT:");
+    if (!same)
+        for (const Figure* f : figures)
+            text += " " + (f->done ? f->hash : std::string("-"));
+    if (!stable)
+        text += " (runs differ)";
+    return text;
+}
+
+void printTable(const std::vector<Row>& rows, int cores)
+{
+    std::printf("\n%-24s %9s  %-13s %-13s %5s  %-13s %-13s %5s  %5s  %s\n", "survey", "points", "ref 1 thr s",
+                "ours 1 thr s", "x ref", ("ref " + std::to_string(cores) + " thr s").c_str(),
+                ("ours " + std::to_string(cores) + " thr s").c_str(), "x ref", "x 1t", "classes");
+    for (const Row& r : rows) {
+        char scaling[16] = "    -";
+        if (r.ours1.done && r.oursN.done)
+            std::snprintf(scaling, sizeof scaling, "%5.2f", r.ours1.best / r.oursN.best);
+        std::printf("%-24s %9d  %s %s %s  %s %s %s  %s  %s\n", r.label.c_str(), r.points, figureText(r.ref1).c_str(),
+                    figureText(r.ours1).c_str(), ratioText(r.ref1, r.ours1).c_str(), figureText(r.refN).c_str(),
+                    figureText(r.oursN).c_str(), ratioText(r.refN, r.oursN).c_str(), scaling, hashText(r).c_str());
+    }
+    std::printf("(seconds of the library's calls: best-slowest of the runs; x ref: the reference's time over ours;"
+                " x 1t: our one-thread time over our %d-thread time)\n",
+                cores);
+}
+
+std::string selfDirectory()
+{
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : self.parent_path().string();
+}
+
+// The reference's runner, built by the benchmark's script when it is missing.
+std::string referenceRunner(const std::string& dir)
+{
+    const std::string runner = dir + "/bench_classification_runner";
+    std::string commit;
+    std::ifstream(dir + "/commit") >> commit;
+    if (access(runner.c_str(), X_OK) == 0 && commit == kReferenceCommit)
+        return runner;
+    const std::string command = std::string("sh '") + VX_BENCH_SOURCE_DIR + "/build_reference.sh' '" + dir + "' "
+                                + kReferenceCommit + " '" + VX_BENCH_BUILD_TYPE + "'";
+    std::printf("the reference runner is built once: %s\n", command.c_str());
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0 || access(runner.c_str(), X_OK) != 0)
+        throw std::runtime_error("the reference runner could not be built (" + command + ")");
+    return runner;
+}
+
+// A folder of temporary files, removed with everything in it.
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_classification.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder in " + pattern);
+        path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
+
+Row runSurvey(const Survey& s, const std::string& ours, const std::string& reference, const TempFolder& temp,
+              const Options& o)
+{
+    Row r;
+    r.label = s.label;
+    r.points = s.count();
+    const std::string file = temp.path + "/survey.bin";
+    writeSurveyFile(s, file);
+    r.loadBefore = loadAverage();
+    if (!reference.empty())
+        r.ref1 = measure(reference, file, 1, o);
+    r.ours1 = measure(ours, file, 1, o);
+    if (!reference.empty())
+        r.refN = measure(reference, file, o.cores, o);
+    r.oursN = measure(ours, file, o.cores, o);
+    r.loadAfter = loadAverage();
+    std::filesystem::remove(file);
+    std::printf("%-24s %9d pts  one thread: ours %.2f s (peak %.0f MB)", r.label.c_str(), r.points, r.ours1.best,
+                r.ours1.peak);
+    if (r.ref1.done)
+        std::printf(", reference %.2f s: %.2f x", r.ref1.best, r.ref1.best / r.ours1.best);
+    std::printf("; %d threads: ours %.2f s", o.cores, r.oursN.best);
+    if (r.refN.done)
+        std::printf(", reference %.2f s: %.2f x", r.refN.best, r.refN.best / r.oursN.best);
+    std::printf("; load %.1f-%.1f; classes %s\n", r.loadBefore, r.loadAfter, hashText(r).c_str());
+    std::fflush(stdout);
+    return r;
+}
+
+// vx_classify_las's job on the grid as a LAS file, on one thread: the library's time timed
+// inside the job, the rest is reading and writing the LAS.
+void lasShare(const Grid& grid, const TempFolder& temp, const Options& o)
+{
+    const std::string in = temp.path + "/grid.las", out = temp.path + "/grid-classified.las";
+    writeGridLas(grid, in);
+    cpu_set_t before, one;
+    const bool pinned = o.pin >= 0 && sched_getaffinity(0, sizeof before, &before) == 0;
+    if (pinned) {
+        CPU_ZERO(&one);
+        CPU_SET(o.pin, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    omp_set_num_threads(1);
+    double bestShare = 100.0, bestTotal = 0.0, bestLibrary = 0.0;
+    std::uint64_t points = 0;
+    const double load = loadAverage();
+    for (int r = 0; r < o.runs; ++r) {
+        double library = 0.0;
+        const LasClassifier inner = libraryClassifier();
+        LasClassifier timed = [&](const float* xyz, const short* classes, const bool* last, int count,
+                                  Calculation_Mode mode, short* result) {
+            const auto start = std::chrono::steady_clock::now();
+            quietly([&] { inner(xyz, classes, last, count, mode, result); });
+            library = seconds(start);
+        };
+        LasClassificationJob job(in, out, ALL_CLASSES, timed);
+        const auto start = std::chrono::steady_clock::now();
+        points = job.run().points;
+        const double total = seconds(start);
+        const double share = 100.0 * (total - library) / total;
+        if (r == 0 || share < bestShare) {
+            bestShare = share;
+            bestTotal = total;
+            bestLibrary = library;
+        }
+    }
+    omp_set_num_threads(o.cores);
+    if (pinned)
+        sched_setaffinity(0, sizeof before, &before);
+    std::filesystem::remove(in);
+    std::filesystem::remove(out);
+    std::printf("\nvx_classify_las's job on the samp11 grid (%llu points, one thread, load %.1f): %.2f s in all, the"
+                " library %.2f s, reading and writing the LAS %.2f s = %.1f %% of the run (goal under %.0f %%: %s)\n",
+                static_cast<unsigned long long>(points), load, bestTotal, bestLibrary, bestTotal - bestLibrary,
+                bestShare, kLasShareGoal, bestShare < kLasShareGoal ? "met" : "not met");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<double> sizes;   // millions of points
-    bool single = true;
-    bool samples = true;
-    int cores = omp_get_num_procs();
-    int runs = 1;
+    Options o;
+    o.cores = omp_get_num_procs();
+    o.referenceDir = selfDirectory() + "/quillant-reference-" + kReferenceCommit;
+    auto value = [&](const char* arg, const char* name) -> const char* {
+        const std::size_t n = std::strlen(name);
+        return std::strncmp(arg, name, n) == 0 ? arg + n : nullptr;
+    };
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-single") == 0)
-            single = false;
-        else if (std::strcmp(argv[i], "--no-samples") == 0)
-            samples = false;
-        else if (std::strncmp(argv[i], "--runs=", 7) == 0)
-            runs = std::max(1, std::atoi(argv[i] + 7));
-        else if (std::strncmp(argv[i], "--threads=", 10) == 0)
-            cores = std::max(1, std::atoi(argv[i] + 10));
-        else
-            for (const char* at = argv[i]; *at;) {
-                char* end = nullptr;
-                const double m = std::strtod(at, &end);
-                if (end == at)
-                    break;
-                if (m > 0.0)
-                    sizes.push_back(m);
-                at = *end == ',' ? end + 1 : end;
-            }
+        const char* a = argv[i];
+        const char* v = nullptr;
+        if (std::strcmp(a, "--no-samples") == 0)
+            o.samples = false;
+        else if (std::strcmp(a, "--no-reference") == 0)
+            o.reference = false;
+        else if (std::strcmp(a, "--no-scaling") == 0)
+            o.scalingRun = false;
+        else if (std::strcmp(a, "--no-las") == 0)
+            o.las = false;
+        else if ((v = value(a, "--threads=")))
+            o.cores = std::max(1, std::atoi(v));
+        else if ((v = value(a, "--runs=")))
+            o.runs = std::max(1, std::atoi(v));
+        else if ((v = value(a, "--pin=")))
+            o.pin = std::atoi(v);
+        else if ((v = value(a, "--points=")))
+            o.points = std::max(0.001, std::atof(v));
+        else if ((v = value(a, "--seeds=")))
+            o.seeds = std::max(1, std::atoi(v));
+        else if ((v = value(a, "--scaling=")))
+            o.scaling = std::max(0.001, std::atof(v));
+        else if ((v = value(a, "--reference=")))
+            o.referenceDir = v;
+        else {
+            std::fprintf(stderr, "bench_classification: unknown argument %s (the options are listed at the top of"
+                                 " bench_classification.cpp)\n", a);
+            return 1;
+        }
     }
-    if (sizes.empty())
-        sizes = {1.0, 10.0};
     const std::string data = VX_SHARED_DATA_DIR;
-    if (samples) {
-        std::printf("default ground classification (mode GROUND) against the reference ground:\n");
-        groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
-        groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
-        groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
-        groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
+    try {
+        if (o.samples) {
+            std::printf("default ground classification (mode GROUND) against the reference ground:\n");
+            groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
+            groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
+            groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
+            groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
+            std::printf("\n");
+        }
+        const std::string ours = selfDirectory() + "/bench_classification_runner";
+        const std::string reference = o.reference ? referenceRunner(o.referenceDir) : std::string();
+        TempFolder temp;
+        std::printf("all classes, one thread%s and %d threads, %d run%s each; ours against the library of %s%s\n",
+                    o.pin >= 0 ? (" on processor " + std::to_string(o.pin)).c_str() : "", o.cores, o.runs,
+                    o.runs == 1 ? "" : "s", kReferenceCommit, o.reference ? "" : " (left out)");
+        std::fflush(stdout);
+
+        std::vector<Row> rows;
+        for (double density : {8.0, 20.0})
+            for (int seed = 1; seed <= o.seeds; ++seed)
+                rows.push_back(runSurvey(generated(o.points, density, static_cast<std::uint32_t>(seed)), ours,
+                                         reference, temp, o));
+        Grid grid;
+        bool haveGrid = false;
+        try {
+            grid = gridOf(data + "/isprs/samp11.las", 1.0);
+            haveGrid = true;
+        } catch (const std::exception& e) {
+            std::printf("ISPRS samp11 grid: skipped (%s)\n", e.what());
+        }
+        if (haveGrid)
+            rows.push_back(runSurvey(surveyOf(grid, "ISPRS samp11"), ours, reference, temp, o));
+        printTable(rows, o.cores);
+
+        if (o.reference) {
+            const Row* worst = nullptr;
+            for (const Row& r : rows)
+                if (!worst || r.ref1.best / r.ours1.best < worst->ref1.best / worst->ours1.best)
+                    worst = &r;
+            bool same = true;
+            for (const Row& r : rows)
+                same = same && hashText(r).find(" same") != std::string::npos;
+            const double ratio = worst->ref1.best / worst->ours1.best;
+            std::printf("worst case on one thread: %s, %.2f x the reference (%.2f s against %.2f s)\n",
+                        worst->label.c_str(), ratio, worst->ours1.best, worst->ref1.best);
+            std::printf("goal: one thread at least %.0f x the reference on every survey: %s; classes of the"
+                        " reference at 1 and %d threads on every survey: %s\n",
+                        kSingleThreadGoal, ratio >= kSingleThreadGoal ? "met" : "not met", o.cores,
+                        same ? "yes" : "NO");
+        }
+
+        if (o.scalingRun) {
+            const Survey big = generated(o.scaling, 8.0, 1);
+            const std::string file = temp.path + "/scaling.bin";
+            writeSurveyFile(big, file);
+            Row r;
+            r.loadBefore = loadAverage();
+            r.ours1 = measure(ours, file, 1, o);
+            r.oursN = measure(ours, file, o.cores, o);
+            r.loadAfter = loadAverage();
+            r.label = big.label;
+            std::filesystem::remove(file);
+            const double scaling = r.ours1.best / r.oursN.best;
+            std::printf("\nscaling survey, %s, %d points: one thread %s s (%.3f M pts/s), %d threads %s s"
+                        " (%.3f M pts/s, peak %.0f MB); load %.1f-%.1f; classes %s\n",
+                        big.label.c_str(), big.count(), figureText(r.ours1, false).c_str(), big.count() / r.ours1.best / 1e6,
+                        o.cores, figureText(r.oursN, false).c_str(), big.count() / r.oursN.best / 1e6, r.oursN.peak,
+                        r.loadBefore, r.loadAfter, hashText(r).c_str());
+            std::printf("goal: %d threads at least %.0f x one thread (on eight cores): %.2f x, %s\n", o.cores,
+                        kAllCoresScaling, scaling, scaling >= kAllCoresScaling ? "met" : "not met");
+        }
+        if (o.las && haveGrid)
+            lasShare(grid, temp, o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_classification: %s\n", e.what());
+        return 1;
     }
-    for (double millions : sizes)
-        throughput(millions, single, cores, runs);
     return 0;
 }
