@@ -105,6 +105,8 @@ viewer/Markers/Dialogs                     gui   viewer/Markers viewer/FunctionS
 viewer/SelectionTools                      core  viewer/PointsSelection viewer/Markers
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer
 viewer/Documents/Dialogs                   gui   viewer/Documents
+# The tools that draw on the sheet; the window gives them its text dialog.
+viewer/PageTools                           core  viewer/Documents
 viewer/Models/Dialogs                      gui   viewer/Models viewer/Widgets
 viewer/Rasters                             core  viewer/Renderer
 # The WMS client over the renderer and the raster tiles; its source dialog.

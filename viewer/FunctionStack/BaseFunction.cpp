@@ -29,6 +29,7 @@ bool BaseFunction::activate()
 }
 
 bool BaseFunction::deactivate() { return false; }
+void BaseFunction::end() {}
 bool BaseFunction::isViewFunction() const { return false; }
 
 QList<FunctionUsage> BaseFunction::getFunctionUsage() const
@@ -68,16 +69,23 @@ CVector3d BaseFunction::snapSecPoint45DegToAxes(const CVector3d& first, const CV
 {
     if (!params.keyModifiers.testFlag(Qt::ShiftModifier) || !params.view)
         return second;
-    if (context.getShell().isProfileView(params.viewportId)) {
-        const IProfilerManager& profile = context.getProfilerManager();
-        const CVector3d snapped = GeometricProc::snapSecPoint45DegToAxes(
-            profile.getCameraFromGlobalCoords(first), profile.getCameraFromGlobalCoords(second));
-        return profile.getGlobalFromCameraCoords(snapped);
-    }
-    const Camera& camera = params.view->getCamera();
-    const CVector3d snapped = GeometricProc::snapSecPoint45DegToAxes(camera.getGlobalToCamera() * first,
-                                                                     camera.getGlobalToCamera() * second);
-    return camera.getCameraToGlobal() * snapped;
+    const CVector3d snapped = GeometricProc::snapSecPoint45DegToAxes(cameraFromGlobal(first, params),
+                                                                     cameraFromGlobal(second, params));
+    return globalFromCamera(snapped, params);
+}
+
+CVector3d BaseFunction::cameraFromGlobal(const CVector3d& global, const FunctionParams& params) const
+{
+    if (context.getShell().isProfileView(params.viewportId))
+        return context.getProfilerManager().getCameraFromGlobalCoords(global);
+    return params.view ? params.view->getCamera().getGlobalToCamera() * global : global;
+}
+
+CVector3d BaseFunction::globalFromCamera(const CVector3d& camera, const FunctionParams& params) const
+{
+    if (context.getShell().isProfileView(params.viewportId))
+        return context.getProfilerManager().getGlobalFromCameraCoords(camera);
+    return params.view ? params.view->getCamera().getCameraToGlobal() * camera : camera;
 }
 
 CVector3d BaseFunction::renderFromGlobal(const CVector3d& global, int viewId) const

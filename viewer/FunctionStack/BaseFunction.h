@@ -37,6 +37,10 @@ public:
     // are ignored.
     virtual bool activate();
     virtual bool deactivate();
+    // The stack takes the tool off for good (popped, replaced, or ended by another tool),
+    // after deactivate: an unfinished result is settled the way the tool's own cancel would
+    // settle it. Not called when a tool is merely covered, nor when the stack is destroyed.
+    virtual void end();
     // View tools sit above the editing tool on the two-level stack.
     virtual bool isViewFunction() const;
     // Read once when the tool is pushed, for the stack widget.
@@ -65,6 +69,10 @@ protected:
     // A point relative to the global origin in what the view draws in: the unrolled
     // profile's coordinates in the profile view, else the point itself.
     CVector3d renderFromGlobal(const CVector3d& global, int viewId) const;
+    // A point relative to the global origin in the event view's camera coordinates and
+    // back (the profile's camera in the profile view).
+    CVector3d cameraFromGlobal(const CVector3d& global, const FunctionParams& params) const;
+    CVector3d globalFromCamera(const CVector3d& camera, const FunctionParams& params) const;
 
     FunctionContext& context;
 

@@ -88,6 +88,7 @@ void FunctionStack::removeTop()
     // reference until the handler returns.
     const BaseFunctionPtr top = m_stack.takeLast();
     top->deactivate();
+    top->end();
     emit functionPopped();
 }
 

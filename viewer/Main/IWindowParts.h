@@ -29,7 +29,6 @@ public:
     virtual ~IWindowTools() = default;
     virtual void distance3D() = 0;
     virtual void area2D() = 0;
-    virtual void startAltitudePointFunction() = 0;
 };
 
 // The markers' tools in the views, and the trajectory point tool.

@@ -83,7 +83,7 @@ void MainWindow::createToolDialogs()
 {
     // The marker and trajectory dialogs come with their subsystems.
     zoomToScaleDialog = new ZoomToScaleDialog(this);
-    m_measures = std::make_unique<WindowMeasures>(*this, *viewWindow, *this);
+    m_measures = std::make_unique<WindowMeasures>(*this, *viewWindow);
     WindowParts measureParts;
     measureParts.tools = m_measures.get();
     measureParts.toolDialogs = m_measures->toolDialogs();

@@ -6,7 +6,9 @@
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
 #include "Main/MainWindowForm.h"
+#include "Main/WindowDocument.h"
 #include "Main/WindowMarkers.h"
+#include "Main/WindowPageTools.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
@@ -260,7 +262,8 @@ void MainWindow::editClippingBox()
 
 void MainWindow::startAltitudePointFunction()
 {
-    parts().tools->startAltitudePointFunction();
+    if (m_document)
+        m_document->pageTools().starts().startAltitudePointFunction();
 }
 
 void MainWindow::startRenameMarkerFunction()

@@ -2,6 +2,7 @@
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindow.h"
+#include "Main/WindowPageTools.h"
 
 #include "Documents/Document.h"
 #include "Documents/RendererDocCoords.h"
@@ -24,6 +25,7 @@ WindowDocument::WindowDocument(MainWindow& window, ViewWindow& viewWindow, IMain
     renderer.setNeighbours(parts);
     viewWindow.setDocumentSheet(m_document.get());
     QObject::connect(&window, &MainWindow::documentRemoved, m_document.get(), &Document::clearProject);
+    m_pageTools = std::make_unique<WindowPageTools>(window, viewWindow, dialogs);
 }
 
 WindowDocument::~WindowDocument()
@@ -38,6 +40,7 @@ WindowDocument::~WindowDocument()
 void WindowDocument::fillToolBar(QToolBar& toolBar)
 {
     toolBar.addActions(m_document->createActions([](const QString& path) { return MainWindow::getCustomIcon(path); }));
+    m_pageTools->connectActions(*m_document);
     m_window.addAction(toolBar.toggleViewAction());
 }
 

@@ -14,6 +14,7 @@ class MainWindow;
 class QToolBar;
 class RendererDocCoords;
 class ViewWindow;
+class WindowPageTools;
 
 class WindowDocument : public IDocumentDialogs {
 public:
@@ -22,6 +23,8 @@ public:
     ~WindowDocument() override;
 
     Document& document() { return *m_document; }
+    // The page and angle tools behind the tool bar's actions.
+    WindowPageTools& pageTools() { return *m_pageTools; }
     // The actions in their order (separator at 11) and the bar's show/hide in the window.
     void fillToolBar(QToolBar& toolBar);
 
@@ -35,4 +38,5 @@ private:
     IMainWindowDialogs& m_dialogs;
     std::unique_ptr<RendererDocCoords> m_coords;
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<WindowPageTools> m_pageTools;
 };

@@ -1,14 +1,11 @@
 #include "Main/WindowMeasures.h"
 
-#include "Common/INotifier.h"
 #include "FunctionStack/Dialogs/Area2dDialog.h"
 #include "FunctionStack/Dialogs/Distance3dDialog.h"
 #include "Views/Window/ViewWindow.h"
 
-#include <QCoreApplication>
-
-WindowMeasures::WindowMeasures(QWidget& window, ViewWindow& views, INotifier& notifier)
-    : m_views(views), m_notifier(notifier), m_distance(new Distance3dDialog(&window)), m_area(new Area2dDialog(&window))
+WindowMeasures::WindowMeasures(QWidget& window, ViewWindow& views)
+    : m_views(views), m_distance(new Distance3dDialog(&window)), m_area(new Area2dDialog(&window))
 {
     QObject::connect(&views, &ViewWindow::MeasureDistanceFunctionOutput, m_distance,
                      &Distance3dDialog::distance3dOutput);
@@ -29,10 +26,3 @@ ToolDialogs WindowMeasures::toolDialogs() const
 void WindowMeasures::distance3D() { m_views.getFunctionStack().startMeasureDistanceFunction(); }
 
 void WindowMeasures::area2D() { m_views.getFunctionStack().startMeasureAreaFunction(); }
-
-void WindowMeasures::startAltitudePointFunction()
-{
-    m_notifier.showStatus(QCoreApplication::translate("MainWindow", "%1: not available in this version")
-                              .arg(QCoreApplication::translate("MainWindow", "Document sheets")),
-                          mlWarning);
-}

@@ -6,13 +6,12 @@
 
 class Area2dDialog;
 class Distance3dDialog;
-class INotifier;
 class QWidget;
 class ViewWindow;
 
 class WindowMeasures : public IWindowTools {
 public:
-    WindowMeasures(QWidget& window, ViewWindow& views, INotifier& notifier);
+    WindowMeasures(QWidget& window, ViewWindow& views);
 
     Distance3dDialog& distanceDialog() const { return *m_distance; }
     Area2dDialog& areaDialog() const { return *m_area; }
@@ -21,11 +20,9 @@ public:
     // IWindowTools
     void distance3D() override;
     void area2D() override;
-    void startAltitudePointFunction() override;
 
 private:
     ViewWindow& m_views;
-    INotifier& m_notifier;
     Distance3dDialog* m_distance;
     Area2dDialog* m_area;
 };

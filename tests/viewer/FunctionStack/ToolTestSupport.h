@@ -247,7 +247,7 @@ public:
     IToolViewManager& getViewManager() override { return views; }
     ICrossSectionManager& getCrossSectionManager() override { return sections; }
     ICameraManager& getCameraManager() override { return cameras; }
-    IDocumentSheet& getDocument() override { return document; }
+    IDocumentSheet& getDocument() override { return sheet ? *sheet : document; }
     IProfilerManager& getProfilerManager() override { return profiler; }
     CVector3d getGlobalOrigin() const override { return origin; }
     void setOutput(const QString& className, const FunctionOutputValues& values) override
@@ -272,6 +272,7 @@ public:
     FakeCrossSections sections;
     FakeCameraManager cameras;
     FakeDocument document;
+    IDocumentSheet* sheet = nullptr; // a real document in place of the recording one
     FakeProfiler profiler;
     FakeShell shell;
     RecordingNotifier notifier;

@@ -29,7 +29,6 @@ public:
     // IWindowTools
     void distance3D() override { calls << "distance3D"; }
     void area2D() override { calls << "area2D"; }
-    void startAltitudePointFunction() override { calls << "altitudePoint"; }
 
     // IMarkerTools
     void pointMarker() override { calls << "pointMarker"; }

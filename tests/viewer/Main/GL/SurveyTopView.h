@@ -28,7 +28,10 @@
 
 class SurveyTopView {
 public:
-    explicit SurveyTopView(int pointCount = 40000)
+    // With a project writer, the window opens that project (written with the survey's
+    // extent) before the survey.
+    using ProjectWriter = std::function<void(const QString& file, double extent)>;
+    explicit SurveyTopView(int pointCount = 40000, const ProjectWriter& writeProject = {})
     {
         if (!dir.isValid()) {
             m_problem = QStringLiteral("no temporary folder");
@@ -38,13 +41,20 @@ public:
         SampleSurveyOptions options;
         options.pointCount = pointCount;
         writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+        QStringList arguments{"VexalViewer"};
+        if (writeProject) {
+            project = dir.filePath("project.qvp");
+            writeProject(project, SampleSurveyGenerator(options).extent());
+            arguments << project;
+        }
+        arguments << survey;
         MainWindowSetup setup;
         setup.dialogs = &answers;
         setup.panelDialogs = &answers;
         setup.capacities = SceneCapacities{};
         window = std::make_unique<MainWindow>(setup);
         window->initializeConnections();
-        Startup::showWindow(*window, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
+        Startup::showWindow(*window, parseStartupOptions(arguments), nullptr, true);
         if (!QTest::qWaitForWindowExposed(window.get())) {
             m_problem = QStringLiteral("the window was never exposed");
             return;
@@ -109,6 +119,7 @@ public:
     static QRect around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * half + 1, 2 * half + 1); }
 
     QTemporaryDir dir;
+    QString project; // empty without a project writer
     UnattendedDialogs answers;
     std::unique_ptr<MainWindow> window;
     QOpenGLWidget* gl = nullptr;
