@@ -31,6 +31,19 @@ protected:
     QStringList log;
 };
 
+// A probe that also records being taken off for good.
+class EndingProbe : public ProbeTool {
+public:
+    EndingProbe(FunctionContext& context, const QString& name, QStringList& log, QStringList& ends, bool viewTool)
+        : ProbeTool(context, name, log, viewTool), m_ends(ends)
+    {
+    }
+    void end() override { m_ends << getName(); }
+
+private:
+    QStringList& m_ends;
+};
+
 TEST_F(TwoLevelStack, AViewToolSitsAboveTheEditingToolAndAnEditingToolEndsBoth)
 {
     stack().pushFunction(viewTool("zoom"));
@@ -61,6 +74,24 @@ TEST_F(TwoLevelStack, PoppingTheLastToolStartsAFreshIdleTool)
     EXPECT_EQ(ctx.stackSignals, (QStringList{"pop", "push Idle|ok"}));
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
     EXPECT_EQ(log.last(), "distance deactivate");
+}
+
+TEST_F(TwoLevelStack, ToolsTakenOffForGoodAreEndedCoveredOnesAreNot)
+{
+    QStringList ends;
+    const auto tool = [&](const QString& name, bool view) {
+        return BaseFunctionPtr(new EndingProbe(ctx, name, log, ends, view));
+    };
+    stack().pushFunction(tool("distance", false));
+    stack().pushFunction(tool("zoom", true)); // covers the distance tool
+    stack().pushFunction(tool("split", true)); // replaces the zoom tool
+    ctrlDrag(false);                           // the rotate mode covers and gives back
+    EXPECT_EQ(ends, QStringList{"zoom"});
+    stack().popFunction();                     // Escape
+    stack().pushFunction(tool("area", false)); // another editing tool
+    stack().popFunction();                     // the last tool: the idle tool follows
+    EXPECT_EQ(ends, (QStringList{"zoom", "split", "distance", "area"}));
+    EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 
 TEST_F(TwoLevelStack, CtrlRightDragPansAndGivesTheToolBack)
