@@ -4,9 +4,32 @@
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 constexpr int kInvalid = TriangleData::invalidIdFlag;
+// Records zeroed at a time: about 2.5 MB, a bit more than a large page.
+constexpr qsizetype kZeroedBlock = qsizetype(1) << 16;
+constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+
+// Asks for large pages over the whole large pages inside a block not touched yet; only a
+// hint: without them the block works the same, with a page fault per 4 KiB.
+void adviseLargePages(const void* begin, size_t bytes)
+{
+#ifdef __linux__
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(bytes);
+#endif
+}
 
 void link(TriangleData* t, TriangleData* a, TriangleData* b, TriangleData* c)
 {
@@ -19,22 +42,39 @@ void link(TriangleData* t, TriangleData* a, TriangleData* b, TriangleData* c)
 void TrianglesFactory::reserve(long trianglesCount)
 {
     trianglesCount = std::max(trianglesCount, 1L);
-    inUseTriangles.append(QVector<TriangleData>());
-    inUseTriangles.last().reserve(trianglesCount);
-    reservedSize = trianglesCount;
+    startChunk(trianglesCount);
     allocationStepSize = std::max(trianglesCount / 5, 1L);
 }
 
-TriangleData* TrianglesFactory::newTriangle(int p1, int p2, int p3)
+void TrianglesFactory::startChunk(long size)
 {
-    if (inUseTriangles.isEmpty() || inUseTriangles.last().size() >= reservedSize) {
-        inUseTriangles.append(QVector<TriangleData>());
-        inUseTriangles.last().reserve(allocationStepSize);
-        reservedSize = allocationStepSize;
-    }
+    getAllTriangles(); // closes the last chunk at its records
+    inUseTriangles.append(QVector<TriangleData>());
     QVector<TriangleData>& chunk = inUseTriangles.last();
-    chunk.append(TriangleData(p1, p2, p3));
-    return &chunk.last();
+    chunk.reserve(size);
+    lastChunkRoom = size;
+    adviseLargePages(chunk.constData(), size_t(size) * sizeof(TriangleData));
+    nextFree = filledEnd = chunk.data();
+}
+
+void TrianglesFactory::extend()
+{
+    if (inUseTriangles.isEmpty() || inUseTriangles.last().size() >= lastChunkRoom)
+        startChunk(allocationStepSize);
+    QVector<TriangleData>& chunk = inUseTriangles.last();
+    // Growing within the reserved room never moves the records.
+    chunk.resize(std::min<qsizetype>(chunk.size() + kZeroedBlock, lastChunkRoom));
+    filledEnd = chunk.data() + chunk.size();
+}
+
+const TriangleChunks& TrianglesFactory::getAllTriangles() const
+{
+    if (nextFree != filledEnd) {
+        QVector<TriangleData>& chunk = inUseTriangles.last();
+        chunk.resize(nextFree - chunk.constData());
+        filledEnd = nextFree;
+    }
+    return inUseTriangles;
 }
 
 double TrianglesFactory::y(int p) const { return pb->getXY(p)[1]; }
@@ -107,5 +147,6 @@ TriangleData* TrianglesFactory::createConnectionEdge(TriangleData* lowLeft, Tria
 void TrianglesFactory::deleteAllTriangles()
 {
     inUseTriangles.clear();
-    reservedSize = 0;
+    nextFree = filledEnd = nullptr;
+    lastChunkRoom = 0;
 }

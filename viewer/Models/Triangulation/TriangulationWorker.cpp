@@ -2,15 +2,29 @@
 
 #include "Common/ScopedInfo.h"
 #include "Models/Triangulation/TrianglesFactory.h"
-#include "Models/Triangulation/TriangulatoionGeometricProc.h"
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
+#include "Models/Triangulation/TriangulationPredicates.h"
 #include "Models/Triangulation/TriangulationWorkersPool.h"
 
 #include <QDebug>
 
 #include <new>
 
-using Geo = TriangulatoionGeometricProc;
+namespace pred = trpredicates;
+
+namespace {
+
+// c lies strictly left of the ray a to b.
+inline bool leftOf(const double* a, const double* b, const double* c) { return pred::orientation(a, b, c) > 0; }
+
+// Right of the ray a to b, or on its line on the side of b.
+inline bool rightOfOrAhead(const double* a, const double* b, const double* c)
+{
+    const int o = pred::orientation(a, b, c);
+    return o < 0 || (o == 0 && pred::dotSign(a, b, c) > 0);
+}
+
+} // namespace
 
 TriangulationWorker::TriangulationWorker(TriangulationWorkersPool* pool) : workersPool(pool) {}
 
@@ -60,8 +74,6 @@ void TriangulationWorker::run()
         emit workerFinished();
 }
 
-const double* TriangulationWorker::xy(int p) const { return pb->getXY(p); }
-
 TriangleData* TriangulationWorker::triangulatePoints(int first, int count)
 {
     if (stop.load(std::memory_order_relaxed))
@@ -69,7 +81,7 @@ TriangleData* TriangulationWorker::triangulatePoints(int first, int count)
     if (count == 2)
         return trFactory->createEdge(first, first + 1);
     if (count == 3) {
-        if (Geo::pointsOnLine(xy(first), xy(first + 1), xy(first + 2)))
+        if (pred::orientation(xy(first), xy(first + 1), xy(first + 2)) == 0)
             return trFactory->create2Edges(first, first + 1, first + 2);
         return trFactory->createTriangle(first, first + 1, first + 2);
     }
@@ -127,19 +139,19 @@ TriangleData* TriangulationWorker::createInitialBaseLR(TriangleData* leftRoot, T
     while (!finished && counter-- > 0) {
         const int l = lowLeft->nextPoint();
         const int r = lowRight->nextPoint();
-        if (leftForward && Geo::angleIsMoreThan180Or0Deg(xy(l), xy(r), xy(lowLeft->previousPoint()))) {
+        if (leftForward && rightOfOrAhead(xy(l), xy(r), xy(lowLeft->previousPoint()))) {
             lowLeft = lowLeft->previous();
             leftBackward = false;
             rightForward = rightBackward = true;
-        } else if (leftBackward && Geo::angleIsLessThan180Deg(xy(lowLeft->next()->nextPoint()), xy(r), xy(l))) {
+        } else if (leftBackward && leftOf(xy(lowLeft->next()->nextPoint()), xy(r), xy(l))) {
             lowLeft = lowLeft->next();
             leftForward = false;
             rightForward = rightBackward = true;
-        } else if (rightForward && Geo::angleIsMoreThan180Or0Deg(xy(r), xy(lowRight->next()->nextPoint()), xy(l))) {
+        } else if (rightForward && rightOfOrAhead(xy(r), xy(lowRight->next()->nextPoint()), xy(l))) {
             lowRight = lowRight->next();
             rightBackward = false;
             leftForward = leftBackward = true;
-        } else if (rightBackward && Geo::angleIsLessThan180Deg(xy(lowRight->previousPoint()), xy(r), xy(l))) {
+        } else if (rightBackward && leftOf(xy(lowRight->previousPoint()), xy(r), xy(l))) {
             lowRight = lowRight->previous();
             rightForward = false;
             leftForward = leftBackward = true;
@@ -163,11 +175,11 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
     for (;;) {
         TriangleData* next = base->next();
         const int c = next->nextPoint();
-        const int turn = Geo::orientation(xy(pr), xy(c), xy(pl));
-        if (!(turn > 0 || (turn == 0 && Geo::dotSign(xy(pr), xy(c), xy(pl)) > 0)))
+        const int turn = pred::orientation(xy(pr), xy(c), xy(pl));
+        if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pr), xy(c), xy(pl)) > 0)))
             break;
         const int s = next->internalPoint();
-        if (s == TriangleData::invalidIdFlag || turn == 0 || Geo::inCircle(xy(pl), xy(pr), xy(c), xy(s)) <= 0) {
+        if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pl), xy(pr), xy(c), xy(s)) <= 0) {
             rightCandidate = c;
             break;
         }
@@ -178,12 +190,12 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
     for (;;) {
         TriangleData* previous = base->previous();
         const int c = previous->previousPoint();
-        const int turn = Geo::orientation(xy(pl), xy(pr), xy(c));
-        if (!(turn > 0 || (turn == 0 && Geo::dotSign(xy(pl), xy(pr), xy(c)) > 0)))
+        const int turn = pred::orientation(xy(pl), xy(pr), xy(c));
+        if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pl), xy(pr), xy(c)) > 0)))
             break;
         const int s = previous->internalPoint();
         // (pr, pl, c) turns against (pl, pr, c): inside its circle is a negative sign.
-        if (s == TriangleData::invalidIdFlag || turn == 0 || Geo::inCircle(xy(pr), xy(pl), xy(c), xy(s)) >= 0) {
+        if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pr), xy(pl), xy(c), xy(s)) >= 0) {
             leftCandidate = c;
             leftTurn = turn;
             break;
@@ -202,7 +214,7 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
     // or without a circle, the left one does.
     if (leftTurn == 0)
         return EP_LEFT;
-    return Geo::inCircle(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) < 0 ? EP_RIGHT : EP_LEFT;
+    return pred::inCircle(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) < 0 ? EP_RIGHT : EP_LEFT;
 }
 
 TriangleData* TriangulationWorker::mergeTriangles(TriangleData* leftBase, TriangleData* rightBase, long stepLimit)

@@ -5,6 +5,7 @@
 // factory until the run's result has been collected. Started and stopped by the engine
 // (top worker) or by the parent worker (sub-workers); a stop is polled at every step.
 #include "Models/Triangulation/TriangleData.h"
+#include "Models/Triangulation/TriangulationPointsBuffer.h"
 
 #include <QThread>
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class TrianglesFactory;
-class TriangulationPointsBuffer;
 class TriangulationWorkersPool;
 
 class TriangulationWorker : public QThread {
@@ -55,7 +55,7 @@ private:
     TriangleData* triangulatePoints(int firstPointId, int pointsCount);
     TriangleData* createInitialBaseLR(TriangleData* leftRoot, TriangleData* rightRoot, long stepLimit);
     EndPoint deleteBadTrianglesAndPickEndpoint(TriangleData* baseLR);
-    const double* xy(int p) const;
+    const double* xy(int p) const { return pb->getXY(p); }
 
     TriangleData* baseTriangle = nullptr;
     std::unique_ptr<TrianglesFactory> trFactory;

@@ -1,20 +1,14 @@
 #include "Models/Triangulation/TriangulatoionGeometricProc.h"
 
+#include "Models/Triangulation/TriangulationPredicates.h"
+
 #include <cmath>
 
 // This file is compiled without contraction of multiply-adds into fused ones (CMake sets
-// -ffp-contract=off): the error bounds and the exact sums below assume that every
-// operation is rounded on its own.
+// -ffp-contract=off): the exact sums below assume that every operation is rounded on its
+// own.
 
 namespace {
-
-// Half a unit in the last place of 1.0: the relative rounding error of one operation.
-constexpr double kEpsilon = 1.1102230246251565e-16; // 2^-53
-// Bounds of the rounding error of the double-precision determinants, relative to the sum
-// of the magnitudes of their terms (Shewchuk's analysis, "Adaptive Precision
-// Floating-Point Arithmetic and Fast Robust Geometric Predicates", 1997).
-constexpr double kTwoTermBound = (3.0 + 16.0 * kEpsilon) * kEpsilon;
-constexpr double kInCircleBound = (10.0 + 96.0 * kEpsilon) * kEpsilon;
 
 // Error-free transformations: the rounded result and its exact error.
 inline void twoSum(double a, double b, double& x, double& y)
@@ -132,8 +126,6 @@ void negate(double* e, int elen)
 
 int signOf(const double* e, int elen) { return elen == 0 ? 0 : (e[elen - 1] > 0.0 ? 1 : -1); }
 
-int signOf(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
-
 // An exact difference as an expansion of one or two components.
 int exactDiff(double a, double b, double* h)
 {
@@ -220,16 +212,8 @@ int exactInCircle(const double* a, const double* b, const double* c, const doubl
 
 } // namespace
 
-int TriangulatoionGeometricProc::orientation(const double* a, const double* b, const double* c)
+int trpredicates::orientationExact(const double* a, const double* b, const double* c)
 {
-    const double left = (b[0] - a[0]) * (c[1] - a[1]);
-    const double right = (b[1] - a[1]) * (c[0] - a[0]);
-    const double det = left - right;
-    if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || (left == 0.0 && right == 0.0))
-        return signOf(det);
-    const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
-    if (det > bound || -det > bound)
-        return signOf(det);
     double bx[2], by[2], cx[2], cy[2];
     const int bxl = exactDiff(b[0], a[0], bx);
     const int byl = exactDiff(b[1], a[1], by);
@@ -238,16 +222,8 @@ int TriangulatoionGeometricProc::orientation(const double* a, const double* b, c
     return exactTwoProducts(bx, bxl, cy, cyl, by, byl, cx, cxl, true);
 }
 
-int TriangulatoionGeometricProc::dotSign(const double* a, const double* b, const double* c)
+int trpredicates::dotSignExact(const double* a, const double* b, const double* c)
 {
-    const double left = (b[0] - a[0]) * (c[0] - a[0]);
-    const double right = (b[1] - a[1]) * (c[1] - a[1]);
-    const double dot = left + right;
-    if ((left >= 0.0 && right >= 0.0) || (left <= 0.0 && right <= 0.0))
-        return signOf(dot);
-    const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
-    if (dot > bound || -dot > bound)
-        return signOf(dot);
     double bx[2], by[2], cx[2], cy[2];
     const int bxl = exactDiff(b[0], a[0], bx);
     const int byl = exactDiff(b[1], a[1], by);
@@ -256,31 +232,22 @@ int TriangulatoionGeometricProc::dotSign(const double* a, const double* b, const
     return exactTwoProducts(bx, bxl, cx, cxl, by, byl, cy, cyl, false);
 }
 
+int trpredicates::inCircleExact(const double* a, const double* b, const double* c, const double* d)
+{
+    return exactInCircle(a, b, c, d);
+}
+
+int TriangulatoionGeometricProc::orientation(const double* a, const double* b, const double* c)
+{
+    return trpredicates::orientation(a, b, c);
+}
+
+int TriangulatoionGeometricProc::dotSign(const double* a, const double* b, const double* c)
+{
+    return trpredicates::dotSign(a, b, c);
+}
+
 int TriangulatoionGeometricProc::inCircle(const double* a, const double* b, const double* c, const double* d)
 {
-    const double adx = a[0] - d[0];
-    const double bdx = b[0] - d[0];
-    const double cdx = c[0] - d[0];
-    const double ady = a[1] - d[1];
-    const double bdy = b[1] - d[1];
-    const double cdy = c[1] - d[1];
-
-    const double bdxcdy = bdx * cdy;
-    const double cdxbdy = cdx * bdy;
-    const double alift = adx * adx + ady * ady;
-    const double cdxady = cdx * ady;
-    const double adxcdy = adx * cdy;
-    const double blift = bdx * bdx + bdy * bdy;
-    const double adxbdy = adx * bdy;
-    const double bdxady = bdx * ady;
-    const double clift = cdx * cdx + cdy * cdy;
-
-    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
-    const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift
-                             + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift
-                             + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
-    const double bound = kInCircleBound * permanent;
-    if (det > bound || -det > bound)
-        return signOf(det);
-    return exactInCircle(a, b, c, d);
+    return trpredicates::inCircle(a, b, c, d);
 }
