@@ -13,6 +13,8 @@
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -67,6 +69,14 @@ std::vector<XY> lidarLike(long n)
     return out;
 }
 
+// Gives the memory freed by the previous run back to the system before the peak is reset,
+// so that each figure's peak is its own, whichever allocator calls it makes.
+void startMemoryFigure()
+{
+    malloc_trim(0);
+    benchmeasures::resetPeakMemory();
+}
+
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Result {
@@ -79,7 +89,7 @@ struct Result {
 // Our engine, from adding the points through the x-order to the result.
 Result ours(const std::vector<XY>& points, int threads, long hull, long distinct)
 {
-    benchmeasures::resetPeakMemory();
+    startMemoryFigure();
     TriangulationPointsBuffer pb;
     const auto start = Clock::now();
     for (const XY& p : points)
@@ -97,7 +107,7 @@ Result ours(const std::vector<XY>& points, int threads, long hull, long distinct
 
 Result cgal(const std::vector<XY>& points, long& hull, long& distinct)
 {
-    benchmeasures::resetPeakMemory();
+    startMemoryFigure();
     std::vector<K::Point_2> input;
     input.reserve(points.size());
     const auto start = Clock::now();

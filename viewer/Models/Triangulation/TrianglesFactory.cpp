@@ -1,35 +1,15 @@
 #include "Models/Triangulation/TrianglesFactory.h"
 
+#include "Models/Triangulation/LargePages.h"
 #include "Models/Triangulation/TriangulatoionGeometricProc.h"
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
 
 #include <algorithm>
-#include <cstdint>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 constexpr int kInvalid = TriangleData::invalidIdFlag;
 // Records zeroed at a time: about 2.5 MB, a bit more than a large page.
 constexpr qsizetype kZeroedBlock = qsizetype(1) << 16;
-constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-
-// Asks for large pages over the whole large pages inside a block not touched yet; only a
-// hint: without them the block works the same, with a page fault per 4 KiB.
-void adviseLargePages(const void* begin, size_t bytes)
-{
-#ifdef __linux__
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(begin);
-    Q_UNUSED(bytes);
-#endif
-}
 
 void link(TriangleData* t, TriangleData* a, TriangleData* b, TriangleData* c)
 {
@@ -53,7 +33,7 @@ void TrianglesFactory::startChunk(long size)
     QVector<TriangleData>& chunk = inUseTriangles.last();
     chunk.reserve(size);
     lastChunkRoom = size;
-    adviseLargePages(chunk.constData(), size_t(size) * sizeof(TriangleData));
+    largepages::advise(chunk.constData(), size_t(size) * sizeof(TriangleData));
     nextFree = filledEnd = chunk.data();
 }
 

@@ -5,6 +5,7 @@
 // owner's thread; read without locks by every triangulation thread while a run lasts, and
 // not changed until the run has ended or been stopped.
 #include "Common/GeometryStructs.h"
+#include "Models/Triangulation/LargePages.h"
 #include "VelkorGeometry/CVector3d.h"
 
 #include <vector>
@@ -38,15 +39,18 @@ public:
     const double* getXY(const int& pointId) const { return &sortedXY[2 * size_t(pointId)]; }
     double getX(const int& pointId) const { return sortedXY[2 * size_t(pointId)]; }
 
-    // Snaps every stored coordinate (spare slots too) to the single-precision grid at
-    // magnitude 450000 (1/32 near the origin). Not reversible; used before createXOrder so
-    // that points that collapse onto one position are merged.
+    // Snaps every added coordinate to the single-precision grid at magnitude 450000 (1/32
+    // near the origin). Not reversible; used before createXOrder so that points that
+    // collapse onto one position are merged.
     void setLowPrecision();
 
 private:
+    template <class T>
+    using Array = std::vector<T, largepages::Allocator<T>>; // slots uninitialised until written
+
     int pointCount = 0;
-    std::vector<CVector3d> coords;
-    std::vector<SRGBA> colors;
-    std::vector<int> order;
-    std::vector<double> sortedXY;
+    Array<CVector3d> coords;
+    Array<SRGBA> colors;
+    Array<int> order;
+    Array<double> sortedXY;
 };

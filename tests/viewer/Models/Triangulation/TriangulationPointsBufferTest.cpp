@@ -1,4 +1,5 @@
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
+#include "TriangulationTestPoints.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,41 @@ TEST(TriangulationPointsBuffer, OrdersByXThenYAndMergesEqualPositions)
     }
     EXPECT_EQ(pb.getColor(1)->r, 4);
     EXPECT_EQ(pb.getColor(0)->r, 5);
+}
+
+// Large sets are dealt into X buckets before sorting: the order must still be the plain
+// (X, Y) order, with one identifier per position, however the X values are spread.
+TEST(TriangulationPointsBuffer, LargeSetsGetThePlainXYOrder)
+{
+    std::vector<trpoints::XY> clustered = trpoints::uniform(20000, 5, 1e-3);
+    clustered.push_back({-1e12, 0.0});
+    clustered.push_back({1e12, 0.0});
+    std::vector<trpoints::XY> signedZeros = trpoints::uniform(20000, 6, 2.0);
+    for (trpoints::XY& p : signedZeros)
+        p.first -= 1.0;
+    for (double y : {1.0, 0.0, -1.0}) {
+        signedZeros.push_back({-0.0, y});
+        signedZeros.push_back({0.0, y});
+    }
+    std::vector<trpoints::XY> oneColumn(30000);
+    for (size_t i = 0; i < oneColumn.size(); ++i)
+        oneColumn[i] = {7.0, double((i * 7919) % 10007)};
+    const std::vector<trpoints::XY> sets[] = {trpoints::uniform(50000, 4), trpoints::lidarLike(50000, 4), clustered,
+                                              signedZeros, oneColumn};
+    for (const std::vector<trpoints::XY>& set : sets) {
+        std::vector<trpoints::XY> expected = set;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        TriangulationPointsBuffer pb;
+        trpoints::fill(pb, set);
+        ASSERT_EQ(size_t(pb.pointsCount()), expected.size());
+        for (int id = 0; id < pb.pointsCount(); ++id) {
+            ASSERT_EQ(pb.getXY(id)[0], expected[size_t(id)].first) << id;
+            ASSERT_EQ(pb.getXY(id)[1], expected[size_t(id)].second) << id;
+            ASSERT_EQ(pb.getCoords(id)->m_X, pb.getXY(id)[0]) << id;
+            ASSERT_EQ(pb.getCoords(id)->m_Y, pb.getXY(id)[1]) << id;
+        }
+    }
 }
 
 TEST(TriangulationPointsBuffer, EmptyOrderHasNoIdentifiers)
