@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+
 void wmssourcedef::Clear()
 {
     name.clear();
@@ -12,6 +14,8 @@ void wmssourcedef::Clear()
     version.clear();
     srs.Clear();
     layers.clear();
+    maxWidth = 0;
+    maxHeight = 0;
 }
 
 QString wmssourcedef::GetNames() const
@@ -43,7 +47,7 @@ int wmssourcedef::getEPSGCode() const
 bool wmssourcedef::operator==(const wmssourcedef& o) const
 {
     return name == o.name && url == o.url && version == o.version && srs == o.srs
-        && reverseXY == o.reverseXY;
+        && reverseXY == o.reverseXY && maxWidth == o.maxWidth && maxHeight == o.maxHeight;
 }
 
 void wmssourcedef::Write(QSettings& qs) const
@@ -57,6 +61,11 @@ void wmssourcedef::Write(QSettings& qs) const
     qs.setValue("SRS_XMax", srs.maxx);
     qs.setValue("SRS_YMax", srs.maxy);
     qs.setValue("reverseXY", reverseXY);
+    // Only a server that names a limit adds the keys, so other definitions read as before.
+    if (maxWidth > 0)
+        qs.setValue("MaxWidth", maxWidth);
+    if (maxHeight > 0)
+        qs.setValue("MaxHeight", maxHeight);
     qs.beginWriteArray("Layers", int(layers.size()));
     for (int i = 0; i < layers.size(); ++i) {
         const wmslayer& l = layers[i];
@@ -85,6 +94,8 @@ void wmssourcedef::Read(QSettings& qs)
     srs.maxx = qs.value("SRS_XMax").toDouble();
     srs.maxy = qs.value("SRS_YMax").toDouble();
     reverseXY = qs.value("reverseXY").toBool();
+    maxWidth = std::max(0, qs.value("MaxWidth").toInt());
+    maxHeight = std::max(0, qs.value("MaxHeight").toInt());
     const int n = SettingsIO::beginReadArray(qs, "Layers");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);

@@ -42,6 +42,10 @@ public:
     SrsInfo srs;
     QList<wmslayer> layers;
     bool reverseXY = false;
+    // The largest map the server serves (its capabilities' MaxWidth and MaxHeight); 0 when it
+    // names no limit.
+    int maxWidth = 0;
+    int maxHeight = 0;
 
     // Empties everything but reverseXY.
     void Clear();

@@ -100,10 +100,18 @@ WMSTexCoords WMSSimpleSource::calcTexCoords(const SDoubleRect& r, const WMSRange
 
 QSize WMSSimpleSource::boundImageSize(int width, int height, int maxSide)
 {
-    double w = std::max(1, width);
-    double h = std::max(1, height);
-    const double scale = std::min(1.0, double(maxSide) / std::max(w, h));
-    return QSize(std::clamp(int(std::lround(w * scale)), 1, maxSide), std::clamp(int(std::lround(h * scale)), 1, maxSide));
+    return boundImageSize(width, height, maxSide, maxSide);
+}
+
+QSize WMSSimpleSource::boundImageSize(int width, int height, int maxWidth, int maxHeight)
+{
+    maxWidth = std::max(1, maxWidth);
+    maxHeight = std::max(1, maxHeight);
+    const double w = std::max(1, width);
+    const double h = std::max(1, height);
+    const double scale = std::min({1.0, double(maxWidth) / w, double(maxHeight) / h});
+    return QSize(std::clamp(int(std::lround(w * scale)), 1, maxWidth),
+                 std::clamp(int(std::lround(h * scale)), 1, maxHeight));
 }
 
 QSize WMSSimpleSource::calcImageSize(const View& view, const SDoubleRect& box) const
@@ -115,7 +123,11 @@ QSize WMSSimpleSource::calcImageSize(const View& view, const SDoubleRect& box) c
     const double h = std::floor(y2) - std::floor(y1);
     // A projection gone wild (a corner not converted) still gives a bounded request.
     auto toInt = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -1e6, 1e6)) : 1; };
-    return boundImageSize(toInt(w), toInt(h), maxImageSide());
+    // The server's own limits lower the bound, never raise it.
+    const int side = maxImageSide();
+    const int maxWidth = sourceDef.maxWidth > 0 ? std::min(side, sourceDef.maxWidth) : side;
+    const int maxHeight = sourceDef.maxHeight > 0 ? std::min(side, sourceDef.maxHeight) : side;
+    return boundImageSize(toInt(w), toInt(h), maxWidth, maxHeight);
 }
 
 void WMSSimpleSource::requestNewTileFromServer(const View& view)

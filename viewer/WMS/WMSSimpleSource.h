@@ -58,6 +58,8 @@ public:
     static WMSTexCoords calcTexCoords(const SDoubleRect& range, const WMSRangePoints& local);
     // The projected size of the local box, bounded to 1..maxSide a side with its aspect.
     static QSize boundImageSize(int width, int height, int maxSide);
+    // The same within maxWidth x maxHeight (a server's own limits, each at most maxSide).
+    static QSize boundImageSize(int width, int height, int maxWidth, int maxHeight);
 
 signals:
     void newTilePrepared(int viewId);

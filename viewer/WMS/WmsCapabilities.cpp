@@ -129,8 +129,25 @@ struct Extraction {
         }
     }
 
+    // The service's largest map: a positive whole number, the first one met.
+    static void limit(const Element& e, int& into)
+    {
+        bool ok = false;
+        const int v = text(e).toInt(&ok);
+        if (ok && v > 0 && into == 0)
+            into = v;
+    }
+
     void element(const Element& e)
     {
+        if (!layerOpen && qstrcmp(e.name.constData(), "MaxWidth") == 0) {
+            limit(e, result.maxWidth);
+            return;
+        }
+        if (!layerOpen && qstrcmp(e.name.constData(), "MaxHeight") == 0) {
+            limit(e, result.maxHeight);
+            return;
+        }
         if (is(e.name, "Layer")) {
             complete();
             layerOpen = true;

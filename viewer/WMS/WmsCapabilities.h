@@ -14,6 +14,8 @@
 struct WmsCapabilities {
     QString version;        // the first "version" attribute met (the document element's)
     QList<wmslayer> layers; // named layers in document order
+    int maxWidth = 0;       // the service's MaxWidth and MaxHeight; 0 when not named
+    int maxHeight = 0;
     QString error;          // why nothing could be read (malformed XML, too large, entities)
 };
 

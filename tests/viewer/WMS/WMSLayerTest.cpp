@@ -62,9 +62,11 @@ protected:
         v.zoomBoundingBox(SDoubleBBox{0, 0, -1, 200, 200, 1});
     }
     SrcEntry* addSource(const QString& name, const QString& url, const QString& crs = QStringLiteral("EPSG:2180"),
-                        const QString& layers = QStringLiteral("ortho"))
+                        const QString& layers = QStringLiteral("ortho"), QSize serverMax = {})
     {
         wmssourcedef def;
+        def.maxWidth = serverMax.width();
+        def.maxHeight = serverMax.height();
         def.name = name;
         def.url = url;
         def.srs.name = crs;
@@ -370,6 +372,20 @@ TEST_F(WMSLayerTest, OversizedViewAsksAtMost4096PixelsASide)
     EXPECT_EQ(WMSSimpleSource::boundImageSize(10000, 5000, 4096), QSize(4096, 2048));
     EXPECT_EQ(WMSSimpleSource::boundImageSize(0, -3, 4096), QSize(1, 1));
     EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 4096), QSize(800, 600));
+    // A server's own width and height limits, each kept with the aspect.
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 400, 1000), QSize(400, 300));
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 1000, 150), QSize(200, 150));
+    EXPECT_EQ(WMSSimpleSource::boundImageSize(800, 600, 0, 0), QSize(1, 1));
+}
+
+TEST_F(WMSLayerTest, TheServersMaxWidthAndMaxHeightBoundTheMapAskedFor)
+{
+    addSource("ortho", front->url(), QStringLiteral("EPSG:2180"), QStringLiteral("ortho"), QSize(120, 90));
+    ASSERT_TRUE(renderUntilMap());
+    const QUrlQuery first(QUrl(getMaps().value(0)).query());
+    const int width = first.queryItemValue("WIDTH").toInt(), height = first.queryItemValue("HEIGHT").toInt();
+    EXPECT_TRUE((width == 120 && height <= 90) || (height == 90 && width <= 120)) << getMaps().value(0).toStdString();
+    EXPECT_GT(std::min(width, height), 1);
 }
 
 TEST_F(WMSLayerTest, TheCardsLargestTextureBoundsTheMapAskedFor)

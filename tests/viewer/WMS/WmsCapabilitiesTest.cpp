@@ -11,7 +11,7 @@ constexpr int kActive = 2180;
 
 const char* kNested130 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <WMS_Capabilities version="1.3.0" xmlns="http://www.opengis.net/wms">
- <Service><Name>WMS</Name><Title>Demo</Title></Service>
+ <Service><Name>WMS</Name><Title>Demo</Title><MaxWidth> 2048 </MaxWidth><MaxHeight>1024</MaxHeight></Service>
  <Capability>
   <Layer>
    <Name>root</Name><Title>All of it</Title>
@@ -46,6 +46,8 @@ TEST(WmsCapabilities, NestedLayersOf130)
     const WmsCapabilities c = WmsCapabilitiesParser::parse(kNested130, kActive);
     ASSERT_TRUE(c.error.isEmpty()) << c.error.toStdString();
     EXPECT_EQ(c.version, QStringLiteral("1.3.0"));
+    EXPECT_EQ(c.maxWidth, 2048); // the largest map the service serves
+    EXPECT_EQ(c.maxHeight, 1024);
     ASSERT_EQ(c.layers.size(), 2 + 1); // root, roads, rivers; the nameless one dropped
     const wmslayer& root = c.layers[0];
     EXPECT_EQ(root.name, QStringLiteral("root"));
@@ -69,6 +71,7 @@ TEST(WmsCapabilities, NestedLayersOf130)
 
 TEST(WmsCapabilities, Version111AndALastLayerEndingTheDocument)
 {
+    EXPECT_EQ(WmsCapabilitiesParser::parse(kServer111, kActive).maxWidth, 0); // no limit named
     const WmsCapabilities c = WmsCapabilitiesParser::parse(kServer111, kActive);
     EXPECT_EQ(c.version, QStringLiteral("1.1.1"));
     ASSERT_EQ(c.layers.size(), 2);

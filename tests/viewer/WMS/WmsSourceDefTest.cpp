@@ -15,6 +15,8 @@ TEST(WmsSourceDef, RoundTripThroughSettings)
     def.version = QStringLiteral("1.1.1");
     def.srs = SrsInfo{QStringLiteral("EPSG:2180"), 1.5, 2.5, 3.5, 4.5};
     def.reverseXY = true;
+    def.maxWidth = 2048;
+    def.maxHeight = 1024;
     wmslayer a;
     a.name = QStringLiteral("roads");
     a.title = QStringLiteral("Roads, all");
@@ -36,6 +38,8 @@ TEST(WmsSourceDef, RoundTripThroughSettings)
     back.reverseXY = false;
     back.Read(qs);
     EXPECT_TRUE(back == def);
+    EXPECT_EQ(back.maxWidth, 2048);
+    EXPECT_EQ(back.maxHeight, 1024);
     ASSERT_EQ(back.layers.size(), 2);
     EXPECT_EQ(back.layers[0].title, a.title);
     EXPECT_EQ(back.layers[0].srs, a.srs);
@@ -58,6 +62,8 @@ TEST(WmsSourceDef, OlderFileWithoutReverseXY)
     def.reverseXY = true;
     def.Read(qs);
     EXPECT_FALSE(def.reverseXY);
+    EXPECT_EQ(def.maxWidth, 0); // no limit named: none
+    EXPECT_EQ(def.maxHeight, 0);
     EXPECT_EQ(def.getEPSGCode(), 2180);
     EXPECT_TRUE(def.layers.isEmpty());
 }

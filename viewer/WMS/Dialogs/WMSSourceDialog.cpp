@@ -335,6 +335,8 @@ void WMSSourceDialog::selectLayersFinished()
     const WmsCapabilities caps = WmsCapabilitiesParser::parse(answer, appstate.coordInfo.GetActiveEPSGCode());
     if (!caps.version.isEmpty())
         SetVersion(caps.version);
+    wmsdef.maxWidth = caps.maxWidth;
+    wmsdef.maxHeight = caps.maxHeight;
     for (const wmslayer& l : caps.layers)
         addLayer(l);
     if (!wmsdef.layers.isEmpty()) {

@@ -1,22 +1,26 @@
 // The WMS source dialog offscreen against MapServer: layers of 1.1.1 and 1.3.0 answers, the
 // system of the layer ticked last, the history, only the latest answer read, hostile
-// answers as error lines, and a URL's password kept out of the definition.
+// answers as error lines, a URL's password kept out of the definition, and the layer table's
+// check boxes and menu.
 #include "Settings/ViewerState.h"
 #include "WMS/Dialogs/WMSSourceDialog.h"
 #include "WMS/WmsUrl.h"
 #include "support/MapServerFront.h"
 #include "support/WmsQuadrants.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +104,9 @@ TEST_F(WMSSourceDialogTest, LayersOfBothVersionsRootFirstUnticked)
         EXPECT_EQ(def.name, QStringLiteral("Orthophoto")); // an empty name: the ticked titles
         EXPECT_EQ(def.srs.name, QStringLiteral("EPSG:2180"));
         EXPECT_NEAR(def.srs.minx, suffix.isEmpty() ? kSouth : kWest, 1.0);
+        // The map file's MAXSIZE, which a 1.3.0 answer names as MaxWidth and MaxHeight.
+        EXPECT_EQ(def.maxWidth, suffix.isEmpty() ? 4096 : 0);
+        EXPECT_EQ(def.maxHeight, suffix.isEmpty() ? 4096 : 0);
     }
 }
 
@@ -137,6 +144,53 @@ TEST_F(WMSSourceDialogTest, HistorySavePickDelete)
     EXPECT_EQ(again.comboName->count(), 1);
     EXPECT_EQ(again.lineEdit_2->text(), front->url());
     EXPECT_EQ(WMSSourceDialog().comboName->count(), 1);
+}
+
+TEST_F(WMSSourceDialogTest, TheCheckBoxAndTheTablesMenuTickLayers)
+{
+    WMSSourceDialog d;
+    readLayers(d, front->url());
+    ASSERT_EQ(d.layersTable->rowCount(), 2);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto ticked = [&] {
+        QList<bool> out;
+        for (int i = 0; i < d.layersTable->rowCount(); ++i)
+            out << (d.layersTable->item(i, 0)->checkState() == Qt::Checked);
+        return out;
+    };
+
+    // A click on the centred box ticks the layer and takes its system; a click beside the box
+    // does nothing; the space bar toggles the current one.
+    const QRect cell = d.layersTable->visualItemRect(d.layersTable->item(1, 0));
+    QTest::mouseClick(d.layersTable->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(ticked(), QList<bool>({false, true}));
+    EXPECT_EQ(d.label_CRSValue->text(), QStringLiteral("EPSG:2180"));
+    if (cell.width() > 40) {
+        QTest::mouseClick(d.layersTable->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+        EXPECT_EQ(ticked(), QList<bool>({false, true})) << "a click beside the box";
+    }
+    d.layersTable->setCurrentCell(0, 0);
+    QTest::keyClick(d.layersTable, Qt::Key_Space);
+    EXPECT_EQ(ticked(), QList<bool>({true, true}));
+
+    // The table's menu: invert, select none, select all, chosen as a user does.
+    auto choose = [&](int entry) {
+        QTimer::singleShot(0, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menu->setActiveAction(menu->actions().value(entry));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        emit d.layersTable->customContextMenuRequested(cell.center());
+    };
+    d.layersTable->item(0, 0)->setCheckState(Qt::Unchecked);
+    choose(0);
+    EXPECT_EQ(ticked(), QList<bool>({true, false}));
+    choose(1);
+    EXPECT_EQ(ticked(), QList<bool>({false, false}));
+    choose(2);
+    EXPECT_EQ(ticked(), QList<bool>({true, true}));
 }
 
 TEST_F(WMSSourceDialogTest, OnlyTheLatestAnswerIsReadTheEarlierIsAborted)
