@@ -6,6 +6,7 @@
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
 // files untouched) and shows the saved classes. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "RealWindow.h"
 
 #include "Commands/CmdSaveAllPointClouds.h"
@@ -114,11 +115,8 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
 
     QTemporaryDir dir;
     const QString home = dir.filePath("user");
-    const QString las = dir.filePath("survey.las");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     const QString laz = dir.filePath("survey-copy.laz");
-    SampleSurveyOptions options;
-    options.pointCount = 60000;
-    writeSampleSurvey(QFile::encodeName(las).toStdString(), options);
     {
         LasReader source(QFile::encodeName(las).toStdString());
         auto copy = LasWriter::copyOf(QFile::encodeName(laz).toStdString(), source);

@@ -5,6 +5,8 @@
 // job on the same file), then a rectangle dragged with the mouse in view 1 under the manual
 // rules (result class 6) turns what it covers into buildings on screen. Skips without a
 // display.
+#include "GeneratedSurvey.h"
+#include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "ViewMouse.h"
 
@@ -18,7 +20,6 @@
 #include "las/LasReader.h"
 
 #include <QComboBox>
-#include <QOpenGLContext>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -90,17 +91,10 @@ public:
 
 TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedRectangleMakesBuildings)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "no display: the test command runs this test under xvfb-run";
-    QOpenGLContext probe;
-    if (!probe.create())
-        GTEST_SKIP() << "no OpenGL context can be created here";
+    VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString las = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 1000000;
-    writeSampleSurvey(QFile::encodeName(las).toStdString(), options);
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(1000000));
     const std::vector<int> truth = classesOf(las);
 
     // The library's own job on the same file.

@@ -5,6 +5,7 @@
 // tint what lies inside, and the dock shows the new side. The project saved then, opened by
 // the VexalViewer program with its screenshot option, clips view 1 the same way. Skips
 // without a display.
+#include "GeneratedSurvey.h"
 #include "ViewMouse.h"
 #include "ViewerRun.h"
 
@@ -103,10 +104,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 60000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     const QString project = dir.filePath("clipped.qvp");
     double ratioInWindow = 0.0; // width over height of what the box keeps
     {

@@ -3,6 +3,7 @@
 // cells dark, counted cells magenta); the program, started on the survey and the map, draws
 // the map under the points in the top view and closes with no thread left. Skips without a
 // display.
+#include "GeneratedSurvey.h"
 #include "Histograms/DensitiesJob.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
@@ -53,10 +54,7 @@ TEST(DensityProgram, TheMapIsDrawnUnderTheSurveyInThePalettesColours)
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 3000; // sparse: the map shows between the points
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(3000)); // sparse: the map shows between the points
 
     // Linear colouring in steps of one point: no point dark, any point magenta.
     SDensityJobSettings s;

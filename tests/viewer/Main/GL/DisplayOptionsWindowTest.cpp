@@ -5,6 +5,7 @@
 // colour edited in the palette editor changes those pixels; Alt+wheel over the view
 // changes its point size; a saved set is listed and applied after a restart. Skips without
 // a display.
+#include "GeneratedSurvey.h"
 #include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
 #include "DisplayOptions/Dialogs/DisplayModeDock.h"
 #include "DisplayOptions/Dialogs/DisplayOptions.h"
@@ -121,10 +122,7 @@ TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRea
 
     QTemporaryDir dir;
     const QString home = dir.filePath("user");
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 60000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     appstate.app_cache_dir = dir.filePath("cache");
 
     {

@@ -3,6 +3,7 @@
 // altitude point and a red length with green labels) and on a generated survey, draws the
 // white sheet with its grid lines, labels and items over the survey. The same run without the sheet is the baseline. Skips without a
 // display.
+#include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
@@ -142,10 +143,8 @@ TEST(DocumentProgram, AProjectsSheetIsDrawnWithGridLabelsAndItemsOverTheSurvey)
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 40000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const SampleSurveyOptions options = generatedSurveyOptions(40000);
+    const QString survey = writeGeneratedSurvey(dir, options);
     const double e = SampleSurveyGenerator(options).extent();
     const QString withSheet = dir.filePath("sheet.qvp");
     const QString without = dir.filePath("plain.qvp");

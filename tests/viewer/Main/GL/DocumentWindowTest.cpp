@@ -3,6 +3,7 @@
 // generated survey; the tool bar's "Save document image" with the TIFF filter writes a
 // picture of the sheet's size at 600 dots per inch (read back with libtiff) whose pixels
 // hold the grid. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 
 #include "Documents/Document.h"
@@ -99,10 +100,8 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 30000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const SampleSurveyOptions options = generatedSurveyOptions(30000);
+    const QString survey = writeGeneratedSurvey(dir, options);
     const QString project = dir.filePath("sheet.qvp");
     writeProject(project, SampleSurveyGenerator(options).extent());
 

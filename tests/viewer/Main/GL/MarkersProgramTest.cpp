@@ -3,6 +3,7 @@
 // red group, and on a generated survey, draws the pin, the line and the ring in red and the
 // relative-height label in green over the survey. The same run without the markers is the
 // baseline, so the survey's own colours do not count. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
@@ -100,10 +101,8 @@ TEST(MarkersProgram, AProjectsMarkersAreDrawnInTheirGroupColourWithTheRelativeHe
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 60000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const SampleSurveyOptions options = generatedSurveyOptions(60000);
+    const QString survey = writeGeneratedSurvey(dir, options);
     const double e = SampleSurveyGenerator(options).extent();
 
     const double c = e / 2;

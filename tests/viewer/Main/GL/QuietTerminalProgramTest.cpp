@@ -2,6 +2,7 @@
 // generated survey: no debug line there, and every debug line in the log file when it is
 // asked for one (-l). A log file that cannot be written is said once on standard error,
 // which then takes the log. Runs on the test command's virtual display; skips without one.
+#include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
@@ -34,10 +35,7 @@ protected:
     {
         VX_SKIP_WITHOUT_DISPLAY();
         ASSERT_TRUE(dir.isValid());
-        survey = dir.filePath("survey.las");
-        SampleSurveyOptions options;
-        options.pointCount = 60000;
-        writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+        survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     }
     ViewerRun run(const QString& home, const QStringList& extra)
     {

@@ -3,6 +3,7 @@
 // south half, named on the command line; the screenshot option waits until the survey and
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
 // over blue below, and the program leaves no thread. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
@@ -80,10 +81,8 @@ TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 20000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
     const double extent = SampleSurveyGenerator(options).extent();
     // One and a half times the survey's side, centred on it.
     const QString raster = dir.filePath("halves.tif");

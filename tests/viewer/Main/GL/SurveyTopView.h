@@ -5,6 +5,7 @@
 // ready() is false (and the test should stop) when the window or the drawing failed;
 // problem() then says what it waited for. The survey leaves the project when the window goes,
 // so the next test's window starts without it.
+#include "GeneratedSurvey.h"
 #include "ViewMouse.h"
 
 #include "Main/MainWindow.h"
@@ -37,10 +38,8 @@ public:
             m_problem = QStringLiteral("no temporary folder");
             return;
         }
-        const QString survey = dir.filePath("survey.las");
-        SampleSurveyOptions options;
-        options.pointCount = pointCount;
-        writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+        const SampleSurveyOptions options = generatedSurveyOptions(pointCount);
+        const QString survey = writeGeneratedSurvey(dir, options);
         QStringList arguments{"VexalViewer"};
         if (writeProject) {
             project = dir.filePath("project.qvp");

@@ -2,6 +2,7 @@
 // OpenGL): started on a generated survey with our screenshot option, it converts and draws
 // the survey, saves a picture of its window, closes with no worker thread left and exits 0.
 // The user's directories are a temporary folder. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
@@ -40,10 +41,7 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString survey = dir.filePath("survey.las");
-    SampleSurveyOptions options;
-    options.pointCount = 60000;
-    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
 
     const QString picture = dir.filePath("window.png");
     const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey});
