@@ -5,11 +5,11 @@
 #include "FunctionStack/IFunctionShell.h"
 
 MeasureAngleFunction::MeasureAngleFunction(FunctionContext& context, FunctionId id, const QString& functionName,
-                                           QString prompt)
-    : PageFunction(context, id), firstPrompt(std::move(prompt))
+                                           QStringList statePrompts, int points)
+    : PageFunction(context, id), prompts(std::move(statePrompts)), pointCount(points)
 {
     context.getShell().statusFuncName(functionName);
-    statusMessage(firstPrompt);
+    statusMessage(prompts.first());
     setCursor(DefaultCursor);
 }
 
@@ -30,7 +30,7 @@ bool MeasureAngleFunction::deactivate()
 bool MeasureAngleFunction::dynamicUpdate(const FunctionParams& params)
 {
     currentPoint = QSharedPointer<CVector3d>::create(params.stableGlobalCoords);
-    if (mode != DefineFirstPoint && angle && params.view)
+    if (angle && params.view)
         moveStep(params.stableGlobalCoords, docView(params));
     return true;
 }
@@ -42,8 +42,7 @@ bool MeasureAngleFunction::dataPointBegin(const FunctionParams& params)
     if (!requirePageOnView(params)) {
         // The item stays in the document as far as it was built; the next click starts anew.
         angle.reset();
-        mode = DefineFirstPoint;
-        statusMessage(firstPrompt);
+        advance(DefineFirstPoint);
         return clickRefused();
     }
     if (!params.view)
@@ -78,203 +77,151 @@ void MeasureAngleFunction::cancelItem()
         sheet().removeItem(angle);
     angle.reset();
     forgetSnap();
-    mode = DefineFirstPoint;
-    statusMessage(firstPrompt);
+    advance(DefineFirstPoint);
 }
 
-void MeasureAngleFunction::startItem(int count, const CVector3d& p, const FunctionParams& params)
-{
-    linePoints.clear();
-    for (int i = 0; i < count; ++i)
-        linePoints << p;
-    angle = QSharedPointer<Angle>::create(params.viewportId);
-    sheet().addItem(angle);
-}
-
-void MeasureAngleFunction::advance(Mode next, const QString& prompt)
+void MeasureAngleFunction::advance(Mode next)
 {
     mode = next;
-    statusMessage(prompt);
+    if (next == DefineRadiusPoint)
+        statusMessage(tr("Define radius"));
+    else if (next == DefineTextPoint)
+        statusMessage(tr("Add radius label"));
+    else
+        statusMessage(prompts.at(int(next)));
 }
 
-void MeasureAngleFunction::finishItem()
+void MeasureAngleFunction::moveStep(const CVector3d& m, const DocView& view)
 {
-    angle.reset();
-    advance(DefineFirstPoint, firstPrompt);
+    switch (mode) {
+    case DefineFirstPoint: break;
+    case DefineRadiusPoint: editRadius(m, view, true); break;
+    case DefineTextPoint: angle->editTextPoint(m, view); break;
+    default:
+        placeMoving(m);
+        editSegments(view);
+        break;
+    }
 }
 
-// --- line against the horizontal ---
+void MeasureAngleFunction::clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params)
+{
+    const DocView view = docView(params);
+    switch (mode) {
+    case DefineRadiusPoint:
+        editRadius(laterClickPoint(p, c), view, false);
+        advance(DefineTextPoint);
+        return;
+    case DefineTextPoint:
+        // Complete: the item stays in the document, the tool lets go of it.
+        angle->editTextPoint(laterClickPoint(p, c), view);
+        angle.reset();
+        forgetSnap();
+        advance(DefineFirstPoint);
+        return;
+    case DefineFirstPoint:
+        linePoints.clear();
+        for (int i = 0; i < pointCount; ++i)
+            linePoints << p;
+        angle = QSharedPointer<Angle>::create(params.viewportId);
+        sheet().addItem(angle);
+        break;
+    default: placeClicked(p); break;
+    }
+    editSegments(view);
+    advance(int(mode) + 1 == prompts.size() ? DefineRadiusPoint : Mode(int(mode) + 1));
+}
+
+void MeasureAngleFunction::editRadius(const CVector3d& point, const DocView& view, bool)
+{
+    angle->editRadiusPoint(point, view);
+}
+
+// --- one line against an axis ---
+
+MeasureAngleOfLineFunction::MeasureAngleOfLineFunction(FunctionContext& context, FunctionId id,
+                                                       const QString& functionName)
+    : MeasureAngleFunction(context, id, functionName, {tr("Select start point"), tr("Select end point")}, 3)
+{
+}
 
 MeasureAngleBetweenLineAndHorizontal::MeasureAngleBetweenLineAndHorizontal(FunctionContext& context)
-    : MeasureAngleFunction(context, MeasureAngleBetweenLineAndHorizontalId, tr("AngleToHzPlane"),
-                           tr("Select start point"))
+    : MeasureAngleOfLineFunction(context, MeasureAngleBetweenLineAndHorizontalId, tr("AngleToHzPlane"))
 {
 }
 
-void MeasureAngleBetweenLineAndHorizontal::moveStep(const CVector3d& m, const DocView& view)
+void MeasureAngleBetweenLineAndHorizontal::editSegments(const DocView& view)
 {
-    switch (mode) {
-    case DefineSecondPoint:
-        linePoints[1] = m;
-        angle->editHorizontalMeasure(linePoints, view);
-        break;
-    case DefineRadiusPoint:
-        angle->editRadiusPoint(m, view);
-        angle->editHorizontalRadius(m, view);
-        break;
-    case DefineTextPoint: angle->editTextPoint(m, view); break;
-    default: break;
-    }
+    angleItem().editHorizontalMeasure(linePoints, view);
 }
 
-void MeasureAngleBetweenLineAndHorizontal::clickStep(const CVector3d& p, const CVector3d&, const FunctionParams& params)
+void MeasureAngleBetweenLineAndHorizontal::editRadius(const CVector3d& point, const DocView& view, bool moving)
 {
-    const DocView view = docView(params);
-    switch (mode) {
-    case DefineFirstPoint:
-        startItem(3, p, params);
-        angle->editHorizontalMeasure(linePoints, view);
-        advance(DefineSecondPoint, tr("Select end point"));
-        break;
-    case DefineSecondPoint:
-        linePoints[1] = p;
-        angle->editHorizontalMeasure(linePoints, view);
-        advance(DefineRadiusPoint, tr("Define radius"));
-        break;
-    case DefineRadiusPoint:
-        angle->editHorizontalRadius(p, view);
-        advance(DefineTextPoint, tr("Add radius label"));
-        break;
-    case DefineTextPoint:
-        angle->editTextPoint(p, view);
-        finishItem();
-        break;
-    default: break;
-    }
+    if (moving)
+        angleItem().editRadiusPoint(point, view);
+    angleItem().editHorizontalRadius(point, view);
 }
-
-// --- line against the vertical ---
 
 MeasureAngleBetweenLineAndVertical::MeasureAngleBetweenLineAndVertical(FunctionContext& context)
-    : MeasureAngleFunction(context, MeasureAngleBetweenLineAndVerticalId, tr("AngleToVPlane"), tr("Select start point"))
+    : MeasureAngleOfLineFunction(context, MeasureAngleBetweenLineAndVerticalId, tr("AngleToVPlane"))
 {
 }
 
-void MeasureAngleBetweenLineAndVertical::moveStep(const CVector3d& m, const DocView& view)
+void MeasureAngleBetweenLineAndVertical::editSegments(const DocView& view)
 {
-    switch (mode) {
-    case DefineSecondPoint:
-        linePoints[1] = m;
-        angle->editVerticalMeasure(linePoints, view);
-        break;
-    case DefineRadiusPoint: angle->editVerticalRadius(m, view); break;
-    case DefineTextPoint: angle->editTextPoint(m, view); break;
-    default: break;
-    }
+    angleItem().editVerticalMeasure(linePoints, view);
 }
 
-void MeasureAngleBetweenLineAndVertical::clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params)
+void MeasureAngleBetweenLineAndVertical::editRadius(const CVector3d& point, const DocView& view, bool)
 {
-    const DocView view = docView(params);
-    switch (mode) {
-    case DefineFirstPoint:
-        startItem(3, p, params);
-        angle->editVerticalMeasure(linePoints, view);
-        advance(DefineSecondPoint, tr("Select end point"));
-        break;
-    case DefineSecondPoint:
-        linePoints[1] = p;
-        angle->editVerticalMeasure(linePoints, view);
-        advance(DefineRadiusPoint, tr("Define radius"));
-        break;
-    case DefineRadiusPoint:
-        angle->editVerticalRadius(c, view);
-        advance(DefineTextPoint, tr("Add radius label"));
-        break;
-    case DefineTextPoint:
-        angle->editTextPoint(c, view);
-        finishItem();
-        break;
-    default: break;
-    }
+    angleItem().editVerticalRadius(point, view);
 }
 
 // --- two vectors ---
 
 MeasureAngleBetweentTwoVectors::MeasureAngleBetweentTwoVectors(FunctionContext& context)
     : MeasureAngleFunction(context, MeasureAngleBetweenTwoVectorsId, tr("Angle2Vectors"),
-                           tr("Select start point of the first vector"))
+                           {tr("Select start point of the first vector"), tr("Select end point of the first vector"),
+                            tr("Select start point of the second vector"), tr("Select end point of the second vector")},
+                           4)
 {
 }
 
 bool MeasureAngleBetweentTwoVectors::snap(const FunctionParams& params)
 {
-    if (mode != DefineFirstPoint && angle && params.view)
-        moveStep(params.stableGlobalCoords, docView(params));
+    const QSharedPointer<CVector3d> kept = currentPoint;
+    MeasureAngleFunction::dynamicUpdate(params);
+    currentPoint = kept;
     return true;
 }
 
-void MeasureAngleBetweentTwoVectors::moveStep(const CVector3d& m, const DocView& view)
+void MeasureAngleBetweentTwoVectors::placeMoving(const CVector3d& m)
 {
-    switch (mode) {
-    case DefineSecondPoint:
+    if (mode == DefineSecondPoint)
         linePoints[1] = m;
-        angle->editTwoVectors(linePoints, view);
-        break;
-    case DefineThirdPoint:
+    else if (mode == DefineThirdPoint)
         linePoints[2] = linePoints[3] = m;
-        angle->editTwoVectors(linePoints, view);
-        break;
-    case DefineFourthPoint:
+    else
         linePoints[3] = m;
-        angle->editTwoVectors(linePoints, view);
-        break;
-    case DefineRadiusPoint: angle->editRadiusPoint(m, view); break;
-    case DefineTextPoint: angle->editTextPoint(m, view); break;
-    default: break;
-    }
 }
 
-void MeasureAngleBetweentTwoVectors::clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params)
+void MeasureAngleBetweentTwoVectors::placeClicked(const CVector3d& p)
 {
-    const DocView view = docView(params);
-    switch (mode) {
-    case DefineFirstPoint:
-        startItem(4, p, params);
-        angle->editTwoVectors(linePoints, view);
-        advance(DefineSecondPoint, tr("Select end point of the first vector"));
-        break;
-    case DefineSecondPoint:
-        // The second vector's preview starts at the first one's end.
-        linePoints[1] = linePoints[2] = linePoints[3] = p;
-        angle->editTwoVectors(linePoints, view);
-        advance(DefineThirdPoint, tr("Select start point of the second vector"));
-        break;
-    case DefineThirdPoint:
+    if (mode == DefineSecondPoint)
+        linePoints[1] = linePoints[2] = linePoints[3] = p; // the second vector's preview starts here
+    else if (mode == DefineThirdPoint)
         linePoints[2] = p;
-        angle->editTwoVectors(linePoints, view);
-        advance(DefineFourthPoint, tr("Select end point of the second vector"));
-        break;
-    case DefineFourthPoint:
+    else
         linePoints[3] = p;
-        angle->editTwoVectors(linePoints, view);
-        advance(DefineRadiusPoint, tr("Define radius"));
-        break;
-    case DefineRadiusPoint:
-        angle->editRadiusPoint(c, view);
-        advance(DefineTextPoint, tr("Add radius label"));
-        break;
-    case DefineTextPoint:
-        angle->editTextPoint(c, view);
-        finishItem();
-        break;
-    }
 }
+
+void MeasureAngleBetweentTwoVectors::editSegments(const DocView& view) { angleItem().editTwoVectors(linePoints, view); }
 
 // --- three points ---
 
 MeasureAngleBetweenVectorsWithCenter::MeasureAngleBetweenVectorsWithCenter(FunctionContext& context)
-    : MeasureAngleFunction(context, MeasureAngleBetweenVectorsWithCenterId, tr("Angle3Points"), tr("Select first point"))
+    : MeasureAngleFunction(context, MeasureAngleBetweenVectorsWithCenterId, tr("Angle3Points"),
+                           {tr("Select first point"), tr("Select second point"), tr("Select third point")}, 3)
 {
 }
 
@@ -292,54 +239,21 @@ bool MeasureAngleBetweenVectorsWithCenter::dynamicUpdate(const FunctionParams& p
     return true;
 }
 
-void MeasureAngleBetweenVectorsWithCenter::moveStep(const CVector3d& m, const DocView& view)
+void MeasureAngleBetweenVectorsWithCenter::placeMoving(const CVector3d& m)
 {
-    switch (mode) {
-    case DefineSecondPoint:
-        linePoints[1] = linePoints[2] = m;
-        angle->edit(linePoints, view);
-        break;
-    case DefineThirdPoint:
-        linePoints[2] = m;
-        angle->edit(linePoints, view);
-        break;
-    case DefineRadiusPoint: angle->editRadiusPoint(m, view); break;
-    case DefineTextPoint: angle->editTextPoint(m, view); break;
-    default: break;
-    }
+    if (mode == DefineSecondPoint)
+        linePoints[1] = m;
+    linePoints[2] = m;
 }
 
-void MeasureAngleBetweenVectorsWithCenter::clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params)
+void MeasureAngleBetweenVectorsWithCenter::placeClicked(const CVector3d& p)
 {
-    const DocView view = docView(params);
-    switch (mode) {
-    case DefineFirstPoint:
-        startItem(3, p, params);
-        angle->edit(linePoints, view);
-        advance(DefineSecondPoint, tr("Select second point"));
-        break;
-    case DefineSecondPoint:
-        // The vertex stays where the latest move put it.
+    // The vertex stays where the latest move put it; the third point waits for the moves.
+    if (mode == DefineSecondPoint)
         linePoints[2] = p;
-        angle->edit(linePoints, view);
-        advance(DefineThirdPoint, tr("Select third point"));
-        break;
-    case DefineThirdPoint:
-        angle->edit(linePoints, view);
-        advance(DefineRadiusPoint, tr("Define radius"));
-        break;
-    case DefineRadiusPoint:
-        angle->editRadiusPoint(c, view);
-        advance(DefineTextPoint, tr("Add radius label"));
-        break;
-    case DefineTextPoint:
-        angle->editTextPoint(c, view);
-        snapPoint.reset();
-        finishItem();
-        break;
-    default: break;
-    }
 }
+
+void MeasureAngleBetweenVectorsWithCenter::editSegments(const DocView& view) { angleItem().edit(linePoints, view); }
 
 bool MeasureAngleBetweenVectorsWithCenter::clickRefused()
 {

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 
 class Angle;
 
@@ -39,55 +40,78 @@ public:
     QSharedPointer<Angle> getAngle() const { return angle; }
 
 protected:
-    MeasureAngleFunction(FunctionContext& context, FunctionId id, const QString& functionName, QString firstPrompt);
+    // The prompts of the defining states, from the first: the tool defines as many points
+    // (pointCount of them handed to the item) before its radius and label.
+    MeasureAngleFunction(FunctionContext& context, FunctionId id, const QString& functionName, QStringList prompts,
+                         int pointCount);
 
-    // The current state's preview at the pointer m, and its click: p is the point the click
-    // fixes (the current point), c the click's own point.
-    virtual void moveStep(const CVector3d& m, const DocView& view) = 0;
-    virtual void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params) = 0;
+    // The defining points for a pointer move and for a click (p: the point the click fixes)
+    // in the current defining state after the first.
+    virtual void placeMoving(const CVector3d& m) = 0;
+    virtual void placeClicked(const CVector3d& p) = 0;
+    // The item's segment stage with the defining points.
+    virtual void editSegments(const DocView& view) = 0;
+    // The radius stage at a point, while the pointer moves or at the click.
+    virtual void editRadius(const CVector3d& point, const DocView& view, bool moving);
+    // Which point the radius and label clicks fix: the click's own (c) or the current (p).
+    virtual CVector3d laterClickPoint(const CVector3d& p, const CVector3d& c) const
+    {
+        Q_UNUSED(p);
+        return c;
+    }
     // A click refused in a view without the sheet; its result.
     virtual bool clickRefused() { return false; }
     virtual void forgetSnap() {}
-
-    // The first click: `count` copies of p, a new item for the clicked view, in the document.
-    void startItem(int count, const CVector3d& p, const FunctionParams& params);
-    void advance(Mode next, const QString& prompt);
-    // The label click: the item is complete and stays in the document.
-    void finishItem();
+    Angle& angleItem() { return *angle; }
 
     Mode mode = DefineFirstPoint;
     QList<CVector3d> linePoints;
     QSharedPointer<CVector3d> currentPoint;
-    QSharedPointer<Angle> angle;
 
 private:
+    void moveStep(const CVector3d& m, const DocView& view);
+    void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params);
+    void advance(Mode next);
     // Removes the item being built and starts over.
     void cancelItem();
-    const QString firstPrompt;
+
+    const QStringList prompts;
+    const int pointCount;
+    QSharedPointer<Angle> angle;
 };
 
-class MeasureAngleBetweenLineAndHorizontal : public MeasureAngleFunction {
+// The two tools of one line against an axis of the view: start and end, then the arc.
+class MeasureAngleOfLineFunction : public MeasureAngleFunction {
+    Q_OBJECT
+public:
+    QString getName() const override { return {}; }
+    QString getStatus() const override { return {}; }
+
+protected:
+    MeasureAngleOfLineFunction(FunctionContext& context, FunctionId id, const QString& functionName);
+    void placeMoving(const CVector3d& m) override { linePoints[1] = m; }
+    void placeClicked(const CVector3d& p) override { linePoints[1] = p; }
+};
+
+class MeasureAngleBetweenLineAndHorizontal : public MeasureAngleOfLineFunction {
     Q_OBJECT
 public:
     explicit MeasureAngleBetweenLineAndHorizontal(FunctionContext& context);
-    QString getName() const override { return {}; }
-    QString getStatus() const override { return {}; }
 
 protected:
-    void moveStep(const CVector3d& m, const DocView& view) override;
-    void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params) override;
+    void editSegments(const DocView& view) override;
+    void editRadius(const CVector3d& point, const DocView& view, bool moving) override;
+    CVector3d laterClickPoint(const CVector3d& p, const CVector3d&) const override { return p; }
 };
 
-class MeasureAngleBetweenLineAndVertical : public MeasureAngleFunction {
+class MeasureAngleBetweenLineAndVertical : public MeasureAngleOfLineFunction {
     Q_OBJECT
 public:
     explicit MeasureAngleBetweenLineAndVertical(FunctionContext& context);
-    QString getName() const override { return {}; }
-    QString getStatus() const override { return {}; }
 
 protected:
-    void moveStep(const CVector3d& m, const DocView& view) override;
-    void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params) override;
+    void editSegments(const DocView& view) override;
+    void editRadius(const CVector3d& point, const DocView& view, bool moving) override;
 };
 
 class MeasureAngleBetweentTwoVectors : public MeasureAngleFunction {
@@ -100,8 +124,9 @@ public:
     bool snap(const FunctionParams& params) override;
 
 protected:
-    void moveStep(const CVector3d& m, const DocView& view) override;
-    void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params) override;
+    void placeMoving(const CVector3d& m) override;
+    void placeClicked(const CVector3d& p) override;
+    void editSegments(const DocView& view) override;
 };
 
 class MeasureAngleBetweenVectorsWithCenter : public MeasureAngleFunction {
@@ -116,8 +141,9 @@ public:
     bool dynamicUpdate(const FunctionParams& params) override;
 
 protected:
-    void moveStep(const CVector3d& m, const DocView& view) override;
-    void clickStep(const CVector3d& p, const CVector3d& c, const FunctionParams& params) override;
+    void placeMoving(const CVector3d& m) override;
+    void placeClicked(const CVector3d& p) override;
+    void editSegments(const DocView& view) override;
     bool clickRefused() override;
     void forgetSnap() override { snapPoint.reset(); }
 

@@ -5,6 +5,7 @@
 // display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "SheetProject.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 
@@ -59,21 +60,13 @@ void writeVector(QSettings& qs, const QString& name, double x, double y, double 
 void writeProject(const QString& file, double e, bool sheet)
 {
     QSettings qs(file, QSettings::IniFormat);
-    qs.setValue("originX", 512000.0);
-    qs.setValue("originY", 5403000.0);
-    qs.setValue("originZ", 0.0);
-    if (sheet) {
+    if (!sheet) {
+        qs.setValue("originX", 512000.0);
+        qs.setValue("originY", 5403000.0);
+        qs.setValue("originZ", 0.0);
+    } else {
         const double scale = e * 0.9 / 200.0; // a 200 mm sheet inside the survey's square
-        qs.setValue("Document/currentViewId", 1);
-        qs.beginGroup("Document");
-        qs.setValue("enabled", true);
-        qs.setValue("viewId", 1);
-        qs.setValue("horizontalSizeInMM", 200.0);
-        qs.setValue("verticalSizeInMM", 200.0);
-        qs.setValue("scale", scale);
-        qs.setValue("pointSizeInMM", 0.2);
-        qs.setValue("backgroundColor", QColor(Qt::white));
-        writeVector(qs, "origin", 0.05 * e, 0.05 * e, 255.0);
+        beginShownSheet(qs, 200.0, 200.0, scale, 0.05 * e, 0.05 * e, 255.0);
         qs.setValue("decimalPlaces", 2);
         qs.setValue("highlightColor", QColor(0, 255, 0));
         qs.setValue("lineWidth", 0.5);

@@ -5,6 +5,7 @@
 // hold the grid. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "SheetProject.h"
 
 #include "Documents/Document.h"
 #include "Main/MainWindow.h"
@@ -13,6 +14,7 @@
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowScreenshot.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
@@ -58,23 +60,9 @@ constexpr double kHeightMM = 40.0;
 void writeProject(const QString& file, double e)
 {
     QSettings qs(file, QSettings::IniFormat);
-    qs.setValue("originX", 512000.0);
-    qs.setValue("originY", 5403000.0);
-    qs.setValue("originZ", 0.0);
     qs.setValue("lowDiskSpaceGB", 0); // the conversion must not depend on this machine's free disk
     const double scale = e / (kWidthMM - 20.0); // the grid area spans the survey
-    qs.setValue("Document/currentViewId", 1);
-    qs.beginGroup("Document");
-    qs.setValue("enabled", true);
-    qs.setValue("viewId", 1);
-    qs.setValue("horizontalSizeInMM", kWidthMM);
-    qs.setValue("verticalSizeInMM", kHeightMM);
-    qs.setValue("scale", scale);
-    qs.setValue("pointSizeInMM", 0.2);
-    qs.setValue("backgroundColor", QColor(Qt::white));
-    qs.setValue("origin_x", -10.0 * scale);
-    qs.setValue("origin_y", -10.0 * scale);
-    qs.setValue("origin_z", 255.0);
+    beginShownSheet(qs, kWidthMM, kHeightMM, scale, -10.0 * scale, -10.0 * scale, 255.0);
     qs.endGroup();
     qs.beginGroup("DocumentGrid");
     qs.setValue("enabled", true);
@@ -154,4 +142,7 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(blue, 2000);
     // The margins of the white sheet.
     EXPECT_GT(white, int(width) * int(height) / 10);
+    // The survey leaves the project with the window, so that a later window test in this
+    // process starts without it.
+    w.getProjectMngr()->clearTree();
 }

@@ -5,6 +5,7 @@
 // horizontal plane" with four clicks leaves a drawn angle of the clicked line. Skips without
 // a display.
 #include "NeedsDisplay.h"
+#include "SheetProject.h"
 #include "SurveyTopView.h"
 
 #include "Common/StringUtils.h"
@@ -27,23 +28,8 @@ namespace {
 void writeSheetProject(const QString& file, double e)
 {
     QSettings qs(file, QSettings::IniFormat);
-    qs.setValue("originX", 512000.0);
-    qs.setValue("originY", 5403000.0);
-    qs.setValue("originZ", 0.0);
     qs.setValue("lowDiskSpaceGB", 0);
-    const double scale = 1.2 * e / 200.0;
-    qs.setValue("Document/currentViewId", 1);
-    qs.beginGroup("Document");
-    qs.setValue("enabled", true);
-    qs.setValue("viewId", 1);
-    qs.setValue("horizontalSizeInMM", 200.0);
-    qs.setValue("verticalSizeInMM", 200.0);
-    qs.setValue("scale", scale);
-    qs.setValue("pointSizeInMM", 0.2);
-    qs.setValue("backgroundColor", QColor(Qt::white));
-    qs.setValue("origin_x", -0.1 * e);
-    qs.setValue("origin_y", -0.1 * e);
-    qs.setValue("origin_z", 255.0);
+    beginShownSheet(qs, 200.0, 200.0, 1.2 * e / 200.0, -0.1 * e, -0.1 * e, 255.0);
     qs.endGroup();
     qs.beginGroup("DocumentGrid");
     qs.setValue("enabled", false);
@@ -71,8 +57,9 @@ TEST(PageToolsWindow, ALengthAndAnAnglePlacedByClicksAreDrawnOnTheSheetAndSaved)
 
     // A length from a to b, its dimension line moved aside through c.
     const CVector3d a = run.at(0.3, 0.35), b = run.at(0.7, 0.35), c = run.at(0.5, 0.5);
+    // Through the document tool bar's positions, as the commands reach the tools.
     ASSERT_TRUE(document.ActionLenghtDirect->isEnabled());
-    document.ActionLenghtDirect->trigger();
+    w.documentActionClick(3);
     ASSERT_EQ(stack.getFunctionOnTop(), MeasureDistanceOnPageFunctionId);
     run.mouse->click(a);
     run.mouse->click(b);
@@ -91,7 +78,7 @@ TEST(PageToolsWindow, ALengthAndAnAnglePlacedByClicksAreDrawnOnTheSheetAndSaved)
 
     // An angle of the line from d to e against the horizontal: 45 degrees.
     const CVector3d d = run.at(0.3, 0.65), e = run.at(0.5, 0.65) + CVector3d(0, run.at(0.5, 0.65).m_X - d.m_X, 0);
-    document.ActionMeasureAngleHorizntal->trigger();
+    w.documentActionClick(8);
     ASSERT_EQ(stack.getFunctionOnTop(), MeasureAngleBetweenLineAndHorizontalId);
     for (const CVector3d& p : {d, e, run.at(0.42, 0.7), run.at(0.5, 0.68)})
         run.mouse->click(p);
