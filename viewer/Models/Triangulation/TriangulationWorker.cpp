@@ -24,6 +24,16 @@ inline bool rightOfOrAhead(const double* a, const double* b, const double* c)
     return o < 0 || (o == 0 && pred::dotSign(a, b, c) > 0);
 }
 
+// Starts loading the records beside an inner triangle of the hull, which its removal
+// relinks and the next candidate test reads, so that their cache misses overlap the
+// circle test instead of following it.
+inline void prefetchNeighbours(const TriangleData* t)
+{
+    __builtin_prefetch(t->n1);
+    __builtin_prefetch(t->n2);
+    __builtin_prefetch(t->n3);
+}
+
 } // namespace
 
 TriangulationWorker::TriangulationWorker(TriangulationWorkersPool* pool) : workersPool(pool) {}
@@ -33,6 +43,7 @@ TriangulationWorker::~TriangulationWorker() { wait(); }
 void TriangulationWorker::setPointsBuffer(const TriangulationPointsBuffer* pointsBuffer)
 {
     pb = pointsBuffer;
+    pointsXY = pointsBuffer->pointsCount() > 0 ? pointsBuffer->getXY(0) : nullptr;
     m_firstPointId = 0;
     m_pointsCount = pointsBuffer->pointsCount();
     trFactory = std::make_unique<TrianglesFactory>(pointsBuffer);
@@ -171,14 +182,17 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
     const int pr = base->nextPoint();
     // Each candidate's turn is known from its test, so the circle tests need only the
     // in-circle sign: (pl, pr, c) turns as (pr, c, pl), and a collinear triple has no circle.
+    __builtin_prefetch(base->previous()->internal());
     int rightCandidate = TriangleData::invalidIdFlag;
     for (;;) {
         TriangleData* next = base->next();
+        __builtin_prefetch(next->internal());
         const int c = next->nextPoint();
         const int turn = pred::orientation(xy(pr), xy(c), xy(pl));
         if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pr), xy(c), xy(pl)) > 0)))
             break;
         const int s = next->internalPoint();
+        prefetchNeighbours(next->internal());
         if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pl), xy(pr), xy(c), xy(s)) <= 0) {
             rightCandidate = c;
             break;
@@ -189,11 +203,13 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
     int leftTurn = 0;
     for (;;) {
         TriangleData* previous = base->previous();
+        __builtin_prefetch(previous->internal());
         const int c = previous->previousPoint();
         const int turn = pred::orientation(xy(pl), xy(pr), xy(c));
         if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pl), xy(pr), xy(c)) > 0)))
             break;
         const int s = previous->internalPoint();
+        prefetchNeighbours(previous->internal());
         // (pr, pl, c) turns against (pl, pr, c): inside its circle is a negative sign.
         if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pr), xy(pl), xy(c), xy(s)) >= 0) {
             leftCandidate = c;

@@ -5,7 +5,6 @@
 // factory until the run's result has been collected. Started and stopped by the engine
 // (top worker) or by the parent worker (sub-workers); a stop is polled at every step.
 #include "Models/Triangulation/TriangleData.h"
-#include "Models/Triangulation/TriangulationPointsBuffer.h"
 
 #include <QThread>
 
@@ -13,6 +12,7 @@
 #include <memory>
 
 class TrianglesFactory;
+class TriangulationPointsBuffer;
 class TriangulationWorkersPool;
 
 class TriangulationWorker : public QThread {
@@ -55,13 +55,14 @@ private:
     TriangleData* triangulatePoints(int firstPointId, int pointsCount);
     TriangleData* createInitialBaseLR(TriangleData* leftRoot, TriangleData* rightRoot, long stepLimit);
     EndPoint deleteBadTrianglesAndPickEndpoint(TriangleData* baseLR);
-    const double* xy(int p) const { return pb->getXY(p); }
+    const double* xy(int p) const { return pointsXY + 2 * ptrdiff_t(p); }
 
     TriangleData* baseTriangle = nullptr;
     std::unique_ptr<TrianglesFactory> trFactory;
     int m_firstPointId = 0;
     int m_pointsCount = 0;
     const TriangulationPointsBuffer* pb = nullptr;
+    const double* pointsXY = nullptr; // X and Y of identifier 0, the others following
     TriangulationWorkersPool* workersPool;
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
