@@ -486,16 +486,18 @@ inline Lanes4 nextLanes(const Lanes4& d)
 #endif
 
 // The same normals one occupied cell at a time (the CPU back end): the coordinates of the
-// points of the cell and its adjacent cells are gathered once for all the cell's points, in
-// the order of the point-by-point walk (ascending sorted position). Each point tests them all
-// against the range in one vectorised loop and lists its neighbours in that order; the sums
-// run over the lists in order, four points side by side, so that they, and so
+// points of the cell and its adjacent cells (those the walk samples, a sampled cell's) are
+// gathered once for all the cell's points, in the order of the point-by-point walk. Each point
+// tests them all against the range in one vectorised loop and lists its neighbours in that
+// order; the sums run over the lists in order, four points side by side, so that they, and so
 // the normals and labels, come out exactly as from the walk (which leaves out only cells that
-// hold no neighbour). A cell whose neighbourhood is sampled or too large to gather is worked
-// point by point.
+// hold no neighbour). A cell whose neighbourhood is too large to gather (only without
+// sampling) is worked point by point.
 struct K_normalsOfCells {
     static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
-    static constexpr int kGathered = 4096;
+    // Room for 27 cells of 199 points, the most a cell gives with the default sampling divisor
+    // (100): every neighbourhood then fits, sampled or not.
+    static constexpr int kGathered = 5376;
     static constexpr int kSide = 4;            // points summed side by side
     K_NVPCASVD_calculateNormals point;
 
@@ -520,7 +522,8 @@ struct K_normalsOfCells {
         __host__ __device__ const std::uint16_t* covariance() const { return separate ? strict : mean; }
     };
 
-    // Gathers the neighbourhood of `cell`; false when it is sampled or too large.
+    // Gathers the neighbourhood of `cell`, each cell's positions with its sampling step as the
+    // walk reads them; false when it is too large.
     __host__ __device__ bool gather(int cell, Gathered& G) const
     {
         const KernelView& v = point.v;
@@ -530,11 +533,12 @@ struct K_normalsOfCells {
             const CF_DecompositionGroups q = v.groups[g];
             if (!gathered || q.count <= 0)
                 return;
-            if (sampleStep(q.count, point.inner) != 1 || m + (q.end - q.first) > kGathered) {
+            const int step = sampleStep(q.count, point.inner);
+            if (m + (q.end - q.first + step - 1) / step > kGathered) {
                 gathered = false;
                 return;
             }
-            for (int pos = q.first; pos < q.end; ++pos, ++m) {
+            for (int pos = q.first; pos < q.end; pos += step, ++m) {
                 G.X[m] = G.P[m][0] = v.x[pos];
                 G.Y[m] = G.P[m][1] = v.y[pos];
                 G.Z[m] = G.P[m][2] = v.z[pos];
@@ -664,55 +668,16 @@ struct K_normalsOfCells {
     }
 
     // The covariance sums of N points about their means (s00, s01, s02, s11, s12, s22 each),
-    // each point's sums in the order of its lists; one lane per coordinate, the points side by
-    // side while all their lists last, then each alone.
+    // each point's sums in the order of its lists.
     template <int N>
     __host__ __device__ QUILLANT_INLINE void sums(const Lists* l, const Gathered& G, double S[][6]) const
     {
 #if defined(QUILLANT_LANE_SUMS)
-        const Lanes4* P = reinterpret_cast<const Lanes4*>(G.P);
-        Lanes4 acc[N];
-        int both = l[0].found;
-        for (int t = 0; t < N; ++t) {
-            acc[t] = Lanes4{0.0, 0.0, 0.0, 0.0};
-            both = l[t].found < both ? l[t].found : both;
-        }
-        for (int k = 0; k < both; ++k)
+        if constexpr (N == 4) {
+            sums4(l, G, S);
+        } else {
             for (int t = 0; t < N; ++t)
-                acc[t] += P[l[t].mean[k]];
-        for (int t = 0; t < N; ++t) {
-            for (int k = both; k < l[t].found; ++k)
-                acc[t] += P[l[t].mean[k]];
-            if (dividesMean(l[t]))
-                acc[t] /= static_cast<double>(l[t].found);
-        }
-        const std::uint16_t* c[N];
-        Lanes4 diag[N], off[N];
-        both = l[0].inside;
-        for (int t = 0; t < N; ++t) {
-            c[t] = l[t].covariance();
-            diag[t] = off[t] = Lanes4{0.0, 0.0, 0.0, 0.0};
-            both = l[t].inside < both ? l[t].inside : both;
-        }
-        // diag: (dx dx, dy dy, dz dz), off: (dx dy, dy dz, dz dx) (dz dx is dx dz exactly).
-        for (int k = 0; k < both; ++k)
-            for (int t = 0; t < N; ++t) {
-                const Lanes4 d = acc[t] - P[c[t][k]];
-                diag[t] += d * d;
-                off[t] += d * nextLanes(d);
-            }
-        for (int t = 0; t < N; ++t) {
-            for (int k = both; k < l[t].inside; ++k) {
-                const Lanes4 d = acc[t] - P[c[t][k]];
-                diag[t] += d * d;
-                off[t] += d * nextLanes(d);
-            }
-            S[t][0] = diag[t][0];
-            S[t][1] = off[t][0];
-            S[t][2] = off[t][2];
-            S[t][3] = diag[t][1];
-            S[t][4] = off[t][1];
-            S[t][5] = diag[t][2];
+                sums4(l + t, G, S + t, 1);
         }
 #else
         for (int t = 0; t < N; ++t) {
@@ -740,6 +705,83 @@ struct K_normalsOfCells {
         }
 #endif
     }
+
+#if defined(QUILLANT_LANE_SUMS)
+    // One lane per coordinate: (x, y, z, 0) of each neighbour is added as one value. Four
+    // points side by side while all their lists last (`count` 4; with 1, the first alone),
+    // then each alone; every running sum is a variable of its own, so that it stays in a
+    // register (an array of them went through memory for every neighbour).
+    __host__ __device__ QUILLANT_INLINE void sums4(const Lists* l, const Gathered& G, double S[][6],
+                                                   int count = 4) const
+    {
+        const Lanes4* P = reinterpret_cast<const Lanes4*>(G.P);
+        const Lanes4 zero{0.0, 0.0, 0.0, 0.0};
+        Lanes4 a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+        int both = 0;
+        if (count == 4) {
+            both = l[0].found;
+            for (int t = 1; t < 4; ++t)
+                both = l[t].found < both ? l[t].found : both;
+            const std::uint16_t *m0 = l[0].mean, *m1 = l[1].mean, *m2 = l[2].mean, *m3 = l[3].mean;
+            for (int k = 0; k < both; ++k) {
+                a0 += P[m0[k]];
+                a1 += P[m1[k]];
+                a2 += P[m2[k]];
+                a3 += P[m3[k]];
+            }
+        }
+        Lanes4* acc[4] = {&a0, &a1, &a2, &a3};
+        for (int t = 0; t < count; ++t) {
+            Lanes4 a = *acc[t];
+            const std::uint16_t* m = l[t].mean;
+            for (int k = both; k < l[t].found; ++k)
+                a += P[m[k]];
+            if (dividesMean(l[t]))
+                a /= static_cast<double>(l[t].found);
+            *acc[t] = a;
+        }
+        // diag: (dx dx, dy dy, dz dz), off: (dx dy, dy dz, dz dx) (dz dx is dx dz exactly).
+        Lanes4 d0 = zero, d1 = zero, d2 = zero, d3 = zero, o0 = zero, o1 = zero, o2 = zero, o3 = zero;
+        both = 0;
+        if (count == 4) {
+            both = l[0].inside;
+            for (int t = 1; t < 4; ++t)
+                both = l[t].inside < both ? l[t].inside : both;
+            const std::uint16_t *c0 = l[0].covariance(), *c1 = l[1].covariance(), *c2 = l[2].covariance(),
+                                *c3 = l[3].covariance();
+            const Lanes4 m0 = a0, m1 = a1, m2 = a2, m3 = a3;
+            for (int k = 0; k < both; ++k) {
+                const Lanes4 e0 = m0 - P[c0[k]], e1 = m1 - P[c1[k]], e2 = m2 - P[c2[k]], e3 = m3 - P[c3[k]];
+                d0 += e0 * e0;
+                o0 += e0 * nextLanes(e0);
+                d1 += e1 * e1;
+                o1 += e1 * nextLanes(e1);
+                d2 += e2 * e2;
+                o2 += e2 * nextLanes(e2);
+                d3 += e3 * e3;
+                o3 += e3 * nextLanes(e3);
+            }
+        }
+        Lanes4* diag[4] = {&d0, &d1, &d2, &d3};
+        Lanes4* off[4] = {&o0, &o1, &o2, &o3};
+        for (int t = 0; t < count; ++t) {
+            const Lanes4 mean = *acc[t];
+            Lanes4 d = *diag[t], o = *off[t];
+            const std::uint16_t* c = l[t].covariance();
+            for (int k = both; k < l[t].inside; ++k) {
+                const Lanes4 e = mean - P[c[k]];
+                d += e * e;
+                o += e * nextLanes(e);
+            }
+            S[t][0] = d[0];
+            S[t][1] = o[0];
+            S[t][2] = o[2];
+            S[t][3] = d[1];
+            S[t][4] = o[1];
+            S[t][5] = d[2];
+        }
+    }
+#endif
 };
 
 } // namespace quillant::pipeline
