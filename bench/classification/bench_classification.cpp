@@ -61,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -322,8 +323,10 @@ void writeSurveyFile(const Survey& s, const std::string& path)
 
 // The best and the slowest of a figure's runs, and whether they all gave the same classes.
 struct Figure {
-    double best = 0.0, slowest = 0.0, processor = 0.0, peak = 0.0;
+    double best = 0.0, slowest = 0.0, peak = 0.0;
+    double processor = 0.0;   // the least processor time of the runs (all threads)
     std::string hash;
+    std::string library;   // the file of the library that ran
     bool stable = true;
     bool done = false;
 };
@@ -333,9 +336,12 @@ struct Figure {
 void runOnce(const std::string& runner, const std::string& survey, int threads, int pin, Figure& f)
 {
     // Everything the child needs is made before the fork: it only redirects, pins and starts.
+    // Each runner finds its own library beside it or where it was built: a library path or
+    // preload of the benchmark's would put one library behind both sides.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
+        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0 && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0
+            && std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
             env.emplace_back(*e);
     env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
     std::vector<char*> envp;
@@ -371,14 +377,15 @@ void runOnce(const std::string& runner, const std::string& survey, int threads, 
     waitpid(pid, &status, 0);
     double seconds = 0.0, processor = 0.0, peak = 0.0;
     char hash[32] = {};
+    char library[1024] = {};
     if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s", &seconds, &processor, &peak, hash)
-               != 4)
+        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s library %1023s", &seconds, &processor,
+                       &peak, hash, library)
+               != 5)
         throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
-    if (!f.done || seconds < f.best) {
-        f.best = seconds;
-        f.processor = processor;
-    }
+    f.library = library;
+    f.best = f.done ? std::min(f.best, seconds) : seconds;
+    f.processor = f.done ? std::min(f.processor, processor) : processor;
     f.slowest = f.done ? std::max(f.slowest, seconds) : seconds;
     f.peak = std::max(f.peak, peak);
     if (f.done && f.hash != hash)
@@ -422,12 +429,12 @@ std::string figureText(const Figure& f, bool padded = true)
     return text;
 }
 
-std::string ratioText(const Figure& ref, const Figure& ours)
+std::string ratioText(const Figure& ref, const Figure& ours, bool processor = false)
 {
     if (!ref.done || !ours.done)
         return "    -";
     char text[16];
-    std::snprintf(text, sizeof text, "%5.2f", ref.best / ours.best);
+    std::snprintf(text, sizeof text, "%5.2f", processor ? ref.processor / ours.processor : ref.best / ours.best);
     return text;
 }
 
@@ -452,19 +459,21 @@ std::string hashText(const Row& r)
 
 void printTable(const std::vector<Row>& rows, int cores)
 {
-    std::printf("\n%-24s %9s  %-13s %-13s %5s  %-13s %-13s %5s  %5s  %s\n", "survey", "points", "ref 1 thr s",
-                "ours 1 thr s", "x ref", ("ref " + std::to_string(cores) + " thr s").c_str(),
+    std::printf("\n%-24s %9s  %-13s %-13s %5s %5s  %-13s %-13s %5s  %5s  %s\n", "survey", "points", "ref 1 thr s",
+                "ours 1 thr s", "x ref", "(cpu)", ("ref " + std::to_string(cores) + " thr s").c_str(),
                 ("ours " + std::to_string(cores) + " thr s").c_str(), "x ref", "x 1t", "classes");
     for (const Row& r : rows) {
         char scaling[16] = "    -";
         if (r.ours1.done && r.oursN.done)
             std::snprintf(scaling, sizeof scaling, "%5.2f", r.ours1.best / r.oursN.best);
-        std::printf("%-24s %9d  %s %s %s  %s %s %s  %s  %s\n", r.label.c_str(), r.points, figureText(r.ref1).c_str(),
-                    figureText(r.ours1).c_str(), ratioText(r.ref1, r.ours1).c_str(), figureText(r.refN).c_str(),
+        std::printf("%-24s %9d  %s %s %s %s  %s %s %s  %s  %s\n", r.label.c_str(), r.points,
+                    figureText(r.ref1).c_str(), figureText(r.ours1).c_str(), ratioText(r.ref1, r.ours1).c_str(),
+                    ratioText(r.ref1, r.ours1, true).c_str(), figureText(r.refN).c_str(),
                     figureText(r.oursN).c_str(), ratioText(r.refN, r.oursN).c_str(), scaling, hashText(r).c_str());
     }
-    std::printf("(seconds of the library's calls: best-slowest of the runs; x ref: the reference's time over ours;"
-                " x 1t: our one-thread time over our %d-thread time)\n",
+    std::printf("(seconds of the library's calls: best-slowest of the runs; x ref: the reference's time over ours,"
+                " (cpu) the same in processor time, steadier on a busy machine; x 1t: our one-thread time over our"
+                " %d-thread time)\n",
                 cores);
 }
 
@@ -475,13 +484,22 @@ std::string selfDirectory()
     return ec ? std::string(".") : self.parent_path().string();
 }
 
-// The reference's runner, built by the benchmark's script when it is missing.
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reference's runner, built by the benchmark's script when it is missing or was built from
+// another commit or another source of the runner.
 std::string referenceRunner(const std::string& dir)
 {
     const std::string runner = dir + "/bench_classification_runner";
     std::string commit;
     std::ifstream(dir + "/commit") >> commit;
-    if (access(runner.c_str(), X_OK) == 0 && commit == kReferenceCommit)
+    const std::string source = fileText(std::string(VX_BENCH_SOURCE_DIR) + "/bench_classification_runner.cpp");
+    if (access(runner.c_str(), X_OK) == 0 && commit == kReferenceCommit
+        && fileText(dir + "/bench_classification_runner.cpp") == source)
         return runner;
     const std::string command = std::string("sh '") + VX_BENCH_SOURCE_DIR + "/build_reference.sh' '" + dir + "' "
                                 + kReferenceCommit + " '" + VX_BENCH_BUILD_TYPE + "'";
@@ -529,10 +547,13 @@ Row runSurvey(const Survey& s, const std::string& ours, const std::string& refer
     r.oursN = measure(ours, file, o.cores, o);
     r.loadAfter = loadAverage();
     std::filesystem::remove(file);
-    std::printf("%-24s %9d pts  one thread: ours %.2f s (peak %.0f MB)", r.label.c_str(), r.points, r.ours1.best,
-                r.ours1.peak);
+    if (r.ref1.done && r.ref1.library == r.ours1.library)
+        throw std::runtime_error("the reference's runner ran our library (" + r.ours1.library + ")");
+    std::printf("%-24s %9d pts  one thread: ours %.2f s (processor %.2f s, peak %.0f MB)", r.label.c_str(), r.points,
+                r.ours1.best, r.ours1.processor, r.ours1.peak);
     if (r.ref1.done)
-        std::printf(", reference %.2f s: %.2f x", r.ref1.best, r.ref1.best / r.ours1.best);
+        std::printf(", reference %.2f s (processor %.2f s): %.2f x", r.ref1.best, r.ref1.processor,
+                    r.ref1.best / r.ours1.best);
     std::printf("; %d threads: ours %.2f s", o.cores, r.oursN.best);
     if (r.refN.done)
         std::printf(", reference %.2f s: %.2f x", r.refN.best, r.refN.best / r.oursN.best);
@@ -634,7 +655,9 @@ int main(int argc, char** argv)
     const std::string data = VX_SHARED_DATA_DIR;
     try {
         if (o.samples) {
-            std::printf("default ground classification (mode GROUND) against the reference ground:\n");
+            omp_set_num_threads(o.cores);
+            std::printf("default ground classification (mode GROUND) against the reference ground, %d threads:\n",
+                        o.cores);
             groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
             groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
             groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
@@ -650,10 +673,19 @@ int main(int argc, char** argv)
         std::fflush(stdout);
 
         std::vector<Row> rows;
+        bool librariesShown = false;
+        auto show = [&](Row row) {
+            if (!librariesShown) {
+                std::printf("ours: %s%s%s\n", row.ours1.library.c_str(), row.ref1.done ? ", reference: " : "",
+                            row.ref1.library.c_str());
+                librariesShown = true;
+            }
+            rows.push_back(std::move(row));
+        };
         for (double density : {8.0, 20.0})
             for (int seed = 1; seed <= o.seeds; ++seed)
-                rows.push_back(runSurvey(generated(o.points, density, static_cast<std::uint32_t>(seed)), ours,
-                                         reference, temp, o));
+                show(runSurvey(generated(o.points, density, static_cast<std::uint32_t>(seed)), ours, reference, temp,
+                               o));
         Grid grid;
         bool haveGrid = false;
         try {
@@ -663,7 +695,7 @@ int main(int argc, char** argv)
             std::printf("ISPRS samp11 grid: skipped (%s)\n", e.what());
         }
         if (haveGrid)
-            rows.push_back(runSurvey(surveyOf(grid, "ISPRS samp11"), ours, reference, temp, o));
+            show(runSurvey(surveyOf(grid, "ISPRS samp11"), ours, reference, temp, o));
         printTable(rows, o.cores);
 
         if (o.reference) {
@@ -677,6 +709,12 @@ int main(int argc, char** argv)
             const double ratio = worst->ref1.best / worst->ours1.best;
             std::printf("worst case on one thread: %s, %.2f x the reference (%.2f s against %.2f s)\n",
                         worst->label.c_str(), ratio, worst->ours1.best, worst->ref1.best);
+            const Row* worstCpu = &rows.front();
+            for (const Row& r : rows)
+                if (r.ref1.processor / r.ours1.processor < worstCpu->ref1.processor / worstCpu->ours1.processor)
+                    worstCpu = &r;
+            std::printf("worst case on one thread in processor time: %s, %.2f x the reference\n",
+                        worstCpu->label.c_str(), worstCpu->ref1.processor / worstCpu->ours1.processor);
             std::printf("goal: one thread at least %.0f x the reference on every survey: %s; classes of the"
                         " reference at 1 and %d threads on every survey: %s\n",
                         kSingleThreadGoal, ratio >= kSingleThreadGoal ? "met" : "not met", o.cores,

@@ -10,14 +10,16 @@
 // classes, all in the machine's byte order. The threads come from OMP_NUM_THREADS.
 //
 // Prints one line on standard output:
-//   seconds S processor P peak M hash H
+//   seconds S processor P peak M hash H library PATH
 // the wall time of the library's calls (clear, load, run, save), the processor time of the
-// process over them (all threads), the peak resident memory in MB and the FNV-1a hash of the
-// classes it returned. The library's own lines go to /dev/null. Exit code 1 for an unreadable
+// process over them (all threads), the peak resident memory in MB, the FNV-1a hash of the
+// classes it returned and the file of the library that ran (so that a run shows which library
+// it measured: LD_LIBRARY_PATH would put another in its place). The library's own lines go to /dev/null. Exit code 1 for an unreadable
 // survey (the reason on standard error).
 
 #include "classification/Calssification_Controll.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,9 +121,13 @@ int main(int argc, char** argv)
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ull;
     }
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "seconds %.4f processor %.4f peak %.1f hash %016llx\n",
-                                     seconds, cpu, peakMemoryMB(), static_cast<unsigned long long>(hash));
+    Dl_info info{};
+    const char* library = dladdr(&NvOptimusEnablementCuda, &info) && info.dli_fname ? info.dli_fname : "unknown";
+    char line[1200];
+    const int length = std::snprintf(line, sizeof line, "seconds %.4f processor %.4f peak %.1f hash %016llx library %s\n",
+                                     seconds, cpu, peakMemoryMB(), static_cast<unsigned long long>(hash), library);
+    if (length < 0 || length >= static_cast<int>(sizeof line))
+        return 1;
     if (write(figures, line, static_cast<std::size_t>(length)) != length)
         return 1;
     return 0;

@@ -8,8 +8,9 @@
 # The commit's sources are taken with `git archive` into a temporary folder (never a work tree
 # of the repository), the runner's source of today is added to them, and only the runner and
 # what it links are built there, with two jobs and the given build type (default Release; the
-# benchmark passes its own). DEST receives the runner, the library beside it and a file
-# "commit" naming the commit; the temporary folder is removed.
+# benchmark passes its own). DEST receives the runner, the library beside it, a file "commit"
+# naming the commit and the runner's source it was built from (the benchmark builds again when
+# that source has changed); the temporary folder is removed.
 set -eu
 if [ $# -lt 1 ]; then
     echo "usage: build_reference.sh DEST [COMMIT] [BUILD_TYPE]" >&2
@@ -44,5 +45,6 @@ cmake --build "$work/build" --target bench_classification_runner -- -j2 >"$work/
 mkdir -p "$dest"
 cp "$work/build/bin/bench_classification_runner" "$dest/"
 cp -P "$work/build/bin/"libquillant.so* "$dest/"
+cp "$here/bench_classification_runner.cpp" "$dest/"
 echo "$commit" >"$dest/commit"
 echo "build_reference: done"
