@@ -19,8 +19,8 @@
 
 #include "classification/Calssification_Controll.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,6 +56,23 @@ double peakMemoryMB()
         status.ignore(1 << 16, '\n');
     }
     return 0.0;
+}
+
+// The file of the classification library loaded (the exported data symbol would not tell: an
+// executable that refers to it holds its own copy).
+std::string libraryFile()
+{
+    std::string file = "unknown";
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "libquillant")) {
+                *static_cast<std::string*>(found) = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &file);
+    return file;
 }
 
 } // namespace
@@ -121,11 +138,10 @@ int main(int argc, char** argv)
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ull;
     }
-    Dl_info info{};
-    const char* library = dladdr(&NvOptimusEnablementCuda, &info) && info.dli_fname ? info.dli_fname : "unknown";
+    const std::string library = libraryFile();
     char line[1200];
     const int length = std::snprintf(line, sizeof line, "seconds %.4f processor %.4f peak %.1f hash %016llx library %s\n",
-                                     seconds, cpu, peakMemoryMB(), static_cast<unsigned long long>(hash), library);
+                                     seconds, cpu, peakMemoryMB(), static_cast<unsigned long long>(hash), library.c_str());
     if (length < 0 || length >= static_cast<int>(sizeof line))
         return 1;
     if (write(figures, line, static_cast<std::size_t>(length)) != length)
