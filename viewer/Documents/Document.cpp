@@ -329,7 +329,10 @@ void Document::setDecimalPlacesMeasure(int measure)
 void Document::setElementsFont(QFont font)
 {
     itemsSettings.textFont = font;
-    itemsSettings.pointFontSize = int(font.pointSizeF());
+    if (font.pointSizeF() > 0)
+        itemsSettings.pointFontSize = int(font.pointSizeF());
+    else
+        itemsSettings.textFont.setPointSize(itemsSettings.pointFontSize);
 }
 
 void Document::setElementColor(QColor color)
@@ -402,6 +405,8 @@ void Document::render(RenderingEngine& engine, View& view)
         return;
     ScopedInfo scope(QStringLiteral("Document::render"));
     itemsSettings.fontSize = float(standardGridFontSize * kPointToMM);
+    // Sized in pixels for this view while it draws; the settings keep their points.
+    const QFont keptFont = itemsSettings.textFont;
     const int fontPixels = getFontPixelSize(itemsSettings.pointFontSize, docView);
     if (fontPixels > 0)
         itemsSettings.textFont.setPixelSize(fontPixels);
@@ -427,6 +432,7 @@ void Document::render(RenderingEngine& engine, View& view)
             item->render(engine, docView, hiRes);
         }
     }
+    itemsSettings.textFont = keptFont;
     engine.enableDepthTest();
 }
 

@@ -77,7 +77,10 @@ void DocumentGridManagerImplementation::setGridTextColor(QColor textColor, QColo
 
 void DocumentGridManagerImplementation::setGridFont(QFont font)
 {
-    standardGridFontSize = font.pointSizeF();
+    if (font.pointSizeF() > 0)
+        standardGridFontSize = font.pointSizeF();
+    else
+        font.setPointSizeF(standardGridFontSize);
     settings.textFont = font;
     settings.fontSize = float(standardGridFontSize * kPointToMM);
     repaint();
@@ -144,6 +147,8 @@ void DocumentGridManagerImplementation::render(RenderingEngine& engine, const Do
     settings.fontSize = float(standardGridFontSize * kPointToMM);
     const double p = std::max(view.pixelSize, 0.002);
     const int pixels = qRound(standardGridFontSize * kPointToMM * page.scale / p);
+    // Sized in pixels for this view while it draws; the settings keep their points.
+    const QFont keptFont = settings.textFont;
     if (pixels > 0)
         settings.textFont.setPixelSize(pixels);
     engine.setDepthRange(0.0, 0.01);
@@ -159,6 +164,7 @@ void DocumentGridManagerImplementation::render(RenderingEngine& engine, const Do
     }
     engine.exitLocalCoordinateSystem();
     engine.setDepthRange(0.01, 1.0);
+    settings.textFont = keptFont;
 }
 
 void DocumentGridManagerImplementation::drawVerticalGrid(RenderingEngine& engine, const Frame& f, bool external)

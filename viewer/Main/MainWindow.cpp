@@ -92,6 +92,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     createMenus();
     createStatusBar();
     createDocks(*panelDialogs, setup);
+    attachDocumentToPanel();
     createDensityMaps();
     createMarkerTools();
     createMissions();

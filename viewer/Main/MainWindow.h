@@ -459,6 +459,7 @@ private:
     // The markers subsystem: its list, groups, overlay source and drawing (MainWindowMarkers.cpp).
     void createMarkers();
     void createDocument();
+    void attachDocumentToPanel();
     // Its tools, dialogs and the panel's marker branch, once the panel exists.
     void createMarkerTools();
     void createMissions();

@@ -2,6 +2,7 @@
 // bringing one to the front, the refresh after the set of views changed; the tool dialogs,
 // the wiring after construction, and the view-window wrappers.
 #include "Main/MainWindow.h"
+#include "Main/WindowDocument.h"
 
 #include "Main/MainWindowForm.h"
 #include "Main/ViewerServices.h"
@@ -224,6 +225,8 @@ void MainWindow::viewVisibilityChanged(const QMap<int, QString>& views)
     ui->actionSplitView->setEnabled(!full);
     m_sections->dock()->viewVisibilityChanged(views);
     m_sections->boxDock()->viewVisibilityChanged(views);
+    if (m_document)
+        m_document->viewsChanged(views);
     if (displayOptionsDock)
         displayOptionsDock->getViewSectionUpdate(views);
     if (Renderer* renderer = getRendererPtr())

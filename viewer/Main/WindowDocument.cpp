@@ -6,10 +6,12 @@
 
 #include "Documents/Document.h"
 #include "Documents/RendererDocCoords.h"
+#include "ProjectManager/ProjectDocument.h"
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QToolBar>
 
 WindowDocument::WindowDocument(MainWindow& window, ViewWindow& viewWindow, IMainWindowDialogs& dialogs)
@@ -30,6 +32,7 @@ WindowDocument::WindowDocument(MainWindow& window, ViewWindow& viewWindow, IMain
 
 WindowDocument::~WindowDocument()
 {
+    m_projectDocument.reset();
     Renderer& renderer = *m_viewWindow.getRendererPtr();
     RendererNeighbours parts = renderer.getNeighbours();
     parts.document = nullptr;
@@ -60,4 +63,41 @@ QString WindowDocument::saveFileName(const QString& title, const QString& direct
         return {};
     selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().first();
+}
+
+void WindowDocument::attachProjectPanel(ProjectManagerWidget& panel, const QString& dataDirectory)
+{
+    m_projectDocument = std::make_unique<ProjectDocument>(panel, *m_document, *this, dataDirectory);
+    ProjectDocument* project = m_projectDocument.get();
+    QObject::connect(m_document.get(), &Document::documentShownInProject, project, &ProjectDocument::addDocument);
+    QObject::connect(&m_window, &MainWindow::documentRemoved, project, &ProjectDocument::documentRemoved);
+    QObject::connect(project, &ProjectDocument::documentToolBarRequested, &m_window, &MainWindow::showDocumentToolBar);
+    QObject::connect(project, &ProjectDocument::statusWarning, &m_window, &MainWindow::statusWarning);
+}
+
+void WindowDocument::viewsChanged(const QMap<int, QString>& views)
+{
+    if (m_projectDocument)
+        m_projectDocument->updateViews(views);
+}
+
+void WindowDocument::information(const QString& title, const QString& text)
+{
+    m_dialogs.message(&m_window, MessageKind::Information, title, text);
+}
+
+bool WindowDocument::question(const QString& title, const QString& text)
+{
+    return m_dialogs.question(&m_window, title, text, true);
+}
+
+QString WindowDocument::askLayoutName()
+{
+    QInputDialog dialog(&m_window);
+    dialog.setWindowTitle(QObject::tr("Layout"));
+    dialog.setLabelText(QObject::tr("Layout name:"));
+    dialog.setTextValue(QString());
+    if (m_dialogs.exec(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
 }

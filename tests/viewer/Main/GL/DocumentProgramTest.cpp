@@ -1,10 +1,11 @@
 // The printable sheet end to end: the VexalViewer program, started with our screenshot option
-// on a project whose sheet is shown over view 1 (a blue grid with magenta labels, a red
-// altitude point and a red length with green labels) and on a generated survey, draws the
-// white sheet with its grid lines, labels and items over the survey. The same run without the sheet is the baseline. Skips without a
-// display.
+// on a project of a generated survey whose sheet is shown over view 1 (a blue grid with
+// magenta labels, a red altitude point and a red length with green labels), draws the white
+// sheet with its grid lines, labels and items over the survey. The same project without the
+// sheet is the baseline. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "Cameras/Camera.h"
 #include "SheetProject.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
@@ -57,9 +58,27 @@ void writeVector(QSettings& qs, const QString& name, double x, double y, double 
 
 // A project of the survey's origin; with `sheet`, the document shown over view 1 covering
 // the survey (coordinates relative to the origin).
-void writeProject(const QString& file, double e, bool sheet)
+void writeProject(const QString& file, const QString& survey, double e, bool sheet)
 {
     QSettings qs(file, QSettings::IniFormat);
+    qs.beginWriteArray("Clouds", 1);
+    qs.setArrayIndex(0);
+    qs.setValue("cloud", survey);
+    qs.endArray();
+    // View 1 looks straight down on the whole survey (a project's clouds are not fitted).
+    Camera camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(e / 2, e / 2, 2000.0), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    SDoubleBBox box;
+    box.m_XMin = box.m_YMin = 0.0;
+    box.m_XMax = box.m_YMax = e;
+    box.m_ZMin = 0.0;
+    box.m_ZMax = 600.0;
+    camera.zoomBoundingBox(box, 800, 800);
+    qs.beginWriteArray("Cameras", 1);
+    qs.setArrayIndex(0);
+    camera.writeToSettings(qs);
+    qs.endArray();
     if (!sheet) {
         qs.setValue("originX", 512000.0);
         qs.setValue("originY", 5403000.0);
@@ -118,10 +137,10 @@ void writeProject(const QString& file, double e, bool sheet)
     qs.sync();
 }
 
-QImage runOn(QTemporaryDir& dir, const QString& tag, const QString& project, const QString& survey)
+QImage runOn(QTemporaryDir& dir, const QString& tag, const QString& project)
 {
     const QString picture = dir.filePath(tag + ".png");
-    const ViewerRun run = runViewer(dir.filePath("home-" + tag), {"--screenshot", picture, project, survey});
+    const ViewerRun run = runViewer(dir.filePath("home-" + tag), {"--screenshot", picture, project});
     EXPECT_TRUE(run.finished) << "the viewer did not finish" << run.report();
     EXPECT_EQ(run.exitCode, 0) << run.report();
     EXPECT_FALSE(run.err.contains("ERROR:")) << run.report();
@@ -141,11 +160,11 @@ TEST(DocumentProgram, AProjectsSheetIsDrawnWithGridLabelsAndItemsOverTheSurvey)
     const double e = SampleSurveyGenerator(options).extent();
     const QString withSheet = dir.filePath("sheet.qvp");
     const QString without = dir.filePath("plain.qvp");
-    writeProject(withSheet, e, true);
-    writeProject(without, e, false);
+    writeProject(withSheet, survey, e, true);
+    writeProject(without, survey, e, false);
 
-    const QImage baseline = runOn(dir, "plain", without, survey);
-    const QImage sheet = runOn(dir, "sheet", withSheet, survey);
+    const QImage baseline = runOn(dir, "plain", without);
+    const QImage sheet = runOn(dir, "sheet", withSheet);
     ASSERT_FALSE(baseline.isNull());
     ASSERT_FALSE(sheet.isNull());
     const Counts before = countColours(baseline);

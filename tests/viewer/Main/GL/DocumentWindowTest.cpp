@@ -2,10 +2,14 @@
 // OpenGL): in the real main window a project shows a small sheet with a blue grid over a
 // generated survey; the tool bar's "Save document image" with the TIFF filter writes a
 // picture of the sheet's size at 600 dots per inch (read back with libtiff) whose pixels
-// hold the grid. Skips without a display.
+// hold the grid. And the sheet from the project panel: "Add" on the Document node shows a
+// white sheet over the survey in view 1, a colour set in the page inspector reaches the
+// view, and a layout saved from the document inspector lands in "docLayouts.xml".
+// Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "SheetProject.h"
+#include "SurveyTopView.h"
 
 #include "Documents/Document.h"
 #include "Main/MainWindow.h"
@@ -14,17 +18,27 @@
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowScreenshot.h"
+#include "ProjectManager/DocPropertiesNodes/DocumentNodes.h"
+#include "ProjectManager/DocumentInspectorsManager.h"
+#include "ProjectManager/ProjectDocument.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Settings/ViewerState.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QDomDocument>
 #include <QFont>
+#include <QInputDialog>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
+#include <QToolBar>
 
 #include <tiffio.h>
 
@@ -54,12 +68,42 @@ private:
     QString m_name;
 };
 
+// Answers the layout name prompt with a name.
+class NameTheLayout : public UnattendedDialogs {
+public:
+    explicit NameTheLayout(QString name) : m_name(std::move(name)) {}
+    int exec(QDialog& dialog) override
+    {
+        auto* input = qobject_cast<QInputDialog*>(&dialog);
+        if (!input)
+            return UnattendedDialogs::exec(dialog);
+        input->setTextValue(m_name);
+        return QDialog::Accepted;
+    }
+
+private:
+    QString m_name;
+};
+
+DocumentNode* documentNodeOf(MainWindow& w)
+{
+    node* root = w.getProjectMngr()->model()->getRoot();
+    for (int i = 0; i < root->childCount(); ++i)
+        if (auto* n = qobject_cast<DocumentNode*>(root->child(i)))
+            return n;
+    return nullptr;
+}
+
 constexpr double kWidthMM = 60.0;
 constexpr double kHeightMM = 40.0;
 
-void writeProject(const QString& file, double e)
+void writeProject(const QString& file, const QString& survey, double e)
 {
     QSettings qs(file, QSettings::IniFormat);
+    qs.beginWriteArray("Clouds", 1);
+    qs.setArrayIndex(0);
+    qs.setValue("cloud", survey);
+    qs.endArray();
     qs.setValue("lowDiskSpaceGB", 0); // the conversion must not depend on this machine's free disk
     const double scale = e / (kWidthMM - 20.0); // the grid area spans the survey
     beginShownSheet(qs, kWidthMM, kHeightMM, scale, -10.0 * scale, -10.0 * scale, 255.0);
@@ -91,7 +135,7 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     const SampleSurveyOptions options = generatedSurveyOptions(30000);
     const QString survey = writeGeneratedSurvey(dir, options);
     const QString project = dir.filePath("sheet.qvp");
-    writeProject(project, SampleSurveyGenerator(options).extent());
+    writeProject(project, survey, SampleSurveyGenerator(options).extent());
 
     SaveAsTiff answers(dir.filePath("sheet"));
     MainWindowSetup setup;
@@ -100,12 +144,22 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     setup.capacities = SceneCapacities{};
     auto window = std::make_unique<MainWindow>(setup);
     MainWindow& w = *window;
+    // The survey leaves the shared point-cloud list with this window, whatever happens.
+    const std::unique_ptr<MainWindow, void (*)(MainWindow*)> clearing(&w, [](MainWindow* m) {
+        m->getProjectMngr()->clearTree();
+    });
     w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer", project, survey}), nullptr, true);
+    Startup::showWindow(w, parseStartupOptions({"VexalViewer", project}), nullptr, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
     Document& document = w.windowDocument()->document();
     ASSERT_TRUE(document.isPageEnabledForView(1));
+    // The project's sheet is in the project tree, with its tool bar.
+    DocumentNode* sheetNode = documentNodeOf(w);
+    ASSERT_TRUE(sheetNode);
+    EXPECT_TRUE(sheetNode->isDocumentAdded());
+    EXPECT_EQ(sheetNode->childCount(), 3);
+    EXPECT_TRUE(w.getDocumentToolBar()->isVisible());
 
     ASSERT_TRUE(document.ActionRender);
     document.ActionRender->trigger();
@@ -142,7 +196,95 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(blue, 2000);
     // The margins of the white sheet.
     EXPECT_GT(white, int(width) * int(height) / 10);
-    // The survey leaves the project with the window, so that a later window test in this
-    // process starts without it.
-    w.getProjectMngr()->clearTree();
+}
+
+TEST(DocumentWindow, TheDocumentNodeShowsTheSheetItsInspectorColoursItAndALayoutIsSaved)
+{
+    VX_SKIP_WITHOUT_GL();
+    const QString layouts = appstate.userHomeDirPath + QStringLiteral("/docLayouts.xml");
+    NameTheLayout answers(QStringLiteral("Plan"));
+    SurveyTopView stage(40000, {}, &answers);
+    ASSERT_TRUE(stage.ready()) << stage.problem().toStdString();
+    MainWindow& w = *stage.window;
+    Document& document = w.windowDocument()->document();
+    ASSERT_TRUE(w.windowDocument()->projectDocument());
+    DocumentInspectorsManager& manager = w.windowDocument()->projectDocument()->manager();
+
+    // The panel's tree holds the Document node, empty.
+    DocumentNode* sheetNode = documentNodeOf(w);
+    ASSERT_TRUE(sheetNode);
+    treeModel& model = *w.getProjectMngr()->model();
+    const QModelIndex index = model.indexOf(sheetNode);
+    EXPECT_EQ(model.data(index, Qt::DisplayRole).toString(), QString("Document"));
+    EXPECT_EQ(model.data(index, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(sheetNode->isDocumentAdded());
+    EXPECT_FALSE(document.isPageEnabledForView(1));
+
+    const auto white = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+    const QImage before = stage.frame();
+    ASSERT_FALSE(before.isNull());
+    const int whiteBefore = SurveyTopView::count(before, before.rect(), white);
+
+    // "Add" from the node's menu shows the sheet in view 1, with the tool bar.
+    std::unique_ptr<QMenu> menu(sheetNode->createMenu(nullptr));
+    QAction* add = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Add"))
+            add = a;
+    ASSERT_TRUE(add);
+    add->trigger();
+    ASSERT_TRUE(sheetNode->isDocumentAdded());
+    EXPECT_EQ(sheetNode->childCount(), 3);
+    EXPECT_EQ(model.data(index, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(w.getProjectMngr()->projectView()->isExpanded(index));
+    EXPECT_TRUE(w.getDocumentToolBar()->isVisible());
+    EXPECT_EQ(manager.documentInspector.getViewId(), 1);
+    ASSERT_TRUE(document.isPageEnabledForView(1));
+
+    const QImage sheet = stage.frame();
+    ASSERT_FALSE(sheet.isNull());
+    const int area = sheet.width() * sheet.height();
+    const int whiteWithSheet = SurveyTopView::count(sheet, sheet.rect(), white);
+    EXPECT_GT(whiteWithSheet, whiteBefore + area / 20) << whiteBefore << " -> " << whiteWithSheet;
+
+    // A page colour chosen in the page inspector is the sheet's colour in the view.
+    const QColor amber(250, 210, 60);
+    PageSettings page = document.getPageSettings();
+    page.backgroundColor = amber;
+    manager.pagePropertyInspector.setParameters(page);
+    EXPECT_EQ(manager.pagePropertyInspector.getBackgroundColor(), amber);
+    const QImage coloured = stage.frame();
+    ASSERT_FALSE(coloured.isNull());
+    const auto isAmber = [](QRgb p) {
+        return std::abs(qRed(p) - 250) < 10 && std::abs(qGreen(p) - 210) < 10 && std::abs(qBlue(p) - 60) < 12;
+    };
+    EXPECT_GT(SurveyTopView::count(coloured, coloured.rect(), isAmber), area / 20);
+    EXPECT_LT(SurveyTopView::count(coloured, coloured.rect(), white), whiteBefore + area / 40);
+
+    // "Save as.." in the document inspector, named "Plan", writes the layout to the file.
+    const int saveAs = int(manager.documentInspector.layoutEntries().indexOf(QStringLiteral("Save as..")));
+    ASSERT_GT(saveAs, 0);
+    manager.documentInspector.chooseLayoutEntry(saveAs);
+    EXPECT_EQ(manager.documentInspector.getActiveLayoutName(), QString("Plan"));
+    QFile file(layouts);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << layouts.toStdString();
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(file.readAll()));
+    const QDomElement root = doc.documentElement();
+    EXPECT_EQ(root.tagName(), QString("Document_layouts"));
+    const QDomElement plan = root.lastChildElement();
+    EXPECT_EQ(plan.tagName(), QString("Plan"));
+    const QDomElement colour = plan.firstChildElement("Page").firstChildElement("Background_color");
+    EXPECT_EQ(colour.firstChildElement("r").text(), QString("250"));
+    EXPECT_EQ(colour.firstChildElement("g").text(), QString("210"));
+    EXPECT_EQ(colour.firstChildElement("b").text(), QString("60"));
+    EXPECT_EQ(plan.firstChildElement("Page").firstChildElement("Width_mm").text(), QString("200"));
+
+    // "Remove" takes the sheet off the view again.
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Remove"))
+            a->trigger();
+    EXPECT_FALSE(sheetNode->isDocumentAdded());
+    EXPECT_FALSE(document.isPageEnabledForView(1));
+    EXPECT_FALSE(w.getDocumentToolBar()->isVisible());
 }

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,9 +31,11 @@
 class SurveyTopView {
 public:
     // With a project writer, the window opens that project (written with the survey's
-    // extent) before the survey.
+    // extent, and listing the survey as a saved project would); else the survey. `dialogs`
+    // answers the window's boxes and dialogs in place of `answers` (not owned).
     using ProjectWriter = std::function<void(const QString& file, double extent)>;
-    explicit SurveyTopView(int pointCount = 40000, const ProjectWriter& writeProject = {})
+    explicit SurveyTopView(int pointCount = 40000, const ProjectWriter& writeProject = {},
+                           UnattendedDialogs* dialogs = nullptr)
     {
         if (!dir.isValid()) {
             m_problem = QStringLiteral("no temporary folder");
@@ -44,12 +47,21 @@ public:
         if (writeProject) {
             project = dir.filePath("project.qvp");
             writeProject(project, SampleSurveyGenerator(options).extent());
+            // Its clouds are there when the project's parts are read (the sheet needs one).
+            QSettings qs(project, QSettings::IniFormat);
+            qs.beginWriteArray("Clouds", 1);
+            qs.setArrayIndex(0);
+            qs.setValue("cloud", survey);
+            qs.endArray();
+            qs.sync();
             arguments << project;
+        } else {
+            arguments << survey;
         }
-        arguments << survey;
         MainWindowSetup setup;
-        setup.dialogs = &answers;
-        setup.panelDialogs = &answers;
+        UnattendedDialogs* used = dialogs ? dialogs : &answers;
+        setup.dialogs = used;
+        setup.panelDialogs = used;
         setup.capacities = SceneCapacities{};
         window = std::make_unique<MainWindow>(setup);
         window->initializeConnections();
