@@ -150,6 +150,8 @@ public:
             if (p.id == id)
                 p.cls = cls;
     }
+    // Other points (another order, fewer, more) in every copy, as a rebuilt cache would hold.
+    void setPoints(std::vector<SelectionPoint> points) { *m_points = std::move(points); }
     short classOf(unsigned int id) const
     {
         for (const SelectionPoint& p : *m_points)

@@ -12,6 +12,25 @@ void PointsChange::setClasses(QSet<short> list)
     }
 }
 
+int PointsChange::passingPoints(const PointsBuffer& buffer, int* places) const
+{
+    int passed = 0;
+    if (mode == Normal && intensities.isEmpty()) {
+        // The common case, the class alone.
+        const quint64* bits = classBits.data();
+        for (int i = 0; i < buffer.pointsCount; ++i) {
+            const unsigned bit = unsigned(int(buffer.classes[i]) + 32768);
+            places[passed] = i;
+            passed += int(bits[bit / 64] >> (bit % 64) & 1);
+        }
+        return passed;
+    }
+    for (int i = 0; i < buffer.pointsCount; ++i)
+        if (checkPoint(i, buffer))
+            places[passed++] = i;
+    return passed;
+}
+
 bool PointsChange::checkPoint(int i, const PointsBuffer& buffer) const
 {
     const unsigned bit = unsigned(int(buffer.classes[i]) + 32768);

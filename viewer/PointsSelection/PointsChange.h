@@ -34,6 +34,9 @@ public:
     // ActiveZ modes keep the points strictly above their bound.
     bool checkPoint(int i, const PointsBuffer& buffer) const;
     bool checkPoint(int i, const PointsBufferPtr& buffer) const { return checkPoint(i, *buffer); }
+    // The places of the buffer's points that pass, in order, into places (room for every
+    // point); returns how many.
+    int passingPoints(const PointsBuffer& buffer, int* places) const;
 
 private:
     SelectionMode mode = Undefined;

@@ -81,8 +81,14 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
         FileSelectionPtr& selection = result[name];
         if (!selection)
             selection = FileSelectionPtr::create(name);
-        provider->reset(DT_ALL, culling, readContext);
-        PointsBufferPtr buffer = provider->readPoints(kReadPortion);
+        // A large cloud is read through a copy of its own, so that another fresh copy can read
+        // the same points in the same order when the selection's other values are asked for:
+        // its points are kept by id and class only, which spares writing most of what it
+        // selects into new memory.
+        const bool kept = provider->getPointsCount() >= keepPassFrom;
+        const PointsProviderPtr reader = kept ? provider->getCopy() : provider;
+        reader->reset(DT_ALL, culling, readContext);
+        PointsBufferPtr buffer = reader->readPoints(kReadPortion);
         const char* missing = buffer->pointsCount == 0 ? nullptr
                               : !buffer->containsIds  ? "PointsSelector::selectFromClouds - buffer->containsIds = false"
                               : !buffer->containsLasts
@@ -93,19 +99,26 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
             qCDebug(lcEdit) << missing;
             if (skipped)
                 skipped->append(name);
-            provider->finish();
+            reader->finish();
             continue;
         }
+        if (kept)
+            selection->beginPass(provider->getCopy(), culling, readContext, kReadPortion);
         std::vector<int> places; // of the points of a buffer that pass
         while (buffer->pointsCount > 0) {
             const PointsBuffer& b = *buffer;
             examined += b.pointsCount;
             places.resize(size_t(b.pointsCount));
             const int passed = passingPoints(b, area, filter, clipping, places.data());
-            selection->addPoints(b, places.data(), passed);
-            buffer = provider->readPoints(kReadPortion);
+            if (kept)
+                selection->addPassPoints(b, places.data(), passed);
+            else
+                selection->addPoints(b, places.data(), passed);
+            buffer = reader->readPoints(kReadPortion);
         }
-        provider->finish();
+        if (kept)
+            selection->endPass();
+        reader->finish();
         qCDebug(lcEdit) << "selected " << selection->size() << " points from file " << name;
     }
     qCDebug(lcEdit) << "checked = " << examined;
@@ -114,18 +127,21 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
 int PointsSelector::passingPoints(const PointsBuffer& b, const SelectionArea& area, const PointsChange& filter,
                                   const ViewClipping& clipping, int* places)
 {
-    const bool filtered = filter.getMode() != PointsChange::Undefined;
-    const bool clips = !clipping.global.empty();
-    int passed = 0;
-    for (int i = 0; i < b.pointsCount; ++i) {
-        const float* xyz = b.coords + 3 * i;
-        if (filtered && !filter.checkPoint(i, b))
-            continue;
-        if (!area.containsPoint(xyz))
-            continue;
-        if (clips && !GeometricProc::PointInsidePlanes(xyz, clipping.global))
-            continue;
-        places[passed++] = i;
+    // Filter, area, clipping: each test over the places the one before kept.
+    int passed = b.pointsCount;
+    if (filter.getMode() != PointsChange::Undefined) {
+        passed = filter.passingPoints(b, places);
+    } else {
+        for (int i = 0; i < passed; ++i)
+            places[i] = i;
+    }
+    passed = area.keepContained(b.coords, places, passed);
+    if (!clipping.global.empty()) {
+        int kept = 0;
+        for (int j = 0; j < passed; ++j)
+            if (GeometricProc::PointInsidePlanes(b.coords + 3 * places[j], clipping.global))
+                places[kept++] = places[j];
+        passed = kept;
     }
     return passed;
 }

@@ -25,6 +25,11 @@ public:
     SelectionResult select(FunctionContext& context, int viewId, const SelectionArea& area, PointsChange& filter,
                            QStringList* skippedFiles = nullptr) const;
 
+    // Clouds of at least this many points are read so that the selection keeps only ids and
+    // classes and reads the other values again when asked (FileSelection::beginPass).
+    static constexpr qint64 kKeepPassFrom = 1000000;
+    void setKeepPassFrom(qint64 points) { keepPassFrom = points; }
+
     // Points examined by the last select(), for the log and the benchmark.
     qint64 lastExamined() const { return examined; }
 
@@ -50,5 +55,6 @@ private:
     static void eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter);
     static void eraseEmptySelections(SelectionResult& result);
 
+    qint64 keepPassFrom = kKeepPassFrom;
     mutable qint64 examined = 0;
 };

@@ -6,6 +6,15 @@
 
 #include <stdexcept>
 
+int SelectionArea::keepContained(const float* coords, int* places, int n) const
+{
+    int kept = 0;
+    for (int j = 0; j < n; ++j)
+        if (containsPoint(coords + 3 * places[j]))
+            places[kept++] = places[j];
+    return kept;
+}
+
 QString SelectionArea::notOrthographicMessage()
 {
     return QCoreApplication::translate("SelectionArea",

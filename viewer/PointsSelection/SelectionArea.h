@@ -17,6 +17,9 @@ public:
     virtual Planes getBoundingPlanes() const = 0;
     // Called once for every point read: allocates nothing.
     virtual bool containsPoint(const float* coords) const = 0;
+    // Of the points at places[0 .. n) of `coords` (three floats a point), keeps in order those
+    // that containsPoint takes; returns how many are kept.
+    virtual int keepContained(const float* coords, int* places, int n) const;
 
     // Rectangles and polygons are defined by the view's projection onto its screen plane,
     // which only an orthographic camera has; the constructors of those areas throw

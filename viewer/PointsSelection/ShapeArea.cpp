@@ -32,6 +32,7 @@ ShapeArea::ShapeArea(const QVector<CVector3d>& points, const Camera& camera, con
     boundingPlanes = {CPlane(lower, x), CPlane(lower, y), CPlane(upper, x * -1.0), CPlane(upper, y * -1.0)};
     calcSegmentsFromPoints();
     calcBands();
+    calcGrid();
 }
 
 void ShapeArea::calcSegmentsFromPoints()
@@ -120,6 +121,62 @@ void ShapeArea::calcBands()
     }
 }
 
+void ShapeArea::calcGrid()
+{
+    if (segmentsInCamera.isEmpty())
+        return;
+    double minX = std::numeric_limits<double>::max(), maxX = -minX;
+    double minY = minX, maxY = maxX;
+    for (const auto& piece : std::as_const(segmentsInCamera)) {
+        minX = std::min({minX, piece.first.m_X, piece.second.m_X});
+        maxX = std::max({maxX, piece.first.m_X, piece.second.m_X});
+        minY = std::min({minY, piece.first.m_Y, piece.second.m_Y});
+        maxY = std::max({maxY, piece.first.m_Y, piece.second.m_Y});
+    }
+    const double cellWidth = (maxX - minX) / kGridSize, cellHeight = (maxY - minY) / kGridSize;
+    // Points at least this far from every piece are tested exactly alike wherever they lie in
+    // a cell: rounding moves neither the pieces' crossings nor a point's cell by that much.
+    const double margin = std::max(cellWidth, cellHeight) / 64;
+    if (!(cellWidth > 0.0 && cellHeight > 0.0 && std::isfinite(margin)))
+        return; // a flat outline: every point takes the test
+    gridMinX = minX;
+    gridMinY = minY;
+    gridScaleX = kGridSize / (maxX - minX);
+    gridScaleY = kGridSize / (maxY - minY);
+    grid.assign(size_t(kGridSize) * kGridSize, kOutside);
+    const auto column = [&](double x) { return std::clamp(int(std::floor((x - minX) / cellWidth)), 0, kGridSize - 1); };
+    const auto row = [&](double y) { return std::clamp(int(std::floor((y - minY) / cellHeight)), 0, kGridSize - 1); };
+    for (const auto& piece : std::as_const(segmentsInCamera)) {
+        const double ax = piece.first.m_X, ay = piece.first.m_Y, bx = piece.second.m_X, by = piece.second.m_Y;
+        const auto [low, high] = std::minmax(ay, by);
+        for (int r = row(low - margin), last = row(high + margin); r <= last; ++r) {
+            // The stretch of the piece within the row's heights, widened by the margin.
+            const double y0 = minY + r * cellHeight - margin, y1 = minY + (r + 1) * cellHeight + margin;
+            double t0 = 0.0, t1 = 1.0;
+            if (ay != by) {
+                t0 = (y0 - ay) / (by - ay);
+                t1 = (y1 - ay) / (by - ay);
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                t0 = std::max(t0, 0.0);
+                t1 = std::min(t1, 1.0);
+                if (t0 > t1)
+                    continue;
+            }
+            const double x0 = ax + t0 * (bx - ax), x1 = ax + t1 * (bx - ax);
+            const auto [left, right] = std::minmax(x0, x1);
+            for (int c = column(left - margin), end = column(right + margin); c <= end; ++c)
+                grid[size_t(r) * kGridSize + size_t(c)] = kNear;
+        }
+    }
+    for (int r = 0; r < kGridSize; ++r)
+        for (int c = 0; c < kGridSize; ++c) {
+            unsigned char& cell = grid[size_t(r) * kGridSize + size_t(c)];
+            if (cell != kNear)
+                cell = piecesContain(minX + (c + 0.5) * cellWidth, minY + (r + 0.5) * cellHeight) ? kInside : kOutside;
+        }
+}
+
 bool ShapeArea::containsPoint(const float* coords) const
 {
     if (bandStart.empty())
@@ -129,6 +186,44 @@ bool ShapeArea::containsPoint(const float* coords) const
     const double x = coords[0], y = coords[1], z = coords[2];
     const double px = m[0] * x + m[4] * y + m[8] * z + m[12];
     const double py = m[1] * x + m[5] * y + m[9] * z + m[13];
+    if (!grid.empty()) {
+        const double gx = (px - gridMinX) * gridScaleX, gy = (py - gridMinY) * gridScaleY;
+        if (gx >= 0.0 && gy >= 0.0 && gx < kGridSize && gy < kGridSize) {
+            const unsigned char cell = grid[size_t(gy) * kGridSize + size_t(gx)];
+            if (cell != kNear)
+                return cell == kInside;
+        }
+    }
+    return piecesContain(px, py);
+}
+
+int ShapeArea::keepContained(const float* coords, int* places, int n) const
+{
+    if (bandStart.empty())
+        return 0;
+    if (grid.empty())
+        return SelectionArea::keepContained(coords, places, n);
+    // containsPoint, without a call a point.
+    const double* m = globalToCamera.m_Matrix;
+    const unsigned char* cells = grid.data();
+    int kept = 0;
+    for (int j = 0; j < n; ++j) {
+        const int i = places[j];
+        const double x = coords[3 * i], y = coords[3 * i + 1], z = coords[3 * i + 2];
+        const double px = m[0] * x + m[4] * y + m[8] * z + m[12];
+        const double py = m[1] * x + m[5] * y + m[9] * z + m[13];
+        const double gx = (px - gridMinX) * gridScaleX, gy = (py - gridMinY) * gridScaleY;
+        unsigned char cell = kNear;
+        if (gx >= 0.0 && gy >= 0.0 && gx < kGridSize && gy < kGridSize)
+            cell = cells[size_t(gy) * kGridSize + size_t(gx)];
+        if (cell == kNear ? piecesContain(px, py) : cell == kInside)
+            places[kept++] = i;
+    }
+    return kept;
+}
+
+bool ShapeArea::piecesContain(double px, double py) const
+{
     // Only a piece with one end above py and the other not can be crossed.
     if (!(py >= bandsMinY))
         return false;

@@ -4,7 +4,8 @@
 // left out, starting with the stretch at the first vertex (of a figure eight only the lobe
 // of the first vertex remains); points are then tested by the even-odd rule against the
 // pieces kept. For the test, the pieces are sorted into horizontal bands of the view, so that
-// a point meets only the pieces that reach its height. GUI thread only.
+// a point meets only the pieces that reach its height, and a grid over the outline's box tells
+// at once the answer for points in cells that no piece comes near. GUI thread only.
 #include "PointsSelection/SelectionArea.h"
 #include "VelkorGeometry/CMatrix3d.h"
 #include "VelkorGeometry/CVector2d.h"
@@ -24,6 +25,7 @@ public:
 
     Planes getBoundingPlanes() const override { return boundingPlanes; }
     bool containsPoint(const float* coords) const override;
+    int keepContained(const float* coords, int* places, int n) const override;
 
     const QVector<QPair<CVector2d, CVector2d>>& outlinePieces() const { return segmentsInCamera; }
 
@@ -34,7 +36,10 @@ private:
     };
     void calcSegmentsFromPoints();
     void calcBands();
+    void calcGrid();
     int bandOf(double y) const;
+    // The even-odd test against the pieces of the band of py.
+    bool piecesContain(double px, double py) const;
 
     QVector<CVector3d> pointsInCamera;
     QVector<QPair<CVector2d, CVector2d>> segmentsInCamera;
@@ -46,4 +51,10 @@ private:
     std::vector<int> bandStart;
     double bandsMinY = 0.0;
     double bandScale = 0.0;
+    // Cells of gridSize x gridSize over the pieces' box, row by row: kOutside, kInside, or
+    // kNear when a piece passes through or near the cell (the points there take the test).
+    enum Cell : unsigned char { kOutside, kInside, kNear };
+    static constexpr int kGridSize = 256;
+    std::vector<unsigned char> grid;
+    double gridMinX = 0.0, gridMinY = 0.0, gridScaleX = 0.0, gridScaleY = 0.0;
 };

@@ -179,8 +179,12 @@ int main(int argc, char** argv)
     BenchHost host;
     host.origin = origin;
     OperationController controller(clouds, host);
+    t.restart();
     OperationMap action{{las, PointsOperationPtr(new ClassOperation(selection.first(), 6))}};
+    const double buildSeconds = seconds(t);
     const int changes = action.first()->getPointsCount();
+    std::printf("           (the operation built from it: %.2f s; selection and operation together %.2f s)\n",
+                buildSeconds, selectSeconds + buildSeconds);
     t.restart();
     controller.executeOperations(action);
     const double applySeconds = seconds(t);
@@ -191,6 +195,15 @@ int main(int argc, char** argv)
                 "selected point (goal <= 64)\n",
                 (withSelection - before) / perPoint, (withPending - withSelection) / perPoint,
                 (withPending - before) / perPoint);
+    if (selected > 0) {
+        // What the information and automatic modes pay on top: the coordinates, colours,
+        // intensities and flags of a large selection are read again on their first use.
+        t.restart();
+        volatile float z = selection.first()->coordsAt(0)[2];
+        (void)z;
+        std::printf("other values of the selection read on first use: %.2f s\n", seconds(t));
+        TempFilePool::getInstance().closeAll();
+    }
     selection.clear();
     t.restart();
     controller.undoOperation();

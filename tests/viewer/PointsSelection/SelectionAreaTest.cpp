@@ -26,6 +26,16 @@ bool contains(const SelectionArea& area, double x, double y, double z = 0.0)
 }
 
 const CVector3d kOrigin(1000.0, 2000.0, 50.0);
+
+// The even-odd rule over every outline piece of a polygon, camera x and y.
+bool everyPieceContains(const ShapeArea& area, double px, double py)
+{
+    bool inside = false;
+    for (const auto& [a, b] : area.outlinePieces())
+        if ((b.m_Y > py) != (a.m_Y > py) && px < (a.m_X - b.m_X) * (py - b.m_Y) / (a.m_Y - b.m_Y) + b.m_X)
+            inside = !inside;
+    return inside;
+}
 } // namespace
 
 TEST(RectArea, SameRectangleWhicheverWayItIsDragged)
@@ -116,13 +126,7 @@ TEST(ShapeArea, BandsAnswerAsEveryPieceWould)
     const QVector<CVector3d> eight{CVector3d(0, 0, 0), CVector3d(8, 8, 0), CVector3d(8, 0, 0), CVector3d(0, 8, 0)};
     for (const QVector<CVector3d>& outline : {star, ragged, eight}) {
         const ShapeArea area(outline, topCamera(), kOrigin);
-        const auto everyPiece = [&area](double px, double py) {
-            bool inside = false;
-            for (const auto& [a, b] : area.outlinePieces())
-                if ((b.m_Y > py) != (a.m_Y > py) && px < (a.m_X - b.m_X) * (py - b.m_Y) / (a.m_Y - b.m_Y) + b.m_X)
-                    inside = !inside;
-            return inside;
-        };
+        const auto everyPiece = [&area](double px, double py) { return everyPieceContains(area, px, py); };
         std::vector<std::pair<float, float>> points;
         for (int i = 0; i < 20000; ++i)
             points.push_back({float(along(random)), float(along(random))});
@@ -134,6 +138,49 @@ TEST(ShapeArea, BandsAnswerAsEveryPieceWould)
             inside += contains(area, x, y);
         }
         EXPECT_GT(inside, 100);
+    }
+}
+
+// Points on and next to the outline, where the grid hands the question to the pieces, and a
+// lattice over the whole box answer as the even-odd rule over every piece does; a thin sliver
+// (narrower than a cell of the grid) too.
+TEST(ShapeArea, GridAnswersAsEveryPieceWould)
+{
+    QVector<CVector3d> star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 3.0 : 10.0, a = i * M_PI / 5 + 0.1;
+        star << CVector3d(r * std::cos(a), r * std::sin(a), 0);
+    }
+    const QVector<CVector3d> sliver{CVector3d(-10, 0, 0), CVector3d(10, 0.01, 0), CVector3d(10, 0.02, 0)};
+    const QVector<CVector3d> eight{CVector3d(0, 0, 0), CVector3d(8, 8, 0), CVector3d(8, 0, 0), CVector3d(0, 8, 0)};
+    for (const QVector<CVector3d>& outline : {star, sliver, eight}) {
+        const ShapeArea area(outline, topCamera(), kOrigin);
+        const auto everyPiece = [&area](double px, double py) { return everyPieceContains(area, px, py); };
+        std::vector<std::pair<double, double>> points;
+        for (const auto& [a, b] : area.outlinePieces())
+            for (int i = 0; i <= 200; ++i) {
+                const double t = i / 200.0, x = a.m_X + t * (b.m_X - a.m_X), y = a.m_Y + t * (b.m_Y - a.m_Y);
+                for (const double d : {0.0, 1e-6, -1e-6, 1e-3, -1e-3, 0.05, -0.05})
+                    points.push_back({x + d, y}), points.push_back({x, y + d});
+            }
+        for (int i = 0; i <= 400; ++i)
+            for (int j = 0; j <= 400; ++j)
+                points.push_back({-12.0 + 0.06 * i, -12.0 + 0.06 * j});
+        int inside = 0;
+        std::vector<float> coords;
+        std::vector<int> places, expected;
+        for (const auto& [x, y] : points) {
+            ASSERT_EQ(contains(area, x, y), everyPiece(float(x), float(y))) << x << ", " << y;
+            inside += contains(area, x, y);
+            if (contains(area, x, y))
+                expected.push_back(int(places.size()));
+            places.push_back(int(places.size()));
+            coords.insert(coords.end(), {float(x), float(y), 0.0f});
+        }
+        EXPECT_GT(inside, 10);
+        // The test of a whole buffer keeps the same points.
+        places.resize(size_t(area.keepContained(coords.data(), places.data(), int(places.size()))));
+        EXPECT_EQ(places, expected);
     }
 }
 
