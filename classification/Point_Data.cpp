@@ -60,11 +60,12 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
     const double hy = (bounds[3] - bounds[2]) * 0.5;
     const double hz = (bounds[5] - bounds[4]) * 0.5;
 
-    // Filled where the context keeps them (a count of zero still loads: an empty cloud).
+    // Filled where the context keeps them (a count of zero still loads: an empty cloud), every
+    // field of every record, on all cores.
     const std::span<CF_Point> records = m_context->load_points(static_cast<int>(n));
 #pragma omp parallel for schedule(static) if (m >= kParallelPoints)
     for (std::int64_t i = 0; i < m; ++i) {
-        CF_Point& r = records[i];
+        CF_Point r;   // no normal, no height index
         r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
         r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
         r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
@@ -72,6 +73,7 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
         // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
         // array may hold other values).
         r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
+        records[i] = r;
     }
 }
 

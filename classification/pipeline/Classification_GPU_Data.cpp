@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 using quillant::pipeline::DeviceArrays;
 using quillant::pipeline::DeviceBackend;
@@ -100,7 +102,7 @@ std::span<CF_Point> Classification_GPU_Data::load_points(int count)
 {
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
     hold_host_points(n);
-    m_h_points.assign(n, CF_Point{});
+    m_h_points.resize(n);   // unset: the caller writes every record
     return m_h_points;
 }
 
@@ -114,42 +116,42 @@ void Classification_GPU_Data::hold_host_points(std::size_t n)
     }
     m_host_current = true;
     m_device_current = false;
-    m_sync_requested = false;
+    m_sync_requested = 0;
 }
 
 std::span<const CF_Point> Classification_GPU_Data::get_points() const
 {
-    refresh_host();
+    refresh_host(kHostPoints);
     return m_h_points;
 }
 
 std::span<const CF_IndexToGroup> Classification_GPU_Data::get_host_index_to_group() const
 {
-    refresh_host();
+    refresh_host(kHostIndexToGroup);
     return m_h_index_to_group;
 }
 
 std::span<const CF_DecompositionGroups> Classification_GPU_Data::get_host_groups() const
 {
-    refresh_host();
+    refresh_host(kHostGroups);
     return m_h_groups;
 }
 
 std::span<const CF_GroupCoordinates> Classification_GPU_Data::get_host_group_coordinates() const
 {
-    refresh_host();
+    refresh_host(kHostGroupCoordinates);
     return m_h_group_coordinates;
 }
 
 int Classification_GPU_Data::get_host_points_count() const
 {
-    refresh_host();
+    refresh_host(kHostPoints);
     return static_cast<int>(m_h_points.size());
 }
 
 std::int64_t Classification_GPU_Data::get_host_groups_count() const
 {
-    refresh_host();
+    refresh_host(kHostGroups);
     return static_cast<std::int64_t>(m_h_groups.size());
 }
 
@@ -189,30 +191,37 @@ bool Classification_GPU_Data::sync_to_host()
 {
     print_message("Syncing Cuda to Host ", m_points_count, 2);
     print_message("Groups ", m_groups_count, 2);
-    m_sync_requested = true;
+    m_sync_requested = kAllHostCopies;
     return true;
 }
 
-void Classification_GPU_Data::refresh_host() const
+void Classification_GPU_Data::refresh_host(unsigned copies) const
 {
-    if (!m_sync_requested)
+    copies &= m_sync_requested;
+    if (!copies)
         return;
-    m_sync_requested = false;
-    // Every record is overwritten by the copies below (or the arrays are empty).
+    m_sync_requested &= ~copies;
+    // The copies overwrite every record the device holds; records beyond them (none while the
+    // device arrays match the counts) are default ones.
     auto copyBack = [&](auto& host, const auto& device, std::int64_t wanted) {
+        using Record = std::remove_reference_t<decltype(host[0])>;
         host.resize(static_cast<std::size_t>(wanted));
-        const std::int64_t n = device.size() < wanted ? device.size() : wanted;
-        if (n > 0 && device.get())
-            m_backend->copyToHost(host.data(), device.get(), static_cast<std::size_t>(n) * sizeof(host[0]));
+        const std::int64_t n = device.size() < wanted ? (device.get() ? device.size() : 0) : wanted;
+        if (n > 0)
+            m_backend->copyToHost(host.data(), device.get(), static_cast<std::size_t>(n) * sizeof(Record));
+        std::fill(host.begin() + n, host.end(), Record{});
         check_cuda_error();
     };
-    if (!m_host_current) {
+    if ((copies & kHostPoints) && !m_host_current) {
         pack_points();
         m_host_current = true;
     }
-    copyBack(m_h_index_to_group, m_dev->indexToGroup, m_points_count);
-    copyBack(m_h_groups, m_dev->groups, m_groups_count);
-    copyBack(m_h_group_coordinates, m_dev->groupCoordinates, m_groups_count);
+    if (copies & kHostIndexToGroup)
+        copyBack(m_h_index_to_group, m_dev->indexToGroup, m_points_count);
+    if (copies & kHostGroups)
+        copyBack(m_h_groups, m_dev->groups, m_groups_count);
+    if (copies & kHostGroupCoordinates)
+        copyBack(m_h_group_coordinates, m_dev->groupCoordinates, m_groups_count);
 }
 
 bool Classification_GPU_Data::upload_and_decompose(double size_x, double size_y, double size_z)
@@ -241,7 +250,7 @@ void Classification_GPU_Data::release_buffers()
     m_limits_known = false;
     m_host_current = true;
     m_device_current = false;
-    m_sync_requested = false;
+    m_sync_requested = 0;
     m_h_points = {};
     m_h_index_to_group = {};
     m_h_groups = {};

@@ -24,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillant::pipeline {
@@ -53,8 +54,10 @@ public:
     // Copies count records into the host copy (the next upload takes them to the device); a
     // null array clears data_loaded and returns false.
     bool load_points(const CF_Point* points, int count);
-    // Makes the host copy `count` default records (data_loaded) and returns them, for the
-    // caller to fill before the next upload takes them to the device.
+    // Makes the host copy `count` records (data_loaded) and returns them, for the caller to
+    // fill before the next upload takes them to the device. Their contents are undefined: the
+    // caller writes every field of every record (on as many threads as it likes, so that a
+    // new array is first touched by the threads that fill it, not zeroed on this one first).
     std::span<CF_Point> load_points(int count);
     // The host copy (classes, normals, height indexes as the device holds them, when a
     // sync_to_host came since the last read).
@@ -63,9 +66,10 @@ public:
     // Input-class mask of the next operation: mask[c] >= 1 admits class c (n entries, 0..n-1).
     void set_input_classes(const int* mask, int n);
 
-    // Asks for the host copies of the points, index-to-group and group records: they are
+    // Asks for the host copies of the points, index-to-group and group records: each is
     // brought up to date from the device when next read (get_points and the host getters), so
-    // a read sees the records as the device holds them then.
+    // a read sees the records as the device holds them then, and a copy never read is never
+    // made.
     bool sync_to_host();
 
     // Uploads the host copy and decomposes it into cells of the given sizes (size_z 0: one
@@ -271,7 +275,10 @@ private:
     // Bytes the context holds: its device arrays, and its host copy where the device is the host.
     double held_bytes() const;
     // Brings the host copies up to date when a sync_to_host asked for them.
-    void refresh_host() const;
+    // Which host copies a sync_to_host asked for and no read has brought up to date yet.
+    enum HostCopy : unsigned { kHostPoints = 1, kHostIndexToGroup = 2, kHostGroups = 4, kHostGroupCoordinates = 8,
+                               kAllHostCopies = 15 };
+    void refresh_host(unsigned copies) const;
     // The host copy made ready for n records, which the device does not hold yet.
     void hold_host_points(std::size_t n);
 
@@ -291,12 +298,38 @@ private:
     int m_points_count = 0;
     std::int64_t m_input_classes_count = 0;
     std::vector<int> m_input_classes;
+    // Host arrays whose records are always written whole before they are read: growing one
+    // leaves the new records unset instead of zeroing them on the caller's thread (a fresh
+    // array of a large cloud is then first touched by the threads that fill it).
+    template <class T>
+    struct RecordAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = RecordAllocator<U>;
+        };
+        RecordAllocator() = default;
+        template <class U>
+        RecordAllocator(const RecordAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U*) noexcept
+        {
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <class T>
+    using HostArray = std::vector<T, RecordAllocator<T>>;
     // The host copies, refreshed when read after a sync_to_host (so mutable).
-    mutable std::vector<CF_Point> m_h_points;
-    mutable std::vector<CF_IndexToGroup> m_h_index_to_group;
-    mutable std::vector<CF_DecompositionGroups> m_h_groups;
-    mutable std::vector<CF_GroupCoordinates> m_h_group_coordinates;
-    mutable bool m_sync_requested = false;
+    mutable HostArray<CF_Point> m_h_points;
+    mutable HostArray<CF_IndexToGroup> m_h_index_to_group;
+    mutable HostArray<CF_DecompositionGroups> m_h_groups;
+    mutable HostArray<CF_GroupCoordinates> m_h_group_coordinates;
+    mutable unsigned m_sync_requested = 0;   // HostCopy flags
     // Which side holds the latest records: the host after a load (the device after the
     // upload), the device after any launch that may write points.
     mutable bool m_host_current = true;

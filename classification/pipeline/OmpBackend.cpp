@@ -263,6 +263,18 @@ private:
                 kernel(i);
             return;
         }
+        // A launch that passes over most of its items (they cost a test each) would spend its
+        // time on the shared counter of the dynamic hand-out: with plenty of blocks, each core
+        // takes every team-th block instead, which spreads the few busy items just as well.
+        bool fixedTurns = false;
+        if constexpr (requires { kernel.mostlyIdle(); })
+            fixedTurns = kernel.mostlyIdle() && chunk == blockSize;
+        if (fixedTurns) {
+#pragma omp parallel for schedule(static, chunk) num_threads(team)
+            for (int i = 0; i < n; ++i)
+                kernel(i);
+            return;
+        }
 #pragma omp parallel for schedule(dynamic, chunk) num_threads(team)
         for (int i = 0; i < n; ++i)
             kernel(i);

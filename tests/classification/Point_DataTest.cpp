@@ -80,6 +80,36 @@ TEST(PointDataLoad, SecondLoadReplacesTheFirst)
     EXPECT_EQ(data.context().get_points()[0].class_idx, 6);
 }
 
+// The records of a load take the place of the earlier ones in the same memory: nothing of
+// those (normals, height indexes, classes, flags) may show through.
+TEST(PointDataLoad, ANewLoadKeepsNothingOfTheRecordsItReplaces)
+{
+    Point_Data data;
+    std::vector<CF_Point> earlier(2);
+    for (CF_Point& p : earlier) {
+        p.nx = 0.6;
+        p.ny = 0.8;
+        p.nz = 1.0;
+        p.hindex = 0.5f;
+        p.class_idx = 9;
+        p.is_last = 1;
+    }
+    data.context().load_points(earlier.data(), 2);
+    Cloud b({0, 0, 0, 2, 2, 2}, {2, 3}, {0, 0});
+    data.loadBufferData(b.xyz.data(), b.classes.data(), b.last.get(), b.count());
+    const auto points = data.context().get_points();
+    ASSERT_EQ(points.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(points[i].nx, 0);
+        EXPECT_EQ(points[i].ny, 0);
+        EXPECT_EQ(points[i].nz, 0);
+        EXPECT_EQ(points[i].hindex, 0.0f);
+        EXPECT_EQ(points[i].class_idx, 2 + i);
+        EXPECT_EQ(points[i].is_last, 0);
+        EXPECT_EQ(points[i].x, i == 0 ? -1 : 1);
+    }
+}
+
 // Grids are sized from the coordinates: a NaN or an infinity anywhere refuses the whole load,
 // and a refused load leaves nothing of an earlier one to classify.
 TEST(PointDataLoad, NonFiniteCoordinatesAreRefusedAndLeaveNoPoints)

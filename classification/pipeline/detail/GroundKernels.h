@@ -408,6 +408,8 @@ struct k_growGroundCells {
     static constexpr bool kOverCells = true;   // one item per cell, each worth a core's start
     k_growGround grow;
     std::uint8_t* clear = nullptr;   // optional: flags of every cell to clear (the next iteration's)
+    // Iterations after the first work on the cells near a change only.
+    __host__ __device__ bool mostlyIdle() const { return grow.v.active != nullptr; }
     __host__ __device__ void operator()(int cell) const
     {
         if (clear)
