@@ -21,7 +21,7 @@ DensityCounter::DensityCounter(const SDensityGrid& grid, const QString& countsPa
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         fail(m_file.errorString());
     if (bytes <= memoryBudget) {
-        m_memory.assign(std::size_t(grid.cells()) + 1, 0); // and a spare counter that takes nothing
+        m_memory.assign(std::size_t(grid.cells()) + 1, 0); // and a spare counter, never stored
         return;
     }
     // The zero counters in sequence, a block at a time.
@@ -39,12 +39,6 @@ DensityCounter::DensityCounter(const SDensityGrid& grid, const QString& countsPa
 void DensityCounter::fail(const QString& what) const
 {
     throw std::runtime_error(("DensityCounter - " + m_file.fileName() + ": " + what).toStdString());
-}
-
-bool DensityCounter::isOverlap(std::uint8_t classification, std::uint8_t classFlags)
-{
-    constexpr std::uint8_t kOtherFlags = LasClassFlag::kSynthetic | LasClassFlag::kKeyPoint | LasClassFlag::kWithheld;
-    return (classFlags & kOtherFlags) == 0 && (classification == 12 || (classFlags & LasClassFlag::kOverlap) != 0);
 }
 
 void DensityCounter::count(std::int64_t position)
@@ -130,14 +124,29 @@ void DensityCounter::countBlock(const LasPointBlock& block, bool keepOverlap, Wa
         return;
     }
     // The counters in memory. Shuffled points make the filters' outcomes random: the loop
-    // has no branch on them, a point that does not count adds 0 to the spare last counter.
+    // has no branch on them, a point that does not count goes to the spare last counter,
+    // which is never stored. Over a grid larger than the caches shuffled points miss the
+    // cache on nearly every counter: each point's counter is fetched as its cell is found
+    // and added to kFetchAhead points later, so that many misses are in flight at once.
+    const SDensityGrid grid = m_grid; // a copy: not read again after every store through `counts`
     std::uint32_t* counts = m_memory.data();
-    const std::int64_t spare = std::int64_t(m_memory.size()) - 1;
+    const std::uint32_t spare = std::uint32_t(m_memory.size() - 1);
+    std::uint32_t ahead[kFetchAhead]; // the counters fetched and not yet added to
+    std::fill_n(ahead, kFetchAhead, spare);
+    std::size_t i = 0;
     for (const LasPoint& p : block.points) {
-        const std::int64_t at = m_grid.position(p.x, p.y);
+        const std::int64_t at = grid.position(p.x, p.y);
         const bool counted = wanted(p) & (keepOverlap | !isOverlap(p.classification, p.classFlags)) & (at >= 0);
-        std::uint32_t& c = counts[counted ? at : spare];
-        c += std::uint32_t(counted & (c != UINT32_MAX));
+        const std::uint32_t slot = counted ? std::uint32_t(at) : spare;
+        __builtin_prefetch(counts + slot, 1);
+        std::uint32_t& c = counts[ahead[i % kFetchAhead]];
+        c += std::uint32_t(c != UINT32_MAX);
+        ahead[i % kFetchAhead] = slot;
+        ++i;
+    }
+    for (const std::uint32_t slot : ahead) {
+        std::uint32_t& c = counts[slot];
+        c += std::uint32_t(c != UINT32_MAX);
     }
 }
 

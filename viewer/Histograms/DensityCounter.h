@@ -42,7 +42,11 @@ public:
     void count(std::int64_t position);
     // Whether an LAS point is an overlap point: class 12 with no synthetic, key-point or
     // withheld flag (in formats 6-10 the overlap flag counts as class 12).
-    static bool isOverlap(std::uint8_t classification, std::uint8_t classFlags);
+    static bool isOverlap(std::uint8_t classification, std::uint8_t classFlags)
+    {
+        constexpr std::uint8_t kOtherFlags = LasClassFlag::kSynthetic | LasClassFlag::kKeyPoint | LasClassFlag::kWithheld;
+        return (classFlags & kOtherFlags) == 0 && (classification == 12 || (classFlags & LasClassFlag::kOverlap) != 0);
+    }
 
 private:
     bool collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop);
@@ -57,6 +61,8 @@ private:
     SDensityGrid m_grid;
     QFile m_file;
     std::vector<std::uint32_t> m_memory;
+    // How many points ahead of its addition a counter in memory is fetched.
+    static constexpr std::size_t kFetchAhead = 32;
     std::array<std::uint32_t, kTableSlots> positions{};
     std::array<std::uint32_t, kTableSlots> values{};
 };

@@ -10,6 +10,8 @@
 
 #include "viewer/PointsConversion/TestFiles.h"
 
+#include "las/LasReader.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -174,6 +177,32 @@ TEST_F(DensityFiles, ReturnsOverlapAndFormatsFilterAsAsked)
     const auto both = count({las, laz});
     EXPECT_EQ(cell(both, 0.5, 0.5), 2u);
     EXPECT_EQ(cell(both, 9.5, 9.5), 1u);
+}
+
+TEST_F(DensityFiles, ManyShuffledPointsCountExactlyInMemoryAndThroughTheTable)
+{
+    // More points than a block, in random cells (some outside the grid, some second returns
+    // or overlap points): each way of counting gives what counting the file's points one by
+    // one gives.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-2.0, 11.0);
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 20000; ++i)
+        points.push_back(at(coordinate(random), coordinate(random), random() % 5 == 0 ? 12 : 2,
+                            random() % 3 == 0 ? 2 : 1, 2));
+    const QString las = dir.filePath("many.las");
+    convtest::writeLas(las, points);
+    std::vector<std::uint32_t> expected(std::size_t(grid.cells()), 0);
+    LasReader reader(QFile::encodeName(las).toStdString());
+    LasPointBlock block;
+    while (reader.readBlock(block) > 0)
+        for (const LasPoint& p : block.points) {
+            const std::int64_t position = grid.position(p.x, p.y);
+            if (position >= 0 && p.returnNumber == 1 && p.classification != 12)
+                ++expected[std::size_t(position)];
+        }
+    EXPECT_EQ(count({las}), expected);
+    EXPECT_EQ(count({las}, {}, 0), expected);
 }
 
 TEST_F(DensityFiles, TextFilesUseOneLineRuleInBothPasses)
