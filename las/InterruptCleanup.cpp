@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -125,6 +126,20 @@ void installHandlers()
 std::uint64_t addFile(std::string path)
 {
     return add({std::string(), std::move(path)});
+}
+
+std::uint64_t createFile(std::string& pattern, int& fd)
+{
+    Entry entry;
+    std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
+    fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return 0;
+    entry.name = pattern;
+    entry.slot = claimSlot(entry.name);
+    const std::uint64_t ticket = ++g_next;
+    g_entries.emplace(ticket, std::move(entry));
+    return ticket;
 }
 
 std::uint64_t addPrefix(std::string folder, std::string prefix)

@@ -52,11 +52,10 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     std::string name = ".";
     name.append(target.filename().string()).append(".tmp-XXXXXX");
     std::string pattern = (dir / name).string();
-    m_fd = ::mkstemp(pattern.data());
+    m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
     if (m_fd < 0)
         fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
     m_temp = pattern;
-    m_cleanup = InterruptCleanup::Registration(InterruptCleanup::addFile(m_temp));
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
     mode_t mode = 0666 & ~processUmask();
     struct stat st {};

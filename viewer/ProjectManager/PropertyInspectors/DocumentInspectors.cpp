@@ -26,9 +26,14 @@ QtVariantProperty* addChoice(QtCustomVariantPropertyManager& m, const QString& n
     return p;
 }
 
-QDomElement group(QDomElement& layout, const QString& name)
+// The "Text properties" group the items and the grid share: font, text and background colour.
+QtVariantProperty* addTextGroup(QtCustomVariantPropertyManager& m)
 {
-    return layout.firstChildElement(name);
+    QtVariantProperty* text = m.addProperty(QtVariantPropertyManager::groupTypeId(), QObject::tr("Text properties"));
+    text->addSubProperty(m.addProperty(QMetaType::QFont, QObject::tr("Font")));
+    text->addSubProperty(m.addProperty(QMetaType::QColor, QObject::tr("Text color")));
+    text->addSubProperty(m.addProperty(QMetaType::QColor, QObject::tr("Background color")));
+    return text;
 }
 } // namespace
 
@@ -231,23 +236,22 @@ QColor PagePropertyInspector::getBackgroundColor() const
     return GetPropertyValue(tr("Background color")).value<QColor>();
 }
 
+QList<PropertyInspector::XmlField> PagePropertyInspector::layoutFields() const
+{
+    return {{XmlKind::Double, tr("Width [mm]"), "Width_mm"},
+            {XmlKind::Double, tr("Height [mm]"), "Height_mm"},
+            {XmlKind::Int, tr("Scale"), "Scale"},
+            {XmlKind::Color, tr("Background color"), "Background_color"}};
+}
+
 QDomElement PagePropertyInspector::getXmlElement(QDomDocument& doc) const
 {
-    QDomElement e = doc.createElement("Page");
-    e.appendChild(getDoubleXmlElement(doc, tr("Width [mm]"), "Width_mm"));
-    e.appendChild(getDoubleXmlElement(doc, tr("Height [mm]"), "Height_mm"));
-    e.appendChild(getDoubleXmlElement(doc, tr("Scale"), "Scale"));
-    e.appendChild(getColorXmlElement(doc, tr("Background color"), "Background_color"));
-    return e;
+    return getXmlGroup(doc, "Page", layoutFields());
 }
 
 void PagePropertyInspector::readFromXml(QDomElement& layout)
 {
-    QDomElement g = group(layout, "Page");
-    readDoubleXmlElement(g, tr("Width [mm]"), "Width_mm");
-    readDoubleXmlElement(g, tr("Height [mm]"), "Height_mm");
-    SetPropertyValue(tr("Scale"), qRound(g.firstChildElement("Scale").text().toDouble()));
-    readColorXmlElement(g, tr("Background color"), "Background_color");
+    readXmlGroup(layout, "Page", layoutFields());
 }
 
 // --- ItemsInspector ---
@@ -262,10 +266,7 @@ ItemsInspector::ItemsInspector()
                                    {tr("hairline"), "0.13", "0.18", "0.25", "0.35", "0.50", "0.70", "1.00", "1.50",
                                     "2.00"}));
     line->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Line color")));
-    QtVariantProperty* text = propertyManager.addProperty(QtVariantPropertyManager::groupTypeId(), tr("Text properties"));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QFont, tr("Font")));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Text color")));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Background color")));
+    QtVariantProperty* text = addTextGroup(propertyManager);
     text->addSubProperty(addChoice(propertyManager, tr("Text mask"), {tr("On"), tr("Off")}));
     SetItemChildsExpanded(browser->addProperty(line), false);
     SetItemChildsExpanded(browser->addProperty(text), false);
@@ -329,31 +330,26 @@ double ItemsInspector::getLineWidth() const
 int ItemsInspector::getDecimalPlaces() const { return GetPropertyValue(tr("Decimal places")).toInt(); }
 bool ItemsInspector::getTextMask() const { return GetPropertyValue(tr("Text mask")).toInt() == 0; }
 
+QList<PropertyInspector::XmlField> ItemsInspector::layoutFields() const
+{
+    return {{XmlKind::Int, tr("Decimal places"), "Decimal_places"},
+            {XmlKind::Color, tr("Highlight color"), "Highlight_color"},
+            {XmlKind::Int, tr("Line width [mm]"), "Line_width_mm"},
+            {XmlKind::Color, tr("Line color"), "Line_color"},
+            {XmlKind::Font, tr("Font"), "Font"},
+            {XmlKind::Color, tr("Text color"), "Text_color"},
+            {XmlKind::Color, tr("Background color"), "Background_color"},
+            {XmlKind::OnOff, tr("Text mask"), "Text_mask"}};
+}
+
 QDomElement ItemsInspector::getXmlElement(QDomDocument& doc) const
 {
-    QDomElement e = doc.createElement("Items");
-    e.appendChild(getIntXmlElement(doc, tr("Decimal places"), "Decimal_places"));
-    e.appendChild(getColorXmlElement(doc, tr("Highlight color"), "Highlight_color"));
-    e.appendChild(getIntXmlElement(doc, tr("Line width [mm]"), "Line_width_mm"));
-    e.appendChild(getColorXmlElement(doc, tr("Line color"), "Line_color"));
-    e.appendChild(getFontXmlElement(doc, tr("Font"), "Font"));
-    e.appendChild(getColorXmlElement(doc, tr("Text color"), "Text_color"));
-    e.appendChild(getColorXmlElement(doc, tr("Background color"), "Background_color"));
-    e.appendChild(getIntXmlElement(doc, tr("Text mask"), "Text_mask")); // "0" is "On"
-    return e;
+    return getXmlGroup(doc, "Items", layoutFields());
 }
 
 void ItemsInspector::readFromXml(QDomElement& layout)
 {
-    QDomElement g = group(layout, "Items");
-    readIntXmlElement(g, tr("Decimal places"), "Decimal_places");
-    readColorXmlElement(g, tr("Highlight color"), "Highlight_color");
-    readIntXmlElement(g, tr("Line width [mm]"), "Line_width_mm");
-    readColorXmlElement(g, tr("Line color"), "Line_color");
-    readFontXmlElement(g, tr("Font"), "Font");
-    readColorXmlElement(g, tr("Text color"), "Text_color");
-    readColorXmlElement(g, tr("Background color"), "Background_color");
-    SetPropertyValue(tr("Text mask"), g.firstChildElement("Text_mask").text() == QLatin1String("0") ? 0 : 1);
+    readXmlGroup(layout, "Items", layoutFields());
 }
 
 // --- GridInspector ---
@@ -362,10 +358,7 @@ GridInspector::GridInspector()
 {
     QtVariantProperty* line = propertyManager.addProperty(QtVariantPropertyManager::groupTypeId(), tr("Line properties"));
     line->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Line color")));
-    QtVariantProperty* text = propertyManager.addProperty(QtVariantPropertyManager::groupTypeId(), tr("Text properties"));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QFont, tr("Font")));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Text color")));
-    text->addSubProperty(propertyManager.addProperty(QMetaType::QColor, tr("Background color")));
+    QtVariantProperty* text = addTextGroup(propertyManager);
     SetItemChildsExpanded(browser->addProperty(line), false);
     SetItemChildsExpanded(browser->addProperty(text), false);
     setDefaultParameters();
@@ -393,23 +386,22 @@ QColor GridInspector::getTextBackgroundColor() const
 }
 QColor GridInspector::getLinesColor() const { return GetPropertyValue(tr("Line color")).value<QColor>(); }
 
+QList<PropertyInspector::XmlField> GridInspector::layoutFields() const
+{
+    return {{XmlKind::Font, tr("Font"), "Font"},
+            {XmlKind::Color, tr("Text color"), "Text_color"},
+            {XmlKind::Color, tr("Background color"), "Background_color"},
+            {XmlKind::Color, tr("Line color"), "Line_color"}};
+}
+
 QDomElement GridInspector::getXmlElement(QDomDocument& doc) const
 {
-    QDomElement e = doc.createElement("Grid");
-    e.appendChild(getFontXmlElement(doc, tr("Font"), "Font"));
-    e.appendChild(getColorXmlElement(doc, tr("Text color"), "Text_color"));
-    e.appendChild(getColorXmlElement(doc, tr("Background color"), "Background_color"));
-    e.appendChild(getColorXmlElement(doc, tr("Line color"), "Line_color"));
-    return e;
+    return getXmlGroup(doc, "Grid", layoutFields());
 }
 
 void GridInspector::readFromXml(QDomElement& layout)
 {
-    QDomElement g = group(layout, "Grid");
-    readFontXmlElement(g, tr("Font"), "Font");
-    readColorXmlElement(g, tr("Text color"), "Text_color");
-    readColorXmlElement(g, tr("Background color"), "Background_color");
-    readColorXmlElement(g, tr("Line color"), "Line_color");
+    readXmlGroup(layout, "Grid", layoutFields());
 }
 
 // --- OrientedGridInspector ---
@@ -507,35 +499,29 @@ void OrientedGridInspector::disableExternalCoords()
     setCoordsEntries({tr("Relative Coords")});
 }
 
-QDomElement OrientedGridInspector::getXmlElement(QDomDocument& doc) const
+QList<PropertyInspector::XmlField> OrientedGridInspector::layoutFields() const
 {
     const bool vertical = orientation == VERTICAL_GRID;
-    QDomElement e = doc.createElement(vertical ? "Vertical_grid" : "Horizontal_grid");
-    e.appendChild(getDoubleXmlElement(doc, tr("Grid space [m]"), "Grid_space_m"));
-    if (vertical) {
-        e.appendChild(getDoubleXmlElement(doc, tr("Margin down [mm]"), "Margin_down_mm"));
-        e.appendChild(getDoubleXmlElement(doc, tr("Margin up [mm]"), "Margin_up_mm"));
-    } else {
-        e.appendChild(getDoubleXmlElement(doc, tr("Margin left [mm]"), "Margin_left_mm"));
-        e.appendChild(getDoubleXmlElement(doc, tr("Margin right [mm]"), "Margin_right_mm"));
-    }
-    e.appendChild(getIntXmlElement(doc, tr("Label interval"), "Label_interval"));
-    e.appendChild(getIntXmlElement(doc, tr("Decimal places"), "Decimal_places"));
-    return e;
+    return {{XmlKind::Double, tr("Grid space [m]"), "Grid_space_m"},
+            vertical ? XmlField{XmlKind::Double, tr("Margin down [mm]"), "Margin_down_mm"}
+                     : XmlField{XmlKind::Double, tr("Margin left [mm]"), "Margin_left_mm"},
+            vertical ? XmlField{XmlKind::Double, tr("Margin up [mm]"), "Margin_up_mm"}
+                     : XmlField{XmlKind::Double, tr("Margin right [mm]"), "Margin_right_mm"},
+            {XmlKind::Int, tr("Label interval"), "Label_interval"},
+            {XmlKind::Int, tr("Decimal places"), "Decimal_places"}};
+}
+
+const char* OrientedGridInspector::layoutGroup() const
+{
+    return orientation == VERTICAL_GRID ? "Vertical_grid" : "Horizontal_grid";
+}
+
+QDomElement OrientedGridInspector::getXmlElement(QDomDocument& doc) const
+{
+    return getXmlGroup(doc, layoutGroup(), layoutFields());
 }
 
 void OrientedGridInspector::readFromXml(QDomElement& layout)
 {
-    const bool vertical = orientation == VERTICAL_GRID;
-    QDomElement g = group(layout, vertical ? "Vertical_grid" : "Horizontal_grid");
-    readDoubleXmlElement(g, tr("Grid space [m]"), "Grid_space_m");
-    if (vertical) {
-        readDoubleXmlElement(g, tr("Margin down [mm]"), "Margin_down_mm");
-        readDoubleXmlElement(g, tr("Margin up [mm]"), "Margin_up_mm");
-    } else {
-        readDoubleXmlElement(g, tr("Margin left [mm]"), "Margin_left_mm");
-        readDoubleXmlElement(g, tr("Margin right [mm]"), "Margin_right_mm");
-    }
-    readIntXmlElement(g, tr("Label interval"), "Label_interval");
-    readIntXmlElement(g, tr("Decimal places"), "Decimal_places");
+    readXmlGroup(layout, layoutGroup(), layoutFields());
 }

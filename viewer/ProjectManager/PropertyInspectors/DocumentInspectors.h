@@ -77,6 +77,10 @@ public:
     QColor getBackgroundColor() const;
     QDomElement getXmlElement(QDomDocument& doc) const;
     void readFromXml(QDomElement& layout);
+
+private:
+    // The values a layout keeps of this inspector, in the file's order.
+    QList<XmlField> layoutFields() const;
 };
 
 // The line widths offered, in millimetres; entry 0 is the hairline.
@@ -100,6 +104,10 @@ public:
     void readFromXml(QDomElement& layout);
     // The entry of a width: fixed thresholds (1.8, 1.3, 0.8, 0.6, 0.4, 0.3, 0.2, 0.15).
     static int lineWidthEntry(double widthMM);
+
+private:
+    // The values a layout keeps of this inspector, in the file's order.
+    QList<XmlField> layoutFields() const;
 };
 
 class GridInspector : public PropertyInspector {
@@ -114,6 +122,10 @@ public:
     QColor getLinesColor() const;
     QDomElement getXmlElement(QDomDocument& doc) const;
     void readFromXml(QDomElement& layout);
+
+private:
+    // The values a layout keeps of this inspector, in the file's order.
+    QList<XmlField> layoutFields() const;
 };
 
 enum GRID_ORIENTATION { VERTICAL_GRID = 0, HORIZONTAL_GRID = 1 };
@@ -143,6 +155,8 @@ public slots:
     void disableExternalCoords();
 
 private:
+    QList<XmlField> layoutFields() const;
+    const char* layoutGroup() const;
     void setCoordsEntries(const QStringList& entries);
 
     QtVariantProperty* coordsTypeItem = nullptr;

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -208,7 +209,9 @@ void PropertyInspector::readBoolXmlElement(QDomElement& element, const QString& 
 void PropertyInspector::readIntXmlElement(QDomElement& element, const QString& propertyName,
                                           const QString& xmlName)
 {
-    SetPropertyValue(propertyName, textBelow(element, xmlName).toInt());
+    const double v = textBelow(element, xmlName).toDouble();
+    const double limit = double(std::numeric_limits<int>::max());
+    SetPropertyValue(propertyName, v > -limit && v < limit ? int(qRound(v)) : v >= limit ? int(limit) : v <= -limit ? -int(limit) : 0);
 }
 
 void PropertyInspector::readDoubleXmlElement(QDomElement& element, const QString& propertyName,
@@ -242,4 +245,36 @@ void PropertyInspector::readFontXmlElement(QDomElement& element, const QString& 
     f.setStrikeOut(on("strike_out"));
     f.setKerning(on("kerning"));
     SetPropertyValue(propertyName, f);
+}
+
+QDomElement PropertyInspector::getXmlGroup(QDomDocument& doc, const char* groupName,
+                                           const QList<XmlField>& fields) const
+{
+    QDomElement group = doc.createElement(groupName);
+    for (const XmlField& f : fields) {
+        switch (f.kind) {
+        case XmlKind::Int:
+        case XmlKind::OnOff: group.appendChild(getIntXmlElement(doc, f.propertyName, f.xmlName)); break;
+        case XmlKind::Double: group.appendChild(getDoubleXmlElement(doc, f.propertyName, f.xmlName)); break;
+        case XmlKind::Color: group.appendChild(getColorXmlElement(doc, f.propertyName, f.xmlName)); break;
+        case XmlKind::Font: group.appendChild(getFontXmlElement(doc, f.propertyName, f.xmlName)); break;
+        }
+    }
+    return group;
+}
+
+void PropertyInspector::readXmlGroup(QDomElement& layout, const char* groupName, const QList<XmlField>& fields)
+{
+    QDomElement group = layout.firstChildElement(groupName);
+    for (const XmlField& f : fields) {
+        switch (f.kind) {
+        case XmlKind::Int: readIntXmlElement(group, f.propertyName, f.xmlName); break;
+        case XmlKind::Double: readDoubleXmlElement(group, f.propertyName, f.xmlName); break;
+        case XmlKind::Color: readColorXmlElement(group, f.propertyName, f.xmlName); break;
+        case XmlKind::Font: readFontXmlElement(group, f.propertyName, f.xmlName); break;
+        case XmlKind::OnOff:
+            SetPropertyValue(f.propertyName, textBelow(group, f.xmlName) == QLatin1String("0") ? 0 : 1);
+            break;
+        }
+    }
 }

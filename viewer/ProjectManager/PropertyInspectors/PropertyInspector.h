@@ -58,12 +58,27 @@ protected:
     QDomElement getColorXmlElement(QDomDocument& doc, const QString& propertyName, const QString& xmlName) const;
     QDomElement getFontXmlElement(QDomDocument& doc, const QString& propertyName, const QString& xmlName) const;
     // Sets the value from the first element of that XML name anywhere below `element`; a
-    // missing element reads as an empty text (a flag is false only for exactly "0").
+    // missing element reads as an empty text (a flag is false only for exactly "0"). A whole
+    // number written as a decimal one (older layouts, "1e+06") reads rounded.
     void readBoolXmlElement(QDomElement& element, const QString& propertyName, const QString& xmlName);
     void readIntXmlElement(QDomElement& element, const QString& propertyName, const QString& xmlName);
     void readDoubleXmlElement(QDomElement& element, const QString& propertyName, const QString& xmlName);
     void readColorXmlElement(QDomElement& element, const QString& propertyName, const QString& xmlName);
     void readFontXmlElement(QDomElement& element, const QString& propertyName, const QString& xmlName);
+
+    // One value of a layout group: how it is written, the property's display name and the
+    // element's name. An On/Off choice is written as its entry ("0" is On) and reads as Off
+    // for anything but "0".
+    enum class XmlKind { Int, Double, Color, Font, OnOff };
+    struct XmlField {
+        XmlKind kind;
+        QString propertyName;
+        const char* xmlName;
+    };
+    // The element `groupName` with one child per field, in the table's order.
+    QDomElement getXmlGroup(QDomDocument& doc, const char* groupName, const QList<XmlField>& fields) const;
+    // Reads every field from the first `groupName` child of `layout`.
+    void readXmlGroup(QDomElement& layout, const char* groupName, const QList<XmlField>& fields);
 
     QtTreePropertyBrowser* browser;
     QtCustomVariantEditorFactory editorFactory;

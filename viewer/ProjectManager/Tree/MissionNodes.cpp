@@ -167,28 +167,42 @@ QMenu* missionsNode::createMenu(QWidget*)
     return new QMenu();
 }
 
+// --- boundMissionNode ---
+
+template <class T>
+void boundMissionNode<T>::applyVisible(bool v)
+{
+    this->isVisible = v;
+    bound->setVisible(v);
+    applyVisibleToChildren(this, v);
+}
+
+template <class T>
+bool boundMissionNode<T>::setData(int column, const QVariant& value)
+{
+    return column == node::visCol ? this->tickDrawn(value.toBool()) : missionsNode::setData(column, value);
+}
+
+template <class T>
+void boundMissionNode<T>::setNodeVisible(bool value)
+{
+    bound->setVisible(value);
+}
+
+template class boundMissionNode<CameraInfo>;
+template class boundMissionNode<sbetTrajectoryLine>;
+template class boundMissionNode<trjTrajectoryLine>;
+template class boundMissionNode<sbetTrajectory>;
+template class boundMissionNode<trjTrajectory>;
+
 // --- templateMissionNode ---
 
 template <class T>
 void templateMissionNode<T>::applyVisible(bool v)
 {
-    isVisible = v;
-    concreteNode->setVisible(v);
-    if (v && parentNode)
-        parentNode->setNodeVisible(true);
-    applyVisibleToChildren(this, v);
-}
-
-template <class T>
-bool templateMissionNode<T>::setData(int column, const QVariant& value)
-{
-    return column == visCol ? tickDrawn(value.toBool()) : missionsNode::setData(column, value);
-}
-
-template <class T>
-void templateMissionNode<T>::setNodeVisible(bool value)
-{
-    concreteNode->setVisible(value);
+    if (v && this->parentNode)
+        this->parentNode->setNodeVisible(true);
+    boundMissionNode<T>::applyVisible(v);
 }
 
 template class templateMissionNode<CameraInfo>;
@@ -200,35 +214,15 @@ template class templateMissionNode<trjTrajectoryLine>;
 template <class T>
 QVariant trajectoryNode<T>::data(int column)
 {
-    if (column == nameCol)
-        return name + QStringLiteral(" : ") + internalValue;
+    if (column == node::nameCol)
+        return this->name + QStringLiteral(" : ") + this->internalValue;
     return missionsNode::data(column);
-}
-
-template <class T>
-void trajectoryNode<T>::applyVisible(bool v)
-{
-    isVisible = v;
-    trajectory->setVisible(v);
-    applyVisibleToChildren(this, v);
-}
-
-template <class T>
-bool trajectoryNode<T>::setData(int column, const QVariant& value)
-{
-    return column == visCol ? tickDrawn(value.toBool()) : missionsNode::setData(column, value);
-}
-
-template <class T>
-void trajectoryNode<T>::setNodeVisible(bool value)
-{
-    trajectory->setVisible(value);
 }
 
 template <class T>
 bool trajectoryNode<T>::getBoundingBox(SDoubleBBox& box)
 {
-    return trajectory->GetBBox(box, appstate.coordInfo.GetOrigin());
+    return this->bound->GetBBox(box, appstate.coordInfo.GetOrigin());
 }
 
 template class trajectoryNode<sbetTrajectory>;

@@ -46,34 +46,37 @@ protected:
 // The rows below `n` take the tick (each mission row by its own rule).
 void applyVisibleToChildren(node* n, bool v);
 
-// A camera or a track: its check box is the bound object's visibility.
+// A row whose check box is the visibility of the object it is bound to (a camera, a
+// trajectory, a track): a tick sets the object's visibility and the rows below, repaints
+// and has the overlays made again.
 template <class T>
-class templateMissionNode : public missionsNode {
+class boundMissionNode : public missionsNode {
 public:
-    templateMissionNode(const QString& nm, const QString& value, node* parent, T* bound)
-        : missionsNode(nm, value, parent), concreteNode(bound)
+    boundMissionNode(const QString& nm, const QString& value, node* parent, T* bound)
+        : missionsNode(nm, value, parent), bound(bound)
     {
     }
     bool setData(int column, const QVariant& value) override;
     void applyVisible(bool v) override;
     void setNodeVisible(bool value) override;
-    T* concreteNode;
+    T* bound;
+};
+
+// A camera or a track: ticking it on also ticks the row above.
+template <class T>
+class templateMissionNode : public boundMissionNode<T> {
+public:
+    using boundMissionNode<T>::boundMissionNode;
+    void applyVisible(bool v) override;
 };
 
 template <class T>
-class trajectoryNode : public missionsNode {
+class trajectoryNode : public boundMissionNode<T> {
 public:
-    trajectoryNode(const QString& nm, const QString& value, node* parent, T* bound)
-        : missionsNode(nm, value, parent), trajectory(bound)
-    {
-    }
+    using boundMissionNode<T>::boundMissionNode;
     QVariant data(int column) override;
-    bool setData(int column, const QVariant& value) override;
-    void applyVisible(bool v) override;
-    void setNodeVisible(bool value) override;
-    QPixmap getIcon() override { return treeIcon("trajectory.png"); }
+    QPixmap getIcon() override { return node::treeIcon("trajectory.png"); }
     bool getBoundingBox(SDoubleBBox& box) override;
-    T* trajectory;
 };
 
 class photoMissionsNode : public missionsNode {

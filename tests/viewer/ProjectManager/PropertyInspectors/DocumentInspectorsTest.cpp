@@ -122,6 +122,34 @@ TEST(PagePropertyInspector, ScaleAndSizesInTheUnitsTheDocumentTakes)
     EXPECT_EQ(page.getScale(), 1.0); // missing: the minimum
 }
 
+TEST(PagePropertyInspector, ALargeScaleKeepsEveryDigitInTheLayout)
+{
+    PagePropertyInspector page;
+    PageSettings s;
+    s.scale = 1234.567; // 1 : 1 234 567
+    page.setParameters(s);
+    QDomDocument doc;
+    QDomElement layout = doc.createElement("A");
+    layout.appendChild(page.getXmlElement(doc));
+    QDomElement scale = layout.firstChildElement("Page").firstChildElement("Scale");
+    EXPECT_EQ(scale.text(), QString("1234567"));
+    page.setDefaultParameters();
+    page.readFromXml(layout);
+    EXPECT_EQ(page.getScale(), 1234567.0);
+
+    // Older layouts wrote the scale as a decimal number.
+    struct Case {
+        const char* text;
+        double scale;
+    };
+    for (const Case& c : {Case{"1e+06", 1000000.0}, Case{"2500.4", 2500.0}, Case{"1e+300", 100000000.0},
+                          Case{"nan", 1.0}}) {
+        scale.firstChild().setNodeValue(c.text);
+        page.readFromXml(layout);
+        EXPECT_EQ(page.getScale(), c.scale) << c.text;
+    }
+}
+
 TEST(DocumentInspector, LayoutEntriesOperationsAndViews)
 {
     DocumentInspector inspector({"A", "B"});
