@@ -206,8 +206,10 @@ TEST_F(ProviderTest, RequestRecordsOfUnknownTypesAreReleasedWithoutEffect)
     provider->receiveCustomMessage(new sGenericCustomMessageIn(9));
     provider->receiveCustomMessage(new sGenericCustomMessageIn(AbortDownloads));
     provider->receiveCustomMessage(new sSetDownloadAreaDefinition_In);
+    // Only the abort answers: it always ends the viewer's downloading state. (Its answer may
+    // take a while on a busy machine; nothing else may follow it.)
+    ASSERT_TRUE(waitForRecords(1));
     QTest::qWait(50);
-    // Only the abort answers: it always ends the viewer's downloading state.
     ASSERT_EQ(records.size(), 1u);
     ASSERT_NE(record<sPublishFileDownloadEnd_Out>(0), nullptr);
     EXPECT_EQ(record<sPublishFileDownloadEnd_Out>(0)->FileName, "aborting");
