@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace {
 constexpr size_t kKeyBytes = sizeof(unsigned int) + sizeof(short);
 constexpr size_t kValueBytes = 3 * sizeof(float) + sizeof(SRGBA) + sizeof(float) + sizeof(bool);
@@ -18,6 +20,20 @@ char* allocate(size_t bytes)
     char* p = static_cast<char*>(std::malloc(bytes));
     if (!p)
         throw std::bad_alloc();
+    return p;
+}
+
+// As allocate; the whole large pages inside are asked for as such.
+char* allocateLarge(size_t bytes)
+{
+    char* p = allocate(bytes);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (uintptr_t(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (uintptr_t(p) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a wish: failure is no fault
+#endif
     return p;
 }
 } // namespace
@@ -55,11 +71,14 @@ void FileSelection::Values::store(size_t s, const PointsBuffer& buffer, int i)
     isLasts[s] = buffer.isLasts[i];
 }
 
-FileSelection::Block::Block(int points) : capacity(points)
+FileSelection::Block::Block(int points, char* keys) : capacity(points)
 {
     const size_t n = size_t(points);
-    char* p = allocate(n * kKeyBytes);
-    memory.reset(p);
+    char* p = keys;
+    if (!p) {
+        p = allocate(n * kKeyBytes);
+        memory.reset(p);
+    }
     ids = reinterpret_cast<unsigned int*>(p);
     classes = reinterpret_cast<short*>(p + n * 4);
 }
@@ -79,7 +98,7 @@ FileSelection::Block& FileSelection::roomForOne(bool withValues)
     if (k >> kBlockBits < blocks.size() && int(slot(int(k))) < blocks.back().capacity)
         return blocks.back();
     if (blocks.empty() || blocks.size() > 1 || blocks.front().capacity == kBlockPoints) {
-        Block& b = blocks.emplace_back(blocks.empty() ? 256 : kBlockPoints);
+        Block& b = blocks.empty() ? blocks.emplace_back(256) : blocks.emplace_back(kBlockPoints, keysFromSlab());
         if (withValues)
             b.values.emplace(b.capacity);
         return b;
@@ -102,6 +121,20 @@ FileSelection::Block& FileSelection::roomForOne(bool withValues)
     }
     first = std::move(grown);
     return first;
+}
+
+char* FileSelection::keysFromSlab()
+{
+    constexpr size_t kBlockKeyBytes = size_t(kBlockPoints) * kKeyBytes;
+    if (slabBlocksLeft == 0) {
+        const int blocksInSlab = std::clamp(int(blocks.size()), 2, 16);
+        slabNext = keySlabs.emplace_back(allocateLarge(size_t(blocksInSlab) * kBlockKeyBytes)).get();
+        slabBlocksLeft = blocksInSlab;
+    }
+    char* keys = slabNext;
+    slabNext += kBlockKeyBytes;
+    --slabBlocksLeft;
+    return keys;
 }
 
 bool FileSelection::markNew(unsigned int id)

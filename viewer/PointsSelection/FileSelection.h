@@ -92,7 +92,8 @@ private:
         bool* isLasts;
     };
     struct Block {
-        explicit Block(int capacity);
+        // Ids and classes at `keys` (room for capacity points, not owned), or in memory of its own.
+        explicit Block(int capacity, char* keys = nullptr);
         int capacity;
         Memory memory;
         unsigned int* ids;
@@ -122,6 +123,8 @@ private:
     static size_t slot(int k) { return size_t(k) & (kBlockPoints - 1); }
     // Room for one more point; returns its block (with room for values when withValues).
     Block& roomForOne(bool withValues);
+    // Room for the ids and classes of a full block, cut from the current slab.
+    char* keysFromSlab();
     // False when the id is already selected; marks it otherwise.
     bool markNew(unsigned int id);
     void makeRoomForIds(const PointsBuffer& buffer, const int* places, int n);
@@ -132,6 +135,12 @@ private:
     void readPass(Pass& pass) const;
 
     QString fileName;
+    // The ids and classes of full blocks come from slabs of several blocks (the more blocks,
+    // the larger, up to 16): a large selection takes its memory in a few big pieces, which
+    // the system may hand out in large pages, much faster than page by page.
+    std::vector<Memory> keySlabs;
+    char* slabNext = nullptr;
+    int slabBlocksLeft = 0;
     mutable std::vector<Block> blocks; // values of pending passes are filled in on first access
     qint64 count = 0;
     std::vector<quint64> selected;  // one bit per id: already added
