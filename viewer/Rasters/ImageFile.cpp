@@ -301,7 +301,8 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
 {
     const int w = m_dispPixCols;
     const int h = m_dispPixRows;
-    m_pixels.assign(size_t(w) * h, SRGBA(0, 0, 0, 0));
+    // Every byte of the block is written below; only the band by band read starts from zeros.
+    m_pixels.resize(size_t(w) * h);
     auto* bytes = reinterpret_cast<unsigned char*>(m_pixels.data());
     GDALDatasetH ds = GDALDatasetH(feedDs);
     Gdal::QuietErrors quiet;
@@ -347,6 +348,7 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
         return true;
     }
 
+    std::fill(m_pixels.begin(), m_pixels.end(), SRGBA(0, 0, 0, 0));
     alpha = false;
     for (int b = 1; b <= g.bands; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);

@@ -51,6 +51,14 @@ bool copyOnto(QImage& image, const QImage& block, const QPointF& at)
     return true;
 }
 
+// Whether block, with its top-left corner at `at`, covers every pixel of a tile.
+bool coversTile(const QImage& block, const QPointF& at)
+{
+    const double rx = std::round(at.x()), ry = std::round(at.y());
+    return std::abs(at.x() - rx) <= 1e-6 && std::abs(at.y() - ry) <= 1e-6 && rx <= 0 && ry <= 0
+           && rx + block.width() >= Tile::width && ry + block.height() >= Tile::height;
+}
+
 } // namespace
 
 QueueItem::QueueItem(const TileCoords& tc) : TileCoords(tc)
@@ -166,26 +174,30 @@ void TileFeed::recyclePixels(ImagePtr pixels)
     spareImages.push_back(std::move(pixels));
 }
 
-ImagePtr TileFeed::blankTileImage()
+ImagePtr TileFeed::tileImage()
 {
     while (!spareImages.empty()) {
         ImagePtr image = std::move(spareImages.back());
         spareImages.pop_back();
         // Whoever hands pixels back lets go of them; a copy of the picture taken meanwhile
         // keeps it from being painted over.
-        if (image->isDetached()) {
-            image->fill(0);
+        if (image->isDetached())
             return image;
-        }
     }
-    ImagePtr image(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
-    image->fill(0);
-    return image;
+    return ImagePtr(new QImage(Tile::width, Tile::height, QImage::Format_ARGB32));
 }
 
 ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
 {
-    ImagePtr image = blankTileImage();
+    // The image's pixels are whatever it held before: it is cleared to transparent black
+    // unless the first raster's block covers the whole tile.
+    ImagePtr image = tileImage();
+    bool cleared = false;
+    const auto clear = [&] {
+        if (!cleared)
+            image->fill(0);
+        cleared = true;
+    };
     std::optional<QPainter> painter; // only once a second raster lands on the tile
     const double p = levelPixelSize(item.ov);
     const SDoubleRect r = Tile::rectOf(item.ov, item.x, item.y);
@@ -203,9 +215,12 @@ ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
         const QPointF at((pixelsToGlobal.m_Matrix[12] - r.m_XMin) / p, (r.m_YMax - pixelsToGlobal.m_Matrix[13]) / p);
         // The raster's block, read in place (valid until its next reset).
         const QImage block(reinterpret_cast<const uchar*>(pixels), w, h, qsizetype(w) * 4, QImage::Format_ARGB32);
+        if (!delivered && !coversTile(block, at))
+            clear();
         if (!delivered && copyOnto(*image, block, at)) {
             // The first raster over the transparent tile: "over" is a plain copy.
         } else {
+            clear();
             if (!painter)
                 painter.emplace(image.data());
             painter->drawImage(at, block);

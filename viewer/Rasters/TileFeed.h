@@ -77,7 +77,7 @@ private:
     void scheduleTick();
     void releaseProviders();
     ImagePtr paint(const QueueItem& item, bool& delivered);
-    ImagePtr blankTileImage();
+    ImagePtr tileImage(); // a tile image, from the spare ones when one is free; its pixels undefined
 
     QThread* feedThread = nullptr;
     std::list<QueueItem> queue;

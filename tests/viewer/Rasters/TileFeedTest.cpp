@@ -143,6 +143,15 @@ TEST_F(TileFeedTest, HandedBackPixelsArePaintedOverForALaterTileUnlessTheirPictu
     EXPECT_EQ(third->pixel(10, 10), qRgba(0, 0, 255, 255));
     EXPECT_EQ(copy.pixel(10, 10), qRgba(255, 0, 0, 255)) << "the copy's picture was not painted over";
 
+    // A handed-back image under one raster that covers the whole tile takes its pixels alone.
+    third->fill(Qt::green);
+    feed.recyclePixels(std::move(third));
+    feed.detachRasterProvider("red");
+    const ImagePtr fourth = paintTile(0);
+    ASSERT_TRUE(fourth);
+    for (const QPoint& at : {QPoint(0, 0), QPoint(255, 0), QPoint(0, 255), QPoint(255, 255)})
+        EXPECT_EQ(fourth->pixel(at), qRgba(0, 0, 255, 255)) << at.x() << ", " << at.y();
+
     // Bounded: the feed keeps no more than its share.
     for (size_t i = 0; i < TileFeed::kSpareImages + 5; ++i)
         feed.recyclePixels(ImagePtr(new QImage(256, 256, QImage::Format_ARGB32)));
