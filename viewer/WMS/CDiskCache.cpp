@@ -1,11 +1,13 @@
 #include "WMS/CDiskCache.h"
 
+#include "Common/LogCategories.h"
 #include "Settings/ViewerState.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -72,8 +74,14 @@ QString CDiskCache::store(const QString& key, QImage& img)
         return key;
     }
     const QString fileName = QStringLiteral("%1.png").arg(key);
-    img.save(dir.filePath(fileName));
-    table.insert(key, fileName);
+    // Written beside and renamed over, so that no one (another window over the same
+    // directory, a later run after a crash) reads half a picture; a map that cannot be
+    // written stays in memory only.
+    QSaveFile file(dir.filePath(fileName));
+    if (file.open(QIODevice::WriteOnly) && img.save(&file, "PNG") && file.commit())
+        table.insert(key, fileName);
+    else
+        qCWarning(lcWms) << "WMS map not kept on disk:" << dir.filePath(fileName) << file.errorString();
     cache.insert(key, img);
     return key;
 }

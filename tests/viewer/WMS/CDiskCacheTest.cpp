@@ -82,6 +82,27 @@ TEST_F(CDiskCacheTest, IndexesStoresAndRestores)
     EXPECT_TRUE(cache.contains("written-by-caller"));
 }
 
+TEST_F(CDiskCacheTest, AMapIsWrittenWholeOrNotAtAll)
+{
+    CDiskCache cache(false);
+    QImage map(16, 8, QImage::Format_ARGB32);
+    map.fill(Qt::red);
+    cache.store(key(1), map);
+    map.fill(Qt::blue);
+    cache.store(key(1), map); // over the earlier file
+    QDir dir(appstate.wms_cache_dir);
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList{key(1) + ".png"});
+    EXPECT_EQ(QImage(dir.filePath(key(1) + ".png")).pixel(0, 0), QColor(Qt::blue).rgba());
+
+    // Where the file cannot be made, the map stays in memory and nothing is left on disk.
+    ASSERT_TRUE(dir.mkdir(key(2) + ".png"));
+    cache.store(key(2), map);
+    QImage back;
+    cache.restore(key(2), back);
+    EXPECT_EQ(back.pixel(0, 0), QColor(Qt::blue).rgba());
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), QStringList{key(1) + ".png"});
+}
+
 TEST_F(CDiskCacheTest, CleanupDeletesExpiredAndOldestMapFilesOnly)
 {
     const qint64 mb = 1048576;
