@@ -67,11 +67,6 @@ public:
     TriangleData* n1; // across the edge opposite v1
     TriangleData* n2;
     TriangleData* n3;
-
-private:
-    void normaliseAfterFirstChange(const TriangulationPointsBuffer& pb);
-    static void removeEdge(TriangleData* g, const TriangulationPointsBuffer& pb);
-    static TriangleData* createEdgeCW(TriangleData* g, const TriangulationPointsBuffer& pb);
 };
 
 using TriangleChunks = QList<QVector<TriangleData>>;

@@ -1,6 +1,7 @@
 #include "Models/Triangulation/TriangulationWorker.h"
 
 #include "Common/ScopedInfo.h"
+#include "Models/Triangulation/TriangleDataEdits.h"
 #include "Models/Triangulation/TrianglesFactory.h"
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
 #include "Models/Triangulation/TriangulationPredicates.h"
@@ -197,7 +198,7 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
             rightCandidate = c;
             break;
         }
-        base->removeNext(*pb);
+        trrecords::removeEdge(next, pointsXY);
     }
     int leftCandidate = TriangleData::invalidIdFlag;
     int leftTurn = 0;
@@ -216,7 +217,7 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
             leftTurn = turn;
             break;
         }
-        base->removePrevious(*pb);
+        trrecords::removeEdge(previous, pointsXY);
     }
     const bool hasRight = rightCandidate != TriangleData::invalidIdFlag;
     const bool hasLeft = leftCandidate != TriangleData::invalidIdFlag;
@@ -240,9 +241,9 @@ TriangleData* TriangulationWorker::mergeTriangles(TriangleData* leftBase, Triang
     for (;;) {
         const EndPoint ep = deleteBadTrianglesAndPickEndpoint(base);
         if (ep == EP_LEFT)
-            base = base->connectWithPrevious(*pb);
+            base = trrecords::createEdgeCW(base->previous(), pointsXY);
         else if (ep == EP_RIGHT)
-            base = base->connectWithNext(*pb);
+            base = trrecords::createEdgeCW(base, pointsXY);
         else
             break;
     }

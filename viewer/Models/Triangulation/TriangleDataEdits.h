@@ -1,0 +1,145 @@
+#pragma once
+// The vertex and hull edits of TriangleData, inline for the merge's loops (TriangleData's
+// members forward to these). X is read from the points' X and Y array in x-order (two
+// doubles a point), as TriangulationPointsBuffer::getXY hands it out. Include only from
+// this library's sources.
+#include "Models/Triangulation/TriangleData.h"
+
+namespace trrecords {
+
+constexpr int kInvalid = TriangleData::invalidIdFlag;
+
+inline double xOf(const double* xy, int p) { return xy[2 * ptrdiff_t(p)]; }
+
+inline void moveClockwise(TriangleData& t)
+{
+    const int v = t.v3;
+    t.v3 = t.v2;
+    t.v2 = t.v1;
+    t.v1 = v;
+}
+
+inline void moveCounterClockwise(TriangleData& t)
+{
+    const int v = t.v1;
+    t.v1 = t.v2;
+    t.v2 = t.v3;
+    t.v3 = v;
+}
+
+// After v1 was replaced: bring the point at infinity off v1, or the leftmost vertex to v1.
+inline void normaliseAfterFirstChange(TriangleData& t, const double* xy)
+{
+    if (t.v1 == kInvalid) {
+        if (xOf(xy, t.v2) < xOf(xy, t.v3))
+            moveCounterClockwise(t);
+        else
+            moveClockwise(t);
+    } else if (t.v2 == kInvalid) {
+        if (xOf(xy, t.v1) > xOf(xy, t.v3))
+            moveClockwise(t);
+    } else if (t.v3 == kInvalid) {
+        if (xOf(xy, t.v1) > xOf(xy, t.v2))
+            moveCounterClockwise(t);
+    } else if (xOf(xy, t.v1) > xOf(xy, t.v2) || xOf(xy, t.v1) > xOf(xy, t.v3)) {
+        if (xOf(xy, t.v2) < xOf(xy, t.v3))
+            moveCounterClockwise(t);
+        else
+            moveClockwise(t);
+    }
+}
+
+// Replaces vertex 1, 2 or 3 by newPoint and restores the canonical order.
+inline void replaceVertex(TriangleData& t, int vertex, int newPoint, const double* xy)
+{
+    if (vertex == 1) {
+        t.v1 = newPoint;
+        normaliseAfterFirstChange(t, xy);
+    } else if (vertex == 3) {
+        t.v3 = newPoint;
+        if (t.v3 != kInvalid && xOf(xy, t.v3) < xOf(xy, t.v1))
+            moveClockwise(t);
+    } else {
+        t.v2 = newPoint;
+        if (t.v2 != kInvalid && xOf(xy, t.v2) < xOf(xy, t.v1))
+            moveCounterClockwise(t);
+    }
+}
+
+// Replace the vertex that follows (precedes) `point`; false when the record lacks it.
+inline bool setNextPoint(TriangleData& t, int point, int newPoint, const double* xy)
+{
+    const int vertex = point == t.v3 ? 1 : (point == t.v2 ? 3 : (point == t.v1 ? 2 : 0));
+    if (vertex != 0)
+        replaceVertex(t, vertex, newPoint, xy);
+    return vertex != 0;
+}
+
+inline bool setPreviousPoint(TriangleData& t, int point, int newPoint, const double* xy)
+{
+    const int vertex = point == t.v2 ? 1 : (point == t.v1 ? 3 : (point == t.v3 ? 2 : 0));
+    if (vertex != 0)
+        replaceVertex(t, vertex, newPoint, xy);
+    return vertex != 0;
+}
+
+// g is a ghost beside the base ghost: its hull edge a-b goes together with the triangle t
+// behind it, and g takes t's far vertex o into the hull (edges a-o and o-b).
+inline void removeEdge(TriangleData* g, const double* xy)
+{
+    TriangleData* t = g->internal();
+    const int a = g->previousPoint();
+    const int b = g->nextPoint();
+    const int o = t->previousPoint(a);
+    TriangleData* m1 = t->getNeighbour(a);
+    TriangleData* m2 = t->getNeighbour(b);
+    TriangleData* gp = g->previous();
+    TriangleData* gn = g->next();
+
+    setNextPoint(*g, kInvalid, o, xy);
+    setNextPoint(*t, o, kInvalid, xy);
+
+    g->setNext(t);
+    g->setPrevious(gp);
+    g->setNeighbour(kInvalid, m2);
+
+    t->setNext(gn);
+    t->setPrevious(g);
+    t->setNeighbour(kInvalid, m1);
+
+    m2->setNeighbour(m2->nextPoint(o), g);
+    gp->setNext(g);
+    gn->setPrevious(t);
+}
+
+// g is the ghost of hull edge p1-p2, its next d the ghost of p2-p3: joins p1 to p3, g
+// becoming the real triangle (p1, p3, p2) and d the ghost of the new hull edge p1-p3.
+inline TriangleData* createEdgeCW(TriangleData* g, const double* xy)
+{
+    TriangleData* d = g->next();
+    const int p1 = g->previousPoint();
+    const int p2 = g->nextPoint();
+    const int p3 = d->nextPoint();
+    TriangleData* a = g->internal();
+    TriangleData* e = g->previous();
+    TriangleData* b = d->internal();
+    TriangleData* f = d->next();
+
+    b->setNeighbour(b->nextPoint(p3), g);
+
+    setNextPoint(*g, p1, p3, xy);
+    g->setNeighbour(p1, b);
+    g->setNeighbour(p2, d);
+    g->setNeighbour(p3, a);
+
+    setPreviousPoint(*d, kInvalid, p1, xy);
+    d->setNeighbour(kInvalid, g);
+    d->setNeighbour(p1, f);
+    d->setNeighbour(p3, e);
+
+    e->setNext(d);
+    f->setPrevious(d);
+    return d;
+}
+
+} // namespace trrecords
