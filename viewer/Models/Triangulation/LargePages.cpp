@@ -1,7 +1,10 @@
 #include "Models/Triangulation/LargePages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -23,24 +26,65 @@ void advise(const void* begin, std::size_t bytes)
 #endif
 }
 
-void* allocate(std::size_t bytes)
+#ifdef __linux__
+
+namespace {
+
+std::size_t mappedBytes(std::size_t bytes) { return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes; }
+
+} // namespace
+
+// A mapping is advised as a whole: advising only part of it would split it into regions
+// that mremap cannot move together.
+void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes)
 {
-    if (bytes < kPageBytes)
-        return ::operator new(bytes);
-    const std::size_t rounded = (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
-    void* block = std::aligned_alloc(kPageBytes, rounded);
-    if (!block)
+    if (newBytes < kPageBytes) {
+        void* grown = std::realloc(block, newBytes);
+        if (!grown)
+            throw std::bad_alloc();
+        return grown;
+    }
+    const std::size_t newMapped = mappedBytes(newBytes);
+    if (block && oldBytes >= kPageBytes) {
+        void* moved = mremap(block, mappedBytes(oldBytes), newMapped, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(moved, newMapped, MADV_HUGEPAGE);
+        return moved;
+    }
+    void* mapped = mmap(nullptr, newMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    advise(block, rounded);
-    return block;
+    madvise(mapped, newMapped, MADV_HUGEPAGE);
+    if (block) {
+        std::memcpy(mapped, block, std::min(oldBytes, newBytes));
+        std::free(block);
+    }
+    return mapped;
 }
 
-void deallocate(void* block, std::size_t bytes)
+void release(void* block, std::size_t bytes)
 {
-    if (bytes < kPageBytes)
-        ::operator delete(block);
+    if (!block)
+        return;
+    if (bytes >= kPageBytes)
+        munmap(block, mappedBytes(bytes));
     else
         std::free(block);
 }
+
+#else
+
+void* reallocate(void* block, std::size_t, std::size_t newBytes)
+{
+    void* grown = std::realloc(block, newBytes);
+    if (!grown)
+        throw std::bad_alloc();
+    return grown;
+}
+
+void release(void* block, std::size_t) { std::free(block); }
+
+#endif
 
 } // namespace largepages

@@ -3,50 +3,90 @@
 // system in large pages where it has them, so that filling a few hundred megabytes takes a
 // page fault per 2 MiB instead of per 4 KiB and the merge's scattered reads miss the TLB
 // less. Only a hint: without large pages the memory works the same.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
-#include <utility>
+#include <type_traits>
 
 namespace largepages {
 
 constexpr std::size_t kPageBytes = std::size_t(2) << 20;
 
-// Advises large pages over the whole large pages inside a block not touched yet.
+// Advises large pages over the whole large pages inside a block.
 void advise(const void* begin, std::size_t bytes);
 
-// Blocks of at least a large page, aligned to one and advised; smaller ones from new.
-void* allocate(std::size_t bytes);
-void deallocate(void* block, std::size_t bytes);
+// Blocks for Array: below a large page from malloc; from a large page on, a mapping of its
+// own in large pages that grows by moving its pages (mremap) instead of copying them. A
+// block grown from oldBytes keeps their contents; bytes beyond are unset. Throws
+// std::bad_alloc when the memory cannot be had (the old block is then still valid).
+void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes);
+void release(void* block, std::size_t bytes);
 
-// For std::vector: large blocks as above, and elements left uninitialised when the vector
-// grows without a value (resize), as every slot is written before it is read.
+// A growable array of plain values whose new slots are left unset (every slot is written
+// before it is read). Large blocks grow by moving their pages (reallocate), so that growing
+// a step at a time neither copies the points nor maps fresh memory for them again; the
+// capacity at least doubles, so that small blocks, which are copied, are copied only a few
+// times.
 template <class T>
-struct Allocator {
-    using value_type = T;
+class Array {
+    static_assert(std::is_trivially_copyable_v<T>, "the slots are moved as bytes");
 
-    Allocator() = default;
-    template <class U>
-    Allocator(const Allocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) { return static_cast<T*>(largepages::allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { largepages::deallocate(p, n * sizeof(T)); }
-
-    template <class U>
-    void construct(U* p) noexcept
+public:
+    Array() = default;
+    Array(const Array& other) { *this = other; }
+    Array(Array&& other) noexcept : items(other.items), count(other.count), room(other.room)
     {
-        ::new (static_cast<void*>(p)) U;
+        other.items = nullptr;
+        other.count = other.room = 0;
     }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
+    Array& operator=(const Array& other)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        if (this != &other) {
+            count = 0;
+            resize(other.count);
+            if (other.count > 0)
+                std::memcpy(static_cast<void*>(items), other.items, other.count * sizeof(T));
+        }
+        return *this;
+    }
+    Array& operator=(Array&& other) noexcept
+    {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        std::swap(room, other.room);
+        return *this;
+    }
+    ~Array() { release(items, room * sizeof(T)); }
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T* data() { return items; }
+    const T* data() const { return items; }
+    T& operator[](std::size_t i) { return items[i]; }
+    const T& operator[](std::size_t i) const { return items[i]; }
+    T* begin() { return items; }
+    T* end() { return items + count; }
+
+    // Slots beyond the former size are unset; the capacity is kept when shrinking.
+    void resize(std::size_t n)
+    {
+        if (n > room)
+            grow(std::max(n, 2 * room));
+        count = n;
+    }
+    void clear() { count = 0; }
+
+private:
+    void grow(std::size_t n)
+    {
+        items = static_cast<T*>(reallocate(items, room * sizeof(T), n * sizeof(T)));
+        room = n;
     }
 
-    template <class U>
-    bool operator==(const Allocator<U>&) const noexcept
-    {
-        return true;
-    }
+    T* items = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
 };
 
 } // namespace largepages

@@ -8,7 +8,6 @@
 #include "Models/Triangulation/LargePages.h"
 #include "VelkorGeometry/CVector3d.h"
 
-#include <vector>
 
 class TriangulationPointsBuffer {
 public:
@@ -46,7 +45,7 @@ public:
 
 private:
     template <class T>
-    using Array = std::vector<T, largepages::Allocator<T>>; // slots uninitialised until written
+    using Array = largepages::Array<T>; // slots unset until written
 
     int pointCount = 0;
     Array<CVector3d> coords;
