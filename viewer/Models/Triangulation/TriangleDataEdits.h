@@ -83,29 +83,50 @@ inline bool setPreviousPoint(TriangleData& t, int point, int newPoint, const dou
     return vertex != 0;
 }
 
+// A ghost's links by its form: next, previous and the inner record across its hull edge.
+inline void setGhostLinks(TriangleData* g, TriangleData* next, TriangleData* previous, TriangleData* internal)
+{
+    if (g->v2 == kInvalid) {
+        g->n1 = next;
+        g->n2 = internal;
+        g->n3 = previous;
+    } else {
+        g->n1 = previous;
+        g->n2 = next;
+        g->n3 = internal;
+    }
+}
+
 // g is a ghost beside the base ghost: its hull edge a-b goes together with the triangle t
-// behind it, and g takes t's far vertex o into the hull (edges a-o and o-b).
+// behind it, and g takes t's far vertex o into the hull (edges a-o and o-b). t holds o, a
+// and b in this cyclic order.
 inline void removeEdge(TriangleData* g, const double* xy)
 {
     TriangleData* t = g->internal();
     const int a = g->previousPoint();
-    const int b = g->nextPoint();
-    const int o = t->previousPoint(a);
-    TriangleData* m1 = t->getNeighbour(a);
-    TriangleData* m2 = t->getNeighbour(b);
+    int o;
+    TriangleData* m1; // across o-b
+    TriangleData* m2; // across a-o
+    if (t->v1 == a) {
+        o = t->v3;
+        m1 = t->n1;
+        m2 = t->n2;
+    } else if (t->v2 == a) {
+        o = t->v1;
+        m1 = t->n2;
+        m2 = t->n3;
+    } else {
+        o = t->v2;
+        m1 = t->n3;
+        m2 = t->n1;
+    }
     TriangleData* gp = g->previous();
     TriangleData* gn = g->next();
 
     setNextPoint(*g, kInvalid, o, xy);
     setNextPoint(*t, o, kInvalid, xy);
-
-    g->setNext(t);
-    g->setPrevious(gp);
-    g->setNeighbour(kInvalid, m2);
-
-    t->setNext(gn);
-    t->setPrevious(g);
-    t->setNeighbour(kInvalid, m1);
+    setGhostLinks(g, t, gp, m2);
+    setGhostLinks(t, gn, g, m1);
 
     m2->setNeighbour(m2->nextPoint(o), g);
     gp->setNext(g);
@@ -118,7 +139,6 @@ inline TriangleData* createEdgeCW(TriangleData* g, const double* xy)
 {
     TriangleData* d = g->next();
     const int p1 = g->previousPoint();
-    const int p2 = g->nextPoint();
     const int p3 = d->nextPoint();
     TriangleData* a = g->internal();
     TriangleData* e = g->previous();
@@ -127,15 +147,24 @@ inline TriangleData* createEdgeCW(TriangleData* g, const double* xy)
 
     b->setNeighbour(b->nextPoint(p3), g);
 
+    // Across p1 lies b, across p2 d, across p3 a, whichever vertex the order puts first.
     setNextPoint(*g, p1, p3, xy);
-    g->setNeighbour(p1, b);
-    g->setNeighbour(p2, d);
-    g->setNeighbour(p3, a);
+    if (g->v1 == p1) {
+        g->n1 = b;
+        g->n2 = a;
+        g->n3 = d;
+    } else if (g->v1 == p3) {
+        g->n1 = a;
+        g->n2 = d;
+        g->n3 = b;
+    } else {
+        g->n1 = d;
+        g->n2 = b;
+        g->n3 = a;
+    }
 
     setPreviousPoint(*d, kInvalid, p1, xy);
-    d->setNeighbour(kInvalid, g);
-    d->setNeighbour(p1, f);
-    d->setNeighbour(p3, e);
+    setGhostLinks(d, f, e, g);
 
     e->setNext(d);
     f->setPrevious(d);
