@@ -33,30 +33,40 @@ double squaredDistance(const CVector2d& a, const CVector2d& b)
     return d.m_X * d.m_X + d.m_Y * d.m_Y;
 }
 
+// The block's top-left corner when it lies on a whole pixel of the tile's grid.
+std::optional<QPoint> wholePixelCorner(const QPointF& at)
+{
+    const double rx = std::round(at.x()), ry = std::round(at.y());
+    if (std::abs(at.x() - rx) > 1e-6 || std::abs(at.y() - ry) > 1e-6)
+        return std::nullopt;
+    return QPoint(int(rx), int(ry));
+}
+
 // Copies block onto image with its top-left corner at a whole pixel; false when the corner
 // is not on the image's pixel grid (the caller paints it then).
 bool copyOnto(QImage& image, const QImage& block, const QPointF& at)
 {
-    const double rx = std::round(at.x()), ry = std::round(at.y());
-    if (std::abs(at.x() - rx) > 1e-6 || std::abs(at.y() - ry) > 1e-6)
+    const std::optional<QPoint> corner = wholePixelCorner(at);
+    if (!corner)
         return false;
-    const int x0 = std::max(int(rx), 0), y0 = std::max(int(ry), 0);
-    const int x1 = std::min(int(rx) + block.width(), image.width());
-    const int y1 = std::min(int(ry) + block.height(), image.height());
+    const int rx = corner->x(), ry = corner->y();
+    const int x0 = std::max(rx, 0), y0 = std::max(ry, 0);
+    const int x1 = std::min(rx + block.width(), image.width());
+    const int y1 = std::min(ry + block.height(), image.height());
     if (x1 <= x0 || y1 <= y0)
         return true; // nothing of it on the tile
     const size_t bytes = size_t(x1 - x0) * 4;
     for (int y = y0; y < y1; ++y)
-        std::memcpy(image.scanLine(y) + size_t(x0) * 4, block.constScanLine(y - int(ry)) + size_t(x0 - int(rx)) * 4, bytes);
+        std::memcpy(image.scanLine(y) + size_t(x0) * 4, block.constScanLine(y - ry) + size_t(x0 - rx) * 4, bytes);
     return true;
 }
 
 // Whether block, with its top-left corner at `at`, covers every pixel of a tile.
 bool coversTile(const QImage& block, const QPointF& at)
 {
-    const double rx = std::round(at.x()), ry = std::round(at.y());
-    return std::abs(at.x() - rx) <= 1e-6 && std::abs(at.y() - ry) <= 1e-6 && rx <= 0 && ry <= 0
-           && rx + block.width() >= Tile::width && ry + block.height() >= Tile::height;
+    const std::optional<QPoint> corner = wholePixelCorner(at);
+    return corner && corner->x() <= 0 && corner->y() <= 0 && corner->x() + block.width() >= Tile::width
+           && corner->y() + block.height() >= Tile::height;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -211,7 +213,7 @@ void PropertyInspector::readIntXmlElement(QDomElement& element, const QString& p
 {
     const double v = textBelow(element, xmlName).toDouble();
     const double limit = double(std::numeric_limits<int>::max());
-    SetPropertyValue(propertyName, v > -limit && v < limit ? int(qRound(v)) : v >= limit ? int(limit) : v <= -limit ? -int(limit) : 0);
+    SetPropertyValue(propertyName, std::isnan(v) ? 0 : int(std::lround(std::clamp(v, -limit, limit))));
 }
 
 void PropertyInspector::readDoubleXmlElement(QDomElement& element, const QString& propertyName,
