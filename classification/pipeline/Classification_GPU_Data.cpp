@@ -321,11 +321,11 @@ KernelView Classification_GPU_Data::kernel_view()
     return v;
 }
 
-KernelView Classification_GPU_Data::class_pass()
+KernelView Classification_GPU_Data::class_pass(bool carried)
 {
     check_allocation(m_dev->clsOut.allocate(m_points_count), "class_pass", "the classes a pass writes",
                      m_dev->clsOut.bytesFor(m_points_count));
-    if (m_points_count > 0)
+    if (m_points_count > 0 && !carried)
         m_backend->copyOnDevice(m_dev->clsOut.get(), m_dev->cls.get(), m_dev->cls.bytesFor(m_points_count));
     KernelView v = kernel_view();
     v.out = m_dev->clsOut.get();

@@ -256,8 +256,9 @@ private:
     // The arrays of a launch that writes no classes (or writes them in place, each its own).
     quillant::pipeline::KernelView kernel_view();
     // The arrays of a launch that writes classes: it reads the classes as they are and writes
-    // into a copy of them, which finish_class_pass makes the classes.
-    quillant::pipeline::KernelView class_pass();
+    // into a copy of them, which finish_class_pass makes the classes. A kernel whose items
+    // carry their own classes over (KernelView::carryClass, one item per point) needs no copy.
+    quillant::pipeline::KernelView class_pass(bool carried = false);
     void finish_class_pass();
     // Runs one class pass of `kernel` (made from the view) over the points.
     template <class MakeKernel>

@@ -1,6 +1,7 @@
 // The CPU back end: the pipeline's "device" is host memory and its kernels run on all cores
 // through OpenMP. A launch of B blocks of T threads becomes a loop over the items whose
-// chunks of T items are handed out dynamically, as a GPU hands blocks to its multiprocessors.
+// chunks of T items are handed out dynamically, as a GPU hands blocks to its multiprocessors;
+// a kernel whose items all cost about the same (kEvenWork) gives each core one contiguous share.
 // The free memory it reports is the host's available memory within the process's limits, or a
 // setting (tests drive the shortage paths with it), and an optional launch width limit lets
 // tests drive the "too many resources" path.
@@ -266,6 +267,15 @@ private:
         // A launch that passes over most of its items (they cost a test each) would spend its
         // time on the shared counter of the dynamic hand-out: with plenty of blocks, each core
         // takes every team-th block instead, which spreads the few busy items just as well.
+        // A launch whose items all cost the same (moving the points' fields, numbering the cells)
+        // is bound by memory: each core streams one contiguous share, which its prefetcher
+        // follows, with no counter to draw from.
+        if constexpr (requires { Kernel::kEvenWork; }) {
+#pragma omp parallel for schedule(static) num_threads(team)
+            for (int i = 0; i < n; ++i)
+                kernel(i);
+            return;
+        }
         bool fixedTurns = false;
         if constexpr (requires { kernel.mostlyIdle(); })
             fixedTurns = kernel.mostlyIdle() && chunk == blockSize;

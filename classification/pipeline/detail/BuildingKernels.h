@@ -26,6 +26,7 @@ struct k_initialBuildingFilter {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx) || p.is_last != 1 || !hasNormal(p))
             return;
@@ -86,6 +87,7 @@ struct k_updateBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
@@ -143,6 +145,7 @@ struct k_completeBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0) || p.is_last != 1)
@@ -185,6 +188,7 @@ struct k_closeBuilding {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;

@@ -25,6 +25,7 @@ __host__ __device__ inline std::int64_t placeOfPoint(const CF_DecompositionGridP
 // (so that the sort keeps the points of a cell in point order), and the position each point
 // holds now, from which the points move into the new order.
 struct k_getGroupIndex {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const double* x;
     const double* y;
     const double* z;
@@ -43,6 +44,7 @@ struct k_getGroupIndex {
 
 // After the sort: 1 where a cell begins. Their running sum numbers the occupied cells from 1.
 struct k_markGroupStarts {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const std::int64_t* places;
     std::int32_t* starts;
     __host__ __device__ void operator()(int i) const
@@ -54,6 +56,7 @@ struct k_markGroupStarts {
 // Each thread looks at the boundaries around its sorted position, so every occupied cell's
 // first, end and coordinates are written by exactly one thread; every point learns its cell.
 struct k_gatherGroupsParameters {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     CF_IndexToGroup* itg;
     const std::int32_t* cellNumber;   // running sum of the starts: cell + 1
     const std::int64_t* places;
@@ -75,6 +78,7 @@ struct k_gatherGroupsParameters {
 };
 
 struct k_getGroupsNumber {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     CF_DecompositionGroups* groups;
     __host__ __device__ void operator()(int g) const { groups[g].count = groups[g].end - groups[g].first; }
 };
@@ -82,6 +86,7 @@ struct k_getGroupsNumber {
 // The occupied cells of every column (ix, iy) of the grid: a range of cell records, -1 for an
 // empty column. Only used to find the neighbours.
 struct k_initializeColumns {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     std::int32_t* first;
     std::int32_t* end;
     __host__ __device__ void operator()(int column) const
@@ -92,6 +97,7 @@ struct k_initializeColumns {
 };
 
 struct k_gatherColumns {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const CF_GroupCoordinates* coords;
     std::int32_t* first;
     std::int32_t* end;
@@ -115,6 +121,7 @@ struct k_gatherColumns {
 // -1, 0, +1, the record of that adjacent cell, or -1 where it is empty or outside the grid.
 // A column's cells are in ascending iz, so the three layers around iz follow one another.
 struct k_findNeighbours {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const CF_GroupCoordinates* coords;
     const std::int32_t* columnFirst;
     const std::int32_t* columnEnd;
@@ -161,6 +168,7 @@ struct k_findNeighbours {
 
 // After a sort: where the point now at each sorted position was before.
 struct k_permutationMap {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const CF_IndexToGroup* itg;
     const std::int32_t* oldPosition;
     std::int32_t* from;
@@ -170,6 +178,7 @@ struct k_permutationMap {
 // One field of the points into the new order.
 template <class T>
 struct PermuteField {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const T* source;
     const std::int32_t* from;
     T* target;
@@ -194,6 +203,7 @@ struct PointFields {
 
 // Records (in point order) into the arrays, in point order until the first sort.
 struct k_unpackPoints {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const CF_Point* points;
     PointFields f;
     CF_IndexToGroup* itg;
@@ -215,6 +225,7 @@ struct k_unpackPoints {
 
 // The arrays back into records in point order.
 struct k_packPoints {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     PointFields f;
     const CF_IndexToGroup* itg;
     CF_Point* points;
@@ -258,6 +269,7 @@ struct k_markChangedCells {
 // whose neighbourhood walks would now see something new. `any` (optional, cleared before the
 // launch) is raised when some cell is active.
 struct k_markActiveCells {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const std::uint8_t* changed;
     KernelView v;
     std::uint8_t* active;

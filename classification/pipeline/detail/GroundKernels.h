@@ -10,10 +10,12 @@ namespace quillant::pipeline {
 
 // Points without a normal (too few neighbours) become low points.
 struct k_findLowPoints {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     KernelView v;
     int lowpoints_class;
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);
         if (v.admits(p.class_idx) && !hasNormal(p))
             v.out[i] = lowpoints_class;
@@ -76,11 +78,13 @@ struct k_calculateHeightIndex {
 };
 
 struct k_findGroundSeeds {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     KernelView v;
     float hindex_limit;
     int ground_class;
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);
         if (v.admits(p.class_idx) && p.is_last == 1 && p.hindex <= hindex_limit)
             v.out[i] = ground_class;
@@ -96,6 +100,7 @@ struct k_resetClasses {
     int magnet_class;
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);
         if (!v.admits(p.class_idx))
             return;
@@ -119,6 +124,7 @@ struct k_resetClasses {
 
 // One thread per point: class a becomes class b.
 struct k_remapClass {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     std::int32_t* cls;
     int from;
     int to;
@@ -483,6 +489,7 @@ struct k_settleGrowth {
 // The ground model covers every cell of the grid, occupied or not (the spreading below fills
 // the empty ones): first all of it without ground information...
 struct k_clearGroundModel {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     CF_GroundModel* model;
     __host__ __device__ void operator()(int g) const { model[g] = CF_GroundModel{}; }
 };
@@ -529,6 +536,7 @@ struct k_gatherGroundInfo {
 // neighbours in x and y (same z layer) and its lower corner as position. It reads only the
 // records as they were when the pass began (`before`), so a pass fills exactly one ring.
 struct k_groundInfoSpread {
+    static constexpr bool kEvenWork = true;   // about the same work for every item
     const CF_GroundModel* before;
     CF_GroundModel* model;
     CF_DecompositionGridParameters grid;
@@ -583,6 +591,7 @@ struct k_filterLowPoints {
     int neutral_class;
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);
         if (p.class_idx != lowpoints_class)
             return;

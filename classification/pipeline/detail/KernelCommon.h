@@ -67,6 +67,10 @@ struct KernelView {
     {
         return cls >= 0 && cls < maskSize && mask[cls] >= 1;
     }
+    // The first step of a class pass's item: its point keeps the class it had when the pass
+    // began unless the kernel writes another. The items carry their classes over themselves,
+    // so the pass needs no copy of the classes made beforehand.
+    __host__ __device__ void carryClass(int i) const { out[i] = cls[i]; }
     // False for a cell whose neighbourhood is as it was at the previous launch.
     __host__ __device__ bool isActive(int cell) const { return active == nullptr || active[cell] != 0; }
     // The point at a sorted position, as the pass began (the fields a kernel does not use are

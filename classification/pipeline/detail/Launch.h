@@ -39,10 +39,11 @@ void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std
 }
 
 
+// The kernels of these passes go point by point and carry every point's class over first.
 template <class MakeKernel>
 void Classification_GPU_Data::run_class_pass(const char* name, MakeKernel&& make)
 {
-    const quillant::pipeline::KernelView v = class_pass();
+    const quillant::pipeline::KernelView v = class_pass(true);
     launch(name, make(v), m_points_count, block_size());
     finish_class_pass();
 }

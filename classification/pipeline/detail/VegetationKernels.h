@@ -40,6 +40,7 @@ struct k_filterPlants {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
@@ -102,6 +103,7 @@ struct k_iteratePlants {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
@@ -149,6 +151,7 @@ struct k_IteratePlantsSecond {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
@@ -198,6 +201,7 @@ struct k_completePlants {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         if (!v.admits(p.class_idx))
             return;
@@ -257,6 +261,7 @@ struct k_completePlantsPhase2 {
 
     __host__ __device__ void operator()(int i) const
     {
+        v.carryClass(i);
         const SortedPoint p = v.at(i);   // as the pass began; the result goes to v.out[i]
         const int c0 = p.class_idx;
         if (!v.admits(c0))
