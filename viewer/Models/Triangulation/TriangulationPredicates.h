@@ -24,39 +24,50 @@ int orientationExact(const double* a, const double* b, const double* c);
 int dotSignExact(const double* a, const double* b, const double* c);
 int inCircleExact(const double* a, const double* b, const double* c, const double* d);
 
-inline int signOf(double v) { return v > 0.0 ? 1 : (v < 0.0 ? -1 : 0); }
+inline int signOf(double v) { return int(v > 0.0) - int(v < 0.0); }
 
-// Sign of (b - a) x (c - a): > 0 when a, b, c turn counter-clockwise.
-inline int orientation(const double* a, const double* b, const double* c)
+// Each test comes in two forms: the sign (-1, 0, 1), and for the merge's loops a value with
+// that sign (the determinant itself when its sign is certain, the exact sign otherwise),
+// which the caller compares with 0 in one step.
+
+// (b - a) x (c - a): > 0 when a, b, c turn counter-clockwise.
+inline double orientationValue(const double* a, const double* b, const double* c)
 {
     const double left = (b[0] - a[0]) * (c[1] - a[1]);
     const double right = (b[1] - a[1]) * (c[0] - a[0]);
     const double det = left - right;
-    if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || (left == 0.0 && right == 0.0))
-        return signOf(det);
+    // One well-predicted test settles nearly every call: the bound also holds when the
+    // terms' signs differ (then |det| is their magnitudes' sum), so only the uncertain
+    // cases and the exact zero go on.
     const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
-    if (det > bound || -det > bound)
-        return signOf(det);
-    return orientationExact(a, b, c);
+    if (std::fabs(det) > bound)
+        return det;
+    if ((left > 0.0 && right <= 0.0) || (left < 0.0 && right >= 0.0) || (left == 0.0 && right == 0.0))
+        return det;
+    return double(orientationExact(a, b, c));
 }
 
-// Sign of (b - a) . (c - a).
-inline int dotSign(const double* a, const double* b, const double* c)
+inline int orientation(const double* a, const double* b, const double* c) { return signOf(orientationValue(a, b, c)); }
+
+// (b - a) . (c - a).
+inline double dotValue(const double* a, const double* b, const double* c)
 {
     const double left = (b[0] - a[0]) * (c[0] - a[0]);
     const double right = (b[1] - a[1]) * (c[1] - a[1]);
     const double dot = left + right;
-    if ((left >= 0.0 && right >= 0.0) || (left <= 0.0 && right <= 0.0))
-        return signOf(dot);
     const double bound = kTwoTermBound * (std::fabs(left) + std::fabs(right));
-    if (dot > bound || -dot > bound)
-        return signOf(dot);
-    return dotSignExact(a, b, c);
+    if (std::fabs(dot) > bound)
+        return dot;
+    if ((left >= 0.0 && right >= 0.0) || (left <= 0.0 && right <= 0.0))
+        return dot;
+    return double(dotSignExact(a, b, c));
 }
 
-// Sign of the in-circle determinant of d against a, b, c: > 0 when d is inside the circle
-// and a, b, c turn counter-clockwise.
-inline int inCircle(const double* a, const double* b, const double* c, const double* d)
+inline int dotSign(const double* a, const double* b, const double* c) { return signOf(dotValue(a, b, c)); }
+
+// The in-circle determinant of d against a, b, c: > 0 when d is inside the circle and a,
+// b, c turn counter-clockwise.
+inline double inCircleValue(const double* a, const double* b, const double* c, const double* d)
 {
     const double adx = a[0] - d[0];
     const double bdx = b[0] - d[0];
@@ -80,9 +91,14 @@ inline int inCircle(const double* a, const double* b, const double* c, const dou
                              + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift
                              + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
     const double bound = kInCircleBound * permanent;
-    if (det > bound || -det > bound)
-        return signOf(det);
-    return inCircleExact(a, b, c, d);
+    if (std::fabs(det) > bound)
+        return det;
+    return double(inCircleExact(a, b, c, d));
+}
+
+inline int inCircle(const double* a, const double* b, const double* c, const double* d)
+{
+    return signOf(inCircleValue(a, b, c, d));
 }
 
 } // namespace trpredicates

@@ -16,13 +16,13 @@ namespace pred = trpredicates;
 namespace {
 
 // c lies strictly left of the ray a to b.
-inline bool leftOf(const double* a, const double* b, const double* c) { return pred::orientation(a, b, c) > 0; }
+inline bool leftOf(const double* a, const double* b, const double* c) { return pred::orientationValue(a, b, c) > 0.0; }
 
 // Right of the ray a to b, or on its line on the side of b.
 inline bool rightOfOrAhead(const double* a, const double* b, const double* c)
 {
-    const int o = pred::orientation(a, b, c);
-    return o < 0 || (o == 0 && pred::dotSign(a, b, c) > 0);
+    const double o = pred::orientationValue(a, b, c);
+    return o < 0.0 || (o == 0.0 && pred::dotValue(a, b, c) > 0.0);
 }
 
 // Starts loading the records beside an inner triangle of the hull, which its removal
@@ -189,30 +189,30 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
         TriangleData* next = base->next();
         __builtin_prefetch(next->internal());
         const int c = next->nextPoint();
-        const int turn = pred::orientation(xy(pr), xy(c), xy(pl));
-        if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pr), xy(c), xy(pl)) > 0)))
+        const double turn = pred::orientationValue(xy(pr), xy(c), xy(pl));
+        if (!(turn > 0.0 || (turn == 0.0 && pred::dotValue(xy(pr), xy(c), xy(pl)) > 0.0)))
             break;
         const int s = next->internalPoint();
         prefetchNeighbours(next->internal());
-        if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pl), xy(pr), xy(c), xy(s)) <= 0) {
+        if (s == TriangleData::invalidIdFlag || turn == 0.0 || pred::inCircleValue(xy(pl), xy(pr), xy(c), xy(s)) <= 0.0) {
             rightCandidate = c;
             break;
         }
         trrecords::removeEdge(next, pointsXY);
     }
     int leftCandidate = TriangleData::invalidIdFlag;
-    int leftTurn = 0;
+    double leftTurn = 0.0;
     for (;;) {
         TriangleData* previous = base->previous();
         __builtin_prefetch(previous->internal());
         const int c = previous->previousPoint();
-        const int turn = pred::orientation(xy(pl), xy(pr), xy(c));
-        if (!(turn > 0 || (turn == 0 && pred::dotSign(xy(pl), xy(pr), xy(c)) > 0)))
+        const double turn = pred::orientationValue(xy(pl), xy(pr), xy(c));
+        if (!(turn > 0.0 || (turn == 0.0 && pred::dotValue(xy(pl), xy(pr), xy(c)) > 0.0)))
             break;
         const int s = previous->internalPoint();
         prefetchNeighbours(previous->internal());
         // (pr, pl, c) turns against (pl, pr, c): inside its circle is a negative sign.
-        if (s == TriangleData::invalidIdFlag || turn == 0 || pred::inCircle(xy(pr), xy(pl), xy(c), xy(s)) >= 0) {
+        if (s == TriangleData::invalidIdFlag || turn == 0.0 || pred::inCircleValue(xy(pr), xy(pl), xy(c), xy(s)) >= 0.0) {
             leftCandidate = c;
             leftTurn = turn;
             break;
@@ -229,9 +229,9 @@ TriangulationWorker::EndPoint TriangulationWorker::deleteBadTrianglesAndPickEndp
         return EP_NONE;
     // The right candidate strictly inside the circle of pr, pl and the left one wins; on it,
     // or without a circle, the left one does.
-    if (leftTurn == 0)
+    if (leftTurn == 0.0)
         return EP_LEFT;
-    return pred::inCircle(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) < 0 ? EP_RIGHT : EP_LEFT;
+    return pred::inCircleValue(xy(pr), xy(pl), xy(leftCandidate), xy(rightCandidate)) < 0.0 ? EP_RIGHT : EP_LEFT;
 }
 
 TriangleData* TriangulationWorker::mergeTriangles(TriangleData* leftBase, TriangleData* rightBase, long stepLimit)
