@@ -10,7 +10,14 @@
 #include <gdal.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -32,6 +39,27 @@ Channel channelOf(GDALColorInterp interp)
         return Channel::Grey;
     default:
         return Channel::Blue;
+    }
+}
+
+// Sets the fourth byte of each four-byte pixel to 255, sixteen bytes at a time where the
+// processor has them (a loop over the single bytes costs a tenth of a tile's read).
+void makeOpaque(unsigned char* bytes, size_t pixels)
+{
+    constexpr std::uint32_t kFourthByte = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i fourthBytes = _mm_set1_epi32(int(kFourthByte));
+    for (; i + 4 <= pixels; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(bytes + i * 4);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), fourthBytes));
+    }
+#endif
+    for (; i < pixels; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, bytes + i * 4, 4);
+        pixel |= kFourthByte;
+        std::memcpy(bytes + i * 4, &pixel, 4);
     }
 }
 
@@ -343,8 +371,7 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
             return false;
         }
         if (!alpha)
-            for (size_t i = 0; i < m_pixels.size(); ++i)
-                bytes[i * 4 + 3] = 255;
+            makeOpaque(bytes, m_pixels.size());
         return true;
     }
 
@@ -366,8 +393,7 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
                 bytes[i * 4 + 1] = bytes[i * 4 + 2] = bytes[i * 4];
     }
     if (!alpha)
-        for (size_t i = 0; i < m_pixels.size(); ++i)
-            bytes[i * 4 + 3] = 255;
+        makeOpaque(bytes, m_pixels.size());
     return true;
 }
 

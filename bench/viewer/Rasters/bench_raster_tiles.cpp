@@ -5,8 +5,19 @@
 // tiles come back. Printed per file: tiles per second through the feed, the median and
 // worst time from a jump to the centre tile, and beside them the reference measured in
 // the same run: the same tile windows at the same sizes read by one GDALDatasetRasterIO
-// each, one after the other, on a thread of its own. Each file runs twice; the second pass
-// is the comparison (the first pays for the process's first touch of memory).
+// each, one after the other, on a thread of its own.
+//
+// Both readers fill GDAL's block cache (up to 5 % of the memory) with blocks of memory the
+// process takes fresh, and a fresh page costs a page fault (about 30 us each on some
+// virtual machines: the first reader of a 20000-pixel file can spend seconds on them).
+// Whether freed memory stays with the process for the next reader depends on how the
+// allocator happens to trim its heaps, so a reader that comes second may or may not find
+// it warm. The comparison is therefore made twice on equal terms:
+//  - fresh: each reader in a process of its own (this program run with --feed or
+//    --reference), where all the memory its reads take is fresh;
+//  - warm: the allocator keeps what is freed; after a first reading that touches the
+//    memory (not compared), the two readers take turns at going first.
+// Each line shows the page faults taken while measuring.
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
 #include "Rasters/ImageFile.h"
 #include "Rasters/TileProvider.h"
@@ -15,22 +26,45 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gdal.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 #include <thread>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 constexpr int kPans = 4;
+
+long minorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// What is freed stays in the process: no heap is trimmed or unmapped, and no block is given
+// its own mapping, so that a reader finds memory an earlier one touched.
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+}
 
 // A tiled RGB GeoTIFF with a pattern (so that no block reads as empty), top-left at (0, side).
 bool writeRaster(const QString& path, int side, bool overviews)
@@ -98,7 +132,10 @@ std::vector<Step> script(int side)
 struct Figures {
     int tiles = 0;
     double seconds = 0;
+    long pageFaults = 0; // of the whole process while measuring
     std::vector<double> centreMs;
+
+    double rate() const { return tiles / seconds; }
 };
 
 // The tiles of a step's batch that overlap the raster: those that come back painted.
@@ -139,6 +176,7 @@ Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
     QObject::connect(&provider, &TileProvider::newTilesToLoad, &provider,
                      [&](QList<TileCoords> tiles, CVector2d, int) { batch = tiles; });
     Figures f;
+    const long faults = minorPageFaults();
     QElapsedTimer total;
     total.start();
     for (const Step& s : script(side)) {
@@ -161,16 +199,23 @@ Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
             f.centreMs.push_back(centreMs);
     }
     f.seconds = double(total.nsecsElapsed()) / 1e9;
+    f.pageFaults = minorPageFaults() - faults;
     provider.stopBackgroundThreads();
     return f;
 }
 
-// The same windows at the same sizes, one GDALDatasetRasterIO each on this thread.
-Figures runReference(const QString& path, int side, const std::vector<TileCoords>& asked)
+// The same windows at the same sizes, one GDALDatasetRasterIO each, on this thread.
+Figures readReference(const QString& path, int side, const std::vector<TileCoords>& asked)
 {
+    GDALAllRegister();
     GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    if (!ds) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        std::exit(1);
+    }
     std::vector<unsigned char> buffer(size_t(Tile::width) * Tile::height * 4);
     Figures f;
+    const long faults = minorPageFaults();
     QElapsedTimer total;
     total.start();
     for (const TileCoords& tc : asked) {
@@ -184,12 +229,74 @@ Figures runReference(const QString& path, int side, const std::vector<TileCoords
         const int bh = std::max(1, int(std::lround((y1 - y0) / p)));
         const int c0 = int(std::floor(x0)), r0 = int(std::floor(side - y1));
         const int cw = std::max(1, int(std::ceil(x1)) - c0), rh = std::max(1, int(std::ceil(side - y0)) - r0);
-        GDALDatasetRasterIO(ds, GF_Read, c0, r0, cw, rh, buffer.data(), bw, bh, GDT_Byte, 3, nullptr, 4,
-                            size_t(bw) * 4, 1);
+        if (GDALDatasetRasterIO(ds, GF_Read, c0, r0, cw, rh, buffer.data(), bw, bh, GDT_Byte, 3, nullptr, 4,
+                                size_t(bw) * 4, 1)
+            != CE_None) {
+            std::fprintf(stderr, "reading %s failed: %s\n", qPrintable(path), CPLGetLastErrorMsg());
+            std::exit(1);
+        }
         ++f.tiles;
     }
     f.seconds = double(total.nsecsElapsed()) / 1e9;
+    f.pageFaults = minorPageFaults() - faults;
     GDALClose(ds);
+    return f;
+}
+
+// The reference on a thread of its own, as the feed paints on its own.
+Figures runReference(const QString& path, int side, const std::vector<TileCoords>& asked)
+{
+    Figures f;
+    std::thread reader([&] { f = readReference(path, side, asked); });
+    reader.join();
+    return f;
+}
+
+// The tiles asked for, one "level x y" a line, for the reference in a process of its own.
+bool writeTiles(const QString& path, const std::vector<TileCoords>& tiles)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const TileCoords& tc : tiles)
+        out << tc.ov << ' ' << tc.x << ' ' << tc.y << '\n';
+    return true;
+}
+
+std::vector<TileCoords> readTiles(const QString& path)
+{
+    std::vector<TileCoords> tiles;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return tiles;
+    QTextStream in(&file);
+    int ov = 0, x = 0, y = 0;
+    while (true) {
+        in >> ov >> x >> y;
+        if (in.status() != QTextStream::Ok)
+            break;
+        tiles.emplace_back(1, 0, ov, x, y);
+    }
+    return tiles;
+}
+
+// One reader in a fresh process: this program run with --feed or --reference, its figures
+// read from its output ("tiles seconds page-faults"). The feed's run writes the tiles it
+// asked for to tilesPath, the reference's reads them.
+Figures runFresh(const char* reader, const QString& raster, int side, const QString& tilesPath)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(reader), raster, QString::number(side), tilesPath});
+    Figures f;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0
+        || std::sscanf(child.readAllStandardOutput().constData(), "%d %lf %ld", &f.tiles, &f.seconds, &f.pageFaults)
+               != 3) {
+        std::fprintf(stderr, "the %s run in a process of its own failed\n", reader);
+        std::exit(1);
+    }
     return f;
 }
 
@@ -201,11 +308,42 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+void printComparison(const char* what, const Figures& feed, const Figures& reference)
+{
+    std::printf("  %s: feed %d tiles in %.2f s, %.0f tiles/s (%ld page faults); reference %.0f tiles/s (%ld page "
+                "faults): %.0f %%\n",
+                what, feed.tiles, feed.seconds, feed.rate(), feed.pageFaults, reference.rate(), reference.pageFaults,
+                100.0 * feed.rate() / reference.rate());
+    if (!feed.centreMs.empty())
+        std::printf("  %s: centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", what,
+                    median(feed.centreMs), *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
+                    feed.centreMs.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    keepFreedMemory();
     QCoreApplication app(argc, argv);
+    if (argc == 5 && (std::strcmp(argv[1], "--feed") == 0 || std::strcmp(argv[1], "--reference") == 0)) {
+        const QString raster = QString::fromLocal8Bit(argv[2]), tilesPath = QString::fromLocal8Bit(argv[4]);
+        const int side = std::atoi(argv[3]);
+        Figures f;
+        if (argv[1][2] == 'f') {
+            appstate.coordInfo.SetOrigin(0, 0, 0);
+            std::vector<TileCoords> asked;
+            f = runFeed(raster, side, asked);
+            if (!writeTiles(tilesPath, asked)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(tilesPath));
+                return 1;
+            }
+        } else {
+            f = runReference(raster, side, readTiles(tilesPath));
+        }
+        std::printf("%d %.9f %ld\n", f.tiles, f.seconds, f.pageFaults);
+        return 0;
+    }
     const int side = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_raster_XXXXXX" : QString());
     appstate.coordInfo.SetOrigin(0, 0, 0);
@@ -219,33 +357,29 @@ int main(int argc, char** argv)
         }
         std::printf("%d x %d RGB GeoTIFF %s overviews: written in %.1f s\n", side, side,
                     overviews ? "with" : "without", double(made.elapsed()) / 1000);
-        // Twice over: the first pass of a process pays for the first touch of GDAL's block
-        // cache and of the heap (page faults), whichever reader comes first; the second
-        // pass compares the feed and the direct reads on equal terms.
+        // Fresh: each reader in a process of its own.
+        const QString tilesPath = scratch.filePath(QStringLiteral("tiles.txt"));
+        const Figures freshFeed = runFresh("--feed", path, side, tilesPath);
+        printComparison("fresh", freshFeed, runFresh("--reference", path, side, tilesPath));
+        // Warm: the memory the readers take was touched by an earlier one in this process;
+        // they take turns at going first.
+        const std::vector<TileCoords> asked = readTiles(tilesPath);
+        const Figures first = runReference(path, side, asked);
+        std::printf("  first reading in this process (not compared): %.0f tiles/s (%ld page faults)\n", first.rate(),
+                    first.pageFaults);
         for (int pass = 1; pass <= 2; ++pass) {
-            std::vector<TileCoords> asked;
-            const Figures feed = runFeed(path, side, asked);
-            // The reference reads on a thread of its own, as the feed paints on its own (the
-            // goal's comparison). On this thread, which wrote the file, GDAL's reads reuse
-            // heap pages the writing had already touched: printed beside it, it shows what
-            // the allocator's fresh pages cost a new thread.
-            Figures reference;
-            std::thread reader([&] { reference = runReference(path, side, asked); });
-            reader.join();
-            const Figures warm = runReference(path, side, asked);
-            const double feedRate = feed.tiles / feed.seconds;
-            const double refRate = reference.tiles / reference.seconds;
-            const double warmRate = warm.tiles / warm.seconds;
-            std::printf("  pass %d%s: feed %d tiles in %.2f s, %.0f tiles/s; reference %.0f tiles/s (one "
-                        "GDALDatasetRasterIO each on a thread of its own): %.0f %%; on the writing thread "
-                        "%.0f tiles/s: %.0f %%\n",
-                        pass, pass == 1 ? " (cold process)" : "", feed.tiles, feed.seconds, feedRate, refRate,
-                        100.0 * feedRate / refRate, warmRate, 100.0 * feedRate / warmRate);
-            std::printf("  pass %d: centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", pass,
-                        median(feed.centreMs),
-                        feed.centreMs.empty() ? 0.0 : *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
-                        feed.centreMs.size());
+            Figures feed, reference;
+            std::vector<TileCoords> again;
+            if (pass == 1) {
+                feed = runFeed(path, side, again);
+                reference = runReference(path, side, asked);
+            } else {
+                reference = runReference(path, side, asked);
+                feed = runFeed(path, side, again);
+            }
+            printComparison(pass == 1 ? "warm, feed first" : "warm, reference first", feed, reference);
         }
+        QFile::remove(tilesPath);
         QFile::remove(path);
     }
     return 0;

@@ -117,6 +117,28 @@ TEST_P(ImageFileColourModels, DrawsPixelAsBgra)
     EXPECT_EQ(pixelAt(pixels, rect, 0, 0), GetParam().expected);
 }
 
+// A block of a pixel count that is not a multiple of four: the last pixels get their
+// colour and opacity as the first ones do.
+TEST_P(ImageFileColourModels, DrawsEveryPixelOfAnOddSizedBlock)
+{
+    const QString file = path("odd.tif");
+    testrasters::Spec spec = GetParam().spec;
+    spec.cols = 13;
+    spec.rows = 7;
+    ASSERT_TRUE(testrasters::writeGeoTiff(file, spec));
+    ImageFile image(file);
+    QString err;
+    ASSERT_EQ(image.Open(file, err), tvSuccess) << err.toStdString();
+    SIntRect rect;
+    SRGBA* pixels = nullptr;
+    ASSERT_TRUE(readWhole(image, rect, pixels));
+    ASSERT_EQ(rect.m_XMax - rect.m_XMin, 13);
+    ASSERT_EQ(rect.m_YMax - rect.m_YMin, 7);
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 13; ++c)
+            ASSERT_EQ(pixelAt(pixels, rect, c, r), GetParam().expected) << "column " << c << ", row " << r;
+}
+
 INSTANTIATE_TEST_SUITE_P(All, ImageFileColourModels, ::testing::ValuesIn(colourModels()),
                          [](const auto& i) { return std::string(i.param.name); });
 
