@@ -8,6 +8,7 @@
 #include <thrust/count.h>
 #include <thrust/iterator/counting_iterator.h>
 #include <thrust/execution_policy.h>
+#include <thrust/for_each.h>
 #include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
 #include <thrust/sort.h>
@@ -116,9 +117,11 @@ public:
     {
         thrust::stable_sort_by_key(thrust::device, places, places + n, itg);
     }
-    void inclusiveScan(std::int32_t* values, int n) override
+    void numberCells(const std::int64_t* places, std::int32_t* cellNumber, int n) override
     {
-        thrust::inclusive_scan(thrust::device, values, values + n, values);
+        thrust::for_each(thrust::device, thrust::counting_iterator<int>(0), thrust::counting_iterator<int>(n),
+                         k_markGroupStarts{places, cellNumber});
+        thrust::inclusive_scan(thrust::device, cellNumber, cellNumber + n, cellNumber);
     }
     std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {

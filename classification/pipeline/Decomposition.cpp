@@ -215,8 +215,7 @@ void Classification_GPU_Data::decompose(double size_x, double size_y, double siz
     print_message("Sorting", 4);
     m_backend->sortByGroup(places, itg, n);
     check_cuda_error();
-    launch("k_markGroupStarts", k_markGroupStarts{places, cellNumber}, n, T0, true);
-    m_backend->inclusiveScan(cellNumber, n);
+    m_backend->numberCells(places, cellNumber, n);
     check_cuda_error();
     std::int32_t occupied = 0;
     if (n > 0)

@@ -13,7 +13,6 @@
 // Every kernel a back end must be able to launch.
 #define QUILLANT_PIPELINE_KERNELS(X) \
     X(k_getGroupIndex)               \
-    X(k_markGroupStarts)             \
     X(k_gatherGroupsParameters)      \
     X(k_getGroupsNumber)             \
     X(k_initializeColumns)           \

@@ -12,7 +12,6 @@
 #include <thrust/count.h>
 #include <thrust/execution_policy.h>
 #include <thrust/iterator/counting_iterator.h>
-#include <thrust/scan.h>
 #include <thrust/transform_reduce.h>
 #include <thrust/system/omp/execution_policy.h>
 #include <thrust/transform.h>
@@ -97,9 +96,36 @@ public:
     {
         countingSortByGroup(places, itg, n);
     }
-    void inclusiveScan(std::int32_t* values, int n) override
+    // The beginnings counted slice by slice, then each slice numbers its positions from the
+    // count of the slices before it: two reads of the places on all cores, where marking the
+    // beginnings and a running sum (which Thrust's OpenMP back end makes on one thread) took
+    // four passes, one of them on one core.
+    void numberCells(const std::int64_t* places, std::int32_t* cellNumber, int n) override
     {
-        onCores(n, [&](auto policy) { thrust::inclusive_scan(policy, values, values + n, values); });
+        if (n <= 0)
+            return;
+        const int team = static_cast<int>(std::min<std::int64_t>(n / kMinItemsPerThread + 1, threads()));
+        m_sliceBeginnings.assign(static_cast<std::size_t>(team), 0);
+        auto begins = [places](int i) { return i == 0 || places[i] != places[i - 1] ? 1 : 0; };
+#pragma omp parallel num_threads(team)
+        {
+            // The team may be smaller than asked: the slices follow the team it got.
+            const std::int64_t slices = omp_get_num_threads();
+            const std::int64_t s = omp_get_thread_num();
+            const int begin = static_cast<int>(s * n / slices), end = static_cast<int>((s + 1) * n / slices);
+            std::int32_t count = 0;
+            for (int i = begin; i < end; ++i)
+                count += begins(i);
+            m_sliceBeginnings[static_cast<std::size_t>(s)] = count;
+#pragma omp barrier
+            std::int32_t number = 0;
+            for (std::int64_t t = 0; t < s; ++t)
+                number += m_sliceBeginnings[static_cast<std::size_t>(t)];
+            for (int i = begin; i < end; ++i) {
+                number += begins(i);
+                cellNumber[i] = number;
+            }
+        }
     }
     std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {
@@ -311,6 +337,7 @@ private:
         std::size_t m_bytes = 0;
     };
     Scratch m_sortCounts, m_sortBlockTotals, m_sortRecords, m_sortPlaces;
+    std::vector<std::int32_t> m_sliceBeginnings;   // of numberCells, slice by slice
 
     std::uint64_t m_freeMemory = 0;
     int m_launchLimit = 0;

@@ -92,9 +92,9 @@ public:
     {
         timed("sortByGroup", [&] { m_inner->sortByGroup(places, itg, n); });
     }
-    void inclusiveScan(std::int32_t* values, int n) override
+    void numberCells(const std::int64_t* places, std::int32_t* cellNumber, int n) override
     {
-        timed("inclusiveScan", [&] { m_inner->inclusiveScan(values, n); });
+        timed("numberCells", [&] { m_inner->numberCells(places, cellNumber, n); });
     }
     std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {

@@ -44,7 +44,6 @@ struct k_getGroupIndex {
 
 // After the sort: 1 where a cell begins. Their running sum numbers the occupied cells from 1.
 struct k_markGroupStarts {
-    static constexpr bool kEvenWork = true;   // about the same work for every item
     const std::int64_t* places;
     std::int32_t* starts;
     __host__ __device__ void operator()(int i) const

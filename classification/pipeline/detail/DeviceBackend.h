@@ -46,7 +46,10 @@ public:
     virtual Bounds findLimits(const double* x, const double* y, const double* z, int n) = 0;
     // Sorts the records by the places of their cells, moving both arrays (stable).
     virtual void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) = 0;
-    virtual void inclusiveScan(std::int32_t* values, int n) = 0;
+    // After the sort: the number of the cell at every sorted position, from 1 (a cell begins
+    // where the place differs from the one before; the numbers are the running count of the
+    // beginnings).
+    virtual void numberCells(const std::int64_t* places, std::int32_t* cellNumber, int n) = 0;
     virtual std::int64_t countClass(const std::int32_t* classes, int n, int cls) = 0;
     virtual std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) = 0;
 
