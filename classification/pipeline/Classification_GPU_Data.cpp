@@ -18,6 +18,8 @@ using quillant::pipeline::KernelView;
 
 namespace {
 
+constexpr std::int64_t kParallelRecords = 65536;   // fewer records are copied on one core
+
 // The GPU when the CUDA back end is built and finds a usable device (unless QUILLANT_BACKEND
 // asks for the CPU), else the CPU back end; `why` says why the CPU was chosen.
 std::unique_ptr<DeviceBackend> chooseBackend(std::string& why)
@@ -92,9 +94,12 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
         m_data_loaded = false;
         return false;
     }
-    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    hold_host_points(n);
-    m_h_points.assign(points, points + n);
+    // Copied on all cores, which are then the ones that first touch the new array.
+    const std::span<CF_Point> records = load_points(count);
+    const std::int64_t n = static_cast<std::int64_t>(records.size());
+#pragma omp parallel for schedule(static) if (n >= kParallelRecords)
+    for (std::int64_t i = 0; i < n; ++i)
+        records[static_cast<std::size_t>(i)] = points[i];
     return true;
 }
 
