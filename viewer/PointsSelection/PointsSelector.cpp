@@ -6,6 +6,7 @@
 #include "FunctionStack/IProfilerManager.h"
 #include "FunctionStack/IToolViewManager.h"
 #include "PointsSelection/SelectionArea.h"
+#include "PointsSelection/SelectionFeed.h"
 #include "RenderingEngine/ViewDisplayOptions.h"
 #include "VelkorGeometry/GeometricProc.h"
 
@@ -84,44 +85,76 @@ void PointsSelector::selectFromClouds(const QList<PointsProviderPtr>& providers,
         // A large cloud is read through a copy of its own, so that another fresh copy can read
         // the same points in the same order when the selection's other values are asked for:
         // its points are kept by id and class only, which spares writing most of what it
-        // selects into new memory.
-        const bool kept = provider->getPointsCount() >= keepPassFrom;
-        const PointsProviderPtr reader = kept ? provider->getCopy() : provider;
-        reader->reset(DT_ALL, culling, readContext);
-        PointsBufferPtr buffer = reader->readPoints(kReadPortion);
-        const char* missing = buffer->pointsCount == 0 ? nullptr
-                              : !buffer->containsIds  ? "PointsSelector::selectFromClouds - buffer->containsIds = false"
-                              : !buffer->containsLasts
-                                  ? "PointsSelector::selectFromClouds - buffer->containsLasts = false"
-                                  : nullptr;
-        if (missing) {
-            // A cache built without point ids (an ASCII cloud's): its points cannot be addressed.
-            qCDebug(lcEdit) << missing;
-            if (skipped)
-                skipped->append(name);
-            reader->finish();
-            continue;
-        }
-        if (kept)
-            selection->beginPass(provider->getCopy(), culling, readContext, kReadPortion);
-        std::vector<int> places; // of the points of a buffer that pass
-        while (buffer->pointsCount > 0) {
-            const PointsBuffer& b = *buffer;
-            examined += b.pointsCount;
-            places.resize(size_t(b.pointsCount));
-            const int passed = passingPoints(b, area, filter, clipping, places.data());
-            if (kept)
-                selection->addPassPoints(b, places.data(), passed);
-            else
-                selection->addPoints(b, places.data(), passed);
-            buffer = reader->readPoints(kReadPortion);
-        }
-        if (kept)
-            selection->endPass();
-        reader->finish();
+        // selects into new memory. It is read and tested on a thread of its own while this
+        // one keeps what passed.
+        if (provider->getPointsCount() >= keepPassFrom)
+            selectKept(provider, area, filter, clipping, culling, readContext, *selection, skipped);
+        else
+            selectWhole(provider, area, filter, clipping, culling, readContext, *selection, skipped);
         qCDebug(lcEdit) << "selected " << selection->size() << " points from file " << name;
     }
     qCDebug(lcEdit) << "checked = " << examined;
+}
+
+void PointsSelector::selectWhole(const PointsProviderPtr& provider, const SelectionArea& area,
+                                 const PointsChange& filter, const ViewClipping& clipping, const Planes& culling,
+                                 const PointsReadContext& readContext, FileSelection& selection,
+                                 QStringList* skipped) const
+{
+    provider->reset(DT_ALL, culling, readContext);
+    PointsBufferPtr buffer = provider->readPoints(kReadPortion);
+    if (const char* missing = missingData(*buffer)) {
+        qCDebug(lcEdit) << missing;
+        if (skipped)
+            skipped->append(provider->getSourceName());
+        provider->finish();
+        return;
+    }
+    std::vector<int> places; // of the points of a buffer that pass
+    while (buffer->pointsCount > 0) {
+        const PointsBuffer& b = *buffer;
+        examined += b.pointsCount;
+        places.resize(size_t(b.pointsCount));
+        selection.addPoints(b, places.data(), passingPoints(b, area, filter, clipping, places.data()));
+        buffer = provider->readPoints(kReadPortion);
+    }
+    provider->finish();
+}
+
+void PointsSelector::selectKept(const PointsProviderPtr& provider, const SelectionArea& area,
+                                const PointsChange& filter, const ViewClipping& clipping, const Planes& culling,
+                                const PointsReadContext& readContext, FileSelection& selection,
+                                QStringList* skipped) const
+{
+    // The feed's thread reads the area, the filter and the clipping while this one waits in
+    // the feed's destructor at the latest; none of them changes meanwhile.
+    SelectionFeed feed(provider->getCopy(), culling, readContext, kReadPortion,
+                       [&area, &filter, &clipping](const PointsBuffer& b, int* places) {
+                           return passingPoints(b, area, filter, clipping, places);
+                       });
+    const SelectionFeed::Portion* portion = &feed.next();
+    if (const char* missing = missingData(*portion->buffer)) {
+        qCDebug(lcEdit) << missing;
+        if (skipped)
+            skipped->append(provider->getSourceName());
+        return;
+    }
+    selection.beginPass(provider->getCopy(), culling, readContext, kReadPortion);
+    while (portion->buffer->pointsCount > 0) {
+        examined += portion->buffer->pointsCount;
+        selection.addPassPoints(*portion->buffer, portion->places.data(), portion->passed);
+        portion = &feed.next();
+    }
+    selection.endPass();
+}
+
+// A cache built without point ids (an ASCII cloud's): its points cannot be addressed.
+const char* PointsSelector::missingData(const PointsBuffer& first)
+{
+    return first.pointsCount == 0 ? nullptr
+           : !first.containsIds   ? "PointsSelector::selectFromClouds - buffer->containsIds = false"
+           : !first.containsLasts ? "PointsSelector::selectFromClouds - buffer->containsLasts = false"
+                                  : nullptr;
 }
 
 int PointsSelector::passingPoints(const PointsBuffer& b, const SelectionArea& area, const PointsChange& filter,

@@ -52,6 +52,17 @@ public:
                              const ViewClipping& clipping, int* places);
 
 private:
+    // One cloud read on this thread, its points kept whole.
+    void selectWhole(const PointsProviderPtr& provider, const SelectionArea& area, const PointsChange& filter,
+                     const ViewClipping& clipping, const Planes& culling, const PointsReadContext& readContext,
+                     FileSelection& selection, QStringList* skipped) const;
+    // One large cloud, kept by id and class (FileSelection::beginPass), read through a
+    // SelectionFeed.
+    void selectKept(const PointsProviderPtr& provider, const SelectionArea& area, const PointsChange& filter,
+                    const ViewClipping& clipping, const Planes& culling, const PointsReadContext& readContext,
+                    FileSelection& selection, QStringList* skipped) const;
+    // Why a cloud whose first buffer this is cannot take part, or null.
+    static const char* missingData(const PointsBuffer& first);
     static void eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter);
     static void eraseEmptySelections(SelectionResult& result);
 

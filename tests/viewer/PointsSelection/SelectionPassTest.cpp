@@ -56,11 +56,11 @@ protected:
         view().providers = {provider};
         return provider;
     }
-    SelectionResult select(const PointsSelector& selector)
+    SelectionResult select(const PointsSelector& selector, QStringList* skipped = nullptr)
     {
         const RectArea area(CVector3d(0, 10, 0), CVector3d(10, 0, 0), view().camera, context.origin);
         PointsChange f = filter;
-        return selector.select(context, 1, area, f);
+        return selector.select(context, 1, area, f, skipped);
     }
 
     FakeContext context;
@@ -119,6 +119,18 @@ TEST_F(SelectionPass, NoPointTakenLeavesNoSelection)
         p.cls = 9;
     auto cloud = addCloud(hidden, 4096);
     EXPECT_TRUE(select(kept).isEmpty());
+}
+
+// A large cloud is read on a thread of its own: one without point ids is still named and
+// read no further than its first portion.
+TEST_F(SelectionPass, ACloudWithoutPointIdsIsNamedAfterOneRead)
+{
+    auto cloud = addCloud(mixedCloud(), 4096);
+    cloud->withIds = false;
+    QStringList skipped;
+    EXPECT_TRUE(select(kept, &skipped).isEmpty());
+    EXPECT_EQ(skipped, QStringList({"a.las"}));
+    EXPECT_EQ(cloud->log()->reads, 1);
 }
 
 // Classes are those of selection time even when an edit changed the cloud before the other
