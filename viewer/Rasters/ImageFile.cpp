@@ -329,8 +329,10 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
 {
     const int w = m_dispPixCols;
     const int h = m_dispPixRows;
-    // Every byte of the block is written below; only the band by band read starts from zeros.
+    // Every byte of the block is written below, or is a fourth byte already 255 for an
+    // opaque image; only the band by band read starts from zeros.
     m_pixels.resize(size_t(w) * h);
+    m_opaquePixels = std::min(m_opaquePixels, m_pixels.size()); // pixels added by resize are zero
     auto* bytes = reinterpret_cast<unsigned char*>(m_pixels.data());
     GDALDatasetH ds = GDALDatasetH(feedDs);
     Gdal::QuietErrors quiet;
@@ -342,6 +344,7 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
             reportReadFailure(QStringLiteral("Błąd odczytu kanału\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
+        m_opaquePixels = 0;
         for (size_t i = 0; i < m_buffer.size(); ++i) {
             const SRGBA& c = g.palette[m_buffer[i]];
             unsigned char* px = bytes + i * 4;
@@ -366,16 +369,22 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
         alpha = alpha || channel == Channel::Alpha;
     }
     if (filled == g.bands && bandAt[0] && bandAt[1] && bandAt[2]) {
+        if (alpha)
+            m_opaquePixels = 0; // before the read, which writes the fourth bytes
         if (!window.read(ds, filled, bandAt, bytes, w, h, 4, long(w) * 4, 1)) {
             reportReadFailure(QStringLiteral("Błąd odczytu rastra\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
-        if (!alpha)
-            makeOpaque(bytes, m_pixels.size());
+        // Without alpha the read wrote the colour bytes only.
+        if (!alpha && m_opaquePixels < m_pixels.size()) {
+            makeOpaque(bytes + m_opaquePixels * 4, m_pixels.size() - m_opaquePixels);
+            m_opaquePixels = m_pixels.size();
+        }
         return true;
     }
 
     std::fill(m_pixels.begin(), m_pixels.end(), SRGBA(0, 0, 0, 0));
+    m_opaquePixels = 0;
     alpha = false;
     for (int b = 1; b <= g.bands; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
@@ -392,8 +401,10 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
             for (size_t i = 0; i < m_pixels.size(); ++i)
                 bytes[i * 4 + 1] = bytes[i * 4 + 2] = bytes[i * 4];
     }
-    if (!alpha)
+    if (!alpha) {
         makeOpaque(bytes, m_pixels.size());
+        m_opaquePixels = m_pixels.size();
+    }
     return true;
 }
 

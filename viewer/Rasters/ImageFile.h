@@ -89,6 +89,9 @@ private:
 
     // The feed thread's block: replaced only by reset.
     std::vector<SRGBA> m_pixels;
+    // How many leading pixels of m_pixels have a fourth byte of 255: a read of blue, green
+    // and red alone leaves that byte as it was, so an opaque image sets it only once.
+    size_t m_opaquePixels = 0;
     std::vector<unsigned char> m_buffer;
     int m_dispPixCols = 0;
     int m_dispPixRows = 0;

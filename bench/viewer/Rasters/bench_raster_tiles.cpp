@@ -14,9 +14,13 @@
 // allocator happens to trim its heaps, so a reader that comes second may or may not find
 // it warm. The comparison is therefore made twice on equal terms:
 //  - fresh: each reader in a process of its own (this program run with --feed or
-//    --reference), where all the memory its reads take is fresh;
+//    --reference), where all the memory its reads take is fresh; twice each, in the order
+//    feed, reference, reference, feed, since a process that starts right after another
+//    ended may find its pages cheaper (the comparison is over the two runs of each);
 //  - warm: the allocator keeps what is freed; after a first reading that touches the
-//    memory (not compared), the two readers take turns at going first.
+//    memory (not compared), the two readers take turns at going first, over four rounds
+//    whose median ratio is the comparison (one round of the file with overviews lasts
+//    a fraction of a second, so a single one is at the mercy of the machine's load).
 // Each line shows the page faults taken while measuring.
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
 #include "Rasters/ImageFile.h"
@@ -49,6 +53,7 @@ namespace {
 constexpr int kViewWidth = 1920;
 constexpr int kViewHeight = 1080;
 constexpr int kPans = 4;
+constexpr int kWarmRounds = 4;
 
 long minorPageFaults()
 {
@@ -305,7 +310,8 @@ double median(std::vector<double> v)
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void printComparison(const char* what, const Figures& feed, const Figures& reference)
@@ -359,26 +365,42 @@ int main(int argc, char** argv)
                     overviews ? "with" : "without", double(made.elapsed()) / 1000);
         // Fresh: each reader in a process of its own.
         const QString tilesPath = scratch.filePath(QStringLiteral("tiles.txt"));
-        const Figures freshFeed = runFresh("--feed", path, side, tilesPath);
-        printComparison("fresh", freshFeed, runFresh("--reference", path, side, tilesPath));
+        Figures freshFeed = runFresh("--feed", path, side, tilesPath);
+        Figures freshReference = runFresh("--reference", path, side, tilesPath);
+        printComparison("fresh, feed first", freshFeed, freshReference);
+        const Figures secondReference = runFresh("--reference", path, side, tilesPath);
+        const Figures secondFeed = runFresh("--feed", path, side, tilesPath);
+        printComparison("fresh, reference first", secondFeed, secondReference);
+        for (auto [sum, one] : {std::pair{&freshFeed, &secondFeed}, std::pair{&freshReference, &secondReference}}) {
+            sum->tiles += one->tiles;
+            sum->seconds += one->seconds;
+            sum->pageFaults += one->pageFaults;
+        }
+        std::printf("  fresh: the feed at %.0f %% of the reference (over both runs of each)\n",
+                    100.0 * freshFeed.rate() / freshReference.rate());
         // Warm: the memory the readers take was touched by an earlier one in this process;
         // they take turns at going first.
         const std::vector<TileCoords> asked = readTiles(tilesPath);
         const Figures first = runReference(path, side, asked);
         std::printf("  first reading in this process (not compared): %.0f tiles/s (%ld page faults)\n", first.rate(),
                     first.pageFaults);
-        for (int pass = 1; pass <= 2; ++pass) {
+        std::vector<double> ratios;
+        for (int round = 0; round < kWarmRounds; ++round) {
             Figures feed, reference;
             std::vector<TileCoords> again;
-            if (pass == 1) {
+            const bool feedFirst = round % 2 == 0;
+            if (feedFirst) {
                 feed = runFeed(path, side, again);
                 reference = runReference(path, side, asked);
             } else {
                 reference = runReference(path, side, asked);
                 feed = runFeed(path, side, again);
             }
-            printComparison(pass == 1 ? "warm, feed first" : "warm, reference first", feed, reference);
+            printComparison(feedFirst ? "warm, feed first" : "warm, reference first", feed, reference);
+            ratios.push_back(feed.rate() / reference.rate());
         }
+        std::printf("  warm: the feed at %.0f %% of the reference (median of %d rounds)\n", 100.0 * median(ratios),
+                    kWarmRounds);
         QFile::remove(tilesPath);
         QFile::remove(path);
     }

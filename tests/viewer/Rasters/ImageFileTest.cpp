@@ -139,6 +139,46 @@ TEST_P(ImageFileColourModels, DrawsEveryPixelOfAnOddSizedBlock)
             ASSERT_EQ(pixelAt(pixels, rect, c, r), GetParam().expected) << "column " << c << ", row " << r;
 }
 
+// The fourth bytes an opaque image set once are kept for its next blocks: blocks that grow,
+// shrink and grow again, and a reload from an image with alpha and back, each come out
+// whole.
+TEST_F(ImageFileTest, EveryBlockHasTheAlphaOfItsImageAcrossSizesAndReloads)
+{
+    const QString rgbFile = path("rgb.tif"), rgbaFile = path("rgba.tif");
+    testrasters::Spec rgb;
+    rgb.cols = 13;
+    rgb.rows = 7;
+    testrasters::Spec rgba = rgb;
+    rgba.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand};
+    ASSERT_TRUE(testrasters::writeGeoTiff(rgbFile, rgb));
+    ASSERT_TRUE(testrasters::writeGeoTiff(rgbaFile, rgba));
+    struct Read {
+        const QString& file;
+        double pixel;
+        int alpha;
+    };
+    const Read reads[] = {{rgbFile, 0.5, 255}, {rgbFile, 2.0, 255}, {rgbFile, 0.25, 255},
+                          {rgbaFile, 0.5, 40}, {rgbFile, 0.5, 255}};
+    ImageFile image(rgbFile);
+    QString opened;
+    for (const Read& read : reads) {
+        QString err;
+        if (read.file != opened) {
+            ASSERT_EQ(image.Reload(read.file, err), tvSuccess) << err.toStdString();
+            opened = read.file;
+        }
+        SIntRect rect;
+        SRGBA* pixels = nullptr;
+        ASSERT_TRUE(readWhole(image, rect, pixels, read.pixel));
+        const int cols = rect.m_XMax - rect.m_XMin, rows = rect.m_YMax - rect.m_YMin;
+        ASSERT_EQ(cols, int(std::ceil(13 / read.pixel)));
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                ASSERT_EQ(pixelAt(pixels, rect, c, r).a, read.alpha)
+                    << read.file.toStdString() << " at " << read.pixel << ": column " << c << ", row " << r;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, ImageFileColourModels, ::testing::ValuesIn(colourModels()),
                          [](const auto& i) { return std::string(i.param.name); });
 
