@@ -105,26 +105,36 @@ inline void removeEdge(TriangleData* g, const double* xy)
     TriangleData* t = g->internal();
     const int a = g->previousPoint();
     int o;
+    int aVertex; // a's place in t (a follows o)
     TriangleData* m1; // across o-b
     TriangleData* m2; // across a-o
     if (t->v1 == a) {
         o = t->v3;
+        aVertex = 1;
         m1 = t->n1;
         m2 = t->n2;
     } else if (t->v2 == a) {
         o = t->v1;
+        aVertex = 2;
         m1 = t->n2;
         m2 = t->n3;
     } else {
         o = t->v2;
+        aVertex = 3;
         m1 = t->n3;
         m2 = t->n1;
     }
     TriangleData* gp = g->previous();
     TriangleData* gn = g->next();
 
-    setNextPoint(*g, kInvalid, o, xy);
-    setNextPoint(*t, o, kInvalid, xy);
+    // In g, o takes the place of b, which follows the point at infinity (v3 in the first
+    // ghost form, v1 in the second); in t, a (which follows o) becomes the point at
+    // infinity. The places are known, so the vertices are not searched.
+    if (g->v2 == kInvalid)
+        replaceVertex(*g, 3, o, xy);
+    else
+        replaceVertex(*g, 1, o, xy);
+    replaceVertex(*t, aVertex, kInvalid, xy);
     setGhostLinks(g, t, gp, m2);
     setGhostLinks(t, gn, g, m1);
 
@@ -147,8 +157,13 @@ inline TriangleData* createEdgeCW(TriangleData* g, const double* xy)
 
     b->setNeighbour(b->nextPoint(p3), g);
 
-    // Across p1 lies b, across p2 d, across p3 a, whichever vertex the order puts first.
-    setNextPoint(*g, p1, p3, xy);
+    // p3 takes the place of the point at infinity, which follows p1 in g (v2 in the first
+    // ghost form, v3 in the second). Across p1 lies b, across p2 d, across p3 a, whichever
+    // vertex the order puts first.
+    if (g->v2 == kInvalid)
+        replaceVertex(*g, 2, p3, xy);
+    else
+        replaceVertex(*g, 3, p3, xy);
     if (g->v1 == p1) {
         g->n1 = b;
         g->n2 = a;
@@ -163,7 +178,11 @@ inline TriangleData* createEdgeCW(TriangleData* g, const double* xy)
         g->n3 = a;
     }
 
-    setPreviousPoint(*d, kInvalid, p1, xy);
+    // p1 takes the place of p2, which precedes the point at infinity in d.
+    if (d->v2 == kInvalid)
+        replaceVertex(*d, 1, p1, xy);
+    else
+        replaceVertex(*d, 2, p1, xy);
     setGhostLinks(d, f, e, g);
 
     e->setNext(d);
