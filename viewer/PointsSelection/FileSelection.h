@@ -61,10 +61,11 @@ public:
     void addPoints(const PointsBuffer& buffer, const int* places, int n);
 
     // A read pass kept by id and class: `replay` is a provider copy that has not read yet
-    // and whose pass, started as the one that delivers the buffers (every data type,
-    // `planes`, `context`, portions of `portion`), delivers the same points in the same order.
-    // Every buffer of the pass goes to addPassPoints, also those with no point taken, then
-    // endPass(). The points are added as addPoints would.
+    // and whose pass, started as the one that delivers the buffers (`planes`, `context`,
+    // portions of `portion`; it reads every data type, the buffers need only coordinates,
+    // classes and ids), delivers the same points in the same order. Every buffer of the pass
+    // goes to addPassPoints, also those with no point taken, then endPass(). The points are
+    // added as addPoints would.
     void beginPass(PointsProviderPtr replay, Planes planes, const PointsReadContext& context, int portion);
     void addPassPoints(const PointsBuffer& buffer, const int* places, int n);
     void endPass();

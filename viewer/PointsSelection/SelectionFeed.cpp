@@ -2,11 +2,11 @@
 
 #include "Common/TempFilePool.h"
 
-SelectionFeed::SelectionFeed(PointsProviderPtr reader, Planes planes, const PointsReadContext& context,
-                             int portion, Test test)
+SelectionFeed::SelectionFeed(PointsProviderPtr reader, int dataTypes, Planes planes,
+                             const PointsReadContext& context, int portion, Test test)
     : reader(std::move(reader)), portion(portion), test(std::move(test))
 {
-    thread = std::thread(&SelectionFeed::run, this, std::move(planes), context);
+    thread = std::thread(&SelectionFeed::run, this, dataTypes, std::move(planes), context);
 }
 
 SelectionFeed::~SelectionFeed()
@@ -29,12 +29,12 @@ void SelectionFeed::testSlot(long long slot, std::unique_lock<std::mutex>& lock)
     states[slot % kSlots] = State::Tested;
 }
 
-void SelectionFeed::run(Planes planes, PointsReadContext context)
+void SelectionFeed::run(int dataTypes, Planes planes, PointsReadContext context)
 {
     std::unique_lock lock(mutex);
     try {
         lock.unlock();
-        reader->reset(DT_ALL, std::move(planes), context);
+        reader->reset(dataTypes, std::move(planes), context);
         lock.lock();
         while (!ended) {
             changed.wait(lock, [this] { return stopping || reserved - consumed < kSlots; });

@@ -31,9 +31,9 @@ public:
     };
 
     // `reader` is a copy of a provider that nobody else reads; the pass is started as
-    // reader->reset(DT_ALL, planes, context) and read in portions of `portion` points.
-    SelectionFeed(PointsProviderPtr reader, Planes planes, const PointsReadContext& context, int portion,
-                  Test test);
+    // reader->reset(dataTypes, planes, context) and read in portions of `portion` points.
+    SelectionFeed(PointsProviderPtr reader, int dataTypes, Planes planes, const PointsReadContext& context,
+                  int portion, Test test);
     ~SelectionFeed();
     SelectionFeed(const SelectionFeed&) = delete;
     SelectionFeed& operator=(const SelectionFeed&) = delete;
@@ -46,7 +46,7 @@ private:
     static constexpr int kSlots = 4;
     enum class State { Free, Reading, Read, Testing, Tested };
 
-    void run(Planes planes, PointsReadContext context);
+    void run(int dataTypes, Planes planes, PointsReadContext context);
     // Tests the portion of `slot`, claimed by the calling thread (state Testing); `lock`
     // is released meanwhile.
     void testSlot(long long slot, std::unique_lock<std::mutex>& lock);

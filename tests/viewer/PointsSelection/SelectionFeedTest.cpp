@@ -71,7 +71,7 @@ TEST(SelectionFeed, HandsOutEveryPortionInOrderTestedOnce)
     for (int run = 0; run < 20; ++run) {
         tests = 0;
         auto provider = cloud(1000, 7);
-        SelectionFeed feed(provider, {}, PointsReadContext{}, 1 << 20, evenIds);
+        SelectionFeed feed(provider, DT_ALL, {}, PointsReadContext{}, 1 << 20, evenIds);
         ASSERT_EQ(passedIds(feed), expected) << run;
         EXPECT_EQ(tests.load(), 143) << run; // 142 portions of 7 and one of 6; never the empty one
     }
@@ -81,7 +81,7 @@ TEST(SelectionFeed, AFailedReadComesAfterThePortionsReadBeforeIt)
 {
     auto provider = cloud(100, 10);
     provider->failingRead = 4;
-    SelectionFeed feed(provider, {}, PointsReadContext{}, 1 << 20, [](const PointsBuffer& b, int* places) {
+    SelectionFeed feed(provider, DT_ALL, {}, PointsReadContext{}, 1 << 20, [](const PointsBuffer& b, int* places) {
         for (int i = 0; i < b.pointsCount; ++i)
             places[i] = i;
         return b.pointsCount;
@@ -109,7 +109,7 @@ TEST(SelectionFeed, StopsAfterAFirstPortionWithoutIdsAndWhenDroppedEarly)
     auto ascii = cloud(100, 10);
     ascii->withIds = false;
     {
-        SelectionFeed feed(ascii, {}, PointsReadContext{}, 1 << 20, keepAll);
+        SelectionFeed feed(ascii, DT_ALL, {}, PointsReadContext{}, 1 << 20, keepAll);
         const SelectionFeed::Portion& p = feed.next();
         EXPECT_EQ(p.buffer->pointsCount, 10);
         EXPECT_FALSE(p.buffer->containsIds);
@@ -120,7 +120,7 @@ TEST(SelectionFeed, StopsAfterAFirstPortionWithoutIdsAndWhenDroppedEarly)
 
     auto large = cloud(100000, 10);
     {
-        SelectionFeed feed(large, {}, PointsReadContext{}, 1 << 20, keepAll);
+        SelectionFeed feed(large, DT_ALL, {}, PointsReadContext{}, 1 << 20, keepAll);
         EXPECT_EQ(feed.next().buffer->ids[0], 0u);
     }
     // The one handed out and at most a few read ahead.
