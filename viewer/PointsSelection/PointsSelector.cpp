@@ -103,10 +103,7 @@ void PointsSelector::selectWhole(const PointsProviderPtr& provider, const Select
 {
     provider->reset(DT_ALL, culling, readContext);
     PointsBufferPtr buffer = provider->readPoints(kReadPortion);
-    if (const char* missing = missingData(*buffer)) {
-        qCDebug(lcEdit) << missing;
-        if (skipped)
-            skipped->append(provider->getSourceName());
+    if (skipsCloud(*buffer, *provider, skipped)) {
         provider->finish();
         return;
     }
@@ -137,12 +134,8 @@ void PointsSelector::selectKept(const PointsProviderPtr& provider, const Selecti
                            return passingPoints(b, area, filter, clipping, places);
                        });
     const SelectionFeed::Portion* portion = &feed.next();
-    if (const char* missing = missingData(*portion->buffer)) {
-        qCDebug(lcEdit) << missing;
-        if (skipped)
-            skipped->append(provider->getSourceName());
+    if (skipsCloud(*portion->buffer, *provider, skipped))
         return;
-    }
     selection.beginPass(provider->getCopy(), culling, readContext, kReadPortion);
     while (portion->buffer->pointsCount > 0) {
         examined += portion->buffer->pointsCount;
@@ -152,13 +145,20 @@ void PointsSelector::selectKept(const PointsProviderPtr& provider, const Selecti
     selection.endPass();
 }
 
-// A cache built without point ids (an ASCII cloud's): its points cannot be addressed.
-const char* PointsSelector::missingData(const PointsBuffer& first)
+// A cache built without point ids (an ASCII cloud's): its points cannot be addressed, and
+// the cloud is named among the skipped ones.
+bool PointsSelector::skipsCloud(const PointsBuffer& first, const PointsProvider& provider, QStringList* skipped)
 {
-    return first.pointsCount == 0 ? nullptr
-           : !first.containsIds   ? "PointsSelector::selectFromClouds - buffer->containsIds = false"
-           : !first.containsLasts ? "PointsSelector::selectFromClouds - buffer->containsLasts = false"
-                                  : nullptr;
+    const char* missing = first.pointsCount == 0 ? nullptr
+                          : !first.containsIds   ? "PointsSelector::selectFromClouds - buffer->containsIds = false"
+                          : !first.containsLasts ? "PointsSelector::selectFromClouds - buffer->containsLasts = false"
+                                                 : nullptr;
+    if (!missing)
+        return false;
+    qCDebug(lcEdit) << missing;
+    if (skipped)
+        skipped->append(provider.getSourceName());
+    return true;
 }
 
 int PointsSelector::passingPoints(const PointsBuffer& b, const SelectionArea& area, const PointsChange& filter,

@@ -61,8 +61,9 @@ private:
     void selectKept(const PointsProviderPtr& provider, const SelectionArea& area, const PointsChange& filter,
                     const ViewClipping& clipping, const Planes& culling, const PointsReadContext& readContext,
                     FileSelection& selection, QStringList* skipped) const;
-    // Why a cloud whose first buffer this is cannot take part, or null.
-    static const char* missingData(const PointsBuffer& first);
+    // True when the cloud whose first buffer this is cannot take part; it is then logged and
+    // added to `skipped`.
+    static bool skipsCloud(const PointsBuffer& first, const PointsProvider& provider, QStringList* skipped);
     static void eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter);
     static void eraseEmptySelections(SelectionResult& result);
 
