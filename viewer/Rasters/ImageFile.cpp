@@ -325,18 +325,80 @@ bool ImageFile::reset(const SDoubleRect& range, double p, CMatrix3d& pixelsToGlo
     return m_blockReady;
 }
 
+namespace {
+
+// The whole numbers by which a block of w x h pixels enlarges the image pixels of the
+// window, when the window lies on whole pixels and each of them becomes kx x ky block
+// pixels (at least one of them more than 1); false otherwise.
+bool wholeEnlargement(double x, double y, double srcW, double srcH, int w, int h, int& kx, int& ky)
+{
+    for (double v : {x, y, srcW, srcH})
+        if (v != std::floor(v))
+            return false;
+    if (srcW < 1 || srcH < 1 || srcW > w || srcH > h)
+        return false;
+    const int cols = int(srcW), rows = int(srcH);
+    if (w % cols != 0 || h % rows != 0)
+        return false;
+    kx = w / cols;
+    ky = h / rows;
+    return kx > 1 || ky > 1;
+}
+
+// Repeats each of the cols x rows source pixels kx times along its row and each row ky times.
+void enlarge(const SRGBA* source, int cols, int rows, int kx, int ky, SRGBA* block)
+{
+    const size_t w = size_t(cols) * kx;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint32_t* in = reinterpret_cast<const std::uint32_t*>(source + size_t(r) * cols);
+        SRGBA* first = block + size_t(r) * ky * w;
+        std::uint32_t* out = reinterpret_cast<std::uint32_t*>(first);
+        if (kx == 2) {
+            for (int c = 0; c < cols; ++c)
+                out[2 * c] = out[2 * c + 1] = in[c];
+        } else {
+            for (int c = 0; c < cols; ++c)
+                std::fill_n(out + size_t(c) * kx, kx, in[c]);
+        }
+        for (int i = 1; i < ky; ++i)
+            std::memcpy(first + i * w, first, w * sizeof(SRGBA));
+    }
+}
+
+} // namespace
+
 bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double srcY, double srcW, double srcH)
 {
     const int w = m_dispPixCols;
     const int h = m_dispPixRows;
-    // Every byte of the block is written below, or is a fourth byte already 255 for an
+    const Gdal::Window window(srcX, srcY, srcW, srcH, g.cols, g.rows);
+    // A block that enlarges whole image pixels a whole number of times is read at the
+    // image's own size and each pixel repeated: the nearest pixel GDAL would pick for each
+    // block pixel is that one, and its enlarging read goes a byte at a time, several times
+    // slower than reading and repeating.
+    int kx = 1, ky = 1;
+    if (wholeEnlargement(srcX, srcY, srcW, srcH, w, h, kx, ky)) {
+        const int cols = w / kx, rows = h / ky;
+        if (!readPixels(feedDs, g, window, m_source, cols, rows))
+            return false;
+        m_block.pixels.resize(size_t(w) * h);
+        enlarge(m_source.pixels.data(), cols, rows, kx, ky, m_block.pixels.data());
+        m_block.opaque = m_source.opaque == m_source.pixels.size() ? m_block.pixels.size() : 0;
+        return true;
+    }
+    return readPixels(feedDs, g, window, m_block, w, h);
+}
+
+bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& window, Pixels& into, int w, int h)
+{
+    // Every byte of the pixels is written below, or is a fourth byte already 255 for an
     // opaque image; only the band by band read starts from zeros.
-    m_pixels.resize(size_t(w) * h);
-    m_opaquePixels = std::min(m_opaquePixels, m_pixels.size()); // pixels added by resize are zero
-    auto* bytes = reinterpret_cast<unsigned char*>(m_pixels.data());
+    std::vector<SRGBA>& pixels = into.pixels;
+    pixels.resize(size_t(w) * h);
+    into.opaque = std::min(into.opaque, pixels.size()); // pixels added by resize are zero
+    auto* bytes = reinterpret_cast<unsigned char*>(pixels.data());
     GDALDatasetH ds = GDALDatasetH(feedDs);
     Gdal::QuietErrors quiet;
-    Gdal::Window window(srcX, srcY, srcW, srcH, g.cols, g.rows);
 
     if (g.bands == 1) {
         m_buffer.resize(size_t(w) * h);
@@ -344,7 +406,7 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
             reportReadFailure(QStringLiteral("Błąd odczytu kanału\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
-        m_opaquePixels = 0;
+        into.opaque = 0;
         for (size_t i = 0; i < m_buffer.size(); ++i) {
             const SRGBA& c = g.palette[m_buffer[i]];
             unsigned char* px = bytes + i * 4;
@@ -370,21 +432,21 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
     }
     if (filled == g.bands && bandAt[0] && bandAt[1] && bandAt[2]) {
         if (alpha)
-            m_opaquePixels = 0; // before the read, which writes the fourth bytes
+            into.opaque = 0; // before the read, which writes the fourth bytes
         if (!window.read(ds, filled, bandAt, bytes, w, h, 4, long(w) * 4, 1)) {
             reportReadFailure(QStringLiteral("Błąd odczytu rastra\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
         // Without alpha the read wrote the colour bytes only.
-        if (!alpha && m_opaquePixels < m_pixels.size()) {
-            makeOpaque(bytes + m_opaquePixels * 4, m_pixels.size() - m_opaquePixels);
-            m_opaquePixels = m_pixels.size();
+        if (!alpha && into.opaque < pixels.size()) {
+            makeOpaque(bytes + into.opaque * 4, pixels.size() - into.opaque);
+            into.opaque = pixels.size();
         }
         return true;
     }
 
-    std::fill(m_pixels.begin(), m_pixels.end(), SRGBA(0, 0, 0, 0));
-    m_opaquePixels = 0;
+    std::fill(pixels.begin(), pixels.end(), SRGBA(0, 0, 0, 0));
+    into.opaque = 0;
     alpha = false;
     for (int b = 1; b <= g.bands; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
@@ -398,12 +460,12 @@ bool ImageFile::readBlock(void* feedDs, const Geometry& g, double srcX, double s
         if (channel == Channel::Alpha)
             alpha = true;
         if (channel == Channel::Grey)
-            for (size_t i = 0; i < m_pixels.size(); ++i)
+            for (size_t i = 0; i < pixels.size(); ++i)
                 bytes[i * 4 + 1] = bytes[i * 4 + 2] = bytes[i * 4];
     }
     if (!alpha) {
-        makeOpaque(bytes, m_pixels.size());
-        m_opaquePixels = m_pixels.size();
+        makeOpaque(bytes, pixels.size());
+        into.opaque = pixels.size();
     }
     return true;
 }
@@ -419,6 +481,6 @@ bool ImageFile::getPixels(SIntRect& rect, SRGBA*& pixels)
     if (!m_visibleinCurrView || !m_blockReady)
         return false;
     rect = SIntRect{0, 0, m_dispPixCols, m_dispPixRows};
-    pixels = m_pixels.data();
+    pixels = m_block.pixels.data();
     return true;
 }

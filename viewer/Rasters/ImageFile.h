@@ -19,6 +19,10 @@
 #include <atomic>
 #include <vector>
 
+namespace Gdal {
+class Window;
+}
+
 class RasterConvertManager;
 
 class ImageFile : public RasterProvider {
@@ -87,11 +91,19 @@ private:
     Geometry m_geometry;
     void* m_feedDs = nullptr; // GDALDatasetH of the feed thread
 
+    // Pixels read from the image, rows from the top, and how many leading ones have a
+    // fourth byte of 255: a read of blue, green and red alone leaves that byte as it was,
+    // so an opaque image sets it only once.
+    struct Pixels {
+        std::vector<SRGBA> pixels;
+        size_t opaque = 0;
+    };
+    bool readPixels(void* feedDs, const Geometry& g, const Gdal::Window& window, Pixels& into, int w, int h);
+
     // The feed thread's block: replaced only by reset.
-    std::vector<SRGBA> m_pixels;
-    // How many leading pixels of m_pixels have a fourth byte of 255: a read of blue, green
-    // and red alone leaves that byte as it was, so an opaque image sets it only once.
-    size_t m_opaquePixels = 0;
+    Pixels m_block;
+    // The image's own pixels under a block that enlarges each of them.
+    Pixels m_source;
     std::vector<unsigned char> m_buffer;
     int m_dispPixCols = 0;
     int m_dispPixRows = 0;

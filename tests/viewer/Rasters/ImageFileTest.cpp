@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -351,6 +352,74 @@ TEST_F(ImageFileTest, BlocksFollowTheRequestedPixelSizeAndPlace)
         EXPECT_FALSE(image.reset(SDoubleRect{0, -100, 200, 0}, bad, toGlobal, tc));
     // A block larger than any tile would be is refused rather than allocated.
     EXPECT_FALSE(image.reset(SDoubleRect{0, -100, 200, 0}, 0.001, toGlobal, tc));
+}
+
+// Each block pixel shows the image pixel under its centre, whether the block enlarges whole
+// image pixels (read at the image's size and repeated), shrinks them, or starts inside the
+// image and reaches past its edge; for each way the bands are read.
+TEST_F(ImageFileTest, BlockPixelsShowTheImagePixelUnderTheirCentres)
+{
+    struct Model {
+        const char* name;
+        std::vector<GDALColorInterp> bands;
+        std::function<Bgra(int c, int r)> expected;
+    };
+    auto value = [](int b, int c, int r) { return (b * 80 + c * 5 + r * 11) & 255; };
+    const std::vector<GDALColorEntry> palette = {entry(200, 100, 50, 255), entry(10, 20, 30, 255),
+                                                 entry(0, 255, 0, 255), entry(255, 255, 255, 255)};
+    const Model models[] = {
+        {"rgb", {GCI_RedBand, GCI_GreenBand, GCI_BlueBand},
+         [&](int c, int r) { return Bgra{value(2, c, r), value(1, c, r), value(0, c, r), 255}; }},
+        {"rgba", {GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand},
+         [&](int c, int r) { return Bgra{value(2, c, r), value(1, c, r), value(0, c, r), value(3, c, r)}; }},
+        {"grey+alpha", {GCI_GrayIndex, GCI_AlphaBand},
+         [&](int c, int r) { return Bgra{value(0, c, r), value(0, c, r), value(0, c, r), value(1, c, r)}; }},
+        {"palette", {GCI_PaletteIndex},
+         [&](int c, int r) {
+             const GDALColorEntry& e = palette[size_t(c + 2 * r) % 4];
+             return Bgra{e.c3, e.c2, e.c1, 255};
+         }},
+    };
+    struct Read {
+        SDoubleRect range;
+        double pixel;
+    };
+    const Read reads[] = {{{0, -24, 40, 0}, 0.5},   {{0, -24, 40, 0}, 0.25}, {{7, -20, 60, -3}, 0.5},
+                          {{13, -9, 30, -2}, 0.25}, {{0, -24, 40, 0}, 2.0},  {{0, -24, 40, 0}, 1.0}};
+    for (const Model& model : models) {
+        const QString file = path(QString::fromLatin1(model.name) + ".tif");
+        testrasters::Spec spec;
+        spec.cols = 40;
+        spec.rows = 24;
+        spec.bands = model.bands;
+        if (model.bands[0] == GCI_PaletteIndex) {
+            spec.value = [](int, int c, int r) { return (c + 2 * r) % 4; };
+            spec.palette = palette;
+        } else {
+            spec.value = value;
+        }
+        ASSERT_TRUE(testrasters::writeGeoTiff(file, spec));
+        ImageFile image(file);
+        QString err;
+        ASSERT_EQ(image.Open(file, err), tvSuccess) << err.toStdString();
+        for (const Read& read : reads) {
+            CMatrix3d toGlobal;
+            TileCoords tc;
+            SIntRect rect;
+            SRGBA* pixels = nullptr;
+            ASSERT_TRUE(image.reset(read.range, read.pixel, toGlobal, tc));
+            ASSERT_TRUE(image.getPixels(rect, pixels));
+            const double x0 = toGlobal.m_Matrix[12], yTop = toGlobal.m_Matrix[13];
+            for (int r = 0; r < rect.m_YMax; ++r)
+                for (int c = 0; c < rect.m_XMax; ++c) {
+                    const int col = int(std::floor(x0 + (c + 0.5) * read.pixel));
+                    const int row = int(std::floor(-(yTop - (r + 0.5) * read.pixel)));
+                    ASSERT_EQ(pixelAt(pixels, rect, c, r), model.expected(col, row))
+                        << model.name << " at " << read.pixel << " from " << read.range.m_XMin << ": column " << c
+                        << ", row " << r;
+                }
+        }
+    }
 }
 
 TEST_F(ImageFileTest, JpegWithWorldFileAndJpeg2000AreRead)
