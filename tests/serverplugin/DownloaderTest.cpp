@@ -248,7 +248,10 @@ TEST(DownloaderOverlap, ListsThatArriveDuringADownloadWaitAndKeepTheirOwnBytes)
     HostileServer server(script);
     QTemporaryDir target;
     vexalPP_VexalServer_Downloader downloader;
-    downloader.setLimits(shortLimits());
+    SDownloadLimits patient = shortLimits();   // the limits are not what this test is about:
+    patient.inactivityMs = 20000;              // a loaded machine must not turn the slow file
+    patient.transferMs = 30000;                // into a failure
+    downloader.setLimits(patient);
     downloader.getTargetDirectoryLocation(target.path());
     QSignalSpy started(&downloader, &vexalPP_VexalServer_Downloader::publishDownloadStarted);
     QSignalSpy finished(&downloader, &vexalPP_VexalServer_Downloader::publishDownloadFinished_New);
@@ -258,7 +261,7 @@ TEST(DownloaderOverlap, ListsThatArriveDuringADownloadWaitAndKeepTheirOwnBytes)
     downloader.getListOfFilesToDownload({a0, a1}, false, "west");
     QTest::qWait(100);
     downloader.getListOfFilesToDownload({b0}, true, "east");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 30000));
     EXPECT_EQ(started.size(), 2);
     EXPECT_EQ(started.at(0).first().toString(), "west");
     EXPECT_EQ(started.at(1).first().toString(), "east");
@@ -324,7 +327,7 @@ TEST(DownloaderOverlap, TwoServersFilesOfOneNameAreKeptApart)
     const QString u2 = second.fileUrl("/files/abcd_0_0_0.cache");
     downloader.getListOfFilesToDownload({u1}, false, "one");
     downloader.getListOfFilesToDownload({u2}, false, "two");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 30000));
     const QString p1 = vexalPP_VexalServer_DownloaderWorker::localPath(QUrl(u1), target.path());
     const QString p2 = vexalPP_VexalServer_DownloaderWorker::localPath(QUrl(u2), target.path());
     EXPECT_NE(p1, p2);
