@@ -16,6 +16,13 @@ constexpr std::size_t kPageBytes = std::size_t(2) << 20;
 // Advises large pages over the whole large pages inside a block.
 void advise(const void* begin, std::size_t bytes);
 
+// Maps the whole pages inside a block now, in one call, instead of a fault at a time as they
+// are first written. On a virtual machine that hands freed memory back to its host, memory
+// taken at once is mostly memory freed a moment ago and still backed, where memory taken a
+// fault at a time over a run of seconds is more and more memory the host must back afresh.
+// Only a hint (Linux 5.14 and later): without it the memory works the same.
+void populate(const void* begin, std::size_t bytes);
+
 // Blocks for Array: below a large page from malloc; from a large page on, a mapping of its
 // own in large pages that grows by moving its pages (mremap) instead of copying them. A
 // block grown from oldBytes keeps their contents; bytes beyond are unset. Throws

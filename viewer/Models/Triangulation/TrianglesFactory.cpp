@@ -26,6 +26,16 @@ void TrianglesFactory::reserve(long trianglesCount)
     allocationStepSize = std::max(trianglesCount / 5, 1L);
 }
 
+void TrianglesFactory::populate(long trianglesCount)
+{
+    if (inUseTriangles.isEmpty() || trianglesCount <= 0)
+        return;
+    const TriangleData* roomEnd = inUseTriangles.last().constData() + lastChunkRoom;
+    const long records = std::min<long>(trianglesCount, long(roomEnd - nextFree));
+    if (records > 0)
+        largepages::populate(nextFree, size_t(records) * sizeof(TriangleData));
+}
+
 void TrianglesFactory::startChunk(long size)
 {
     getAllTriangles(); // closes the last chunk at its records

@@ -18,6 +18,9 @@ public:
     // A first chunk with room for trianglesCount records; later chunks get a fifth of that
     // (one record at least).
     void reserve(long trianglesCount);
+    // Maps the memory of the next trianglesCount records (at most the last chunk's room) at
+    // once, before they are handed out (largepages::populate).
+    void populate(long trianglesCount);
     TriangleData* newTriangle(int p1, int p2, int p3)
     {
         if (nextFree == filledEnd)

@@ -75,6 +75,10 @@ void TriangulationWorker::run()
     ScopedInfo info(QStringLiteral("TriangulationWorker::run()"), 0);
     baseTriangle = nullptr;
     try {
+        // A range of k points makes 2k - 2 records, fewer when part of it goes to another
+        // thread: their memory is taken in one go rather than a fault at a time.
+        if (trFactory)
+            trFactory->populate(2L * m_pointsCount - 2);
         baseTriangle = triangulatePoints(m_firstPointId, m_pointsCount);
     } catch (const std::bad_alloc&) {
         // The records of this range cannot be kept: the run ends without a result.
