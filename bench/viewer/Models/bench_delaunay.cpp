@@ -4,7 +4,13 @@
 // reference. Prints points per second (ordering included: sorting is part of the work),
 // peak memory and the triangle counts against 2n - 2 - h.
 //
-// Usage: bench_delaunay [millions ...] [--threads N]   (default: 1 5; N: all processors)
+// With --rounds R, the one-thread run and CGAL's are repeated R times, taking turns at going
+// first (the second finds the memory the first freed), and the median of the rounds' ratios
+// is printed, by the clock and by processor time (which leaves out time a virtual machine's
+// host keeps from us).
+//
+// Usage: bench_delaunay [millions ...] [--threads N] [--rounds R]
+//        (default: 1 5; N: all processors; R: 1)
 #include "BenchMeasures.h"
 #include "Models/Triangulation/DelaunayDC.h"
 #include "Models/Triangulation/SynchTriangulation.h"
@@ -14,10 +20,12 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -79,8 +87,24 @@ void startMemoryFigure()
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// Processor time of the whole process (every thread), in seconds.
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
 struct Result {
     double pointsPerSecond;
+    double cpuSeconds;
     double peakMB;
     long triangles;
     long expected; // 2n - 2 - h from CGAL's hull, -1 when not known
@@ -91,6 +115,7 @@ Result ours(const std::vector<XY>& points, int threads, long hull, long distinct
 {
     startMemoryFigure();
     TriangulationPointsBuffer pb;
+    const double cpu = cpuNow();
     const auto start = Clock::now();
     for (const XY& p : points)
         pb.addPoint(CVector3d(p.x, p.y, 0.0), SRGBA(0, 0, 0, 255));
@@ -98,11 +123,12 @@ Result ours(const std::vector<XY>& points, int threads, long hull, long distinct
     SynchTriangulation synch(new DelaunayDC(threads));
     const TriangleChunks result = synch.triangulatePoints(&pb);
     const double s = seconds(start);
+    const double cpuSeconds = cpuNow() - cpu;
     long triangles = 0;
     for (const auto& chunk : result)
         for (const TriangleData& t : chunk)
             triangles += t.isGhostTriangle() ? 0 : 1;
-    return {double(points.size()) / s, benchmeasures::peakMemoryMB(), triangles, 2 * distinct - 2 - hull};
+    return {double(points.size()) / s, cpuSeconds, benchmeasures::peakMemoryMB(), triangles, 2 * distinct - 2 - hull};
 }
 
 Result cgal(const std::vector<XY>& points, long& hull, long& distinct)
@@ -110,14 +136,16 @@ Result cgal(const std::vector<XY>& points, long& hull, long& distinct)
     startMemoryFigure();
     std::vector<K::Point_2> input;
     input.reserve(points.size());
+    const double cpu = cpuNow();
     const auto start = Clock::now();
     for (const XY& p : points)
         input.emplace_back(p.x, p.y);
     Cgal dt(input.begin(), input.end());
     const double s = seconds(start);
+    const double cpuSeconds = cpuNow() - cpu;
     hull = long(dt.degree(dt.infinite_vertex()));
     distinct = long(dt.number_of_vertices());
-    return {double(points.size()) / s, benchmeasures::peakMemoryMB(), long(dt.number_of_faces()), -1};
+    return {double(points.size()) / s, cpuSeconds, benchmeasures::peakMemoryMB(), long(dt.number_of_faces()), -1};
 }
 
 void print(const char* set, long n, const std::string& who, const Result& r, double reference)
@@ -136,10 +164,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::vector<double> millions;
     int threads = std::max(QThread::idealThreadCount(), 1);
+    int rounds = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--threads" && i + 1 < argc)
             threads = std::atoi(argv[++i]);
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(std::atoi(argv[++i]), 1);
         else
             millions.push_back(std::atof(argv[i]));
     }
@@ -155,7 +186,30 @@ int main(int argc, char** argv)
             long distinct = 0;
             const Result reference = cgal(points, hull, distinct);
             print(name, n, "CGAL", reference, reference.pointsPerSecond);
-            print(name, n, "ours, 1 thread", ours(points, 1, hull, distinct), reference.pointsPerSecond);
+            const Result one = ours(points, 1, hull, distinct);
+            print(name, n, "ours, 1 thread", one, reference.pointsPerSecond);
+            if (rounds > 1) {
+                std::vector<double> byClock{one.pointsPerSecond / reference.pointsPerSecond};
+                std::vector<double> byCpu{reference.cpuSeconds / one.cpuSeconds};
+                for (int round = 1; round < rounds; ++round) {
+                    long h = 0, d = 0;
+                    Result mine{}, theirs{};
+                    if (round % 2) {
+                        mine = ours(points, 1, hull, distinct);
+                        theirs = cgal(points, h, d);
+                    } else {
+                        theirs = cgal(points, h, d);
+                        mine = ours(points, 1, hull, distinct);
+                    }
+                    print(name, n, "ours, 1 thread", mine, theirs.pointsPerSecond);
+                    byClock.push_back(mine.pointsPerSecond / theirs.pointsPerSecond);
+                    byCpu.push_back(theirs.cpuSeconds / mine.cpuSeconds);
+                }
+                std::printf("%-10s %5.1f M  ours, 1 thread   median of %d rounds: %5.2f x CGAL by the clock, "
+                            "%5.2f x by processor time\n",
+                            name, double(n) / 1e6, rounds, median(byClock), median(byCpu));
+                std::fflush(stdout);
+            }
             if (threads > 1)
                 print(name, n, "ours, " + std::to_string(threads) + " threads", ours(points, threads, hull, distinct),
                       reference.pointsPerSecond);
