@@ -49,6 +49,8 @@ public:
     // Several bands in one read: band bandMap[i] into the bytes at block + i * bandSpace.
     bool read(GDALDatasetH ds, int bandCount, int* bandMap, void* block, int blockCols, int blockRows,
               long pixelSpace, long lineSpace, long bandSpace) const;
+    // Whether a block of blockCols x blockRows pixels has fewer columns or rows than the window.
+    bool shrinks(int blockCols, int blockRows) const { return blockCols < cols || blockRows < rows; }
 
 private:
     GDALRasterIOExtraArg extraArg() const;

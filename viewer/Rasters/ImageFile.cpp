@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,25 @@ void makeOpaque(unsigned char* bytes, size_t pixels)
         pixel |= kFourthByte;
         std::memcpy(bytes + i * 4, &pixel, 4);
     }
+}
+
+// Swaps the first and third byte of each four-byte pixel (red and blue), sixteen bytes at
+// a time where the processor has them.
+void swapRedAndBlue(unsigned char* bytes, size_t pixels)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i middle = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= pixels; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(bytes + i * 4);
+        const __m128i v = _mm_loadu_si128(at);
+        const __m128i outer = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                           _mm_and_si128(_mm_srli_epi32(v, 16), low));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(v, middle), outer));
+    }
+#endif
+    for (; i < pixels; ++i)
+        std::swap(bytes[i * 4], bytes[i * 4 + 2]);
 }
 
 } // namespace
@@ -433,10 +453,18 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
     if (filled == g.bands && bandAt[0] && bandAt[1] && bandAt[2]) {
         if (alpha)
             into.opaque = 0; // before the read, which writes the fourth bytes
-        if (!window.read(ds, filled, bandAt, bytes, w, h, 4, long(w) * 4, 1)) {
+        // GDAL shrinks full-resolution blocks 5-9 % slower with the bands in reverse order:
+        // a red, green, blue image without overviews is then read in its own order, and red
+        // and blue are swapped after.
+        const bool fileOrder = bandAt[0] == 3 && bandAt[1] == 2 && bandAt[2] == 1 && window.shrinks(w, h)
+                               && GDALGetOverviewCount(GDALGetRasterBand(ds, 1)) == 0;
+        int inFileOrder[4] = {1, 2, 3, bandAt[3]};
+        if (!window.read(ds, filled, fileOrder ? inFileOrder : bandAt, bytes, w, h, 4, long(w) * 4, 1)) {
             reportReadFailure(QStringLiteral("Błąd odczytu rastra\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
+        if (fileOrder)
+            swapRedAndBlue(bytes, pixels.size());
         // Without alpha the read wrote the colour bytes only.
         if (!alpha && into.opaque < pixels.size()) {
             makeOpaque(bytes + into.opaque * 4, pixels.size() - into.opaque);

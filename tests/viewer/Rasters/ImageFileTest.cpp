@@ -355,7 +355,8 @@ TEST_F(ImageFileTest, BlocksFollowTheRequestedPixelSizeAndPlace)
 }
 
 // Each block pixel shows the image pixel under its centre, whether the block enlarges whole
-// image pixels (read at the image's size and repeated), shrinks them, or starts inside the
+// image pixels (read at the image's size and repeated), shrinks them (red, green and blue
+// read in the file's order and swapped, to an odd count of pixels), or starts inside the
 // image and reaches past its edge; for each way the bands are read.
 TEST_F(ImageFileTest, BlockPixelsShowTheImagePixelUnderTheirCentres)
 {
@@ -385,7 +386,8 @@ TEST_F(ImageFileTest, BlockPixelsShowTheImagePixelUnderTheirCentres)
         double pixel;
     };
     const Read reads[] = {{{0, -24, 40, 0}, 0.5},   {{0, -24, 40, 0}, 0.25}, {{7, -20, 60, -3}, 0.5},
-                          {{13, -9, 30, -2}, 0.25}, {{0, -24, 40, 0}, 2.0},  {{0, -24, 40, 0}, 1.0}};
+                          {{13, -9, 30, -2}, 0.25}, {{0, -24, 40, 0}, 2.0},  {{2, -22, 40, 0}, 2.0},
+                          {{0, -24, 40, 0}, 1.0}};
     for (const Model& model : models) {
         const QString file = path(QString::fromLatin1(model.name) + ".tif");
         testrasters::Spec spec;
