@@ -346,7 +346,9 @@ TEST_P(WMSLayerHostile, OneStatusErrorNoMapBoundedMemory)
     EXPECT_FALSE(failed[0][0].toString().contains("hunter2"));
     // The failed request is over (an endless answer was cut off at its bound).
     EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 0);
-    // The same cause again is not told again.
+    // The same cause again is not told again: asked once the refused answer's connection is
+    // gone, as a later redraw would.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 30000)) << front->openConnections();
     renderer->requestFullRender(1, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return layer.sources()[0]->pendingRequestCount() == 0; }, 180000));
     EXPECT_EQ(failed.size(), 1);
