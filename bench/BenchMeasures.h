@@ -60,6 +60,16 @@ inline double loadAverage()
     return getloadavg(load, 1) == 1 ? load[0] : 0.0;
 }
 
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Processor time (user and system) of the whole process, every thread, in seconds.
 inline double processCpuSeconds()
 {

@@ -20,12 +20,10 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
 #include <malloc.h>
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -87,20 +85,6 @@ void startMemoryFigure()
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Processor time of the whole process (every thread), in seconds.
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-}
 
 struct Result {
     double pointsPerSecond;
@@ -115,7 +99,7 @@ Result ours(const std::vector<XY>& points, int threads, long hull, long distinct
 {
     startMemoryFigure();
     TriangulationPointsBuffer pb;
-    const double cpu = cpuNow();
+    const double cpu = benchmeasures::processCpuSeconds();
     const auto start = Clock::now();
     for (const XY& p : points)
         pb.addPoint(CVector3d(p.x, p.y, 0.0), SRGBA(0, 0, 0, 255));
@@ -123,7 +107,7 @@ Result ours(const std::vector<XY>& points, int threads, long hull, long distinct
     SynchTriangulation synch(new DelaunayDC(threads));
     const TriangleChunks result = synch.triangulatePoints(&pb);
     const double s = seconds(start);
-    const double cpuSeconds = cpuNow() - cpu;
+    const double cpuSeconds = benchmeasures::processCpuSeconds() - cpu;
     long triangles = 0;
     for (const auto& chunk : result)
         for (const TriangleData& t : chunk)
@@ -136,13 +120,13 @@ Result cgal(const std::vector<XY>& points, long& hull, long& distinct)
     startMemoryFigure();
     std::vector<K::Point_2> input;
     input.reserve(points.size());
-    const double cpu = cpuNow();
+    const double cpu = benchmeasures::processCpuSeconds();
     const auto start = Clock::now();
     for (const XY& p : points)
         input.emplace_back(p.x, p.y);
     Cgal dt(input.begin(), input.end());
     const double s = seconds(start);
-    const double cpuSeconds = cpuNow() - cpu;
+    const double cpuSeconds = benchmeasures::processCpuSeconds() - cpu;
     hull = long(dt.degree(dt.infinite_vertex()));
     distinct = long(dt.number_of_vertices());
     return {double(points.size()) / s, cpuSeconds, benchmeasures::peakMemoryMB(), long(dt.number_of_faces()), -1};
@@ -207,7 +191,7 @@ int main(int argc, char** argv)
                 }
                 std::printf("%-10s %5.1f M  ours, 1 thread   median of %d rounds: %5.2f x CGAL by the clock, "
                             "%5.2f x by processor time\n",
-                            name, double(n) / 1e6, rounds, median(byClock), median(byCpu));
+                            name, double(n) / 1e6, rounds, benchmeasures::median(byClock), benchmeasures::median(byCpu));
                 std::fflush(stdout);
             }
             if (threads > 1)

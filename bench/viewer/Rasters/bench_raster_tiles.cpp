@@ -23,6 +23,7 @@
 //    a fraction of a second, so a single one is at the mercy of the machine's load).
 // Each line shows the page faults taken while measuring.
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
+#include "BenchMeasures.h"
 #include "Rasters/ImageFile.h"
 #include "Rasters/TileProvider.h"
 #include "Rasters/TileTexturePool.h"
@@ -305,15 +306,6 @@ Figures runFresh(const char* reader, const QString& raster, int side, const QStr
     return f;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void printComparison(const char* what, const Figures& feed, const Figures& reference)
 {
     std::printf("  %s: feed %d tiles in %.2f s, %.0f tiles/s (%ld page faults); reference %.0f tiles/s (%ld page "
@@ -322,7 +314,7 @@ void printComparison(const char* what, const Figures& feed, const Figures& refer
                 100.0 * feed.rate() / reference.rate());
     if (!feed.centreMs.empty())
         std::printf("  %s: centre tile after a jump: median %.1f ms, worst %.1f ms over %zu levels\n", what,
-                    median(feed.centreMs), *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
+                    benchmeasures::median(feed.centreMs), *std::max_element(feed.centreMs.begin(), feed.centreMs.end()),
                     feed.centreMs.size());
 }
 
@@ -399,7 +391,7 @@ int main(int argc, char** argv)
             printComparison(feedFirst ? "warm, feed first" : "warm, reference first", feed, reference);
             ratios.push_back(feed.rate() / reference.rate());
         }
-        std::printf("  warm: the feed at %.0f %% of the reference (median of %d rounds)\n", 100.0 * median(ratios),
+        std::printf("  warm: the feed at %.0f %% of the reference (median of %d rounds)\n", 100.0 * benchmeasures::median(ratios),
                     kWarmRounds);
         QFile::remove(tilesPath);
         QFile::remove(path);

@@ -13,14 +13,26 @@
 
 namespace largepages {
 
+#ifdef __linux__
+namespace {
+
+// Gives the whole pages of pageBytes (a power of two) inside a block the advice.
+void adviseWholePages(const void* begin, std::size_t bytes, std::uintptr_t pageBytes, int advice)
+{
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + pageBytes - 1) & ~(pageBytes - 1);
+    const std::uintptr_t last = (start + bytes) & ~(pageBytes - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+} // namespace
+#endif
+
 void advise(const void* begin, std::size_t bytes)
 {
 #ifdef __linux__
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + kPageBytes - 1) & ~std::uintptr_t(kPageBytes - 1);
-    const std::uintptr_t last = (start + bytes) & ~std::uintptr_t(kPageBytes - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    adviseWholePages(begin, bytes, kPageBytes, MADV_HUGEPAGE);
 #else
     (void)begin;
     (void)bytes;
@@ -30,12 +42,7 @@ void advise(const void* begin, std::size_t bytes)
 void populate(const void* begin, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    const auto pageBytes = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + pageBytes - 1) & ~(pageBytes - 1);
-    const std::uintptr_t last = (start + bytes) & ~(pageBytes - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    adviseWholePages(begin, bytes, std::uintptr_t(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #else
     (void)begin;
     (void)bytes;
