@@ -82,9 +82,17 @@ int OperationController::apply(const OperationMap& operations, bool revert)
             continue;
         }
         limitToOperation(editor, *operation);
+        // A disk cache is marked before the first byte of its cubes changes: a program that dies
+        // during the write or before the change is recorded leaves a cache that is rebuilt, never
+        // one that shows classes its file lacks.
+        if (!operation->isEmpty() && !entry->hasRamCache())
+            createEditFile(it.key());
         try {
             operation->execute(editor);
         } catch (const std::exception& e) {
+            // The cubes may hold part of the change: the marker stays for good.
+            if (!entry->hasRamCache())
+                damagedCaches.insert(it.key());
             host.notifier().showMessage(MessageKind::Error,
                                         QCoreApplication::translate("OperationController", "Error message"),
                                         it.key() + ": " + QString::fromLocal8Bit(e.what()));
@@ -189,21 +197,48 @@ bool OperationController::updateSourceFile(const QString& fileName)
         ListEntry* entry = clouds.getListEntry(fileName);
         if (!entry)
             return false;
+        const QList<PointsEditorPtr> editors = entry->getSourceEditors();
+        if (editors.isEmpty())
+            return false;
+        // The file's editor refreshes the cache's header copy, so that the cache counts as
+        // valid for the new file; for a cloud held in memory the disk cubes get the classes only
+        // after it. The marker keeps the cache from being reused until both are written.
+        createEditFile(fileName);
         try {
-            for (const PointsEditorPtr& editor : entry->getSourceEditors()) {
-                limitToOperation(editor, *stack.top());
-                stack.top()->execute(editor);
-            }
+            limitToOperation(editors.first(), *stack.top());
+            stack.top()->execute(editors.first());
         } catch (const std::exception& e) {
+            // The file is as it was, and so is the disk cache of a cloud held in memory.
+            if (entry->hasRamCache())
+                removeEditFile(fileName);
             host.notifier().showMessage(
                 MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
                 QCoreApplication::translate("OperationController", "The classes could not be saved into %1: %2")
                     .arg(fileName, QString::fromLocal8Bit(e.what())));
             return false;
         }
+        QString cacheFailure;
+        for (const PointsEditorPtr& editor : editors.mid(1)) {
+            try {
+                limitToOperation(editor, *stack.top());
+                stack.top()->execute(editor);
+            } catch (const std::exception& e) {
+                cacheFailure = QString::fromLocal8Bit(e.what());
+                damagedCaches.insert(fileName);
+                break;
+            }
+        }
         stack.pop();
         removeEditFile(fileName);
         host.setCloudChanged(fileName, false);
+        if (!cacheFailure.isEmpty())
+            host.notifier().showMessage(
+                MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
+                QCoreApplication::translate("OperationController",
+                                            "The classes were saved into %1, but its cache on disk could not be "
+                                            "updated: %2\nThe cache will be rebuilt from the file when the cloud is "
+                                            "loaded again.")
+                    .arg(fileName, cacheFailure));
     }
     return true;
 }
@@ -257,6 +292,10 @@ void OperationController::createEditFile(const QString& fileName)
 
 void OperationController::removeEditFile(const QString& fileName)
 {
+    if (damagedCaches.contains(fileName)) {
+        qCDebug(lcEdit) << "edit file kept for file '" + fileName + "': a write into its cache failed";
+        return;
+    }
     const QString base = getCachePath(fileName);
     try {
         if (base.isEmpty() || !cacheTools::hasEditMarker(base))

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStack>
 
 class IEditHost;
@@ -31,8 +32,11 @@ public:
     // Class changes of the file not yet written to it; an empty name: of any file. An empty
     // pending operation is no change.
     bool sourceFileHasUncommitedChanges(const QString& fileName) const;
-    // Writes the file's pending change into it. On failure the change, its marker and the
-    // cloud's mark stay, the error naming the file is shown, and false is returned.
+    // Writes the file's pending change into it (and, for a cloud held in memory, into its disk
+    // cache), keeping the cache marked until both hold it. When the file cannot be written, the
+    // change, its marker and the cloud's mark stay, the error naming the file is shown, and
+    // false is returned. When only the disk cache cannot be written, the file is saved, the
+    // cache keeps its marker (it is rebuilt on the next load) and a warning says so.
     bool updateSourceFile(const QString& fileName);
     // Forgets the file's pending change and its part of both histories (empty name: all).
     // Markers stay: an edited cache that was not saved is rebuilt from its source.
@@ -63,4 +67,7 @@ private:
     QStack<OperationMap> previousOperations;
     QStack<OperationMap> nextOperations;
     QMap<QString, QStack<PointsOperationPtr>> sourceOperations;
+    // Files whose disk cache a failed write may have left with part of a change: their marker
+    // is never removed in this run.
+    QSet<QString> damagedCaches;
 };

@@ -1,6 +1,7 @@
 #include "PointsInternal/HDDPointsEditor.h"
 
 #include "Common/LogCategories.h"
+#include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include <QDebug>
@@ -73,6 +74,8 @@ void HDDPointsEditor::flush()
     for (int c = 0; c < int(counts.classes.size()); ++c)
         if (counts.classes[size_t(c)])
             newClasses.insert(short(c - 32768));
+    if (!newClasses.isEmpty())
+        EditWriteSteps::pass(pointsCache->getBasePath().toStdString() + ".classList");
     if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
         throw std::runtime_error("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
                                  + ".classList: cannot be written");
@@ -176,6 +179,7 @@ void HDDPointsEditor::flushCube(const QString& path, std::vector<int>& ids, std:
         if (!changed)
             continue;
         const qint64 bytes = n * kClassBytes;
+        EditWriteSteps::pass(path.toStdString() + " portion " + std::to_string(portion));
         if (!file.seek(classesAt) || file.write(reinterpret_cast<const char*>(classes.data()), bytes) != bytes)
             fail(path, "cannot write the classes of portion " + std::to_string(portion) + ": "
                            + file.errorString().toStdString());

@@ -3,6 +3,7 @@
 #include "PointsInternal/SourceStamp.h"
 
 #include "Common/BaseClass.h"
+#include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/cacheTools.h"
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
@@ -85,6 +86,7 @@ void LASPointsEditor::writeBack()
     if (index != reader.pointCount())
         throw std::runtime_error("read " + std::to_string(index) + " points, the header says "
                                  + std::to_string(reader.pointCount()));
+    EditWriteSteps::pass("rename over " + path);
     writer->close(); // the one rename over the source
 }
 
@@ -99,7 +101,9 @@ void LASPointsEditor::updateCacheHdrFile() const
             throw std::runtime_error("cannot read the header of " + fileName.toStdString());
         // The source changed under the cache by our own hand: its stamp follows, before the
         // header copy that makes the cache count as valid.
+        EditWriteSteps::pass(hdr.chopped(4).toStdString() + " stamp");
         SourceStamp::write(hdr.chopped(4), SourceStamp::of(fileName));
+        EditWriteSteps::pass(hdr.toStdString());
         cacheTools::writeHeaderCopy(hdr.chopped(4), *header);
     } catch (const std::exception& e) {
         // The classes are saved; a stale header copy only makes the next load convert again.

@@ -2,6 +2,7 @@
 
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheBuildLock.h"
+#include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
@@ -197,12 +198,18 @@ void cacheTools::setEditMarker(const QString& basePath, bool present)
 {
     const QString path = basePath + ".edit";
     if (present) {
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
+            EditWriteSteps::pass("create " + path.toStdString());
             writeWhole(path, QByteArray(), "setEditMarker");
-    } else if (QFile::exists(path) && !QFile::remove(path)) {
+        }
+        return;
+    }
+    if (!QFile::exists(path))
+        return;
+    EditWriteSteps::pass("remove " + path.toStdString());
+    if (!QFile::remove(path))
         throw std::runtime_error("cacheTools::setEditMarker - " + path.toStdString()
                                  + ": cannot remove the edit marker");
-    }
 }
 
 bool cacheTools::hasEditMarker(const QString& basePath)

@@ -1,7 +1,9 @@
 // The controller over real clouds: a LAS file converted into its cube cache by the conversion
 // queue, edited through the cloud's own editors. The disk cache changes at once and carries
 // its marker until the edit is undone or saved; saving writes the LAS file; a cloud held in
-// memory gets no marker and its save reaches both the LAS file and the disk cache.
+// memory gets no marker and its save reaches both the LAS file and the disk cache. A program
+// that dies between any two writes of an edit or a save leaves a cache that the next start
+// either rebuilds or finds equal to the file.
 #include "../PointsConversion/TestFiles.h"
 #include "EditFakes.h"
 #include "PointsConversion/CloudConvertManager.h"
@@ -9,6 +11,7 @@
 #include "PointsConversion/DataFileFactory.h"
 #include "PointsEdition/ClassOperation.h"
 #include "PointsEdition/OperationController.h"
+#include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "Common/TempFilePool.h"
 #include "Settings/ViewerState.h"
@@ -22,11 +25,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
-class RealCacheEdit : public ::testing::Test {
-protected:
-    void SetUp() override
+// A LAS file of 3000 points converted into its cube cache in a folder of its own, with the
+// clouds' list and the controller over it.
+class EditStage {
+public:
+    EditStage()
     {
         savedCacheDir = appstate.app_cache_dir;
         savedLowDiskSpace = appstate.lowDiskSpaceGB;
@@ -39,16 +47,10 @@ protected:
         CloudFile::setPointsFactory(&points);
         CloudFile::setAvailableMemorySource([] { return quint64(64) << 30; });
         las = dir.filePath("survey.las");
-        convtest::writeLas(las, convtest::gridPoints(3000));
-        clouds.Add(new ListEntry(las));
-        QString err;
-        ASSERT_EQ(clouds.ReadFromFile(clouds.getListEntry(las), err), tvSuccess) << err.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !conversions.converted.isEmpty(); }, 20000));
-        host.origin = CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                                appstate.coordInfo.GetOriginZ());
     }
-    void TearDown() override
+    ~EditStage()
     {
+        EditWriteSteps::reset();
         queue.stopConversion("all");
         CloudFile::setConversionQueue(nullptr);
         CloudFile::setPointsFactory(nullptr);
@@ -57,6 +59,25 @@ protected:
         appstate.app_cache_dir = savedCacheDir;
         appstate.lowDiskSpaceGB = savedLowDiskSpace;
         appstate.coordInfo.Reset();
+    }
+    // Writes the file and loads it into `list` (its cache made or reused).
+    void load(ListEntries& list)
+    {
+        if (!QFile::exists(las))
+            convtest::writeLas(las, convtest::gridPoints(3000));
+        conversions.converted.clear();
+        list.Add(new ListEntry(las));
+        QString err;
+        ASSERT_EQ(list.ReadFromFile(list.getListEntry(las), err), tvSuccess) << err.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !conversions.converted.isEmpty(); }, 20000));
+        host.origin = CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                                appstate.coordInfo.GetOriginZ());
+    }
+    void moveToMemory()
+    {
+        cloud().setLocation(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud().isChangingLocation(); }, 20000));
+        ASSERT_TRUE(cloud().hasRamCache());
     }
     CloudFile& cloud() { return dynamic_cast<CloudFile&>(*clouds.getListEntry(las)->cloudFile); }
     bool marked() { return QFile::exists(cloud().internalNameEdit); }
@@ -86,13 +107,13 @@ protected:
             out.push_back(p.classification);
         return out;
     }
-    // Points 0 .. n-1 of class 2 into `to` (points i % 3 == 0 are class 5 and left alone).
-    OperationMap action(short to, int n = 30)
+    // Points 0 .. n-1 of class `from` into `to` (points i % 3 == 0 are class 5 and left alone).
+    OperationMap action(short to, int n = 30, short from = 2)
     {
         ClassPairs pairs;
         for (int i = 0; i < n; ++i)
             if (i % 3 != 0)
-                pairs.insert(i, {2, to});
+                pairs.insert(i, {from, to});
         return {{las, PointsOperationPtr(new ClassOperation(las, {-1e9, -1e9, 1e9, 1e9}, pairs))}};
     }
 
@@ -110,6 +131,11 @@ protected:
     ListEntries clouds;
     RecordingEditHost host;
     OperationController controller{clouds, host};
+};
+
+class RealCacheEdit : public ::testing::Test, public EditStage {
+protected:
+    void SetUp() override { load(clouds); }
 };
 
 } // namespace
@@ -141,9 +167,7 @@ TEST_F(RealCacheEdit, TheDiskCacheChangesAtOnceAndTheSaveWritesTheLasFile)
 
 TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
 {
-    cloud().setLocation(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud().isChangingLocation(); }, 20000));
-    ASSERT_TRUE(cloud().hasRamCache());
+    moveToMemory();
     EXPECT_EQ(controller.executeOperations(action(9)), 20);
     EXPECT_FALSE(marked()) << "memory edits never reach the disk before the save";
     EXPECT_EQ(diskClasses().value(1), 2);
@@ -151,3 +175,78 @@ TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
     EXPECT_EQ(diskClasses().value(1), 9);
     EXPECT_EQ(fileClasses()[1], 9);
 }
+
+namespace {
+
+struct DyingRun {
+    const char* name;
+    std::function<void(EditStage&)> run; // edits and saves of the cloud
+    int leastWrites;                     // the run writes at least this often unharmed
+};
+
+const DyingRun kDyingRuns[] = {
+    {"DiskCloudEditSaveEditUndo",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         s.controller.updateSourceFile(s.las);
+         s.controller.executeOperations(s.action(9, 30, 6));
+         s.controller.undoOperation();
+     },
+     10},
+    {"MemoryCloudEditSave",
+     [](EditStage& s) {
+         s.moveToMemory();
+         s.controller.executeOperations(s.action(9));
+         s.controller.updateSourceFile(s.las);
+     },
+     5},
+};
+
+class DyingEdit : public ::testing::TestWithParam<DyingRun> {};
+
+} // namespace
+
+// The run dies at each of its writes in turn (that write and every later one fail, as nothing
+// writes after a kill); the next start then loads the cloud from its cache folder and shows
+// exactly the classes of its file, whether it reused the cache or rebuilt it.
+TEST_P(DyingEdit, TheNextStartShowsTheClassesOfTheFile)
+{
+    int writes = 0;
+    {
+        EditStage stage;
+        ASSERT_NO_FATAL_FAILURE(stage.load(stage.clouds));
+        EditWriteSteps::reset();
+        GetParam().run(stage);
+        writes = EditWriteSteps::count();
+        EXPECT_TRUE(stage.host.recorder.messages.isEmpty())
+            << stage.host.recorder.messageTexts().join("\n").toStdString();
+    }
+    ASSERT_GE(writes, GetParam().leastWrites);
+    for (int step = 1; step <= writes; ++step) {
+        SCOPED_TRACE("dies at write " + std::to_string(step) + " of " + std::to_string(writes));
+        EditStage stage;
+        ASSERT_NO_FATAL_FAILURE(stage.load(stage.clouds));
+        EditWriteSteps::reset();
+        EditWriteSteps::failFrom(step);
+        GetParam().run(stage);
+        EditWriteSteps::reset();
+
+        ListEntries nextStart;
+        ASSERT_NO_FATAL_FAILURE(stage.load(nextStart));
+        const std::vector<int> file = stage.fileClasses();
+        // A save that reached the file is never reported as failed.
+        if (file.at(1) != 2) {
+            for (const QString& text : stage.host.recorder.messageTexts())
+                EXPECT_FALSE(text.contains("could not be saved")) << text.toStdString();
+        }
+        const QHash<int, short> shown = stage.diskClasses();
+        ASSERT_EQ(shown.size(), int(file.size()));
+        int wrong = 0;
+        for (int id = 0; id < int(file.size()); ++id)
+            wrong += shown.value(id, -1) != file[size_t(id)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, DyingEdit, ::testing::ValuesIn(kDyingRuns),
+                         [](const auto& i) { return std::string(i.param.name); });
