@@ -57,7 +57,18 @@ QSet<QString> checkedLabels(const QListWidget* list)
 
 QString ClassOperationDialog::layoutPath(const QString& name) const
 {
-    return QDir(folder).filePath(name + QStringLiteral(".dat"));
+    // The list takes the suffix in any case (a layout copied in from Windows may end in ".DAT"):
+    // the file of a name is the one listed, ".dat" when there is none yet.
+    const QString exact = QDir(folder).filePath(name + QStringLiteral(".dat"));
+    if (QFileInfo(exact).isFile())
+        return exact;
+    QDir dir(folder);
+    dir.setNameFilters({name + QStringLiteral(".dat")});
+    dir.setFilter(QDir::Files);
+    for (const QFileInfo& info : dir.entryInfoList())
+        if (info.fileName().chopped(4) == name)
+            return info.filePath();
+    return exact;
 }
 
 QStringList ClassOperationDialog::getOutLayouts() const
@@ -169,7 +180,9 @@ void ClassOperationDialog::refLayoutComboBox(const QString& current)
     dir.setSorting(QDir::Time | QDir::IgnoreCase);
     QStringList names;
     for (const QFileInfo& info : dir.entryInfoList()) {
-        if (info.suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0)
+        // "A.dat" and "A.DAT" side by side are one layout, the newer file.
+        if (info.suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0
+            && !names.contains(info.fileName().chopped(4)))
             names << info.fileName().chopped(4);
     }
     const qsizetype at = names.indexOf(kDefault);

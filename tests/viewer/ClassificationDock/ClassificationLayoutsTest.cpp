@@ -129,6 +129,38 @@ TEST(ClassificationLayouts, TheListHasDefaultFirstAndTheNewestInItsPlace)
     EXPECT_EQ(updates.size(), 1);
 }
 
+// A layout copied in from Windows with its suffix in capitals is loaded, saved and deleted as
+// the file that is listed.
+TEST(ClassificationLayouts, AnUpperCaseSuffixIsTheLayoutsOwnFile)
+{
+    DockStage stage(3);
+    const QString upper = QDir(stage.folder()).filePath("Upper.DAT");
+    {
+        QFile f(upper);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(crlf({"**Class", "**Intensity", "5|7", "**ActiveZ"}));
+    }
+    stage.dock->refLayoutComboBox(QString());
+    ASSERT_TRUE(stage.dock->getOutLayouts().contains("Upper"));
+    stage.dock->itemSlot("Upper");
+    EXPECT_EQ(stage.dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"5", "7"}}));
+    EXPECT_EQ(stage.dock->getOutLayouts().value(stage.dock->getCurrentLayoutIndex()), "Upper");
+
+    stage.dock->addRange("8", "9");
+    stage.dock->saveSlot();
+    QFile saved(upper);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("8|9\r\n")) << "saved into the listed file";
+    saved.close();
+    EXPECT_EQ(QDir(stage.folder()).entryList({"Upper.*"}, QDir::Files), QStringList{"Upper.DAT"});
+
+    stage.dock->deleteSlot();
+    EXPECT_FALSE(QFile::exists(upper));
+    EXPECT_FALSE(stage.dock->getOutLayouts().contains("Upper"));
+    EXPECT_EQ(stage.dock->getOutLayouts().value(stage.dock->getCurrentLayoutIndex()), "Default");
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join("\n").toStdString();
+}
+
 TEST(ClassificationLayouts, LoadingChangesOnlyWhatTheFileSupplies)
 {
     DockStage stage(13);
