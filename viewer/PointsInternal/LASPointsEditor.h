@@ -6,9 +6,9 @@
 // of the new class, and a value the point format cannot hold (above 31 in formats 0 to 5)
 // fails the whole save before anything is written. On success the cache's header copy
 // (".hdr") is refreshed, which makes the cache count as valid for the new file: the caller
-// keeps the cache's edit marker until its cubes hold the same classes. On any failure the source is unchanged, the temporary is removed, the
-// recorded changes stay for a later flush, and std::runtime_error names the file and the
-// problem. GUI thread only.
+// keeps the cache's edit marker until its cubes hold the same classes. On any failure the
+// source is unchanged, the temporary is removed, the recorded changes stay for a later flush,
+// and std::runtime_error names the file and the problem. GUI thread only.
 #include "PointsInternal/PointsEditor.h"
 #include "PointsInternal/detail/PendingClassUpdates.h"
 
