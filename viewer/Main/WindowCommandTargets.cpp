@@ -153,25 +153,19 @@ void WindowCommandTargets::startTool(SelectionTool tool)
 {
     auto* windowEditor = dynamic_cast<WindowEditor*>(&window.getEditorPtr());
     EditorTool editorTool = EditorTool::Rect;
-    bool info = false;
     switch (tool) {
     case SelectionTool::OverLine: editorTool = EditorTool::OverLine; break;
     case SelectionTool::UnderLine: editorTool = EditorTool::UnderLine; break;
     case SelectionTool::Rectangle: editorTool = EditorTool::Rect; break;
     case SelectionTool::Shape: editorTool = EditorTool::Shape; break;
     case SelectionTool::Road: editorTool = EditorTool::Road; break;
-    case SelectionTool::RectangleInfo: editorTool = EditorTool::RectInfo; info = true; break;
-    case SelectionTool::ShapeInfo: editorTool = EditorTool::ShapeInfo; info = true; break;
+    case SelectionTool::RectangleInfo: editorTool = EditorTool::RectInfo; break;
+    case SelectionTool::ShapeInfo: editorTool = EditorTool::ShapeInfo; break;
     }
-    if (!windowEditor || !windowEditor->startSelectionTool(editorTool)) {
+    // Unlike the tool bars, a hot key only pushes the tool: the editor's mode (and a pending
+    // ActiveZ definition) stays as the user left it.
+    if (!windowEditor || !windowEditor->startSelectionTool(editorTool))
         notAvailable(QObject::tr("selection tools"));
-        return;
-    }
-    // As the tool bars do: the tool's areas change classes or report their points.
-    if (info)
-        windowEditor->editor().setInfoFuncAsCurrent();
-    else
-        windowEditor->editor().setClassFuncAsCurrent();
 }
 
 bool WindowCommandTargets::hasView(int viewId) const

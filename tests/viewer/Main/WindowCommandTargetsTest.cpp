@@ -3,13 +3,18 @@
 // line; the rest may not, and no operation may name an action the window lacks.
 #include "MainWindowTestSupport.h"
 
+#include "ClassificationDock/ClassOperationDialog.h"
 #include "FunctionStack/FunctionStack.h"
 #include "Main/WindowCommandTargets.h"
+#include "Main/WindowEditor.h"
 #include "Views/Window/ViewWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -109,4 +114,37 @@ TEST(WindowCommandTargets, ClassificationLayoutsToolsAndTheSettingsDock)
     for (const QString& line : w.statusHistory())
         EXPECT_FALSE(line.contains("Not available")) << line.toStdString();
     EXPECT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), IdleFunctionId);
+}
+
+// A hot key only pushes its tool: after the points-info tool bar's rectangle the editor still
+// reports points info, and with ActiveZ in use no ActiveZ definition is armed.
+TEST(WindowCommandTargets, AHotKeyToolKeepsTheEditorsMode)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    Editor& editor = windowEditor->editor();
+    windowEditor->classificationSettings().activeZModeCombo()->setCurrentText("Above");
+    ASSERT_TRUE(windowEditor->classificationSettings().getActiveZUsage());
+
+    auto* infoBar = w.findChild<QToolBar*>("Points Info");
+    ASSERT_TRUE(infoBar);
+    QAction* rectInfo = nullptr;
+    for (QAction* action : infoBar->actions())
+        if (action->text() == "Rect")
+            rectInfo = action;
+    ASSERT_TRUE(rectInfo);
+    rectInfo->trigger();
+    ASSERT_EQ(editor.currentFunction(), Editor::PointsInfoCF);
+
+    WindowCommandTargets targets(w);
+    const qsizetype prompts = w.statusHistory().count("Define Active Z first");
+    for (SelectionTool tool : {SelectionTool::Rectangle, SelectionTool::Shape, SelectionTool::OverLine,
+                               SelectionTool::UnderLine, SelectionTool::Road, SelectionTool::ShapeInfo}) {
+        targets.startTool(tool);
+        EXPECT_EQ(editor.currentFunction(), Editor::PointsInfoCF) << int(tool);
+        EXPECT_FALSE(editor.awaitsActiveZ()) << int(tool);
+    }
+    EXPECT_EQ(w.statusHistory().count("Define Active Z first"), prompts);
 }
