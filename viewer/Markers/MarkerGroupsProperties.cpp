@@ -9,9 +9,16 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kDefault = QStringLiteral("Default");
+
+// Older files, and ours while every name fits, are Windows-1250. A name the code page lacks
+// (ñ, ø, Cyrillic, CJK) makes us write the whole file as UTF-8 behind this mark, so that no
+// name is ever stored as "?".
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 MarkerGroup unknownGroup()
 {
@@ -155,7 +162,11 @@ void MarkerGroupsProperties::loadGroupsFromFile()
         qDebug() << "Cant read MarkerGroups\\groups.dat";
         return;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    QByteArray bytes = file.readAll();
+    const bool utf8 = bytes.startsWith(kUtf8Mark);
+    if (utf8)
+        bytes.remove(0, kUtf8Mark.size());
+    const QList<QByteArray> lines = bytes.split('\n');
     for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -163,7 +174,8 @@ void MarkerGroupsProperties::loadGroupsFromFile()
             continue;
         // Lines of fewer than four fields come only from other hands: the missing fields
         // take the defaults.
-        const QStringList parts = PathCodec::fromCp1250(line).split(QLatin1Char('|'));
+        const QStringList parts =
+            (utf8 ? QString::fromUtf8(line) : PathCodec::fromCp1250(line)).split(QLatin1Char('|'));
         MarkerGroup g;
         g.name = parts.value(0);
         g.lineColor = parts.size() > 1 ? stringToColor(parts[1]) : QColor(255, 0, 0);
@@ -175,9 +187,11 @@ void MarkerGroupsProperties::loadGroupsFromFile()
 
 bool MarkerGroupsProperties::overwriteGroupsInFile()
 {
-    QByteArray bytes;
+    const bool utf8 = std::any_of(markerGroups.cbegin(), markerGroups.cend(),
+                                  [](const MarkerGroup& g) { return !PathCodec::canEncodeCp1250(g.name); });
+    QByteArray bytes = utf8 ? kUtf8Mark : QByteArray();
     for (const MarkerGroup& g : markerGroups) {
-        bytes += PathCodec::toCp1250(g.name);
+        bytes += utf8 ? g.name.toUtf8() : PathCodec::toCp1250(g.name);
         bytes += '|' + colorToString(g.lineColor).toLatin1() + '|' + QByteArray::number(g.lineWidth) + '|'
             + (g.labelsOn ? '1' : '0') + "\r\n";
     }

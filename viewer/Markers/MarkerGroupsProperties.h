@@ -2,8 +2,10 @@
 // The user's marker groups: name, line colour, line width and whether marker names are
 // shown. They are the user's own, not the project's, kept in groups.dat under the user data
 // directory ("Layouts/MarkerGroups/groups.dat", one "name|r;g;b;a|width|0 or 1" line each,
-// Windows-1250, CR LF), rewritten on every change so that they survive across runs. Group
-// names are cleaned of the characters that would break that line ("|", line breaks).
+// CR LF), rewritten on every change so that they survive across runs. The file is
+// Windows-1250 while every name fits that code page, else UTF-8 after a byte-order mark;
+// names are kept exactly either way. Group names are cleaned of the characters that would
+// break that line ("|", line breaks).
 // A file that cannot be written keeps the groups in memory and warns, naming the file.
 // GUI thread only.
 #include <QColor>

@@ -61,6 +61,34 @@ TEST_F(MarkerGroupsTest, ExistingGroupsWinChangesReachTheFileAndAreReadNextRun)
     EXPECT_EQ(groupsFile(), "");
 }
 
+// Windows-1250 lacks these: the file turns to UTF-8 and every name stays itself through
+// additions, changes, removals and the next run; a file of names it holds stays Windows-1250.
+TEST_F(MarkerGroupsTest, NamesWindows1250LacksAreKeptExactly)
+{
+    const QStringList names{QStringLiteral("東京"), QStringLiteral("Señales"), QStringLiteral("Ærø")};
+    for (const QString& name : names) {
+        ASSERT_TRUE(groups.addMarkerGroup(name, QColor(0, 0, 255), 2, false)) << name.toStdString();
+        EXPECT_FALSE(groups.addMarkerGroup(name)) << "twice: " << name.toStdString();
+    }
+    EXPECT_EQ(groups.getMarkerGroupsNames(), names);
+    groups.setMarkerGroupColor(names[0], QColor(0, 128, 255, 200));
+    groups.setMarkerGroupLabelsOn(names[2], true);
+    EXPECT_EQ(groupsFile(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("東京|0;128;255;200|2|0\r\nSeñales|0;0;255;255|2|0\r\n"
+                                                                     "Ærø|0;0;255;255|2|1\r\n")
+                                                          .toUtf8());
+
+    MarkerGroupsProperties nextRun(dir.path() + "/home", notifier);
+    EXPECT_EQ(nextRun.getMarkerGroupsNames(), names);
+    EXPECT_EQ(nextRun.getMarkerGroup(names[0]).lineColor, QColor(0, 128, 255, 200));
+    EXPECT_TRUE(nextRun.getMarkerGroup(names[2]).labelsOn);
+    EXPECT_TRUE(nextRun.removeMarkerGroup(names[1]));
+    EXPECT_EQ(nextRun.getMarkerGroupsNames(), (QStringList{names[0], names[2]}));
+    EXPECT_TRUE(nextRun.removeMarkerGroup(names[0]));
+    EXPECT_TRUE(nextRun.removeMarkerGroup(names[2]));
+    ASSERT_TRUE(nextRun.addMarkerGroup(QStringLiteral("Łąki")));
+    EXPECT_EQ(groupsFile(), "\xA3\xB9ki|255;0;0;255|1|1\r\n");
+}
+
 // A name from a file holding "|" or a line break would make its own fields or lines.
 TEST_F(MarkerGroupsTest, NamesAreCleanedOfWhatWouldBreakTheirLine)
 {
