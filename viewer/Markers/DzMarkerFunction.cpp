@@ -41,7 +41,9 @@ bool DzMarkerFunction::deactivate()
 bool DzMarkerFunction::dynamicUpdate(const FunctionParams& params)
 {
     insertionPoint = QSharedPointer<CVector3d>::create(params.globalCoords);
-    if (firstPoint)
+    // Only an end point is snapped: a start point is where the user points, also after an
+    // earlier marker.
+    if (mode == DefineSecondPoint && firstPoint)
         insertionPoint = QSharedPointer<CVector3d>::create(snapSecPoint45DegToAxes(*firstPoint, *insertionPoint, params));
     return true;
 }
@@ -66,6 +68,7 @@ bool DzMarkerFunction::dataPointBegin(const FunctionParams&)
     marker.SetName(heightText(insertionPoint->m_Z - firstPoint->m_Z, parts.dzPrecision));
     marker.SetGroup(parts.dzDialog.getGroupName());
     parts.sink.addMarker(marker, QString());
+    firstPoint.reset();
     mode = DefineFirstPoint;
     statusMessage(tr("Select start point"));
     return true;

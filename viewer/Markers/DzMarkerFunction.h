@@ -4,8 +4,9 @@
 // of the relative-Z dialog. While the end point is chosen the segment, a pin at the end and,
 // when the group shows names, the difference as a green label are drawn, and the label's text
 // is published for the relative-Z dialog. With Shift held the end point snaps to the view's
-// horizontal, vertical and diagonal directions from the last start point. A right click, and
-// any other end of the tool, closes the placement dialogs. GUI thread only.
+// horizontal, vertical and diagonal directions from the start point; a start point is never
+// snapped. A right click, and any other end of the tool, closes the placement dialogs. GUI
+// thread only.
 #include "FunctionStack/BaseFunction.h"
 #include "Markers/MarkerToolParts.h"
 

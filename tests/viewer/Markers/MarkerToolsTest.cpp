@@ -321,6 +321,28 @@ TEST_F(MarkerTools, RelativeHeightToolNamesByTheDropAndLabelsOnlyWhenTheGroupSho
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 
+// Shift snaps the end point from its start; a start point is where the cursor is, before
+// the first marker and after one.
+TEST_F(MarkerTools, RelativeHeightToolSnapsOnlyEndPointsWithShift)
+{
+    stack().start<DzMarkerFunction>(parts());
+    for (const QPoint start : {QPoint(100, 100), QPoint(300, 130)}) {
+        const CVector3d cursor = at(start.x(), start.y());
+        move(start.x(), start.y(), Qt::ShiftModifier);
+        press(start.x(), start.y());
+        move(start.x() + 60, start.y() + 7, Qt::ShiftModifier);
+        press(start.x() + 60, start.y() + 7);
+        const Marker* placed = last();
+        ASSERT_TRUE(placed && placed->IsMultiPoint25Marker());
+        const double3 from = placed->coords()[0], to = placed->coords()[1];
+        EXPECT_NEAR(from.getX(), cursor.m_X, 1e-9) << "start at " << start.x();
+        EXPECT_NEAR(from.getY(), cursor.m_Y, 1e-9) << "start at " << start.x();
+        EXPECT_NEAR(to.getY(), from.getY(), 1e-9) << "the end snapped level with the start";
+        EXPECT_NEAR(to.getX() - from.getX(), 6.0, 0.5);
+    }
+    EXPECT_EQ(stage.list.getCount(), 2u);
+}
+
 TEST_F(MarkerTools, EscapeEndsTheRelativeHeightToolWithItsDialogs)
 {
     stack().start<DzMarkerFunction>(parts());
