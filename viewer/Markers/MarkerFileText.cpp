@@ -17,6 +17,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -41,8 +42,44 @@ void appendLine(QByteArray& out, const QByteArray& line)
     out += "\r\n";
 }
 
-// A number as C's atof reads the start of a text: what follows the number is ignored and
-// a text that starts with no number reads as 0. Independent of the C locale.
+// Whether a decimal number that no double holds is too large, rather than too close to 0:
+// whether its first significant digit stands at a power of ten above 0 (such a number is
+// beyond 1e308 or below 1e-307, so the power tells them apart).
+bool overflows(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    long long power = 0;
+    bool significant = false;
+    bool fraction = false;
+    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.')
+            fraction = true;
+        else if (fraction && !significant)
+            --power;
+        else if (significant && !fraction)
+            ++power;
+        if (*p >= '1' && *p <= '9')
+            significant = true;
+    }
+    long long exponent = 0;
+    if (p != end) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        for (; p != end && exponent < 1000000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return power + exponent > 0;
+}
+
+// A number as C's atof reads the start of a text: what follows the number is ignored, a
+// text that starts with no number reads as 0, and one too large for a double reads as an
+// infinity. Independent of the C locale.
 double leadingNumber(const QByteArray& part)
 {
     const char* begin = part.constData();
@@ -50,7 +87,13 @@ double leadingNumber(const QByteArray& part)
     if (begin != end && *begin == '+')
         ++begin;
     double value = 0.0;
-    if (std::from_chars(begin, end, value).ec != std::errc())
+    const std::from_chars_result read = std::from_chars(begin, end, value);
+    if (read.ec == std::errc::result_out_of_range) {
+        if (!overflows(begin, read.ptr))
+            return 0.0;
+        return *begin == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    if (read.ec != std::errc())
         return 0.0;
     return value;
 }
@@ -274,10 +317,14 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
         }
         Marker m;
         m.SetVisible(true);
+        // The kind the writer wrote; a line's block once read back as a point at its first
+        // vertex.
         if (line.contains("Area"))
             m.SetType(wkbPolygon25D);
         else if (line.contains("Multi"))
             m.SetType(wkbMultiPoint25D);
+        else if (line.contains("LineString"))
+            m.SetType(wkbLineString25D);
         else
             m.SetType(wkbPoint25D);
         if (!next())

@@ -110,10 +110,11 @@ TEST_F(MarkerTextFile, ReadsBackWithGroupsAndAreas)
     EXPECT_EQ(read[0]->groupField(), "Fields");
     EXPECT_TRUE(read[0]->IsPolygonMarker());
     EXPECT_EQ(read[0]->GetCoordsNumber(), 4);
-    // A line comes back as a point marker that keeps all of its vertices.
-    EXPECT_TRUE(read[1]->IsPointMarker());
+    // A line comes back a line of the same vertices.
+    EXPECT_TRUE(read[1]->IsLineStringMarker());
     ASSERT_EQ(read[1]->GetCoordsNumber(), 3);
-    EXPECT_EQ(read[1]->GetCoords()[2].getX(), 5);
+    EXPECT_EQ(read[1]->GetCoords()[1].getX(), 5);
+    EXPECT_EQ(read[1]->GetCoords()[2].getY(), 5);
     EXPECT_EQ(read[1]->GetCoords()[2].getZ(), 1);
     EXPECT_EQ(read[1]->groupField(), "Default");
     EXPECT_EQ(groups.getMarkerGroup(QStringLiteral("Fields")).lineWidth, 4);
@@ -138,19 +139,27 @@ TEST_F(MarkerTextFile, ReaderToleratesOtherHands)
     EXPECT_FALSE(groups.getMarkerGroup(QStringLiteral("Two Words")).labelsOn);
 }
 
-// "nan" and "inf" read as numbers by the C library; such vertices are skipped and counted,
-// and never set the origin.
+// "nan", "inf" and numbers beyond a double read as non-finite numbers by the C library;
+// such vertices are skipped and counted, and never set the origin. A number too close to 0
+// for a double reads as 0.
 TEST(MarkerTextFileOrigin, NonFiniteVerticesAreSkippedAndTheFirstGoodOneSetsTheOrigin)
 {
     MarkersStage s;
-    ASSERT_TRUE(s.write("nan.txt", "DESCRIPTION=Point Feature\nNAME=a\nnan,1,2\n512345.6,6123456.7,88.2\ninf,0,0\n\n"));
+    ASSERT_TRUE(s.write("nan.txt", "DESCRIPTION=Point Feature\nNAME=a\nnan,1,2\n1e999,1,2\n1,-1.5e400,2\n"
+                                   "1,2,1000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "0000000000000000000000\n"
+                                   "512345.6,6123456.7,88.2\ninf,0,0\n512345.6,6123456.7,0.5e-999\n\n"));
     QString err;
     ASSERT_EQ(s.list.Load(s.path("nan.txt"), err), tvSuccessWithInfo);
-    EXPECT_TRUE(err.contains("2 vertices")) << err.toStdString();
+    EXPECT_TRUE(err.contains("5 vertices")) << err.toStdString();
     EXPECT_EQ(s.coords.GetOrigin(), CVector3d(512000, 6123000, 0));
     ASSERT_EQ(s.list.getCount(), 1u);
-    ASSERT_EQ(s.list.getMarkerPtr(0)->GetCoordsNumber(), 1);
+    ASSERT_EQ(s.list.getMarkerPtr(0)->GetCoordsNumber(), 2);
     EXPECT_NEAR(s.list.getMarkerPtr(0)->GetCoords()[0].getY(), 456.7, 1e-6);
+    EXPECT_EQ(s.list.getMarkerPtr(0)->GetCoords()[1].getZ(), 0);
 }
 
 TEST(MarkerTextFileNames, Windows1250NamesReadBack)
