@@ -6,9 +6,11 @@
 #include "Markers/MarkersList.h"
 
 #include "Common/INotifier.h"
+#include "Common/LogCategories.h"
 #include "Common/StringUtils.h"
 #include "Tools/CoordsysInfo.h"
 
+#include <cpl_error.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -16,6 +18,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -271,20 +274,67 @@ TevStatus Marker::SaveAsMultiPointOGR(OGRLayer* layer, QString& errInfo, const M
 
 // --- Shapefile sets ---
 
+namespace {
+
+// GDAL's own notes ("Field Name of width 256 truncated to 254.") belong in the log, not on
+// the terminal; a failure that ends a save reaches the user through its error text. Held
+// for the calling thread only, while one file is read or written.
+class GdalMessagesToLog {
+public:
+    GdalMessagesToLog() { CPLPushErrorHandler(&GdalMessagesToLog::toLog); }
+    ~GdalMessagesToLog() { CPLPopErrorHandler(); }
+    GdalMessagesToLog(const GdalMessagesToLog&) = delete;
+    GdalMessagesToLog& operator=(const GdalMessagesToLog&) = delete;
+
+private:
+    static void CPL_STDCALL toLog(CPLErr level, CPLErrorNum number, const char* text)
+    {
+        qCDebug(lcCore, "GDAL %s %d: %s", level >= CE_Failure ? "error" : level == CE_Warning ? "warning" : "note",
+                int(number), text);
+    }
+};
+
+// Moves every file of `from` over its namesake in `to`. Each rename replaces one file
+// whole; the set is complete in `from` before the first of them.
+bool replaceWithSet(const QDir& from, const QDir& to)
+{
+    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
+        if (std::rename(QFile::encodeName(from.filePath(name)).constData(),
+                        QFile::encodeName(to.filePath(name)).constData())
+            != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
 {
     if (havePoint25Marker() > 0
         && !ask(tr("dZ markers will be saved into SHP format as point markers.\nDo you want to continue?")))
         return tvError;
+    const GdalMessagesToLog quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver) {
         errInfo = QStringLiteral("ESRI Shapefile") + QStringLiteral(" driver not available.");
+        return tvError;
+    }
+    // The whole set is written into a folder beside the target and only then renamed over
+    // the earlier set, file by file: a failure, a full disk or a kill while writing leaves
+    // the earlier set as it was.
+    const QFileInfo target(filename);
+    QTemporaryDir partial(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
+                          + QStringLiteral("-XXXXXX"));
+    if (!partial.isValid()) {
+        errInfo = QStringLiteral("Creation of output file failed.\n");
         return tvError;
     }
     // A DBF text field holds 254 bytes.
     MarkerWriteContext ctx = context();
     ctx.maxFieldBytes = 254;
     QStringList cut;
+    QStringList written;
     for (const KindLayer& kind : kKinds) {
         QList<const Marker*> markers;
         for (const Marker* m : m_markers)
@@ -294,9 +344,9 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
             continue;
         QString path = filename;
         addSuffix(path, QString::fromLatin1(kind.fileSuffix));
-        if (QFileInfo::exists(path))
-            driver->Delete(path.toUtf8().constData());
-        DatasetPtr ds(driver->Create(path.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        written << path;
+        const QString partialPath = partial.filePath(QFileInfo(path).fileName());
+        DatasetPtr ds(driver->Create(partialPath.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!ds) {
             errInfo = QStringLiteral("Creation of output file failed.\n");
             return tvError;
@@ -315,7 +365,20 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
             if (m->GetName().toUtf8().size() > 254 || m->groupField().toUtf8().size() > 254)
                 cut << m->GetName().left(40);
         }
+        // Closed here, so that every byte is written before any rename; a write that
+        // fails on closing (a full disk) leaves its failure behind.
+        CPLErrorReset();
+        ds.reset();
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            errInfo = QStringLiteral("Creation of output file failed.\n");
+            return tvError;
+        }
     }
+    if (!replaceWithSet(QDir(partial.path()), target.absoluteDir())) {
+        errInfo = QStringLiteral("Creation of output file failed.\n");
+        return tvError;
+    }
+    m_written = written;
     QStringList report;
     if (!cut.isEmpty())
         report << tr("Names longer than 254 bytes were shortened: %1").arg(cut.join(", "));
@@ -400,6 +463,7 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
     if (havePoint25Marker() > 0
         && !ask(tr("dZ markers will be saved into KML format as point markers.\nDo you want to continue?")))
         return tvError;
+    const GdalMessagesToLog quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("KML");
     if (!driver) {
         errInfo = QStringLiteral("KML") + QStringLiteral(" driver not available.");

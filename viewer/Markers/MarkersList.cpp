@@ -173,16 +173,20 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
 
 TevStatus MarkersList::Save(const QString& filename, QString& errInfo)
 {
+    m_written.clear();
     const QString ext = QFileInfo(filename).suffix().toLower();
+    TevStatus result = tvError;
     if (ext == QLatin1String("shp"))
-        return SaveSHP(filename, errInfo);
+        return SaveSHP(filename, errInfo); // names its files itself
     if (ext == QLatin1String("kml"))
-        return SaveKML(filename, errInfo);
-    if (ext == QLatin1String("txt"))
-        return SaveTXT(filename, errInfo);
-    if (ext == QLatin1String("xyz"))
-        return SaveXYZ(filename, errInfo);
-    return tvError;
+        result = SaveKML(filename, errInfo);
+    else if (ext == QLatin1String("txt"))
+        result = SaveTXT(filename, errInfo);
+    else if (ext == QLatin1String("xyz"))
+        result = SaveXYZ(filename, errInfo);
+    if (result != tvError)
+        m_written << filename;
+    return result;
 }
 
 void MarkersList::addSuffix(QString& filename, const QString& suffix)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -38,6 +39,8 @@ public:
 
     void setSink(IMarkerSink* sink) { m_sink = sink; }
     void setQuestion(Question question) { m_question = std::move(question); }
+    // Lists of copies made to save a selection ask the user what the main list asks.
+    const Question& question() const { return m_question; }
     void setHasData(HasData hasData) { m_hasData = std::move(hasData); }
 
     // The thirteen actions, parented to this list; `icon` gives the icon of a resource path.
@@ -66,6 +69,8 @@ public:
     // parts were skipped (errInfo says which).
     TevStatus Load(const QString& filename, QString& errInfo);
     TevStatus Save(const QString& filename, QString& errInfo);
+    // The files the last Save wrote: a Shapefile set names one ".shp" file per kind.
+    QStringList writtenFiles() const { return m_written; }
 
     // "points" etc. inserted before the extension: absolute directory, "/", complete base
     // name, suffix, ".", extension.
@@ -124,4 +129,5 @@ private:
     IMarkerSink* m_sink = nullptr;
     Question m_question;
     HasData m_hasData;
+    QStringList m_written;
 };

@@ -134,8 +134,12 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
 {
     const QVector<Marker*> chosen = markersOfRows(getSelectedRows(), true, false);
     if (chosen.isEmpty()) {
-        m_services.notifier->showMessage(MessageKind::Information, tr("Information"),
-                                         tr("There is no marker to save."));
+        // A single marker row saves nothing: the user learns what to select instead.
+        m_services.notifier->showMessage(
+            MessageKind::Information, tr("Information"),
+            m_model->marker->getMarkers().isEmpty()
+                ? tr("There is no marker to save.")
+                : tr("Select the Markers entry, a markers file or a group to save their markers."));
         return;
     }
     const QString filter = tr("KML (*.kml)") + QStringLiteral(";;") + tr("Shapefile (*.shp)") + QStringLiteral(";;")
@@ -155,16 +159,26 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
         return;
     }
     MarkersList copies(*m_markerGroups, appstate.coordInfo, *m_services.notifier);
+    copies.setQuestion(m_markerList->question());
     for (Marker* marker : chosen)
         copies.AddMarker(new Marker(*marker));
     QString errInfo;
     const TevStatus status = copies.Save(fn, errInfo);
     appstate.markerSaveLastDir = QFileInfo(fn).canonicalPath();
-    if (status == tvError)
+    if (status == tvError) {
         m_services.notifier->showMessage(MessageKind::Error, tr("Save markers"),
                                          errInfo.isEmpty() ? tr("%1 was not written.").arg(fn) : errInfo);
-    else if (!errInfo.isEmpty())
-        statusInfo(errInfo, mlWarning);
+        return;
+    }
+    // A Shapefile set is written under other names than the one chosen: say which.
+    QStringList written;
+    for (const QString& file : copies.writtenFiles())
+        written << QDir::toNativeSeparators(file);
+    const QString saved = tr("Markers saved to %1").arg(written.join(QStringLiteral(", ")));
+    if (errInfo.isEmpty())
+        statusInfo(saved, mlSuccess);
+    else
+        statusInfo(saved + QStringLiteral(". ") + errInfo, mlWarning);
 }
 
 void ProjectManagerWidget::on_actionSort_markers_triggered()

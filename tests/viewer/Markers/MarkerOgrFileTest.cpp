@@ -5,10 +5,18 @@
 #include "MarkersTestSupport.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,12 +48,12 @@ class MarkerOgrFile : public ::testing::Test, public MarkersStage {
 protected:
     MarkerOgrFile() { coords.SetOrigin(500000, 5800000, 0); }
     // A shapefile made by ogr2ogr from GeoJSON features (properties in the given order).
-    QString shapefileFrom(const QString& name, const QByteArray& features)
+    QString shapefileFrom(const QString& name, const QByteArray& features, const QStringList& options = {})
     {
         const QString json = path(name + ".geojson");
         write(name + ".geojson", "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}");
         const QString shp = path(name + ".shp");
-        if (runTool("ogr2ogr", {"-f", "ESRI Shapefile", shp, json}).isNull() && !QFile::exists(shp))
+        if (runTool("ogr2ogr", QStringList{"-f", "ESRI Shapefile", shp, json} + options).isNull() && !QFile::exists(shp))
             return QString();
         return shp;
     }
@@ -134,6 +142,148 @@ TEST_F(MarkerOgrFile, EveryKindRoundTripsWithItsGroupAndRelativeHeightComesBackA
     EXPECT_TRUE(dz->IsPointMarker());
     EXPECT_NEAR(dz->GetCoords()[0].getX(), 7.0, 1e-9);
     EXPECT_NEAR(dz->GetCoords()[0].getZ(), 9.124, 1e-9);
+}
+
+// What the process writes to its standard error while one of these lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const QString& file)
+        : m_file(file), m_saved(::dup(2))
+    {
+        std::fflush(stderr);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(not captured)");
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QString m_file;
+    int m_saved;
+};
+
+QStringList* g_messages = nullptr;
+void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    g_messages->append(QString::fromLatin1(context.category) + ": " + text);
+}
+
+// The files of a folder whose names start with `prefix`, with their bytes.
+QMap<QString, QByteArray> filesOf(const QString& folder, const QString& prefix)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList({prefix + "*"}, QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(folder).filePath(name));
+        files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+TEST_F(MarkerOgrFile, GdalNotesGoToTheLogNotTheTerminal)
+{
+    add(new Marker(QStringLiteral("p"), 1, 2, 3));
+    QStringList messages;
+    g_messages = &messages;
+    const QtMessageHandler before = qInstallMessageHandler(recordMessage);
+    QString err;
+    StandardErrorCapture terminal(path("stderr.txt"));
+    const TevStatus saved = list.Save(path("m.shp"), err);
+    const QByteArray said = terminal.text();
+    qInstallMessageHandler(before);
+    g_messages = nullptr;
+    ASSERT_EQ(saved, tvSuccess) << err.toStdString();
+    EXPECT_EQ(said, QByteArray());
+    EXPECT_TRUE(messages.contains("vexal.core: GDAL warning 1: Field Name of width 256 truncated to 254."))
+        << messages.join('\n').toStdString();
+}
+
+// The new set is complete beside the old one before it replaces it: a kill while the
+// second kind is written leaves every file of the earlier export as it was.
+TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
+{
+    add(new Marker(QStringLiteral("old well"), 1, 2, 3));
+    add(marker("old field", wkbPolygon25D, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    const QMap<QString, QByteArray> earlier = filesOf(dir.path(), "m_");
+    ASSERT_TRUE(earlier.contains("m_point.shp") && earlier.contains("m_polygon.dbf"));
+
+    add(new Marker(QStringLiteral("new well"), 5, 6, 7));
+    add(marker("new field", wkbPolygon25D, {{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 0, 0}}));
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            // GDAL notes each of the five fields of a layer as it makes it: the sixth note
+            // falls in the second kind's file, after the first kind is complete.
+            QLoggingCategory::setFilterRules(QStringLiteral("vexal.*.debug=true"));
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+                static int notes = 0;
+                if (text.contains("truncated") && ++notes == 6)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            QString childErr;
+            list.Save(path("m.shp"), childErr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(filesOf(dir.path(), "m_"), earlier);
+
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(list.writtenFiles(), (QStringList{path("m_point.shp"), path("m_polygon.shp")}));
+    EXPECT_EQ(filesOf(dir.path(), "m_").keys(), earlier.keys()) << "the same set, replaced";
+    EXPECT_TRUE(QDir(dir.path()).entryList({".m-*"}, QDir::Dirs | QDir::Hidden).size() <= 1)
+        << "only the killed run's folder is left";
+    MarkersStage reader;
+    ASSERT_EQ(reader.list.Load(path("m_point.shp"), err), tvSuccess);
+    ASSERT_EQ(reader.list.Load(path("m_polygon.shp"), err), tvSuccess);
+    ASSERT_EQ(reader.list.getCount(), 4u);
+    EXPECT_EQ(reader.list.getMarkerPtr(1)->GetName(), "new well");
+    EXPECT_EQ(reader.list.getMarkerPtr(3)->GetName(), "new field");
+}
+
+// Group names Windows-1250 lacks come from a GIS file intact: read twice, they make one
+// group with the file's colour and name setting, and a save writes them and those values.
+TEST_F(MarkerOgrFile, GroupsOutsideWindows1250SurviveLoadingTwiceAndSavingAgain)
+{
+    if (!haveGdalTools())
+        GTEST_SKIP() << "GDAL's tools (gdal-bin) are not installed";
+    const QString tokyo = shapefileFrom(
+        "tokyo", "{\"type\":\"Feature\",\"properties\":{\"Name\":\"Shibuya\",\"Group\":\"東京\",\"GrColor\":"
+                 "\"0;0;255;255\",\"GrLWidth\":\"2\",\"GrMNames\":\"Hide\"},\"geometry\":{\"type\":\"Point\","
+                 "\"coordinates\":[500010,5800020,7]}}",
+        {"-lco", "ENCODING=UTF-8"});
+    ASSERT_FALSE(tokyo.isEmpty());
+    ASSERT_EQ(loaded(tokyo).size(), 1u);
+    ASSERT_EQ(loaded(tokyo).size(), 1u);
+    EXPECT_EQ(groups.getMarkerGroupsNames(), QStringList{"東京"});
+    QFile file(groups.pathToFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("東京|0;0;255;255|2|0\r\n").toUtf8());
+    const MarkerGroup group = groups.getMarkerGroup(QStringLiteral("東京"));
+    EXPECT_EQ(group.lineColor, QColor(0, 0, 255));
+    EXPECT_FALSE(group.labelsOn);
+
+    QString err;
+    ASSERT_EQ(list.Save(path("again.shp"), err), tvSuccess) << err.toStdString();
+    const QString info = runTool("ogrinfo", {"-al", path("again_point.shp")});
+    EXPECT_EQ(info.count("Group (String) = 東京"), 2) << info.toStdString();
+    EXPECT_EQ(info.count("GrColor (String) = 0;0;255;255"), 2);
+    EXPECT_EQ(info.count("GrMNames (String) = Hide"), 2);
 }
 
 // A DBF text field holds 254 bytes: longer names are cut at a whole character and named.

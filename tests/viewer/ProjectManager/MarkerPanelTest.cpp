@@ -13,7 +13,10 @@
 #include "ProjectManager/Tree/velkorSrcList.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QSignalSpy>
+
+#include <gdal.h>
 
 namespace {
 
@@ -45,7 +48,10 @@ protected:
         groups->addMarkerGroup("Poles", QColor(0, 255, 0));
         list = std::make_unique<MarkersList>(*groups, appstate.coordInfo, notifier);
         list->setSink(panel.get());
-        list->setQuestion([](const QString&, const QString&) { return true; });
+        list->setQuestion([this](const QString& title, const QString& text) {
+            listQuestions << title + "|" + text;
+            return true;
+        });
         tester = std::make_unique<QAbstractItemModelTester>(panel->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         panel->setMarkers(*list, *groups, window);
@@ -79,6 +85,7 @@ protected:
     std::unique_ptr<MarkerGroupsProperties> groups;
     std::unique_ptr<MarkersList> list;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    QStringList listQuestions;
 };
 
 } // namespace
@@ -228,7 +235,8 @@ TEST_F(MarkerPanel, NodesAreToldApartByPlaceNotByText)
     panel->addMarker(point("Markers east", "Roads"), QString());
     select({group("Cache", "Roads")->child(0)});
     panel->dispatchMenuEntry(group("Cache", "Roads")->child(0), "Save selected markers");
-    EXPECT_EQ(notifier.messageTexts().last(), "Information|There is no marker to save.");
+    EXPECT_EQ(notifier.messageTexts().last(),
+              "Information|Select the Markers entry, a markers file or a group to save their markers.");
 
     const QString path = scratch.filePath("Markers/roads.txt");
     panel->addMarkersList({point("in a Markers folder", "Roads")}, path);
@@ -262,6 +270,36 @@ TEST_F(MarkerPanel, SavingWritesTheSelectedGroupAndRefusesSuffixesWithoutAWriter
     ASSERT_EQ(notifier.messages.size(), 1);
     EXPECT_TRUE(notifier.messages[0].text.contains("kml, shp, txt or xyz")) << notifier.messages[0].text.toStdString();
     EXPECT_TRUE(QDir(scratch.path()).entryList({"poles*"}).isEmpty());
+}
+
+// The copies saved ask what the window's list asks; a Shapefile set is named file by file.
+TEST_F(MarkerPanel, SavingRelativeHeightsAsShapefileAsksAndNamesTheFilesWritten)
+{
+    GDALAllRegister();
+    select({markers()});
+    panel->on_actionSave_markers_triggered();
+    EXPECT_EQ(notifier.messageTexts().last(), "Information|There is no marker to save.");
+
+    panel->addMarker(point("pole", "Roads"), QString());
+    DzMarker drop(CVector3d(1, 2, 10), CVector3d(1, 2, 8.5));
+    drop.SetName("-1.50");
+    drop.SetGroup("Roads");
+    panel->addMarker(drop, QString());
+    select({group("Cache", "Roads")});
+    dialogs.saveFile = scratch.filePath("markers.shp");
+    notifier.clear();
+    panel->on_actionSave_markers_triggered();
+    EXPECT_EQ(listQuestions, QStringList{"Information|dZ markers will be saved into SHP format as point markers.\n"
+                                         "Do you want to continue?"});
+    EXPECT_TRUE(notifier.messages.isEmpty()) << notifier.messageTexts().join('\n').toStdString();
+    for (const char* written : {"markers_point.shp", "markers_dz.shp"})
+        EXPECT_TRUE(QFile::exists(scratch.filePath(written))) << written;
+    EXPECT_FALSE(QFile::exists(scratch.filePath("markers.shp")));
+    ASSERT_FALSE(notifier.statuses.isEmpty());
+    EXPECT_EQ(notifier.statuses.last().level, mlSuccess);
+    EXPECT_EQ(notifier.statuses.last().text,
+              "Markers saved to " + QDir::toNativeSeparators(scratch.filePath("markers_point.shp")) + ", "
+                  + QDir::toNativeSeparators(scratch.filePath("markers_dz.shp")));
 }
 
 TEST_F(MarkerPanel, LoadingFilesItsMarkersUnderTheFileAndSaysWhenAFileFailed)
