@@ -3,6 +3,7 @@
 // DBF field, and the readers on fixtures that ogr2ogr makes: a "NAZWA" field, no name field,
 // multipolygons, multi-line-strings, placemarks at (0, 0) or without geometry.
 #include "MarkersTestSupport.h"
+#include "support/StandardErrorCapture.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -144,39 +144,6 @@ TEST_F(MarkerOgrFile, EveryKindRoundTripsWithItsGroupAndRelativeHeightComesBackA
     EXPECT_NEAR(dz->GetCoords()[0].getZ(), 9.124, 1e-9);
 }
 
-// What the process writes to its standard error while one of these lives.
-class StandardErrorCapture {
-public:
-    explicit StandardErrorCapture(const QString& file)
-        : m_file(file), m_saved(::dup(2))
-    {
-        std::fflush(stderr);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(not captured)");
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QString m_file;
-    int m_saved;
-};
-
 QStringList* g_messages = nullptr;
 void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
 {
@@ -201,7 +168,7 @@ TEST_F(MarkerOgrFile, GdalNotesGoToTheLogNotTheTerminal)
     g_messages = &messages;
     const QtMessageHandler before = qInstallMessageHandler(recordMessage);
     QString err;
-    StandardErrorCapture terminal(path("stderr.txt"));
+    StandardErrorCapture terminal;
     const TevStatus saved = list.Save(path("m.shp"), err);
     const QByteArray said = terminal.text();
     qInstallMessageHandler(before);
