@@ -14,7 +14,13 @@
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
 
+#include "Main/UnattendedDialogs.h"
+
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +32,108 @@ int redPixels(const QImage& image, const QRect& area) { return SurveyTopView::co
 
 QRect around(QPoint p, int half) { return SurveyTopView::around(p, half); }
 
+// A user who answers every question Yes, saves markers to `saveFile` and opens `openFiles`.
+class MarkerFileAnswers : public UnattendedDialogs {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool) override
+    {
+        questions << title + "|" + text;
+        return true;
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        questions << title + "|" + text;
+        return true;
+    }
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override { return saveFile; }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return openFiles;
+    }
+    QStringList questions;
+    QString saveFile;
+    QStringList openFiles;
+};
+
+// What ogrinfo says of a file's layer; empty without GDAL's tools.
+QString ogrSummary(const QString& file)
+{
+    const QString exe = QStandardPaths::findExecutable("ogrinfo");
+    if (exe.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(exe, {"-al", "-so", file});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace
+
+// All markers of the tree saved: as Shapefile after the relative-height question, one file
+// per kind that GDAL reads; as text, read back with the line still a line.
+TEST(MarkersWindow, SavedMarkersAskAboutRelativeHeightsAndComeBackOfTheirKind)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    ViewMouse& mouse = *run.mouse;
+
+    list.ActionPlacePointMarker->trigger();
+    mouse.click(run.at(0.3, 0.3));
+    list.ActionPlaceDzMarker->trigger();
+    ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), DzMarkerFunctionId);
+    mouse.move(run.at(0.5, 0.5));
+    mouse.click(run.at(0.5, 0.5));
+    mouse.move(run.at(0.6, 0.55));
+    mouse.click(run.at(0.6, 0.55));
+    list.ActionPlaceLineMarker->trigger();
+    for (const CVector3d& p : {run.at(0.2, 0.7), run.at(0.4, 0.8), run.at(0.7, 0.75)})
+        mouse.click(p);
+    mouse.click(run.at(0.7, 0.75), Qt::RightButton);
+    ASSERT_EQ(list.getCount(), 3u);
+    ASSERT_TRUE(list.getMarkerPtr(1)->IsMultiPoint25Marker());
+    const Marker line = *list.getMarkerPtr(2);
+    ASSERT_TRUE(line.IsLineStringMarker());
+    ASSERT_EQ(line.GetCoordsNumber(), 3);
+
+    QItemSelectionModel& selection = *panel.projectView()->selectionModel();
+    selection.select(panel.model()->indexOf(panel.model()->marker), QItemSelectionModel::ClearAndSelect
+                                                                          | QItemSelectionModel::Rows);
+    answers.saveFile = run.dir.filePath("markers.shp");
+    list.ActionSaveMarkers->trigger();
+    EXPECT_EQ(answers.questions, QStringList{"Information|dZ markers will be saved into SHP format as point "
+                                             "markers.\nDo you want to continue?"});
+    for (const char* kind : {"markers_point.shp", "markers_dz.shp", "markers_linestring.shp"}) {
+        const QString file = run.dir.filePath(kind);
+        ASSERT_TRUE(QFile::exists(file)) << kind;
+        const QString summary = ogrSummary(file);
+        if (!summary.isEmpty()) {
+            EXPECT_TRUE(summary.contains("Feature Count: 1")) << kind << summary.toStdString();
+        }
+    }
+
+    answers.saveFile = run.dir.filePath("markers.txt");
+    list.ActionSaveMarkers->trigger();
+    answers.openFiles = {answers.saveFile};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(list.getCount(), 6u);
+    const Marker* back = nullptr;
+    for (unsigned i = 3; i < 6; ++i)
+        if (list.getMarkerPtr(int(i))->GetName() == line.GetName())
+            back = list.getMarkerPtr(int(i));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsLineStringMarker());
+    ASSERT_EQ(back->GetCoordsNumber(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(back->GetCoords()[size_t(i)].getX(), line.GetCoords()[size_t(i)].getX(), 0.0006) << i;
+        EXPECT_NEAR(back->GetCoords()[size_t(i)].getY(), line.GetCoords()[size_t(i)].getY(), 0.0006) << i;
+        EXPECT_NEAR(back->GetCoords()[size_t(i)].getZ(), line.GetCoords()[size_t(i)].getZ(), 0.0006) << i;
+    }
+}
 
 TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
 {
