@@ -33,6 +33,27 @@ QString canonicalDirOf(const QString& fn)
     return canonical.isEmpty() ? fi.absolutePath() : canonical;
 }
 
+// A data file's path as a project that is not standalone stores it: absolute, so that the
+// project reopens whatever directory the viewer is started in. A name typed relative on the
+// command line is relative to the start directory, which the viewer never leaves.
+QString storedDataPath(const QString& path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+// A data file's path read from a project that is not standalone. Older projects stored
+// names as they were typed: such a name is looked for beside the project file first, then in
+// the start directory.
+QString readDataPath(const QString& stored, const QString& projectDir)
+{
+    if (stored.isEmpty() || !QFileInfo(stored).isRelative())
+        return stored;
+    const QString besideProject = QDir(projectDir).absoluteFilePath(stored);
+    if (QFileInfo::exists(besideProject))
+        return QDir::cleanPath(besideProject);
+    return QFileInfo(stored).absoluteFilePath();
+}
+
 // The world file that belongs beside a raster, by the raster's suffix; empty when none.
 QString worldFileSuffix(const QString& rasterPath)
 {
@@ -264,7 +285,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
             const QString path = list.GetNameAt(i);
             if (!standalone) {
                 qs.setArrayIndex(element++);
-                qs.setValue(key, path);
+                qs.setValue(key, storedDataPath(path));
                 continue;
             }
             if (!list.isVisible(i))
@@ -322,7 +343,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
         qs.beginWriteArray("Marker files");
         for (int i = 0; i < files.size(); ++i) {
             qs.setArrayIndex(i);
-            qs.setValue("markers", files[i]);
+            qs.setValue("markers", storedDataPath(files[i]));
         }
         qs.endArray();
         const QList<SProjectMarker> markers = target.unsavedMarkers();
@@ -347,7 +368,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     const QString missionFile = mis ? mis->missionFileName() : QString();
     if (!standalone) {
-        qs.setValue("Mission/MissionFile", missionFile);
+        qs.setValue("Mission/MissionFile", storedDataPath(missionFile));
     } else if (!missionFile.isEmpty()) {
         if (!mis->copyDataFiles(rootDir + "/")) {
             notifier().showMessage(
@@ -462,8 +483,10 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
                    mlWarning);
     }
 
+    const QString projectDir = canonicalDirOf(qs.fileName());
     auto resolve = [&](const QString& stored) {
-        return rootDir.isEmpty() ? stored : QFileInfo(rootDir + stored).canonicalFilePath();
+        return rootDir.isEmpty() ? readDataPath(stored, projectDir)
+                                 : QFileInfo(rootDir + stored).canonicalFilePath();
     };
 
     bool warnError = true; // shared by all clouds: "Yes to all" clears it
@@ -512,6 +535,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
             } else {
                 missionFile = hits.first();
             }
+        } else {
+            missionFile = readDataPath(missionFile, projectDir);
         }
         if (!missionFile.isEmpty()) {
             status(tr("Reading mission: %1").arg(missionFile), mlInfo);
@@ -524,7 +549,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
     n = SettingsIO::beginReadArray(qs, "Marker files");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
-        const QString path = readString(qs, "markers");
+        const QString path = readDataPath(readString(qs, "markers"), projectDir);
         if (!path.isEmpty())
             target.readMarkersFile(path);
     }

@@ -4,10 +4,13 @@
 #include "MainWindowTestSupport.h"
 
 #include "Main/MainWindowForm.h"
+#include "Main/StartupFiles.h"
 
 #include "Renderer/Renderer.h"
 #include "Settings/ListEntry.h"
 #include "Views/View.h"
+#include "las/LasWriter.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -17,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -415,6 +419,54 @@ TEST(MainWindowProject, AProjectReopensWithItsViewsCamerasColourModesAndLinks)
     EXPECT_TRUE(renderer.getView(4)->isLinked());
     EXPECT_EQ(renderer.getView(4)->getLinkViewId(), 1);
     EXPECT_FALSE(renderer.getView(2)->isLinked());
+}
+
+TEST(MainWindowProject, ACloudOpenedByARelativeNameReopensFromAnotherDirectory)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    appstate.app_cache_dir = stage.dir.filePath("cache");
+    QDir().mkpath(appstate.app_cache_dir);
+    const QString start = QFileInfo(stage.dir.path()).canonicalFilePath() + "/start";
+    const QString elsewhere = QFileInfo(stage.dir.path()).canonicalFilePath() + "/elsewhere";
+    QDir().mkpath(start + "/work");
+    QDir().mkpath(elsewhere);
+    {
+        LasWriter writer(QFile::encodeName(start + "/work/survey.las").toStdString(),
+                         LasWriter::newHeader(2, 3, LasScaling()));
+        std::vector<LasPoint> points(3);
+        for (int i = 0; i < 3; ++i) {
+            points[i].x = 500000 + i;
+            points[i].y = 5600000 + 2 * i;
+            points[i].z = 100 + i;
+        }
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(start);
+    StartupFiles::open({"work/survey.las"}, w);
+    auto converted = [&] {
+        return appstate.LASfiles.count() == 1 && w.getProjectMngr()->getLoadedClouds().first == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
+    const QString project = stage.dir.filePath("site.qvp");
+    const bool savedProject = appstate.Save(project, true, false, false);
+
+    QDir::setCurrent(elsewhere);
+    const MainWindow::ProjectLoad load = w.loadProject(project);
+    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
+    QDir::setCurrent(saved);
+
+    ASSERT_TRUE(savedProject) << appstate.lastSaveError().toStdString();
+    EXPECT_EQ(QSettings(project, QSettings::IniFormat).value("Clouds/1/cloud").toString(), start + "/work/survey.las");
+    EXPECT_EQ(load, MainWindow::ProjectLoad::Loaded);
+    EXPECT_TRUE(stage.dialogs.messages.filter("Unable to open file").isEmpty())
+        << stage.dialogs.messages.join("\n").toStdString();
+    ASSERT_EQ(appstate.LASfiles.count(), 1);
+    EXPECT_EQ(appstate.LASfiles.GetNameAt(0), start + "/work/survey.las");
+    w.getProjectMngr()->clearTree();
 }
 
 TEST(MainWindowProject, DropsOpenFilesByKind)

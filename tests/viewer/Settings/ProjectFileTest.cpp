@@ -634,3 +634,84 @@ TEST_F(ProjectFileTest, OutOfRangeValuesAreBoundedWithAWarningAndABrokenOriginIs
     state->Load(file("origin.qvp"), true);
     EXPECT_EQ(state->coordInfo.GetOriginX(), 452000.0);
 }
+
+namespace {
+
+// The process's working directory, restored when the test ends.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const QString& dir) : saved(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~WorkingDirectory() { QDir::setCurrent(saved); }
+    QString saved;
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, DataFilesNamedRelativeToTheStartDirectoryReopenFromAnyOther)
+{
+    const QString start = file("start");
+    const QString elsewhere = file("elsewhere");
+    QDir().mkpath(elsewhere);
+    touch(start + "/work/survey.las");
+    touch(start + "/work/pts.kml");
+    const QString fn = file("projects/site.qvp");
+    QDir().mkpath(file("projects"));
+    {
+        WorkingDirectory cwd(start);
+        // As typed on the command line.
+        state->LASfiles.Add(new ListEntry("work/survey.las"));
+        state->IMGfiles.Add(new ListEntry("work/ortho.tif"));
+        shell.panel.markerFileList = {"work/pts.kml"};
+        ASSERT_TRUE(state->Save(fn, true, false, false)) << state->lastSaveError().toStdString();
+    }
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        EXPECT_EQ(qs.value("Clouds/1/cloud").toString(), start + "/work/survey.las");
+        EXPECT_EQ(qs.value("Images/1/image").toString(), start + "/work/ortho.tif");
+        EXPECT_EQ(qs.value("Marker files/1/markers").toString(), start + "/work/pts.kml");
+    }
+
+    WorkingDirectory cwd(elsewhere);
+    FakeWindow loadShell;
+    ViewerState loaded("viewer.cfg");
+    loadShell.installIn(loaded);
+    loaded.Load(fn, true);
+    EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + start + "/work/survey.las"))
+        << loadShell.panel.calls.join("\n").toStdString();
+    EXPECT_TRUE(loadShell.panel.calls.contains("markers:" + start + "/work/pts.kml"));
+}
+
+TEST_F(ProjectFileTest, OlderRelativeNamesAreFoundBesideTheProjectThenInTheStartDirectory)
+{
+    // Where a relative name of an older project leads, by where the file is.
+    struct Case {
+        const char* name;
+        bool besideProject;
+        bool inStartDirectory;
+        const char* expected; // under the scratch directory
+    };
+    const Case cases[] = {
+        {"BesideTheProjectOnly", true, false, "projects/work/survey.las"},
+        {"InTheStartDirectoryOnly", false, true, "start/work/survey.las"},
+        {"BothPlacesPreferTheProject", true, true, "projects/work/survey.las"},
+        {"NeitherResolvesToTheStartDirectory", false, false, "start/work/survey.las"},
+    };
+    const QString fn = file("projects/old.qvp");
+    touch(fn, "[Clouds]\n1\\cloud=work/survey.las\nsize=1\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(file("projects/work")).removeRecursively();
+        QDir(file("start")).removeRecursively();
+        QDir().mkpath(file("start"));
+        if (c.besideProject)
+            touch(file("projects/work/survey.las"));
+        if (c.inStartDirectory)
+            touch(file("start/work/survey.las"));
+        WorkingDirectory cwd(file("start"));
+        FakeWindow loadShell;
+        ViewerState loaded("viewer.cfg");
+        loadShell.installIn(loaded);
+        loaded.Load(fn, true);
+        EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + file(c.expected)))
+            << loadShell.panel.calls.join("\n").toStdString();
+    }
+}
