@@ -8,6 +8,7 @@
 // getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
 // closeFile), each with a fresh reader.
 #include "cindrel/CCPoint.h"
+#include "las/LasVlr.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +48,10 @@ public:
     // The scale and offset the file stores its coordinates with (x, y, z), after openFile:
     // false for files that store none (text).
     virtual bool storedScaling(double scale[3], double offset[3]) const;
+    // The records by which the file declares its coordinate system (LAS: the GeoTIFF key and
+    // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
+    // none (text).
+    virtual std::vector<LasVlr> coordinateSystemRecords() const { return {}; }
     // After openFile, for a file whose header claims an extent it cannot be right about (LAS
     // bounds rounded between the coordinate steps), replaces the header's extent and count
     // by what the points span when that costs a plain scan (uncompressed files); says

@@ -165,6 +165,19 @@ void lasCloudReader::measureRoundedExtent()
     }
 }
 
+std::vector<LasVlr> lasCloudReader::coordinateSystemRecords() const
+{
+    std::vector<LasVlr> records;
+    if (!reader)
+        return records;
+    for (const auto* list : {&reader->vlrs(), &reader->evlrs()})
+        for (const LasVlr& v : *list)
+            // libLAS wrote the WKT of files before LAS 1.4 under its own user.
+            if (v.userIdText() == LasRecordIds::kProjectionUser || v.is("liblas", LasRecordIds::kOgcWkt))
+                records.push_back(v);
+    return records;
+}
+
 bool lasCloudReader::storedScaling(double scale[3], double offset[3]) const
 {
     if (!reader)

@@ -9,9 +9,12 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -37,6 +40,19 @@ bool fitsRaw(double coordinate, double offset, double scale)
 {
     const double raw = std::nearbyint((coordinate - offset) / scale);
     return raw >= -kMaxRaw - 1.0 && raw <= kMaxRaw; // false for NaN too
+}
+
+bool sameRecords(const std::vector<LasVlr>& a, const std::vector<LasVlr>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LasVlr& x, const LasVlr& y) {
+        return x.recordId == y.recordId && x.userIdText() == y.userIdText() && x.data == y.data;
+    });
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(std::uint8_t(v & 0xff));
+    out.push_back(std::uint8_t(v >> 8));
 }
 
 } // namespace
@@ -114,6 +130,81 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
     return s;
 }
 
+std::vector<LasVlr> lasWriteWorker::geoKeyRecords(int epsg, bool geographic)
+{
+    constexpr std::uint16_t kModelType = 1024, kRasterType = 1025, kGeographicType = 2048,
+                            kProjectedType = 3072;
+    constexpr std::uint16_t kModelProjected = 1, kModelGeographic = 2, kPixelIsArea = 1;
+    if (epsg < 1 || epsg > 32766)
+        return {};
+    const std::uint16_t keys[][2] = {{kModelType, geographic ? kModelGeographic : kModelProjected},
+                                     {kRasterType, kPixelIsArea},
+                                     {geographic ? kGeographicType : kProjectedType, std::uint16_t(epsg)}};
+    std::vector<std::uint8_t> directory;
+    const std::uint16_t header[] = {1, 1, 0, std::uint16_t(std::size(keys))}; // version 1.1.0, key count
+    for (std::uint16_t v : header)
+        put16(directory, v);
+    for (const auto& k : keys) {
+        put16(directory, k[0]);
+        put16(directory, 0); // the value is in the key itself
+        put16(directory, 1);
+        put16(directory, k[1]);
+    }
+    return {LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoKeyDirectory,
+                         "GeoTIFF GeoKeyDirectoryTag", std::move(directory))};
+}
+
+std::vector<LasVlr> lasWriteWorker::outputSystemRecords(const QString& output, const QStringList& inputs,
+                                                        const std::vector<std::vector<LasVlr>>& declared,
+                                                        bool geographic) const
+{
+    if (isTransforming()) {
+        std::vector<LasVlr> keys = geoKeyRecords(outputCoordsEPSG, geographic);
+        if (keys.empty())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: EPSG %2 cannot be named by GeoTIFF keys; "
+                                                   "the output declares no coordinate system")
+                                        .arg(output)
+                                        .arg(outputCoordsEPSG);
+        return keys;
+    }
+    const std::vector<LasVlr>* first = nullptr;
+    QStringList declaring;
+    bool differ = false;
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        if (declared[i].empty())
+            continue; // text, or a LAS file that says nothing: no contradiction
+        declaring << inputs.value(int(i));
+        if (!first)
+            first = &declared[i];
+        else if (!sameRecords(*first, declared[i]))
+            differ = true;
+    }
+    if (differ) {
+        qWarning().noquote() << QStringLiteral("WARNING: %1: the inputs declare different coordinate systems "
+                                               "(%2); the output declares none")
+                                    .arg(output, declaring.join(QStringLiteral(", ")));
+        return {};
+    }
+    std::vector<LasVlr> records;
+    if (!first)
+        return records;
+    // The output is LAS 1.2: records that came after the points of a 1.4 input go into the
+    // header area, which holds at most 65535 bytes per record.
+    for (LasVlr v : *first) {
+        if (v.data.size() > 65535) {
+            qWarning().noquote() << QStringLiteral("WARNING: %1: the coordinate-system record %2 of %3 bytes "
+                                                   "does not fit a LAS 1.2 header and is left out")
+                                        .arg(output)
+                                        .arg(v.recordId)
+                                        .arg(v.data.size());
+            continue;
+        }
+        v.extended = false;
+        records.push_back(std::move(v));
+    }
+    return records;
+}
+
 bool lasWriteWorker::openOutput(Output& out)
 {
     double mx[3];
@@ -123,6 +214,7 @@ bool lasWriteWorker::openOutput(Output& out)
         mn[a] = std::numeric_limits<double>::max();
     }
     InputScaling stored;
+    std::vector<std::vector<LasVlr>> declared;
     // The output of an input that cannot be read would not be kept: it is not begun, and
     // the input's own error is all that is said.
     bool allOpened = true;
@@ -138,6 +230,7 @@ bool lasWriteWorker::openOutput(Output& out)
         double scale[3], offset[3];
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
+        declared.push_back(reader->coordinateSystemRecords());
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();
@@ -182,11 +275,12 @@ bool lasWriteWorker::openOutput(Output& out)
     stored.keepOffsets = !stored.transformed && stored.files == out.inputs.size();
     out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored) : LasScaling{};
 
+    std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
     try {
         LasHeader header = LasWriter::newHeader(2, 3, out.scaling);
         header.setGeneratingSoftware("Cindrel");
         out.writer = std::make_unique<LasWriter>(QFile::encodeName(out.name).toStdString(),
-                                                 std::move(header));
+                                                 std::move(header), std::move(systemRecords));
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(out.name, userErrorText(e));
         out.writer.reset();

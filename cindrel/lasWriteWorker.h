@@ -7,9 +7,13 @@
 // just below the data's minima, unless LAS inputs store a finer scale in metres, which is
 // kept (with their offset when they share one). Coordinates are rounded to the nearest step.
 // Each output is written beside its target and renamed over it when complete.
+// The output declares its coordinate system: after a change of system by GeoTIFF keys naming
+// the output EPSG code; otherwise by the records of its LAS inputs, when those that declare
+// one agree (inputs that disagree are warned of, and the output declares none).
 #include "cindrel/writeWorker.h"
 
 #include "las/LasRecordCodec.h"
+#include "las/LasVlr.h"
 
 #include <memory>
 
@@ -43,8 +47,17 @@ public:
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
                                  const InputScaling& inputs);
 
+    // The GeoTIFF key records (a key directory only) naming EPSG `epsg` as a geographic or
+    // projected system; none for a code outside what a GeoTIFF key holds (1 to 32766).
+    static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic);
+
 private:
     struct Output;
+    // The coordinate-system records of an output of `inputs` (their records as `declared`
+    // lists them, in input order; empty for an input that declares none).
+    std::vector<LasVlr> outputSystemRecords(const QString& output, const QStringList& inputs,
+                                            const std::vector<std::vector<LasVlr>>& declared,
+                                            bool geographic) const;
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
     // Writes the points of one input into the output; false when the output failed.
