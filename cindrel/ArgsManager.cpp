@@ -55,6 +55,10 @@ void ArgsManager::organizeArguments(const QStringList& arguments)
 {
     if (arguments.size() < 3) {
         argsCorrect = false;
+        if (arguments.size() == 2 && isOption(arguments.at(1), QStringLiteral("-f")))
+            m_problem = QStringLiteral("no project file follows -f");
+        else
+            m_problem = QStringLiteral("name the inputs after -i and the output after -o, or a project file after -f");
         return;
     }
     args = arguments.mid(1);
@@ -98,6 +102,14 @@ bool ArgsManager::getParamsFromArgs()
         outputFileName = glued.size() >= 5 ? glued : args.at(o + 1);
         return true;
     }
+    const QString last = args.constLast();
+    if (last == outOption)
+        m_problem = QStringLiteral("no output file follows -o");
+    else if (isOption(last, outOption))
+        m_problem = QStringLiteral("the output file as the last argument goes after -o and a blank: -o %1")
+                        .arg(last.mid(outOption.size()));
+    else
+        m_problem = QStringLiteral("no output file is named: add -o outputFile");
     return false;
 }
 

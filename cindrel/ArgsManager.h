@@ -16,6 +16,9 @@ public:
     explicit ArgsManager(const QStringList& arguments);
 
     bool areArgsCorrect() const { return argsCorrect; }
+    // What is missing from a command line that cannot be used; empty when nothing is, or
+    // when the project file's own message said why.
+    QString problem() const { return m_problem; }
     QStringList getInputFileNames() const { return inputFileNames; }
     QString getOutputFileName() const { return outputFileName; }
     int getInputCoordsEPSG() const { return inputEpsg; }
@@ -38,4 +41,5 @@ private:
     QString outputFilesNameExtension;
     QList<int> classesToConvert;
     QStringList args; // arguments 1..n
+    QString m_problem;
 };

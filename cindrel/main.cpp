@@ -32,8 +32,7 @@ int main(int argc, char** argv)
     InterruptCleanup::install();
     std::fputs(" Velkor Cindrel\n"
                " -i listOfCloudsToConvert -o outputFile\n"
-               "or -f projectFile.xml\n"
-               "or -s - for  server\n",
+               "or -f projectFile.xml\n",
                stdout);
     std::fflush(stdout);
     qInstallMessageHandler(toStandardError);
@@ -47,7 +46,10 @@ int main(int argc, char** argv)
 
     const ArgsManager args(argc, argv);
     if (!args.areArgsCorrect()) {
-        qWarning() << "arguments are incorrect";
+        if (args.problem().isEmpty())
+            qWarning() << "arguments are incorrect";
+        else
+            qWarning().noquote() << "arguments are incorrect: " + args.problem();
         return cindrel::kExitBadArguments;
     }
     if (args.getInputFileNames().isEmpty()) {

@@ -33,8 +33,7 @@ namespace {
 
 const QStringList kUsage = {QStringLiteral(" Velkor Cindrel"),
                             QStringLiteral(" -i listOfCloudsToConvert -o outputFile"),
-                            QStringLiteral("or -f projectFile.xml"),
-                            QStringLiteral("or -s - for  server")};
+                            QStringLiteral("or -f projectFile.xml")};
 
 std::vector<std::string> std_lines(const QStringList& lines)
 {
@@ -47,8 +46,8 @@ std::vector<std::string> std_lines(const QStringList& lines)
 void expectUsageFirst(const ProgramRun& run)
 {
     const QStringList lines = run.outLines();
-    ASSERT_GE(lines.size(), 4) << run.out.toStdString();
-    EXPECT_EQ(lines.mid(0, 4), kUsage);
+    ASSERT_GE(lines.size(), kUsage.size()) << run.out.toStdString();
+    EXPECT_EQ(lines.mid(0, kUsage.size()), kUsage);
 }
 
 // One call of the program: arguments with %DIR replaced by a scratch directory that holds
@@ -63,13 +62,20 @@ struct Invocation {
 };
 
 const Invocation kInvocations[] = {
-    {"NoArguments", {}, nullptr, 1, {"arguments are incorrect"}, nullptr},
-    {"ServerOptionAlone", {"-s"}, nullptr, 1, {"arguments are incorrect"}, nullptr},
-    {"ProjectOptionAlone", {"-f "}, nullptr, 1, {"arguments are incorrect"}, nullptr},
-    {"OutputOptionLast", {"-i", "%DIR/a.txt", "-o"}, nullptr, 1, {"arguments are incorrect"},
+    {"NoArguments", {}, nullptr, 1,
+     {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
      nullptr},
+    {"ServerOptionAlone", {"-s"}, nullptr, 1,
+     {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
+     nullptr},
+    {"ProjectOptionAlone", {"-f "}, nullptr, 1, {"arguments are incorrect: no project file follows -f"}, nullptr},
+    {"InputsWithoutOutput", {"-i", "%DIR/a.txt"}, nullptr, 1,
+     {"arguments are incorrect: no output file is named: add -o outputFile"}, nullptr},
+    {"OutputOptionLast", {"-i", "%DIR/a.txt", "-o"}, nullptr, 1,
+     {"arguments are incorrect: no output file follows -o"}, nullptr},
     {"GluedOutputLast", {"-i", "%DIR/a.txt", "-o%DIR/out.txt"}, nullptr, 1,
-     {"arguments are incorrect"}, nullptr},
+     {"arguments are incorrect: the output file as the last argument goes after -o and a blank: -o %DIR/out.txt"},
+     nullptr},
     {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
@@ -314,7 +320,7 @@ TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
                                      "30000100.5 -24999900.126 12.346 8 0 0 0 3\n");
     const ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("out.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines().mid(4), QStringList({"max:30000100 -24999900 12 ",
+    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:30000100 -24999900 12 ",
                                                   "min:30000000 -25000000 0 ",
                                                   "writing header completed"}));
 
@@ -358,7 +364,7 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("all.las")).toStdString()).pointCount(), 30u);
     // All coordinates negative: the maxima are below zero.
-    EXPECT_EQ(run.outLines().value(4), QStringLiteral("max:-100 -200 -5 "));
+    EXPECT_EQ(run.outLines().value(kUsage.size()), QStringLiteral("max:-100 -200 -5 "));
 
     writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("a.las"), dir.filePath("b.las")},
                                                 dir.filePath("two.las"), 0, 0, {2}));
@@ -375,7 +381,7 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("a_exported.las")).toStdString()).pointCount(), 10u);
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("b_exported.las")).toStdString()).pointCount(), 20u);
-    EXPECT_EQ(run.outLines().mid(4), QStringList({"max:-100 -200 -5 ", "min:-109 -209 -5 ",
+    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:-100 -200 -5 ", "min:-109 -209 -5 ",
                                                   "writing header completed", "max:-300 -400 -6 ",
                                                   "min:-319 -419 -6 ", "writing header completed"}));
 }
@@ -399,7 +405,7 @@ TEST(CindrelLas, HeaderBoundsThatAreWrongDoNotDecideTheOutput)
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(), HasSubstr("the points' own values are used"));
         if (QByteArray(output) == "out.las") {
-            EXPECT_EQ(run.outLines().mid(4, 2), QStringList({"max:25000010 5600020 110 ", "min:25000000 5600000 100 "}));
+            EXPECT_EQ(run.outLines().mid(kUsage.size(), 2), QStringList({"max:25000010 5600020 110 ", "min:25000000 5600000 100 "}));
             LasReader reader(QFile::encodeName(dir.filePath(output)).toStdString());
             ASSERT_EQ(reader.pointCount(), 2u);
             LasPoint p;
@@ -538,6 +544,89 @@ TEST(CindrelRealFiles, CompressedInputAndOutput)
     run = runCindrel({"-i", dir.filePath("c.laz"), "-o", dir.filePath("c.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(readFile(dir.filePath("c.txt")), readFile(dir.filePath("from-las.txt")));
+}
+
+namespace {
+
+void expectSameSystem(const LasCrs& out, const LasCrs& in)
+{
+    EXPECT_EQ(out.wkt, in.wkt);
+    ASSERT_EQ(out.geoKeys.size(), in.geoKeys.size());
+    for (std::size_t k = 0; k < in.geoKeys.size(); ++k) {
+        EXPECT_EQ(out.geoKeys[k].id, in.geoKeys[k].id);
+        EXPECT_EQ(out.geoKeys[k].valueOffset, in.geoKeys[k].valueOffset);
+    }
+    EXPECT_EQ(out.geoDoubles, in.geoDoubles);
+    EXPECT_EQ(out.geoAscii, in.geoAscii);
+    EXPECT_EQ(out.epsgCode(), in.epsgCode());
+}
+
+LasCrs systemOf(const QString& path)
+{
+    return LasReader(QFile::encodeName(path).toStdString()).crs();
+}
+
+} // namespace
+
+TEST(CindrelRealFiles, OutputsDeclareTheInputsCoordinateSystem)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    // GeoTIFF keys of a projected system; keys with double and text parameters; the WKT that
+    // libLAS wrote under its own user; the WKT of a LAS 1.4 file.
+    for (const char* source : {"las/pdal-utm17.las", "las/pdal-4_6_crop.las", "las/pdal-autzen-point-format-3.las",
+                               "las/pdal-test1_4.las"}) {
+        const QString in = QString::fromStdString(vxtest::sharedFile(source).string());
+        const LasCrs declared = systemOf(in);
+        ASSERT_FALSE(declared.empty()) << source;
+        for (const char* output : {"out.las", "out.laz"}) {
+            SCOPED_TRACE(std::string(source) + " -> " + output);
+            const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath(output)});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            expectSameSystem(systemOf(dir.filePath(output)), declared);
+        }
+    }
+    const QString utm = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17.las").string());
+
+    // Two tiles of one survey, and a text file that declares nothing: the system is kept.
+    writeFile(dir.filePath("extra.txt"), "1 2 3\n");
+    ProgramRun run = runCindrel({"-i", utm, utm, dir.filePath("extra.txt"), "-o", dir.filePath("merged.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(systemOf(dir.filePath("merged.las")).epsgCode(), 32617);
+
+    // Inputs in different systems: said, and the output claims none.
+    const QString geo = QString::fromStdString(vxtest::sharedFile("las/pdal-epsg_4326.las").string());
+    run = runCindrel({"-i", utm, geo, "-o", dir.filePath("mixed.las")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
+    EXPECT_TRUE(systemOf(dir.filePath("mixed.las")).empty());
+}
+
+TEST(CindrelEpsg, OutputAfterAChangeOfSystemDeclaresTheNewOne)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const QString utm = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17.las").string());
+    writeFile(dir.filePath("geo.txt"), "15 45 1\n15.1 45.1 2\n");
+    struct Case {
+        QString input;
+        int from, to;
+        const char* output;
+        bool geographic;
+    };
+    const Case cases[] = {{utm, 32617, 4326, "geo.las", true},
+                          {utm, 32617, 4326, "geo.laz", true},
+                          {dir.filePath("geo.txt"), 4326, 32633, "utm.las", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        writeFile(dir.filePath("p.xml"), projectXml({c.input}, dir.filePath(c.output), c.from, c.to));
+        const ProgramRun run = runCindrel({"-f ", dir.filePath("p.xml")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const LasCrs crs = systemOf(dir.filePath(c.output));
+        EXPECT_EQ(crs.epsgCode(), c.to);
+        EXPECT_EQ(crs.isGeographic(), c.geographic);
+        EXPECT_TRUE(crs.wkt.empty()) << "the input's WKT no longer describes the points";
+    }
 }
 
 TEST(CindrelRealFiles, EmptyAndGeographicClouds)
