@@ -9,12 +9,18 @@
 #include "classification/Modifier.h"
 #include "classification/Point_Data.h"
 #include "pipeline/Classification_GPU_Data.h"
+#include "pipeline/MessageSink.h"
 
 #include <new>
 #include <stdexcept>
 
 extern "C" {
 QUILLANT_EXPORT std::uint32_t NvOptimusEnablementCuda = 1;
+}
+
+void quillant_set_message_sink(std::function<void(int importance, const std::string& line)> sink)
+{
+    quillant::setMessageSink(std::move(sink));
 }
 
 namespace {

@@ -9,7 +9,8 @@
 // copies must be used by one thread at a time. The caller allocates and frees every array;
 // the library copies what it needs during a call and keeps no pointer to the caller's memory.
 //
-// Errors are reported as lines on standard output ("label value"), never as result codes.
+// Errors are reported as message lines ("label value"), never as result codes; the lines go
+// to standard output unless the host gives its sink (quillant_set_message_sink).
 // Only std::bad_alloc and the LAS layer's exceptions (from las_load and las_save) leave
 // the library.
 //
@@ -151,6 +152,11 @@ private:
     std::shared_ptr<Classification_Process> process;
     std::shared_ptr<Modifier> modifier;
 };
+
+// Where the library's message lines go: each line without its end, with its importance (0, the
+// lines every level shows, errors and warnings among them, up to 4 for detail), on the thread
+// that runs a controller. An empty sink restores standard output. Thread-safe.
+QUILLANT_EXPORT void quillant_set_message_sink(std::function<void(int importance, const std::string& line)> sink);
 
 // Asks the driver of a dual-GPU computer to run the process's CUDA work on the NVIDIA GPU.
 // The library never reads it.

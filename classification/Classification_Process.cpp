@@ -2,6 +2,7 @@
 
 #include "classification/Paramsets.h"
 #include "classification/Point_Data.h"
+#include "pipeline/MessageSink.h"
 
 #include <iostream>
 #include <new>
@@ -19,7 +20,7 @@ Classification_Process::Classification_Process(bool withPointData)
 
 Classification_Process::~Classification_Process()
 {
-    std::cout << "deleting Classification Filter object..." << std::endl;
+    quillant::emitMessage(4, "deleting Classification Filter object...");
     point_data.reset();
     groups.clear();
     stage_groups.clear();

@@ -1,10 +1,11 @@
 #pragma once
 
-// The library's message lines: a label, one blank, a value and an end of line that flushes,
-// written to standard output when the printing object's level (0..4) is at least the
-// message's importance. Importance 0 is printed at every level.
+// The library's message lines: a label, one blank and a value, handed to the message sink
+// (standard output unless the host gives its own) when the printing object's level (0..4)
+// is at least the message's importance. Importance 0 is printed at every level.
 
-#include <iostream>
+#include "pipeline/MessageSink.h"
+
 #include <string>
 
 namespace quillant {
@@ -20,7 +21,7 @@ template <typename Value>
 void printMessage(int level, int importance, const std::string& label, const Value& value)
 {
     if (level >= importance)
-        std::cout << label << ' ' << value << std::endl;
+        emitMessage(importance, joinedLine(label, value));
 }
 
 // A label alone: the line is the label and one blank.

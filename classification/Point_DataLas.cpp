@@ -5,6 +5,7 @@
 // carries the read file's header and records.
 
 #include "classification/Point_Data.h"
+#include "pipeline/MessageSink.h"
 
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
@@ -149,11 +150,11 @@ void Point_Data::save_las(const std::string& path)
     if (!m_las->failedLoad.empty())
         throw std::runtime_error("Point_Data::save_las - " + path + ": not written: the last file read ("
                                  + m_las->failedLoad + ") could not be loaded, so there are no points to save");
-    std::cout << "Messages: " << kMessageLevel << std::endl;
+    quillant::emitMessage(4, quillant::joinedLine("Messages:", kMessageLevel));
     const auto computed = m_context->get_points();
     const std::size_t n = computed.size();
     const std::size_t kept = m_las->count;
-    std::cout << "Points: " << n << ' ' << kept << std::endl;
+    quillant::emitMessage(4, quillant::joinedLine("Points:", n, kept));
 
     // Class write-back; a class the format cannot hold stops it, so the remaining points
     // keep the classes of the file.
@@ -162,7 +163,7 @@ void Point_Data::save_las(const std::string& path)
             setLasRecordClass(m_las->records.data() + i * m_las->recordLength, m_las->format,
                               computed[i].class_idx);
     } catch (const std::out_of_range& e) {
-        std::cout << e.what() << std::endl;
+        quillant::emitMessage(0, e.what());
     }
 
     print_label("Writing points", 1);
@@ -179,9 +180,9 @@ void Point_Data::save_las(const std::string& path)
         for (std::size_t j = 0; j < kept; j += kProgressStep) {
             const std::size_t end = std::min(kept, j + static_cast<std::size_t>(kProgressStep));
             writer->writeRawRecords(m_las->records.data() + j * m_las->recordLength, end - j);
-            std::cout << "Wrtiting points ..." << j << std::endl;
+            quillant::emitMessage(4, "Wrtiting points ..." + std::to_string(j));
         }
-        std::cout << "Writing done!" << std::endl;
+        quillant::emitMessage(4, "Writing done!");
         writer->close();
     } catch (...) {
         rethrowNamingFile("Point_Data::save_las", path);

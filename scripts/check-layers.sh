@@ -39,9 +39,9 @@ classification                             noqt  classification/pipeline las
 tools/EpsgTables                           core
 tools/SampleSurvey                         core  las
 tools/Olvenmark                            core  las viewer/Histograms/Files
-tools/ClassifyLas                          core  classification
 tools/Icons                                core
 viewer/Common                              core
+tools/ClassifyLas                          core  classification viewer/Common
 # Histogram files and the counting of a raster's bands, shared with the histogram program.
 viewer/Histograms/Files                    core
 viewer/VelkorGeometry                      core  viewer/Common

@@ -3,6 +3,7 @@
 #include "pipeline/detail/DeviceArrays.h"
 #include "pipeline/detail/HostMemory.h"
 #include "pipeline/detail/Launch.h"
+#include "pipeline/MessageSink.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -408,7 +409,7 @@ template <class Value>
 void printLine(int level, int importance, const std::string& text, const Value& value)
 {
     if (level >= importance)
-        std::cout << text << ' ' << value << std::endl;
+        quillant::emitMessage(importance, quillant::joinedLine(text, value));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include "pipeline/detail/Launch.h"
+#include "pipeline/MessageSink.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +17,9 @@ constexpr int kGrowCellsPerBlock = 16;
 
 void Classification_GPU_Data::reset_classes()
 {
-    // Written whatever the message level, without a line end.
-    std::printf("Range: %d, Class: %d", static_cast<int>(reset_distance), magnet_class);
-    std::fflush(stdout);
+    // Written whatever the message level.
+    quillant::emitMessage(4, "Range: " + std::to_string(static_cast<int>(reset_distance))
+                                 + ", Class: " + std::to_string(magnet_class));
     run_class_pass("k_resetClasses",
                    [&](const KernelView& v) { return k_resetClasses{v, target_class, reset_distance, magnet_class}; });
     print_message("Classes Reset done!", 2);

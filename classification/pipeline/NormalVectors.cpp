@@ -3,6 +3,7 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include "pipeline/detail/Launch.h"
+#include "pipeline/MessageSink.h"
 
 #include <iostream>
 
@@ -22,10 +23,9 @@ void Classification_GPU_Data::calculate_normals()
     check_cuda_error();
 
     // Written whatever the message level.
-    std::cout << "Heap: " << m_backend->heapLimit() << " Stack: " << m_backend->stackLimit() << std::endl;
+    quillant::emitMessage(4, quillant::joinedLine("Heap:", m_backend->heapLimit(), "Stack:", m_backend->stackLimit()));
     print_message("Normal Computation started", 2);
-    std::cout << B << ' ' << T << ' ' << m_points_count << ' ' << inner << ' ' << nn_search_range << ' '
-              << minimal_number << std::endl;
+    quillant::emitMessage(4, quillant::joinedLine(B, T, m_points_count, inner, nn_search_range, minimal_number));
 
     const KernelView v = class_pass();
     const K_NVPCASVD_calculateNormals perPoint{v, inner, nn_search_range, minimal_number, target_class, second_class,

@@ -4,6 +4,7 @@
 #include "pipeline/Classification_GPU_Data.h"
 
 #include "pipeline/detail/Launch.h"
+#include "pipeline/MessageSink.h"
 
 #include <iostream>
 
@@ -12,9 +13,9 @@ using namespace quillant::pipeline;
 void Classification_GPU_Data::classify_vegetation()
 {
     // Written whatever the message level.
-    std::cout << vegetation_range << ' ' << distance_from_ground << ' ' << vegetation_angle_cos << ' ' << procOfChaos
-              << ' ' << procOfGhostsVeg << std::endl;
-    std::cout << ground_class << ' ' << aux_class_1 << ' ' << aux_class_2 << std::endl;
+    quillant::emitMessage(4, quillant::joinedLine(vegetation_range, distance_from_ground, vegetation_angle_cos,
+                                                  procOfChaos, procOfGhostsVeg));
+    quillant::emitMessage(4, quillant::joinedLine(ground_class, aux_class_1, aux_class_2));
 
     const VegetationClasses cls{target_class, second_class, third_class, ground_class,
                                 aux_class_1, aux_class_2,   aux_class_3, order_class};

@@ -1,9 +1,13 @@
 // vx_classify_las: classifies a LAS file with the library's default sequence and writes a
 // copy with the new classes. Exit code 0 on success (and for --help), 1 for wrong arguments
 // (the usage on standard error), 2 when the job failed (the reason on standard error). The
-// result goes to standard output, progress lines to standard error.
+// result goes to standard output, progress lines to standard error, the classification
+// library's own lines to the log category "vexal.classification" (QT_LOGGING_RULES shows them)
+// but its warnings and errors to standard error.
 
 #include "ClassifyLas/LasClassificationJob.h"
+#include "Common/ClassificationLog.h"
+#include "Common/Logging.h"
 
 #include <cstdio>
 #include <exception>
@@ -64,6 +68,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    quietDebugLines();
+    quillant_set_message_sink(logClassificationLine);
     try {
         LasClassificationJob job(paths[0], paths[1], static_cast<Calculation_Mode>(mode));
         if (!quiet)

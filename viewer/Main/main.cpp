@@ -9,7 +9,9 @@
 #include "Main/ViewerServices.h"
 #include "Main/WindowScreenshot.h"
 
+#include "Common/ClassificationLog.h"
 #include "Common/Logging.h"
+#include "classification/Calssification_Controll.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/PointsBufferPool.h"
 #include "Settings/ListEntry.h"
@@ -59,6 +61,8 @@ int main(int argc, char* argv[])
     // The terminal is for what the user must read: the debug lines go to the log file when
     // there is one (-l, or the settings), and nowhere otherwise unless QT_LOGGING_RULES asks.
     quietDebugLines();
+    // The classification library's lines too: its warnings to the terminal, the rest to the log.
+    quillant_set_message_sink(logClassificationLine);
     // The translators outlive the application object that uses them.
     QTranslator programTranslator;
     QTranslator qtTranslator;

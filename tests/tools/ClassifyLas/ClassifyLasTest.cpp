@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ::testing::AllOf;
@@ -181,6 +184,10 @@ TEST_F(ClassifyLas, ArgumentsAndExitCodes)
 TEST_F(ClassifyLas, ClassifiesAndNamesTheClassesItCounts)
 {
     const std::string in = writeScene("in.las");
+    // What the programs show by default, whatever the tests' environment asks for.
+    const char* rules = std::getenv("QT_LOGGING_RULES");
+    const std::string savedRules = rules ? rules : "";
+    unsetenv("QT_LOGGING_RULES");
     const ProgramRun r = run({in, file("out.las")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("vx_classify_las: 1744 points, "));
@@ -189,6 +196,24 @@ TEST_F(ClassifyLas, ClassifiesAndNamesTheClassesItCounts)
                              HasSubstr("vx_classify_las: classifying 1744 points"),
                              HasSubstr("s; writing " + file("out.las"))));
     EXPECT_EQ(classesOf(file("out.las")).size(), 1744u);
+    // The terminal holds the result and the progress; the library's own lines go to the log.
+    for (const auto& [text, prefixes] : {std::pair{r.out, std::vector<std::string>{"vx_classify_las: ", "  class "}},
+                                         std::pair{r.err, std::vector<std::string>{"vx_classify_las: "}}}) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::any_of(prefixes.begin(), prefixes.end(),
+                                    [&](const std::string& p) { return line.rfind(p, 0) == 0; }))
+                << line;
+    }
+    setenv("QT_LOGGING_RULES", "vexal.classification.debug=true", 1);
+    const ProgramRun logged = run({"--quiet", in, file("logged.las")});
+    if (rules)
+        setenv("QT_LOGGING_RULES", savedRules.c_str(), 1);
+    else
+        unsetenv("QT_LOGGING_RULES");
+    ASSERT_EQ(logged.exitCode, 0) << logged.err;
+    EXPECT_THAT(logged.err, HasSubstr("deleting Classification Filter object...\n"));
+    EXPECT_THAT(logged.out, Not(HasSubstr("deleting")));
 
     const ProgramRun quiet = run({"--quiet", "--mode", "1", in, file("ground.las")});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
