@@ -98,13 +98,6 @@ public:
     virtual void saveDensityConfig(QDialog& densityDialog) = 0;
 };
 
-// The hot-keys dialog, owned by the commands' side.
-class IHotKeysDialogSource {
-public:
-    virtual ~IHotKeysDialogSource() = default;
-    virtual QDialog* hotKeysDialog() = 0;
-};
-
 // A photo window of the mission subsystem: a top-level window with the main window as
 // parent, deleted when it closes.
 class IPhotoWindow {
@@ -156,7 +149,6 @@ struct WindowParts {
     IMissionView* mission = nullptr;
     ISettingsDialogFactory* settingsDialogs = nullptr; // the settings subsystem's
     IDensityDialogFactory* densityDialogs = nullptr;   // the statistics subsystem's
-    IHotKeysDialogSource* hotKeys = nullptr;
     IMediaWindowFactory* media = nullptr;
     IServerAreaRequests* server = nullptr;
     IZoomRectTopViewSender* commandLink = nullptr;

@@ -13,7 +13,6 @@
 #include "Main/WindowMeasures.h"
 #include "Main/WindowMissions.h"
 #include "Main/WindowRasters.h"
-#include "Main/WindowPartStandIns.h"
 #include "Main/WindowSections.h"
 
 #include "Cameras/Dock/CameraDock.h"
@@ -80,7 +79,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     appstate.mw = this;
     // The colour schemes the configuration names, read before any view colours a point.
     ViewOptionsStartup::run(appstate.config, *displaySettings, appstate.getUserHomeConfDirPath(), *this);
-    createPartStandIns();
+    createMediaWindows();
     createViewWindow(setup);
     // The view window's state (layout, cameras, per-view display options, the renderer's
     // managers) goes into the project file with the rest of the state.

@@ -55,7 +55,6 @@ class ICrossSectionManager;
 class IMainWindowDialogs;
 class IProfilerManager;
 class WindowDensityMaps;
-class WindowPartStandIns;
 class WindowSections;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
@@ -183,7 +182,7 @@ public:
     // Replaces the editor stand-in (the editing subsystem's adapter).
     void setEditor(std::unique_ptr<IWindowEditor> newEditor);
     // Installs the parts of later subsystems that the actions reach; null members keep the
-    // earlier ones (at first stand-ins that say the function is not available).
+    // earlier ones.
     void setParts(const WindowParts& newParts);
     QToolBar* getDocumentToolBar() const { return documentToolBar; }
     QList<QToolBar*> toolBars() const;
@@ -478,7 +477,6 @@ private:
     void connectViewWindow();
     void connectDockToggles();
     void applyStyleSheet();
-    QDockWidget* addPlaceholderDock(const char* objectName, const QString& title);
     QToolBar* addToolBarNamed(const QString& title, const char* objectName);
 
     // Docks.
@@ -492,7 +490,7 @@ private:
     void showInfoLine(const QString& prefix, const QString& info, int level);
 
     // Actions.
-    void createPartStandIns();
+    void createMediaWindows();
     // The statistics subsystem's density maps, once the project panel exists.
     void createDensityMaps();
     // The cross sections and the profile, once the view window exists.
@@ -527,11 +525,10 @@ private:
 
     IMainWindowDialogs& dialogs() const { return *m_dialogs; }
 
-    std::unique_ptr<WindowPartStandIns> m_standIns;
     // Outlives the view window, whose renderer and tools call its managers.
     std::unique_ptr<WindowSections> m_sections;
     std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
-    // The density-map dialog and its jobs; stops the jobs before the stand-ins go.
+    // The density-map dialog and its jobs; stops the jobs before the parts they use go.
     std::unique_ptr<WindowDensityMaps> m_densityMaps;
     WindowParts m_parts;
     // The photo and video windows opened, in order (closed ones leave empty places), and

@@ -23,20 +23,8 @@
 
 #include <QDockWidget>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
-
-QDockWidget* MainWindow::addPlaceholderDock(const char* objectName, const QString& title)
-{
-    auto* dock = new QDockWidget(title, this);
-    dock->setObjectName(QLatin1String(objectName));
-    auto* note = new QLabel(tr("Not available in this version"), dock);
-    note->setAlignment(Qt::AlignCenter);
-    note->setEnabled(false);
-    dock->setWidget(note);
-    return dock;
-}
 
 void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup)
 {

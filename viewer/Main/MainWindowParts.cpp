@@ -4,14 +4,11 @@
 #include "Main/MediaWindowFactory.h"
 #include "Main/WindowDensityMaps.h"
 #include "Main/WindowMissions.h"
-#include "Main/WindowPartStandIns.h"
 
 #include "Missions/Windows/PhotoWindow.h"
 
-void MainWindow::createPartStandIns()
+void MainWindow::createMediaWindows()
 {
-    m_standIns = std::make_unique<WindowPartStandIns>(*this);
-    m_parts.hotKeys = m_standIns.get();
     m_mediaWindows = std::make_unique<MediaWindowFactory>();
     m_parts.media = m_mediaWindows.get();
 }
@@ -45,7 +42,6 @@ void MainWindow::setParts(const WindowParts& newParts)
     take(m_parts.mission, newParts.mission);
     take(m_parts.settingsDialogs, newParts.settingsDialogs);
     take(m_parts.densityDialogs, newParts.densityDialogs);
-    take(m_parts.hotKeys, newParts.hotKeys);
     if (newParts.wholeModel)
         setWholeModelLoader(newParts.wholeModel);
     take(m_parts.media, newParts.media);

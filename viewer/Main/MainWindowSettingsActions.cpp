@@ -106,11 +106,9 @@ void MainWindow::on_actionCreate_density_map_triggered()
 
 void MainWindow::on_actionHot_Keys_triggered()
 {
-    // The window's own hot-keys dialog, once the commands are set up.
+    // The hot-keys dialog lives from the commands' set-up to the window's teardown.
     if (shortcutMainMenu)
         dialogs().exec(*shortcutMainMenu);
-    else if (QDialog* hotKeys = parts().hotKeys->hotKeysDialog())
-        dialogs().exec(*hotKeys);
 }
 
 void MainWindow::helpIndex()

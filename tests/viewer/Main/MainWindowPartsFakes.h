@@ -21,7 +21,6 @@ class RecordingParts : public IWindowTools,
                        public IMissionView,
                        public ISettingsDialogFactory,
                        public IDensityDialogFactory,
-                       public IHotKeysDialogSource,
                        public IMediaWindowFactory,
                        public IServerAreaRequests,
                        public IZoomRectTopViewSender {
@@ -87,7 +86,6 @@ public:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
     }
-    QDialog* hotKeysDialog() override { return &hotKeys; }
 
     // IMediaWindowFactory
     class Photo : public QWidget, public IPhotoWindow {
@@ -147,7 +145,6 @@ public:
         parts.mission = this;
         parts.settingsDialogs = this;
         parts.densityDialogs = this;
-        parts.hotKeys = this;
         parts.media = this;
         parts.server = this;
         parts.commandLink = this;
@@ -157,7 +154,6 @@ public:
     QStringList calls;
     int markers = 0;
     QComboBox destViews;
-    QDialog hotKeys;
     std::function<void()> onApplySettings;
     std::function<void()> updateView;
     QList<QMap<QString, QString>> sent;
