@@ -466,7 +466,9 @@ TEST(MainWindowProject, ACloudOpenedByARelativeNameReopensFromAnotherDirectory)
         << stage.dialogs.messages.join("\n").toStdString();
     ASSERT_EQ(appstate.LASfiles.count(), 1);
     EXPECT_EQ(appstate.LASfiles.GetNameAt(0), start + "/work/survey.las");
+    // As clearing the project does: the cloud's origin goes with it.
     w.getProjectMngr()->clearTree();
+    appstate.coordInfo.Reset();
 }
 
 TEST(MainWindowProject, DropsOpenFilesByKind)
