@@ -31,13 +31,15 @@ QStringList ProgramRun::errLines() const
     return splitLines(err);
 }
 
-ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules)
+ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules, const QStringList& environment)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     if (!loggingRules.isEmpty())
         env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    for (const QString& variable : environment)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CINDREL_PROGRAM), arguments);
     ProgramRun run;

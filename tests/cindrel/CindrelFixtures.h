@@ -19,8 +19,10 @@ struct ProgramRun {
 };
 
 // Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed; with
-// `loggingRules` as QT_LOGGING_RULES (none by default, whatever the tests' environment says).
-ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules = QString());
+// `loggingRules` as QT_LOGGING_RULES (none by default, whatever the tests' environment says)
+// and the variables of `environment` ("NAME=value") set besides.
+ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules = QString(),
+                      const QStringList& environment = {});
 
 // A template for scratch directories.
 QString scratchTemplate();

@@ -466,6 +466,26 @@ TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
     EXPECT_NEAR(back[1].split(' ')[1].toDouble(), 1000000.0, 1e-2);
 }
 
+// The coordinate library and the forty libraries it links cost a start more than a small
+// conversion takes: the program loads them only for a change of system. The loader's own
+// report (LD_DEBUG) says what was loaded.
+TEST(CindrelEpsg, CoordinateLibraryIsLoadedOnlyForAChangeOfSystem)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("utm.txt"), "500000 0 10 5\n500000 1000000 20 6\n");
+    ProgramRun run = runCindrel({"-i", dir.filePath("utm.txt"), "-o", dir.filePath("same.las")}, QString(),
+                                {"LD_DEBUG=files"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("libQt6Core")); // the report is there
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("libproj")));
+
+    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("utm.txt")}, dir.filePath("geo.txt"), 32633, 4326));
+    run = runCindrel({"-f ", dir.filePath("p.xml")}, QString(), {"LD_DEBUG=files"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("libproj"));
+    EXPECT_NEAR(QString::fromLatin1(readFile(dir.filePath("geo.txt"))).section(' ', 0, 0).toDouble(), 15.0, 1e-9);
+}
+
 TEST(CindrelEpsg, PointsThatCannotBeConvertedAreLeftOutAndFailTheRun)
 {
     QTemporaryDir dir(scratchTemplate());

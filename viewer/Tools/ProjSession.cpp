@@ -4,7 +4,10 @@
 
 #include <proj.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -15,28 +18,119 @@ bool failed(double v)
     return !std::isfinite(v);  // PROJ marks a point it could not transform with HUGE_VAL
 }
 
+// PROJ with what it links (a database, TIFF, HTTP with TLS, Kerberos, LDAP...) is some forty
+// shared libraries: loading them costs a program more than its whole start otherwise, so they
+// are loaded with the first session that converts, never by a program that does not (the
+// converter, when no change of system is asked). In a program that links PROJ anyway the
+// loaded library is found again.
+struct ProjLibrary {
+    decltype(&::proj_context_create) context_create = nullptr;
+    decltype(&::proj_context_destroy) context_destroy = nullptr;
+    decltype(&::proj_log_level) log_level = nullptr;
+    decltype(&::proj_info) info = nullptr;
+    decltype(&::proj_context_set_search_paths) context_set_search_paths = nullptr;
+    decltype(&::proj_destroy) destroy = nullptr;
+    decltype(&::proj_create) create = nullptr;
+    decltype(&::proj_is_crs) is_crs = nullptr;
+    decltype(&::proj_context_errno) context_errno = nullptr;
+    decltype(&::proj_context_errno_string) context_errno_string = nullptr;
+    decltype(&::proj_get_type) get_type = nullptr;
+    decltype(&::proj_create_crs_to_crs_from_pj) create_crs_to_crs_from_pj = nullptr;
+    decltype(&::proj_normalize_for_visualization) normalize_for_visualization = nullptr;
+    decltype(&::proj_errno_reset) errno_reset = nullptr;
+    decltype(&::proj_trans_generic) trans_generic = nullptr;
+    decltype(&::proj_errno) errno_ = nullptr;
+    QString failure;  // why the library cannot be used; empty when it can
+
+    bool usable() const { return failure.isEmpty(); }
+
+    static ProjLibrary load()
+    {
+        ProjLibrary lib;
+        // Kept for the life of the process: sessions and systems may live until its end.
+        void* handle = dlopen(VX_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            lib.failure = QStringLiteral("the PROJ library cannot be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+            return lib;
+        }
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function && lib.failure.isEmpty())
+                lib.failure = QStringLiteral("the PROJ library %1 has no %2").arg(QLatin1String(VX_PROJ_LIBRARY),
+                                                                                   QLatin1String(name));
+        };
+        resolve(lib.context_create, "proj_context_create");
+        resolve(lib.context_destroy, "proj_context_destroy");
+        resolve(lib.log_level, "proj_log_level");
+        resolve(lib.info, "proj_info");
+        resolve(lib.context_set_search_paths, "proj_context_set_search_paths");
+        resolve(lib.destroy, "proj_destroy");
+        resolve(lib.create, "proj_create");
+        resolve(lib.is_crs, "proj_is_crs");
+        resolve(lib.context_errno, "proj_context_errno");
+        resolve(lib.context_errno_string, "proj_context_errno_string");
+        resolve(lib.get_type, "proj_get_type");
+        resolve(lib.create_crs_to_crs_from_pj, "proj_create_crs_to_crs_from_pj");
+        resolve(lib.normalize_for_visualization, "proj_normalize_for_visualization");
+        resolve(lib.errno_reset, "proj_errno_reset");
+        resolve(lib.trans_generic, "proj_trans_generic");
+        resolve(lib.errno_, "proj_errno");
+        return lib;
+    }
+};
+
+// Thread-safe: loaded once, by the first caller.
+const ProjLibrary& projLibrary()
+{
+    static const ProjLibrary library = ProjLibrary::load();
+    return library;
+}
+
 } // namespace
 
-ProjSession::ProjSession()
-    : m_ctx(proj_context_create(), [](PJ_CONTEXT* ctx) { proj_context_destroy(ctx); })
-{
-    proj_log_level(m_ctx.get(), PJ_LOG_NONE);  // failures are reported by our callers
-}
+ProjSession::ProjSession() = default;
 
 ProjSession::~ProjSession() = default;
 
+pj_ctx* ProjSession::context()
+{
+    if (m_ctx)
+        return m_ctx.get();
+    const ProjLibrary& proj = projLibrary();
+    if (!proj.usable())
+        return nullptr;
+    m_ctx = std::shared_ptr<pj_ctx>(proj.context_create(),
+                                    [destroy = proj.context_destroy](PJ_CONTEXT* ctx) { destroy(ctx); });
+    if (!m_ctx)
+        return nullptr;
+    proj.log_level(m_ctx.get(), PJ_LOG_NONE);  // failures are reported by our callers
+    applySearchDirectory();
+    return m_ctx.get();
+}
+
 void ProjSession::setSearchDirectory(const QString& dir)
 {
+    m_searchDirectory = dir;
+    // Kept until a context exists: naming a directory loads nothing.
+    if (m_ctx)
+        applySearchDirectory();
+}
+
+void ProjSession::applySearchDirectory()
+{
+    if (m_searchDirectory.isNull())
+        return;
+    const ProjLibrary& proj = projLibrary();
     // The application directory comes first; PROJ's own places stay behind it, because
     // proj.db is installed there and not beside the program.
-    std::vector<QByteArray> paths{QFile::encodeName(dir)};
-    for (const QString& own : QString::fromLocal8Bit(proj_info().searchpath)
+    std::vector<QByteArray> paths{QFile::encodeName(m_searchDirectory)};
+    for (const QString& own : QString::fromLocal8Bit(proj.info().searchpath)
                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts))
         paths.push_back(QFile::encodeName(own));
     std::vector<const char*> raw;
     for (const auto& p : paths)
         raw.push_back(p.constData());
-    proj_context_set_search_paths(m_ctx.get(), static_cast<int>(raw.size()), raw.data());
+    proj.context_set_search_paths(m_ctx.get(), static_cast<int>(raw.size()), raw.data());
 }
 
 std::shared_ptr<PJconsts> ProjSession::wrap(PJconsts* object) const
@@ -44,7 +138,7 @@ std::shared_ptr<PJconsts> ProjSession::wrap(PJconsts* object) const
     if (!object)
         return {};
     // The deleter holds the context: an object must never outlive its context.
-    return std::shared_ptr<PJconsts>(object, [ctx = m_ctx](PJ* p) { proj_destroy(p); });
+    return std::shared_ptr<PJconsts>(object, [ctx = m_ctx, destroy = projLibrary().destroy](PJ* p) { destroy(p); });
 }
 
 projPJ ProjSession::prepare(const QString& definition)
@@ -57,14 +151,20 @@ projPJ ProjSession::prepare(const QString& definition)
     // A classic PROJ.4 definition describes a coordinate system, not an operation.
     if (text.contains(QLatin1String("+proj=")) && !text.contains(QLatin1String("+type=crs")))
         text += QLatin1String(" +type=crs");
-    PJ* object = proj_create(m_ctx.get(), text.toUtf8().constData());
-    if (object && !proj_is_crs(object)) {
-        proj_destroy(object);
+    pj_ctx* ctx = context();
+    if (!ctx) {
+        m_lastError = PROJ_ERR_OTHER;
+        return {};
+    }
+    const ProjLibrary& proj = projLibrary();
+    PJ* object = proj.create(ctx, text.toUtf8().constData());
+    if (object && !proj.is_crs(object)) {
+        proj.destroy(object);
         m_lastError = PROJ_ERR_INVALID_OP_WRONG_SYNTAX;
         return {};
     }
     if (!object) {
-        m_lastError = proj_context_errno(m_ctx.get());
+        m_lastError = proj.context_errno(ctx);
         if (m_lastError == 0)
             m_lastError = PROJ_ERR_INVALID_OP_WRONG_SYNTAX;
         return {};
@@ -75,7 +175,10 @@ projPJ ProjSession::prepare(const QString& definition)
 
 QString ProjSession::errorText(int code) const
 {
-    const char* text = proj_context_errno_string(m_ctx.get(), code);
+    const ProjLibrary& proj = projLibrary();
+    if (!proj.usable())
+        return proj.failure;
+    const char* text = proj.context_errno_string(m_ctx.get(), code);
     return text ? QString::fromUtf8(text) : QString();
 }
 
@@ -83,7 +186,8 @@ bool ProjSession::isGeographic(const projPJ& system)
 {
     if (!system)
         return false;
-    const PJ_TYPE type = proj_get_type(system.get());
+    // A system exists only once the library is loaded.
+    const PJ_TYPE type = projLibrary().get_type(system.get());
     return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
 }
 
@@ -97,12 +201,16 @@ std::shared_ptr<PJconsts> ProjSession::transformation(const projPJ& from, const 
             return hit.operation;
         }
     }
-    PJ* raw = proj_create_crs_to_crs_from_pj(m_ctx.get(), from.get(), to.get(), nullptr, nullptr);
+    pj_ctx* ctx = context();
+    if (!ctx)
+        return {};
+    const ProjLibrary& proj = projLibrary();
+    PJ* raw = proj.create_crs_to_crs_from_pj(ctx, from.get(), to.get(), nullptr, nullptr);
     if (!raw)
         return {};
     // x = easting/longitude, y = northing/latitude, whatever the registry's axis order.
-    PJ* normalized = proj_normalize_for_visualization(m_ctx.get(), raw);
-    proj_destroy(raw);
+    PJ* normalized = proj.normalize_for_visualization(ctx, raw);
+    proj.destroy(raw);
     auto operation = wrap(normalized);
     if (!operation)
         return {};
@@ -116,19 +224,20 @@ bool ProjSession::transform(const projPJ& from, const projPJ& to, size_t count, 
                             double* y, double* z, QString* error)
 {
     const auto operation = transformation(from, to);
+    const ProjLibrary& proj = projLibrary();
     if (!operation) {
-        m_lastError = proj_context_errno(m_ctx.get());
+        m_lastError = m_ctx ? proj.context_errno(m_ctx.get()) : PROJ_ERR_OTHER;
         if (m_lastError == 0)
             m_lastError = PROJ_ERR_COORD_TRANSFM;
         if (error)
             *error = errorText(m_lastError);
         return false;
     }
-    proj_errno_reset(operation.get());
+    proj.errno_reset(operation.get());
     const size_t stride = sizeof(double);
-    proj_trans_generic(operation.get(), PJ_FWD, x, stride, count, y, stride, count, z,
+    proj.trans_generic(operation.get(), PJ_FWD, x, stride, count, y, stride, count, z,
                        z ? stride : 0, z ? count : 0, nullptr, 0, 0);
-    int code = proj_errno(operation.get());
+    int code = proj.errno_(operation.get());
     bool ok = code == 0;
     for (size_t i = 0; ok && i < count; ++i)
         ok = !failed(x[i]) && !failed(y[i]) && !(z && failed(z[i]));
@@ -138,7 +247,7 @@ bool ProjSession::transform(const projPJ& from, const projPJ& to, size_t count, 
     }
     if (code == 0)
         code = PROJ_ERR_COORD_TRANSFM;
-    proj_errno_reset(operation.get());
+    proj.errno_reset(operation.get());
     m_lastError = code;
     if (error)
         *error = errorText(code);

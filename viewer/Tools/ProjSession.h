@@ -6,6 +6,9 @@
 // Coordinates are exchanged in the order of a map: x = easting or longitude, y = northing
 // or latitude, whatever axis order the EPSG registry gives the system; geographic
 // coordinates in degrees.
+//
+// PROJ itself is loaded when the first session needs a context (to prepare a system or
+// convert), not when a session is made: a program that converts nothing never loads it.
 #include <QString>
 
 #include <cstddef>
@@ -58,8 +61,12 @@ private:
     };
     std::shared_ptr<PJconsts> transformation(const projPJ& from, const projPJ& to);
     std::shared_ptr<PJconsts> wrap(PJconsts* object) const;
+    // The context, made (and PROJ loaded) on first use; null when PROJ cannot be loaded.
+    pj_ctx* context();
+    void applySearchDirectory();
 
     std::shared_ptr<pj_ctx> m_ctx;
+    QString m_searchDirectory;  // null: PROJ's own places only
     std::vector<CachedTransform> m_cache;  // most recent last
     int m_lastError = 0;
 };
