@@ -15,9 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -27,7 +32,8 @@
 namespace {
 
 constexpr int kBlockSize = 8192;
-constexpr int kBuilderChunk = 65536; // points handed to the builder per call
+constexpr int kBuilderChunk = 65536; // points handed to the builder per call, at most
+constexpr int kSmallestChunk = 4096;
 constexpr int kChunksInFlight = 8;   // one being filled, the others queued or being built
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
@@ -86,17 +92,26 @@ void cacheWriter::removeCache(const QString& base)
 void cacheWriter::replaceCache(const QString& work, const QString& base)
 {
     TempFilePool::getInstance().closeAll();
-    removeCache(base);
     const QFileInfo from(work);
     const QString folder = from.absolutePath();
     const QString name = QFileInfo(base).fileName();
+    // The earlier cache stops counting as whole first, then loses the cubes this one does not
+    // replace; each file of this one is then renamed over the earlier one of its name.
+    QFile::remove(base + QLatin1String(kCompanions[0]));
+    const QStringList cubes = cacheTools::listCubeFiles(folder, from.fileName());
+    QSet<QString> replaced;
+    for (const QString& cube : cubes)
+        replaced.insert(name + cube.mid(from.fileName().size()));
+    for (const QString& earlier : cacheTools::listCubeFiles(folder, name))
+        if (!replaced.contains(earlier))
+            QFile::remove(folder + QLatin1Char('/') + earlier);
     const auto move = [&](const QString& source, const QString& target) {
-        QFile::remove(target);
-        if (!QFile::rename(source, target))
+        // rename() replaces the target in one step (QFile::rename refuses an existing one).
+        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
             throw std::runtime_error("cacheWriter - " + source.toStdString() + ": cannot be renamed to "
-                                     + target.toStdString());
+                                     + target.toStdString() + ": " + std::strerror(errno));
     };
-    for (const QString& cube : cacheTools::listCubeFiles(folder, from.fileName()))
+    for (const QString& cube : cubes)
         move(folder + QLatin1Char('/') + cube,
              folder + QLatin1Char('/') + name + cube.mid(from.fileName().size()));
     // The header copy last, as when the cache was built.
@@ -286,14 +301,14 @@ namespace {
 // Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk:
 // cleared, never shrunk nor zeroed.
 struct BuilderChunk {
-    BuilderChunk()
+    explicit BuilderChunk(int capacity)
     {
-        coords.reserve(3 * kBuilderChunk);
-        colours.reserve(kBuilderChunk);
-        intensities.reserve(kBuilderChunk);
-        classes.reserve(kBuilderChunk);
-        cubes.resize(kBuilderChunk);
-        owners.resize(kBuilderChunk);
+        coords.reserve(3 * size_t(capacity));
+        colours.reserve(size_t(capacity));
+        intensities.reserve(size_t(capacity));
+        classes.reserve(size_t(capacity));
+        cubes.resize(size_t(capacity));
+        owners.resize(size_t(capacity));
     }
     void clear()
     {
@@ -320,7 +335,13 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
 
     // The cubes are built on threads of their own, shared out by cube, while this thread reads
     // and prepares the next chunks.
-    std::vector<BuilderChunk> chunks(kChunksInFlight); // before the builder: its queued steps use them
+    // Chunks sized so that a small cloud fills them all rather than touching (and zeroing) the
+    // memory of a large one: the points reach the builder in the same order either way.
+    const int chunkPoints = int(std::clamp<qint64>(m_count / kChunksInFlight, kSmallestChunk, kBuilderChunk));
+    std::vector<BuilderChunk> chunks; // before the builder: its queued steps use them
+    chunks.reserve(kChunksInFlight);
+    for (int c = 0; c < kChunksInFlight; ++c)
+        chunks.emplace_back(chunkPoints);
     ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads : ParallelCubeBuilder::defaultThreads());
     bool closed = false;
     const auto dropBuilder = qScopeGuard([&] {
@@ -398,7 +419,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
                 chunk.classes.push_back(short(p.classification));
                 ++classCounts[p.classification];
                 ++m_stored;
-                if (int(chunk.classes.size()) == kBuilderChunk)
+                if (int(chunk.classes.size()) == chunkPoints)
                     handOver();
             }
         }

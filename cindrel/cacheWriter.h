@@ -69,7 +69,9 @@ private:
     void shuffle(const QString& base);
     // The header copy first, then the cubes and the other companions.
     static void removeCache(const QString& base);
-    // Moves the cache at `work` over the one at `base` (removed first), the header copy last.
+    // Moves the cache at `work` over the one at `base`: the earlier header copy goes first, then
+    // the earlier cubes the new cache lacks; every file is renamed over its namesake, the header
+    // copy last.
     static void replaceCache(const QString& work, const QString& base);
 
     double m_max[3];

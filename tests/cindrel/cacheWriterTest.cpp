@@ -118,8 +118,12 @@ TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
     writeFile(dir.filePath("a.txt"), text);
     // 16-bit colours keep their high byte.
     writeLas(dir.filePath("b.las"), {lasPoint(1002, 2003, 15, 100, 6, 0x1200, 0x3400, 0x5600)});
-    // Files of an earlier cache go; the user's files that merely share the prefix stay.
+    // Files of an earlier cache go or are replaced; the user's files that merely share the
+    // prefix stay.
     writeFile(dir.filePath("site_7_7_7.cache"), "old");
+    writeFile(dir.filePath("site_0_0_0.cache"), "old");
+    writeFile(dir.filePath("site.box"), "old");
+    writeFile(dir.filePath("site.hdr"), "old");
     writeFile(dir.filePath("site_plan.dwg"), "mine");
 
     // The progress of every cube is a debug line: asked for here.
