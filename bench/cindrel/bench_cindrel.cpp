@@ -5,9 +5,14 @@
 // 20 M points/s on 8 cores, at most twice the copy's time), with the machine's load. The cache
 // conversion runs on one core and on all of them, each with its processor time, for the
 // generated survey and for a real-shaped one (a real airborne tile of the shared test data
-// repeated to the same number of points), which makes more and smaller cubes.
-//   bench_cindrel [points=20000000] [directory=temporary] [all|cache]   "cache": the cache
-//                 conversion alone, without the text ones
+// repeated to the same number of points), which makes more and smaller cubes. Last, the
+// Cindrel program as a user runs it, timed from its start to its exit, beside the same
+// conversion in this process: real-shaped surveys of half the points and of all of them (10 M
+// and 20 M by default) and a tile of 110,000 points (goal: 20 M points/s on 8 cores for the
+// surveys, under 0.1 s for the tile).
+//   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program]   "cache": the
+//                 cache conversions alone, without the text ones; "program": the program's
+//                 figures alone
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -24,6 +29,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +143,82 @@ void cacheFigures(const char* survey, const QString& dir, const QString& name, q
         QFile::remove(dir + "/" + f);
 }
 
+// One run of the Cindrel program beside this benchmark converting `las` into `output`, its
+// output thrown away: wall seconds from the start to the exit, and the processor seconds of
+// all its threads in *cpu. 0 when it cannot be started or fails.
+double programSeconds(const QString& las, const QString& output, double* cpu)
+{
+    const std::string program = QFile::encodeName(QCoreApplication::applicationDirPath() + "/Cindrel").toStdString();
+    const std::string in = QFile::encodeName(las).toStdString();
+    const std::string out = QFile::encodeName(output).toStdString();
+    const char* args[] = {program.c_str(), "-i", in.c_str(), "-o", out.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return 0;
+    const double seconds = secondsSince(start);
+    *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
+}
+
+// The cache conversion of a real-shaped survey of `points` points by the program, from its start
+// to its exit, and in this process, taking turns (each the median of `rounds`): what the user
+// waits for beside what the conversion itself takes.
+void programFigures(const QString& dir, const std::string& tile, qint64 points, int rounds)
+{
+    const QString las = dir + "/program.las";
+    const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
+                                                                   std::uint64_t(std::max<qint64>(points, 1))));
+    const auto removeCaches = [&] {
+        for (const QString& f : QDir(dir).entryList({"program*.cache", "program*.box", "program*.hdr",
+                                                     "program*.classList"},
+                                                    QDir::Files))
+            QFile::remove(dir + "/" + f);
+    };
+    std::vector<double> program, programCpu, inProcess, inProcessCpu;
+    const double loadBefore = loadAverage();
+    for (int r = 0; r < rounds; ++r) {
+        // A fresh output each time, as a first conversion of the survey.
+        removeCaches();
+        settleDisk();
+        {
+            threadFactory factory;
+            const double cpu0 = processCpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            factory.conversionNoThread(dir + "/program.cache", {las}, 0, 0, QString(), {});
+            inProcess.push_back(secondsSince(start));
+            inProcessCpu.push_back(processCpuSeconds() - cpu0);
+        }
+        removeCaches();
+        settleDisk();
+        double cpu = 0;
+        program.push_back(programSeconds(las, dir + "/program.cache", &cpu));
+        programCpu.push_back(cpu);
+    }
+    removeCaches();
+    QFile::remove(las);
+    const double p = median(program);
+    const double i = median(inProcess);
+    std::printf("real-shaped, %lld points, las to cache: program from start to exit %.2f M pts/s, %.3f s, processor "
+                "%.2f s%s (in this process: %.2f M pts/s, %.3f s, processor %.2f s; the program takes %.0f %% of its "
+                "time); median of %d; load %.1f-%.1f\n",
+                (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
+                p > 0 ? "" : ", FAILED", double(real) / i / 1e6, i, median(inProcessCpu), 100.0 * p / i, rounds,
+                loadBefore, loadAverage());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -143,10 +228,22 @@ int main(int argc, char** argv)
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + "/");
     const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
     const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
+    const bool programOnly = argc > 3 && std::strcmp(argv[3], "program") == 0;
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
                                    : QDir::tempPath() + "/cindrel_bench_XXXXXX");
     const QString dir = scratch.path();
     std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
+
+    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
+    if (programOnly) {
+        if (tile.empty()) {
+            std::printf("program: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
+            return 0;
+        }
+        for (const qint64 n : {points / 2, points, qint64(110000)})
+            programFigures(dir, tile, n, 3);
+        return 0;
+    }
 
     benchsurvey::writeTiledSurvey(QFile::encodeName(dir + "/survey.las").toStdString(), std::uint64_t(points), 3);
     std::printf("generated survey: %lld points\n", static_cast<long long>(points));
@@ -164,7 +261,6 @@ int main(int argc, char** argv)
     QFile::remove(dir + "/survey.las");
 
     // The real-shaped survey: a real airborne tile repeated to at least as many points.
-    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
     if (tile.empty()) {
         std::printf("real-shaped survey: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
         return 0;
@@ -173,5 +269,9 @@ int main(int argc, char** argv)
                                                                    tile, std::uint64_t(std::max<qint64>(points, 1))));
     std::printf("real-shaped survey: %lld points (isprs/samp11.las repeated)\n", static_cast<long long>(real));
     cacheFigures("real-shaped", dir, "real", real);
+    QFile::remove(dir + "/real.las");
+
+    for (const qint64 n : {points / 2, points, qint64(110000)})
+        programFigures(dir, tile, n, 3);
     return 0;
 }
