@@ -38,6 +38,16 @@ constexpr int kChunksInFlight = 8;   // one being filled, the others queued or b
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
+// Threads worth giving a cloud of `points`: one per 256 Ki points, up to the machine's share,
+// so that a small cloud does not pay for threads and buffers it cannot use. The files are the
+// same for any count; the shuffle's memory per thread decides how a cube is shuffled only for
+// cubes above 2 M points, whose clouds get the full share.
+int threadsFor(qint64 points, int machineShare)
+{
+    constexpr qint64 kPointsPerThread = 262144;
+    return int(std::clamp<qint64>((points + kPointsPerThread - 1) / kPointsPerThread, 1, std::max(machineShare, 1)));
+}
+
 // The header copy first: a removal stopped half way never leaves a cache that looks whole.
 const char* const kCompanions[] = {".hdr", ".box", ".classList"};
 
@@ -342,7 +352,8 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     chunks.reserve(kChunksInFlight);
     for (int c = 0; c < kChunksInFlight; ++c)
         chunks.emplace_back(chunkPoints);
-    ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads : ParallelCubeBuilder::defaultThreads());
+    ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads
+                                                   : threadsFor(m_count, ParallelCubeBuilder::defaultThreads()));
     bool closed = false;
     const auto dropBuilder = qScopeGuard([&] {
         // A build that did not end: its buffered points are dropped, its files closed.
@@ -473,7 +484,8 @@ void cacheWriter::shuffle(const QString& base)
     // seed and its place in name order, so the files are the same whatever the thread count.
     PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
-    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : PointCacheRandomizer::shuffleThreads());
+    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads
+                                               : threadsFor(m_stored, PointCacheRandomizer::shuffleThreads()));
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::DirectConnection);

@@ -34,11 +34,11 @@ public:
     static QString baseName(const QString& outputName);
     // The base name a cache is built under before it replaces `base`.
     static QString workBase(const QString& base);
-    // Cubes shuffled at once (0, the default: PointCacheRandomizer::shuffleThreads()). The
-    // files are the same for every count.
+    // Cubes shuffled at once (0, the default: one per 256 Ki points, at most
+    // PointCacheRandomizer::shuffleThreads()). The files are the same for every count.
     void setShuffleThreads(int threads) { m_shuffleThreads = threads; }
-    // Threads the cubes are built on (0, the default: ParallelCubeBuilder::defaultThreads()).
-    // The files are the same for every count.
+    // Threads the cubes are built on (0, the default: one per 256 Ki points, at most
+    // ParallelCubeBuilder::defaultThreads()). The files are the same for every count.
     void setBuildThreads(int threads) { m_buildThreads = threads; }
     // Whether the headers may stand in for the first pass (the default); false: always two passes.
     void setFirstPassFromHeaders(bool on) { m_headersFirst = on; }
