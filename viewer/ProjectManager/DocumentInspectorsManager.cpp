@@ -7,6 +7,44 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+// A layouts file nests five levels (root, layout, group, value, colour or font part) and a
+// layout takes about 2 KB: anything deeper or larger was never written by us, and the DOM
+// parser's time grows with the square of the depth.
+constexpr int kMaxLayoutsDepth = 8;
+constexpr qint64 kMaxLayoutsFileBytes = 16 * 1024 * 1024;
+
+// The depth check runs on the stream reader, in one pass, before the DOM parser sees it.
+bool layoutsParse(const QByteArray& bytes, QDomDocument& doc, QString& error)
+{
+    QXmlStreamReader scan(bytes);
+    int depth = 0;
+    while (!scan.atEnd()) {
+        const QXmlStreamReader::TokenType token = scan.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxLayoutsDepth) {
+            error = QObject::tr("elements nested deeper than %1 levels at line %2")
+                        .arg(kMaxLayoutsDepth)
+                        .arg(scan.lineNumber());
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    if (scan.hasError()) {
+        error = QObject::tr("%1 at line %2").arg(scan.errorString()).arg(scan.lineNumber());
+        return false;
+    }
+    int line = 0;
+    if (!doc.setContent(bytes, &error, &line)) {
+        error = QObject::tr("%1 at line %2").arg(error).arg(line);
+        return false;
+    }
+    return true;
+}
+} // namespace
 
 DocumentInspectorsManager::DocumentInspectorsManager(Document* doc, const QString& directory,
                                                      IDocumentLayoutDialogs& answers, ListEntries* cloudList,
@@ -47,6 +85,7 @@ DocumentInspectorsManager::DocumentInspectorsManager(Document* doc, const QStrin
         connect(document, &Document::deactiveExternalCoords, &verticalGridInspector,
                 &OrientedGridInspector::disableExternalCoords);
     }
+    constructed = true;
 }
 
 DocumentInspectorsManager::~DocumentInspectorsManager() = default;
@@ -360,6 +399,15 @@ QString DocumentInspectorsManager::layoutNameProblem(const QString& name) const
     for (QChar c : name)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('_'))
             return tr("Layout name can hold only letters, digits, '-', '.' and '_'");
+    // Not every letter or digit may stand in an XML name (superscripts, fractions, Roman
+    // numerals...): the name must come back from the file as it went in.
+    QDomDocument probe = prepareDocLayoutsXmlFile();
+    probe.documentElement().appendChild(probe.createElement(name));
+    QDomDocument back;
+    QString error;
+    if (!layoutsParse(probe.toByteArray(1), back, error)
+        || back.documentElement().firstChildElement().tagName() != name)
+        return tr("Layout name '%1' cannot be stored in the layouts file: use other letters").arg(name);
     return {};
 }
 
@@ -400,8 +448,17 @@ bool DocumentInspectorsManager::saveLayoutToFile(const QString& name)
 
 void DocumentInspectorsManager::loadLayoutFromFile(const QString& name)
 {
-    const QDomDocument doc = loadDocLayoutsXmlFromFile();
+    bool movedAside = false;
+    const QDomDocument doc = loadDocLayoutsXmlFromFile(&movedAside);
     QDomElement layout = doc.documentElement().firstChildElement(name);
+    // Never the empty values of a layout that is not there: the inspectors keep theirs.
+    if (layout.isNull()) {
+        if (!movedAside)
+            dialogs.information(tr("Information"),
+                                tr("The layout %1 is not in the layouts file %2; nothing was changed.")
+                                    .arg(name, QDir::toNativeSeparators(layoutsFilePath())));
+        return;
+    }
     pagePropertyInspector.readFromXml(layout);
     itemsInspector.readFromXml(layout);
     gridInspector.readFromXml(layout);
@@ -453,8 +510,10 @@ bool DocumentInspectorsManager::saveDocLayoutsXmlToFile(const QDomDocument& doc)
     return true;
 }
 
-QDomDocument DocumentInspectorsManager::loadDocLayoutsXmlFromFile()
+QDomDocument DocumentInspectorsManager::loadDocLayoutsXmlFromFile(bool* movedAside)
 {
+    if (movedAside)
+        *movedAside = false;
     const QString path = layoutsFilePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -463,22 +522,46 @@ QDomDocument DocumentInspectorsManager::loadDocLayoutsXmlFromFile()
         saveDocLayoutsXmlToFile(empty);
         return empty;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QDomDocument doc;
     QString error;
-    const bool parsed = doc.setContent(bytes, &error);
-    if (parsed && doc.documentElement().tagName() == xmlRootName)
+    bool parsed = false;
+    if (file.size() > kMaxLayoutsFileBytes) {
+        error = tr("%1 bytes, more than a layouts file holds").arg(file.size());
+    } else {
+        const QByteArray bytes = file.read(kMaxLayoutsFileBytes + 1);
+        parsed = layoutsParse(bytes, doc, error);
+        if (parsed && doc.documentElement().tagName() != xmlRootName) {
+            error = tr("its root element is not %1").arg(xmlRootName);
+            parsed = false;
+        }
+    }
+    file.close();
+    if (parsed)
         return doc;
     // Kept for the user to look at; a fresh empty file takes its place.
     const QString aside = path + QStringLiteral(".bad");
     QFile::remove(aside);
     if (!QFile::rename(path, aside)) {
         qWarning() << "The layouts file" << path << "cannot be read and cannot be moved aside";
+        tell(tr("The layouts file %1 cannot be read (%2) and cannot be moved aside; its layouts are not offered.")
+                 .arg(QDir::toNativeSeparators(path), error));
         return prepareDocLayoutsXmlFile();
     }
     qWarning() << "The layouts file" << path << "cannot be read (" << error << "); moved to" << aside;
+    if (movedAside)
+        *movedAside = true;
+    tell(tr("The layouts file %1 cannot be read (%2). It was moved to %3 and an empty layouts file was started.")
+             .arg(QDir::toNativeSeparators(path), error, QDir::toNativeSeparators(aside)));
     const QDomDocument empty = prepareDocLayoutsXmlFile();
     saveDocLayoutsXmlToFile(empty);
     return empty;
+}
+
+void DocumentInspectorsManager::tell(const QString& text)
+{
+    // While the window is still being built the box waits for the event loop.
+    if (constructed)
+        dialogs.information(tr("Information"), text);
+    else
+        QTimer::singleShot(0, this, [this, text] { dialogs.information(tr("Information"), text); });
 }

@@ -4,8 +4,9 @@
 // is read, the sheet is turned on and off for the chosen view, and named layouts (complete
 // sets of page, items and grid values) are kept in "docLayouts.xml" in the user's data
 // folder. The file is written as UTF-8 through a temporary renamed over it; a file that
-// cannot be read is moved aside to "docLayouts.xml.bad" (never deleted); a name that is not
-// an XML element name is refused, so no name can make the file unreadable.
+// cannot be read, or is deeper or larger than a layouts file can be, is moved aside to
+// "docLayouts.xml.bad" (never deleted) and the user told; a name that does not read back
+// from the file as written is refused, so no name can make the file unreadable.
 // One manager per project tree. GUI thread only.
 #include "ProjectManager/PropertyInspectors/DocumentInspectors.h"
 
@@ -32,6 +33,8 @@ class DocumentInspectorsManager : public QObject {
     const QString docLayoutsFileName;
     QString dataDirectory;
     IDocumentLayoutDialogs& dialogs;
+    // Before the inspectors: reading the file while they are built may need to say so.
+    bool constructed = false;
 
 public:
     // Reads the layout names from `dataDirectory`/docLayouts.xml. The lists are the loaded
@@ -108,7 +111,11 @@ private:
     static bool xmlElementHasChildWithName(const QDomElement& root, const QString& name);
     QDomDocument prepareDocLayoutsXmlFile() const;
     bool saveDocLayoutsXmlToFile(const QDomDocument& doc);
-    QDomDocument loadDocLayoutsXmlFromFile();
+    // An unreadable, too deep or too large file is moved aside (and the user told): then
+    // `movedAside` is set and an empty document returned.
+    QDomDocument loadDocLayoutsXmlFromFile(bool* movedAside = nullptr);
+    // A message box now, or once the event loop runs when the manager is being built.
+    void tell(const QString& text);
 
     Document* document;
     ListEntries* clouds;

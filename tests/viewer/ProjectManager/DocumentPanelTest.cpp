@@ -12,6 +12,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -147,6 +149,10 @@ TEST(DocumentLayouts, NamesThatAreRefusedAndNamesThatPass)
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.manager.layoutNameProblem(QString::fromUtf8(c.name)), QString::fromUtf8(c.problem)) << c.name;
+    // Letters and digits to Unicode that an XML name may not hold: the file would not read back.
+    for (const char* name : {"plan\xc2\xb2", "\xc2\xb5plan", "plan\xc2\xbd", "\xc2\xaaplan", "plan\xe2\x85\xa0"})
+        EXPECT_TRUE(s.manager.layoutNameProblem(QString::fromUtf8(name)).contains("cannot be stored in the layouts file"))
+            << name;
 
     // A refused name is asked again; a cancel ends the prompt.
     s.dialogs.names = {"a<b", QString::fromUtf8("\xc5\x81" "adny")};
@@ -184,6 +190,71 @@ TEST(DocumentLayouts, AnUnreadableFileIsMovedAsideAndAnUnwritableOneSaysSo)
     EXPECT_TRUE(refused.boxes.first().contains("could not be written")) << refused.boxes.first().toStdString();
     EXPECT_FALSE(nowhere.documentInspector.layoutEntries().contains("Plan"));
     EXPECT_EQ(nowhere.documentInspector.getActiveLayoutName(), QString("Default"));
+}
+
+// Files no layouts file can be: each is moved aside whole, the user is told in a box naming
+// both files, and an empty file takes its place.
+TEST(DocumentLayouts, DamagedDeepOrHugeFilesAreMovedAsideWithABox)
+{
+    const QByteArray layout = "<A><Page><Width_mm>100</Width_mm></Page></A>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", "<Document_layouts>" + layout, "line"},
+        {"another root", "<Layouts>" + layout + "</Layouts>", "root element"},
+        {"40000 levels", "<Document_layouts>" + QByteArray("<a>").repeated(40000) + QByteArray("</a>").repeated(40000)
+                             + "</Document_layouts>",
+         "nested deeper"},
+        {"17 MB", "<Document_layouts>" + QByteArray("<!--").append(QByteArray(17 << 20, 'x')).append("-->") + layout
+                      + "</Document_layouts>",
+         "more than a layouts file holds"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("docLayouts.xml");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        AnsweringDialogs dialogs;
+        DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);
+        QCoreApplication::processEvents(); // the box waits for the event loop at start
+        EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default")) << c.name;
+        EXPECT_FALSE(manager.documentInspector.layoutEntries().contains("A")) << c.name;
+        EXPECT_TRUE(readAll(path + ".bad") == c.bytes) << c.name;
+        EXPECT_TRUE(readAll(path).contains("<Document_layouts/>")) << c.name;
+        ASSERT_EQ(dialogs.boxes.size(), 1) << c.name;
+        const QString box = dialogs.boxes.first();
+        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(path + ".bad"))) << c.name << ": " << box.toStdString();
+        EXPECT_TRUE(box.contains(c.reason)) << c.name << ": " << box.toStdString();
+    }
+}
+
+// A layout the list offers but the file no longer holds (the file changed meanwhile) is not
+// applied: the inspectors keep their values and a box says why.
+TEST(DocumentLayouts, ALayoutMissingFromTheFileChangesNothing)
+{
+    LayoutStage s;
+    s.dialogs.names = {"Wide"};
+    s.choose("Save as..");
+    s.choose("Default");
+    PageSettings page;
+    page.horizontalSizeInMM = 123.0;
+    s.manager.pagePropertyInspector.setParameters(page);
+    {
+        QFile f(s.manager.layoutsFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<Document_layouts/>");
+    }
+    s.dialogs.boxes.clear();
+    s.choose("Wide");
+    EXPECT_EQ(s.manager.pagePropertyInspector.getPageWidthInCm(), 12.3);
+    ASSERT_EQ(s.dialogs.boxes.size(), 1);
+    EXPECT_TRUE(s.dialogs.boxes.first().contains("not in the layouts file")) << s.dialogs.boxes.first().toStdString();
 }
 
 TEST(DocumentLayouts, ALoadedLayoutSetsTheInspectors)
