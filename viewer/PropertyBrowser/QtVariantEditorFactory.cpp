@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
@@ -88,7 +89,7 @@ QWidget* QtVariantEditorFactory::createEditor(QtVariantPropertyManager* manager,
         editor = button;
     } else if (type == QtVariantPropertyManager::enumTypeId()) {
         auto* combo = new QComboBox(parent);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int i) { commit(combo, i); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int i) { commitLater(combo, i); });
         editor = combo;
     } else {
         return nullptr;
@@ -112,6 +113,22 @@ void QtVariantEditorFactory::commit(QWidget* editor, const QVariant& value)
 {
     if (QtProperty* p = m_editorProperty.value(editor))
         p->propertyManager()->setValue(p, value);
+}
+
+void QtVariantEditorFactory::commitLater(QWidget* editor, const QVariant& value)
+{
+    QtProperty* p = m_editorProperty.value(editor);
+    if (!p)
+        return;
+    // The manager forgets a destroyed property: a stale pointer is only looked up, never used.
+    const QPointer<QtVariantPropertyManager> manager = p->propertyManager();
+    QMetaObject::invokeMethod(
+        this,
+        [manager, p, value] {
+            if (manager)
+                manager->setValue(p, value);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtVariantEditorFactory::updateEditors(QtProperty* property)

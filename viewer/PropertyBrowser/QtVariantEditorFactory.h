@@ -34,6 +34,9 @@ private:
     void updateEditor(QWidget* editor, const QtProperty* property) const;
     void updateEditors(QtProperty* property);
     void commit(QWidget* editor, const QVariant& value);
+    // The same once the editor's own signal has returned: for choices whose consequences
+    // (a dialog, new entries, another inspector) may close and delete the editor itself.
+    void commitLater(QWidget* editor, const QVariant& value);
     void forgetProperty(QtProperty* property);
 
     QSet<QtVariantPropertyManager*> m_managers;

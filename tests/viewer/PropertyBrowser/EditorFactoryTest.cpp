@@ -70,7 +70,9 @@ TEST(QtVariantEditorFactory, EditorsWriteIntoTheManagerAndFollowIt)
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 2);
     combo->setCurrentIndex(1);
-    EXPECT_EQ(mode->value(), 1);
+    // A pick is applied once the drop-down's own handling has returned.
+    EXPECT_EQ(mode->value(), 0);
+    QTRY_COMPARE(mode->value(), QVariant(1));
 }
 
 TEST(QtVariantEditorFactory, ColourAndFontComeFromTheirDialogs)
