@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -213,10 +214,142 @@ bool drawSelectionTool(QPainter& p, const QString& name, const QColor& colour)
     return true;
 }
 
+// A measured length from a to b with a tick across each end.
+void drawMeasuredLine(QPainter& p, QPointF a, QPointF b)
+{
+    p.drawLine(a, b);
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    const QPointF across(-d.y() / length * 4.0, d.x() / length * 4.0);
+    p.drawLine(a - across, a + across);
+    p.drawLine(b - across, b + across);
+}
+
+// Two rays from a vertex with the arc of their angle.
+void drawAngle(QPainter& p, QPointF vertex, double fromDegrees, double spanDegrees, double ray)
+{
+    for (double a : {fromDegrees, fromDegrees + spanDegrees}) {
+        const double r = a * std::numbers::pi / 180.0;
+        p.drawLine(vertex, vertex + QPointF(std::cos(r) * ray, -std::sin(r) * ray));
+    }
+    p.drawArc(QRectF(vertex.x() - 8, vertex.y() - 8, 16, 16), int(fromDegrees * 16), int(spanDegrees * 16));
+}
+
+// A letter T of lines in the upper left, for the text tools.
+void drawLetterT(QPainter& p)
+{
+    p.save();
+    p.setPen(QPen(p.pen().color(), 2.4));
+    p.drawLine(QPointF(4, 5), QPointF(18, 5));
+    p.drawLine(QPointF(11, 5), QPointF(11, 22));
+    p.restore();
+}
+
+// A sheet of paper, its lower right part left for a sign over it.
+void drawSheet(QPainter& p)
+{
+    p.drawRect(QRectF(4.5, 3.5, 17, 23));
+}
+
+// Arrows to the four sides around a centre.
+void drawFourWayArrows(QPainter& p, QPointF c, double reach)
+{
+    p.drawLine(c - QPointF(reach, 0), c + QPointF(reach, 0));
+    p.drawLine(c - QPointF(0, reach), c + QPointF(0, reach));
+    for (const QPointF& tip : {QPointF(reach, 0), QPointF(-reach, 0), QPointF(0, reach), QPointF(0, -reach)}) {
+        const QPointF back = tip * (1.0 - 3.0 / reach);
+        const QPointF side(tip.y() == 0 ? 0 : 3, tip.x() == 0 ? 0 : 3);
+        p.drawPolygon(QPolygonF({c + tip, c + back + side, c + back - side}));
+    }
+}
+
+// The document tool bar: items placed on the sheet, and the sheet's own operations.
+bool drawDocumentTool(QPainter& p, const QString& name, const QColor& colour)
+{
+    if (name == "51_marker-wysokosciowy") { // an altitude point: a spot with its height mark
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(10, 22), 3, 3);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(10, 22), QPointF(22, 10));
+        p.drawLine(QPointF(18, 10), QPointF(29, 10));
+        p.drawPolygon(QPolygonF({QPointF(20, 4), QPointF(26, 4), QPointF(23, 8)}));
+    } else if (name == "53_pomiar-dlugosci-poziomej") {
+        drawMeasuredLine(p, QPointF(4, 16), QPointF(28, 16));
+    } else if (name == "54_pomiar-dlugosci-pionowej") {
+        drawMeasuredLine(p, QPointF(16, 4), QPointF(16, 28));
+    } else if (name == "55_pomiar-dlugosci-skosnej") {
+        drawMeasuredLine(p, QPointF(6, 26), QPointF(26, 6));
+    } else if (name == "79_solid-line") {
+        p.setPen(QPen(colour, 2.2));
+        p.drawLine(QPointF(4, 24), QPointF(28, 8));
+    } else if (name == "80_dotted-line") {
+        p.setPen(QPen(colour, 2.2, Qt::DotLine));
+        p.drawLine(QPointF(4, 24), QPointF(28, 8));
+    } else if (name == "61_angle3points") {
+        drawAngle(p, QPointF(6, 26), 0, 50, 22);
+        p.setBrush(colour);
+        for (const QPointF& v : {QPointF(6, 26), QPointF(28, 26), QPointF(20.1, 9.1)})
+            p.drawEllipse(v, 2.2, 2.2);
+    } else if (name == "62_angle-vertical_surface") { // a wall and a line meeting it
+        p.drawPolygon(QPolygonF({QPointF(20, 3), QPointF(27, 8), QPointF(27, 29), QPointF(20, 24)}));
+        drawAngle(p, QPointF(22, 16), 160, 40, 18);
+    } else if (name == "63_angle-horizontal_surface") { // a floor and a line meeting it
+        p.drawPolygon(QPolygonF({QPointF(3, 29), QPointF(9, 22), QPointF(29, 22), QPointF(23, 29)}));
+        drawAngle(p, QPointF(14, 25), 0, 55, 20);
+    } else if (name == "64_angle-vectors") { // two arrows from one point
+        drawAngle(p, QPointF(5, 27), 5, 55, 24);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(29, 25), QPointF(24, 22), QPointF(25, 28)}));
+        p.drawPolygon(QPolygonF({QPointF(18.8, 7.3), QPointF(14, 9), QPointF(19, 12)}));
+    } else if (name == "87-add-text") {
+        drawLetterT(p);
+        p.setPen(QPen(colour, 2.2));
+        p.drawLine(QPointF(18, 24), QPointF(28, 24));
+        p.drawLine(QPointF(23, 19), QPointF(23, 29));
+    } else if (name == "89-edit-text") { // a T and a pencil
+        drawLetterT(p);
+        p.drawPolygon(QPolygonF({QPointF(28, 14), QPointF(30, 16), QPointF(19, 27), QPointF(16, 28), QPointF(17, 25)}));
+    } else if (name == "86-move-text") {
+        drawLetterT(p);
+        drawFourWayArrows(p, QPointF(23, 23), 7);
+    } else if (name == "56_usun-pomiar-dlugosci") { // a measured length struck out
+        drawMeasuredLine(p, QPointF(4, 10), QPointF(28, 10));
+        p.setPen(QPen(colour, 2.2));
+        p.drawLine(QPointF(10, 16), QPointF(22, 28));
+        p.drawLine(QPointF(22, 16), QPointF(10, 28));
+    } else if (name == "67_clear-elements") { // a sheet swept clean
+        drawSheet(p);
+        for (double y : {9.0, 14.0, 19.0})
+            p.drawLine(QPointF(8, y), QPointF(18, y));
+        p.setPen(QPen(colour, 2.2));
+        p.drawLine(QPointF(30, 14), QPointF(20, 28));
+        p.drawLine(QPointF(18, 26), QPointF(24, 30));
+    } else if (name == "57_przesuwanie-kartki") {
+        drawSheet(p);
+        drawFourWayArrows(p, QPointF(22, 22), 8);
+    } else if (name == "65_reset_sheet") { // a sheet and a turning arrow
+        drawSheet(p);
+        p.drawArc(QRectF(16, 16, 13, 13), 90 * 16, 270 * 16);
+        p.setBrush(colour);
+        p.drawPolygon(QPolygonF({QPointF(22.5, 13), QPointF(26.5, 16), QPointF(22.5, 19)}));
+    } else if (name == "66_generate-bitmap") { // a sheet turned into pixels
+        drawSheet(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                if ((row + column) % 2 == 0)
+                    p.drawRect(QRectF(17 + column * 4, 17 + row * 4, 4, 4));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The pictures drawn here, by icon name; false for a name none is drawn for.
 bool drawOwnPicture(QPainter& p, const QString& name, const QColor& colour)
 {
-    if (drawSelectionTool(p, name, colour))
+    if (drawSelectionTool(p, name, colour) || drawDocumentTool(p, name, colour))
         return true;
     if (name == "07_select-coordinate-system") { // axes
         p.drawLine(QPointF(7, 26), QPointF(7, 5));

@@ -465,6 +465,30 @@ TEST(MainWindowMenus, EveryActionHasAPicture)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
+// The document tool bar's buttons are told apart by their pictures: no two alike, in either set.
+TEST(MainWindowMenus, TheDocumentToolBarsPicturesDifferPairwise)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ASSERT_TRUE(w.getDocumentToolBar());
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
+        QList<QImage> pictures;
+        QStringList names;
+        for (QAction* a : w.getDocumentToolBar()->actions()) {
+            if (a->isSeparator())
+                continue;
+            pictures << a->icon().pixmap(32, 32, mode, QIcon::On).toImage();
+            names << a->text();
+        }
+        ASSERT_EQ(pictures.size(), 18);
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            EXPECT_FALSE(pictures[i].isNull()) << names[i].toStdString();
+            for (qsizetype j = i + 1; j < pictures.size(); ++j)
+                EXPECT_NE(pictures[i], pictures[j]) << names[i].toStdString() << " / " << names[j].toStdString();
+        }
+    }
+}
+
 TEST(MainWindowMenus, CustomIconUsesOnlyTheFileName)
 {
     const QIcon a = MainWindow::getCustomIcon(":/icons/doc/tlo_ciemne/09_distance.png");
