@@ -328,5 +328,8 @@ TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)
     t.document.disablePage(1);
     EXPECT_TRUE(t.context.shell.calls.contains("unlock 1"));
     EXPECT_FALSE(t.view->camera->getRotationLocked());
+    // An edited section asks for the sheet to be taken off (the inspectors do it).
+    QSignalSpy asked(&t.document, &Document::disableDocument);
     t.document.crossSectionEdited();
+    EXPECT_EQ(asked.size(), 1);
 }
