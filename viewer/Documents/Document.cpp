@@ -475,6 +475,14 @@ void Document::copyToClipboard()
     const QSharedPointer<CMatrix3d> matrix = pageSettings.localMatrixToView.value(pageSettings.viewId);
     if (!v || !matrix || !dialogs)
         return;
+    // One export at a time: a second one would be dropped after its name was asked.
+    if (isHiResRenderingInProgress()) {
+        if (context)
+            context->getNotifier().showMessage(MessageKind::Information, tr("Vexal Viewer"),
+                                               tr("The document image is still being saved; try again when it is "
+                                                  "finished."));
+        return;
+    }
     QString filter;
     QString name = dialogs->saveFileName(tr("Save document image / data"), appstate.viewFileLastDir,
                                          QStringLiteral("PNG (*.png);;BMP (*.bmp);;JPG (*.jpg);;TIFF (*.tif *.tiff);;DXF (*.dxf)"),

@@ -13,6 +13,7 @@
 #include "ClippingBox/ClippingBoxDock.h"
 #include "CrossSections/Dock/CrossSectionDock.h"
 #include "DisplayOptions/Dialogs/DisplayOptions.h"
+#include "Documents/Document.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -106,6 +107,10 @@ void MainWindow::initializeConnections()
         cameraDlg->hide();
         propertyInspectorDock->hide();
     }
+    // A sheet's export shows its progress (and keeps the window from being used meanwhile).
+    if (m_document)
+        connect(&m_document->document(), &Document::updatePageRenderingProgress, modalProgressDialog,
+                &ModalProgressDialog::updateProgress);
 }
 
 // The renderer's and the function stack's reports reach the status bar and the docks.

@@ -81,9 +81,13 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
     hiResOutputSize(rect, pixel, w, h);
     // The output is sized by what the user typed: it must fit the memory (and a picture's
     // limits) before anything is made.
+    if (w <= 0 || h <= 0) {
+        emit infoMessage(tr("The image has no size: the sheet's width or height is 0."));
+        return false;
+    }
     const double megabytes = double(w) * double(h) * 4.0 / (1024.0 * 1024.0);
     const quint64 available = freeMemory();
-    if (w <= 0 || h <= 0 || w > 0x7fffffff / 4 || h > 0x7fffffff
+    if (w > 0x7fffffff / 4 || h > 0x7fffffff
         || (available > 0 && double(w) * double(h) * 4.0 > double(available))) {
         emit infoMessage(tr("The image of %1 x %2 pixels (%3 MB) does not fit the free memory (%4 MB).")
                              .arg(w)
@@ -104,6 +108,8 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
     pixelSize = pixel;
     mmPixelSize = mmPixel;
     viewId = exportedViewId;
+    const RendererNeighbours& parts = renderer.neighbours;
+    ofSheet = parts.document && parts.document->isPageEnabledForView(viewId);
     tileQueue.clear();
     for (const HiResRenderingTile& t : tiles)
         tileQueue.enqueue(t);
@@ -133,6 +139,8 @@ void HiResExport::renderNextTileOrFinish()
         finish();
         return;
     }
+    if (sheetTakenAway())
+        return;
     RenderingEngine& engine = *renderer.renderingEngine;
     // A paint event between two steps may have bound the screen: every step binds the back
     // buffer (and makes the context current) again.
@@ -178,7 +186,7 @@ void HiResExport::processRenderingPortion(View& view, const RenderingPortionPtr&
 
 void HiResExport::tilePortionsDone()
 {
-    if (!running)
+    if (!running || sheetTakenAway())
         return;
     RenderingEngine& engine = *renderer.renderingEngine;
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);
@@ -242,13 +250,30 @@ void HiResExport::paintTexts(QImage& tile, int w, int h)
     }
 }
 
-void HiResExport::finish()
+bool HiResExport::sheetTakenAway()
+{
+    const IRendererDocument* document = renderer.neighbours.document;
+    if (!ofSheet || (document && document->isPageEnabledForView(viewId)))
+        return false;
+    // The rest would be tiles without their sheet: nothing is written.
+    finish(tr("The document image was not saved: the sheet was taken off its view during the export."));
+    return true;
+}
+
+void HiResExport::finish(const QString& abandoned)
 {
     RenderingEngine& engine = *renderer.renderingEngine;
     engine.disableDepthTest();
     engine.setRenderTarget(SCREEN);
     disconnect(&hiResTileView->feed(), nullptr, this, nullptr);
-    const bool saved = save();
+    tileQueue.clear();
+    bool saved = false;
+    if (abandoned.isEmpty()) {
+        saved = save();
+    } else {
+        renderer.getScanScene().clearOverridePointSizeFlag();
+        emit infoMessage(abandoned);
+    }
     appstate.viewFileLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
     image = QImage();
     hiResTileView.reset(); // stops its feed and waits for it

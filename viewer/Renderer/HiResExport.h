@@ -68,7 +68,10 @@ private slots:
     void tilePortionsDone();
 
 private:
-    void finish();
+    // Saves the picture, or with a reason writes nothing and says why.
+    void finish(const QString& abandoned = QString());
+    // A sheet's export whose sheet is no longer shown ends, unsaved; true then.
+    bool sheetTakenAway();
     // The picture (and the drawing) under their names; false with a status text on failure.
     bool save();
     void paintTexts(QImage& tile, int w, int h);
@@ -79,6 +82,7 @@ private:
     QQueue<HiResRenderingTile> tileQueue;
     int initialTileQueueSize = 0;
     int viewId = 0;
+    bool ofSheet = false; // the view showed the document's sheet when the export began
     QImage image;
     ViewPtr hiResTileView;
     CameraPtr hiResCamera;

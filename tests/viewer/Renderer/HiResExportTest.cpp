@@ -119,6 +119,35 @@ TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
     EXPECT_TRUE(messages.first().at(0).toString().contains("1000000 x 1000000"));
 }
 
+// A sheet without a size is told so; a sheet taken off its view during the export writes
+// nothing (its remaining tiles would hold only the tiles' clearing colour) and says why.
+TEST_F(HiResExportTest, ASheetWithoutSizeOrTakenAwayWritesNothingAndSaysWhy)
+{
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    renderer->beginHiResRendering("/nonexistent/x.png", 1, SDoubleRect{0, 0, 0, 70}, 1.0, 0.1, nullptr, nullptr);
+    EXPECT_FALSE(renderer->isHiResRenderingInProgress());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().at(0).toString().contains("no size")) << messages.first().at(0).toString().toStdString();
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("sheet.png");
+    fakeParts.pageView = 1;
+    QObject::connect(renderer.get(), &Renderer::hiResRenderingProgressUpdate, renderer.get(), [this](int) {
+        fakeParts.pageView = 0; // "Remove" on the Document node while the first tile renders
+    });
+    QSignalSpy progress(renderer.get(), &Renderer::hiResRenderingProgressUpdate);
+    renderer->beginHiResRendering(name, 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr, nullptr);
+    ASSERT_TRUE(renderer->isHiResRenderingInProgress());
+    QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(finished.first().at(0).toBool());
+    EXPECT_FALSE(renderer->isHiResRenderingInProgress());
+    EXPECT_EQ(progress.last().at(0).toInt(), 100) << "the progress pop-up closes";
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_TRUE(messages.last().at(0).toString().contains("not saved")) << messages.last().at(0).toString().toStdString();
+    EXPECT_TRUE(engine.calls.filter("readPixels").isEmpty()) << "no tile was read";
+}
+
 TEST_F(HiResExportTest, FailedSaveNamesTheFileAndLeavesTheEarlierOne)
 {
     QTemporaryDir dir;

@@ -508,6 +508,11 @@ const TexturePtr& OpenGLWidget::getBackBufferTexture() const
     return leftBackBufferTexture;
 }
 
+unsigned int OpenGLWidget::getBackBufferFramebuffer() const
+{
+    return stereoMode != NONE && stereoTarget == RIGHT ? fbos.right : fbos.left;
+}
+
 void OpenGLWidget::setRenderTarget(RenderTarget target)
 {
     renderTarget = target;
@@ -585,13 +590,12 @@ void OpenGLWidget::readPixels(QImage& image)
         return;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
-    // The screen target is the frame last drawn into the widget's own framebuffer, in its
-    // own context, whoever was current (never the window's pixels). The back buffer is bound
-    // by setRenderTarget.
-    if (renderTarget == SCREEN) {
-        makeCurrent();
-        f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
-    }
+    // Read in this widget's own context, whoever was current since the target was set (the
+    // window's composition, another widget): the screen target is the frame last drawn into
+    // the widget's framebuffer (never the window's pixels), the back buffer the one drawn to.
+    // makeCurrent binds the widget's framebuffer, so the back buffer is bound after it.
+    makeCurrent();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, renderTarget == SCREEN ? screenFramebuffer() : getBackBufferFramebuffer());
     // Never beyond the framebuffer bound now.
     const QSize frame = deviceSize();
     const int limitW = renderTarget == BACK_BUFFER_TEXTURE ? m_backBufferSize : frame.width();

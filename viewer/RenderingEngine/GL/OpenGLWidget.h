@@ -155,6 +155,8 @@ private:
     // Leaves the fixed-function state the painter expects after our own drawing.
     void resetStateForPainter();
     unsigned int screenFramebuffer() const;
+    // The framebuffer of the back buffer drawn to now (the right eye's while it is the target).
+    unsigned int getBackBufferFramebuffer() const;
 
     IFrameRenderer* m_renderer = nullptr;
     QOpenGLFunctions_2_1* gl = nullptr;
