@@ -134,10 +134,18 @@ QString writeMission(const QString& root, const MissionSpec& spec)
 
     QStringList iml{QStringLiteral("[TerraPhoto image list v5]")};
     for (const MissionPhoto& p : spec.photos) {
-        iml << QString() << p.file << QString::number(p.time, 'f', 3)
-            << QStringLiteral("%1 %2 %3").arg(p.x, 0, 'f', 3).arg(p.y, 0, 'f', 3).arg(p.z, 0, 'f', 3)
-            << QStringLiteral("%1 0.5 -0.5").arg(p.heading) << QString::number(p.camera) << QStringLiteral("1")
-            << QStringLiteral("RGB") << QStringLiteral("0.05");
+        const QStringList values{p.file,
+                                 QString::number(p.time, 'f', 3),
+                                 QStringLiteral("%1 %2 %3").arg(p.x, 0, 'f', 3).arg(p.y, 0, 'f', 3).arg(p.z, 0, 'f', 3),
+                                 QStringLiteral("%1 0.5 -0.5").arg(p.heading),
+                                 QString::number(p.camera),
+                                 QStringLiteral("1"),
+                                 QStringLiteral("RGB"),
+                                 QStringLiteral("0.05")};
+        static const char* const keys[] = {"Image", "Time", "Xyz", "Hrp", "Camera", "Quality", "Color", "AccuracyXyz"};
+        iml << QString();
+        for (int i = 0; i < values.size(); ++i)
+            iml << (spec.keyedImageList ? QString::fromLatin1(keys[i]) + QLatin1Char('=') + values[i] : values[i]);
         if (p.writePicture) {
             QString file = p.file;
             if (QFileInfo(file).suffix().isEmpty())

@@ -48,6 +48,7 @@ struct MissionSpec {
     QString videoSource;              // a real video copied under videos' first name
     QString calibrationOf;            // "" or a CalFile entry to write in place of "camN.cal"
     QStringList directoriesOf;        // "" or the Directory entries of every camera
+    bool keyedImageList = false;      // image-list lines as "Key=value" rather than bare values
 };
 
 // <root>/mission/run.mis (returned), run.iml, cam1.cal ..., images/camN/…; <root>/SBET,

@@ -58,6 +58,11 @@ QString lineValue(const QString& line)
     return eq < 0 ? line : line.mid(eq + 1);
 }
 
+QString withSlashes(QString name)
+{
+    return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 QString directoryNoCase(const QString& parent, const QString& name)
 {
     const QDir dir(parent);
@@ -156,9 +161,7 @@ bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString&, int index, const Q
     RawFormat = toInt(nextValue(in));
     Numbering = toInt(nextValue(in));
     QString calError;
-    QString cal = CalFile;
-    cal.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!calibration.ReadCALFIle(missionStartDir + QLatin1Char('/') + cal, calError))
+    if (!calibration.ReadCALFIle(missionStartDir + QLatin1Char('/') + withSlashes(CalFile), calError))
         qDebug().noquote() << "CameraInfo::ReadMISFileCamera -" << calError;
     return true;
 }
@@ -285,15 +288,16 @@ bool Mission::ReadCameraImage(QTextStream& in, QString& errInfo)
         if (in.atEnd() && line.isEmpty())
             return false;
     }
+    // Lists are written with bare values or as "Key=value" lines; either reads by position.
     CameraImage image;
-    image.ImageFile = line;
-    image.Time = toReal(nextLine(in));
-    readTriple(image.Xyz, nextLine(in));
-    readTriple(image.Hrp, nextLine(in));
-    image.Camera = toInt(nextLine(in));
-    image.Quality = toInt(nextLine(in));
-    image.Color = toText(nextLine(in));
-    image.AccuracyXyz = toReal(nextLine(in));
+    image.ImageFile = lineValue(line);
+    image.Time = toReal(nextValue(in));
+    readTriple(image.Xyz, nextValue(in));
+    readTriple(image.Hrp, nextValue(in));
+    image.Camera = toInt(nextValue(in));
+    image.Quality = toInt(nextValue(in));
+    image.Color = toText(nextValue(in));
+    image.AccuracyXyz = toReal(nextValue(in));
     if (image.Camera < 0 || size_t(image.Camera) >= cameraInfo.size()) {
         ++skippedImages;
         qDebug().noquote() << "Mission::ReadCameraImage - image" << image.ImageFile << "of camera" << image.Camera

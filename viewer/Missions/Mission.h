@@ -185,3 +185,6 @@ private:
 QString directoryNoCase(const QString& parent, const QString& name);
 // The text after the first "=" of a line, the whole line without one.
 QString lineValue(const QString& line);
+// A relative name from a mission file (calibration, camera folder), written with "\" or
+// "/", with "/" between its parts.
+QString withSlashes(QString name);

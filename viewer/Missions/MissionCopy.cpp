@@ -25,7 +25,7 @@ bool copyOver(const QString& source, const QString& destination)
 // a drive, or enough ".." to climb out).
 QString pathBelow(const QString& root, QString entry)
 {
-    entry.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    entry = withSlashes(entry);
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (entry.isEmpty() || QDir::isAbsolutePath(entry) || entry.startsWith(QLatin1Char('/'))
         || drive.match(entry).hasMatch())
@@ -84,22 +84,21 @@ bool Mission::copyDataFiles(const QString& destDirIn)
     }
 
     for (const CameraInfo& camera : cameraInfo) {
-        const QString calSource = QFileInfo(missionStartDir + QLatin1Char('/') + camera.CalFile).canonicalFilePath();
+        // The loader reads the calibration by the same path.
+        const QString calPath = missionStartDir + QLatin1Char('/') + withSlashes(camera.CalFile);
+        const QString calSource = QFileInfo(calPath).canonicalFilePath();
         const QString calTarget = pathBelow(missionDir, camera.CalFile);
         if (calTarget.isEmpty()) {
             status(tr("%1 not copied: it would be written outside %2").arg(camera.CalFile, missionDir), mlError);
         } else {
             QDir().mkpath(QFileInfo(calTarget).absolutePath());
             if (calSource.isEmpty() || !copyOver(calSource, calTarget)) {
-                status(tr("Error while copying %1 to %2")
-                           .arg(missionStartDir + QLatin1Char('/') + camera.CalFile, calTarget),
-                       mlError);
+                status(tr("Error while copying %1 to %2").arg(calPath, calTarget), mlError);
                 return false;
             }
         }
         for (const QString& entry : camera.Directories) {
-            QString relative = entry;
-            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            QString relative = withSlashes(entry);
             // The folder part: the entry itself when it names a folder.
             if (!QFileInfo(missionStartDir + QLatin1Char('/') + relative).isDir())
                 relative = QFileInfo(relative).path();

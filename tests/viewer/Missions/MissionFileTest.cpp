@@ -165,6 +165,41 @@ TEST(MissionFile, ImageListsWithBlankLinesShortRecordsAndUnknownCameras)
     EXPECT_TRUE(m.readReport.problems.join(' ').contains("1 image(s)"));
 }
 
+TEST(MissionFile, ImageListsReadTheSameWithBareValuesOrKeyedLines)
+{
+    struct Case {
+        const char* name;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"bare", "[TerraPhoto image list v5]\n\nIMG_0001.jpg\n345600.5\n10 20 30\n90 1 2\n1\n3\nRGB\n0.05\n"},
+        {"keyed",
+         "[TerraPhoto image list v5]\n\nImage=IMG_0001.jpg\nTime=345600.5\nXyz=10 20 30\nHrp=90 1 2\nCamera=1\n"
+         "Quality=3\nColor=RGB\nAccuracyXyz=0.05\n"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+        QFile f(QFileInfo(mis).absolutePath() + "/run.iml");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.list);
+        f.close();
+        Mission m;
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << c.name << ": " << err.toStdString();
+        EXPECT_TRUE(m.cameraInfo[0].images.empty()) << c.name;
+        ASSERT_EQ(m.cameraInfo[1].images.size(), 1u) << c.name << ": the photo of the second camera";
+        const CameraImage& image = m.cameraInfo[1].images[0];
+        EXPECT_EQ(image.ImageFile, "IMG_0001.jpg") << c.name;
+        EXPECT_DOUBLE_EQ(image.Time, 345600.5) << c.name;
+        EXPECT_DOUBLE_EQ(image.Xyz.getZ(), 30) << c.name;
+        EXPECT_DOUBLE_EQ(image.Hrp.getX(), 90) << c.name;
+        EXPECT_EQ(image.Quality, 3) << c.name;
+        EXPECT_EQ(image.Color, "RGB") << c.name;
+        EXPECT_DOUBLE_EQ(image.AccuracyXyz, 0.05) << c.name;
+    }
+}
+
 TEST(MissionFile, WithoutTrajectoryFoldersEachListHoldsOneEmptyElement)
 {
     QTemporaryDir dir;
@@ -234,6 +269,23 @@ TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
                                 [](const auto& st) { return st.level == mlError && st.text.contains("outside"); }))
             << notifier.statusTexts().join('\n').toStdString();
         QFile::remove(QDir::cleanPath(src.filePath("mission/../../evil.cal")));
+    }
+    {
+        // A calibration named with "\\" in a folder of its own, as surveys write it.
+        spec.calibrationOf = "cal\\cam.cal";
+        spec.directoriesOf.clear();
+        const QString keyed = vxtest::writeMission(src.path(), spec);
+        QDir().mkpath(src.filePath("mission/cal"));
+        QFile::copy(src.filePath("mission/cam1.cal"), src.filePath("mission/cal/cam.cal"));
+        Mission m;
+        m.setNotifier(&notifier);
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(keyed, err, utm()));
+        EXPECT_DOUBLE_EQ(m.cameraInfo[0].calibration.TimeOffset, 0.5) << "the calibration was read";
+        notifier.clear();
+        EXPECT_TRUE(m.copyDataFiles(out.filePath("backslash"))) << notifier.statusTexts().join('\n').toStdString();
+        EXPECT_TRUE(QFile::exists(out.filePath("backslash/mission/cal/cam.cal")));
+        EXPECT_TRUE(QFile::exists(out.filePath("backslash/mission/images/cam1/p1.jpg")));
     }
     {
         QFile::remove(src.filePath("mission/run.mis.sgc"));

@@ -10,6 +10,7 @@
 #include "Main/Startup.h"
 #include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
+#include "Missions/Mission.h"
 #include "Missions/Windows/PhotoWindow.h"
 #include "Missions/Windows/VideoWindow.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -155,5 +156,72 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     EXPECT_GE(count(later, around(mouse.at(local(laterX, y0)), 8), isRed), 12) << "the ball moved on";
     EXPECT_LT(count(later, around(carEarly, 8), isRed), count(early, around(carEarly, 8), isRed))
         << "and left its earlier place";
+    w.close();
+}
+
+// An image list written as "Key=value" lines, as hand-made lists are: the photos land on their
+// cameras under their own names, and the trajectory tool opens the right camera's photo.
+TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const double x0 = 500000, y0 = 5500000;
+    vxtest::MissionSpec spec;
+    spec.cameras = 2;
+    spec.keyedImageList = true;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < 4; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, i % 2});
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    MainWindowSetup setup;
+    setup.dialogs = &answers;
+    setup.panelDialogs = &answers;
+    setup.capacities = SceneCapacities{};
+    auto window = std::make_unique<MainWindow>(setup);
+    MainWindow& w = *window;
+    w.initializeConnections();
+    Startup::showWindow(w, parseStartupOptions({"VexalViewer"}), nullptr, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    QTRY_VERIFY_WITH_TIMEOUT(panel.model()->missions->childCount() == 1, 60000);
+    const Mission& mission = *panel.mission();
+    ASSERT_EQ(mission.cameraInfo.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<CameraImage>& images = mission.cameraInfo[size_t(c)].images;
+        ASSERT_EQ(images.size(), 2u) << "camera " << c + 1;
+        for (int k = 0; k < 2; ++k) {
+            const int i = 2 * k + c;
+            EXPECT_EQ(images[size_t(k)].ImageFile, QStringLiteral("p%1.jpg").arg(i));
+            EXPECT_DOUBLE_EQ(images[size_t(k)].Time, 345600.0 + 10 * i);
+            EXPECT_DOUBLE_EQ(images[size_t(k)].Xyz.getX(), x0 + 100 * i);
+        }
+    }
+
+    Renderer& r = *w.getRendererPtr();
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
+    Camera& camera = *r.getView(1)->camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    r.getView(1)->zoomBoundingBox(
+        SDoubleBBox{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z});
+    frame(r, *gl);
+
+    // The photo at 300 m is the second camera's.
+    ViewMouse mouse(*gl, r);
+    w.actionShow_data_on_trajectory_point_setActive(true);
+    mouse.click(local(x0 + 290, y0 + 2));
+    photowindows& photos = *panel.getPhotoWindows();
+    ASSERT_EQ(photos.windows().size(), 1u);
+    EXPECT_TRUE(photos.windows()[0]->fileName().endsWith("images/cam2/p3.jpg"))
+        << photos.windows()[0]->fileName().toStdString();
+    w.actionShow_data_on_trajectory_point_setActive(false);
     w.close();
 }
