@@ -256,7 +256,12 @@ bool Renderer::wheelEvent(QWheelEvent* event)
     ViewPtr view = createViewForViewportIfNotExistsYet(viewport);
     const Qt::KeyboardModifiers modifiers = currentModifiers();
     if (modifiers == Qt::AltModifier) {
-        emit publishPointSizeChangeRequest(id, degrees < 0 ? 5 : -5);
+        // Qt on X11 turns Alt+wheel into a horizontal turn: its steps come in x, y stays 0.
+        const QPoint steps = event->angleDelta();
+        const int turn = steps.y() != 0 ? steps.y() : steps.x();
+        if (turn == 0)
+            return false;
+        emit publishPointSizeChangeRequest(id, turn < 0 ? 5 : -5);
     } else if (modifiers == Qt::ControlModifier) {
         return neighbours.functionStack && neighbours.functionStack->wheel(event->angleDelta().y());
     } else {

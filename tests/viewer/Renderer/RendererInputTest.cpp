@@ -21,10 +21,12 @@ QMouseEvent mouse(QEvent::Type type, int x, int y, int height, Qt::MouseButton b
     return QMouseEvent(type, pos, pos, button, button, modifiers);
 }
 
-QWheelEvent wheel(int x, int y, int height, int delta)
+QWheelEvent wheel(int x, int y, int height, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  bool horizontal = false)
 {
     const QPointF pos(x, height - y);
-    return QWheelEvent(pos, pos, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    return QWheelEvent(pos, pos, QPoint(), horizontal ? QPoint(delta, 0) : QPoint(0, delta), Qt::NoButton, modifiers,
+                       Qt::NoScrollPhase, false);
 }
 
 } // namespace
@@ -292,10 +294,17 @@ TEST_F(RendererInput, WheelModifiersChooseBetweenPointSizeToolAndZoom)
         EXPECT_TRUE(renderer->wheelEvent(&down));
         QWheelEvent up = wheel(400, 300, 623, 120);
         EXPECT_TRUE(renderer->wheelEvent(&up));
+        // Qt on X11 delivers Alt+wheel as a horizontal turn, with the Alt modifier.
+        QWheelEvent x11Down = wheel(400, 300, 623, -120, Qt::AltModifier, true);
+        EXPECT_TRUE(renderer->wheelEvent(&x11Down));
+        QWheelEvent x11Up = wheel(400, 300, 623, 120, Qt::AltModifier, true);
+        EXPECT_TRUE(renderer->wheelEvent(&x11Up));
     }
-    ASSERT_EQ(pointSize.size(), 2);
+    ASSERT_EQ(pointSize.size(), 4);
     EXPECT_EQ(pointSize.at(0), (QVariantList{1, 5}));
     EXPECT_EQ(pointSize.at(1), (QVariantList{1, -5}));
+    EXPECT_EQ(pointSize.at(2), (QVariantList{1, 5}));
+    EXPECT_EQ(pointSize.at(3), (QVariantList{1, -5}));
     EXPECT_EQ(view->camera->getFrustum(), before);
     {
         HeldModifiers ctrl(Qt::ControlModifier);
@@ -310,5 +319,5 @@ TEST_F(RendererInput, WheelModifiersChooseBetweenPointSizeToolAndZoom)
         EXPECT_TRUE(renderer->wheelEvent(&step));
     }
     EXPECT_NEAR(view->camera->getFrustum() / before, std::pow(0.7, 1.0 / 3.0), 1e-9);
-    EXPECT_EQ(pointSize.size(), 2);
+    EXPECT_EQ(pointSize.size(), 4);
 }

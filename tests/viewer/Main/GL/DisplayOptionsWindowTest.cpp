@@ -177,19 +177,28 @@ TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRea
         EXPECT_GT(count(edited, [](QRgb p) { return shaded(p, QColor(20, 60, 250)); }), ground / 2);
         EXPECT_LT(count(edited, [](QRgb p) { return shaded(p, kGround); }), ground / 20);
 
-        // Alt+wheel over the view makes its points larger (fixed sizes, not zoom-dependent).
+        // Alt+wheel over the view makes its points larger, and smaller again (fixed sizes, not
+        // zoom-dependent). Qt on X11 delivers Alt+wheel as a horizontal turn: a step down
+        // comes as angle (-120, 0), a step up as (120, 0), with the Alt modifier.
         run.options().form().radioBGlobalFixed->setChecked(true);
         const QImage fixedSize = run.settled();
         const int before = Settings::DisplaySettings::getInstance()->getGeneralPointSize(1);
         const int covered = count(fixedSize, colourful);
         const QPoint centre(run.gl->width() / 2, run.gl->height() / 2);
-        QTest::keyPress(run.gl->window()->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
-        QWheelEvent wheel(centre, run.gl->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::AltModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(run.gl, &wheel);
-        QTest::keyRelease(run.gl->window()->windowHandle(), Qt::Key_Alt, Qt::NoModifier);
+        auto altWheel = [&](int steps) {
+            QTest::keyPress(run.gl->window()->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+            QWheelEvent wheel(centre, run.gl->mapToGlobal(centre), QPoint(), QPoint(steps, 0), Qt::NoButton,
+                              Qt::AltModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(run.gl, &wheel);
+            QTest::keyRelease(run.gl->window()->windowHandle(), Qt::Key_Alt, Qt::NoModifier);
+        };
+        altWheel(-120);
         EXPECT_EQ(Settings::DisplaySettings::getInstance()->getGeneralPointSize(1), before + 5);
-        EXPECT_GT(count(run.settled(), colourful), covered + covered / 10);
+        const int larger = count(run.settled(), colourful);
+        EXPECT_GT(larger, covered + covered / 10);
+        altWheel(120);
+        EXPECT_EQ(Settings::DisplaySettings::getInstance()->getGeneralPointSize(1), before);
+        EXPECT_LT(count(run.settled(), colourful), larger - covered / 10);
 
         // A set saved under a new name.
         QComboBox* sets = run.options().form().comboBGlobalSettingsSet;
