@@ -2,9 +2,10 @@
 
 #include "Histograms/DensityGeoTiff.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,41 @@ namespace {
 
 // Thrown when the stop flag ends the run: nothing more is said.
 struct Cancelled {};
+
+// A new empty file of this job beside `target`, made with the mode any new file gets (read
+// and write for all, less the umask): renamed over the target, the map keeps it, readable
+// by those who could read any other file the user makes.
+QString reserveBeside(const QString& target)
+{
+    constexpr QFileDevice::Permissions kNewFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QString error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name =
+            QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kNewFile))
+            return name;
+        error = file.errorString();
+        if (!file.exists())
+            break; // not a name taken by another file: the folder refuses it
+    }
+    throw std::runtime_error(("DensitiesJob - " + target + ": cannot make a file beside it: " + error).toStdString());
+}
+
+// "the point clouds hold no point to count", with each file that gave none and why.
+QString noPointText(const QStringList& files, const QHash<QString, QString>& unreadable)
+{
+    QStringList why;
+    for (const QString& file : files)
+        if (unreadable.contains(file))
+            why << QCoreApplication::translate("DensitiesJob", "%1 cannot be read: %2").arg(file, unreadable.value(file));
+    QString text = QCoreApplication::translate("DensitiesJob", "the point clouds hold no point to count");
+    if (!why.isEmpty())
+        text += QStringLiteral(" (") + why.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return text;
+}
 
 } // namespace
 
@@ -62,11 +98,11 @@ void DensitiesJob::compute(QString& temporary)
     if (s.palette.size() == 0)
         throw std::runtime_error(tr("no valid palette for %1").arg(s.fn).toStdString());
 
-    QStringList unreadable;
+    QHash<QString, QString> unreadable;
     const std::optional<SDensityExtent> extent = DensityPoints::dplot_range(s.files, &unreadable, &m_stop);
     checkStop();
     if (!extent)
-        throw std::runtime_error(tr("the point clouds hold no point to count; %1 is not written").arg(s.fn).toStdString());
+        throw std::runtime_error(tr("%1; %2 is not written").arg(noPointText(s.files, unreadable), s.fn).toStdString());
     const SDensityGrid grid = SDensityGrid::over(*extent, s.size);
     const SDensityScale scale = SDensityScale::of(s.palette, s.size, s.level);
     const SDensityLegend legend = densityLegend(s.palette, scale, s.size, s.level, grid.height);
@@ -92,13 +128,7 @@ void DensitiesJob::compute(QString& temporary)
     emit processed(tr("Density plot prepares raster"), mlInfo);
 
     // The image goes to a file of this job beside the output, renamed over it when complete.
-    {
-        QTemporaryFile reserve(s.fn + ".XXXXXX.part");
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw std::runtime_error(("DensitiesJob - " + reserve.fileTemplate() + ": " + reserve.errorString()).toStdString());
-        temporary = reserve.fileName();
-    }
+    temporary = reserveBeside(s.fn);
     QFile counts(countsFile());
     if (!counts.open(QIODevice::ReadOnly))
         throw std::runtime_error(("DensitiesJob - " + countsFile() + ": " + counts.errorString()).toStdString());

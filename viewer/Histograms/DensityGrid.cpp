@@ -87,8 +87,9 @@ const char* number(const char* p, const char* end, double& value)
 
 // The horizontal range of a LAS or LAZ file's points from their raw records: the bounds of
 // the stored integers, scaled once at the end (no point needs decoding for its bounds).
+// False with the reason in `why` when the file cannot be read.
 template <typename Add>
-bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop)
+bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop, QString& why)
 {
     try {
         LasReader reader(QFile::encodeName(path).toStdString());
@@ -117,7 +118,8 @@ bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop)
             add(hi[0] * h.scaleX + h.offsetX, hi[1] * h.scaleY + h.offsetY);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
@@ -136,7 +138,8 @@ std::optional<std::pair<double, double>> DensityPoints::leadingXY(const char* li
     return std::make_pair(x, y);
 }
 
-std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& files, QStringList* unreadable,
+std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& files,
+                                                          QHash<QString, QString>* unreadable,
                                                           const std::atomic<bool>* stop)
 {
     bool any = false;
@@ -158,11 +161,15 @@ std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& file
         if (stop && stop->load(std::memory_order_relaxed))
             return std::nullopt;
         const Kind kind = kindOf(path);
-        if (kind == Kind::Unknown)
+        if (kind == Kind::Unknown) {
+            if (unreadable)
+                unreadable->insert(path, QStringLiteral("not a point file this tool reads (LAS, ASCII)"));
             continue;
+        }
         if (kind == Kind::Las) {
-            if (!lasRange(path, add, stop) && unreadable)
-                *unreadable << path;
+            QString why;
+            if (!lasRange(path, add, stop, why) && unreadable)
+                unreadable->insert(path, why);
             if (stop && stop->load(std::memory_order_relaxed))
                 return std::nullopt;
             continue;
@@ -170,7 +177,7 @@ std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& file
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             if (unreadable)
-                *unreadable << path;
+                unreadable->insert(path, file.errorString());
             continue;
         }
         char line[4096];

@@ -4,6 +4,7 @@
 // extent of a set of point files (LAS and LAZ through the LAS layer; ".pts", ".asc",
 // ".ascii", ".txt" and ".xyz" text whose lines begin with X and Y) and the cell of a point.
 // Any thread: nothing is kept between calls.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,7 @@ std::optional<std::pair<double, double>> leadingXY(const char* line, std::size_t
 // The horizontal extent of every point of the files that count (all returns; the first line
 // of a ".pts" file, its point count, is skipped; other text lines count when they begin with
 // two numbers, in both passes). None when no file gives a point. Files that cannot be read
-// or have another suffix add nothing; their names go to `unreadable` when given.
-std::optional<SDensityExtent> dplot_range(const QStringList& files, QStringList* unreadable = nullptr,
+// or have another suffix add nothing; they go to `unreadable` with the reason when given.
+std::optional<SDensityExtent> dplot_range(const QStringList& files, QHash<QString, QString>* unreadable = nullptr,
                                           const std::atomic<bool>* stop = nullptr);
 } // namespace DensityPoints

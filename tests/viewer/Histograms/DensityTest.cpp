@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -416,6 +417,15 @@ TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
     };
     const Case cases[] = {
         {"no point", [&](SDensityJobSettings& s) { s.files = {dir.filePath("none.las")}; }, "no point"},
+        {"the only cloud unreadable",
+         [&](SDensityJobSettings& s) {
+             QDir().mkpath(dir.filePath("in"));
+             QFile broken(dir.filePath("in/broken.las"));
+             ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+             broken.write("LASF but not much more");
+             s.files = {broken.fileName()};
+         },
+         "no point to count (" /* then the file and why */},
         {"grid past 31 bits", [&](SDensityJobSettings& s) { s.size = 0.001; }, "cells of 0.001 m"},
         {"empty palette", [&](SDensityJobSettings& s) { s.palette = {}; }, "palette"},
     };
@@ -429,6 +439,9 @@ TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
         job.run();
         ASSERT_EQ(failed.size(), 1) << c.name;
         EXPECT_THAT(failed.at(0).at(0).toString().toStdString(), testing::HasSubstr(c.says)) << c.name;
+        for (const QString& file : std::string(c.says).starts_with("no point") ? s.files : QStringList())
+            EXPECT_THAT(failed.at(0).at(0).toString().toStdString(), testing::HasSubstr(file.toStdString() + " cannot be read: "))
+                << c.name;
         EXPECT_EQ(added.size(), 0) << c.name;
         EXPECT_EQ(finished.size(), 0) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"cloud.las", "map.tif"})) << c.name;
@@ -444,6 +457,27 @@ TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
     job.run();
     ASSERT_EQ(failed.size(), 1);
     EXPECT_THAT(failed.at(0).at(0).toString().toStdString(), testing::HasSubstr("no/such/map.tiftmp"));
+}
+
+TEST_F(DensityJobTest, AMapGetsTheModeOfANewFileAlsoWhenItReplacesOne)
+{
+    const QString fn = dir.filePath("map.tif");
+    QFile earlier(fn);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    ASSERT_TRUE(earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ReadOther));
+    const mode_t before = ::umask(022);
+    for (int run = 0; run < 2; ++run) { // over the earlier map, then over its own
+        DensitiesJob job(settings(fn));
+        QSignalSpy finished(&job, &DensitiesJob::finished);
+        job.run();
+        EXPECT_EQ(finished.size(), 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fn).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << "run " << run << ": mode " << std::oct << (st.st_mode & 0777);
+    }
+    ::umask(before);
 }
 
 TEST_F(DensityJobTest, TwoJobsAtOnceAndAStopLeaveTheirOwnFilesOnly)
