@@ -79,6 +79,16 @@ bool Window::read(GDALRasterBandH band, void* block, int blockCols, int blockRow
            == CE_None;
 }
 
+bool Window::readValues(GDALRasterBandH band, float* block, int blockCols, int blockRows) const
+{
+    if (!band)
+        return false;
+    GDALRasterIOExtraArg arg = extraArg();
+    CPLErrorReset();
+    return GDALRasterIOEx(band, GF_Read, col0, row0, cols, rows, block, blockCols, blockRows, GDT_Float32, 0, 0, &arg)
+           == CE_None;
+}
+
 bool Window::read(GDALDatasetH ds, int bandCount, int* bandMap, void* block, int blockCols, int blockRows,
                   long pixelSpace, long lineSpace, long bandSpace) const
 {

@@ -46,6 +46,8 @@ public:
     // pixelSpace and lineSpace in bytes; false on a failed read (CPLGetLastErrorMsg says why).
     bool read(GDALRasterBandH band, void* block, int blockCols, int blockRows, long pixelSpace,
               long lineSpace) const;
+    // The band's values as packed floats, whatever its type.
+    bool readValues(GDALRasterBandH band, float* block, int blockCols, int blockRows) const;
     // Several bands in one read: band bandMap[i] into the bytes at block + i * bandSpace.
     bool read(GDALDatasetH ds, int bandCount, int* bandMap, void* block, int blockCols, int blockRows,
               long pixelSpace, long lineSpace, long bandSpace) const;

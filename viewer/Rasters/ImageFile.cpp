@@ -209,6 +209,11 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
         errInfo = QStringLiteral("Raster data model not supported.");
         return tvError;
     }
+    for (int b = 1; b <= g.bands; ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds.handle(), b);
+        g.scales.push_back(scaleOf(band, g.bands == 1 && GDALGetRasterColorInterpretation(band) == GCI_PaletteIndex));
+        g.anyWide = g.anyWide || g.scales.back().wide;
+    }
     const double* t = g.geoTransform;
     if (!appstate.coordInfo.isGOSet())
         appstate.coordInfo.SetOrigin(t[0], t[3], 0.0);
@@ -243,6 +248,55 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
     if (m_histograms)
         m_histograms->requestHistogram(fileName);
     return tvSuccess;
+}
+
+ImageFile::BandScale ImageFile::scaleOf(void* bandHandle, bool paletteIndex)
+{
+    GDALRasterBandH band = GDALRasterBandH(bandHandle);
+    BandScale s;
+    // Palette indices are looked up, never scaled.
+    if (GDALGetRasterDataType(band) == GDT_Byte || paletteIndex)
+        return s;
+    s.wide = true;
+    // The minimum and maximum as the file or its statistics state them, else as GDAL finds
+    // them (from an overview or a sample where it can: the scale need not be exact).
+    int haveMin = 0, haveMax = 0;
+    double minMax[2] = {GDALGetRasterMinimum(band, &haveMin), GDALGetRasterMaximum(band, &haveMax)};
+    if (!haveMin || !haveMax) {
+        minMax[0] = minMax[1] = std::nan("");
+        GDALComputeRasterMinMax(band, TRUE, minMax);
+    }
+    s.min = minMax[0];
+    s.max = minMax[1];
+    if (std::isfinite(s.min) && std::isfinite(s.max) && s.max > s.min)
+        return s;
+    // One value throughout (or none found): an integer band is drawn on its type's whole
+    // range from 0, so a flat 16-bit band looks as its 8-bit copy; a real one as 0..1.
+    const GDALDataType type = GDALGetRasterDataType(band);
+    s.min = 0.0;
+    s.max = GDALDataTypeIsFloating(type) ? 1.0
+                                         : std::ldexp(1.0, GDALGetDataTypeSizeBits(type) - (GDALDataTypeIsSigned(type) ? 1 : 0)) - 1.0;
+    return s;
+}
+
+bool ImageFile::readBand(void* bandHandle, const BandScale& scale, const Gdal::Window& window, unsigned char* out,
+                         int w, int h, long pixelSpace)
+{
+    GDALRasterBandH band = GDALRasterBandH(bandHandle);
+    if (!scale.wide)
+        return window.read(band, out, w, h, pixelSpace, pixelSpace * w);
+    const size_t n = size_t(w) * h;
+    m_values.resize(n);
+    if (!window.readValues(band, m_values.data(), w, h))
+        return false;
+    const float min = float(scale.min);
+    const float factor = float(255.0 / (scale.max - scale.min));
+    for (size_t i = 0; i < n; ++i) {
+        const float v = (m_values[i] - min) * factor + 0.5f;
+        // Not a number (a float band's gaps) is drawn as the minimum.
+        out[i * pixelSpace] = v >= 255.0f ? 255 : v > 0.0f ? std::uint8_t(v) : 0;
+    }
+    return true;
 }
 
 bool ImageFile::getBoundBox(SDoubleBBox& bbox)
@@ -422,7 +476,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
 
     if (g.bands == 1) {
         m_buffer.resize(size_t(w) * h);
-        if (!window.read(GDALGetRasterBand(ds, 1), m_buffer.data(), w, h, 1, w)) {
+        if (!readBand(GDALGetRasterBand(ds, 1), g.scales[0], window, m_buffer.data(), w, h, 1)) {
             reportReadFailure(QStringLiteral("Błąd odczytu kanału\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
@@ -450,7 +504,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
         ++filled;
         alpha = alpha || channel == Channel::Alpha;
     }
-    if (filled == g.bands && bandAt[0] && bandAt[1] && bandAt[2]) {
+    if (filled == g.bands && bandAt[0] && bandAt[1] && bandAt[2] && !g.anyWide) {
         if (alpha)
             into.opaque = 0; // before the read, which writes the fourth bytes
         // GDAL shrinks full-resolution blocks 5-9 % slower with the bands in reverse order:
@@ -480,7 +534,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
         const Channel channel = channelOf(GDALGetRasterColorInterpretation(band));
         const int offset = channel == Channel::Grey ? 0 : int(channel);
-        if (!window.read(band, bytes + offset, w, h, 4, size_t(w) * 4)) {
+        if (!readBand(band, g.scales[size_t(b - 1)], window, bytes + offset, w, h, 4)) {
             reportReadFailure(QStringLiteral("Błąd odczytu kanału numer %1 z %2\n").arg(b).arg(g.bands)
                               + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;

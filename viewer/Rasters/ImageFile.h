@@ -64,6 +64,14 @@ signals:
     void readFailed(QString title, QString text);
 
 private:
+    // How a band's values become the screen's 0..255: bands of 8 bits as they are, wider
+    // ones (16-bit orthophotos, heights) from their minimum..maximum.
+    struct BandScale {
+        bool wide = false;
+        double min = 0;
+        double max = 255;
+    };
+
     // What Open measures: read by the feed under the lock.
     struct Geometry {
         QString fileName;
@@ -75,6 +83,8 @@ private:
         int bands = 0;
         SDoubleBBox box;
         std::vector<SRGBA> palette; // 256 entries for one-band images, empty otherwise
+        std::vector<BandScale> scales; // one a band
+        bool anyWide = false;
         bool opened = false;
     };
 
@@ -99,12 +109,17 @@ private:
         size_t opaque = 0;
     };
     bool readPixels(void* feedDs, const Geometry& g, const Gdal::Window& window, Pixels& into, int w, int h);
+    // One band into the bytes at `out`, `pixelSpace` apart, scaled to 0..255.
+    bool readBand(void* band, const BandScale& scale, const Gdal::Window& window, unsigned char* out, int w, int h,
+                  long pixelSpace);
+    static BandScale scaleOf(void* band, bool paletteIndex);
 
     // The feed thread's block: replaced only by reset.
     Pixels m_block;
     // The image's own pixels under a block that enlarges each of them.
     Pixels m_source;
     std::vector<unsigned char> m_buffer;
+    std::vector<float> m_values; // a wide band's values before scaling
     int m_dispPixCols = 0;
     int m_dispPixRows = 0;
     bool m_visibleinCurrView = false;

@@ -118,6 +118,63 @@ TEST_P(ImageFileColourModels, DrawsPixelAsBgra)
     EXPECT_EQ(pixelAt(pixels, rect, 0, 0), GetParam().expected);
 }
 
+// Bands wider than 8 bits are drawn from their range: a 16-bit orthophoto, a height model in
+// signed 16 bits or in floats look as their 8-bit copies do.
+TEST_F(ImageFileTest, WideBandsLookAsTheirEightBitCopies)
+{
+    struct Case {
+        const char* name;
+        std::vector<GDALColorInterp> bands;
+        GDALDataType type;
+        std::function<double(double)> widen;
+        bool flat = false; // one value throughout
+    };
+    const std::vector<GDALColorInterp> rgb{GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    const std::vector<GDALColorInterp> rgba{GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_AlphaBand};
+    const Case cases[] = {
+        {"UInt16 RGB", rgb, GDT_UInt16, [](double v) { return v * 257; }},
+        {"UInt16 RGBA", rgba, GDT_UInt16, [](double v) { return v * 257; }},
+        {"UInt16 grey", {GCI_GrayIndex}, GDT_UInt16, [](double v) { return v * 200 + 1000; }},
+        {"Int16 heights", {GCI_GrayIndex}, GDT_Int16, [](double v) { return v * 10 - 1200; }},
+        {"Float32 heights", {GCI_GrayIndex}, GDT_Float32, [](double v) { return v * 0.25 + 101.5; }},
+        {"UInt16 flat", rgb, GDT_UInt16, [](double v) { return v * 257; }, true},
+    };
+    for (const Case& k : cases) {
+        // Every band spans 0..255 in the 8-bit copy, or holds one value.
+        const auto value = [&k](int b, int c, int r) {
+            return k.flat ? 40.0 * (b + 1) : double((c * 4 + r + b * 50) % 256);
+        };
+        testrasters::Spec narrow;
+        narrow.bands = k.bands;
+        narrow.value = value;
+        testrasters::Spec wide = narrow;
+        wide.type = k.type;
+        wide.value = [&](int b, int c, int r) { return k.widen(value(b, c, r)); };
+        const QString narrowFile = path(QString("narrow %1.tif").arg(k.name));
+        const QString wideFile = path(QString("wide %1.tif").arg(k.name));
+        ASSERT_TRUE(testrasters::writeGeoTiff(narrowFile, narrow)) << k.name;
+        ASSERT_TRUE(testrasters::writeGeoTiff(wideFile, wide)) << k.name;
+        ImageFile eight(narrowFile), sixteen(wideFile);
+        QString err;
+        ASSERT_EQ(eight.Open(narrowFile, err), tvSuccess) << k.name << err.toStdString();
+        ASSERT_EQ(sixteen.Open(wideFile, err), tvSuccess) << k.name << err.toStdString();
+        SIntRect rect8, rect16;
+        SRGBA *pixels8 = nullptr, *pixels16 = nullptr;
+        ASSERT_TRUE(readWhole(eight, rect8, pixels8)) << k.name;
+        const std::vector<SRGBA> copy8(pixels8, pixels8 + 64 * 64);
+        ASSERT_TRUE(readWhole(sixteen, rect16, pixels16)) << k.name;
+        ASSERT_EQ(rect16.m_XMax, rect8.m_XMax);
+        int worst = 0;
+        for (int i = 0; i < 64 * 64; ++i) {
+            const auto* a = reinterpret_cast<const unsigned char*>(&copy8[size_t(i)]);
+            const auto* b = reinterpret_cast<const unsigned char*>(pixels16 + i);
+            for (int ch = 0; ch < 4; ++ch)
+                worst = std::max(worst, std::abs(int(a[ch]) - int(b[ch])));
+        }
+        EXPECT_LE(worst, 1) << k.name;
+    }
+}
+
 // A block of a pixel count that is not a multiple of four: the last pixels get their
 // colour and opacity as the first ones do.
 TEST_P(ImageFileColourModels, DrawsEveryPixelOfAnOddSizedBlock)

@@ -20,7 +20,8 @@ struct Spec {
     int rows = 64;
     std::vector<GDALColorInterp> bands{GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
     // Value of band b (0-based) at column c, row r.
-    std::function<int(int b, int c, int r)> value = [](int b, int, int) { return 10 * (b + 1); };
+    std::function<double(int b, int c, int r)> value = [](int b, int, int) { return 10 * (b + 1); };
+    GDALDataType type = GDT_Byte;
     double originX = 500000.0; // top-left corner
     double originY = 6000000.0;
     double pixel = 1.0; // north-up: pixel height -pixel
@@ -65,7 +66,7 @@ inline bool writeGeoTiff(const QString& path, const Spec& s)
     if (std::find(s.bands.begin(), s.bands.end(), GCI_AlphaBand) != s.bands.end())
         options << "ALPHA=YES";
     Options opts(options);
-    GDALDatasetH ds = GDALCreate(driver, path.toUtf8().constData(), s.cols, s.rows, int(s.bands.size()), GDT_Byte,
+    GDALDatasetH ds = GDALCreate(driver, path.toUtf8().constData(), s.cols, s.rows, int(s.bands.size()), s.type,
                                  opts.list());
     if (!ds)
         return false;
@@ -73,14 +74,14 @@ inline bool writeGeoTiff(const QString& path, const Spec& s)
         double t[6] = {s.originX, s.pixel, 0.0, s.originY, 0.0, -s.pixel};
         GDALSetGeoTransform(ds, t);
     }
-    std::vector<unsigned char> row(size_t(s.cols));
+    std::vector<double> row(size_t(s.cols));
     for (size_t b = 0; b < s.bands.size(); ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, int(b) + 1);
         GDALSetRasterColorInterpretation(band, s.bands[b]);
         for (int r = 0; r < s.rows; ++r) {
             for (int c = 0; c < s.cols; ++c)
-                row[size_t(c)] = static_cast<unsigned char>(s.value(int(b), c, r));
-            if (GDALRasterIO(band, GF_Write, 0, r, s.cols, 1, row.data(), s.cols, 1, GDT_Byte, 0, 0) != CE_None) {
+                row[size_t(c)] = s.value(int(b), c, r);
+            if (GDALRasterIO(band, GF_Write, 0, r, s.cols, 1, row.data(), s.cols, 1, GDT_Float64, 0, 0) != CE_None) {
                 GDALClose(ds);
                 return false;
             }
