@@ -12,8 +12,9 @@
 
 // The kind of a message box. Information, Warning and Critical show the text under the
 // title with the matching icon. Error is the box of a failed operation: the title is its
-// main line (for example "Error message") and the text its informative text.
-enum class MessageKind { Information, Warning, Critical, Error };
+// main line (for example "Error message") and the text its informative text. Plain is the
+// text under the title without an icon.
+enum class MessageKind { Information, Warning, Critical, Error, Plain };
 
 class INotifier {
 public:

@@ -30,6 +30,11 @@ void MainWindowDialogs::message(QWidget* parent, MessageKind kind, const QString
         box.exec();
         break;
     }
+    case MessageKind::Plain: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+        break;
+    }
     }
 }
 
@@ -41,7 +46,8 @@ QMessageBox::Icon iconOf(MessageKind kind)
     case MessageKind::Information: return QMessageBox::Information;
     case MessageKind::Warning: return QMessageBox::Warning;
     case MessageKind::Critical: return QMessageBox::Critical;
-    case MessageKind::Error: break;
+    case MessageKind::Error:
+    case MessageKind::Plain: break;
     }
     return QMessageBox::NoIcon;
 }

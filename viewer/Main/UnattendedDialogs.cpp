@@ -11,7 +11,7 @@ bool UnattendedDialogs::question(QWidget*, const QString& title, const QString& 
 
 void UnattendedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text)
 {
-    if (kind == MessageKind::Information)
+    if (kind == MessageKind::Information || kind == MessageKind::Plain)
         qInfo().noquote() << "message:" << title << text;
     else
         qWarning().noquote() << "message:" << title << text;

@@ -45,6 +45,12 @@ QString uniqueWmsName(const QString& name, const QString& own = QString())
     }
 }
 
+// Whether the project holds one raster and no cloud: the views then take their extent from it.
+bool isTheOnlyData()
+{
+    return appstate.IMGfiles.count() == 1 && appstate.LASfiles.count() == 0 && appstate.srvDownloads.count() == 0;
+}
+
 } // namespace
 
 bool ProjectManagerWidget::canRasterOpen(const QString& path)
@@ -70,8 +76,11 @@ void ProjectManagerWidget::addIMG()
                                              tr("Can't load file:") + path);
             continue;
         }
-        if (addRaster(path, warnError, i < files.size() - 1) == RasterAdded::Stop)
+        const RasterAdded added = addRaster(path, warnError, i < files.size() - 1);
+        if (added == RasterAdded::Stop)
             break;
+        if (added == RasterAdded::Yes && isTheOnlyData())
+            m_services.shell->fitAllViews();
     }
 }
 
@@ -85,7 +94,7 @@ void ProjectManagerWidget::warnAboutMissingOverviews(const QStringList& files)
         text += name + " ";
     text += tr(" does not contain an overview which may cause inefficient work of the program. Raster ought to "
                "contain an overview in order to project efficiently.");
-    m_services.notifier->showMessage(MessageKind::Information, QString(), text);
+    m_services.notifier->showMessage(MessageKind::Plain, QString(), text);
 }
 
 void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
@@ -94,8 +103,7 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
         return;
     if (addRaster(fn, warnError, false) != RasterAdded::Yes)
         return;
-    if (appstate.IMGfiles.count() == 1 && appstate.LASfiles.count() == 0 && appstate.srvDownloads.count() == 0
-        && !projectFilesToLoad.remove(fn))
+    if (isTheOnlyData() && !projectFilesToLoad.remove(fn))
         m_services.shell->fitAllViews();
 }
 

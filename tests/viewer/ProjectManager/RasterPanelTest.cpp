@@ -131,6 +131,13 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     panel->setAsProjectFile(fromProject);
     panel->addIMGfile(fromProject, true);
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
+
+    // Through the file dialog the first raster of an empty project fits the views too, once.
+    panel->clearTree();
+    dialogs.filesToOpen = {makeFile("d.tif"), makeFile("e.tif")};
+    panel->addIMG();
+    EXPECT_EQ(listed(), (QStringList{"d.tif", "e.tif"}));
+    EXPECT_EQ(shell.calls.count("fitAll"), 2);
 }
 
 TEST_F(RasterPanelTest, OneWarningNamesEveryChosenRasterWithoutOverviews)
@@ -143,6 +150,7 @@ TEST_F(RasterPanelTest, OneWarningNamesEveryChosenRasterWithoutOverviews)
     panel->addIMG();
     const QStringList boxes = notifier.messageTexts();
     ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(notifier.messages.first().kind, MessageKind::Plain) << "a box without an icon";
     EXPECT_EQ(boxes.first(), "|The file plain1.tif plain2.tif  does not contain an overview which may cause "
                              "inefficient work of the program. Raster ought to contain an overview in order to "
                              "project efficiently.");

@@ -58,6 +58,7 @@ void DisplayDialogs::message(QWidget* parent, MessageKind kind, const QString& t
     case MessageKind::Critical:
     case MessageKind::Error: QMessageBox::critical(parent, title, text); break;
     case MessageKind::Information: QMessageBox::information(parent, title, text); break;
+    case MessageKind::Plain: QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent).exec(); break;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The real main window in this process for the tests on the test command's virtual display:
 // the user's settings read from `home`, unattended boxes, shown at 1280 x 1000 with its
-// OpenGL drawing widget. The configuration name is given back when it goes.
+// OpenGL drawing widget. The configuration name is given back when it goes. A test that
+// answers the dialogs itself hands its own answers.
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
 #include "Renderer/Renderer.h"
@@ -18,7 +19,7 @@
 
 class RealWindow {
 public:
-    explicit RealWindow(const QString& home)
+    explicit RealWindow(const QString& home, UnattendedDialogs* answers = nullptr)
     {
         appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
         appstate.setUserHomeDirPath(home);
@@ -28,8 +29,8 @@ public:
         appstate.config.colorSchemeFile.clear();
         appstate.loadUserConfiguration();
         MainWindowSetup setup;
-        setup.dialogs = &dialogs;
-        setup.panelDialogs = &dialogs;
+        setup.dialogs = answers ? answers : &dialogs;
+        setup.panelDialogs = answers ? answers : &dialogs;
         setup.serverPlugin = home + "/no-server-plugin";
         window = std::make_unique<MainWindow>(setup);
         window->initializeConnections();

@@ -1,0 +1,154 @@
+// Rasters opened with File > Open raster in the real window (Mesa's software OpenGL on the
+// test command's virtual display): the first raster of an empty project is shown at once,
+// the views fitted to it; a 16-bit orthophoto looks as its 8-bit copy does. Skips without a
+// display.
+#include "Main/MainWindow.h"
+#include "Main/UnattendedDialogs.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Renderer/Renderer.h"
+#include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+
+#include "NeedsDisplay.h"
+#include "RealWindow.h"
+
+#include <QAction>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class RasterAnswers : public UnattendedDialogs {
+public:
+    QStringList files;
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return files; }
+};
+
+// Four quadrants whose colours take each band from 0 to 255, as an orthophoto's bands span
+// their range; `scale` 257 writes the same picture in 16 bits.
+const QColor kQuadrants[4] = {QColor(255, 0, 40), QColor(0, 255, 200), QColor(120, 60, 0), QColor(30, 200, 255)};
+
+bool writeQuadrants(const QString& path, GDALDataType type, int scale)
+{
+    GDALAllRegister();
+    const int size = 256;
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 3, type, nullptr);
+    if (!ds)
+        return false;
+    double transform[6] = {630000, 1.0, 0.0, 480000, 0.0, -1.0};
+    GDALSetGeoTransform(ds, transform);
+    std::vector<double> row(size_t(size) * 3);
+    bool ok = true;
+    for (int r = 0; r < size && ok; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const QColor& q = kQuadrants[(r < size / 2 ? 0 : 2) + (c < size / 2 ? 0 : 1)];
+            row[size_t(c) * 3] = q.red() * scale;
+            row[size_t(c) * 3 + 1] = q.green() * scale;
+            row[size_t(c) * 3 + 2] = q.blue() * scale;
+        }
+        ok = GDALDatasetRasterIO(ds, GF_Write, 0, r, size, 1, row.data(), size, 1, GDT_Float64, 3, nullptr,
+                                 3 * sizeof(double), size * 3 * sizeof(double), sizeof(double))
+             == CE_None;
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+int quadrantPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            for (const QColor& q : kQuadrants)
+                if (std::abs(qRed(image.pixel(x, y)) - q.red()) < 12 && std::abs(qGreen(image.pixel(x, y)) - q.green()) < 12
+                    && std::abs(qBlue(image.pixel(x, y)) - q.blue()) < 12) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+// The window's picture after the raster was opened through File > Open raster, once its
+// tiles stopped changing it.
+QImage openThroughTheMenu(const QString& home, const QString& raster)
+{
+    RasterAnswers answers;
+    answers.files = {raster};
+    RealWindow run(home, &answers);
+    EXPECT_TRUE(run.exposed);
+    QOpenGLWidget* gl = run.gl;
+    EXPECT_TRUE(gl);
+    if (!gl)
+        return {};
+    MainWindow* window = run.window.get();
+    auto* open = window->findChild<QAction*>("actionOpen_image");
+    EXPECT_TRUE(open);
+    if (!open)
+        return {};
+    open->trigger();
+    EXPECT_EQ(appstate.IMGfiles.count(), 1);
+    Renderer& renderer = *window->getRendererPtr();
+    QImage frame;
+    int last = -1;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(300);
+        frame = gl->grabFramebuffer();
+        const int now = quadrantPixels(frame);
+        if (now > 0 && now == last)
+            break;
+        last = now;
+    }
+    window->getProjectMngr()->clearTree();
+    return frame;
+}
+
+} // namespace
+
+TEST(RasterWindow, OpenRasterShowsTheFirstRasterAndSixteenBitsLookAsEight)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString eight = dir.filePath("ortho8.tif");
+    const QString sixteen = dir.filePath("ortho16.tif");
+    ASSERT_TRUE(writeQuadrants(eight, GDT_Byte, 1));
+    ASSERT_TRUE(writeQuadrants(sixteen, GDT_UInt16, 257));
+    appstate.app_cache_dir = dir.filePath("cache");
+
+    const QImage wide = openThroughTheMenu(dir.filePath("user"), sixteen);
+    ASSERT_FALSE(wide.isNull());
+    wide.save(dir.filePath("sixteen.png"));
+    const int shown = quadrantPixels(wide);
+    // The views were fitted to the raster: it fills much of the window's drawing.
+    EXPECT_GT(shown, wide.width() * wide.height() / 4 / 5) << "the 16-bit raster is shown in its own colours";
+
+    appstate.coordInfo.Reset();
+    const QImage narrow = openThroughTheMenu(dir.filePath("user"), eight);
+    ASSERT_FALSE(narrow.isNull());
+    ASSERT_EQ(narrow.size(), wide.size());
+    // The same picture, within a few levels: the 16-bit copy is scaled by its bands' range.
+    double sum = 0;
+    int far = 0;
+    for (int y = 0; y < narrow.height(); ++y)
+        for (int x = 0; x < narrow.width(); ++x) {
+            const QRgb a = narrow.pixel(x, y), b = wide.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            sum += d;
+            far += d > 8;
+        }
+    EXPECT_LT(sum / (narrow.width() * narrow.height()), 2.0);
+    EXPECT_LT(far, narrow.width() * narrow.height() / 100) << "pixels more than 8 levels apart";
+    EXPECT_NEAR(quadrantPixels(narrow), shown, shown / 20);
+}
