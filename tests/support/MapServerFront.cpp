@@ -84,6 +84,7 @@ public:
     mutable QMutex mutex;
     QStringList targets;
     std::atomic<int> open{0};
+    std::atomic<int> abandoned{0};
     QTcpServer* server = nullptr;
 
     quint16 start()
@@ -189,6 +190,20 @@ public:
             };
             connect(s, &QTcpSocket::bytesWritten, s, more);
             more();
+            return;
+        }
+        if (kind == QLatin1String("delayed")) {
+            // MapServer's answer after `arg` milliseconds, as a loaded server gives it.
+            const QString query = url.query(QUrl::FullyEncoded);
+            auto answered = std::make_shared<bool>(false);
+            connect(s, &QTcpSocket::disconnected, this, [this, answered] {
+                if (!*answered)
+                    ++abandoned;
+            });
+            QTimer::singleShot(arg.toInt(), s, [this, s, query, answered] {
+                *answered = true;
+                finish(s, mapserv(configWms, query));
+            });
             return;
         }
         if (kind == QLatin1String("slow")) {
@@ -331,4 +346,9 @@ void MapServerFront::clearRequests()
 int MapServerFront::openConnections() const
 {
     return m_worker->open;
+}
+
+int MapServerFront::abandonedConnections() const
+{
+    return m_worker->abandoned;
 }

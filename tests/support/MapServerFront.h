@@ -4,12 +4,13 @@
 // layer "ortho" (EPSG:2180) that the caller writes, records every request it gets, and
 // answers hostile ways under /hostile/...: an HTML page, a service exception, a PNG that
 // declares 60000 × 60000 pixels, an endless body, a byte a second, an entity bomb, 100 MB
-// of capabilities, redirect chains and a redirect to file:///. Nothing leaves the machine.
+// of capabilities, redirect chains and a redirect to file:///; and slowly, as a loaded
+// server: /hostile/delayed/<ms> is /wms answered that much later. Nothing leaves the machine.
 //
 //   /wms?...                 mapserv with the map file named by its config (MS_MAPFILE)
 //   /cgi?map=<path>&...      mapserv with the map file named in the URL (MS_MAP_PATTERN)
 //   /hostile/html, /xml, /bigpng, /endless, /slow, /bomb, /hugecaps, /redirect/<n>, /file,
-//   /status/<code>
+//   /status/<code>, /delayed/<ms>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ public:
     void clearRequests();
     // Connections still open (the slow and endless answers hold theirs).
     int openConnections() const;
+    // Delayed answers whose client closed the connection before they came.
+    int abandonedConnections() const;
 
 private:
     QString m_error;

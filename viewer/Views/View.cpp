@@ -286,6 +286,12 @@ void View::zoomAllScene()
     invalidatePivot();
 }
 
+bool View::sceneHasExtent() const
+{
+    SDoubleBBox box;
+    return ctx.scene.getBoundingBox(box, viewport.getId());
+}
+
 void View::zoomBoundingBox(const SDoubleBBox& box)
 {
     if (camera->getProjection() == CAMERA_PROJECTION_ORTHO)

@@ -86,6 +86,8 @@ public:
     void translateByVector(int startX, int startY, int endX, int endY, bool doUpdatePivot = true);
     void zoomToPoint(double factor, const CVector3d& point);
     void zoomAllScene();
+    // Whether the scene holds data with an extent for this view (a cloud, a raster).
+    bool sceneHasExtent() const;
     void zoomBoundingBox(const SDoubleBBox& box);
     void centerOnPoint(const SVector3d& point);
     void linkTo(const QSharedPointer<View>& other);

@@ -15,6 +15,13 @@ bool WMSLayer::cameraSupportsWMS(const View& view)
     return view.camera->getCalculatedDirectionName() == QCoreApplication::translate("WMSLayer", "Top");
 }
 
+bool WMSLayer::viewHasItsExtent(const View& view)
+{
+    if (appstate.LASfiles.count() == 0 && appstate.IMGfiles.count() == 0 && appstate.srvDownloads.count() == 0)
+        return true;
+    return view.sceneHasExtent();
+}
+
 void WMSLayer::render(View& view, RenderingEngine& engine)
 {
     if (!view.getDisplayOptions().isWMSVisible() || !cameraSupportsWMS(view))
@@ -110,7 +117,8 @@ void WMSLayer::updateSources()
 void WMSLayer::requestNewWMSTileFromServer(const View& view)
 {
     ScopedInfo trace(QStringLiteral("WMSLayer::requestNewWMSTileFromServer"), 1);
-    if (!view.getDisplayOptions().isWMSVisible() || serverRequestsBlocked || !cameraSupportsWMS(view))
+    if (!view.getDisplayOptions().isWMSVisible() || serverRequestsBlocked || !cameraSupportsWMS(view)
+        || !viewHasItsExtent(view))
         return;
     const int viewId = view.viewport.getId();
     for (const WMSSimpleSourcePtr& source : std::as_const(wmsSources))

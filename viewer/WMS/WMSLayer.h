@@ -36,6 +36,12 @@ public:
 
     // Whether a view's camera can show maps: orthographic, looking from the top.
     static bool cameraSupportsWMS(const View& view);
+    // Whether a view shows the area of the project's data: once a cloud or raster is in the
+    // scene (the views were fitted to it, or the project's cameras refer to it), or when the
+    // project lists none (the views were zoomed to the sources). Before, a view shows the
+    // default area around the origin, and a map of it is a wasted request that a slow
+    // server answers long after the view has moved.
+    static bool viewHasItsExtent(const View& view);
 
 signals:
     void newWMSTileForView(int viewId);

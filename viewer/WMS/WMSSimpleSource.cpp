@@ -18,7 +18,9 @@
 namespace {
 
 constexpr int kMaxRedirects = 5;
-int g_timeoutMs = 30000;
+// A map server under load may take a minute for one map; a newer request of the view
+// replaces a slow one anyway, so the deadline only ends requests nobody answers.
+int g_timeoutMs = 120000;
 int g_maxSide = WmsMapReplyReader::kMaxSide;
 std::function<int()> g_textureSide;
 
@@ -152,10 +154,23 @@ void WMSSimpleSource::requestNewTileFromServer(const View& view)
     params.bbox = external.getBBox();
     params.coordPrecision = appstate.wmsCoordPrec;
     const QString url = WmsUrl::getMap(serviceUrl, params);
-    sendRequestToServer(url, WMSTilePtr(new WMSTile(viewId, range, texCoords)), 0);
+    // The view asks again for the map it waits for (each full render of it asks): the
+    // request under way brings it.
+    if (isPending(viewId, url))
+        return;
+    sendRequestToServer(url, url, WMSTilePtr(new WMSTile(viewId, range, texCoords)), 0);
 }
 
-void WMSSimpleSource::sendRequestToServer(const QString& url, const WMSTilePtr& tile, int hops)
+bool WMSSimpleSource::isPending(int viewId, const QString& url) const
+{
+    for (const Pending& p : pending)
+        if (p.tile->getViewId() == viewId && p.url == url && p.abortCause.isEmpty())
+            return true;
+    return false;
+}
+
+void WMSSimpleSource::sendRequestToServer(const QString& url, const QString& firstUrl, const WMSTilePtr& tile,
+                                          int hops)
 {
     // A view has one live request per source: the newer wins, the older stops.
     abortPendingOfView(tile->getViewId());
@@ -163,6 +178,7 @@ void WMSSimpleSource::sendRequestToServer(const QString& url, const WMSTilePtr& 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = manager->get(request);
     Pending p;
+    p.url = firstUrl;
     p.tile = tile;
     p.hops = hops;
     p.deadline = new QTimer(reply);
@@ -233,7 +249,7 @@ void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
         } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             report(QStringLiteral("redirect to %1 refused").arg(scheme.isEmpty() ? QStringLiteral("?") : scheme));
         } else {
-            sendRequestToServer(target.toString(QUrl::FullyEncoded), p.tile, p.hops + 1);
+            sendRequestToServer(target.toString(QUrl::FullyEncoded), p.url, p.tile, p.hops + 1);
             return;
         }
     } else if (reply->error() != QNetworkReply::NoError) {

@@ -3,7 +3,9 @@
 // system that covers the view, asks for one PNG of that area with as many pixels as it
 // covers on the screen (1 to 4096 a side, aspect kept), binds the reply to the view's tile
 // and announces the map when it has been read. A newer request of a view aborts the older
-// one; every request has a deadline, a bounded answer and at most 5 redirects, to http or
+// one, while a request of the same map still running goes on (a slow server answers it
+// once rather than never); every request has a deadline, a bounded answer and at most 5
+// redirects, to http or
 // https only. A failure keeps the view's previous map and is told once per cause on the
 // status line; URLs in the log have their secrets redacted. GUI thread only: the network
 // access manager lives here and its replies arrive in this thread's event loop.
@@ -73,6 +75,7 @@ private slots:
 
 private:
     struct Pending {
+        QString url; // as first sent, before any redirect
         WMSTilePtr tile;
         int hops = 0;
         QTimer* deadline = nullptr;
@@ -80,7 +83,8 @@ private:
     };
 
     QSize calcImageSize(const View& view, const SDoubleRect& localBox) const;
-    void sendRequestToServer(const QString& url, const WMSTilePtr& tile, int hops);
+    void sendRequestToServer(const QString& url, const QString& firstUrl, const WMSTilePtr& tile, int hops);
+    bool isPending(int viewId, const QString& url) const;
     void abortPendingOfView(int viewId);
     void abortWithCause(QNetworkReply* reply, const QString& cause);
     void report(const QString& cause);

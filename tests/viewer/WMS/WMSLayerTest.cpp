@@ -446,3 +446,40 @@ TEST_F(WMSLayerTest, ASourceAddedAsksForEveryViewThatShowsIt)
     EXPECT_TRUE(layer.sources()[0]->hasTileForView(2));
     EXPECT_EQ(getMaps().size(), 2);
 }
+
+TEST_F(WMSLayerTest, ASlowServerAnswersTheOneRequestEveryFullRenderAsksFor)
+{
+    addSource("loaded", front->url("/hostile/delayed/3000"));
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    // The views render again and again while a project loads: each full render asks.
+    for (int i = 0; i < 6; ++i) {
+        renderer->requestFullRender(1, false);
+        renderer->renderFrame();
+        QTest::qWait(150);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 1; }, 20000));
+    EXPECT_TRUE(layer.sources()[0]->hasTileForView(1));
+    EXPECT_EQ(front->requests().filter("REQUEST=GetMap").size(), 1);
+    EXPECT_EQ(front->abandonedConnections(), 0);
+}
+
+TEST_F(WMSLayerTest, ListedCloudsNotYetInTheSceneHoldTheFirstRequest)
+{
+    appstate.LASfiles.Add(new ListEntry(dir.filePath("waiting.las")));
+    auto removeCloud = qScopeGuard([] { appstate.LASfiles.Remove(0); });
+    addSource("ortho", front->url());
+    QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
+    renderer->renderFrame();
+    renderer->requestFullRender(1, false);
+    renderer->renderFrame();
+    QTest::qWait(300);
+    EXPECT_TRUE(getMaps().isEmpty()) << "the view still shows the default area";
+
+    // Without the cloud the project holds only the source: the view asks at once.
+    removeCloud.dismiss();
+    appstate.LASfiles.Remove(0);
+    renderer->renderFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 1; }, 20000));
+    EXPECT_EQ(getMaps().size(), 1);
+}

@@ -3,8 +3,9 @@
 // coloured quadrants: the GeoTIFF opened as a raster in view 1 and its map from MapServer in
 // view 2 put the quadrant borders on the same pixels (within one); a source asking for the
 // map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
-// the status line and draws nothing; the log holds no password of the source's URL. Skips
-// without a display or without mapserv.
+// the status line and draws nothing; the log holds no password of the source's URL; a server
+// 15 s slow draws its map of a survey opened with it. Skips without a display or without
+// mapserv.
 #include "Common/Logging.h"
 #include "Main/MainWindow.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -12,6 +13,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "WMS/WMSLayer.h"
+#include "las/LasWriter.h"
 #include "support/MapServerFront.h"
 #include "support/WmsQuadrants.h"
 
@@ -22,6 +24,7 @@
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -234,4 +237,95 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     EXPECT_EQ(lines.count("WMS source html: text/html instead of an image"), 1);
     EXPECT_FALSE(lines.contains("s3cretPW"));
     EXPECT_FALSE(lines.contains("K9secret"));
+}
+
+// A map server under load answers each map 15 s late. A survey opened with the source added
+// before its points are read: the first map is asked only once the view shows the survey,
+// the request is never dropped and sent again while the view renders, and the map is drawn.
+TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
+{
+    VX_SKIP_WITHOUT_GL();
+    if (!MapServerFront::available())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+
+    QTemporaryDir dir;
+    const QString tif = dir.filePath("quadrants.tif");
+    ASSERT_TRUE(wmsquadrants::write(tif));
+    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    // A survey over the map's western half, one point every 4 m.
+    const QString survey = dir.filePath("survey.las");
+    {
+        std::vector<LasPoint> points;
+        for (int i = 0; i <= 25; ++i)
+            for (int j = 0; j <= 50; ++j) {
+                LasPoint p;
+                p.x = kWest + 4.0 * i;
+                p.y = kSouth + 4.0 * j;
+                p.z = 100.0;
+                p.classification = 2;
+                p.returnNumber = p.numberOfReturns = 1;
+                points.push_back(p);
+            }
+        LasWriter writer(QFile::encodeName(survey).toStdString(), LasWriter::newHeader(2, 1, LasScaling()));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+
+    appstate.app_cache_dir = dir.filePath("cache");
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    MainWindow& window = *run.window;
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+
+    bool warn = true;
+    window.openCloud(survey, warn, 0, 1);
+    wmssourcedef def;
+    def.name = QStringLiteral("loaded");
+    def.url = front.url(QStringLiteral("/hostile/delayed/15000"));
+    def.srs.name = QStringLiteral("EPSG:2180");
+    wmslayer layer;
+    layer.name = QStringLiteral("ortho");
+    layer.title = QStringLiteral("Orthophoto");
+    layer.set = true;
+    def.layers = {layer};
+    window.getProjectMngr()->addWMS(def);
+
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+    QImage frame;
+    bool drawn = false;
+    for (int attempt = 0; attempt < 360 && !drawn; ++attempt) {
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(250);
+        const QList<WMSSimpleSourcePtr>& sources = wms->sources();
+        drawn = sources.size() == 1 && sources[0]->hasTileForView(1) && sources[0]->getTile(1)->hasTexture();
+    }
+    ASSERT_TRUE(drawn) << "no map within 90 s; GetMap requests: "
+                       << front.requests().filter("GetMap").join('\n').toStdString();
+    QTest::qWait(300);
+    frame = run.gl->grabFramebuffer();
+    frame.save(dir.filePath("slow.png"));
+    EXPECT_GT(quadrantPixels(viewPart(frame, view->viewport)), 1000) << "the map is drawn";
+
+    const QStringList getMaps = front.requests().filter("REQUEST=GetMap");
+    ASSERT_FALSE(getMaps.isEmpty());
+    for (const QString& target : getMaps) {
+        const QStringList box = QUrlQuery(QUrl("http://x" + target)).queryItemValue("BBOX").split(',');
+        ASSERT_EQ(box.size(), 4) << target.toStdString();
+        // Each asks for ground near the survey, never for the area around (0, 0).
+        EXPECT_LT(box[0].toDouble(), kEast + 500) << target.toStdString();
+        EXPECT_GT(box[2].toDouble(), kWest - 500) << target.toStdString();
+        EXPECT_LT(box[1].toDouble(), kNorth + 500) << target.toStdString();
+        EXPECT_GT(box[3].toDouble(), kSouth - 500) << target.toStdString();
+    }
+    QStringList distinct = getMaps;
+    EXPECT_EQ(distinct.removeDuplicates(), 0) << "a map asked twice: the first request was dropped";
+    EXPECT_EQ(front.abandonedConnections(), 0);
+    window.getProjectMngr()->clearTree();
 }
