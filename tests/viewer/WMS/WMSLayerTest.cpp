@@ -8,6 +8,7 @@
 #include "WMS/WMSLayer.h"
 #include "support/MapServerFront.h"
 #include "support/WmsQuadrants.h"
+#include "viewer/Settings/FakeDataFiles.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -466,6 +467,8 @@ TEST_F(WMSLayerTest, ASlowServerAnswersTheOneRequestEveryFullRenderAsksFor)
 
 TEST_F(WMSLayerTest, ListedCloudsNotYetInTheSceneHoldTheFirstRequest)
 {
+    FakeFileFactory files;
+    ScopedFileFactory installed(&files);
     appstate.LASfiles.Add(new ListEntry(dir.filePath("waiting.las")));
     auto removeCloud = qScopeGuard([] { appstate.LASfiles.Remove(0); });
     addSource("ortho", front->url());
