@@ -59,6 +59,30 @@ QImage frame(Renderer& r, QOpenGLWidget& gl)
     return gl.grabFramebuffer();
 }
 
+// The real window shown as the program shows it, its file dialogs answered by `answers`.
+std::unique_ptr<MainWindow> showWindow(MissionAnswers& answers)
+{
+    MainWindowSetup setup;
+    setup.dialogs = &answers;
+    setup.panelDialogs = &answers;
+    setup.capacities = SceneCapacities{};
+    auto window = std::make_unique<MainWindow>(setup);
+    window->initializeConnections();
+    Startup::showWindow(*window, parseStartupOptions({"VexalViewer"}), nullptr, true);
+    return window;
+}
+
+// View 1 from above, orthographic, over the drive east from (x0, y0).
+void lookAtDrive(Renderer& r, double x0, double y0)
+{
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    Camera& camera = *r.getView(1)->camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    r.getView(1)->zoomBoundingBox(
+        SDoubleBBox{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z});
+}
+
 node* findNode(node* n, const QString& type)
 {
     if (n->getType() == type)
@@ -91,14 +115,8 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
 
     MissionAnswers answers;
     answers.files = {mis};
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
     MainWindow& w = *window;
-    w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer"}), nullptr, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     appstate.openImagesWithVideo = false;
 
@@ -111,11 +129,7 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     ASSERT_TRUE(gl);
     const CVector3d o = appstate.coordInfo.GetOrigin();
     auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
-    SDoubleBBox box{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z};
-    Camera& camera = *r.getView(1)->camera;
-    camera.setProjection(CAMERA_PROJECTION_ORTHO);
-    camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-    r.getView(1)->zoomBoundingBox(box);
+    lookAtDrive(r, x0, y0);
     QImage shown = frame(r, *gl);
     ASSERT_FALSE(shown.isNull());
 
@@ -176,14 +190,8 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
 
     MissionAnswers answers;
     answers.files = {mis};
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
     MainWindow& w = *window;
-    w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer"}), nullptr, true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
     ProjectManagerWidget& panel = *w.getProjectMngr();
@@ -207,11 +215,7 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
     ASSERT_TRUE(gl);
     const CVector3d o = appstate.coordInfo.GetOrigin();
     auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
-    Camera& camera = *r.getView(1)->camera;
-    camera.setProjection(CAMERA_PROJECTION_ORTHO);
-    camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-    r.getView(1)->zoomBoundingBox(
-        SDoubleBBox{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z});
+    lookAtDrive(r, x0, y0);
     frame(r, *gl);
 
     // The photo at 300 m is the second camera's.
