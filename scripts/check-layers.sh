@@ -43,7 +43,7 @@ tools/Icons                                core
 viewer/Common                              core
 tools/ClassifyLas                          core  classification viewer/Common
 # Histogram files and the counting of a raster's bands, shared with the histogram program.
-viewer/Histograms/Files                    core
+viewer/Histograms/Files                    core  viewer/Common
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry
 viewer/Models/Triangulation                core  viewer/VelkorGeometry

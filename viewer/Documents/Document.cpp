@@ -3,6 +3,7 @@
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
+#include "Common/SettingsTable.h"
 #include "Documents/DocItems/Angle.h"
 #include "Documents/DocItems/DocItemsFactory.h"
 #include "Documents/DocItems/DocText.h"
@@ -600,7 +601,8 @@ void Document::readFromSettings(QSettings& qs)
     qs.beginGroup("Document");
     pageSettings.readFromSettings(qs);
     itemsSettings.readFromSettings(qs);
-    const int n = qs.beginReadArray("Items");
+    // As many as the project holds, whatever size it claims.
+    const int n = SettingsIO::beginReadArray(qs, "Items");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const DocItemPtr item = DocItemsFactory::create(qs.value("type").toString());

@@ -1,5 +1,6 @@
 #include "Histograms/RasterFacts.h"
 
+#include "Common/GdalInput.h"
 #include "Histograms/HistogramText.h"
 
 #include <QCoreApplication>
@@ -48,12 +49,12 @@ SRasterFacts SRasterFacts::read(const QString& path)
 {
     SRasterFacts facts;
     facts.fileName = path;
-    GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    QString why;
+    GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why);
     CPLPopErrorHandler();
     if (!ds) {
-        qDebug() << "Error while creating dataset for file" << path;
+        qDebug().noquote() << "SRasterFacts::read -" << why;
         return facts;
     }
     facts.opened = true;

@@ -5,6 +5,7 @@
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkersList.h"
 
+#include "Common/GdalInput.h"
 #include "Common/INotifier.h"
 #include "Common/LogCategories.h"
 #include "Common/StringUtils.h"
@@ -177,9 +178,11 @@ QString fieldText(OGRFeature& feature, int index)
     return QString::fromUtf8(feature.GetFieldAsString(index));
 }
 
-DatasetPtr openForReading(const QString& filename)
+// Only the drivers of the file's suffix, so that the file's bytes cannot pick a reader of
+// their own (a virtual format that fetches what it names); `why` names the file on failure.
+DatasetPtr openForReading(const QString& filename, QString& why)
 {
-    return DatasetPtr(GDALDataset::Open(filename.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    return DatasetPtr(GDALDataset::FromHandle(GdalInput::open(filename, GdalInput::Kind::Vector, 0, &why)));
 }
 
 } // namespace
@@ -387,9 +390,10 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
 
 TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
 {
-    DatasetPtr ds = openForReading(filename);
+    QString why;
+    DatasetPtr ds = openForReading(filename, why);
     if (!ds) {
-        errInfo = QStringLiteral("Open failed.");
+        errInfo = QStringLiteral("Open failed. ") + why;
         return tvError;
     }
     QList<Marker> markers;
@@ -529,9 +533,10 @@ TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
             tr("There is no active coordinate system defined.\nReading KML requires transformation from EPSG:4326."));
         return tvError;
     }
-    DatasetPtr ds = openForReading(filename);
+    QString why;
+    DatasetPtr ds = openForReading(filename, why);
     if (!ds) {
-        errInfo = QStringLiteral("Open failed.");
+        errInfo = QStringLiteral("Open failed. ") + why;
         return tvError;
     }
     QList<Marker> markers;

@@ -3,6 +3,8 @@
 // key before "=" is never examined.
 #include "Missions/Mission.h"
 
+#include "Common/RegularFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -76,6 +78,10 @@ QString directoryNoCase(const QString& parent, const QString& name)
 
 bool CameraCalibration::ReadCALFIle(const QString& fileName, QString& errInfo)
 {
+    if (isPresentButNotAFile(fileName)) {
+        errInfo = notARegularFileText(fileName);
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         errInfo = QObject::tr("Unable to open file: ") + fileName;
@@ -147,7 +153,7 @@ CameraInfo& CameraInfo::operator=(const CameraInfo& o)
     return *this;
 }
 
-bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString&, int index, const QString& startDir)
+bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString& errInfo, int index, const QString& startDir)
 {
     missionStartDir = startDir;
     CamNumber = index + 1;
@@ -161,8 +167,14 @@ bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString&, int index, const Q
     RawFormat = toInt(nextValue(in));
     Numbering = toInt(nextValue(in));
     QString calError;
-    if (!calibration.ReadCALFIle(missionStartDir + QLatin1Char('/') + withSlashes(CalFile), calError))
+    const QString calPath = missionStartDir + QLatin1Char('/') + withSlashes(CalFile);
+    if (!calibration.ReadCALFIle(calPath, calError)) {
         qDebug().noquote() << "CameraInfo::ReadMISFileCamera -" << calError;
+        // A calibration that is missing or broken leaves zeros, as it always did; one that was
+        // refused unopened is said, since the user named something that is not a file.
+        if (isPresentButNotAFile(calPath))
+            errInfo = calError;
+    }
     return true;
 }
 
@@ -197,6 +209,10 @@ Mission::~Mission()
 bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const TrajectoryReadOptions& options)
 {
     missionFileName_ = fileName;
+    if (isPresentButNotAFile(fileName)) {
+        errInfo = notARegularFileText(fileName);
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         errInfo = QStringLiteral("Unable to open file: ") + fileName;
@@ -235,7 +251,10 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     // The count is the file's claim: blocks are read while the file has lines.
     for (int i = 0; i < CameraCount && !in.atEnd(); ++i) {
         CameraInfo camera;
-        camera.ReadMISFileCamera(in, errInfo, i, missionStartDir);
+        QString cameraProblem;
+        camera.ReadMISFileCamera(in, cameraProblem, i, missionStartDir);
+        if (!cameraProblem.isEmpty())
+            readReport.problems << cameraProblem;
         cameraInfo.push_back(std::move(camera));
     }
     file.close();
@@ -248,6 +267,10 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
         return false;
     }
     imageListFileName = missionStartDir + QLatin1Char('/') + lists.first();
+    if (isPresentButNotAFile(imageListFileName)) {
+        errInfo = notARegularFileText(imageListFileName);
+        return false;
+    }
     QFile list(imageListFileName);
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
         errInfo = tr("Unable to open file: ") + imageListFileName;

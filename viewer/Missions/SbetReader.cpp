@@ -2,6 +2,8 @@
 // read in blocks, their positions projected a block at a time, then thinned and cut into
 // tracks in file order.
 #include "Missions/Trajectory.h"
+
+#include "Common/RegularFile.h"
 #include "Missions/detail/GeoProjector.h"
 
 #include <QDebug>
@@ -104,6 +106,10 @@ private:
 void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& projector,
                   const TrajectoryReadOptions& options, TrajectoryReadReport& report)
 {
+    if (isPresentButNotAFile(fn)) {
+        report.problems << notARegularFileText(fn);
+        return;
+    }
     QFile file(fn);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -118,6 +124,7 @@ void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& p
     std::vector<double> xs(perBlock);
     std::vector<double> ys(perBlock);
     qint64 failures = 0;
+    qint64 unusable = 0;
     bool going = true;
     while (going) {
         if (options.cancel && options.cancel->load())
@@ -142,6 +149,10 @@ void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& p
                 ++failures;
                 continue;
             }
+            if (!isUsableRecord(r.gpstime, xs[size_t(i)], ys[size_t(i)], r.altitude)) {
+                ++unusable;
+                continue;
+            }
             r.x = xs[size_t(i)];
             r.y = ys[size_t(i)];
             r.z = r.altitude;
@@ -152,6 +163,7 @@ void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& p
             going = false;
     }
     tracks.finish();
+    report.skippedUnusable(fn, unusable);
     if (failures > 0) {
         report.projectionFailures += failures;
         report.problems << QStringLiteral("%1: %2 record(s) skipped, their positions cannot be projected")

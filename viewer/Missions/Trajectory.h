@@ -7,11 +7,13 @@
 #include "Missions/VectorProvider.h"
 
 #include "Common/BaseClass.h"
+#include "Common/UsableCoordinates.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +38,24 @@ struct TrajectoryReadReport {
             firstPoint = double3(x, y, 0);
         }
     }
+    // One line for a file's records that were skipped as unusable (isUsableRecord).
+    void skippedUnusable(const QString& file, qint64 count)
+    {
+        if (count > 0)
+            problems << QStringLiteral("%1: %2 record(s) skipped, their time or position is not a finite number "
+                                       "within %3")
+                            .arg(file)
+                            .arg(count)
+                            .arg(kMaxWorldCoordinate);
+    }
 };
+
+// A record whose time or position is NaN, infinite or beyond what this system holds would draw
+// a spike across every view and could set the global origin there: it is skipped.
+inline bool isUsableRecord(double time, double x, double y, double z)
+{
+    return std::isfinite(time) && isUsableCoordinate(x) && isUsableCoordinate(y) && isUsableCoordinate(z);
+}
 
 template <class Rec>
 class TrajectoryLine {

@@ -3,6 +3,8 @@
 // header claims.
 #include "Missions/Trajectory.h"
 
+#include "Common/RegularFile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QtEndian>
@@ -37,6 +39,10 @@ void trjTrajectory::readFromTrjDir(const QString& dn, const TrajectoryReadOption
 void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptions& options,
                                     TrajectoryReadReport& report)
 {
+    if (isPresentButNotAFile(fn)) {
+        problem(report, notARegularFileText(fn));
+        return;
+    }
     QFile file(fn);
     if (!file.open(QIODevice::ReadOnly)) {
         problem(report, QStringLiteral("%1: cannot open file").arg(fn));
@@ -76,6 +82,7 @@ void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptio
     double lastX = 0, lastY = 0;
     std::vector<char> block(size_t(std::min(present, kRecordsPerBlock) * kTrjRecordSize));
     qint64 done = 0;
+    qint64 unusable = 0;
     try {
         while (done < present) {
             if (options.cancel && options.cancel->load())
@@ -87,7 +94,11 @@ void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptio
             for (qint64 i = 0; i < got; ++i, ++done) {
                 const char* p = block.data() + i * kTrjRecordSize;
                 const double x = doubleAt(p, 8), y = doubleAt(p, 16);
-                if (done > 0 && std::fabs(lastX - x) < step && std::fabs(lastY - y) < step)
+                if (!isUsableRecord(doubleAt(p, 0), x, y, doubleAt(p, 24))) {
+                    ++unusable;
+                    continue;
+                }
+                if (!track.trajectory.empty() && std::fabs(lastX - x) < step && std::fabs(lastY - y) < step)
                     continue;
                 trjrec r;
                 r.gpstime = doubleAt(p, 0);
@@ -108,6 +119,7 @@ void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptio
     } catch (const std::bad_alloc&) {
         problem(report, QStringLiteral("%1: out of memory after %2 records").arg(fn).arg(done));
     }
+    report.skippedUnusable(fn, unusable);
     if (track.trajectory.size() > 1)
         trLines.push_back(std::move(track));
 }

@@ -6,6 +6,7 @@
 #include "PointsConversion/detail/PointSource.h"
 #include "PointsConversion/detail/SourceLook.h"
 
+#include "Common/RegularFile.h"
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
@@ -106,9 +107,8 @@ bool CloudFileConverter::sourceIsAFile()
     case SourceLook::NotAFile: break;
     }
     emit deleteCloudRequested(m_fileToConvert);
-    emit error(tr("Unable to open file: %1\nIt is not a regular file (a pipe, a device or a folder): "
-                  "a point cloud is converted from a file it can read to its end.")
-                   .arg(m_fileToConvert));
+    emit error(notARegularFileText(m_fileToConvert)
+               + tr(": a point cloud is converted from a file it can read to its end."));
     return false;
 }
 

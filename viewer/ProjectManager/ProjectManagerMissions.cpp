@@ -16,6 +16,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 
 #include "Common/INotifier.h"
+#include "Common/RegularFile.h"
 #include "Missions/LoadMissionJob.h"
 #include "Missions/MissionVectorProviders.h"
 #include "Missions/NearestPhotos.h"
@@ -65,7 +66,8 @@ void ProjectManagerWidget::readMIS()
         m_services.dialogs->getOpenFileNames(this, tr("Open Mission"), filter, appstate.missionLastDir);
     QStringList failed;
     for (int i = 0; i < files.size(); ++i) {
-        if (!doReadMISFile(files[i]))
+        // A path that is no regular file was refused with a message of its own.
+        if (!doReadMISFile(files[i]) && !isPresentButNotAFile(files[i]))
             failed << files[i];
         if (i == 0)
             appstate.missionLastDir = QFileInfo(files[i]).canonicalPath();
@@ -81,6 +83,11 @@ bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
         return false;
     if (!m_mission->isEmpty() || isMissionLoading() || m_model->missions->childCount() > 0) {
         statusInfo(tr("Mission already exists"), mlWarning);
+        return false;
+    }
+    // Looked at before the open: a pipe's open would block the GUI thread until a writer came.
+    if (isPresentButNotAFile(fileName)) {
+        MISFileFailed(notARegularFileText(fileName));
         return false;
     }
     QFile file(fileName);

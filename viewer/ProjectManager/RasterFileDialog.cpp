@@ -1,5 +1,6 @@
 #include "ProjectManager/RasterFileDialog.h"
 
+#include "Common/GdalInput.h"
 #include "Common/StringUtils.h"
 
 #include <QDateTime>
@@ -21,10 +22,8 @@ class Look {
 public:
     explicit Look(const QString& path)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { GDALAllRegister(); });
         CPLPushErrorHandler(CPLQuietErrorHandler);
-        ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        ds = GdalInput::open(path, GdalInput::Kind::Raster);
     }
     ~Look()
     {

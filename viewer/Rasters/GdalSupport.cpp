@@ -1,5 +1,7 @@
 #include "Rasters/GdalSupport.h"
 
+#include "Common/GdalInput.h"
+
 #include <cpl_error.h>
 
 #include <algorithm>
@@ -27,9 +29,7 @@ QuietErrors::~QuietErrors()
 Dataset::Dataset(const QString& path)
 {
     ensureDrivers();
-    CPLErrorReset();
-    ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
-                    nullptr, nullptr);
+    ds = GdalInput::open(path, GdalInput::Kind::Raster, GDAL_OF_VERBOSE_ERROR, &m_why);
 }
 
 GDALDatasetH Dataset::release()

@@ -21,7 +21,8 @@ public:
     QuietErrors& operator=(const QuietErrors&) = delete;
 };
 
-// A raster dataset opened read-only (path in UTF-8), closed with its scope.
+// A user's raster opened read-only with the drivers of its suffix only (Common/GdalInput.h),
+// closed with its scope.
 class Dataset {
 public:
     explicit Dataset(const QString& path);
@@ -33,9 +34,12 @@ public:
     GDALDatasetH handle() const { return ds; }
     GDALDatasetH release();
     void close();
+    // Why the file did not open, naming it; empty when it did.
+    const QString& why() const { return m_why; }
 
 private:
     GDALDatasetH ds = nullptr;
+    QString m_why;
 };
 
 // A source window of fractional image pixels, read resampled (nearest) into a block of

@@ -187,7 +187,7 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
     Gdal::QuietErrors quiet;
     Gdal::Dataset ds(fileName);
     if (!ds) {
-        errInfo = QString::asprintf("GDALOpen failed - %d\n%s\n", CPLGetLastErrorNo(), CPLGetLastErrorMsg());
+        errInfo = QStringLiteral("GDALOpen failed - %1\n%2\n").arg(CPLGetLastErrorNo()).arg(ds.why());
         return tvError;
     }
     Geometry g;

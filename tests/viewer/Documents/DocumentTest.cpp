@@ -6,6 +6,7 @@
 #include "Documents/DocItems/Line.h"
 
 #include <QAction>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -241,6 +242,28 @@ TEST(Document, UnknownTypesAndIncompleteAnglesAreSkippedOnReading)
     s.document.readFromSettings(qs);
     ASSERT_EQ(s.document.getItems().size(), 1);
     EXPECT_EQ(s.document.getItems()[0]->typeName(), QString("class Line"));
+}
+
+// A project is outside bytes: the sizes its arrays claim are bounded by the entries it holds,
+// so two billion claimed items or vertices cost nothing.
+TEST(Document, ArraySizesAProjectClaimsAreBoundedByWhatItHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.qvp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Document]\ncurrentViewId=1\nItems\\size=2000000000\nItems\\1\\type=class Line\n"
+               "Items\\1\\idView=1\nItems\\1\\points\\size=2000000000\n"
+               "Items\\1\\points\\1\\point_x=1\nItems\\1\\points\\2\\point_x=2\n"
+               "Items\\2\\type=class Angle\nItems\\2\\idView=1\nItems\\2\\linePoints\\size=2000000000\n");
+    file.close();
+    QSettings qs(path, QSettings::IniFormat);
+    DocStage s;
+    s.document.readFromSettings(qs);
+    ASSERT_EQ(s.document.getItems().size(), 1);
+    const auto line = s.document.getItems()[0].dynamicCast<Line>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->points.size(), 2);
 }
 
 TEST(Document, ToolBarActionsInTheirOrder)

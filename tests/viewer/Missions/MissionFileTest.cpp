@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TrajectoryReadOptions utm()
@@ -135,6 +137,41 @@ TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)
             EXPECT_EQ(m.sbTrajectory.size(), 1u) << c.name << ": the trajectories stay";
         }
     }
+}
+
+// A named pipe's open waits for a writer: the mission file and the files it names are looked
+// at first, and a pipe is refused with the cloud reader's message instead of holding the load.
+TEST(MissionFile, PipesAreRefusedUnopened)
+{
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec = twoCameras();
+    spec.calibrationOf = "pipe.cal";
+    const QString mis = vxtest::writeMission(dir.path(), spec);
+    const QString missionDir = QFileInfo(mis).absolutePath();
+    const QString cal = missionDir + "/pipe.cal";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(cal).constData(), 0600), 0);
+    // Reached through a link, so that a folder listing of regular files does not leave it out.
+    const QString trj = QFileInfo(missionDir + "/../Trajectory").absoluteFilePath();
+    const QString pipe = dir.filePath("trajectory-pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, trj + "/late.trj"));
+    {
+        Mission m;
+        QString err;
+        ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << err.toStdString();
+        EXPECT_EQ(m.cameraInfo.size(), 2u);
+        EXPECT_EQ(m.trTrajectory[0].getSize(), 3) << "the regular trajectory file is still read";
+        const QString problems = m.readReport.problems.join('\n');
+        EXPECT_TRUE(problems.contains("Unable to open file: " + cal + "\nIt is not a regular file"))
+            << problems.toStdString();
+        EXPECT_TRUE(problems.contains(trj + "/late.trj\nIt is not a regular file")) << problems.toStdString();
+    }
+    QFile::remove(mis);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mis).constData(), 0600), 0);
+    Mission m;
+    QString err;
+    EXPECT_FALSE(m.ReadMISFile(mis, err, utm()));
+    EXPECT_EQ(err, "Unable to open file: " + mis + "\nIt is not a regular file (a pipe, a device or a folder)");
 }
 
 TEST(MissionFile, ImageListsWithBlankLinesShortRecordsAndUnknownCameras)

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <tuple>
+
 namespace {
 
 TrajectoryReadOptions utm()
@@ -231,6 +235,63 @@ TEST(TrjReader, OneTrackAFileWithTheProjectedPositionInEveryField)
     EXPECT_DOUBLE_EQ(r.getGpsTime(), 601);
     EXPECT_EQ(t.trLines[0].minGPSTime, 2147483647) << "TRJ reading sets no time range";
     EXPECT_EQ(t.getSize(), 7);
+}
+
+// Records whose time or position is NaN, infinite or ±1e300 are skipped, counted and said once
+// a file; the first usable record proposes the origin.
+TEST(TrajectoryReaders, SkipAndCountRecordsOfNoUsableTimeOrPosition)
+{
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    // (record, byte offset of the field in the record, value): time at 0, position from 8.
+    struct Poke {
+        int record;
+        int offset;
+        double value;
+    };
+    const std::vector<Poke> pokes{{0, 8, 1e300}, {1, 16, nan}, {2, 24, -1e300}, {3, 0, nan},
+                                  {9, 24, inf},  {10, 24, nan}, {11, 0, -inf}};
+    auto poke = [&](const QString& path, qint64 header, int recordSize) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (const Poke& p : pokes) {
+            f.seek(header + qint64(p.record) * recordSize + p.offset);
+            f.write(reinterpret_cast<const char*>(&p.value), 8);
+        }
+    };
+    QTemporaryDir dir;
+    const auto drive = vxtest::straightDrive(30, 500000, 5500000, 10);
+
+    const QString trjPath = dir.filePath("bad.trj");
+    vxtest::writeTrj(trjPath, drive);
+    poke(trjPath, 960, 64);
+    trjTrajectory trj;
+    TrajectoryReadReport trjReport;
+    trj.readFromTrjFile(trjPath, utm(), trjReport);
+    ASSERT_EQ(trj.trLines.size(), 1u);
+    EXPECT_EQ(trj.trLines[0].trajectory.size(), 23u);
+    EXPECT_NEAR(trjReport.firstPoint.getX(), 500040, 0.01) << "the first usable record";
+
+    const QString sbetPath = dir.filePath("bad.out");
+    vxtest::writeSbet(sbetPath, drive);
+    poke(sbetPath, 0, 136);
+    TrajectoryReadReport sbetReport;
+    sbetTrajectory sbet = readSbet(sbetPath, sbetReport);
+    size_t kept = 0;
+    for (const auto& line : sbet.trLines)
+        for (const sbetrec& r : line.trajectory) {
+            ++kept;
+            EXPECT_TRUE(std::isfinite(r.getGpsTime()) && std::fabs(r.getZ()) < 1e9);
+        }
+    EXPECT_EQ(kept + size_t(sbetReport.projectionFailures), 23u + 2u) << "two latitudes or longitudes do not project";
+    EXPECT_NEAR(sbetReport.firstPoint.getX(), 500040, 0.5);
+
+    for (const auto& [path, report, skipped] :
+         {std::tuple{trjPath, trjReport, 7}, std::tuple{sbetPath, sbetReport, 5}}) {
+        const QStringList lines = report.problems.filter("not a finite number");
+        ASSERT_EQ(lines.size(), 1) << report.problems.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("%1: %2 record(s) skipped").arg(path).arg(skipped)))
+            << lines[0].toStdString();
+    }
 }
 
 TEST(TrajectoryDrawing, OneVisibleTrackABatchRelativeToTheOrigin)

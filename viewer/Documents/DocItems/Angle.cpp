@@ -1,6 +1,7 @@
 #include "Documents/DocItems/Angle.h"
 
 #include "Cameras/Camera.h"
+#include "Common/SettingsTable.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/GeometricProc.h"
@@ -34,7 +35,8 @@ void writePoints(QSettings& qs, const QString& name, const QList<CVector3d>& poi
 
 void readPoints(QSettings& qs, const QString& name, QList<CVector3d>& points)
 {
-    const int n = qs.beginReadArray(name);
+    // As many as the file holds, whatever size it claims.
+    const int n = SettingsIO::beginReadArray(qs, name);
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         points.append(GeometryQSSerializer::readVector3d("point", qs));

@@ -1,5 +1,6 @@
 #include "Documents/DocItems/Line.h"
 
+#include "Common/SettingsTable.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
@@ -52,7 +53,8 @@ void Line::writeToSettings(QSettings& qs)
 void Line::readFromSettings(QSettings& qs)
 {
     DocItem::readFromSettings(qs);
-    const int n = qs.beginReadArray("points");
+    // As many as the file holds, whatever size it claims.
+    const int n = SettingsIO::beginReadArray(qs, "points");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         points.append(GeometryQSSerializer::readVector3d("point", qs));

@@ -1,5 +1,7 @@
 #include "Histograms/Files/RasterHistogramCounter.h"
 
+#include "Common/GdalInput.h"
+
 #include <cpl_error.h>
 #include <gdal.h>
 
@@ -86,10 +88,8 @@ class Dataset {
 public:
     explicit Dataset(const QString& path)
     {
-        static std::once_flag drivers;
-        std::call_once(drivers, [] { GDALAllRegister(); });
         CPLPushErrorHandler(CPLQuietErrorHandler);
-        m_ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        m_ds = GdalInput::open(path, GdalInput::Kind::Raster);
     }
     ~Dataset()
     {

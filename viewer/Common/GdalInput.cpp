@@ -1,0 +1,102 @@
+#include "Common/GdalInput.h"
+
+#include "Common/RegularFile.h"
+
+#include <QFileInfo>
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include <mutex>
+#include <vector>
+
+namespace GdalInput {
+
+namespace {
+
+struct Format {
+    Kind kind;
+    const char* suffix;
+    QStringList drivers;
+};
+
+// The suffixes the raster dialog and the marker files offer. JPEG 2000 has several drivers,
+// each of them reading only that format; GDAL skips the names it was built without.
+const QList<Format>& formats()
+{
+    static const QStringList jpeg2000{"JP2OpenJPEG", "JP2ECW", "JP2KAK", "JP2Lura", "JPEG2000"};
+    static const QList<Format> list{
+        {Kind::Raster, "jpg", {"JPEG"}},
+        {Kind::Raster, "jpeg", {"JPEG"}},
+        {Kind::Raster, "jp2", jpeg2000},
+        {Kind::Raster, "j2k", jpeg2000},
+        {Kind::Raster, "tif", {"GTiff"}},
+        {Kind::Raster, "tiff", {"GTiff"}},
+        {Kind::Raster, "ecw", {"ECW"}},
+        {Kind::Vector, "kml", {"KML", "LIBKML"}},
+        {Kind::Vector, "shp", {"ESRI Shapefile"}},
+    };
+    return list;
+}
+
+void registerDrivers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+} // namespace
+
+QStringList drivers(const QString& path, Kind kind)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const Format& f : formats())
+        if (f.kind == kind && suffix == QLatin1String(f.suffix))
+            return f.drivers;
+    return {};
+}
+
+QString refusal(const QString& path, Kind kind)
+{
+    // GDAL reads any path that opens so through its virtual file systems, whatever the disk holds.
+    if (path.startsWith(QLatin1String("/vsi"), Qt::CaseInsensitive))
+        return QStringLiteral("%1: a GDAL virtual path is not opened").arg(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1: no such file").arg(path);
+    if (isPresentButNotAFile(path))
+        return notARegularFileText(path);
+    if (drivers(path, kind).isEmpty())
+        return QStringLiteral("%1: the suffix \"%2\" names no %3 format that is read")
+            .arg(path, info.suffix(), kind == Kind::Raster ? QStringLiteral("raster") : QStringLiteral("vector"));
+    return {};
+}
+
+GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why)
+{
+    const QString refused = refusal(path, kind);
+    if (!refused.isEmpty()) {
+        if (why)
+            *why = refused;
+        return nullptr;
+    }
+    registerDrivers();
+    QList<QByteArray> names;
+    for (const QString& d : drivers(path, kind))
+        names << d.toUtf8();
+    std::vector<const char*> allowed;
+    for (const QByteArray& n : names)
+        allowed.push_back(n.constData());
+    allowed.push_back(nullptr);
+    const unsigned flags = (kind == Kind::Raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_READONLY | extraFlags;
+    CPLErrorReset();
+    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
+    if (!ds && why) {
+        const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
+        *why = QStringLiteral("%1: not a file of the %2 format%3")
+                   .arg(path, drivers(path, kind).first(), message.isEmpty() ? QString() : QStringLiteral(" (") + message + ')');
+    }
+    return ds;
+}
+
+} // namespace GdalInput

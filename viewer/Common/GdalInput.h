@@ -1,0 +1,31 @@
+#pragma once
+// Opening a user's raster or vector file through GDAL. A file's bytes must not choose how it
+// is read: GDAL tries every driver it has, and some of them (the virtual formats above all)
+// read other files or fetch URLs that the file names. So a file is opened only with the
+// drivers of the format its suffix names, and only when it is a regular file on disk: never a
+// GDAL virtual path ("/vsicurl/...", "/vsizip/..."), a pipe or a device. Any thread: GDAL's
+// error state is per thread.
+#include <QString>
+#include <QStringList>
+
+// As gdal.h declares it, so that this header needs no GDAL headers.
+typedef void* GDALDatasetH;
+
+namespace GdalInput {
+
+enum class Kind { Raster, Vector };
+
+// GDAL's short names of the drivers that may read a file of this name (by its suffix, case
+// ignored); empty when the suffix names no format we read.
+QStringList drivers(const QString& path, Kind kind);
+
+// Why this path must not be opened as a user's file of this kind, naming it; empty when it
+// may be.
+QString refusal(const QString& path, Kind kind);
+
+// The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
+// of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
+// the reason.
+GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
+
+} // namespace GdalInput
