@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 

@@ -1,0 +1,47 @@
+#pragma once
+// What the marker readers need around them in a fuzz target: groups in a scratch folder of
+// their own, a coordinate service with UTM zone 33 N active (the EPSG tables are built beside
+// the target), and a notifier that keeps nothing. One stage per process; each input reads
+// into an empty list.
+#include "Common/INotifier.h"
+#include "Markers/MarkerGroupsProperties.h"
+#include "Markers/MarkerListSink.h"
+#include "Markers/MarkersList.h"
+#include "Tools/CoordsysInfo.h"
+#include "support/FuzzInput.h"
+
+#include <gdal.h>
+
+class SilentNotifier : public INotifier {
+public:
+    void showStatus(const QString&, MessageLevel) override {}
+    void showMessage(MessageKind, const QString&, const QString&) override {}
+};
+
+struct MarkerFuzzStage {
+    MarkerFuzzStage()
+    {
+        GDALAllRegister();
+        coords.setNotifier(&notifier);
+        coords.Initialize();
+        coords.SetActive(32633);
+        coords.SetOrigin(500000, 5500000, 0);
+        list.setSink(&sink);
+        list.setQuestion([](const QString&, const QString&) { return true; });
+    }
+    // Reads the file into an emptied list; the status and the marker count.
+    TevStatus load(const QString& path, unsigned& count)
+    {
+        list.DeleteAll();
+        QString error;
+        const TevStatus status = list.Load(path, error);
+        count = list.getCount();
+        return status;
+    }
+
+    SilentNotifier notifier;
+    CoordsysInfo coords;
+    MarkerGroupsProperties groups{QString::fromStdString(vxfuzz::scratchPath("home")), notifier};
+    MarkersList list{groups, coords, notifier};
+    MarkerListSink sink{list, groups};
+};

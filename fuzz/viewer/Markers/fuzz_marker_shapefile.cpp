@@ -1,0 +1,51 @@
+// Shapefile marker sets from one input: the bytes up to the first "\n====\n" are the .shp,
+// up to the next the .shx index, the rest the .dbf table (each may be empty or missing its
+// part). Read through GDAL's Shapefile driver only: a reading ends, whatever the headers
+// claim.
+#include "MarkerFuzzStage.h"
+#include "support/QtFuzzSetup.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    vxfuzz::setUpQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static MarkerFuzzStage stage;
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray separator("\n====\n");
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype at = input.indexOf(separator, from);
+        if (at < 0)
+            break;
+        parts << input.mid(from, at - from);
+        from = at + separator.size();
+    }
+    parts << input.mid(from);
+    const char* const suffixes[] = {"input.shp", "input.shx", "input.dbf"};
+    QString shp;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QString::fromStdString(vxfuzz::scratchPath(suffixes[i]));
+        if (i == 0)
+            shp = path;
+        QFile::remove(path);
+        if (i < parts.size()) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(parts[i]);
+        }
+    }
+    unsigned count = 0;
+    const TevStatus status = stage.load(shp, count);
+    if (status == tvError && count > 0)
+        std::abort();
+    return 0;
+}
