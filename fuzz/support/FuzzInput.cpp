@@ -55,4 +55,21 @@ const std::string& writeInput(const std::uint8_t* data, std::size_t size, const 
     return it->second;
 }
 
+std::vector<std::string> splitInput(const std::uint8_t* data, std::size_t size, const std::string& separator,
+                                    std::size_t parts)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    while (pieces.size() + 1 < parts) {
+        const std::size_t at = input.find(separator, from);
+        if (at == std::string::npos)
+            break;
+        pieces.push_back(input.substr(from, at - from));
+        from = at + separator.size();
+    }
+    pieces.push_back(input.substr(from));
+    return pieces;
+}
+
 } // namespace vxfuzz

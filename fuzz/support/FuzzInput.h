@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vxfuzz {
 
@@ -14,5 +15,10 @@ const std::string& writeInput(const std::uint8_t* data, std::size_t size, const 
 
 // A path in this process's scratch folder, for files a target writes itself.
 std::string scratchPath(const std::string& name);
+
+// One input as the several files a reader needs: the bytes cut at the first `parts - 1`
+// occurrences of `separator` (fewer pieces when the input holds fewer separators).
+std::vector<std::string> splitInput(const std::uint8_t* data, std::size_t size, const std::string& separator,
+                                    std::size_t parts);
 
 } // namespace vxfuzz

@@ -381,7 +381,7 @@ bool ImageFile::reset(const SDoubleRect& range, double p, CMatrix3d& pixelsToGlo
         Gdal::QuietErrors quiet;
         Gdal::Dataset ds(g.fileName);
         if (!ds) {
-            reportReadFailure(QString::fromUtf8(CPLGetLastErrorMsg()));
+            reportReadFailure(ds.why());
             return false;
         }
         m_feedDs = ds.release();

@@ -3,20 +3,14 @@
 // their own, a coordinate service with UTM zone 33 N active (the EPSG tables are built beside
 // the target), and a notifier that keeps nothing. One stage per process; each input reads
 // into an empty list.
-#include "Common/INotifier.h"
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkerListSink.h"
 #include "Markers/MarkersList.h"
 #include "Tools/CoordsysInfo.h"
 #include "support/FuzzInput.h"
+#include "support/SilentNotifier.h"
 
 #include <gdal.h>
-
-class SilentNotifier : public INotifier {
-public:
-    void showStatus(const QString&, MessageLevel) override {}
-    void showMessage(MessageKind, const QString&, const QString&) override {}
-};
 
 struct MarkerFuzzStage {
     MarkerFuzzStage()
@@ -39,7 +33,7 @@ struct MarkerFuzzStage {
         return status;
     }
 
-    SilentNotifier notifier;
+    vxfuzz::SilentNotifier notifier;
     CoordsysInfo coords;
     MarkerGroupsProperties groups{QString::fromStdString(vxfuzz::scratchPath("home")), notifier};
     MarkersList list{groups, coords, notifier};

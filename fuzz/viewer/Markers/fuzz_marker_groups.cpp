@@ -1,25 +1,15 @@
 // The user's marker groups file (groups.dat) on any bytes, read as the viewer reads it at
 // start-up: every group read has a name that fits its line, and writing the groups back and
 // reading them again gives the same names.
-#include "Common/INotifier.h"
 #include "Markers/MarkerGroupsProperties.h"
 #include "support/FuzzInput.h"
 #include "support/QtFuzzSetup.h"
+#include "support/SilentNotifier.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstdlib>
-
-namespace {
-
-class SilentNotifier : public INotifier {
-public:
-    void showStatus(const QString&, MessageLevel) override {}
-    void showMessage(MessageKind, const QString&, const QString&) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -38,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    SilentNotifier notifier;
+    vxfuzz::SilentNotifier notifier;
     QStringList names;
     {
         MarkerGroupsProperties groups(home, notifier);

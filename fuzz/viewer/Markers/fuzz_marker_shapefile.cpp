@@ -18,18 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static MarkerFuzzStage stage;
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray separator("\n====\n");
-    QList<QByteArray> parts;
-    qsizetype from = 0;
-    for (int i = 0; i < 2; ++i) {
-        const qsizetype at = input.indexOf(separator, from);
-        if (at < 0)
-            break;
-        parts << input.mid(from, at - from);
-        from = at + separator.size();
-    }
-    parts << input.mid(from);
+    const std::vector<std::string> parts = vxfuzz::splitInput(data, size, "\n====\n", 3);
     const char* const suffixes[] = {"input.shp", "input.shx", "input.dbf"};
     QString shp;
     for (int i = 0; i < 3; ++i) {
@@ -37,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (i == 0)
             shp = path;
         QFile::remove(path);
-        if (i < parts.size()) {
+        if (i < int(parts.size())) {
             QFile f(path);
             if (f.open(QIODevice::WriteOnly))
-                f.write(parts[i]);
+                f.write(parts[size_t(i)].data(), qint64(parts[size_t(i)].size()));
         }
     }
     unsigned count = 0;

@@ -8,15 +8,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-void put(const QString& path, const QByteArray& bytes)
+void put(const QString& path, const std::string& bytes)
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
+        f.write(bytes.data(), qint64(bytes.size()));
 }
 
 } // namespace
@@ -34,20 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QDir().mkpath(f);
         return f;
     }();
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray separator("\n====\n");
-    QList<QByteArray> parts;
-    qsizetype from = 0;
-    for (int i = 0; i < 2; ++i) {
-        const qsizetype at = input.indexOf(separator, from);
-        if (at < 0)
-            break;
-        parts << input.mid(from, at - from);
-        from = at + separator.size();
-    }
-    parts << input.mid(from);
-    while (parts.size() < 3)
-        parts << QByteArray();
+    std::vector<std::string> parts = vxfuzz::splitInput(data, size, "\n====\n", 3);
+    parts.resize(3);
     const QString mis = folder + "/run.mis";
     put(mis, parts[0]);
     put(folder + "/cam1.cal", parts[1]);
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read && error.isEmpty())
         std::abort();
     // Cameras and images come from lines the files hold: never more than their lines.
-    const qsizetype lines = input.count('\n') + 1;
+    const qsizetype lines = qsizetype(std::count(data, data + size, std::uint8_t('\n'))) + 1;
     if (qsizetype(mission.cameraInfo.size()) > lines)
         std::abort();
     qsizetype images = 0;

@@ -1,10 +1,10 @@
 // The settings sets file (VexalViewer.ini) on any bytes: every kind lists its sets, and
 // every set listed is selected, as the display-options dock does when the user picks it.
 // Palette files the sets name are looked for in an empty folder.
-#include "Common/INotifier.h"
 #include "SettingsManager/InitSettingsManager.h"
 #include "support/FuzzInput.h"
 #include "support/QtFuzzSetup.h"
+#include "support/SilentNotifier.h"
 
 #include <QDir>
 #include <QList>
@@ -18,16 +18,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-namespace {
-
-class SilentNotifier : public INotifier {
-public:
-    void showStatus(const QString&, MessageLevel) override {}
-    void showMessage(MessageKind, const QString&, const QString&) override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = vxfuzz::writeInput(data, size, "VexalViewer.ini");
@@ -36,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::create_directories(dir);
         return QString::fromStdString(dir) + "/";
     }();
-    SilentNotifier notifier;
+    vxfuzz::SilentNotifier notifier;
     cInitSettingsManager sets(QString::fromStdString(path), palettes, notifier);
     QList<QPair<QString, QStringList>> listed;
     QObject::connect(&sets, &cInitSettingsManager::publishComboBoxSettingsList,

@@ -87,7 +87,7 @@ TEST(OutsideFilesProgram, VirtualDocumentsConnectNowhereAndAPipedMissionFreezesN
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString said = QString::fromUtf8(logFile.readAll());
-    EXPECT_TRUE(said.contains("There were errors during markers loading. Open failed. " + markers + ": "))
+    EXPECT_TRUE(said.contains("Open failed. " + markers + ": not a file of the KML format"))
         << said.right(6000).toStdString();
     EXPECT_TRUE(said.contains(raster + ": not a file of the GTiff format")) << said.right(6000).toStdString();
     EXPECT_TRUE(said.contains("Unable to open file: " + mission + "\nIt is not a regular file"))
