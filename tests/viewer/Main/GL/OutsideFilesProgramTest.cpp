@@ -62,6 +62,8 @@ TEST(OutsideFilesProgram, VirtualDocumentsConnectNowhereAndAPipedMissionFreezesN
     const QString project = dir.filePath("outside.qvp");
     {
         QSettings qs(project, QSettings::IniFormat);
+        // KML is read only under an active system: without one the file would not be opened at all.
+        qs.setValue("CoordinateSystem/EPSGCode", 32633);
         qs.beginWriteArray("Marker files");
         qs.setArrayIndex(0);
         qs.setValue("markers", markers);
@@ -88,7 +90,7 @@ TEST(OutsideFilesProgram, VirtualDocumentsConnectNowhereAndAPipedMissionFreezesN
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString said = QString::fromUtf8(logFile.readAll());
     EXPECT_TRUE(said.contains("Open failed. " + markers + ": not a file of the KML format"))
-        << said.right(6000).toStdString();
+        << said.split('\n').filter("marks.kml").join('\n').toStdString();
     EXPECT_TRUE(said.contains(raster + ": not a file of the GTiff format")) << said.right(6000).toStdString();
     EXPECT_TRUE(said.contains("Unable to open file: " + mission + "\nIt is not a regular file"))
         << said.right(6000).toStdString();
