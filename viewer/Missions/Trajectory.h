@@ -51,10 +51,11 @@ struct TrajectoryReadReport {
 };
 
 // A record whose time or position is NaN, infinite or beyond what this system holds would draw
-// a spike across every view and could set the global origin there: it is skipped.
+// a spike across every view and could set the global origin there: it is skipped. Times are
+// kept in whole seconds of 32 bits (full GPS time, about 1.4e9 s, fits).
 inline bool isUsableRecord(double time, double x, double y, double z)
 {
-    return std::isfinite(time) && isUsableCoordinate(x) && isUsableCoordinate(y) && isUsableCoordinate(z);
+    return std::fabs(time) < 2147483647.0 && isUsableCoordinate(x) && isUsableCoordinate(y) && isUsableCoordinate(z);
 }
 
 template <class Rec>

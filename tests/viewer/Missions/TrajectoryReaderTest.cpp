@@ -249,7 +249,7 @@ TEST(TrajectoryReaders, SkipAndCountRecordsOfNoUsableTimeOrPosition)
         double value;
     };
     const std::vector<Poke> pokes{{0, 8, 1e300}, {1, 16, nan}, {2, 24, -1e300}, {3, 0, nan},
-                                  {9, 24, inf},  {10, 24, nan}, {11, 0, -inf}};
+                                  {9, 24, inf},  {10, 24, nan}, {11, 0, -inf}, {12, 0, -7.9e269}};
     auto poke = [&](const QString& path, qint64 header, int recordSize) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -268,7 +268,7 @@ TEST(TrajectoryReaders, SkipAndCountRecordsOfNoUsableTimeOrPosition)
     TrajectoryReadReport trjReport;
     trj.readFromTrjFile(trjPath, utm(), trjReport);
     ASSERT_EQ(trj.trLines.size(), 1u);
-    EXPECT_EQ(trj.trLines[0].trajectory.size(), 23u);
+    EXPECT_EQ(trj.trLines[0].trajectory.size(), 22u);
     EXPECT_NEAR(trjReport.firstPoint.getX(), 500040, 0.01) << "the first usable record";
 
     const QString sbetPath = dir.filePath("bad.out");
@@ -282,11 +282,11 @@ TEST(TrajectoryReaders, SkipAndCountRecordsOfNoUsableTimeOrPosition)
             ++kept;
             EXPECT_TRUE(std::isfinite(r.getGpsTime()) && std::fabs(r.getZ()) < 1e9);
         }
-    EXPECT_EQ(kept + size_t(sbetReport.projectionFailures), 23u + 2u) << "two latitudes or longitudes do not project";
+    EXPECT_EQ(kept + size_t(sbetReport.projectionFailures), 22u + 2u) << "two latitudes or longitudes do not project";
     EXPECT_NEAR(sbetReport.firstPoint.getX(), 500040, 0.5);
 
     for (const auto& [path, report, skipped] :
-         {std::tuple{trjPath, trjReport, 7}, std::tuple{sbetPath, sbetReport, 5}}) {
+         {std::tuple{trjPath, trjReport, 8}, std::tuple{sbetPath, sbetReport, 6}}) {
         const QStringList lines = report.problems.filter("not a finite number");
         ASSERT_EQ(lines.size(), 1) << report.problems.join('\n').toStdString();
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("%1: %2 record(s) skipped").arg(path).arg(skipped)))
