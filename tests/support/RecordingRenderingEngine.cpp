@@ -121,7 +121,7 @@ void RecordingRenderingEngine::setScissor(int x, int y, int width, int height)
 
 void RecordingRenderingEngine::setClippingPlanes(const QList<CPlane>& planes)
 {
-    clippingPlanes = planes.mid(0, maxClippingPlanes);
+    clippingPlanes = planes;
     QString line = "setClippingPlanes";
     for (const CPlane& p : planes)
         line += " " + planeText(p);
@@ -246,8 +246,16 @@ void RecordingRenderingEngine::addDraw(Primitive primitive, const VertexBufferPt
         d.withShader = true;
         d.shaderData = s->data;
     }
+    // Points without a shader take every plane; everything else the card's fixed planes only.
+    if (primitive != Points || d.withShader) {
+        d.planesNotApplied = std::max(0, int(clippingPlanes.size()) - maxClippingPlanes);
+        d.clippingPlanes = clippingPlanes.mid(0, maxClippingPlanes);
+    }
     static const char* names[] = {"drawPoints", "drawLines", "drawTriangles"};
-    record(QStringLiteral("%1 %2%3").arg(names[primitive]).arg(count).arg(d.withShader ? " shader" : ""));
+    QString line = QStringLiteral("%1 %2%3").arg(names[primitive]).arg(count).arg(d.withShader ? " shader" : "");
+    if (d.planesNotApplied > 0)
+        line += QStringLiteral(" planesNotApplied %1").arg(d.planesNotApplied);
+    record(line);
     draws.push_back(d);
 }
 

@@ -60,7 +60,7 @@ public:
         PointCloudVertexShaderData shaderData; // valid when withShader
         float pointSize;
         float lineWidth;
-        QList<CPlane> clippingPlanes;
+        QList<CPlane> clippingPlanes; // the planes that apply to this draw
         double depthNear;
         double depthFar;
         bool depthTest;
@@ -71,6 +71,9 @@ public:
         StereoTarget stereoTarget;
         QRect viewport;
         bool lineStipple;
+        // Planes set but not applied, as the OpenGL engine does: lines, triangles and shader
+        // draws take at most the card's fixed planes.
+        int planesNotApplied = 0;
         // Coordinates of the i-th drawn vertex.
         float x(int i) const { return buffer->coords[size_t(i) * 3]; }
         float y(int i) const { return buffer->coords[size_t(i) * 3 + 1]; }
@@ -179,7 +182,7 @@ public:
     float ambientLight = 0.0f;
     double depthNear = 0.0;
     double depthFar = 1.0;
-    QList<CPlane> clippingPlanes;
+    QList<CPlane> clippingPlanes; // every plane of the last setClippingPlanes
     QRect viewport;
     RenderTarget renderTarget = SCREEN;
     StereoTarget stereoTarget = BOTH;
@@ -189,7 +192,7 @@ public:
     // What the test sets up.
     bool stereo = false;
     int backBufferSize = BACK_BUFFER_SIZE;
-    int maxClippingPlanes = 6;
+    int maxClippingPlanes = 6; // the card's fixed clip planes
     TexturePtr backBuffer;
 
     // Drops what was recorded; the states stay.

@@ -367,6 +367,11 @@ void ClippingBoxDock::clippingBoxWithPoints(bool value)
 
 void ClippingBoxDock::startEditFunction()
 {
+    showChosenBox();
+}
+
+void ClippingBoxDock::showChosenBox()
+{
     viewBoxChanged(viewCb->currentText());
 }
 

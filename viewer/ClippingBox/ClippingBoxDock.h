@@ -35,6 +35,8 @@ public:
     void editFuncPbClick();
     void resetPbClick();
     void pushPbClick();
+    // Shows the chosen view's box again as the manager holds it, as after a project was read.
+    void showChosenBox();
 
 public slots:
     // The box reported by the tool; only the chosen view's. Fields whose shown value differs

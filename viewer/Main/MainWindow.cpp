@@ -149,7 +149,6 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
         else
             unlockCameraRotation(viewId);
     });
-    connect(getRendererPtr(), &Renderer::crossSectionSettingsRead, this, &MainWindow::updateCrossSectionDock);
 
     createLanguageMenu();
     applyStyleSheet();

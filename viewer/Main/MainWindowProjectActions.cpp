@@ -3,7 +3,9 @@
 // window; and the entries that add clouds, rasters and map sources.
 #include "Main/MainWindow.h"
 
+#include "ClippingBox/ClippingBoxDock.h"
 #include "Main/IMainWindowDialogs.h"
+#include "Main/WindowSections.h"
 
 #include "Common/ScopedInfo.h"
 #include "ProjectManager/Dialogs/ExportProjectDialog.h"
@@ -172,6 +174,9 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
     for (int id = 4; id >= 1; --id)
         getRendererPtr()->closeView(id);
     appstate.Load(configName, true);
+    // The dock shows the boxes read, not those from before: its fields set sides when left.
+    if (m_sections)
+        m_sections->boxDock()->showChosenBox();
     appstate.configurationLastDir = dir;
     populateDisplayOptions(appstate.config);
     setTitle();

@@ -36,7 +36,10 @@ void MainWindow::connectSections()
 
 void MainWindow::updateCrossSectionDock()
 {
-    m_sections->dock()->updateForms();
+    CrossSectionDock* dock = m_sections->dock();
+    dock->updateForms();
+    // The dock chose the destination read without a user's pick: the tool bar's copy follows.
+    comboDestViewCpy->setCurrentIndex(dock->getComboDestView()->currentIndex());
 }
 
 void MainWindow::removeAllClippingBox()

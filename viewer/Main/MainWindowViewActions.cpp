@@ -402,6 +402,7 @@ void MainWindow::update_comboDestViewCpy()
     const QComboBox& source = *dock->getComboDestView();
     for (int i = 0; i < source.count(); ++i)
         comboDestViewCpy->addItem(source.itemText(i));
+    comboDestViewCpy->setCurrentIndex(source.currentIndex());
 }
 
 void MainWindow::replaceActionToCrossSection()

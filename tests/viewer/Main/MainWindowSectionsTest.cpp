@@ -9,6 +9,7 @@
 #include "ClippingBox/ClippingBoxDock.h"
 #include "FakePointsProvider.h"
 #include "FunctionStack/FunctionStack.h"
+#include "CrossSections/CrossSectionManager.h"
 #include "FunctionStack/ICrossSectionManager.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowCommandTargets.h"
@@ -316,6 +317,81 @@ TEST(MainWindowSections, TheClippingBoxDockAndClicksInView1MoveTheLeftSideOfItsB
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(-planes.getClippingBoxPlanesInExternalCoords(1).value(4).GetShift() - origin.m_X
                                       - 100) < 1e-6,
                              2000);
+    while (appstate.LASfiles.count() > 0)
+        appstate.LASfiles.Remove(0);
+}
+
+// A project read shows its boxes and its destination: the clipping-box dock shows the box
+// read (not the one from before, whose numbers would move sides once a field is left), and
+// the tool bar's copy of the destination list follows the cross-section dock.
+TEST(MainWindowSections, AProjectReadShowsItsClippingBoxAndDestinationInTheDocks)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    Renderer& r = *w.getRendererPtr();
+    const QString las = stage.dir.filePath("bands.las");
+    const std::vector<LasPoint> points = twoBands();
+    writeLas(las, points);
+    appstate.LASfiles.Add(new ListEntry(las));
+    r.resize(800, 623);
+    r.renderFrame();
+    ASSERT_TRUE(r.getViewportSplitter().splitAt(400, 300, LeftRight));
+    r.renderFrame();
+    auto cloud = QSharedPointer<FakePointsProvider>::create("bands.las", coordsOf(points));
+    r.attachPointsProvider(1, cloud);
+    r.attachPointsProvider(2, cloud);
+    r.renderFrame();
+
+    QToolBar* bar = w.findChild<QToolBar*>("CrossSectionToolbar");
+    ASSERT_TRUE(bar);
+    auto* copy = bar->findChild<QComboBox*>();
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->count(), 2);
+    copy->setCurrentIndex(1);
+    emit copy->activated(1);
+    ASSERT_EQ(appstate.crossSectionSettings.ToView_id, 2);
+
+    // View 1's box: its left side moved and the box turned while the tool is on.
+    auto* dock = qobject_cast<ClippingBoxDock*>(w.getClippingBoxDock());
+    ASSERT_TRUE(dock);
+    ASSERT_EQ(dock->getCurrentViewport(), 1);
+    dock->findChild<QPushButton*>("editFuncPb")->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
+    auto field = [&](const char* name) { return dock->findChild<QDoubleSpinBox*>(name)->value(); };
+    dock->setLeftPlane(field("leftSb") + 40);
+    dock->setRotation(30);
+    auto& sections = dynamic_cast<CrossSectionManager&>(w.getCrossSectionManager());
+    const SDoubleBBox saved = sections.getClippingBoxBBoxInClippingBoxCoords(1);
+    ASSERT_NEAR(sections.getClippingBoxAngle(1), 30, 1e-9);
+    const QString project = stage.dir.filePath("box.qvp");
+    ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+
+    // The user leaves the box reset and view 1 as the destination, then opens the project.
+    dock->resetCurrentClippingBox();
+    ASSERT_GT(std::abs(field("leftSb") - saved.m_XMin), 5.0);
+    copy->setCurrentIndex(0);
+    emit copy->activated(0);
+    ASSERT_EQ(appstate.crossSectionSettings.ToView_id, 1);
+    ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    QCoreApplication::processEvents();
+
+    const SDoubleBBox read = sections.getClippingBoxBBoxInClippingBoxCoords(1);
+    ASSERT_NEAR(read.m_XMin, saved.m_XMin, 1e-6);
+    ASSERT_EQ(dock->getCurrentViewport(), 1);
+    EXPECT_NEAR(field("leftSb"), read.m_XMin, 1e-3);
+    EXPECT_NEAR(field("rightSb"), read.m_XMax, 1e-3);
+    EXPECT_NEAR(field("frontSb"), read.m_YMin, 1e-3);
+    EXPECT_NEAR(field("backSb"), read.m_YMax, 1e-3);
+    EXPECT_NEAR(field("bottonSb"), read.m_ZMin, 1e-3);
+    EXPECT_NEAR(field("topSb"), read.m_ZMax, 1e-3);
+    EXPECT_NEAR(field("rotateSb"), 30, 1e-3);
+    // Leaving a field sets its side to what it shows: the box read stays as it is.
+    emit dock->findChild<QDoubleSpinBox*>("leftSb")->editingFinished();
+    EXPECT_NEAR(sections.getClippingBoxBBoxInClippingBoxCoords(1).m_XMin, read.m_XMin, 1e-3);
+
+    EXPECT_EQ(appstate.crossSectionSettings.ToView_id, 2);
+    EXPECT_EQ(copy->currentText(), "View 2");
     while (appstate.LASfiles.count() > 0)
         appstate.LASfiles.Remove(0);
 }

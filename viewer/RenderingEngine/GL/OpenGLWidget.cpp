@@ -6,6 +6,7 @@
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
 #include "Common/LogCategories.h"
+#include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,14 +15,28 @@
 #include <QMouseEvent>
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_2_1>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 namespace {
 constexpr auto kShaderPath = ":/shaders/pointCloudVertexShader.glsl";
+constexpr auto kClippedPointsShaderPath = ":/shaders/clippedPointsVertexShader.glsl";
+
+std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram()
+{
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, QString::fromLatin1(kClippedPointsShaderPath))
+        || !program->link()) {
+        qWarning() << "OpenGLWidget - the clipped-points program cannot be built:" << program->log();
+        return nullptr;
+    }
+    return program;
+}
 } // namespace
 
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)
@@ -75,6 +90,7 @@ void OpenGLWidget::releaseBackBuffers()
 void OpenGLWidget::releaseGL()
 {
     pointCloudVertexShader.reset();
+    m_clippedPointsProgram.reset();
     releaseBackBuffers();
     m_ready = false;
 }
@@ -139,6 +155,7 @@ void OpenGLWidget::initializeGL()
 
     gl->glAlphaFunc(GL_GREATER, 0.5f);
     pointCloudVertexShader = QSharedPointer<GLVertexShader>::create(QString::fromLatin1(kShaderPath));
+    m_clippedPointsProgram = makeClippedPointsProgram();
     m_ready = complete;
 }
 
@@ -322,12 +339,11 @@ void OpenGLWidget::setScissor(int x, int y, int w, int h) { gl->glScissor(x, y, 
 void OpenGLWidget::setClippingPlanes(const QList<CPlane>& planes)
 {
     resetClippingPlanes();
+    // Points take every plane through their own program; lines and triangles the card's
+    // fixed planes, as many as it offers.
+    m_clipPlanes = planes;
+    gl->glGetDoublev(GL_MODELVIEW_MATRIX, m_clipFrame);
     const int n = std::min(int(planes.size()), m_maxClipPlanes);
-    if (n < planes.size() && !m_warnedPlanes) {
-        qWarning() << "OpenGLWidget::setClippingPlanes - the card offers" << m_maxClipPlanes << "clip planes;"
-                   << planes.size() - n << "of" << planes.size() << "are not applied";
-        m_warnedPlanes = true;
-    }
     for (int i = 0; i < n; ++i) {
         const CVector3d& nrm = planes[i].GetNormal();
         const GLdouble eq[4] = {nrm.m_X, nrm.m_Y, nrm.m_Z, planes[i].GetShift()};
@@ -342,6 +358,79 @@ void OpenGLWidget::resetClippingPlanes()
     for (int i = 0; i < clippingPlanesCount; ++i)
         gl->glDisable(GL_CLIP_PLANE0 + i);
     clippingPlanesCount = 0;
+    m_clipPlanes.clear();
+}
+
+QVector<float> OpenGLWidget::pointClipPlanes(const QList<CPlane>& planes, const double callFrame[16],
+                                             const double drawFrame[16], int& dropped)
+{
+    // A plane p given under the matrix C keeps the eye points e with p.C^-1.e >= 0; the points
+    // drawn under D have e = D.q, so the plane in their frame is p.(C^-1.D).
+    const bool sameFrame = std::equal(callFrame, callFrame + 16, drawFrame);
+    CMatrix3d toDraw;
+    if (!sameFrame) {
+        CMatrix3d call, draw;
+        std::copy(callFrame, callFrame + 16, call.m_Matrix);
+        std::copy(drawFrame, drawFrame + 16, draw.m_Matrix);
+        toDraw = call.GetInverted() * draw;
+    }
+    QVector<std::array<double, 4>> kept;
+    dropped = 0;
+    for (const CPlane& plane : planes) {
+        const CVector3d& n = plane.GetNormal();
+        std::array<double, 4> p{n.m_X, n.m_Y, n.m_Z, plane.GetShift()};
+        if (!sameFrame) {
+            std::array<double, 4> q{};
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row)
+                    q[size_t(col)] += p[size_t(row)] * toDraw.m_Matrix[col * 4 + row];
+            p = q;
+        }
+        // A section's planes reach a view twice: they clip once.
+        if (kept.contains(p))
+            continue;
+        if (kept.size() == kMaxPointClipPlanes) {
+            ++dropped;
+            continue;
+        }
+        kept << p;
+    }
+    QVector<float> uniforms;
+    uniforms.reserve(kept.size() * 4);
+    for (const auto& p : std::as_const(kept))
+        for (double v : p)
+            uniforms << float(v);
+    return uniforms;
+}
+
+void OpenGLWidget::drawClippedPoints(GLVertexBuffer& buffer, int count)
+{
+    double drawFrame[16];
+    gl->glGetDoublev(GL_MODELVIEW_MATRIX, drawFrame);
+    int dropped = 0;
+    const QVector<float> planes = pointClipPlanes(m_clipPlanes, m_clipFrame, drawFrame, dropped);
+    if (dropped > 0 && !m_warnedPointPlanes) {
+        qWarning() << "OpenGLWidget::drawPoints - points clip with at most" << kMaxPointClipPlanes << "planes;"
+                   << dropped << "more are not applied";
+        m_warnedPointPlanes = true;
+    }
+    // The program clips by itself: the fixed planes rest meanwhile.
+    for (int i = 0; i < clippingPlanesCount; ++i)
+        gl->glDisable(GL_CLIP_PLANE0 + i);
+    buffer.bind();
+    QOpenGLShaderProgram& program = *m_clippedPointsProgram;
+    program.bind();
+    const int planeCount = int(planes.size() / 4);
+    if (planeCount > 0)
+        program.setUniformValueArray("planes", planes.constData(), planeCount, 4);
+    program.setUniformValue("planeCount", planeCount);
+    program.setUniformValue("lighting", bool(gl->glIsEnabled(GL_LIGHTING)));
+    program.setUniformValue("light0", bool(gl->glIsEnabled(GL_LIGHT0)));
+    program.setUniformValue("colorMaterial", bool(gl->glIsEnabled(GL_COLOR_MATERIAL)));
+    buffer.drawArrays([&] { gl->glDrawArrays(GL_POINTS, 0, count); });
+    gl->glUseProgram(0);
+    for (int i = 0; i < clippingPlanesCount; ++i)
+        gl->glEnable(GL_CLIP_PLANE0 + i);
 }
 
 void OpenGLWidget::setPointSize(float size) { gl->glPointSize(size); }
@@ -456,6 +545,15 @@ void OpenGLWidget::draw(const VertexBufferPtr& buffer, unsigned int mode, int ve
         return;
     // Never past what the buffer holds.
     const int n = std::clamp(vertexCount, 0, b->getCapacity());
+    if (!shader && mode == GL_POINTS && !m_clipPlanes.isEmpty() && m_clippedPointsProgram) {
+        drawClippedPoints(*b, n);
+        return;
+    }
+    if (!shader && m_clipPlanes.size() > clippingPlanesCount && !m_warnedPlanes) {
+        qWarning() << "OpenGLWidget - the card offers" << m_maxClipPlanes << "clip planes for lines and triangles;"
+                   << m_clipPlanes.size() - clippingPlanesCount << "of" << m_clipPlanes.size() << "are not applied";
+        m_warnedPlanes = true;
+    }
     if (shader)
         b->bind(*shader);
     else

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL implementation of RenderingEngine on a QOpenGLWidget (OpenGL 2.1 compatibility
 // profile: fixed function, the GLSL 1.20 point shader, framebuffer objects for the back
-// buffers). One per view window; the renderer draws through it and gets its events.
+// buffers). Clipped points are drawn through a small program of our own that applies every
+// plane, so their clipping does not end at the card's fixed clip planes. One per view window; the renderer draws through it and gets its events.
 // Points accumulate in a square back-buffer texture (4096 pixels where the card allows,
 // else the largest the card offers) with a depth buffer; a second one serves the right eye
 // in stereo. GUI thread only; no engine operation may be used before initializeGL (the
@@ -16,10 +17,13 @@
 
 #include <QCursor>
 #include <QOpenGLWidget>
+#include <QVector>
 
 #include <memory>
 
+class GLVertexBuffer;
 class GLVertexShader;
+class QOpenGLShaderProgram;
 class QOpenGLFunctions_2_1;
 
 class OpenGLWidget : public QOpenGLWidget, public RenderingEngine {
@@ -58,6 +62,9 @@ public:
     void disableTransparency() override;
     void setViewport(int x, int y, int width, int height) override;
     void setScissor(int x, int y, int width, int height) override;
+    // Points drawn without a shader take every plane (up to kMaxPointClipPlanes after
+    // repeats go), counting those a rounding step behind a plane as on it; lines and
+    // triangles take the card's fixed planes, the rest logged.
     void setClippingPlanes(const QList<CPlane>& clippingPlanes) override;
     void resetClippingPlanes() override;
     int getMaxClippingPlanes() const override { return m_maxClipPlanes; }
@@ -127,6 +134,15 @@ public:
     // within what the card allows.
     static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge = 0);
 
+    // The most planes the clipped-points program applies (its uniform array).
+    static constexpr int kMaxPointClipPlanes = 64;
+    // The planes of a clipped-points draw as the program's uniforms (4 floats a plane): the
+    // planes were given in `callFrame` (the model-view matrix current at setClippingPlanes,
+    // column order) and are carried into `drawFrame`; repeats are dropped, and so are the
+    // planes beyond kMaxPointClipPlanes, counted in `dropped`.
+    static QVector<float> pointClipPlanes(const QList<CPlane>& planes, const double callFrame[16],
+                                          const double drawFrame[16], int& dropped);
+
 public slots:
     void setCrossCursor();
     void setSizeCursor(bool verticalBorder);
@@ -152,6 +168,8 @@ private:
     // A mouse or wheel event in device pixels, for the renderer; the event itself at ratio 1.
     template <class Event> bool forward(Event* event, bool (IFrameRenderer::*handler)(Event*));
     void draw(const VertexBufferPtr& buffer, unsigned int mode, int vertexCount, const VertexShaderPtr* shader);
+    // Points under the planes of the last setClippingPlanes, through the clipped-points program.
+    void drawClippedPoints(GLVertexBuffer& buffer, int count);
     // Leaves the fixed-function state the painter expects after our own drawing.
     void resetStateForPainter();
     unsigned int screenFramebuffer() const;
@@ -176,11 +194,15 @@ private:
     QRect viewport;
     QCursor viewCursor{Qt::CrossCursor};
     LastCursor lastCursor = UNDEFINED_CURSOR;
-    int clippingPlanesCount = 0;
+    int clippingPlanesCount = 0;         // fixed clip planes enabled, for lines and triangles
+    QList<CPlane> m_clipPlanes;          // every plane of the last setClippingPlanes
+    double m_clipFrame[16] = {};         // the model-view matrix current at that call
+    std::unique_ptr<QOpenGLShaderProgram> m_clippedPointsProgram;
     int m_maxClipPlanes = 6;
     int m_backBufferSize = BACK_BUFFER_SIZE;
     int m_maxTextureSize = 0;
     int m_maxRenderbufferSize = 0;
     bool m_ready = false;
     bool m_warnedPlanes = false;
+    bool m_warnedPointPlanes = false;
 };

@@ -1,6 +1,7 @@
 // The OpenGL engine drawing for real (Mesa's software OpenGL on the test command's virtual
-// display): points on their pixels, the shader with and without a class palette, clipping,
-// a partial clear, the back-buffer blit, anaglyph eyes, text painting; and the limits the
+// display): points on their pixels, the shader with and without a class palette, clipping
+// (points by every plane, beyond the card's fixed ones, and lit as unclipped points), a
+// partial clear, the back-buffer blit, anaglyph eyes, text painting; and the limits the
 // engine takes from the card. Skips when no OpenGL context can be made.
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -288,16 +290,132 @@ TEST_F(OpenGLWidgetDraws, LimitsComeFromTheCard)
     EXPECT_LE(w.getMaxRenderingBufferSize(), BACK_BUFFER_SIZE);
     EXPECT_EQ(w.getBackBufferTexture()->getWidth(), w.getMaxRenderingBufferSize());
     EXPECT_GE(w.getMaxClippingPlanes(), 6);
-    // More planes than the card offers: the rest are dropped, drawing goes on.
+}
+
+// More planes than the card's fixed clip planes: a section's four (listed twice), five more
+// sections and a box. Every one of them clips the points, the last one given included.
+TEST_F(OpenGLWidgetDraws, PointsTakeEveryPlaneBeyondTheCardsFixedOnes)
+{
+    OpenGLWidget& w = *widget;
     startBackBuffer(w);
     QList<CPlane> planes;
-    for (int i = 0; i < w.getMaxClippingPlanes() + 4; ++i)
-        planes << CPlane(CVector3d(1, 0, 0), 0.0);
+    for (int i = 0; i < w.getMaxClippingPlanes() + 20; ++i)
+        planes << CPlane(CVector3d(0, 1, 0), 1000.0 + i); // y >= -1000 - i: keeps everything
+    planes << planes.mid(0, 4);
+    planes << CPlane(CVector3d(-1, 0, 0), 40.0); // x <= 40
     w.setClippingPlanes(planes);
     w.drawPoints(threePoints(w), 3);
     w.resetClippingPlanes();
-    EXPECT_EQ(at(readBack(w), 10, 10), QColor(255, 0, 0, 255));
+    const QImage image = readBack(w);
+    EXPECT_EQ(at(image, 10, 10), QColor(255, 0, 0, 255));
+    EXPECT_EQ(at(image, 30, 20), QColor(0, 255, 0, 255));
+    EXPECT_EQ(at(image, 50, 40).alpha(), 0) << "the plane after the card's limit clips too";
     w.doneCurrent();
+}
+
+// A box side placed on the clouds' extent lies on points whose single-precision coordinates
+// fall a rounding step outside it: they stay, and so do points on a side in any direction.
+// Points clearly outside still go.
+TEST_F(OpenGLWidgetDraws, PointsOnAPlaneStayAndPointsBeyondItGo)
+{
+    struct Case {
+        const char* name;
+        double pointZ;  // stored as float
+        double bottom;  // the plane z >= bottom, in double
+        bool shown;
+    };
+    const Case cases[] = {
+        {"ground on the extent", 100.1, 100.1, true},
+        {"rounded below a far plane", 4567.3, 4567.3, true},
+        {"exactly representable", 100.0, 100.0, true},
+        {"a millimetre below", 100.099, 100.1, false},
+        {"half a metre below", 99.6, 100.1, false},
+    };
+    OpenGLWidget& w = *widget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(double(float(c.pointZ)), c.pointZ + 1e-3);
+        startBackBuffer(w);
+        w.setOrthoProjection(0, kSize, 0, kSize, -10000, 10000);
+        auto b = w.getVertexDataBuilder(1);
+        b->xyz(20.5f, 20.5f, float(c.pointZ)).rgb(Qt::white);
+        // The bottom of a box turned by 30 degrees and its left side through the point.
+        const CVector3d left(std::cos(M_PI / 6), std::sin(M_PI / 6), 0);
+        w.setClippingPlanes({CPlane(CVector3d(0, 0, 1), -c.bottom), CPlane(CVector3d(20.5, 20.5, 0), left)});
+        w.drawPoints(w.createVertexBuffer(b), 1);
+        w.resetClippingPlanes();
+        EXPECT_EQ(at(readBack(w), 20, 20).alpha(), c.shown ? 255 : 0);
+        w.doneCurrent();
+    }
+}
+
+// Clipped points look as unclipped ones do: the program lights them as the fixed pipeline
+// would, with the view's ambient light and under a turned camera.
+TEST_F(OpenGLWidgetDraws, ClippedPointsAreLitAsTheFixedPipelineLightsThem)
+{
+    OpenGLWidget& w = *widget;
+    const QColor colours[] = {QColor(40, 80, 20), QColor(200, 30, 90), QColor(255, 255, 255)};
+    for (float ambient : {0.0f, 30.0f, 80.0f})
+        for (bool turned : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("ambient %1 turned %2").arg(ambient).arg(turned).toStdString());
+            QImage pictures[2];
+            for (int clipped = 0; clipped < 2; ++clipped) {
+                startBackBuffer(w);
+                w.setOrthoProjection(0, kSize, 0, kSize, -100, 100);
+                // A camera turned about x by 60 degrees (column order), as views are.
+                const double c = turned ? 0.5 : 1.0, s = turned ? std::sqrt(0.75) : 0.0;
+                const double turn[16] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+                w.setTransformation(turn);
+                w.enableLighting();
+                w.setAmbientLight(ambient);
+                auto b = w.getVertexDataBuilder(3);
+                for (int i = 0; i < 3; ++i)
+                    b->xyz(10.5f + 20 * i, 10.5f, 0).rgb(colours[i]);
+                if (clipped)
+                    w.setClippingPlanes({CPlane(CVector3d(0, 0, 1), 50.0)});
+                w.drawPoints(w.createVertexBuffer(b), 3);
+                w.resetClippingPlanes();
+                w.disableLighting();
+                pictures[clipped] = readBack(w);
+                w.doneCurrent();
+            }
+            int lit = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const QColor fixed = at(pictures[0], x, y), program = at(pictures[1], x, y);
+                    lit += fixed.alpha() > 0;
+                    ASSERT_EQ(fixed.alpha(), program.alpha()) << x << "," << y;
+                    EXPECT_NEAR(fixed.red(), program.red(), 1) << x << "," << y;
+                    EXPECT_NEAR(fixed.green(), program.green(), 1) << x << "," << y;
+                    EXPECT_NEAR(fixed.blue(), program.blue(), 1) << x << "," << y;
+                }
+            EXPECT_EQ(lit, 3);
+        }
+}
+
+TEST(OpenGLWidgetPointPlanes, RepeatsGoFramesAreFollowedAndTheUniformArrayBounds)
+{
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int dropped = -1;
+    const CPlane a(CVector3d(1, 0, 0), -2.0), b(CVector3d(0, 0, 1), 5.0);
+    EXPECT_EQ(OpenGLWidget::pointClipPlanes({a, b, a, b}, identity, identity, dropped),
+              QVector<float>({1, 0, 0, -2, 0, 0, 1, 5}));
+    EXPECT_EQ(dropped, 0);
+
+    // Given under a translation by (10, 0, 0), drawn under none: x - 2 >= 0 in the given
+    // frame is (x - 10) - 2 >= 0 in the drawn one.
+    const double shifted[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    const QVector<float> moved = OpenGLWidget::pointClipPlanes({a}, shifted, identity, dropped);
+    ASSERT_EQ(moved.size(), 4);
+    EXPECT_FLOAT_EQ(moved[0], 1.0f);
+    EXPECT_FLOAT_EQ(moved[3], -12.0f);
+
+    QList<CPlane> many;
+    for (int i = 0; i < OpenGLWidget::kMaxPointClipPlanes + 3; ++i)
+        many << CPlane(CVector3d(1, 0, 0), double(i));
+    EXPECT_EQ(OpenGLWidget::pointClipPlanes(many, identity, identity, dropped).size(),
+              OpenGLWidget::kMaxPointClipPlanes * 4);
+    EXPECT_EQ(dropped, 3);
 }
 
 TEST(OpenGLWidgetLimits, BackBufferEdgeIsTheSmallestTheCardAllows)
