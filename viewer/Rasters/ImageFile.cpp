@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,23 +25,44 @@ namespace {
 
 const char* const kReadErrorTitle = "Błąd odczytu rastra";
 
-// Where a band's bytes go in a BGRA pixel; a grey band fills blue, green and red.
-enum class Channel { Blue = 0, Green = 1, Red = 2, Alpha = 3, Grey };
+// Where a band's bytes go in a BGRA pixel; a grey band fills blue, green and red; a band of
+// no colour the image can show (a near infrared beside red, green and blue) is not drawn.
+enum class Channel { Blue = 0, Green = 1, Red = 2, Alpha = 3, Grey, None };
 
-Channel channelOf(GDALColorInterp interp)
+// The channel of each band. A band that states red, green, blue or alpha goes there. In an
+// image of three or more bands, the bands that state grey or nothing (a GeoTIFF written
+// without the RGB photometric tag says grey for its first band and nothing for the others)
+// take red, green and blue in band order, as every GIS draws them; in a smaller image such a
+// band is grey.
+std::vector<Channel> channelsOf(GDALDatasetH ds, int bands)
 {
-    switch (interp) {
-    case GCI_RedBand:
-        return Channel::Red;
-    case GCI_GreenBand:
-        return Channel::Green;
-    case GCI_AlphaBand:
-        return Channel::Alpha;
-    case GCI_GrayIndex:
-        return Channel::Grey;
-    default:
-        return Channel::Blue;
+    std::vector<Channel> channels(size_t(std::max(bands, 0)), Channel::Grey);
+    bool taken[4] = {false, false, false, false};
+    for (int b = 1; b <= bands; ++b) {
+        Channel& channel = channels[size_t(b - 1)];
+        switch (GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, b))) {
+        case GCI_RedBand: channel = Channel::Red; break;
+        case GCI_GreenBand: channel = Channel::Green; break;
+        case GCI_BlueBand: channel = Channel::Blue; break;
+        case GCI_AlphaBand: channel = Channel::Alpha; break;
+        default: continue;
+        }
+        taken[int(channel)] = true;
     }
+    if (bands < 3)
+        return channels;
+    for (Channel& channel : channels) {
+        if (channel != Channel::Grey)
+            continue;
+        channel = Channel::None;
+        for (Channel free : {Channel::Red, Channel::Green, Channel::Blue})
+            if (!taken[int(free)]) {
+                channel = free;
+                taken[int(free)] = true;
+                break;
+            }
+    }
+    return channels;
 }
 
 // Sets the fourth byte of each four-byte pixel to 255, sixteen bytes at a time where the
@@ -493,12 +515,13 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
     }
 
     // Bands that fill blue, green, red (and alpha) once each are read in one go.
+    const std::vector<Channel> channels = channelsOf(ds, g.bands);
     int bandAt[4] = {0, 0, 0, 0};
     int filled = 0;
     bool alpha = false;
     for (int b = 1; b <= g.bands && b <= 4; ++b) {
-        const Channel channel = channelOf(GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, b)));
-        if (channel == Channel::Grey || bandAt[int(channel)] != 0)
+        const Channel channel = channels[size_t(b - 1)];
+        if (channel == Channel::Grey || channel == Channel::None || bandAt[int(channel)] != 0)
             break;
         bandAt[int(channel)] = b;
         ++filled;
@@ -532,7 +555,9 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
     alpha = false;
     for (int b = 1; b <= g.bands; ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
-        const Channel channel = channelOf(GDALGetRasterColorInterpretation(band));
+        const Channel channel = channels[size_t(b - 1)];
+        if (channel == Channel::None)
+            continue;
         const int offset = channel == Channel::Grey ? 0 : int(channel);
         if (!readBand(band, g.scales[size_t(b - 1)], window, bytes + offset, w, h, 4)) {
             reportReadFailure(QStringLiteral("Błąd odczytu kanału numer %1 z %2\n").arg(b).arg(g.bands)

@@ -94,6 +94,14 @@ std::vector<ColourModel> colourModels()
     greyAlpha.bands = {GCI_GrayIndex, GCI_AlphaBand};
     greyAlpha.value = [](int b, int, int) { return b == 0 ? 90 : 200; };
     cases.push_back({"GreyWithAlphaStaysGrey", greyAlpha, Bgra{90, 90, 90, 200}});
+    // GDAL's own GeoTIFFs of bands wider than a byte say grey for band 1 and nothing for the
+    // others: three such bands are red, green and blue in their order.
+    testrasters::Spec unnamed = rgb;
+    unnamed.bands = {GCI_GrayIndex, GCI_Undefined, GCI_Undefined};
+    cases.push_back({"ThreeUnnamedBandsAreRgb", unnamed, Bgra{30, 20, 10, 255}});
+    testrasters::Spec infrared = rgb;
+    infrared.bands = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand, GCI_Undefined};
+    cases.push_back({"AFourthBandOfNoColourIsNotDrawn", infrared, Bgra{30, 20, 10, 255}});
     testrasters::Spec paletteRgb;
     paletteRgb.bands = {GCI_PaletteIndex};
     paletteRgb.value = [](int, int, int) { return 1; };
