@@ -142,11 +142,13 @@ void HiResExport::renderNextTileOrFinish()
     if (sheetTakenAway())
         return;
     RenderingEngine& engine = *renderer.renderingEngine;
+    currentTile = tileQueue.dequeue();
+    // The progress pop-up repaints the window as it takes the value, binding the screen: the
+    // tile's target is set after it.
+    emit progressUpdate(qRound(100.0 * double(initialTileQueueSize - tileQueue.size()) / initialTileQueueSize));
     // A paint event between two steps may have bound the screen: every step binds the back
     // buffer (and makes the context current) again.
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);
-    currentTile = tileQueue.dequeue();
-    emit progressUpdate(qRound(100.0 * double(initialTileQueueSize - tileQueue.size()) / initialTileQueueSize));
     const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
     const int h = currentTile.pixelRect.m_YMax - currentTile.pixelRect.m_YMin;
     engine.setViewport(0, 0, w, h);

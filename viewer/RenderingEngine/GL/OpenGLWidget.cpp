@@ -615,9 +615,11 @@ void OpenGLWidget::setRenderTarget(RenderTarget target)
 {
     renderTarget = target;
     if (target == BACK_BUFFER_TEXTURE) {
+        // makeCurrent binds the widget's own framebuffer: the back buffer of the eye drawn
+        // now is bound again after it, in every stereo mode (the stereo setter binds it only
+        // when the eye changes).
         makeCurrent();
-        if (stereoMode == NONE)
-            f->glBindFramebuffer(GL_FRAMEBUFFER, fbos.left);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, getBackBufferFramebuffer());
     } else {
         f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
     }
