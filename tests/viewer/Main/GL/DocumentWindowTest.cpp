@@ -25,20 +25,21 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Widgets/ModalProgressDialog.h"
 #include "Settings/ViewerState.h"
 
 #include <QAction>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
-#include <QDomDocument>
 #include <QFont>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <tiffio.h>
 
@@ -49,23 +50,35 @@
 
 namespace {
 
-// Answers the save dialog with a name and the TIFF filter.
+// Answers the save dialog with a name and a filter (TIFF unless told), and keeps the boxes.
 class SaveAsTiff : public UnattendedDialogs {
 public:
-    explicit SaveAsTiff(QString name) : m_name(std::move(name)) {}
+    explicit SaveAsTiff(QString name, QString filter = QStringLiteral("TIFF (*.tif *.tiff)"))
+        : m_name(std::move(name)), m_filter(std::move(filter))
+    {
+    }
     int exec(QDialog& dialog) override
     {
         auto* files = qobject_cast<QFileDialog*>(&dialog);
         if (!files)
             return UnattendedDialogs::exec(dialog);
+        ++fileDialogs;
         files->setOption(QFileDialog::DontUseNativeDialog);
-        files->selectNameFilter(QStringLiteral("TIFF (*.tif *.tiff)"));
+        files->selectNameFilter(m_filter);
         files->selectFile(m_name);
         return QDialog::Accepted;
     }
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override
+    {
+        boxes << text;
+        UnattendedDialogs::message(parent, kind, title, text);
+    }
+    QStringList boxes;
+    int fileDialogs = 0;
 
 private:
     QString m_name;
+    QString m_filter;
 };
 
 // Answers the layout name prompt with a name.
@@ -97,7 +110,8 @@ DocumentNode* documentNodeOf(MainWindow& w)
 constexpr double kWidthMM = 60.0;
 constexpr double kHeightMM = 40.0;
 
-void writeProject(const QString& file, const QString& survey, double e)
+void writeProject(const QString& file, const QString& survey, double e, double widthMM = kWidthMM,
+                  double heightMM = kHeightMM)
 {
     QSettings qs(file, QSettings::IniFormat);
     qs.beginWriteArray("Clouds", 1);
@@ -105,8 +119,8 @@ void writeProject(const QString& file, const QString& survey, double e)
     qs.setValue("cloud", survey);
     qs.endArray();
     qs.setValue("lowDiskSpaceGB", 0); // the conversion must not depend on this machine's free disk
-    const double scale = e / (kWidthMM - 20.0); // the grid area spans the survey
-    beginShownSheet(qs, kWidthMM, kHeightMM, scale, -10.0 * scale, -10.0 * scale, 255.0);
+    const double scale = e / (widthMM - 20.0); // the grid area spans the survey
+    beginShownSheet(qs, widthMM, heightMM, scale, -10.0 * scale, -10.0 * scale, 255.0);
     qs.endGroup();
     qs.beginGroup("DocumentGrid");
     qs.setValue("enabled", true);
@@ -196,6 +210,78 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(blue, 2000);
     // The margins of the white sheet.
     EXPECT_GT(white, int(width) * int(height) / 10);
+}
+
+// A sheet larger than one render tile: every tile holds its part of the white page, the grid
+// and the points, and none is left transparent (the tiles' clearing colour is). The
+// progress pop-up shows meanwhile, and a second export asked for during it is answered.
+TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SampleSurveyOptions options = generatedSurveyOptions(30000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const QString project = dir.filePath("sheet.qvp");
+    constexpr double widthMM = 200.0, heightMM = 290.0;
+    writeProject(project, survey, SampleSurveyGenerator(options).extent(), widthMM, heightMM);
+
+    SaveAsTiff answers(dir.filePath("sheet"), QStringLiteral("PNG (*.png)"));
+    MainWindowSetup setup;
+    setup.dialogs = &answers;
+    setup.panelDialogs = &answers;
+    setup.capacities = SceneCapacities{};
+    auto window = std::make_unique<MainWindow>(setup);
+    MainWindow& w = *window;
+    const std::unique_ptr<MainWindow, void (*)(MainWindow*)> clearing(&w, [](MainWindow* m) {
+        m->getProjectMngr()->clearTree();
+    });
+    w.initializeConnections();
+    Startup::showWindow(w, parseStartupOptions({"VexalViewer", project}), nullptr, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
+    Document& document = w.windowDocument()->document();
+    ASSERT_TRUE(document.isPageEnabledForView(1));
+    Renderer& r = *w.getRendererPtr();
+    const int side = r.getRenderingEngine()->getMaxRenderingBufferSize();
+    const int width = int(std::ceil(widthMM * 600 / 25.4 - 1e-6));
+    const int height = int(std::ceil(heightMM * 600 / 25.4 - 1e-6));
+    const int columns = (width + side - 1) / side, rows = (height + side - 1) / side;
+    ASSERT_GE(columns * rows, 4) << "tiles of " << side;
+
+    document.ActionRender->trigger();
+    ASSERT_TRUE(r.isHiResRenderingInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(w.getModalProgressDialog()->isVisible() || !r.isHiResRenderingInProgress(), 60000);
+    EXPECT_TRUE(w.getModalProgressDialog()->isVisible()) << "the pop-up shows while the export runs";
+    // A second request is answered at once, without asking for a name.
+    const int asked = answers.fileDialogs;
+    document.ActionRender->trigger();
+    EXPECT_EQ(answers.fileDialogs, asked);
+    ASSERT_FALSE(answers.boxes.isEmpty());
+    EXPECT_TRUE(answers.boxes.last().contains("still being saved")) << answers.boxes.last().toStdString();
+
+    const QString written = dir.filePath("sheet.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written) && !r.isHiResRenderingInProgress(), 600000);
+    EXPECT_FALSE(w.getModalProgressDialog()->isVisible());
+    const QImage picture(written);
+    ASSERT_EQ(picture.size(), QSize(width, height));
+    // Tiles count from the bottom left; the image's rows from the top.
+    const auto transparent = [](QRgb p) { return qAlpha(p) < 255; };
+    const auto blue = [](QRgb p) { return qBlue(p) > 200 && qRed(p) < 80 && qGreen(p) < 80; };
+    const auto white = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+    const auto other = [&](QRgb p) { return !transparent(p) && !blue(p) && !white(p); };
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * side, bottom = row * side;
+            const int w2 = std::min(side, width - x), h2 = std::min(side, height - bottom);
+            const QRect tile(x, height - bottom - h2, w2, h2);
+            const std::string where = "tile " + std::to_string(column) + "," + std::to_string(row);
+            EXPECT_EQ(SurveyTopView::count(picture, tile, transparent), 0) << where;
+            EXPECT_GT(SurveyTopView::count(picture, tile, white), w2 * h2 / 20) << where;
+            EXPECT_GT(SurveyTopView::count(picture, tile, blue), 1000) << where << ": grid lines";
+            EXPECT_GT(SurveyTopView::count(picture, tile, other), 1000) << where << ": points";
+        }
+    }
 }
 
 TEST(DocumentWindow, TheDocumentNodeShowsTheSheetItsInspectorColoursItAndALayoutIsSaved)
