@@ -2,6 +2,7 @@
 
 #include "Cameras/Dock/CameraDock.h"
 #include "ClippingBox/ClippingBoxDock.h"
+#include "Common/LogCategories.h"
 #include "Main/MainWindow.h"
 #include "Main/WindowEditor.h"
 #include "Main/WindowMarkers.h"
@@ -36,12 +37,13 @@ void WindowCommandTargets::trigger(const char* actionName)
     if (QAction* action = window.findChild<QAction*>(actionName))
         action->trigger();
     else
-        notAvailable(QString::fromLatin1(actionName));
+        partMissing(actionName);
 }
 
-void WindowCommandTargets::notAvailable(const QString& what)
+void WindowCommandTargets::partMissing(const char* what)
 {
-    window.showStatus(QObject::tr("Not available in this version: %1").arg(what), mlWarning);
+    // Every part is installed in the program; only a window built for a test lacks some.
+    qCWarning(lcWindow) << "command for a part this window does not hold:" << what;
 }
 
 void WindowCommandTargets::runOperation(WindowOperation operation)
@@ -164,8 +166,11 @@ void WindowCommandTargets::startTool(SelectionTool tool)
     }
     // Unlike the tool bars, a hot key only pushes the tool: the editor's mode (and a pending
     // ActiveZ definition) stays as the user left it.
-    if (!windowEditor || !windowEditor->startSelectionTool(editorTool))
-        notAvailable(QObject::tr("selection tools"));
+    // A tool that cannot start (no cloud) says why itself.
+    if (windowEditor)
+        windowEditor->startSelectionTool(editorTool);
+    else
+        partMissing("selection tools");
 }
 
 bool WindowCommandTargets::hasView(int viewId) const
@@ -231,7 +236,7 @@ void WindowCommandTargets::addMarkerGroup(const QString& name)
     if (WindowMarkers* markers = window.windowMarkers())
         markers->groups().addMarkerGroup(name, QColor(255, 0, 0, 255), 1, true);
     else
-        notAvailable(QObject::tr("marker groups"));
+        partMissing("marker groups");
 }
 
 void WindowCommandTargets::startPlacement(MarkerPlacement kind)
@@ -297,7 +302,7 @@ void WindowCommandTargets::applyClassificationLayout(const QString& name)
 {
     auto* windowEditor = dynamic_cast<WindowEditor*>(&window.getEditorPtr());
     if (!windowEditor || !windowEditor->editor().getClassOpDialogPtr().dockWidget()) {
-        notAvailable(QObject::tr("classification layout %1").arg(name));
+        partMissing("classification layouts");
         return;
     }
     windowEditor->editor().getClassOpDialogPtr().layoutOverwrite(name);
@@ -308,7 +313,7 @@ void WindowCommandTargets::toggleClassificationSettings()
 {
     QDockWidget* dock = window.getEditorPtr().classificationDock();
     if (!dock) {
-        notAvailable(QObject::tr("classification settings"));
+        partMissing("classification settings");
         return;
     }
     if (dock->isVisible()) {

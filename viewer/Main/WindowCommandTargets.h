@@ -52,7 +52,7 @@ public:
 
 private:
     void trigger(const char* actionName);
-    void notAvailable(const QString& what);
+    void partMissing(const char* what);
 
     MainWindow& window;
 };

@@ -384,9 +384,7 @@ void ProjectManagerWidget::addChild(node* item)
     case Group::Mission:
         if (group->childCount() > 0 || isMissionLoading())
             statusInfo(tr("Mission already exists"), mlWarning);
-        else if (!m_mission)
-            statusInfo(tr("Not available in this version: %1").arg(tr("missions")), mlWarning);
-        else
+        else if (m_mission) // the window installs the mission; a panel built for a test may lack it
             readMIS();
         break;
     case Group::Connections:

@@ -249,13 +249,10 @@ QAction* Editor::addToolAction(QToolBar* toolBar, const char* text, const char* 
     auto* action = new QAction(shell.customIcon(QLatin1String(icon)), tr(text), this);
     action->setToolTip(tr(tip) + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::PortableText)
                        + QStringLiteral(")"));
-    const QString name = tr(tip);
-    connect(action, &QAction::triggered, this, [this, tool, mode, name] {
-        if (!startTool(tool)) {
-            shell.notifier().showStatus(tr("Not available in this version: %1").arg(name), mlWarning);
-            return;
-        }
-        (this->*mode)();
+    // A tool that cannot start (no cloud shown) says why itself and leaves the mode.
+    connect(action, &QAction::triggered, this, [this, tool, mode] {
+        if (startTool(tool))
+            (this->*mode)();
     });
     toolBar->addAction(action);
     return action;
@@ -333,10 +330,7 @@ void Editor::showClassOperationDialog(bool show)
 {
     QDockWidget* dock = rules->dockWidget();
     if (!dock) {
-        if (show)
-            shell.notifier().showStatus(tr("Not available in this version: %1").arg(tr("Classification settings")),
-                                        mlWarning);
-        return;
+        return; // only an editor built for a test has no settings dock
     }
     if (!show) {
         dock->hide();

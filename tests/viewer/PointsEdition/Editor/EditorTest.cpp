@@ -272,9 +272,8 @@ TEST_F(EditorFixture, ToolBarsStartToolsSetTheModeAndUndoByText)
     byText("Redo");
     EXPECT_EQ(cache("a.las").value(0), 6);
 
-    // Without the tools the rows say so and keep the mode.
+    // A tool that does not start leaves the mode.
     editor.setSelectionTools(nullptr);
     info.actions()[0]->trigger();
     EXPECT_EQ(editor.currentFunction(), Editor::ClassOperationCF);
-    EXPECT_EQ(shell.host.recorder.statusTexts().last(), "Not available in this version: Rect info");
 }
