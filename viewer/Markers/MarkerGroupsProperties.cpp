@@ -177,7 +177,9 @@ void MarkerGroupsProperties::loadGroupsFromFile()
         const QStringList parts =
             (utf8 ? QString::fromUtf8(line) : PathCodec::fromCp1250(line)).split(QLatin1Char('|'));
         MarkerGroup g;
-        g.name = parts.value(0);
+        // A lone carriage return inside a line, from other hands, is no line break here: it
+        // goes as the writer would never have let it through.
+        g.name = cleanName(parts.value(0));
         g.lineColor = parts.size() > 1 ? stringToColor(parts[1]) : QColor(255, 0, 0);
         g.lineWidth = parts.size() > 2 ? parts[2].toInt() : 1;
         g.labelsOn = parts.size() > 3 ? parts[3].toInt() != 0 : true;

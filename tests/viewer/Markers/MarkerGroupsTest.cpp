@@ -95,6 +95,18 @@ TEST_F(MarkerGroupsTest, NamesAreCleanedOfWhatWouldBreakTheirLine)
     ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("a|255;255;255;255|9|0\r\nInjected")));
     EXPECT_EQ(groups.getMarkerGroupsNames(), QStringList{"a_255;255;255;255_9_0__Injected"});
     EXPECT_EQ(groupsFile(), "a_255;255;255;255_9_0__Injected|255;0;0;255|1|1\r\n");
+
+    // A lone carriage return inside a line of the file is read as the writer stores it, so
+    // the group keeps its name through the next change and run.
+    QFile f(groups.pathToFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Old\rRoads|1;2;3;255|2|0\r\n");
+    f.close();
+    MarkerGroupsProperties read(dir.path() + "/home", notifier);
+    EXPECT_EQ(read.getMarkerGroupsNames(), QStringList{"Old_Roads"});
+    ASSERT_TRUE(read.addMarkerGroup(QStringLiteral("New")));
+    MarkerGroupsProperties nextRun(dir.path() + "/home", notifier);
+    EXPECT_EQ(nextRun.getMarkerGroupsNames(), (QStringList{"Old_Roads", "New"}));
 }
 
 TEST_F(MarkerGroupsTest, AFileThatCannotBeWrittenKeepsTheGroupsAndWarns)
