@@ -41,6 +41,8 @@ fi
 # A leak of one input is a finding; the memory limit covers the whole process.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The process-long caches of Qt's GUI module (targets that build widgets) are no findings.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/support/lsan-suppressions.txt}
 failed=()
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
