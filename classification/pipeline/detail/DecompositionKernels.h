@@ -149,13 +149,15 @@ struct k_findNeighbours {
                 std::int32_t lo = first < 0 ? 0 : first, hi = first < 0 ? 0 : end;
                 while (lo < hi) {
                     const std::int32_t mid = lo + (hi - lo) / 2;
-                    if (coords[mid].iz < at.iz - 1)
+                    if (coords[mid].iz < std::int64_t(at.iz) - 1)
                         lo = mid + 1;
                     else
                         hi = mid;
                 }
                 for (int l = 0; l < 3; ++l) {
-                    const std::int32_t z = at.iz + l - 1;
+                    // In 64 bits: a cloud of a huge height range has layers near the
+                    // largest index.
+                    const std::int64_t z = std::int64_t(at.iz) + l - 1;
                     while (first >= 0 && lo < end && coords[lo].iz < z)
                         ++lo;
                     slot[l] = (first >= 0 && lo < end && coords[lo].iz == z) ? lo : -1;

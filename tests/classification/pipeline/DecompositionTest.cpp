@@ -263,6 +263,21 @@ TEST(Decomposition, APointBeyondExactStepCountsStillEnds)
     expectConsistent(*ctx);
 }
 
+// A point some two billion cubes above the others: its layer index is near the largest an
+// int holds, and the layers around it are found without passing it.
+TEST(Decomposition, ALayerNearTheLargestIndexFindsItsNeighbours)
+{
+    auto ctx = quietContext({point(0, 0, 0), point(0.5, 0.5, 0.2), point(0.5, 0.5, 2147483646.5)});
+    ASSERT_TRUE(ctx->upload_and_decompose(1.0, 1.0, 1.0));
+    ctx->sync_to_host();
+    expectConsistent(*ctx);
+    const auto coords = ctx->get_host_group_coordinates();
+    ASSERT_EQ(coords.size(), 2u);
+    EXPECT_GT(coords[1].iz, 2147483000);
+    EXPECT_EQ(ctx->neighbour_cells(1), std::vector<int>{1});
+    EXPECT_EQ(ctx->neighbour_cells(0), std::vector<int>{0});
+}
+
 // The memory budget counts every array of the run (points, copies, cells, columns): a budget
 // below what the requested grid needs coarsens it to the smallest fitting size.
 TEST(Decomposition, TheMemoryBudgetCoarsensTheGridToTheSmallestFittingSize)
