@@ -189,8 +189,11 @@ void MarkerGroupsProperties::loadGroupsFromFile()
 
 bool MarkerGroupsProperties::overwriteGroupsInFile()
 {
+    // A first name whose Windows-1250 bytes are those of the UTF-8 mark ("ď»ż...") would be
+    // read back as a UTF-8 file: such a file is written as UTF-8 too.
     const bool utf8 = std::any_of(markerGroups.cbegin(), markerGroups.cend(),
-                                  [](const MarkerGroup& g) { return !PathCodec::canEncodeCp1250(g.name); });
+                                  [](const MarkerGroup& g) { return !PathCodec::canEncodeCp1250(g.name); })
+                      || (!markerGroups.isEmpty() && PathCodec::toCp1250(markerGroups.first().name).startsWith(kUtf8Mark));
     QByteArray bytes = utf8 ? kUtf8Mark : QByteArray();
     for (const MarkerGroup& g : markerGroups) {
         bytes += utf8 ? g.name.toUtf8() : PathCodec::toCp1250(g.name);

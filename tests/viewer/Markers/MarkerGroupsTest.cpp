@@ -107,6 +107,18 @@ TEST_F(MarkerGroupsTest, NamesAreCleanedOfWhatWouldBreakTheirLine)
     ASSERT_TRUE(read.addMarkerGroup(QStringLiteral("New")));
     MarkerGroupsProperties nextRun(dir.path() + "/home", notifier);
     EXPECT_EQ(nextRun.getMarkerGroupsNames(), (QStringList{"Old_Roads", "New"}));
+
+    // A Windows-1250 name whose bytes are the UTF-8 mark's keeps its name as the first line.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("\xEF\xBB\xBFmark|1;2;3;255|2|0\r\n");
+    f.close();
+    const QString marked = QString::fromUtf8("\xC4\x8F\xC2\xBB\xC5\xBCmark"); // "ď»żmark"
+    MarkerGroupsProperties first(dir.path() + "/home", notifier);
+    ASSERT_EQ(first.getMarkerGroupsNames(), QStringList{"mark"}) << "a UTF-8 file";
+    ASSERT_TRUE(first.removeMarkerGroup(QStringLiteral("mark")));
+    ASSERT_TRUE(first.addMarkerGroup(marked));
+    MarkerGroupsProperties second(dir.path() + "/home", notifier);
+    EXPECT_EQ(second.getMarkerGroupsNames(), QStringList{marked});
 }
 
 TEST_F(MarkerGroupsTest, AFileThatCannotBeWrittenKeepsTheGroupsAndWarns)
