@@ -149,6 +149,9 @@ QString MarkerGroupsProperties::cleanName(const QString& name, bool* changed)
     for (QChar& c : clean)
         if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char('_');
+    // An invisible byte-order mark inside a name would be taken for the file's own mark when
+    // the name begins the file.
+    clean.remove(QChar(0xFEFF));
     if (changed)
         *changed = clean != name;
     return clean;

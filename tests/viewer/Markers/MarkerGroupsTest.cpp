@@ -119,6 +119,16 @@ TEST_F(MarkerGroupsTest, NamesAreCleanedOfWhatWouldBreakTheirLine)
     ASSERT_TRUE(first.addMarkerGroup(marked));
     MarkerGroupsProperties second(dir.path() + "/home", notifier);
     EXPECT_EQ(second.getMarkerGroupsNames(), QStringList{marked});
+
+    // Byte-order marks inside the names of a UTF-8 file are no part of them.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF" "A" "\xEF\xBB\xBF" "|1;2;3;255|2|0\r\n");
+    f.close();
+    MarkerGroupsProperties marks(dir.path() + "/home", notifier);
+    EXPECT_EQ(marks.getMarkerGroupsNames(), QStringList{"A"});
+    ASSERT_TRUE(marks.addMarkerGroup(QStringLiteral("B")));
+    MarkerGroupsProperties afterMarks(dir.path() + "/home", notifier);
+    EXPECT_EQ(afterMarks.getMarkerGroupsNames(), (QStringList{"A", "B"}));
 }
 
 TEST_F(MarkerGroupsTest, AFileThatCannotBeWrittenKeepsTheGroupsAndWarns)
