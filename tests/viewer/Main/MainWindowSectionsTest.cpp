@@ -163,19 +163,13 @@ std::pair<int, int> splitOfViews(const QImage& image)
     return {bestStart, bestStart + bestLength};
 }
 
-} // namespace
-
-TEST(MainWindowSections, ASectionDefinedSteppedAndSavedIsDrawnByTheProgram)
+// `points` written as bands.las, listed, and shown in two views side by side.
+void showInTwoViews(WindowStage& stage, const std::vector<LasPoint>& points)
 {
-    WindowStage stage;
-    MainWindow& w = *stage.window;
-    Renderer& r = *w.getRendererPtr();
+    Renderer& r = *stage.window->getRendererPtr();
     const QString las = stage.dir.filePath("bands.las");
-    const std::vector<LasPoint> points = twoBands();
     writeLas(las, points);
     appstate.LASfiles.Add(new ListEntry(las));
-
-    // Two views side by side, both with the survey; view 2 is the dock's destination.
     r.resize(800, 623);
     r.renderFrame();
     ASSERT_TRUE(r.getViewportSplitter().splitAt(400, 300, LeftRight));
@@ -184,6 +178,18 @@ TEST(MainWindowSections, ASectionDefinedSteppedAndSavedIsDrawnByTheProgram)
     auto cloud = QSharedPointer<FakePointsProvider>::create("bands.las", coordsOf(points));
     r.attachPointsProvider(1, cloud);
     r.attachPointsProvider(2, cloud);
+}
+
+} // namespace
+
+TEST(MainWindowSections, ASectionDefinedSteppedAndSavedIsDrawnByTheProgram)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    Renderer& r = *w.getRendererPtr();
+    const std::vector<LasPoint> points = twoBands();
+    // Two views side by side, both with the survey; view 2 is the dock's destination.
+    ASSERT_NO_FATAL_FAILURE(showInTwoViews(stage, points));
     r.zoomAll(1);
     r.renderFrame();
     QToolBar* bar = w.findChild<QToolBar*>("CrossSectionToolbar");
@@ -329,17 +335,8 @@ TEST(MainWindowSections, AProjectReadShowsItsClippingBoxAndDestinationInTheDocks
     WindowStage stage;
     MainWindow& w = *stage.window;
     Renderer& r = *w.getRendererPtr();
-    const QString las = stage.dir.filePath("bands.las");
     const std::vector<LasPoint> points = twoBands();
-    writeLas(las, points);
-    appstate.LASfiles.Add(new ListEntry(las));
-    r.resize(800, 623);
-    r.renderFrame();
-    ASSERT_TRUE(r.getViewportSplitter().splitAt(400, 300, LeftRight));
-    r.renderFrame();
-    auto cloud = QSharedPointer<FakePointsProvider>::create("bands.las", coordsOf(points));
-    r.attachPointsProvider(1, cloud);
-    r.attachPointsProvider(2, cloud);
+    ASSERT_NO_FATAL_FAILURE(showInTwoViews(stage, points));
     r.renderFrame();
 
     QToolBar* bar = w.findChild<QToolBar*>("CrossSectionToolbar");

@@ -110,8 +110,7 @@ DocumentNode* documentNodeOf(MainWindow& w)
 constexpr double kWidthMM = 60.0;
 constexpr double kHeightMM = 40.0;
 
-void writeProject(const QString& file, const QString& survey, double e, double widthMM = kWidthMM,
-                  double heightMM = kHeightMM)
+void writeProject(const QString& file, const QString& survey, double e, double widthMM, double heightMM)
 {
     QSettings qs(file, QSettings::IniFormat);
     qs.beginWriteArray("Clouds", 1);
@@ -139,6 +138,29 @@ void writeProject(const QString& file, const QString& survey, double e, double w
     qs.sync();
 }
 
+// The real window opened on a project of the generated survey with a sheet of the given size,
+// the save dialog answered by `answers`. The survey leaves the shared point-cloud list with
+// the window, whatever happens.
+struct SheetWindow {
+    SheetWindow(const QTemporaryDir& dir, SaveAsTiff& answers, double widthMM = kWidthMM, double heightMM = kHeightMM)
+    {
+        const SampleSurveyOptions options = generatedSurveyOptions(30000);
+        const QString survey = writeGeneratedSurvey(dir, options);
+        const QString project = dir.filePath("sheet.qvp");
+        writeProject(project, survey, SampleSurveyGenerator(options).extent(), widthMM, heightMM);
+        MainWindowSetup setup;
+        setup.dialogs = &answers;
+        setup.panelDialogs = &answers;
+        setup.capacities = SceneCapacities{};
+        window = std::make_unique<MainWindow>(setup);
+        window->initializeConnections();
+        Startup::showWindow(*window, parseStartupOptions({"VexalViewer", project}), nullptr, true);
+    }
+    ~SheetWindow() { window->getProjectMngr()->clearTree(); }
+
+    std::unique_ptr<MainWindow> window;
+};
+
 } // namespace
 
 TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsGrid)
@@ -146,24 +168,9 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const SampleSurveyOptions options = generatedSurveyOptions(30000);
-    const QString survey = writeGeneratedSurvey(dir, options);
-    const QString project = dir.filePath("sheet.qvp");
-    writeProject(project, survey, SampleSurveyGenerator(options).extent());
-
     SaveAsTiff answers(dir.filePath("sheet"));
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
-    MainWindow& w = *window;
-    // The survey leaves the shared point-cloud list with this window, whatever happens.
-    const std::unique_ptr<MainWindow, void (*)(MainWindow*)> clearing(&w, [](MainWindow* m) {
-        m->getProjectMngr()->clearTree();
-    });
-    w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer", project}), nullptr, true);
+    SheetWindow sheet(dir, answers);
+    MainWindow& w = *sheet.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
     Document& document = w.windowDocument()->document();
@@ -220,24 +227,10 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const SampleSurveyOptions options = generatedSurveyOptions(30000);
-    const QString survey = writeGeneratedSurvey(dir, options);
-    const QString project = dir.filePath("sheet.qvp");
     constexpr double widthMM = 200.0, heightMM = 290.0;
-    writeProject(project, survey, SampleSurveyGenerator(options).extent(), widthMM, heightMM);
-
     SaveAsTiff answers(dir.filePath("sheet"), QStringLiteral("PNG (*.png)"));
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
-    MainWindow& w = *window;
-    const std::unique_ptr<MainWindow, void (*)(MainWindow*)> clearing(&w, [](MainWindow* m) {
-        m->getProjectMngr()->clearTree();
-    });
-    w.initializeConnections();
-    Startup::showWindow(w, parseStartupOptions({"VexalViewer", project}), nullptr, true);
+    SheetWindow sheet(dir, answers, widthMM, heightMM);
+    MainWindow& w = *sheet.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
     Document& document = w.windowDocument()->document();
