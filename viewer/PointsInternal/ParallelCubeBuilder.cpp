@@ -86,8 +86,7 @@ ParallelCubeBuilder::Ticket ParallelCubeBuilder::queue(int count, const float* p
     m_indexSteps[ticket] = m_indexer.post([=, this] {
         if (!m_grid)
             throw std::logic_error("ParallelCubeBuilder::queue - begin was not called");
-        for (int i = 0; i < count; ++i)
-            cubes[i] = m_grid->getBoxIndex(points + 3 * qint64(i), m_origin);
+        m_grid->getBoxIndices(points, count, m_origin, cubes);
         assign(count, cubes, owners);
         std::vector<CubeBuildThread::Ticket> posted;
         for (int t = 0; t < threads(); ++t) {

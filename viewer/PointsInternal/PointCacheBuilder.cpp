@@ -67,8 +67,7 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
         throw std::logic_error("PointCacheBuilder::writePoints - setData was not called");
     if (!cubes) {
         foundCubes.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            foundCubes[size_t(i)] = divider->getBoxIndex(points + 3 * qint64(i), origin);
+        divider->getBoxIndices(points, count, origin, foundCubes.data());
         cubes = foundCubes.data();
         owners = nullptr;
     }

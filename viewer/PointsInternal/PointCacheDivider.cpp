@@ -4,6 +4,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -25,39 +27,77 @@ inline float floorFloat(float v)
     if (!(std::fabs(v) < 4.6e18f))
         return v;   // whole already, infinite or NaN: the caller rejects the last two
     const float t = float(qint64(v));
-    return t > v ? t - 1.0f : t;
+    // t - 1 where t > v, without a branch: points left and right of the origin alternate, and
+    // a mispredicted branch per coordinate costs more than the rest of the index. The mask is
+    // all ones where t > v, so it keeps the 1.0f or clears it.
+    const std::uint32_t above = std::uint32_t(0) - std::uint32_t(t > v);
+    return t - std::bit_cast<float>(std::bit_cast<std::uint32_t>(1.0f) & above);
 }
 
 // t = trunc(o / e), computed once per origin by the caller.
-int indexOnAxis(float p, double o, double e, double t)
+[[noreturn, gnu::noinline, gnu::cold]] void throwNoIndex(float p, double o, double e)
+{
+    throw std::range_error("PointCacheDivider::getBoxIndex - coordinate " + std::to_string(double(p))
+                           + " relative to " + std::to_string(o) + " has no cube index with edge "
+                           + std::to_string(e));
+}
+
+inline int indexOnAxis(float p, double o, double e, double t)
 {
     const double q = (double(p) + o) / e;
     const float f = floorFloat(float(q));
     const float d = f - float(t);
     // 2^31 as a float: anything at or beyond it (or NaN) does not fit an int.
-    if (!(std::fabs(d) < 2147483648.0f))
-        throw std::range_error("PointCacheDivider::getBoxIndex - coordinate "
-                               + std::to_string(double(p)) + " relative to "
-                               + std::to_string(o) + " has no cube index with edge "
-                               + std::to_string(e));
+    if (!(std::fabs(d) < 2147483648.0f)) [[unlikely]]
+        throwNoIndex(p, o, e);
     return int(d);
 }
 
 } // namespace
 
+void PointCacheDivider::anchorAt(const SVector3d& origin) const
+{
+    if (hasAnchor && origin.x == anchorOrigin.x && origin.y == anchorOrigin.y && origin.z == anchorOrigin.z)
+        return;
+    anchorOrigin = origin;
+    anchor[0] = std::trunc(origin.x / boxSize);
+    anchor[1] = std::trunc(origin.y / boxSize);
+    anchor[2] = std::trunc(origin.z / boxSize);
+    hasAnchor = true;
+}
+
 PointCacheBoxIndex PointCacheDivider::getBoxIndex(const float* point, const SVector3d& origin) const
 {
-    if (!hasAnchor || origin.x != anchorOrigin.x || origin.y != anchorOrigin.y
-        || origin.z != anchorOrigin.z) {
-        anchorOrigin = origin;
-        anchor[0] = std::trunc(origin.x / boxSize);
-        anchor[1] = std::trunc(origin.y / boxSize);
-        anchor[2] = std::trunc(origin.z / boxSize);
-        hasAnchor = true;
-    }
+    anchorAt(origin);
     return PointCacheBoxIndex(indexOnAxis(point[0], origin.x, boxSize, anchor[0]),
                               indexOnAxis(point[1], origin.y, boxSize, anchor[1]),
                               indexOnAxis(point[2], origin.z, boxSize, anchor[2]));
+}
+
+void PointCacheDivider::getBoxIndices(const float* points, qint64 count, const SVector3d& origin,
+                                      PointCacheBoxIndex* cubes) const
+{
+    anchorAt(origin);
+    // getBoxIndex's arithmetic, step for step, in a loop the processor can overlap from point
+    // to point: no call, no member read per point, and the check for a point without a cube
+    // gathered and acted on after the loop.
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const float t[3] = {float(anchor[0]), float(anchor[1]), float(anchor[2])};
+    const double e = boxSize;
+    bool outside = false;
+    for (qint64 i = 0; i < count; ++i) {
+        int index[3];
+        for (int a = 0; a < 3; ++a) {
+            const float d = floorFloat(float((double(points[3 * i + a]) + o[a]) / e)) - t[a];
+            const bool fits = std::fabs(d) < 2147483648.0f;
+            outside |= !fits;
+            index[a] = fits ? int(d) : 0;
+        }
+        cubes[i] = PointCacheBoxIndex(index[0], index[1], index[2]);
+    }
+    if (outside)
+        for (qint64 i = 0; i < count; ++i)
+            (void)getBoxIndex(points + 3 * i, origin); // throws for the first point without a cube
 }
 
 SDoubleBBox PointCacheDivider::getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const

@@ -23,6 +23,9 @@ public:
     // The cube of a point given relative to `origin`. Throws std::range_error for a point
     // whose index does not fit an int (a non-finite or absurdly distant coordinate).
     PointCacheBoxIndex getBoxIndex(const float* point, const SVector3d& origin) const;
+    // getBoxIndex for `count` points (x, y, z each) into `cubes`, the same cubes at a fraction
+    // of the cost; throws as getBoxIndex does for the first point without one.
+    void getBoxIndices(const float* points, qint64 count, const SVector3d& origin, PointCacheBoxIndex* cubes) const;
     // The cube's cell in absolute coordinates.
     SDoubleBBox getBoxBoundingBox(PointCacheBoxIndex index, const SVector3d& origin) const;
 
@@ -37,6 +40,8 @@ public:
     static double cellsSpanned(double dimX, double dimY, double dimZ, double edge);
 
 private:
+    void anchorAt(const SVector3d& origin) const;
+
     double boxSize;
     // trunc(origin / edge) per axis for the origin last asked about: builders ask with one
     // origin for every point.

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +33,9 @@ TEST_P(PointCacheDividerIndex, CubeAndCellInAbsoluteCoordinates)
     const PointCacheDivider divider(c.edge);
     const PointCacheBoxIndex index = divider.getBoxIndex(c.point, c.origin);
     EXPECT_EQ(index, PointCacheBoxIndex(c.index[0], c.index[1], c.index[2]));
+    PointCacheBoxIndex batch;
+    divider.getBoxIndices(c.point, 1, c.origin, &batch);
+    EXPECT_EQ(batch, index);
     const SDoubleBBox box = divider.getBoxBoundingBox(index, c.origin);
     EXPECT_EQ(box.m_XMin, c.boxMin[0]);
     EXPECT_EQ(box.m_YMin, c.boxMin[1]);
@@ -70,6 +76,71 @@ TEST(PointCacheDividerTest, BadEdgesAndPointsAreRefused)
     const float far[3] = {1e9f, 0, 0};      // 1e15 cubes away
     EXPECT_THROW(divider.getBoxIndex(nan, {}), std::range_error);
     EXPECT_THROW(divider.getBoxIndex(far, {}), std::range_error);
+}
+
+// The batch form finds every point's cube as the single one does: points either side of the
+// origin and of cube faces, on faces, beyond 2^23 cubes (whole floats) and near the int limit.
+TEST(PointCacheDividerTest, ABatchFindsTheCubesOneByOneFinds)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> near(-300.0f, 300.0f);
+    const struct {
+        double edge;
+        SVector3d origin;
+        float scale;
+    } grids[] = {{4.0, {1000.5, 2000.5, 10.5}, 1.0f},   {0.25, {-10.5, -1.0, 0}, 1.0f},
+                 {64.0, {512000.0, 5403000.0, 100.0}, 1e3f}, {1e-6, {0, 0, 0}, 4e-3f},
+                 {1e-3, {5e9, -5e9, 0}, 1e3f}};
+    for (const auto& g : grids) {
+        std::vector<float> points;
+        for (int i = 0; i < 3000; ++i)
+            points.push_back(near(random) * g.scale);
+        for (const float face : {0.0f, -0.0f, 4.0f, -4.0f, 0.25f, -0.25f, 8388608.0f, -8388608.0f, 1e7f, -2e9f})
+            points.insert(points.end(), {face, -face, face * 0.5f});
+        const qint64 count = qint64(points.size() / 3);
+        const PointCacheDivider divider(g.edge);
+        std::vector<PointCacheBoxIndex> batch(static_cast<size_t>(count));
+        bool batchThrew = false;
+        try {
+            divider.getBoxIndices(points.data(), count, g.origin, batch.data());
+        } catch (const std::range_error&) {
+            batchThrew = true;
+        }
+        bool anyOutside = false;
+        for (qint64 i = 0; i < count; ++i) {
+            try {
+                const PointCacheBoxIndex one = divider.getBoxIndex(points.data() + 3 * i, g.origin);
+                if (!batchThrew)
+                    ASSERT_EQ(batch[size_t(i)], one) << "edge " << g.edge << ", point " << i << ": "
+                                                     << points[size_t(3 * i)] << " " << points[size_t(3 * i + 1)]
+                                                     << " " << points[size_t(3 * i + 2)];
+            } catch (const std::range_error&) {
+                anyOutside = true;
+            }
+        }
+        EXPECT_EQ(batchThrew, anyOutside) << "edge " << g.edge;
+    }
+}
+
+TEST(PointCacheDividerTest, ABatchRefusesItsFirstPointWithoutACubeAsTheSingleOneDoes)
+{
+    const PointCacheDivider divider(1e-6);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float points[] = {0.5f, 0, 0, 1e9f, 0, 0, 0, nan, 0};
+    PointCacheBoxIndex cubes[3];
+    std::string one, batch;
+    try {
+        divider.getBoxIndex(points + 3, {});
+    } catch (const std::range_error& e) {
+        one = e.what();
+    }
+    try {
+        divider.getBoxIndices(points, 3, {}, cubes);
+    } catch (const std::range_error& e) {
+        batch = e.what();
+    }
+    EXPECT_THAT(one, ::testing::HasSubstr("has no cube index"));
+    EXPECT_EQ(batch, one);
 }
 
 struct SizeCase {
