@@ -27,6 +27,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -46,6 +48,26 @@ int threadsFor(qint64 points, int machineShare)
 {
     constexpr qint64 kPointsPerThread = 262144;
     return int(std::clamp<qint64>((points + kPointsPerThread - 1) / kPointsPerThread, 1, std::max(machineShare, 1)));
+}
+
+// What the cache takes of a point, from either kind a reader hands out.
+struct CacheFields {
+    double x, y, z;
+    std::uint16_t intensity, r, g, b;
+    std::uint8_t cls;
+};
+inline CacheFields fieldsOf(const CCPoint& p)
+{
+    return {p.X, p.Y, p.Z, p.intens, p.R, p.G, p.B, p.classification};
+}
+inline CacheFields fieldsOf(const LasPoint& p)
+{
+    return {p.x, p.y, p.z, p.intensity, p.red, p.green, p.blue, p.classification};
+}
+
+int machineThreads()
+{
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 // The header copy first: a removal stopped half way never leaves a cache that looks whole.
@@ -236,21 +258,23 @@ struct cacheWriter::InputExtremes {
     std::uint16_t intensityMax = 0;
     QStringList disagreements;
 
-    void take(const std::vector<CCPoint>& block)
+    template <typename Point>
+    void take(const Point* points, std::size_t n)
     {
-        for (const CCPoint& p : block) {
-            lo[0] = std::min(lo[0], p.X);
-            lo[1] = std::min(lo[1], p.Y);
-            lo[2] = std::min(lo[2], p.Z);
-            hi[0] = std::max(hi[0], p.X);
-            hi[1] = std::max(hi[1], p.Y);
-            hi[2] = std::max(hi[2], p.Z);
-            colourMax[0] = std::max(colourMax[0], p.R);
-            colourMax[1] = std::max(colourMax[1], p.G);
-            colourMax[2] = std::max(colourMax[2], p.B);
-            intensityMax = std::max(intensityMax, p.intens);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CacheFields p = fieldsOf(points[i]);
+            lo[0] = std::min(lo[0], p.x);
+            lo[1] = std::min(lo[1], p.y);
+            lo[2] = std::min(lo[2], p.z);
+            hi[0] = std::max(hi[0], p.x);
+            hi[1] = std::max(hi[1], p.y);
+            hi[2] = std::max(hi[2], p.z);
+            colourMax[0] = std::max(colourMax[0], p.r);
+            colourMax[1] = std::max(colourMax[1], p.g);
+            colourMax[2] = std::max(colourMax[2], p.b);
+            intensityMax = std::max(intensityMax, p.intensity);
         }
-        count += qint64(block.size());
+        count += qint64(n);
     }
 };
 
@@ -308,33 +332,33 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
 
 namespace {
 
-// Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk:
-// cleared, never shrunk nor zeroed.
+// Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk
+// and never zeroed: every entry is written before it is read. The cube and owner of each point
+// are written by the builder, so their memory is first touched on its threads, not here.
 struct BuilderChunk {
     explicit BuilderChunk(int capacity)
+        : coords(std::make_unique_for_overwrite<float[]>(3 * size_t(capacity)))
+        , colours(std::make_unique_for_overwrite<SRGBA[]>(size_t(capacity)))
+        , intensities(std::make_unique_for_overwrite<float[]>(size_t(capacity)))
+        , classes(std::make_unique_for_overwrite<short[]>(size_t(capacity)))
+        , cubes(static_cast<PointCacheBoxIndex*>(::operator new[](size_t(capacity) * sizeof(PointCacheBoxIndex))))
+        , owners(std::make_unique_for_overwrite<quint8[]>(size_t(capacity)))
     {
-        coords.reserve(3 * size_t(capacity));
-        colours.reserve(size_t(capacity));
-        intensities.reserve(size_t(capacity));
-        classes.reserve(size_t(capacity));
-        cubes.resize(size_t(capacity));
-        owners.resize(size_t(capacity));
     }
-    void clear()
-    {
-        coords.clear();
-        colours.clear();
-        intensities.clear();
-        classes.clear();
-    }
-    std::vector<float> coords;
-    std::vector<SRGBA> colours;
-    std::vector<float> intensities;
-    std::vector<short> classes;
-    std::vector<PointCacheBoxIndex> cubes; // where the builder finds the cube of each point
-    std::vector<quint8> owners;            // and its build thread
+    struct Release {
+        void operator()(PointCacheBoxIndex* p) const { ::operator delete[](p); }
+    };
+    std::unique_ptr<float[]> coords;
+    std::unique_ptr<SRGBA[]> colours;
+    std::unique_ptr<float[]> intensities;
+    std::unique_ptr<short[]> classes;
+    std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point
+    std::unique_ptr<quint8[]> owners;                    // and its build thread
+    int size = 0;                                        // points held
     ParallelCubeBuilder::Ticket written = 0; // the build step that takes them
 };
+static_assert(std::is_trivially_copyable_v<PointCacheBoxIndex> && std::is_trivially_destructible_v<PointCacheBoxIndex>,
+              "the builder assigns cube indices into raw memory");
 
 } // namespace
 
@@ -369,15 +393,12 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     std::size_t current = 0;
     const auto handOver = [&] {
         BuilderChunk& chunk = chunks[current];
-        if (!chunk.classes.empty()) {
-            const int n = int(chunk.classes.size());
-            chunk.written = builder.queue(n, chunk.coords.data(), chunk.colours.data(), chunk.intensities.data(),
-                                          chunk.classes.data(), nullptr, nullptr, chunk.cubes.data(),
-                                          chunk.owners.data());
-        }
+        if (chunk.size > 0)
+            chunk.written = builder.queue(chunk.size, chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(),
+                                          chunk.classes.get(), nullptr, nullptr, chunk.cubes.get(), chunk.owners.get());
         current = (current + 1) % chunks.size();
         builder.wait(chunks[current].written);
-        chunks[current].clear();
+        chunks[current].size = 0;
     };
 
     m_stored = 0;
@@ -388,6 +409,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     std::vector<CCPoint> block;
     std::array<qint64, 256> classCounts{};
     bool begun = false;
+
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
         const int colourShift = m_colourShifts[std::size_t(i)];
@@ -404,34 +426,59 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
             for (int k = 0; k < 6 && k < v.size(); ++k)
                 e.header[k] = v[k];
         }
-        bool more = true;
-        while (more && m_stored < limit) {
-            more = reader->blockRead(kBlockSize, block);
+        // The points go into the chunks a run at a time: as many as the chunk being filled
+        // takes, and no more than counted (a surplus is dropped).
+        const auto store = [&](const auto* points, std::size_t count) {
             if (m_guessing)
-                extremes[std::size_t(i)].take(block);
-            for (const CCPoint& p : block) {
-                if (m_stored == limit)
-                    break; // more points than counted: the surplus is dropped
+                extremes[std::size_t(i)].take(points, count);
+            std::size_t k = 0;
+            while (k < count && m_stored < limit) {
                 if (!begun) {
-                    m_firstPoint = p;
+                    const CacheFields f = fieldsOf(points[k]);
+                    m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
                     begun = true;
-                    builder.begin(base, m_cubeSize, SVector3d{p.X, p.Y, p.Z});
+                    builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
                 }
                 BuilderChunk& chunk = chunks[current];
-                chunk.coords.push_back(float(p.X - m_firstPoint.X));
-                chunk.coords.push_back(float(p.Y - m_firstPoint.Y));
-                chunk.coords.push_back(float(p.Z - m_firstPoint.Z));
-                if (coloured)
-                    chunk.colours.emplace_back(std::uint8_t(p.R >> colourShift), std::uint8_t(p.G >> colourShift),
-                                               std::uint8_t(p.B >> colourShift), 255);
-                else
-                    chunk.colours.emplace_back(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
-                chunk.intensities.push_back(float(p.intens));
-                chunk.classes.push_back(short(p.classification));
-                ++classCounts[p.classification];
-                ++m_stored;
-                if (int(chunk.classes.size()) == chunkPoints)
+                const std::size_t n = std::min({std::size_t(chunkPoints - chunk.size), count - k,
+                                                std::size_t(limit - m_stored)});
+                const auto* from = points + k;
+                float* xyz = chunk.coords.get() + 3 * std::size_t(chunk.size);
+                SRGBA* rgba = chunk.colours.get() + chunk.size;
+                float* intensity = chunk.intensities.get() + chunk.size;
+                short* cls = chunk.classes.get() + chunk.size;
+                const double x0 = m_firstPoint.X, y0 = m_firstPoint.Y, z0 = m_firstPoint.Z;
+                for (std::size_t j = 0; j < n; ++j) {
+                    const CacheFields p = fieldsOf(from[j]);
+                    xyz[3 * j] = float(p.x - x0);
+                    xyz[3 * j + 1] = float(p.y - y0);
+                    xyz[3 * j + 2] = float(p.z - z0);
+
+                    intensity[j] = float(p.intensity);
+                    cls[j] = short(p.cls);
+                    ++classCounts[p.cls];
+                    rgba[j] = coloured ? SRGBA(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift),
+                                               std::uint8_t(p.b >> colourShift), 255)
+                                       : SRGBA(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
+                }
+                chunk.size += int(n);
+                m_stored += qint64(n);
+                k += n;
+                if (chunk.size == chunkPoints)
                     handOver();
+            }
+        };
+        bool more = true;
+        while (more && m_stored < limit) {
+            // LAS points are taken where the reader decoded them; other readers copy theirs.
+            const LasPoint* run = nullptr;
+            const std::ptrdiff_t got = reader->lasRun(kBlockSize, run);
+            if (got >= 0) {
+                more = got > 0;
+                store(run, std::size_t(got));
+            } else {
+                more = reader->blockRead(kBlockSize, block);
+                store(block.data(), block.size());
             }
         }
         if (!reader->errorText().isEmpty())
@@ -482,10 +529,11 @@ void cacheWriter::shuffle(const QString& base)
 {
     // Several cubes at once, as the viewer's conversion does: each cube's order comes from the
     // seed and its place in name order, so the files are the same whatever the thread count.
+    // The viewer leaves half the machine to its views; the converter has nothing else to do
+    // by then, and takes every core (the threads share one shuffle's memory).
     PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
-    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads
-                                               : threadsFor(m_stored, PointCacheRandomizer::shuffleThreads()));
+    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(m_stored, machineThreads()));
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::DirectConnection);

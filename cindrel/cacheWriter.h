@@ -34,8 +34,8 @@ public:
     static QString baseName(const QString& outputName);
     // The base name a cache is built under before it replaces `base`.
     static QString workBase(const QString& base);
-    // Cubes shuffled at once (0, the default: one per 256 Ki points, at most
-    // PointCacheRandomizer::shuffleThreads()). The files are the same for every count.
+    // Cubes shuffled at once (0, the default: one per 256 Ki points, at most one per hardware
+    // thread). The files are the same for every count.
     void setShuffleThreads(int threads) { m_shuffleThreads = threads; }
     // Threads the cubes are built on (0, the default: one per 256 Ki points, at most
     // ParallelCubeBuilder::defaultThreads()). The files are the same for every count.

@@ -63,3 +63,9 @@ void cloudReader::takeColourExtremes(const std::vector<CCPoint>& points)
         iMin = std::min(iMin, p.intens);
     }
 }
+
+std::ptrdiff_t cloudReader::lasRun(std::size_t, const LasPoint*& first)
+{
+    first = nullptr;
+    return -1;
+}

@@ -100,6 +100,28 @@ bool lasCloudReader::getMinMax(QVector<double>& values)
     return true;
 }
 
+bool lasCloudReader::ensurePoints()
+{
+    if (!reader)
+        return false;
+    if (m_blockPos < m_block->size())
+        return true;
+    std::size_t got = 0;
+    try {
+        if (!m_pipeline)
+            m_pipeline = std::make_unique<LasBlockPipeline>(*reader);
+        got = m_pipeline->next(*m_block);
+    } catch (const std::exception& e) {
+        // A file cut short or damaged inside: the points before stay delivered.
+        m_errorText = userErrorText(e, m_fileName);
+        qCDebug(lcConversion).noquote() << "lasCloudReader::blockRead -" << e.what();
+        closeFile();
+        return false;
+    }
+    m_blockPos = 0;
+    return got > 0;
+}
+
 bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
 {
     points.clear();
@@ -107,23 +129,8 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         return false;
     points.reserve(std::size_t(blockSize));
     while (points.size() < std::size_t(blockSize)) {
-        if (m_blockPos == m_block->size()) {
-            std::size_t got = 0;
-            try {
-                if (!m_pipeline)
-                    m_pipeline = std::make_unique<LasBlockPipeline>(*reader);
-                got = m_pipeline->next(*m_block);
-            } catch (const std::exception& e) {
-                // A file cut short or damaged inside: the points before stay delivered.
-                m_errorText = userErrorText(e, m_fileName);
-                qCDebug(lcConversion).noquote() << "lasCloudReader::blockRead -" << e.what();
-                closeFile();
-                return false;
-            }
-            m_blockPos = 0;
-            if (got == 0)
-                break;
-        }
+        if (!ensurePoints())
+            break;
         const std::size_t take = std::min(std::size_t(blockSize) - points.size(), m_block->size() - m_blockPos);
         const bool extended = reader->header().pointFormat() >= 6;
         for (std::size_t i = m_blockPos; i < m_blockPos + take; ++i)
@@ -131,6 +138,17 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         m_blockPos += take;
     }
     return points.size() == std::size_t(blockSize);
+}
+
+std::ptrdiff_t lasCloudReader::lasRun(std::size_t most, const LasPoint*& first)
+{
+    first = nullptr;
+    if (most == 0 || !ensurePoints())
+        return 0;
+    const std::size_t take = std::min(most, m_block->size() - m_blockPos);
+    first = m_block->points.data() + m_blockPos;
+    m_blockPos += take;
+    return std::ptrdiff_t(take);
 }
 
 void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)

@@ -28,6 +28,7 @@ public:
     bool getMinMax(QVector<double>& values) override;
     bool formatRecognized(const QString& fileName) override;
     bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
+    std::ptrdiff_t lasRun(std::size_t most, const LasPoint*& first) override;
     bool prepareMinMax() override;
     bool calclulateRgbMinMax() override;
     bool headerDescribesPoints() const override { return bool(reader); }
@@ -42,6 +43,9 @@ private:
     void warnAboutHeader(const LasPointStatistics& stats);
     LasPointStatistics passStatistics(qint64 count, const double lo[3], const double hi[3]) const;
     static QString headerWarning(const std::string& text);
+    // Makes m_block hold points from m_blockPos on; false at the end or when reading failed
+    // (the file is closed and errorText() says why).
+    bool ensurePoints();
 
     std::unique_ptr<LasBlockPipeline> m_pipeline; // made by the first blockRead; reads `reader`
     std::unique_ptr<LasPointBlock> m_block;       // the block being handed out

@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <climits>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -30,6 +32,12 @@ int main(int argc, char** argv)
 {
     // Before any thread starts: an interrupted run removes its temporary files.
     InterruptCleanup::install();
+    // The conversion's blocks, chunks and cube buffers come and go by the thousand. Memory
+    // freed is kept for the next of them rather than handed back to the system and faulted in
+    // again page by page, which costs more than the conversion's own work on those bytes. The
+    // peak stays the run's peak; the process ends with the run.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
     std::fputs(" Velkor Cindrel\n"
                " -i listOfCloudsToConvert -o outputFile\n"
                "or -f projectFile.xml\n",

@@ -24,9 +24,10 @@ constexpr std::size_t kPathBytes = 4096;
 enum SlotState : int { kFree = 0, kFilling = 1, kReady = 2 };
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[kPathBytes];
+    char path[kPathBytes] = {};
 };
-Slot g_slots[kSlots];
+// Zero at load, with nothing to run at start-up: a slot's page is touched when it is first used.
+constinit Slot g_slots[kSlots];
 
 std::mutex g_mutex;
 std::map<std::uint64_t, Entry> g_entries;

@@ -10,9 +10,10 @@
 // conversion in this process: real-shaped surveys of half the points and of all of them (10 M
 // and 20 M by default) and a tile of 110,000 points (goal: 20 M points/s on 8 cores for the
 // surveys, under 0.1 s for the tile).
-//   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program]   "cache": the
-//                 cache conversions alone, without the text ones; "program": the program's
-//                 figures alone
+//   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program|survey]   "cache":
+//                 the cache conversions alone, without the text ones; "program": the program's
+//                 figures alone; "survey": only writes the real-shaped survey to
+//                 <directory>/real.las and keeps it, to time or profile the program by hand
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -229,6 +230,18 @@ int main(int argc, char** argv)
     const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
     const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
     const bool programOnly = argc > 3 && std::strcmp(argv[3], "program") == 0;
+    if (argc > 3 && std::strcmp(argv[3], "survey") == 0) {
+        const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
+        if (tile.empty() || argc < 3) {
+            std::printf("survey: needs isprs/samp11.las (set VX_SHARED_DATA) and a directory\n");
+            return 1;
+        }
+        const QString las = QString::fromLocal8Bit(argv[2]) + "/real.las";
+        const auto real = benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
+                                                             std::uint64_t(std::max<qint64>(points, 1)));
+        std::printf("%s: %llu points\n", qPrintable(las), static_cast<unsigned long long>(real));
+        return 0;
+    }
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
                                    : QDir::tempPath() + "/cindrel_bench_XXXXXX");
     const QString dir = scratch.path();

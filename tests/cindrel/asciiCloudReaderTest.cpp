@@ -266,4 +266,62 @@ TEST(LasCloudReader, BlocksAndBrokenFiles)
     EXPECT_FALSE(cut.errorText().isEmpty());
 }
 
+// The cache conversion takes LAS points in place; blocks of copies and runs in place may take
+// turns and still give every point once, in file order, over the decoder's block boundaries.
+TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
+{
+    QTemporaryDir dir(cindreltest::scratchTemplate());
+    constexpr int kPoints = 20000; // several of the decoder's blocks
+    std::vector<LasPoint> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back(cindreltest::lasPoint(i, -i, i % 50, i % 900, i % 20, 3 * i % 65536));
+    cindreltest::writeLas(dir.filePath("a.las"), points, 3);
+    lasCloudReader reader;
+    ASSERT_TRUE(reader.openFile(dir.filePath("a.las")));
+    std::vector<double> xs;
+    std::vector<CCPoint> block;
+    bool more = true;
+    for (int turn = 0; more; ++turn) {
+        if (turn % 2 == 0) {
+            const LasPoint* run = nullptr;
+            const std::ptrdiff_t n = reader.lasRun(turn % 3 == 0 ? 5000 : 700, run);
+            ASSERT_GE(n, 0);
+            more = n > 0;
+            for (std::ptrdiff_t k = 0; k < n; ++k) {
+                xs.push_back(run[k].x);
+                ASSERT_EQ(run[k].classification, int(xs.back()) % 20);
+                ASSERT_EQ(run[k].red, 3 * int(xs.back()) % 65536);
+            }
+        } else {
+            more = reader.blockRead(1500, block);
+            for (const CCPoint& p : block)
+                xs.push_back(p.X);
+        }
+    }
+    ASSERT_EQ(xs.size(), size_t(kPoints));
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_EQ(xs[size_t(i)], i) << "point " << i;
+    EXPECT_TRUE(reader.errorText().isEmpty());
+
+    // Cut inside its points: the runs before the cut, then 0 and the reason.
+    const QByteArray bytes = cindreltest::readFile(dir.filePath("a.las"));
+    cindreltest::writeFile(dir.filePath("cut.las"), bytes.left(bytes.size() - 10000));
+    lasCloudReader cut;
+    if (cut.openFile(dir.filePath("cut.las"))) {
+        std::size_t total = 0;
+        const LasPoint* run = nullptr;
+        for (std::ptrdiff_t n; (n = cut.lasRun(4096, run)) > 0;)
+            total += std::size_t(n);
+        EXPECT_LT(total, std::size_t(kPoints));
+    }
+    EXPECT_FALSE(cut.errorText().isEmpty());
+
+    // Readers of other files have no LAS points to lend.
+    cindreltest::writeFile(dir.filePath("p.txt"), "1 2 3\n");
+    asciiCloudReader text;
+    ASSERT_TRUE(text.openFile(dir.filePath("p.txt")));
+    const LasPoint* none = nullptr;
+    EXPECT_EQ(text.lasRun(10, none), -1);
+}
+
 } // namespace
