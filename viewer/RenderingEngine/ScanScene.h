@@ -127,6 +127,9 @@ private:
     void renderPreviews(const ISceneView& view, RenderingEngine& engine, const QList<CPlane>& planes);
     void renderBuffers(const ISceneView& view, RenderingEngine& engine, const QList<CPlane>& planes,
                        const QList<VertexBufferDesc>& buffers) const;
+    // The planes moved out by the rounding that the points' single-precision coordinates
+    // carry, which grows with the clouds' coordinates (see the definition).
+    QList<CPlane> withRoundingSlack(const ISceneView& view, const QList<CPlane>& planes) const;
     void drawPoints(const ISceneView& view, RenderingEngine& engine, const VertexBufferPtr& buffer, int size,
                     const QList<CPlane>& planes) const;
     QList<PreviewPoints> previewSets(int viewId) const;

@@ -6,7 +6,9 @@
 #include "VelkorGeometry/CQuaternion.h"
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,6 +69,32 @@ void ScanScene::widenByClouds(SDoubleBBox& bbox, const ISceneView* view) const
     }
     for (const SDoubleBBox& e : ctx.serverExtents())
         bbox = GeometricProc::getMergedBBox(bbox, e);
+}
+
+QList<CPlane> ScanScene::withRoundingSlack(const ISceneView& view, const QList<CPlane>& planes) const
+{
+    if (planes.isEmpty())
+        return planes;
+    // A point's coordinates reach the card in single precision as its cube's own coordinates
+    // plus the cube's offset from the global origin, each rounded: a point lying on a plane (a
+    // box side placed on the clouds' extent) may land rounding steps behind it, and the steps
+    // are those of the larger of the two, up to twice the clouds' largest coordinate, not of
+    // the point's own. Each plane moves out by eight such steps, which keeps points on a plane
+    // (they count as inside) and leaves those clearly outside outside.
+    SDoubleBBox box;
+    SDoubleBBox_init(box);
+    widenByClouds(box, &view);
+    if (isEmpty(box) || !isFinite(box))
+        return planes;
+    const double scale = std::max({std::abs(box.m_XMin), std::abs(box.m_XMax), std::abs(box.m_YMin),
+                                   std::abs(box.m_YMax), std::abs(box.m_ZMin), std::abs(box.m_ZMax)});
+    constexpr double kStep = 1.0 / 16777216.0; // 2^-24, a float's relative rounding
+    const double slack = 8.0 * kStep * 2.0 * scale;
+    QList<CPlane> moved;
+    moved.reserve(planes.size());
+    for (const CPlane& p : planes)
+        moved.append(CPlane(p.GetNormal(), p.GetShift() + slack * p.GetNormal().GetLength()));
+    return moved;
 }
 
 bool ScanScene::getBoundingBox(SDoubleBBox& bbox, int viewId) const

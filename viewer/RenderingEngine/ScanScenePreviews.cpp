@@ -133,7 +133,7 @@ void ScanScene::drawPoints(const ISceneView& view, RenderingEngine& engine, cons
     if (ctx.profileViewId() == id) {
         ctx.drawWithProfile(engine, 0, buffer, size);
     } else {
-        engine.setClippingPlanes(planes);
+        engine.setClippingPlanes(withRoundingSlack(view, planes));
         engine.drawPoints(buffer, size);
         engine.resetClippingPlanes();
     }
