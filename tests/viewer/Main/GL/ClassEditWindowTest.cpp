@@ -5,7 +5,8 @@
 // edit marker. "Undo" and "Redo" on the editor tool bar take the pixels back and forth.
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
-// files untouched) and shows the saved classes. Skips without a display.
+// files untouched) and shows the saved classes. A viewer killed at once (SIGKILL) during such an
+// edit or its save shows, started again, the classes its file holds. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "RealWindow.h"
 
@@ -21,12 +22,28 @@
 #include "NeedsDisplay.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -81,6 +98,18 @@ public:
         auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(file)->cloudFile.get());
         return cloud ? cloud->internalNameXYZ + ".edit" : QString();
     }
+    // The west half of the clouds' box, drawn in view 1's camera space; westOf: the absolute x
+    // of its east edge.
+    RectArea westHalf(double& westOf)
+    {
+        const Camera& camera = *renderer().getView(1)->camera;
+        const double middle = (box.m_XMin + box.m_XMax) / 2;
+        westOf = middle + appstate.coordInfo.GetOriginX();
+        return RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
+                        camera.getGlobalToCamera() * CVector3d(middle, box.m_YMin - 1, box.m_ZMax), camera,
+                        CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                                  appstate.coordInfo.GetOriginZ()));
+    }
 
     SDoubleBBox box;
 };
@@ -96,6 +125,27 @@ void readClasses(const QString& path, std::vector<int>& classes, std::vector<dou
         classes.push_back(p.classification);
         xs.push_back(p.x);
     }
+}
+
+// The west half's ground turned into building, point by point: `turned` counts the points that
+// were, `wrong` those that hold another class than the edit gives them. Ground on the area's
+// edge may go either way.
+struct WestTurn {
+    int turned = 0;
+    int wrong = 0;
+};
+WestTurn westGroundTurned(const std::vector<int>& before, const std::vector<int>& after,
+                          const std::vector<double>& xs, double westOf)
+{
+    WestTurn turn;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const int expected = before[i] == 2 && xs[i] < westOf - 0.01 ? 6 : before[i];
+        if (before[i] == 2 && xs[i] < westOf + 0.01 && xs[i] > westOf - 0.01)
+            continue;
+        turn.turned += after[i] == 6 && before[i] == 2 ? 1 : 0;
+        turn.wrong += after[i] != expected ? 1 : 0;
+    }
+    return turn;
 }
 
 QDateTime newestCube(const QString& base)
@@ -147,15 +197,7 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         const int ground = groundPixels(run.settled());
         ASSERT_GT(ground, 2000);
 
-        // The west half, drawn in view 1's camera space.
-        const SDoubleBBox& e = run.box;
-        const Camera& camera = *run.renderer().getView(1)->camera;
-        const double middle = (e.m_XMin + e.m_XMax) / 2;
-        const RectArea area(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
-                            camera.getGlobalToCamera() * CVector3d(middle, e.m_YMin - 1, e.m_ZMax), camera,
-                            CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                                      appstate.coordInfo.GetOriginZ()));
-        westOf = middle + appstate.coordInfo.GetOriginX();
+        const RectArea area = run.westHalf(westOf);
         editor.executeCurrentFunction(1, area);
         editedGround = groundPixels(run.settled());
         EXPECT_LT(editedGround, ground * 3 / 4) << "the west half's ground is building now";
@@ -190,16 +232,9 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         std::vector<double> fileXs;
         readClasses(f, after, fileXs);
         ASSERT_EQ(after.size(), before.size()) << f.toStdString();
-        int turned = 0, wrong = 0;
-        for (size_t i = 0; i < before.size(); ++i) {
-            const int expected = before[i] == 2 && fileXs[i] < westOf - 0.01 ? 6 : before[i];
-            if (before[i] == 2 && fileXs[i] < westOf + 0.01 && fileXs[i] > westOf - 0.01)
-                continue; // on the edge: either way
-            turned += after[i] == 6 && before[i] == 2 ? 1 : 0;
-            wrong += after[i] != expected ? 1 : 0;
-        }
-        EXPECT_GT(turned, 1000) << f.toStdString();
-        EXPECT_EQ(wrong, 0) << f.toStdString();
+        const WestTurn turn = westGroundTurned(before, after, fileXs, westOf);
+        EXPECT_GT(turn.turned, 1000) << f.toStdString();
+        EXPECT_EQ(turn.wrong, 0) << f.toStdString();
     }
     {
         std::string why;
@@ -223,4 +258,391 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
     EXPECT_LT(groundPixels(again.settled()), editedGround * 5 / 4 + 200);
     EXPECT_EQ(newestCube(lasCache), cubesSaved) << "the cube files were not written again";
     again.window->getProjectMngr()->clearTree();
+}
+
+// A viewer killed (SIGKILL) while it edits or saves, and started again: the views show what the
+// file holds, never cubes with the edit beside cubes without it. The viewer that is killed is
+// this test program again, running only ClassEditWindow.ChildEditsUntilKilled on a folder of
+// the test's; it says on its standard output how far it got, and starts the edit when told.
+namespace {
+
+const char* const kKilledFolder = "VX_KILLED_EDIT_FOLDER";
+const char* const kKilledSaves = "VX_KILLED_EDIT_SAVES";
+const QByteArray kSays = "killed-edit: ";
+
+void say(const QString& what)
+{
+    std::fputs((kSays + what.toUtf8() + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Ground pixels of a frame by tiles of 64 x 64: where two pictures differ, not only how much.
+std::vector<int> groundByTile(const QImage& image)
+{
+    constexpr int kTile = 64;
+    const int columns = (image.width() + kTile - 1) / kTile;
+    std::vector<int> tiles(size_t(columns * ((image.height() + kTile - 1) / kTile)));
+    for (int y = 30; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            tiles[size_t((y / kTile) * columns + x / kTile)] += shaded(image.pixel(x, y), kGround) ? 1 : 0;
+    return tiles;
+}
+
+// The largest difference in ground pixels between the same tile of two frames.
+int worstTile(const QImage& a, const QImage& b)
+{
+    const std::vector<int> ta = groundByTile(a), tb = groundByTile(b);
+    if (ta.size() != tb.size())
+        return INT_MAX;
+    int worst = 0;
+    for (size_t i = 0; i < ta.size(); ++i)
+        worst = std::max(worst, std::abs(ta[i] - tb[i]));
+    return worst;
+}
+
+// Each cube file of the cache and when it was last written (ms since the epoch).
+QMap<QString, qint64> cubeTimes(const QString& base)
+{
+    const QFileInfo info(base);
+    QMap<QString, qint64> times;
+    for (const QFileInfo& f : QDir(info.path()).entryInfoList({info.fileName() + "_*.cache"}, QDir::Files))
+        times.insert(f.fileName(), f.lastModified().toMSecsSinceEpoch());
+    return times;
+}
+
+// The kernel's notices of the files of a few folders, in the order the changes were made:
+// "added <name>" (created, or renamed into the folder), "written <name>", "removed <name>".
+class FolderWatch {
+public:
+    FolderWatch() : fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {}
+    ~FolderWatch()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    bool add(const QString& folder)
+    {
+        const uint32_t kinds = IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE | IN_MOVED_FROM;
+        return fd >= 0 && ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), kinds) >= 0;
+    }
+    // Waits for a notice that matches; false when none comes in time.
+    bool waitFor(const QRegularExpression& notice, int timeoutMs = 60000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (qsizetype next = 0;; ++next) {
+            while (next == seen.size()) {
+                if (deadline.hasExpired())
+                    return false;
+                pollfd ready{fd, POLLIN, 0};
+                if (::poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000))) > 0)
+                    readNotices();
+            }
+            if (notice.match(seen[next]).hasMatch())
+                return true;
+        }
+    }
+    // The notices not read yet.
+    void readNotices()
+    {
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+                if (event->mask & IN_Q_OVERFLOW)
+                    seen << "overflow";
+                else if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                    seen << "added " + name;
+                else if (event->mask & IN_MODIFY)
+                    seen << "written " + name;
+                else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+                    seen << "removed " + name;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    // Where the first notice that matches is; -1 for none.
+    qsizetype first(const QString& pattern) const { return seen.indexOf(QRegularExpression(pattern)); }
+
+    QStringList seen;
+
+private:
+    int fd;
+};
+
+// The child viewer on `folder`; it dies with this process at the latest. Its standard error
+// goes to `errors`. Gone, it takes its private home folder with it.
+class ViewerToKill {
+public:
+    ViewerToKill(const QString& folder, bool saves, const QString& errors) : errors(errors)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kKilledFolder, folder);
+        env.insert(kKilledSaves, saves ? "1" : "0");
+        process.setProcessEnvironment(env);
+        process.setStandardErrorFile(errors);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ClassEditWindow.ChildEditsUntilKilled"});
+    }
+    ~ViewerToKill()
+    {
+        if (process.state() != QProcess::NotRunning)
+            kill();
+        // A killed child cannot remove its home (see PrivateHome) itself.
+        if (home.startsWith("/tmp/vx-test-home-"))
+            QDir(home).removeRecursively();
+    }
+    ViewerToKill(const ViewerToKill&) = delete;
+    ViewerToKill& operator=(const ViewerToKill&) = delete;
+
+    // Reads the child's lines until it says `line`; false when it ends or stays silent first.
+    bool waitFor(const QString& line, int timeoutMs = 180000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (process.canReadLine()) {
+                const QByteArray text = process.readLine().trimmed();
+                output += text + '\n';
+                if (!text.startsWith(kSays))
+                    continue;
+                const QString said = QString::fromUtf8(text.mid(kSays.size()));
+                if (said.startsWith("home "))
+                    home = said.mid(5);
+                else if (said.startsWith("cache "))
+                    cacheBase = said.mid(6);
+                if (said == line)
+                    return true;
+            }
+            if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        }
+    }
+    void go()
+    {
+        process.write("go\n");
+        process.waitForBytesWritten(10000);
+    }
+    // SIGKILL; true once the child is gone by it (it did not end by itself before).
+    bool kill()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::CrashExit
+            && process.exitCode() == SIGKILL;
+    }
+    std::string report()
+    {
+        QFile err(errors);
+        const QByteArray tail = err.open(QIODevice::ReadOnly) ? err.readAll().right(6000) : QByteArray();
+        return ("standard output:\n" + output + process.readAllStandardOutput() + "\nstandard error (end):\n" + tail)
+            .toStdString();
+    }
+
+    QString home;
+    QString cacheBase;
+
+private:
+    QString errors;
+    QProcess process;
+    QByteArray output;
+};
+
+} // namespace
+
+// The viewer that the next test kills; skips unless that test runs it.
+TEST(ClassEditWindow, ChildEditsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kKilledFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by ClassEditWindow.AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain";
+    VX_SKIP_WITHOUT_GL();
+    say("home " + qEnvironmentVariable("HOME"));
+    const QString las = folder + "/survey.las";
+    appstate.app_cache_dir = folder + "/cache";
+    EditRun run(folder + "/user");
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open({las});
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    Editor& editor = windowEditor->editor();
+    GroundToBuilding rules;
+    editor.setRules(&rules);
+    double westOf = 0.0;
+    const RectArea area = run.westHalf(westOf);
+    run.settled();
+    say("cache " + run.marker(las).chopped(5));
+    say("ready");
+    std::string go;
+    std::getline(std::cin, go);
+    // The edit and the save on one processor (the cube writers are started from this thread
+    // and share it): the test's kill at the first write into a cube lands among the writes.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(::sched_getcpu(), 0), &one);
+    ::sched_setaffinity(0, sizeof one, &one);
+    say("editing");
+    editor.executeCurrentFunction(1, area);
+    say("edited");
+    if (qEnvironmentVariable(kKilledSaves) == "1") {
+        say("saving");
+        CmdSaveAllPointClouds().execute();
+        say("saved");
+    }
+    // Drawing on until it is killed.
+    QTest::qWait(600000);
+    FAIL() << "never killed";
+}
+
+TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    // Enough points for cubes of several portions, so that a kill can leave some of them
+    // edited and others not.
+    QTemporaryDir dir;
+    const QString original = writeGeneratedSurvey(dir, generatedSurveyOptions(200000));
+    std::vector<int> before;
+    std::vector<double> xs;
+    readClasses(original, before, xs);
+
+    // The pictures of the survey as written and of it with the west half's ground saved as
+    // building, each converted into a cache of its own.
+    GroundToBuilding rules;
+    double westOf = 0.0;
+    QImage asWritten, asEdited;
+    const QString reference = dir.filePath("reference.las");
+    ASSERT_TRUE(QFile::copy(original, reference));
+    {
+        appstate.app_cache_dir = dir.filePath("reference-cache");
+        EditRun run(dir.filePath("reference-user"));
+        ASSERT_TRUE(run.exposed);
+        ASSERT_TRUE(run.gl);
+        run.open({reference});
+        asWritten = run.settled();
+        auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+        ASSERT_TRUE(windowEditor);
+        windowEditor->editor().setRules(&rules);
+        windowEditor->editor().executeCurrentFunction(1, run.westHalf(westOf));
+        run.settled();
+        CmdSaveAllPointClouds().execute();
+        run.window->getProjectMngr()->clearTree();
+    }
+    {
+        appstate.app_cache_dir = dir.filePath("reference-cache-saved");
+        EditRun run(dir.filePath("reference-user"));
+        run.open({reference});
+        asEdited = run.settled();
+        run.window->getProjectMngr()->clearTree();
+    }
+    ASSERT_GT(worstTile(asWritten, asEdited), 100) << "the edit shows";
+
+    // The child is killed after a line it says, or at a notice of the survey's folder or the
+    // cache's; where it is certain, whether the file holds the edit then.
+    struct Moment {
+        const char* name;
+        bool saves;
+        const char* said;
+        const char* notice;
+        std::optional<bool> saved;
+    };
+    const Moment moments[] = {
+        {"as the edit starts", false, "editing", nullptr, false},
+        {"at the first write into a cube", false, nullptr, R"(^written .*\.cache$)", false},
+        {"right after the edit", false, "edited", nullptr, false},
+        {"as the save writes the new file", true, nullptr, R"(^added \.survey\.las\.tmp-)", {}},
+        {"as the new file replaces the survey", true, nullptr, R"(^added survey\.las$)", true},
+        {"right after the save", true, "saved", nullptr, true},
+    };
+    int index = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const QString folder = dir.filePath(QString("killed-%1").arg(++index));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString las = folder + "/survey.las";
+        ASSERT_TRUE(QFile::copy(original, las));
+
+        bool marked = false;
+        QMap<QString, qint64> cubes;
+        qint64 killed = 0;
+        QString cacheBase;
+        FolderWatch watch;
+        {
+            ViewerToKill child(folder, moment.saves, folder + ".stderr");
+            ASSERT_TRUE(child.waitFor("ready")) << child.report();
+            cacheBase = child.cacheBase;
+            ASSERT_TRUE(watch.add(QFileInfo(cacheBase).path()));
+            ASSERT_TRUE(watch.add(folder));
+            child.go();
+            if (moment.said) {
+                ASSERT_TRUE(child.waitFor(moment.said)) << child.report();
+            } else {
+                ASSERT_TRUE(watch.waitFor(QRegularExpression(moment.notice))) << child.report();
+            }
+            ASSERT_TRUE(child.kill()) << child.report();
+            killed = QDateTime::currentMSecsSinceEpoch();
+            marked = QFile::exists(cacheBase + ".edit");
+            cubes = cubeTimes(cacheBase);
+        }
+        // The marker comes before the first byte of a cube changes, and goes only after the
+        // survey was replaced.
+        watch.readNotices();
+        const std::string notices = watch.seen.join("\n").toStdString();
+        const QString edit = QRegularExpression::escape(QFileInfo(cacheBase).fileName() + ".edit");
+        ASSERT_EQ(watch.first("^overflow$"), -1);
+        const qsizetype marking = watch.first("^added " + edit + "$");
+        const qsizetype firstCube = watch.first(R"(^written .*\.cache$)");
+        if (firstCube >= 0) {
+            EXPECT_GE(marking, 0) << notices;
+            EXPECT_LT(marking, firstCube) << notices;
+        }
+        const qsizetype replaced = watch.first(R"(^added survey\.las$)");
+        if (const qsizetype unmarking = watch.first("^removed " + edit + "$"); unmarking >= 0) {
+            EXPECT_GE(replaced, 0) << notices;
+            EXPECT_LT(replaced, unmarking) << notices;
+        }
+
+        // The file holds the survey as written or the whole edit: the save replaces it at once.
+        std::vector<int> now;
+        std::vector<double> nowXs;
+        readClasses(las, now, nowXs);
+        ASSERT_EQ(now.size(), before.size());
+        const bool saved = now != before;
+        std::cout << "killed " << moment.name << ": the file " << (saved ? "saved" : "as written") << ", the cache "
+                  << (marked ? "marked" : "not marked") << "\n";
+        if (!saved && firstCube >= 0) {
+            EXPECT_TRUE(marked) << "the cubes hold an edit the file lacks";
+        }
+        if (saved) {
+            const WestTurn turn = westGroundTurned(before, now, nowXs, westOf);
+            EXPECT_GT(turn.turned, 1000);
+            EXPECT_EQ(turn.wrong, 0) << "the file holds only some of the edit";
+        }
+        if (moment.saved) {
+            EXPECT_EQ(saved, *moment.saved) << "the file holds the edit";
+        }
+
+        // Started again, the views show what the file holds. A marked cache was rebuilt, one
+        // without a marker reused.
+        appstate.app_cache_dir = folder + "/cache";
+        EditRun again(folder + "/user");
+        ASSERT_TRUE(again.exposed);
+        again.open({las});
+        EXPECT_LE(worstTile(again.settled(), saved ? asEdited : asWritten), 4)
+            << "the views differ from the file's classes (" << (saved ? "saved" : "as written") << ")";
+        EXPECT_EQ(again.marker(las).chopped(5), cacheBase);
+        if (marked) {
+            EXPECT_FALSE(QFile::exists(cacheBase + ".edit"));
+            const QMap<QString, qint64> rebuilt = cubeTimes(cacheBase);
+            EXPECT_FALSE(rebuilt.isEmpty());
+            for (const qint64 t : rebuilt)
+                EXPECT_GT(t, killed) << "a cube of the marked cache was kept";
+        } else {
+            EXPECT_EQ(cubeTimes(cacheBase), cubes) << "the cache without a marker was not reused";
+        }
+        again.window->getProjectMngr()->clearTree();
+    }
 }
