@@ -1,7 +1,7 @@
 // The converter's readers of text, PTS and LAS files on any bytes; the first byte chooses
 // which. Each reader serves its two passes as the converter runs them: the extremes pass
-// (prepareMinMax, getMinMax, getPointNumber) and the point pass (blockRead to the end), each
-// with a fresh reader. A file that lies about its counts must give an error or fewer points,
+// (prepareMinMax, getMinMax, getPointNumber) and the point pass (copied blocks and, where the
+// reader lends them, LAS points in place, taking turns to the end), each with a fresh reader. A file that lies about its counts must give an error or fewer points,
 // never a crash or an allocation sized by the claim.
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
@@ -45,7 +45,19 @@ void passes(const QString& path)
     if (!reader || !reader->openFile(path))
         return;
     std::vector<CCPoint> points;
-    for (int block = 0; block < kMostBlocks && reader->blockRead(kBlockPoints, points); ++block) {
+    bool more = true;
+    for (int block = 0; block < kMostBlocks && more; ++block) {
+        const LasPoint* run = nullptr;
+        const std::ptrdiff_t got = block % 2 ? reader->lasRun(kBlockPoints, run) : -1;
+        if (got < 0) {
+            more = reader->blockRead(kBlockPoints, points);
+            continue;
+        }
+        more = got > 0;
+        double sum = 0; // every point lent is read
+        for (std::ptrdiff_t i = 0; i < got; ++i)
+            sum += run[i].x + run[i].classification;
+        (void)sum;
     }
     reader->closeFile();
 }

@@ -389,7 +389,8 @@ TEST(LasRealFilesValues, CompressedFilesAndTheirTwins)
         SCOPED_TRACE(packedName);
         EXPECT_TRUE(LasReader(las(packedName), LasReader::Open::HeaderOnly).isCompressed());
         if (!lastest::kLazSupported) {
-            EXPECT_THAT([&] { LasReader reader(las(packedName)); },
+            const std::string packedPath = las(packedName); // a lambda may not capture a binding here
+            EXPECT_THAT([&] { LasReader reader(packedPath); },
                         ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(las(packedName)),
                                                                 HasSubstr("compressed LAS (LAZ) is not supported yet"))));
             continue;
