@@ -6,13 +6,21 @@
 
 namespace vxfuzz {
 
-inline void setUpQt()
+// The process's application object of type App (QCoreApplication, or QGuiApplication and
+// QApplication for targets that need them, with their headers), and Qt's messages silenced.
+template <typename App = QCoreApplication>
+inline void setUpQtApplication()
 {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    static App app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+inline void setUpQt()
+{
+    setUpQtApplication();
 }
 
 } // namespace vxfuzz

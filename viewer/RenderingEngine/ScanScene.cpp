@@ -224,6 +224,7 @@ float ScanScene::renderPortion(const ScenePortion& portion, RenderingEngine& eng
     const QList<CPlane> planes = viewPlanes(id);
     engine.enableDepthTest();
     if (portion.portionId == 0) {
+        pointPlaneSlack.remove(id); // the clouds may have changed since the last pass
         if (viewsWithPartialRendering.remove(id)) {
             qCDebug(lcRender) << "viewsWithPartialRendering.remove";
             pendingViewPreviewReset.insert(id);

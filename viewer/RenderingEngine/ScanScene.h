@@ -15,6 +15,7 @@
 #include "RenderingEngine/RenderingEngine.h"
 #include "RenderingEngine/VectorProvider.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 
@@ -173,5 +174,8 @@ private:
     std::vector<vectorprovider::Text> texts;
     QSet<int> viewsWithPartialRendering;
     QSet<int> pendingViewPreviewReset;
+    // Per view, how far its clipping planes move out for the points' rounding (see
+    // withRoundingSlack): found once per rendering pass, not for every portion drawn.
+    mutable QHash<int, double> pointPlaneSlack;
     QList<CPlane> partialRenderingPlanes;
 };

@@ -81,15 +81,24 @@ QList<CPlane> ScanScene::withRoundingSlack(const ISceneView& view, const QList<C
     // are those of the larger of the two, up to twice the clouds' largest coordinate, not of
     // the point's own. Each plane moves out by eight such steps, which keeps points on a plane
     // (they count as inside) and leaves those clearly outside outside.
-    SDoubleBBox box;
-    SDoubleBBox_init(box);
-    widenByClouds(box, &view);
-    if (isEmpty(box) || !isFinite(box))
+    // The clouds' box is read from their caches: once per view and rendering pass.
+    auto known = pointPlaneSlack.constFind(view.getViewId());
+    if (known == pointPlaneSlack.constEnd()) {
+        SDoubleBBox box;
+        SDoubleBBox_init(box);
+        widenByClouds(box, &view);
+        double found = 0.0;
+        if (!isEmpty(box) && isFinite(box)) {
+            const double scale = std::max({std::abs(box.m_XMin), std::abs(box.m_XMax), std::abs(box.m_YMin),
+                                           std::abs(box.m_YMax), std::abs(box.m_ZMin), std::abs(box.m_ZMax)});
+            constexpr double kStep = 1.0 / 16777216.0; // 2^-24, a float's relative rounding
+            found = 8.0 * kStep * 2.0 * scale;
+        }
+        known = pointPlaneSlack.insert(view.getViewId(), found);
+    }
+    const double slack = *known;
+    if (slack == 0.0)
         return planes;
-    const double scale = std::max({std::abs(box.m_XMin), std::abs(box.m_XMax), std::abs(box.m_YMin),
-                                   std::abs(box.m_YMax), std::abs(box.m_ZMin), std::abs(box.m_ZMax)});
-    constexpr double kStep = 1.0 / 16777216.0; // 2^-24, a float's relative rounding
-    const double slack = 8.0 * kStep * 2.0 * scale;
     QList<CPlane> moved;
     moved.reserve(planes.size());
     for (const CPlane& p : planes)

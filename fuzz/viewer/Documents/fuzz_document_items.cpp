@@ -4,6 +4,7 @@
 #include "Documents/Document.h"
 #include "Views/ViewManager.h"
 #include "support/FuzzInput.h"
+#include "support/QtFuzzSetup.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -33,11 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Fonts and colours of the items need a GUI application; no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    vxfuzz::setUpQtApplication<QGuiApplication>();
     return 0;
 }
 

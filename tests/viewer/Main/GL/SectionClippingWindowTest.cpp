@@ -121,6 +121,18 @@ bool insideAll(const QList<CPlane>& planes, const CVector3d& p)
     return true;
 }
 
+// The VexalViewer program opens `project` with its screenshot option, a home of its own.
+void programScreenshot(const QTemporaryDir& dir, const QString& project, QImage& shot)
+{
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("program-home"), {"--screenshot", picture, project});
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    ASSERT_EQ(run.exitCode, 0) << run.report();
+    shot = QImage(picture);
+    ASSERT_FALSE(shot.isNull()) << run.report();
+}
+
 class BuildingWindow : public RealWindow {
 public:
     using RealWindow::RealWindow;
@@ -355,13 +367,8 @@ TEST(SectionClippingWindow, FiveSectionsAndABoxUnderTheRoofShowOnlyWhatLiesInsid
     }
 
     // The program on the saved project: the survey's ground, none of its roof.
-    const QString picture = dir.filePath("window.png");
-    const ViewerRun run = runViewer(dir.filePath("program-home"), {"--screenshot", picture, project});
-    ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << run.report();
-    ASSERT_EQ(run.exitCode, 0) << run.report();
-    const QImage shot(picture);
-    ASSERT_FALSE(shot.isNull()) << run.report();
+    QImage shot;
+    ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot));
     EXPECT_GT(count(shot, isGround), 200);
     EXPECT_EQ(count(shot, isRoof), 0);
 }
@@ -414,13 +421,8 @@ TEST(SectionClippingWindow, ASectionIntoView2AndABoxThereUnderTheRoofHideTheRoof
     }
 
     // The program on the saved project: view 2 (the right half) has ground and no roof.
-    const QString picture = dir.filePath("window.png");
-    const ViewerRun run = runViewer(dir.filePath("program-home"), {"--screenshot", picture, project});
-    ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << run.report();
-    ASSERT_EQ(run.exitCode, 0) << run.report();
-    const QImage shot(picture);
-    ASSERT_FALSE(shot.isNull()) << run.report();
+    QImage shot;
+    ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot));
     const QImage right = shot.copy(shot.width() / 2 + 10, 0, shot.width() / 2 - 10, shot.height());
     EXPECT_GT(count(right, isGround), 20);
     EXPECT_EQ(count(right, isRoof), 0);
