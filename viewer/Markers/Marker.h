@@ -26,6 +26,9 @@ struct MarkerWriteContext {
     // The most bytes a text field holds (0: no limit); longer UTF-8 texts are cut at the
     // last whole character that fits.
     int maxFieldBytes = 0;
+    // Marker text files: names as UTF-8 (the file then begins with the UTF-8 mark), else as
+    // Windows-1250.
+    bool utf8Names = false;
 };
 
 class Marker {

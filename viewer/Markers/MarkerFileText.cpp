@@ -1,7 +1,7 @@
 // The markers' two text formats of our own: the marker text format (read and written) and
-// the XYZ vertex list (written only). Lines end with CR LF, names are Windows-1250,
-// coordinates are global with three decimals ("%.3lf"). Files are written whole into a
-// temporary beside the target and renamed over it.
+// the XYZ vertex list (written only). Lines end with CR LF, names are Windows-1250 (UTF-8
+// behind the UTF-8 mark when a name needs it), coordinates are global with three decimals
+// ("%.3lf"). Files are written whole into a temporary beside the target and renamed over it.
 #include "Markers/Marker.h"
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkersList.h"
@@ -117,6 +117,80 @@ QList<QByteArray> vertexParts(const QByteArray& line)
     return parts;
 }
 
+// The longest line a marker text file holds: a name of a few hundred characters, a vertex of
+// three numbers. Longer lines come from files of another kind.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+// The keys of a block's head. A line that begins with one of them is never a vertex line.
+bool isKeyLine(const QByteArray& line)
+{
+    static const char* const keys[] = {"DESCRIPTION", "NAME=", "GROUP=", "GROUP_COLOR=", "GROUP_LINES_WIDTH=",
+                                       "GROUP_MARKER_NAMES=", "CLOSED=", "PERIMETER=", "ENCLOSED_AREA="};
+    for (const char* key : keys)
+        if (line.startsWith(key))
+            return true;
+    return false;
+}
+
+// Between a "NAME=" or "GROUP=" line and the group line that follows it, any line that is not
+// empty and holds no key is a piece of a name an earlier writer broke at its line breaks.
+bool isNamePiece(const QByteArray& line)
+{
+    return !line.isEmpty() && !isKeyLine(line);
+}
+
+// The lines of a marker text file held whole, without their line ends (LF, or CR LF). A file
+// that begins with the UTF-8 mark holds UTF-8 names, any other Windows-1250 ones. The reader
+// may go back to a position it kept, to look ahead.
+class TextLines {
+public:
+    explicit TextLines(const QByteArray& bytes) : m_bytes(bytes)
+    {
+        const QByteArray mark = MarkerGroupsProperties::utf8Mark();
+        m_utf8 = bytes.startsWith(mark);
+        if (m_utf8)
+            m_at = mark.size();
+    }
+    // The number (from 1) of the first line longer than `max` bytes; 0 when there is none.
+    qsizetype firstLineLongerThan(qsizetype max) const
+    {
+        qsizetype number = 1;
+        for (qsizetype at = m_at; at < m_bytes.size(); ++number) {
+            qsizetype end = m_bytes.indexOf('\n', at);
+            if (end < 0)
+                end = m_bytes.size();
+            if (end - at > max)
+                return number;
+            at = end + 1;
+        }
+        return 0;
+    }
+    bool next(QByteArray& line)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        qsizetype end = m_bytes.indexOf('\n', m_at);
+        if (end < 0)
+            end = m_bytes.size();
+        line = m_bytes.mid(m_at, end - m_at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_at = end + 1;
+        return true;
+    }
+    qsizetype position() const { return m_at; }
+    void setPosition(qsizetype at) { m_at = at; }
+    QString text(const QByteArray& bytes) const
+    {
+        return m_utf8 ? QString::fromUtf8(bytes) : PathCodec::fromCp1250(bytes);
+    }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+    bool m_utf8 = false;
+};
+
 } // namespace
 
 // --- the per-marker writers ---
@@ -139,12 +213,20 @@ void Marker::appendVertexLines(QByteArray& out, const CVector3d& origin, size_t 
 
 namespace {
 
+QByteArray encoded(const QString& text, const MarkerWriteContext& ctx)
+{
+    return ctx.utf8Names ? text.toUtf8() : PathCodec::toCp1250(text);
+}
+
+// Names are written on their line as groups.dat writes them: line breaks become "_", and a
+// group name is cleaned as the groups' own names are, so that it names the group it reads.
 void appendBlockHead(QByteArray& out, const char* description, const Marker& m, const MarkerWriteContext& ctx)
 {
-    const MarkerGroup group = ctx.groups.getMarkerGroup(m.groupField());
+    const QString groupName = MarkerGroupsProperties::cleanName(m.GetGroupName());
+    const MarkerGroup group = ctx.groups.getMarkerGroup(m.groupField().isEmpty() ? QString() : groupName);
     appendLine(out, QByteArray("DESCRIPTION=") + description);
-    appendLine(out, "NAME=" + PathCodec::toCp1250(m.GetName()));
-    appendLine(out, "GROUP=" + PathCodec::toCp1250(m.GetGroupName()));
+    appendLine(out, "NAME=" + encoded(MarkerGroupsProperties::oneLine(m.GetName()), ctx));
+    appendLine(out, "GROUP=" + encoded(groupName, ctx));
     appendLine(out, "GROUP_COLOR=" + MarkerGroupsProperties::colorToString(group.lineColor).toLatin1());
     appendLine(out, "GROUP_LINES_WIDTH=" + QByteArray::number(group.lineWidth));
     appendLine(out, QByteArray("GROUP_MARKER_NAMES=") + (group.labelsOn ? "Show" : "Hide"));
@@ -231,36 +313,43 @@ TevStatus Marker::SaveAsMultiPointXYZ(QByteArray& out, QString&, const MarkerWri
 
 // --- the list's writers and reader ---
 
-TevStatus MarkersList::writeText(const QString& filename, const QByteArray& bytes, QString& errInfo)
+TevStatus MarkersList::writeText(const QString& filename, const QByteArray& bytes, const QStringList& report,
+                                 QString& errInfo)
 {
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         errInfo = QStringLiteral("Unable to open file ") + filename;
         return tvError;
     }
-    // Names the code page cannot hold are written as "?", markers without the vertices of
-    // their kind not at all: the file is complete, and the caller learns which.
-    QStringList report;
-    QStringList unencodable;
-    for (const Marker* m : m_markers)
-        if (!PathCodec::canEncodeCp1250(m->GetName()) || !PathCodec::canEncodeCp1250(m->GetGroupName()))
-            unencodable << m->GetName();
-    if (!unencodable.isEmpty())
-        report << tr("Names written with \"?\" for characters Windows-1250 lacks: %1").arg(unencodable.join(", "));
     return writerResult(report, errInfo);
 }
 
+// Names Windows-1250 lacks make the whole file UTF-8, behind the mark groups.dat uses too; the
+// mark stands on a comment line of its own, which readers of Windows-1250 files skip.
 TevStatus MarkersList::SaveTXT(const QString& filename, QString& errInfo)
 {
+    MarkerWriteContext ctx = context();
+    QStringList broken;
+    for (const Marker* m : m_markers) {
+        if (!PathCodec::canEncodeCp1250(m->GetName()) || !PathCodec::canEncodeCp1250(m->GetGroupName()))
+            ctx.utf8Names = true;
+        if (MarkerGroupsProperties::oneLine(m->GetName()) != m->GetName()
+            || MarkerGroupsProperties::cleanName(m->GetGroupName()) != m->GetGroupName())
+            broken << m->GetName();
+    }
     QByteArray out;
-    const MarkerWriteContext ctx = context();
+    if (ctx.utf8Names)
+        appendLine(out, MarkerGroupsProperties::utf8Mark() + "# names in UTF-8");
     for (const Marker* m : m_markers) {
         m->SaveAsPointTXT(out, errInfo, ctx);
         m->SaveAsPolygonTXT(out, errInfo, ctx);
         m->SaveAsLineStringTXT(out, errInfo, ctx);
         m->SaveAsMultiPointTXT(out, errInfo, ctx);
     }
-    return writeText(filename, out, errInfo);
+    QStringList report;
+    if (!broken.isEmpty())
+        report << tr("Names written on one line, with \"_\" for their line breaks: %1").arg(broken.join(", "));
+    return writeText(filename, out, report, errInfo);
 }
 
 TevStatus MarkersList::SaveXYZ(const QString& filename, QString& errInfo)
@@ -276,12 +365,13 @@ TevStatus MarkersList::SaveXYZ(const QString& filename, QString& errInfo)
         m->SaveAsLineStringXYZ(out, errInfo, ctx);
         m->SaveAsMultiPointXYZ(out, errInfo, ctx);
     }
-    return writeText(filename, out, errInfo);
+    return writeText(filename, out, QStringList(), errInfo);
 }
 
 // Blocks of "DESCRIPTION=", "NAME=", the four group lines, "CLOSED=YES" with the two
-// measures for areas, and vertex lines up to an empty line or the next "DESCRIPTION". Lines
-// are read whole, however long.
+// measures for areas, and vertex lines up to an empty line or the next "DESCRIPTION". The
+// file was looked at by Load (a regular file within the size bound); it is read whole, but
+// never beyond that bound, and a line longer than any marker file holds refuses it.
 TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
 {
     QFile file(filename);
@@ -289,22 +379,43 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
         errInfo = QStringLiteral("Unable to open file: ") + filename;
         return tvError;
     }
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
+    // A file that grew since it was looked at is read no further than the bound.
+    const QByteArray bytes = file.read(kMaxMarkerFileBytes + 1);
+    if (bytes.size() > kMaxMarkerFileBytes) {
+        errInfo = tooLargeText(filename, qMax(file.size(), qint64(bytes.size())));
+        return tvError;
+    }
+    TextLines lines(bytes);
+    if (const qsizetype tooLong = lines.firstLineLongerThan(kMaxLineBytes)) {
+        errInfo = tr("Unable to read file: %1\nLine %2 is longer than %3 bytes, which no marker file holds")
+                      .arg(filename)
+                      .arg(tooLong)
+                      .arg(kMaxLineBytes);
+        return tvError;
+    }
 
-    int at = 0;
     QByteArray line;
-    auto next = [&]() {
-        if (at >= lines.size())
-            return false;
-        line = lines[at++];
-        return true;
+    auto next = [&]() { return lines.next(line); };
+    auto text = [&](const QByteArray& from, int at) { return lines.text(from.mid(at)).simplified(); };
+    // An earlier writer wrote a name's line breaks as they were: the lines from `line` up to
+    // the next group line are then the rest of the name of the "NAME=" or "GROUP=" line before
+    // them. They are taken, and `line` moves on to the group line; when no group line follows
+    // them, nothing is taken.
+    auto brokenRest = [&]() {
+        const qsizetype at = lines.position();
+        const QByteArray first = line;
+        QList<QByteArray> rest;
+        bool more = true;
+        while (more && isNamePiece(line)) {
+            rest << line;
+            more = next();
+        }
+        if (more && !rest.isEmpty() && line.startsWith("GROUP"))
+            return rest;
+        lines.setPosition(at);
+        line = first;
+        return QList<QByteArray>();
     };
-    auto text = [](const QByteArray& bytes, int from) { return PathCodec::fromCp1250(bytes.mid(from)).simplified(); };
 
     QList<Marker> markers;
     int nonFinite = 0;
@@ -329,19 +440,28 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
             m.SetType(wkbPoint25D);
         if (!next())
             break;
-        if (line.startsWith("NAME"))
-            m.SetName(PathCodec::fromCp1250(line.mid(5)));
+        const bool named = line.startsWith("NAME");
+        QString name = named ? lines.text(line.mid(5)) : QString();
         if (!next())
             break;
+        if (named) {
+            for (const QByteArray& piece : brokenRest())
+                name += QLatin1Char('\n') + lines.text(piece);
+            m.SetName(name);
+        }
         if (line.startsWith("GROUP")) {
+            QByteArray groupBytes = line.mid(6);
+            if (!next())
+                break;
+            const QList<QByteArray> rest = brokenRest();
+            for (const QByteArray& piece : rest)
+                groupBytes += '_' + piece;
             bool changed = false;
-            const QString group = MarkerGroupsProperties::cleanName(text(line, 6), &changed);
-            renamedGroups = renamedGroups || changed;
+            const QString group = MarkerGroupsProperties::cleanName(text(groupBytes, 0), &changed);
+            renamedGroups = renamedGroups || changed || !rest.isEmpty();
             QColor color(255, 0, 0);
             int width = 1;
             bool names = true;
-            if (!next())
-                break;
             if (line.startsWith("GROUP_COLOR"))
                 color = MarkerGroupsProperties::stringToColor(text(line, 12));
             if (!next())
@@ -361,7 +481,8 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
             if (!next() || !next() || !next())
                 break;
         }
-        // The vertex lines, up to an empty line, the next block or the end of the file.
+        // The vertex lines, up to an empty line, the next block or the end of the file. A
+        // key line is never a vertex, whatever numbers it holds.
         for (;;) {
             if (line.isEmpty()) {
                 more = next();
@@ -369,7 +490,7 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
             }
             if (line.startsWith("DESCRIPTION"))
                 break;
-            const QList<QByteArray> parts = vertexParts(line);
+            const QList<QByteArray> parts = isKeyLine(line) ? QList<QByteArray>() : vertexParts(line);
             if (parts.size() >= 3) {
                 const double3 v(leadingNumber(parts[0]), leadingNumber(parts[1]), leadingNumber(parts[2]));
                 if (!std::isfinite(v.getX()) || !std::isfinite(v.getY()) || !std::isfinite(v.getZ())) {

@@ -124,6 +124,20 @@ void MarkerGroupsProperties::setMarkerGroupLabelsOn(const QString& groupName, bo
     overwriteGroupsInFile();
 }
 
+QString MarkerGroupsProperties::oneLine(const QString& text)
+{
+    QString line = text;
+    for (QChar& c : line)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char('_');
+    return line;
+}
+
+QByteArray MarkerGroupsProperties::utf8Mark()
+{
+    return kUtf8Mark;
+}
+
 QString MarkerGroupsProperties::colorToString(const QColor& color)
 {
     return QStringLiteral("%1;%2;%3;%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
@@ -145,10 +159,8 @@ QColor MarkerGroupsProperties::stringToColor(const QString& text)
 
 QString MarkerGroupsProperties::cleanName(const QString& name, bool* changed)
 {
-    QString clean = name;
-    for (QChar& c : clean)
-        if (c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char('_');
+    QString clean = oneLine(name);
+    clean.replace(QLatin1Char('|'), QLatin1Char('_'));
     // An invisible byte-order mark inside a name would be taken for the file's own mark when
     // the name begins the file.
     clean.remove(QChar(0xFEFF));

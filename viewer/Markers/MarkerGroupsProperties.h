@@ -61,6 +61,12 @@ public:
     static QColor stringToColor(const QString& text);
     // The name with "|" and line breaks replaced by "_"; `changed` tells whether any was.
     static QString cleanName(const QString& name, bool* changed = nullptr);
+    // The text with each line break (CR, LF) replaced by "_", so that it stays on its line
+    // of a file; groups.dat and the marker text files write names so.
+    static QString oneLine(const QString& text);
+    // The byte-order mark that begins a file of ours whose names are UTF-8 rather than
+    // Windows-1250 (groups.dat, marker text files).
+    static QByteArray utf8Mark();
 
 private:
     void loadGroupsFromFile();

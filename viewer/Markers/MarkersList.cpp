@@ -1,6 +1,7 @@
 #include "Markers/MarkersList.h"
 
 #include "Common/INotifier.h"
+#include "Common/RegularFile.h"
 #include "Markers/IMarkerSink.h"
 
 #include <QAction>
@@ -150,25 +151,54 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
     }
     const unsigned before = getCount();
     const QString ext = QFileInfo(filename).suffix().toLower();
-    TevStatus result = tvError;
-    if (ext == QLatin1String("shp")) {
-        result = LoadSHP(filename, errInfo);
-    } else if (ext == QLatin1String("kml")) {
-        result = LoadKML(filename, errInfo);
-    } else if (ext == QLatin1String("txt")) {
-        result = LoadTXT(filename, errInfo);
-    } else if (ext == QLatin1String("xyz")) {
+    if (ext == QLatin1String("xyz")) {
         m_notifier.showMessage(MessageKind::Information, tr("Information"), tr("XYZ format is Write-Only."));
         return tvError;
     }
-    if (getCount() <= before)
+    errInfo = readRefusal(filename);
+    if (!errInfo.isEmpty())
         return tvError;
+    TevStatus result = tvError;
+    if (ext == QLatin1String("shp"))
+        result = LoadSHP(filename, errInfo);
+    else if (ext == QLatin1String("kml"))
+        result = LoadKML(filename, errInfo);
+    else if (ext == QLatin1String("txt"))
+        result = LoadTXT(filename, errInfo);
+    if (getCount() <= before) {
+        if (errInfo.isEmpty())
+            errInfo = tr("No marker was read from %1").arg(filename);
+        return tvError;
+    }
     if (result == tvSuccess) {
         emit statusSuccess(tr("%1 marker(s) loaded").arg(getCount() - before));
         if (!m_hasData || !m_hasData())
             emit zoomToAll();
     }
     return result;
+}
+
+QString MarkersList::readRefusal(const QString& filename)
+{
+    const QString ext = QFileInfo(filename).suffix().toLower();
+    if (ext != QLatin1String("shp") && ext != QLatin1String("kml") && ext != QLatin1String("txt"))
+        return tr("Unable to open file: %1\nIts suffix names no marker file format that is read (.kml, .shp, .txt)")
+            .arg(filename);
+    if (isPresentButNotAFile(filename))
+        return notARegularFileText(filename);
+    // A Shapefile is read feature by feature through its index; KML and text are read whole.
+    const qint64 size = QFileInfo(filename).size();
+    if (ext != QLatin1String("shp") && size > kMaxMarkerFileBytes)
+        return tooLargeText(filename, size);
+    return QString();
+}
+
+QString MarkersList::tooLargeText(const QString& filename, qint64 size)
+{
+    return tr("Unable to open file: %1\nAt %2 MB it is larger than a marker file may be (%3 MB)")
+        .arg(filename)
+        .arg(size / (1024 * 1024))
+        .arg(kMaxMarkerFileBytes / (1024 * 1024));
 }
 
 TevStatus MarkersList::Save(const QString& filename, QString& errInfo)

@@ -107,7 +107,16 @@ private:
     TevStatus SaveTXT(const QString& filename, QString& errInfo);
     TevStatus SaveXYZ(const QString& filename, QString& errInfo);
     TevStatus LoadTXT(const QString& filename, QString& errInfo);
-    TevStatus writeText(const QString& filename, const QByteArray& bytes, QString& errInfo);
+    TevStatus writeText(const QString& filename, const QByteArray& bytes, const QStringList& report,
+                        QString& errInfo);
+    // The most a KML or text marker file may hold: some million vertices. These formats are
+    // read whole, on the GUI thread; a larger file is no marker file.
+    static constexpr qint64 kMaxMarkerFileBytes = 64 * 1024 * 1024;
+    // Why a marker file is not read (its suffix names no format, it is no regular file, or it
+    // is too large), naming it; empty when it may be read. The file is looked at, not opened:
+    // a pipe's open would wait for a writer.
+    static QString readRefusal(const QString& filename);
+    static QString tooLargeText(const QString& filename, qint64 size);
     bool ask(const QString& text);
     MarkerWriteContext context() { return MarkerWriteContext{m_groups, m_coords}; }
     // Markers short of the vertices of their kind are not written; their names, for the

@@ -4,6 +4,10 @@
 
 #include "Common/PathCodec.h"
 
+#include <QSignalSpy>
+
+#include <iterator>
+
 namespace {
 
 class MarkerTextFile : public ::testing::Test, public MarkersStage {
@@ -75,18 +79,29 @@ TEST_F(MarkerTextFile, XyzHeaderCountsPointsAndAreasThenEveryVertex)
                                  + line + line + line);
 }
 
-// Names the code page lacks are written as "?" and named in the report; markers without
-// the vertices of their kind are left out and named too.
+// A name the code page lacks makes the file UTF-8 behind the mark, on a comment line of its
+// own; names with line breaks are written on one line and named in the report, as are
+// markers without the vertices of their kind, which are left out. The XYZ list holds no
+// names and says nothing of them.
 TEST_F(MarkerTextFile, WhatCannotBeWrittenAsItIsIsNamed)
 {
     add(new Marker(QStringLiteral("東京"), 1, 2, 3));
+    add(new Marker(QStringLiteral("two\nlines"), 1, 2, 3));
     add(marker("flat multipoint", wkbMultiPoint, {}));
     QString err;
     ASSERT_EQ(list.Save(path("x.txt"), err), tvSuccessWithInfo);
-    EXPECT_TRUE(err.contains("東京")) << err.toStdString();
+    EXPECT_FALSE(err.contains("東京")) << err.toStdString();
+    EXPECT_TRUE(err.contains("two\nlines")) << err.toStdString();
     EXPECT_TRUE(err.contains("flat multipoint")) << err.toStdString();
-    EXPECT_TRUE(read("x.txt").startsWith("DESCRIPTION=Point Feature\r\nNAME=??\r\n"));
+    EXPECT_TRUE(read("x.txt").startsWith("\xEF\xBB\xBF# names in UTF-8\r\nDESCRIPTION=Point Feature\r\nNAME="
+                                         + QStringLiteral("東京").toUtf8() + "\r\n"));
+    EXPECT_TRUE(read("x.txt").contains("\r\nNAME=two_lines\r\nGROUP=Default\r\n"));
     EXPECT_FALSE(read("x.txt").contains("Multi"));
+
+    list.deleteMarker(2);
+    err.clear();
+    ASSERT_EQ(list.Save(path("x.xyz"), err), tvSuccess) << err.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
 }
 
 TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
@@ -172,6 +187,124 @@ TEST(MarkerTextFileNames, Windows1250NamesReadBack)
     EXPECT_EQ(s.list.getMarkerPtr(0)->GetName(), "Łódź");
     EXPECT_EQ(s.list.getMarkerPtr(0)->groupField(), "Łąki");
     EXPECT_EQ(s.groups.getMarkerGroup(QStringLiteral("Łąki")).lineColor, QColor(0, 0, 255));
+}
+
+// Names with line breaks (LF, CR, CR LF), "|" and letters of every script, on markers of
+// every kind at a survey's real heights: saved as text and read into a fresh program, every
+// marker comes back with its vertices, its name on one line and its group with the group's
+// looks. Each name stays on its "NAME=" or "GROUP=" line: no line of the file is anything but
+// a key, a vertex, a comment or empty.
+TEST(MarkerTextFileNames, EveryNameStaysOnItsLineAndEveryVertexAndGroupComesBack)
+{
+    const struct {
+        const char* name;
+        const char* group;
+    } cases[] = {
+        {"two\nlines", "line\nbreak"},
+        {"carriage\rreturn", "cr\rgroup"},
+        {"dos\r\nline", "dos\r\ngroup"},
+        {"bar|in name", "bar|group"},
+        {"Ελληνικά σημεία", "Ομάδα"},
+        {"Кириллица", "Группа точек"},
+        {"東京タワー", "測量点"},
+        {"🚩 flag\n🏔 peak", "🚩"},
+    };
+    const OGRwkbGeometryType kinds[] = {wkbPoint25D, wkbPolygon25D, wkbLineString25D, wkbMultiPoint25D};
+    MarkersStage writer;
+    writer.coords.SetOrigin(512000, 5403000, 0);
+    std::vector<Marker> written;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString group = QString::fromUtf8(cases[i].group);
+        writer.groups.addMarkerGroup(group, QColor(10 * i, 255 - 10 * i, 128, 255), i + 1, i % 2 == 0);
+        const double z = 300 + 200 * i;
+        Marker* m = writer.add(MarkersStage::marker(QString::fromUtf8(cases[i].name), kinds[i % 4],
+                                                    {{100.5 + i, 200.25, z}, {110.5 + i, 200.25, z + 1.5},
+                                                     {110.5 + i, 210.25, z + 3}, {100.5 + i, 200.25, z}},
+                                                    group));
+        if (m->IsPointMarker())
+            m->setCordVector({m->coords().front()});
+        if (m->IsMultiPoint25Marker())
+            m->setCordVector({m->coords()[0], m->coords()[1]});
+        written.push_back(*m);
+    }
+    QString err;
+    ASSERT_EQ(writer.list.Save(writer.path("names.txt"), err), tvSuccessWithInfo) << err.toStdString();
+    EXPECT_TRUE(err.contains("two\nlines")) << "the names written otherwise are said";
+
+    const QList<QByteArray> fileLines = writer.read("names.txt").split('\n');
+    int names = 0;
+    for (QByteArray l : fileLines) {
+        l.replace('\r', "");
+        const bool key = l.startsWith("DESCRIPTION=") || l.startsWith("NAME=") || l.startsWith("GROUP")
+            || l.startsWith("CLOSED=") || l.startsWith("PERIMETER=") || l.startsWith("ENCLOSED_AREA=");
+        const bool vertex = l.split(',').size() == 3 && l.at(0) == '5';
+        EXPECT_TRUE(key || vertex || l.isEmpty() || l.contains("# names in UTF-8")) << l.toStdString();
+        names += l.startsWith("NAME=") ? 1 : 0;
+    }
+    EXPECT_EQ(names, int(std::size(cases)));
+
+    MarkersStage reader;
+    ASSERT_TRUE(reader.write("names.txt", writer.read("names.txt")));
+    err.clear();
+    ASSERT_EQ(reader.list.Load(reader.path("names.txt"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(reader.list.getCount(), written.size());
+    EXPECT_EQ(reader.coords.GetOrigin(), CVector3d(512000, 5403000, 0));
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Marker& before = written[i];
+        const Marker& after = *reader.list.getMarkerPtr(int(i));
+        SCOPED_TRACE(before.GetName().toStdString());
+        EXPECT_EQ(after.GetName(), MarkerGroupsProperties::oneLine(before.GetName()));
+        EXPECT_EQ(after.getType(), before.getType());
+        const QString group = MarkerGroupsProperties::cleanName(before.groupField());
+        EXPECT_EQ(after.groupField(), group);
+        const MarkerGroup original = writer.groups.findMarkerGroup(group);
+        const MarkerGroup back = reader.groups.findMarkerGroup(group);
+        EXPECT_EQ(back.name, group);
+        EXPECT_EQ(back.lineColor, original.lineColor);
+        EXPECT_EQ(back.lineWidth, original.lineWidth);
+        EXPECT_EQ(back.labelsOn, original.labelsOn);
+        ASSERT_EQ(after.GetCoordsNumber(), before.GetCoordsNumber());
+        for (size_t k = 0; k < before.coords().size(); ++k) {
+            EXPECT_NEAR(after.coords()[k].getX(), before.coords()[k].getX(), 1e-9) << k;
+            EXPECT_NEAR(after.coords()[k].getY(), before.coords()[k].getY(), 1e-9) << k;
+            EXPECT_NEAR(after.coords()[k].getZ(), before.coords()[k].getZ(), 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(reader.groups.getMarkerGroupsNames().size(), qsizetype(std::size(cases)));
+}
+
+// What an earlier version wrote for a point named "two<LF>lines" in the group "line<LF>break":
+// the pieces of both names stood on lines of their own. The file reads back as that marker
+// in that group (its line break written "_", as every group name is kept), with its one
+// vertex; the group's colour line is no vertex. Nor is any key line among vertex lines.
+TEST(MarkerTextFileNames, AFileAnEarlierVersionWroteWithLineBreaksInNamesReadsBack)
+{
+    MarkersStage s;
+    ASSERT_TRUE(s.write("old.txt", "DESCRIPTION=Point Feature\r\nNAME=two\r\nlines\r\nGROUP=line\r\nbreak\r\n"
+                                   "GROUP_COLOR=255;128;0;255\r\nGROUP_LINES_WIDTH=3\r\nGROUP_MARKER_NAMES=Hide\r\n"
+                                   "512345.600,5403456.700,812.250\r\n\r\n"
+                                   "DESCRIPTION=Area Type\r\nNAME=field\r\nGROUP=Default\r\n"
+                                   "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n"
+                                   "CLOSED=YES\r\nPERIMETER=4.000 m\r\nENCLOSED_AREA=1.000 sq m\r\n"
+                                   "512000.000,5403000.000,800.000\r\nGROUP_COLOR=0;255;128;255\r\n"
+                                   "512001.000,5403000.000,800.000\r\nPERIMETER=1;2;3\r\n"
+                                   "512000.000,5403000.000,800.000\r\n\r\n"));
+    QSignalSpy warnings(&s.list, &MarkersList::statusWarning);
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("old.txt"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(s.list.getCount(), 2u);
+    const Marker& point = *s.list.getMarkerPtr(0);
+    EXPECT_EQ(point.GetName(), "two\nlines");
+    EXPECT_EQ(point.groupField(), "line_break");
+    ASSERT_EQ(point.GetCoordsNumber(), 1);
+    EXPECT_EQ(s.coords.GetOrigin(), CVector3d(512000, 5403000, 0));
+    EXPECT_NEAR(point.coords()[0].getZ(), 812.25, 1e-9);
+    const MarkerGroup group = s.groups.findMarkerGroup("line_break");
+    EXPECT_EQ(group.lineColor, QColor(255, 128, 0));
+    EXPECT_EQ(group.lineWidth, 3);
+    EXPECT_FALSE(group.labelsOn);
+    EXPECT_EQ(warnings.size(), 1) << "the group's name was changed";
+    EXPECT_EQ(s.list.getMarkerPtr(1)->GetCoordsNumber(), 3) << "key lines are no vertices";
 }
 
 } // namespace

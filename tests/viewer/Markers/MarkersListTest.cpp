@@ -5,6 +5,16 @@
 #include <QAction>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 class MarkersListTest : public ::testing::Test, public MarkersStage {};
@@ -84,14 +94,98 @@ TEST_F(MarkersListTest, LoadDispatchesByTheExtensionInLowerCase)
     ASSERT_TRUE(write("m.dat", "DESCRIPTION=Point Feature\r\nNAME=a\r\n1,2,3\r\n"));
     err.clear();
     EXPECT_EQ(list.Load(path("m.dat"), err), tvError);
-    EXPECT_TRUE(err.isEmpty());
+    EXPECT_EQ(err, "Unable to open file: " + path("m.dat")
+                       + "\nIts suffix names no marker file format that is read (.kml, .shp, .txt)");
+    err.clear();
     EXPECT_EQ(list.Save(path("m.dat"), err), tvError);
 
-    // A readable file that yields no marker fails without the success line.
+    // A readable file that yields no marker fails without the success line, and says so.
     QSignalSpy success(&list, &MarkersList::statusSuccess);
     ASSERT_TRUE(write("empty.TXT", "# nothing\r\n"));
     EXPECT_EQ(list.Load(path("empty.TXT"), err), tvError);
     EXPECT_EQ(success.size(), 0);
+    EXPECT_EQ(err, "No marker was read from " + path("empty.TXT"));
+}
+
+// Whether anything opened one of the pipes for reading while the watch ran: a writer's
+// non-blocking open succeeds only then. That open also lets such a reader go on, so a reader
+// that waits on a pipe does not hold the test.
+class PipeWatch {
+public:
+    explicit PipeWatch(const QStringList& pipes)
+        : m_thread([this, pipes] {
+              while (!m_stop) {
+                  for (const QString& pipe : pipes) {
+                      const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                      if (fd >= 0) {
+                          m_opened = true;
+                          ::close(fd);
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
+    {
+    }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
+};
+
+// What a project or the load dialog may name where a marker file should be, refused before
+// anything is opened and named with the reason: a suffix no marker format has, pipes, a link
+// to a device node (the test's own; a device of endless zeros), sparse 2 GB files and a line
+// longer than any marker file holds. Nothing is read, no box is shown, no pipe is opened.
+TEST_F(MarkersListTest, FilesThatAreNoMarkerFilesAreRefusedWithTheirNameAndReason)
+{
+    const QString notRegular = "\nIt is not a regular file (a pipe, a device or a folder)";
+    const QString tooLarge = "\nAt 2048 MB it is larger than a marker file may be (64 MB)";
+    struct Case {
+        QString name;
+        QString reason;
+    };
+    std::vector<Case> cases = {
+        {"marks.gpkg", "\nIts suffix names no marker file format that is read (.kml, .shp, .txt)"},
+        {"pipe.txt", notRegular},
+        {"pipe.kml", notRegular},
+        {"big.txt", tooLarge},
+        {"big.kml", tooLarge},
+        {"long.txt", "\nLine 2 is longer than 65536 bytes, which no marker file holds"},
+    };
+    ASSERT_TRUE(write("marks.gpkg", "SQLite format 3"));
+    for (const char* pipe : {"pipe.txt", "pipe.kml"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(pipe)).constData(), 0600), 0);
+    for (const char* big : {"big.txt", "big.kml"}) {
+        QFile f(path(big));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
+    }
+    ASSERT_TRUE(write("long.txt", "DESCRIPTION=Point Feature\nNAME=" + QByteArray(100000, 'n') + "\n1,2,3\n"));
+    // Making a device node needs a privilege a test may lack; the case is left out then.
+    if (::mknod(QFile::encodeName(path("zeros")).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        ASSERT_TRUE(QFile::link(path("zeros"), path("device.kml")));
+        cases.push_back({"device.kml", notRegular});
+    } else {
+        std::cerr << "[          ] no device node could be made here: the device case is left out\n";
+    }
+
+    PipeWatch watch({path("pipe.txt"), path("pipe.kml")});
+    for (const Case& c : cases) {
+        QString err;
+        EXPECT_EQ(list.Load(path(c.name), err), tvError) << c.name.toStdString();
+        EXPECT_EQ(err, "Unable to " + QString(c.name == "long.txt" ? "read" : "open") + " file: " + path(c.name)
+                           + c.reason);
+    }
+    EXPECT_FALSE(watch.opened()) << "a pipe was opened";
+    EXPECT_EQ(list.getCount(), 0u);
+    EXPECT_TRUE(notifier.messageTexts().isEmpty()) << notifier.messageTexts().join('\n').toStdString();
 }
 
 TEST_F(MarkersListTest, ALoadOfThreeMarkersWithoutDataReportsAndZoomsToAll)
