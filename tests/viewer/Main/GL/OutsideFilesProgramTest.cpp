@@ -2,7 +2,7 @@
 // marker file (.kml) and raster (.tif) are GDAL virtual documents pointing at a port of this
 // test, and whose mission file is a named pipe, opens, is drawn and closes; nothing connects
 // to the port, the log says which files were refused, and the pipe never held the window.
-// Skips without a display.
+// Marker files that are no marker files are named with their reason. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "ViewerRun.h"
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -94,4 +95,76 @@ TEST(OutsideFilesProgram, VirtualDocumentsConnectNowhereAndAPipedMissionFreezesN
     EXPECT_TRUE(said.contains(raster + ": not a file of the GTiff format")) << said.right(6000).toStdString();
     EXPECT_TRUE(said.contains("Unable to open file: " + mission + "\nIt is not a regular file"))
         << said.right(6000).toStdString();
+}
+
+// A project whose marker files are no marker files: a suffix no marker format has, pipes and
+// a link to a device node of the test's own where files should be, sparse 2 GB files and a
+// line longer than any marker file holds. The window opens and closes at once, the log names
+// each file with its reason, and every pipe and node is left as it was.
+TEST(OutsideFilesProgram, MarkerFilesThatAreNoMarkerFilesAreNamedWithTheirReason)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notRegular = "\nIt is not a regular file (a pipe, a device or a folder)";
+    const QString tooLarge = "\nAt 2048 MB it is larger than a marker file may be (64 MB)";
+    QList<QPair<QString, QString>> files = {
+        {dir.filePath("marks.gpkg"),
+         "Unable to open file: %1\nIts suffix names no marker file format that is read (.kml, .shp, .txt)"},
+        {dir.filePath("pipe.txt"), "Unable to open file: %1" + notRegular},
+        {dir.filePath("pipe.kml"), "Unable to open file: %1" + notRegular},
+        {dir.filePath("big.txt"), "Unable to open file: %1" + tooLarge},
+        {dir.filePath("big.kml"), "Unable to open file: %1" + tooLarge},
+        {dir.filePath("long.txt"), "Unable to read file: %1\nLine 1 is longer than 65536 bytes, which no marker file holds"},
+    };
+    write(dir.filePath("marks.gpkg"), "SQLite format 3");
+    for (const char* pipe : {"pipe.txt", "pipe.kml"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0600), 0);
+    for (const char* big : {"big.txt", "big.kml"}) {
+        QFile f(dir.filePath(big));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30));
+    }
+    write(dir.filePath("long.txt"), QString(100000, 'n'));
+    const QString node = dir.filePath("zeros");
+    if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        ASSERT_TRUE(QFile::link(node, dir.filePath("device.kml")));
+        files.append({dir.filePath("device.kml"), "Unable to open file: %1" + notRegular});
+    }
+
+    const QString project = dir.filePath("markers.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("CoordinateSystem/EPSGCode", 32633);
+        qs.beginWriteArray("Marker files");
+        for (int i = 0; i < files.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("markers", files[i].first);
+        }
+        qs.endArray();
+        qs.sync();
+    }
+    // The picture is taken once a survey is drawn.
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(5000));
+    const QString log = dir.filePath("viewer.log");
+    const ViewerRun run = runViewer(dir.filePath("home"),
+                                    {"-l", log, "--screenshot", dir.filePath("window.png"), project, survey}, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const auto& [file, message] : files)
+        EXPECT_TRUE(said.contains(message.arg(file))) << message.arg(file).toStdString() << "\nlog:\n"
+                                                      << said.right(6000).toStdString();
+    for (const char* pipe : {"pipe.txt", "pipe.kml"}) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(dir.filePath(pipe)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << pipe;
+    }
+    struct stat st {};
+    if (::lstat(QFile::encodeName(node).constData(), &st) == 0) {
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
