@@ -182,9 +182,12 @@ Histograms HistogramBuilder::compute(const QString& path, const std::optional<st
     std::optional<SRasterHistogramCount> raster;
     try {
         raster = RasterHistogramCounter::count(path);
-    } catch (const std::exception& e) {
+    } catch (const RasterOpenError& e) {
         fail("HistogramBuilder::compute", path,
              "neither a point file nor a raster this program reads (" + QString::fromLocal8Bit(e.what()) + ")");
+    } catch (const std::exception& e) {
+        // A raster whose rows cannot be read: the count says which and why.
+        fail("HistogramBuilder::compute", path, QString::fromLocal8Bit(e.what()));
     }
     return raster->histograms;
 }

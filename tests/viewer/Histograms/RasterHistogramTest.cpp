@@ -11,6 +11,7 @@
 #include "viewer/Rasters/TestRasters.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -199,6 +200,83 @@ TEST_F(RasterHistogramReaderTest, FailuresSayWhichFileAndDoNotSignalSuccess)
     ASSERT_EQ(failedWrite.size(), 1);
     EXPECT_TRUE(failedWrite.at(0).at(0).toString().startsWith("Can not open file"));
     EXPECT_EQ(doneWrite.size(), 0);
+}
+
+// A grey JPEG of 16 x `rows` pixels without its quantisation table: GDAL opens it, and every
+// row's read fails after the decoder started again from the top. Made from a 16 x 16 JPEG of
+// GDAL's: its frame header's height patched, the table's segment left out (92 bytes).
+QString writeCorruptJpeg(const QTemporaryDir& dir, const QString& name, int rows)
+{
+    testrasters::registerDrivers();
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 16, 16, 1, GDT_Byte, nullptr);
+    const QString whole = dir.filePath("whole.jpg");
+    GDALClose(GDALCreateCopy(GDALGetDriverByName("JPEG"), whole.toUtf8().constData(), mem, FALSE, nullptr, nullptr,
+                             nullptr));
+    GDALClose(mem);
+    QFile in(whole);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = in.readAll();
+    QByteArray out = jpeg.left(2); // start of image
+    for (int at = 2; at + 4 <= jpeg.size();) {
+        const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+        const int length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+        if (marker == 0xDA) { // start of scan: the coded data follows
+            out += jpeg.mid(at);
+            break;
+        }
+        QByteArray segment = jpeg.mid(at, 2 + length);
+        if (marker == 0xC0) { // frame header: precision, then the height
+            segment[5] = char(rows >> 8);
+            segment[6] = char(rows & 0xFF);
+        }
+        if (marker != 0xDB) // quantisation tables
+            out += segment;
+        at += 2 + length;
+    }
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out);
+    return path;
+}
+
+TEST_F(RasterHistogramReaderTest, AFileWhoseRowsKeepFailingStopsItsCountAndSaysWhy)
+{
+    // Some hundreds of unreadable rows are skipped: the count ends with nothing counted.
+    const auto few = RasterHistogramCounter::count(writeCorruptJpeg(dir, "few.jpg", 500));
+    ASSERT_TRUE(few);
+    EXPECT_TRUE(few->histograms["Red"].isEmpty());
+
+    // 57 616 claimed rows would take a quarter of an hour: the count stops at its budget.
+    const QString many = writeCorruptJpeg(dir, "Żnin 57616.jpg", 57616);
+    EXPECT_LT(QFileInfo(many).size(), 275);
+    QString what;
+    try {
+        (void)RasterHistogramCounter::count(many);
+    } catch (const RasterOpenError& e) {
+        FAIL() << "GDAL opens it: " << e.what();
+    } catch (const std::runtime_error& e) {
+        what = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(what.contains(many)) << what.toStdString();
+    EXPECT_TRUE(what.contains("1000 rows could not be read")) << what.toStdString();
+    EXPECT_TRUE(what.contains("Quantization table")) << what.toStdString();
+
+    // The reader says so and writes no histogram file; so does the histogram program.
+    RasterHistogramReader reader(many, cache);
+    QSignalSpy failed(&reader, &RasterHistogramReader::failed);
+    QSignalSpy done(&reader, &RasterHistogramReader::readFile);
+    reader.readPixel();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), what);
+    EXPECT_EQ(done.size(), 0);
+    EXPECT_FALSE(QFile::exists(reader.histogramFile()));
+    try {
+        (void)HistogramBuilder::compute(many, std::nullopt);
+        ADD_FAILURE() << "the histogram program counted it";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("1000 rows could not be read")) << e.what();
+    }
 }
 
 TEST(HistogramProgram, CountsARastersColourBands)

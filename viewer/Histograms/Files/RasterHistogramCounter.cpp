@@ -2,6 +2,8 @@
 
 #include "Common/GdalInput.h"
 
+#include <QElapsedTimer>
+
 #include <cpl_error.h>
 #include <gdal.h>
 
@@ -26,13 +28,52 @@ bool stopped(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+// An unreadable row is skipped, but a file whose rows fail one after another can cost a row's
+// decoding many times over: GDAL's JPEG decoder starts again from the top of the file for every
+// row after a failure, and a corrupt header may claim tens of thousands of rows (a few hundred
+// bytes then keep a core busy for a quarter of an hour). Past either budget, counted over all
+// bands of a file, the count stops and says why.
+constexpr int kFailedRowBudget = 1000;
+constexpr qint64 kFailedReadBudgetMs = 20000;
+
+class FailedRows {
+public:
+    explicit FailedRows(const QString& path) : m_path(path) {}
+    // Throws once the file has used up its budget.
+    void add(int row, qint64 elapsedMs)
+    {
+        ++m_rows;
+        m_ms += elapsedMs;
+        if (m_rows < kFailedRowBudget && m_ms < kFailedReadBudgetMs)
+            return;
+        fail(m_path, QStringLiteral("%1 rows could not be read in %2 s (the last, row %3: %4); the count stopped")
+                         .arg(m_rows)
+                         .arg(double(m_ms) / 1000.0, 0, 'f', 1)
+                         .arg(row)
+                         .arg(QString::fromUtf8(CPLGetLastErrorMsg())));
+    }
+
+private:
+    QString m_path;
+    int m_rows = 0;
+    qint64 m_ms = 0;
+};
+
 // One band's rows as bytes, row by row; false for a row GDAL cannot read.
 class RowReader {
 public:
-    RowReader(GDALRasterBandH band, int cols) : m_band(band), m_cols(cols), m_row(std::size_t(cols)) {}
+    RowReader(GDALRasterBandH band, int cols, FailedRows& failed)
+        : m_band(band), m_cols(cols), m_row(std::size_t(cols)), m_failed(failed)
+    {
+    }
     bool read(int row)
     {
-        return GDALRasterIO(m_band, GF_Read, 0, row, m_cols, 1, m_row.data(), m_cols, 1, GDT_Byte, 0, 0) == CE_None;
+        QElapsedTimer clock;
+        clock.start();
+        if (GDALRasterIO(m_band, GF_Read, 0, row, m_cols, 1, m_row.data(), m_cols, 1, GDT_Byte, 0, 0) == CE_None)
+            return true;
+        m_failed.add(row, clock.elapsed());
+        return false;
     }
     const std::vector<unsigned char>& bytes() const { return m_row; }
 
@@ -40,6 +81,7 @@ private:
     GDALRasterBandH m_band;
     int m_cols;
     std::vector<unsigned char> m_row;
+    FailedRows& m_failed;
 };
 
 struct Rgb {
@@ -133,6 +175,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
     const int rows = GDALGetRasterYSize(ds.handle());
     const int bands = GDALGetRasterCount(ds.handle());
     Counts red{}, green{}, blue{}, alpha{};
+    FailedRows failed(path);
 
     const GDALColorInterp firstInterp = bands == 1 ? GDALGetRasterColorInterpretation(GDALGetRasterBand(ds.handle(), 1))
                                                    : GCI_Undefined;
@@ -140,7 +183,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
         GDALRasterBandH band = GDALGetRasterBand(ds.handle(), 1);
         bool rgbTable = false;
         if (const std::optional<std::vector<Rgb>> palette = paletteOf(band, rgbTable)) {
-            RowReader reader(band, cols);
+            RowReader reader(band, cols, failed);
             for (int r = 0; r < rows && !stopped(stop); ++r) {
                 if (!reader.read(r)) {
                     if (rgbTable)
@@ -170,7 +213,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
             }
             if (!counts)
                 continue;
-            RowReader reader(band, cols);
+            RowReader reader(band, cols, failed);
             for (int r = 0; r < rows && !stopped(stop); ++r) {
                 if (!reader.read(r))
                     continue;
