@@ -3,7 +3,9 @@
 #include "Common/RegularFile.h"
 
 #include <QFileInfo>
+#include <QSet>
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 
@@ -13,6 +15,8 @@
 namespace GdalInput {
 
 namespace {
+
+const char* const kNoNetworkExtension = "{no network access}";
 
 struct Format {
     Kind kind;
@@ -39,13 +43,46 @@ const QList<Format>& formats()
     return list;
 }
 
-void registerDrivers()
+// Besides the drivers of the suffixes: HFA reads the ".aux" files that carry overviews and
+// statistics beside a raster; MEM and Memory are GDAL's in-memory datasets, which drivers and
+// our own code use internally.
+QSet<QString> keptDrivers()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    QSet<QString> kept{"HFA", "MEM", "Memory"};
+    for (const Format& f : formats())
+        for (const QString& d : f.drivers)
+            kept.insert(d);
+    return kept;
 }
 
 } // namespace
+
+void registerDrivers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        const QSet<QString> kept = keptDrivers();
+        QStringList dropped;
+        for (int i = GDALGetDriverCount() - 1; i >= 0; --i) {
+            GDALDriverH driver = GDALGetDriver(i);
+            const QString name = QString::fromUtf8(GDALGetDriverShortName(driver));
+            if (kept.contains(name))
+                continue;
+            dropped << name;
+            GDALDeregisterDriver(driver);
+            GDALDestroyDriver(driver);
+        }
+        // A later GDALAllRegister in this process (a library's, a test's) skips them again.
+        // OGR_SKIP is split at commas only, so names with spaces stay whole.
+        const QString skipped = QString::fromUtf8(CPLGetConfigOption("OGR_SKIP", ""));
+        CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
+                                           .join(',').toUtf8().constData());
+        // The network file systems (/vsicurl/, /vsis3/ and the like) open only names ending in
+        // one of these extensions: none ends so, so none opens, whatever file names them.
+        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", kNoNetworkExtension);
+    });
+}
 
 QStringList drivers(const QString& path, Kind kind)
 {
@@ -66,6 +103,9 @@ QString refusal(const QString& path, Kind kind)
         return QStringLiteral("%1: no such file").arg(path);
     if (isPresentButNotAFile(path))
         return notARegularFileText(path);
+    if (info.suffix().compare(QLatin1String("vrt"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1: a GDAL virtual dataset is not opened: it reads the files and addresses it names")
+            .arg(path);
     if (drivers(path, kind).isEmpty())
         return QStringLiteral("%1: the suffix \"%2\" names no %3 format that is read")
             .arg(path, info.suffix(), kind == Kind::Raster ? QStringLiteral("raster") : QStringLiteral("vector"));

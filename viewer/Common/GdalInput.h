@@ -5,6 +5,10 @@
 // drivers of the format its suffix names, and only when it is a regular file on disk: never a
 // GDAL virtual path ("/vsicurl/...", "/vsizip/..."), a pipe or a device. Any thread: GDAL's
 // error state is per thread.
+// The driver list binds only the named file: GDAL opens the files beside it (".ovr", ".msk",
+// ".aux", ".aux.xml", world files) with every driver it has. So the process keeps only the
+// drivers of the formats read and written here (registerDrivers), none of which reads another
+// file that a file names nor fetches a URL, and GDAL's network file systems open nothing.
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +18,11 @@ typedef void* GDALDatasetH;
 namespace GdalInput {
 
 enum class Kind { Raster, Vector };
+
+// Registers GDAL's drivers once for the process, then removes every driver but those of the
+// formats below, HFA (".aux" overviews) and the in-memory ones, and closes GDAL's network file
+// systems. In place of GDALAllRegister, before any other use of GDAL; open() calls it.
+void registerDrivers();
 
 // GDAL's short names of the drivers that may read a file of this name (by its suffix, case
 // ignored); empty when the suffix names no format we read.

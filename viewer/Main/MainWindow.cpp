@@ -22,6 +22,7 @@
 #include "DisplayOptions/IWholeModelLoader.h"
 #include "DisplayOptions/IDisplayViews.h"
 #include "DisplayOptions/ViewOptionsStartup.h"
+#include "Common/GdalInput.h"
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
@@ -124,7 +125,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     trajectoryControlsSetEnabled(false);
 
     appstate.coordInfo.Initialize();
-    GDALAllRegister();
+    GdalInput::registerDrivers();
     synchComboDisplayMode();
 
     escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);

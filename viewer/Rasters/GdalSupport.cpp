@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace Gdal {
 
 void ensureDrivers()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    GdalInput::registerDrivers();
 }
 
 QuietErrors::QuietErrors()

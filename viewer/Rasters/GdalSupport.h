@@ -9,7 +9,7 @@
 
 namespace Gdal {
 
-// Registers GDAL's drivers once per process.
+// Registers the GDAL drivers this program reads once per process (Common/GdalInput.h).
 void ensureDrivers();
 
 // GDAL's messages go to CPLGetLastErrorMsg only, for this thread and this scope.

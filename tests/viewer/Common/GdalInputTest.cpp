@@ -1,10 +1,13 @@
 // A user's raster or vector file is read only by the drivers of the format its suffix names:
 // GDAL's virtual formats, named .tif or .kml, would otherwise fetch the URLs or read the files
-// they name. The port below proves that nothing connects; each fixture is first shown to
-// connect (or to read a file) when GDAL may choose its driver itself.
+// they name. Nor may the files GDAL opens beside a raster (overviews, masks, ".aux" files)
+// reach anything: the process has no such driver at all. The port below proves that nothing
+// connects; each fixture is first shown to connect (or to read a file) when GDAL has the
+// driver of the fixture's document for the time of the proof.
 #include "Common/GdalInput.h"
 #include "Common/RegularFile.h"
 
+#include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
 #include <QDir>
@@ -13,15 +16,39 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
+#include <gdal_frmts.h>
+#include <ogrsf_frmts.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
+
+// The whole run of `use` with GDAL's drivers of virtual documents registered and its network
+// file systems open, as GDAL has them unless told otherwise; all closed again afterwards.
+void withVirtualDrivers(const std::function<void()>& use)
+{
+    GdalInput::registerDrivers();
+    const std::pair<void (*)(), const char*> virtualDrivers[] = {
+        {GDALRegister_VRT, "VRT"}, {RegisterOGRVRT, "OGR_VRT"}, {GDALRegister_WMS, "WMS"}};
+    for (const auto& [registerDriver, name] : virtualDrivers)
+        registerDriver();
+    const QByteArray allowed = CPLGetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", "");
+    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", nullptr);
+    use();
+    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", allowed.constData());
+    for (const auto& [registerDriver, name] : virtualDrivers)
+        if (GDALDriverH driver = GDALGetDriverByName(name)) {
+            GDALDeregisterDriver(driver);
+            GDALDestroyDriver(driver);
+        }
+}
 
 void write(const QString& path, const QByteArray& bytes)
 {
@@ -61,13 +88,32 @@ QByteArray vectorVrtOf(const QString& source)
         .toUtf8();
 }
 
-GDALDatasetH openAnyDriver(const QString& path, unsigned kind)
+// GDAL's own choice of driver, among `allowed` when given.
+GDALDatasetH openAnyDriver(const QString& path, unsigned kind, const char* const* allowed = nullptr)
 {
-    GDALAllRegister();
     CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), kind | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), kind | GDAL_OF_READONLY, allowed, nullptr, nullptr);
     CPLPopErrorHandler();
     return ds;
+}
+
+// What the viewer asks of a raster and what GDAL may do for it: a reduced picture of the
+// whole, each overview, the mask, the reference system, the files that make the dataset.
+void readAsTheViewerDoes(GDALDatasetH ds)
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    const int size = GDALGetRasterXSize(ds);
+    std::vector<unsigned char> pixels(64 * 64);
+    (void)GDALRasterIO(band, GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+    for (int i = 0; i < GDALGetOverviewCount(band); ++i)
+        if (GDALRasterBandH overview = GDALGetOverview(band, i))
+            (void)GDALRasterIO(overview, GF_Read, 0, 0, 64, 64, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+    if (GDALGetMaskFlags(band) != GMF_ALL_VALID)
+        (void)GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+    (void)GDALGetSpatialRef(ds);
+    CSLDestroy(GDALGetFileList(ds));
+    CPLPopErrorHandler();
 }
 
 void openAndClose(const QString& path, GdalInput::Kind kind, QString* why)
@@ -96,14 +142,19 @@ TEST(GdalInput, VirtualDocumentsUnderOurSuffixesMakeNoConnection)
     write(markers, vectorVrtOf(url + "marks.kml"));
 
     // The fixtures do reach the port when GDAL picks the driver.
-    for (const auto& [path, kind] : {std::pair{raster, GDAL_OF_RASTER}, std::pair{markers, GDAL_OF_VECTOR}}) {
-        if (GDALDatasetH ds = openAnyDriver(path, kind)) {
-            // The vector VRT opens its source when a layer is first asked for.
-            if (GDALDatasetGetLayerCount(ds) > 0)
-                OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, 0), TRUE);
-            GDALClose(ds);
+    withVirtualDrivers([&] {
+        const char* const virtualOnly[] = {"VRT", "OGR_VRT", nullptr};
+        for (const auto& [path, kind] : {std::pair{raster, GDAL_OF_RASTER}, std::pair{markers, GDAL_OF_VECTOR}}) {
+            if (GDALDatasetH ds = openAnyDriver(path, kind, virtualOnly)) {
+                // A VRT opens its source when its pixels or a layer's features are first asked for.
+                if (kind == GDAL_OF_RASTER)
+                    readAsTheViewerDoes(ds);
+                else if (GDALDatasetGetLayerCount(ds) > 0)
+                    OGR_L_GetFeatureCount(GDALDatasetGetLayer(ds, 0), TRUE);
+                GDALClose(ds);
+            }
         }
-    }
+    });
     const int baseline = port.connections();
     ASSERT_GE(baseline, 2) << "the unrestricted open should have connected for each fixture";
 
@@ -127,9 +178,11 @@ TEST(GdalInput, AVirtualRasterShowsNoOtherFileAsPixels)
     write(secret, "password");
     const QString raster = dir.filePath("secret.tif");
     write(raster, rawVrtOf(secret));
-    GDALDatasetH any = openAnyDriver(raster, GDAL_OF_RASTER);
-    ASSERT_NE(any, nullptr) << "GDAL's own choice reads the other file";
-    GDALClose(any);
+    withVirtualDrivers([&] {
+        GDALDatasetH any = openAnyDriver(raster, GDAL_OF_RASTER);
+        ASSERT_NE(any, nullptr) << "GDAL's own choice reads the other file";
+        GDALClose(any);
+    });
     QString why;
     openAndClose(raster, GdalInput::Kind::Raster, &why);
     EXPECT_TRUE(why.contains("GTiff")) << why.toStdString();
@@ -147,11 +200,13 @@ TEST(GdalInput, RefusesWhatIsNoFileOfItsSuffixUnopened)
     QTemporaryDir dir;
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.tif")).constData(), 0600), 0);
     write(dir.filePath("plain.vrt"), rasterVrtOf(dir.filePath("x.tif")));
+    write(dir.filePath("plain.png"), "\x89PNG");
     write(dir.filePath("text.shp"), "not a shapefile");
     QDir(dir.path()).mkdir("folder.kml");
     const Refused cases[] = {
         {"pipe: its open would wait for a writer", "pipe.tif", GdalInput::Kind::Raster, "not a regular file"},
-        {"a suffix we do not read", "plain.vrt", GdalInput::Kind::Raster, "names no raster format"},
+        {"a virtual raster", "plain.vrt", GdalInput::Kind::Raster, "a GDAL virtual dataset is not opened"},
+        {"a suffix we do not read", "plain.png", GdalInput::Kind::Raster, "names no raster format"},
         {"a raster suffix read as markers", "pipe.tif", GdalInput::Kind::Vector, "not a regular file"},
         {"bytes of another format", "text.shp", GdalInput::Kind::Vector, "ESRI Shapefile"},
         {"folder", "folder.kml", GdalInput::Kind::Vector, "not a regular file"},
@@ -171,7 +226,7 @@ TEST(GdalInput, RefusesWhatIsNoFileOfItsSuffixUnopened)
 TEST(GdalInput, OpensFilesWrittenByGdalUnderAnySuffixCase)
 {
     QTemporaryDir dir;
-    GDALAllRegister();
+    GdalInput::registerDrivers();
     const QString tif = dir.filePath("Ortho.TIF");
     GDALDatasetH out = GDALCreate(GDALGetDriverByName("GTiff"), tif.toUtf8().constData(), 4, 4, 1, GDT_UInt16, nullptr);
     ASSERT_NE(out, nullptr);
@@ -188,4 +243,90 @@ TEST(GdalInput, OpensFilesWrittenByGdalUnderAnySuffixCase)
         if (ds)
             GDALClose(ds);
     }
+}
+
+namespace {
+
+// A real GeoTIFF of size x size grey pixels, tiled and compressed, its tiles left unwritten:
+// a few hundred bytes on disk.
+void writeSparseGeoTiff(const QString& path, int size)
+{
+    GdalInput::registerDrivers();
+    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
+                                 const_cast<char**>(options));
+    ASSERT_NE(ds, nullptr);
+    double transform[6] = {512000, 8000.0 / size, 0, 5405000, 0, -8000.0 / size};
+    GDALSetGeoTransform(ds, transform);
+    GDALClose(ds);
+}
+
+struct Sidecar {
+    const char* name;
+    const char* suffix; // after the raster's own name
+    QByteArray (*document)(int port);
+    bool provenHostile; // the document connects when GDAL has its driver
+};
+
+} // namespace
+
+TEST(GdalInput, FilesBesideARasterReachNothing)
+{
+    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "5");
+    CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
+    const Sidecar cases[] = {
+        {"overviews that are a VRT of a URL", ".ovr", [](int port) { return remoteraster::vrt(port, 512); }, true},
+        {"overviews that are a WMS", ".ovr", [](int port) { return remoteraster::wms(port, 512); }, true},
+        {"a mask that is a VRT of a URL", ".msk",
+         [](int port) {
+             // GDAL takes a mask file's flags from its metadata.
+             return remoteraster::vrt(port, 1024).replace(
+                 "<VRTRasterBand", "<Metadata><MDI key=\"INTERNAL_MASK_FLAGS_1\">2</MDI></Metadata>\n <VRTRasterBand");
+         },
+         true},
+        {"an .aux that is a VRT of a URL", ".aux", [](int port) { return remoteraster::vrt(port, 512); }, false},
+        {"an .aux.xml whose reference system is a URL", ".aux.xml",
+         [](int port) {
+             return QStringLiteral("<PAMDataset>\n <SRS>http://127.0.0.1:%1/crs.wkt</SRS>\n"
+                                   " <Metadata><MDI key=\"source\">http://127.0.0.1:%1/</MDI></Metadata>\n"
+                                   "</PAMDataset>\n")
+                 .arg(port)
+                 .toUtf8();
+         },
+         false},
+    };
+    for (const Sidecar& c : cases) {
+        QTemporaryDir dir;
+        const QString raster = dir.filePath("Żnin ortho.tif");
+        writeSparseGeoTiff(raster, 1024);
+        // Each run its own port: GDAL remembers the URLs that failed.
+        WatchedPort before;
+        write(raster + c.suffix, c.document(before.port()));
+        withVirtualDrivers([&] {
+            if (GDALDatasetH ds = openAnyDriver(raster, GDAL_OF_RASTER)) {
+                readAsTheViewerDoes(ds);
+                GDALClose(ds);
+            }
+        });
+        if (c.provenHostile)
+            EXPECT_GT(before.connections(), 0) << c.name << ": the fixture should connect when GDAL has its driver";
+
+        WatchedPort port;
+        write(raster + c.suffix, c.document(port.port()));
+        QString why;
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+        ASSERT_NE(ds, nullptr) << c.name << ": " << why.toStdString();
+        readAsTheViewerDoes(ds);
+        GDALClose(ds);
+        EXPECT_EQ(port.connections(), 0) << c.name;
+    }
+    // Nor does a network path open, whatever names it.
+    WatchedPort port;
+    VSIStatBufL stat;
+    const QByteArray url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/a.tif").arg(port.port()).toUtf8();
+    EXPECT_NE(VSIStatL(url.constData(), &stat), 0);
+    EXPECT_EQ(VSIFOpenL(url.constData(), "rb"), nullptr);
+    EXPECT_EQ(port.connections(), 0);
+    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
+    CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", nullptr);
 }
