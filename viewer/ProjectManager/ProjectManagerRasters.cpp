@@ -13,6 +13,7 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
 
+#include "Common/GdalInput.h"
 #include "Common/INotifier.h"
 #include "Common/IViewManager.h"
 #include "Common/ScopedInfo.h"
@@ -73,7 +74,8 @@ void ProjectManagerWidget::addIMG()
             appstate.imageLastDir = QFileInfo(path).absoluteDir().canonicalPath();
         if (!canRasterOpen(path)) {
             m_services.notifier->showMessage(MessageKind::Warning, QString::fromLatin1(APP_NAME),
-                                             tr("Can't load file:") + path);
+                                             tr("Can't load file:") + path + "\n"
+                                                 + GdalInput::refusal(path, GdalInput::Kind::Raster));
             continue;
         }
         const RasterAdded added = addRaster(path, warnError, i < files.size() - 1);
@@ -99,8 +101,16 @@ void ProjectManagerWidget::warnAboutMissingOverviews(const QStringList& files)
 
 void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
 {
-    if (!canRasterOpen(fn))
+    // A project's image of another kind (a GDAL virtual raster, say) is named and refused, not
+    // passed over.
+    if (!canRasterOpen(fn)) {
+        const QString why = GdalInput::refusal(fn, GdalInput::Kind::Raster);
+        statusInfo(why, mlError);
+        if (warnError)
+            m_services.notifier->showMessage(MessageKind::Warning, QString::fromLatin1(APP_NAME),
+                                             tr("Error reading raster data file.\n") + why);
         return;
+    }
     if (addRaster(fn, warnError, false) != RasterAdded::Yes)
         return;
     if (isTheOnlyData() && !projectFilesToLoad.remove(fn))

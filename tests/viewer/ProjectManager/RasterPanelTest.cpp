@@ -8,6 +8,8 @@
 #include "ProjectManager/RasterFileDialog.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
 
+#include "Common/GdalInput.h"
+
 #include <gdal.h>
 
 #include <QRegularExpression>
@@ -121,9 +123,23 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     EXPECT_EQ(listed(), (QStringList{"a.tif", "b.tif"}));
     EXPECT_TRUE(dialogs.readErrors.isEmpty());
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
-    // A path that is no raster is refused without a word.
-    panel->addIMGfile(makeFile("c.doc"), true);
-    EXPECT_EQ(rasters()->childCount(), 2);
+    // A path that is no raster, a project's virtual raster above all, is refused by name and
+    // reason: in the status bar, and in a box when boxes are asked for.
+    for (const char* name : {"ortho.vrt", "c.doc"}) {
+        const QString path = makeFile(name);
+        const QString why = GdalInput::refusal(path, GdalInput::Kind::Raster);
+        EXPECT_TRUE(why.startsWith(path + ": ")) << why.toStdString();
+        notifier.messages.clear();
+        panel->addIMGfile(path, true);
+        EXPECT_EQ(rasters()->childCount(), 2);
+        EXPECT_TRUE(notifier.hasStatus(why, mlError)) << name;
+        EXPECT_EQ(notifier.messageTexts(), QStringList{QString::fromLatin1(APP_NAME) + "|Error reading raster data file.\n" + why})
+            << name;
+        panel->addIMGfile(path, false);
+        EXPECT_EQ(notifier.messages.size(), 1) << name;
+    }
+    EXPECT_TRUE(GdalInput::refusal(scratch.filePath("ortho.vrt"), GdalInput::Kind::Raster)
+                    .endsWith("a GDAL virtual dataset is not opened: it reads the files and addresses it names"));
 
     // A project's first raster does not fit the views.
     panel->clearTree();
