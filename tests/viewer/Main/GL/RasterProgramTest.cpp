@@ -2,14 +2,20 @@
 // generated survey and a GeoTIFF larger than it, red in its north half and blue in its
 // south half, named on the command line; the screenshot option waits until the survey and
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
-// over blue below, and the program leaves no thread. Skips without a display.
+// over blue below, and the program leaves no thread. A GeoTIFF whose overviews beside it are
+// documents that read a URL or a WMS is drawn from its own pixels, and nothing connects.
+// Skips without a display.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "support/RemoteRasterDocuments.h"
+#include "support/WatchedPort.h"
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,6 +53,27 @@ bool writeHalves(const QString& path, double left, double top, double side, int 
     }
     GDALClose(ds);
     return ok;
+}
+
+// A north-up GeoTIFF of size x size palette pixels over the square with that top-left corner
+// and side, tiled and compressed, its tiles left unwritten: all of it reads as index 0, red.
+bool writeSparseRed(const QString& path, double left, double top, double side, int size)
+{
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", "PHOTOMETRIC=PALETTE", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
+                                 const_cast<char**>(options));
+    if (!ds)
+        return false;
+    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
+    GDALSetGeoTransform(ds, transform);
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    const GDALColorEntry red{220, 0, 0, 255};
+    GDALSetColorEntry(table, 0, &red);
+    GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), table);
+    GDALDestroyColorTable(table);
+    GDALClose(ds);
+    return true;
 }
 
 bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60; }
@@ -117,4 +144,43 @@ TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
     EXPECT_GT(south.blue, area / 4) << "blue under the points below the middle";
     EXPECT_LT(south.red, area / 50);
     EXPECT_GT(north.points + south.points, area / 100) << "the survey's points over the raster";
+}
+
+TEST(RasterProgram, OverviewsBesideAGeoTiffThatNameAUrlOrAWmsConnectNowhere)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    // Two 16000 x 16000 rasters over the survey: GDAL would draw the whole from their overviews.
+    QStringList rasters;
+    const std::pair<const char*, QByteArray> overviews[] = {
+        {"ortho vrt.tif", remoteraster::vrt(port.port(), 4000)}, {"ortho wms.tif", remoteraster::wms(port.port(), 4000)}};
+    for (const auto& [name, document] : overviews) {
+        const QString raster = dir.filePath(name);
+        ASSERT_TRUE(writeSparseRed(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2,
+                                   16000));
+        QFile ovr(raster + ".ovr");
+        ASSERT_TRUE(ovr.open(QIODevice::WriteOnly));
+        ovr.write(document);
+        rasters << raster;
+    }
+    EXPECT_LT(QFileInfo(rasters.first()).size(), 64 * 1024);
+
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), QStringList{"--screenshot", picture, survey} + rasters);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_EQ(port.connections(), 0) << run.report();
+
+    // The rasters were drawn all the same, from their own pixels.
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull());
+    const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
+    EXPECT_GT(count(window, middle).red, middle.width() * middle.height() / 4);
 }
