@@ -59,29 +59,34 @@ QSet<QString> keptDrivers()
 
 void registerDrivers()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        GDALAllRegister();
-        const QSet<QString> kept = keptDrivers();
-        QStringList dropped;
-        for (int i = GDALGetDriverCount() - 1; i >= 0; --i) {
-            GDALDriverH driver = GDALGetDriver(i);
-            const QString name = QString::fromUtf8(GDALGetDriverShortName(driver));
-            if (kept.contains(name))
-                continue;
-            dropped << name;
-            GDALDeregisterDriver(driver);
-            GDALDestroyDriver(driver);
-        }
-        // A later GDALAllRegister in this process (a library's, a test's) skips them again.
-        // OGR_SKIP is split at commas only, so names with spaces stay whole.
-        const QString skipped = QString::fromUtf8(CPLGetConfigOption("OGR_SKIP", ""));
+    // Not once per process: the main window's end destroys GDAL's driver manager and its
+    // configuration, and a window made after it registers again.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT")
+        && qstrcmp(CPLGetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ""), kNoNetworkExtension) == 0)
+        return;
+    GDALAllRegister();
+    const QSet<QString> kept = keptDrivers();
+    QStringList dropped;
+    for (int i = GDALGetDriverCount() - 1; i >= 0; --i) {
+        GDALDriverH driver = GDALGetDriver(i);
+        const QString name = QString::fromUtf8(GDALGetDriverShortName(driver));
+        if (kept.contains(name))
+            continue;
+        dropped << name;
+        GDALDeregisterDriver(driver);
+        GDALDestroyDriver(driver);
+    }
+    // A later GDALAllRegister in this process (a library's, a test's) skips them again.
+    // OGR_SKIP is split at commas only, so names with spaces stay whole.
+    const QString skipped = QString::fromUtf8(CPLGetConfigOption("OGR_SKIP", ""));
+    if (!dropped.isEmpty())
         CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
                                            .join(',').toUtf8().constData());
-        // The network file systems (/vsicurl/, /vsis3/ and the like) open only names ending in
-        // one of these extensions: none ends so, so none opens, whatever file names them.
-        CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", kNoNetworkExtension);
-    });
+    // The network file systems (/vsicurl/, /vsis3/ and the like) open only names ending in
+    // one of these extensions: none ends so, so none opens, whatever file names them.
+    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", kNoNetworkExtension);
 }
 
 QStringList drivers(const QString& path, Kind kind)

@@ -19,9 +19,10 @@ namespace GdalInput {
 
 enum class Kind { Raster, Vector };
 
-// Registers GDAL's drivers once for the process, then removes every driver but those of the
-// formats below, HFA (".aux" overviews) and the in-memory ones, and closes GDAL's network file
-// systems. In place of GDALAllRegister, before any other use of GDAL; open() calls it.
+// Registers GDAL's drivers, then removes every driver but those of the formats below, HFA
+// (".aux" overviews) and the in-memory ones, and closes GDAL's network file systems; does
+// nothing when that is so already (again after GDALDestroyDriverManager). In place of
+// GDALAllRegister, before any other use of GDAL; open() calls it. Any thread.
 void registerDrivers();
 
 // GDAL's short names of the drivers that may read a file of this name (by its suffix, case
