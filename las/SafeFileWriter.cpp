@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +36,70 @@ mode_t processUmask()
     return value;
 }
 
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kRandomLength = 6; // mkstemp's XXXXXX: letters and digits
+constexpr std::time_t kFreshSeconds = 60;
+
+bool isTemporaryOf(std::string_view name, std::string_view targetName)
+{
+    const std::size_t prefix = 1 + targetName.size() + kTemporaryInfix.size();
+    if (name.size() != prefix + kRandomLength || name[0] != '.' || name.substr(1, targetName.size()) != targetName
+        || name.substr(1 + targetName.size(), kTemporaryInfix.size()) != kTemporaryInfix)
+        return false;
+    for (const char c : name.substr(prefix)) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
+
+int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
+{
+    const std::filesystem::path target(destination);
+    const std::string targetName = target.filename().string();
+    if (targetName.empty())
+        return 0;
+    const std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!isTemporaryOf(name, targetName))
+            continue;
+        struct stat seen {};
+        if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+            continue;
+        // Opened without following a link and without waiting (the name may have changed to a
+        // pipe since the look); still the same regular file once open.
+        const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat now {};
+        // A writer that runs holds the lock; one that was killed released it with its process.
+        // A writer locks its temporary right after making it and before its first byte, so
+        // only an empty one made just now may be a writer's that has not locked it yet.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
+            && (opened.st_size > 0 || std::time(nullptr) - opened.st_mtime > kFreshSeconds)
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(now, seen) && ::unlinkat(dirFd, name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 SafeFileWriter::SafeFileWriter(std::string targetPath)
     : m_target(std::move(targetPath))
@@ -52,10 +119,16 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     std::string name = ".";
     name.append(target.filename().string()).append(".tmp-XXXXXX");
     std::string pattern = (dir / name).string();
+    removeStaleTemporaries(m_destination);
     m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
     if (m_fd < 0)
         fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
     m_temp = pattern;
+    // A second descriptor of the same open file: the lock stays through commit's close of
+    // m_fd until the rename is done, so no other writer takes the temporary for a leftover.
+    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lockFd >= 0)
+        ::flock(m_lockFd, LOCK_EX | LOCK_NB);
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
     mode_t mode = 0666 & ~processUmask();
     struct stat st {};
@@ -142,12 +215,21 @@ void SafeFileWriter::commit()
         fail("cannot rename " + m_temp + " over it (" + std::strerror(errno) + ")");
     m_committed = true;
     m_cleanup.release();
+    releaseLock();
     // Make the rename itself durable.
     const std::filesystem::path dir = std::filesystem::path(m_destination).parent_path();
     const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
+    }
+}
+
+void SafeFileWriter::releaseLock() noexcept
+{
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
 }
 
@@ -162,5 +244,6 @@ void SafeFileWriter::abort() noexcept
         m_temp.clear();
         m_cleanup.release();
     }
+    releaseLock();
     m_buffer.clear();
 }

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +176,91 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
             EXPECT_TRUE(std::filesystem::is_empty(dir.file("cubes")));
         }
     }
+}
+
+// A save killed at its rename (SIGKILL: no cleanup runs) leaves its full-size temporary; the
+// next save of that file removes it, and of the names beside the target only such leftovers:
+// other targets' temporaries, wrong suffix lengths, links, pipes, folders, a user's files and
+// the temporary of a writer that still runs are kept.
+TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNothingElse)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    lastest::TempDir dir;
+    const std::string path = dir.file("survey.las");
+    lastest::writeBytes(path, Bytes{1, 2, 3});
+    EXPECT_EXIT(
+        {
+            SafeFileWriter out(path);
+            out.write(Bytes(6 << 20, 7)); // past the buffer: on disk
+            ::kill(::getpid(), SIGKILL);
+            for (;;)
+                pause();
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    std::vector<std::string> killed;
+    for (const std::string& name : dir.entries())
+        if (name.rfind(".survey.las.tmp-", 0) == 0)
+            killed.push_back(name);
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(dir.file(killed[0])), 6u << 20);
+
+    lastest::writeBytes(dir.file("user.txt"), Bytes{1});
+    struct Name {
+        std::string name;
+        std::string kind; // file, empty, old-empty, link, fifo, folder
+        bool removed;
+    };
+    const Name names[] = {
+        {".survey.las.tmp-Ab3xYz", "file", true},
+        {".survey.las.tmp-000000", "old-empty", true},
+        {".survey.las.tmp-Fresh0", "empty", false}, // its writer may not have locked it yet
+        {".other.las.tmp-Ab3xYz", "file", false},
+        {".survey.laz.tmp-Ab3xYz", "file", false},
+        {".survey.las.tmp-Ab3xY", "file", false},
+        {".survey.las.tmp-Ab3xYz7", "file", false},
+        {".survey.las.tmp-Ab3x.z", "file", false},
+        {"survey.las.tmp-Ab3xYz", "file", false},
+        {".survey.las.tmp-Lnk123", "link", false},
+        {".survey.las.tmp-Fifo12", "fifo", false},
+        {".survey.las.tmp-Dir123", "folder", false},
+    };
+    for (const Name& n : names) {
+        const std::string p = dir.file(n.name);
+        if (n.kind == "file") {
+            lastest::writeBytes(p, Bytes{4, 5});
+        } else if (n.kind == "empty" || n.kind == "old-empty") {
+            lastest::writeBytes(p, Bytes{});
+            if (n.kind == "old-empty") {
+                const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+            }
+        } else if (n.kind == "link") {
+            std::filesystem::create_symlink(dir.file("user.txt"), p);
+        } else if (n.kind == "fifo") {
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(p);
+        }
+    }
+    SafeFileWriter running(path); // another save of the same file, not finished
+    running.write(Bytes{8});
+    {
+        SafeFileWriter out(path);
+        out.write(Bytes{9, 9});
+        out.commit();
+    }
+    EXPECT_EQ(lastest::readBytes(path), (Bytes{9, 9}));
+    const std::vector<std::string> left = dir.entries();
+    const std::set<std::string> after(left.begin(), left.end());
+    EXPECT_FALSE(after.count(killed[0])) << "the killed save's temporary";
+    for (const Name& n : names)
+        EXPECT_EQ(after.count(n.name), n.removed ? 0u : 1u) << n.name;
+    EXPECT_TRUE(after.count("user.txt"));
+    EXPECT_EQ(lastest::readBytes(dir.file("user.txt")), Bytes{1}) << "a link's file is left alone";
+    const std::string runningTemp = std::filesystem::path(running.temporaryPath()).filename().string();
+    EXPECT_TRUE(after.count(runningTemp)) << "the temporary of a save that still runs";
+    running.commit();
+    EXPECT_EQ(lastest::readBytes(path), Bytes{8});
 }
 
 } // namespace

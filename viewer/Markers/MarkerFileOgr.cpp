@@ -24,8 +24,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -297,6 +303,111 @@ private:
     }
 };
 
+// The folder a set is written into: "." + the target's base name + "-" + six letters
+// (QTemporaryDir's XXXXXX).
+QString setFolderPattern(const QFileInfo& target)
+{
+    return target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + QStringLiteral("-XXXXXX");
+}
+
+bool isSetFolderOf(const QString& name, const QString& baseName)
+{
+    const QString prefix = QStringLiteral(".") + baseName + QStringLiteral("-");
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(name).mid(prefix.size()))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
+
+// A file the shapefile driver makes for one kind of the set: base name, kind suffix, and one
+// of the set's extensions (in the case the target's extension was given).
+bool isSetFileOf(const QString& name, const QString& baseName)
+{
+    static const QStringList extensions = {QStringLiteral("shp"), QStringLiteral("shx"), QStringLiteral("dbf"),
+                                           QStringLiteral("cpg"), QStringLiteral("prj"), QStringLiteral("qix")};
+    for (const KindLayer& kind : kKinds) {
+        const QString stem = baseName + QString::fromLatin1(kind.fileSuffix) + QLatin1Char('.');
+        if (name.startsWith(stem) && extensions.contains(name.mid(stem.size()), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Holds an exclusive lock on a set folder while it is written: a folder whose lock can be
+// taken belongs to no running export.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    // False when another holds it (or the folder cannot be opened).
+    bool take() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Removes the set folders that earlier exports to `target` left when they were killed before
+// their renames: folders (never links) named as the export names them, holding nothing but
+// regular files of the set, whose export no longer runs. An empty folder made within the
+// last minute is kept: its export may not have locked it yet. Anything else is left alone.
+void removeStaleSetFolders(const QFileInfo& target)
+{
+    const QString baseName = target.completeBaseName();
+    const QDir parent = target.absoluteDir();
+    const QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!isSetFolderOf(name, baseName))
+            continue;
+        const QString path = parent.filePath(name);
+        struct stat seen {};
+        if (::lstat(QFile::encodeName(path).constData(), &seen) != 0 || !S_ISDIR(seen.st_mode))
+            continue;
+        FolderLock lock(path);
+        struct stat opened {};
+        if (lock.fd() < 0 || ::fstat(lock.fd(), &opened) != 0 || opened.st_ino != seen.st_ino
+            || opened.st_dev != seen.st_dev || !lock.take())
+            continue;
+        DIR* dir = ::fdopendir(::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0));
+        if (!dir)
+            continue;
+        const int dirFd = ::dirfd(dir);
+        QStringList files;
+        bool onlySetFiles = true;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString file = QFile::decodeName(entry->d_name);
+            if (file == QLatin1String(".") || file == QLatin1String(".."))
+                continue;
+            struct stat st {};
+            if (!isSetFileOf(file, baseName) || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(st.st_mode)) {
+                onlySetFiles = false;
+                break;
+            }
+            files << file;
+        }
+        const bool fresh = files.isEmpty() && std::time(nullptr) - seen.st_mtime <= 60;
+        if (onlySetFiles && !fresh) {
+            for (const QString& file : files)
+                ::unlinkat(dirFd, QFile::encodeName(file).constData(), 0);
+            if (::rmdir(QFile::encodeName(path).constData()) == 0)
+                qCDebug(lcCore).noquote() << "removed the folder of an export that did not end:" << path;
+        }
+        ::closedir(dir);
+    }
+}
+
 // Moves every file of `from` over its namesake in `to`. Each rename replaces one file
 // whole; the set is complete in `from` before the first of them.
 bool replaceWithSet(const QDir& from, const QDir& to)
@@ -327,12 +438,14 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
     // the earlier set, file by file: a failure, a full disk or a kill while writing leaves
     // the earlier set as it was.
     const QFileInfo target(filename);
-    QTemporaryDir partial(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
-                          + QStringLiteral("-XXXXXX"));
+    removeStaleSetFolders(target);
+    QTemporaryDir partial(setFolderPattern(target));
     if (!partial.isValid()) {
         errInfo = QStringLiteral("Creation of output file failed.\n");
         return tvError;
     }
+    FolderLock running(partial.path());
+    running.take();
     // A DBF text field holds 254 bytes.
     MarkerWriteContext ctx = context();
     ctx.maxFieldBytes = 254;

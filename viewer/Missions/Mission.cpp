@@ -4,12 +4,12 @@
 #include "Missions/Mission.h"
 
 #include "Common/RegularFile.h"
+#include "Missions/MissionText.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <cstdlib>
 
@@ -35,21 +35,83 @@ void readTriple(double3& v, const QString& text, bool withZ = true)
     v.setFromChars(text.toLocal8Bit().constData(), withZ);
 }
 
-// A missing line reads as empty.
-QString nextLine(QTextStream& in)
+// A missing line reads as empty; so does every line after the read stopped.
+QString nextLine(MissionText& in)
 {
-    return in.atEnd() ? QString() : in.readLine();
+    return in.next();
 }
 
-QString nextValue(QTextStream& in)
+QString nextValue(MissionText& in)
 {
     return lineValue(nextLine(in));
 }
 
-void openText(QFile& file, QTextStream& in)
+// How a calibration read ended: read, failed in a way that leaves zeros unsaid (a missing
+// file, no marker line), or failed in a way the user is told (not a regular file, not a
+// text file).
+enum class CalibrationRead { Read, Quiet, Said };
+
+CalibrationRead readCalibration(CameraCalibration& c, const QString& fileName, QString& errInfo,
+                                const std::atomic<bool>* cancel)
 {
-    in.setDevice(&file);
-    in.setEncoding(QStringConverter::System);
+    if (isPresentButNotAFile(fileName)) {
+        errInfo = notARegularFileText(fileName);
+        return CalibrationRead::Said;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errInfo = QObject::tr("Unable to open file: ") + fileName;
+        return CalibrationRead::Quiet;
+    }
+    MissionText in(file, fileName, cancel);
+    const QString header = nextLine(in);
+    if (in.stopped()) {
+        errInfo = in.error();
+        return in.cancelled() ? CalibrationRead::Quiet : CalibrationRead::Said;
+    }
+    if (header != QLatin1String("[TerraPhoto calibration]")) {
+        errInfo = QStringLiteral("Missing a TerraPhoto calibrations file marker");
+        return CalibrationRead::Quiet;
+    }
+    c.Version = toText(nextValue(in));
+    c.Description = toText(nextValue(in));
+    c.TimeOffset = toReal(nextValue(in));
+    c.Exposure = toReal(nextValue(in));
+    readTriple(c.LeverArm, nextValue(in));
+    readTriple(c.AntennaToCameraOffset, nextValue(in));
+    readTriple(c.AttitudeCorrections_HRP, nextValue(in));
+    readTriple(c.PlateSize, nextValue(in), false);
+    const QStringList size = nextValue(in).simplified().split(QLatin1Char(' '));
+    c.ImageSizeWidth = toInt(size.value(0));
+    c.ImageSizeHeight = toInt(size.value(1));
+    c.Margin = toInt(nextValue(in));
+    c.FiducialRadius = toInt(nextValue(in));
+    c.FiducialMarks = toInt(nextValue(in));
+    c.Orientation = toText(nextValue(in));
+    c.PositionFromGround = toReal(nextValue(in));
+    c.RectifyCenter = toReal(nextValue(in));
+    readTriple(c.PrincipalPoint_XoYoZo, nextValue(in), false);
+    c.LensA3 = toReal(nextValue(in));
+    c.LensA5 = toReal(nextValue(in));
+    c.LensA7 = toReal(nextValue(in));
+    c.LensP1 = toReal(nextValue(in));
+    c.LensP2 = toReal(nextValue(in));
+    if (in.stopped() && !in.cancelled()) {
+        // What was read before the overlong line stays; the rest keeps its zeros.
+        errInfo = in.error();
+        return CalibrationRead::Said;
+    }
+    return CalibrationRead::Read;
+}
+
+QString cancelledText()
+{
+    return Mission::tr("Mission reading cancelled");
+}
+
+QString stoppedText(const MissionText& in)
+{
+    return in.cancelled() ? cancelledText() : in.error();
 }
 
 } // namespace
@@ -78,45 +140,7 @@ QString directoryNoCase(const QString& parent, const QString& name)
 
 bool CameraCalibration::ReadCALFIle(const QString& fileName, QString& errInfo)
 {
-    if (isPresentButNotAFile(fileName)) {
-        errInfo = notARegularFileText(fileName);
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        errInfo = QObject::tr("Unable to open file: ") + fileName;
-        return false;
-    }
-    QTextStream in;
-    openText(file, in);
-    if (nextLine(in) != QLatin1String("[TerraPhoto calibration]")) {
-        errInfo = QStringLiteral("Missing a TerraPhoto calibrations file marker");
-        return false;
-    }
-    Version = toText(nextValue(in));
-    Description = toText(nextValue(in));
-    TimeOffset = toReal(nextValue(in));
-    Exposure = toReal(nextValue(in));
-    readTriple(LeverArm, nextValue(in));
-    readTriple(AntennaToCameraOffset, nextValue(in));
-    readTriple(AttitudeCorrections_HRP, nextValue(in));
-    readTriple(PlateSize, nextValue(in), false);
-    const QStringList size = nextValue(in).simplified().split(QLatin1Char(' '));
-    ImageSizeWidth = toInt(size.value(0));
-    ImageSizeHeight = toInt(size.value(1));
-    Margin = toInt(nextValue(in));
-    FiducialRadius = toInt(nextValue(in));
-    FiducialMarks = toInt(nextValue(in));
-    Orientation = toText(nextValue(in));
-    PositionFromGround = toReal(nextValue(in));
-    RectifyCenter = toReal(nextValue(in));
-    readTriple(PrincipalPoint_XoYoZo, nextValue(in), false);
-    LensA3 = toReal(nextValue(in));
-    LensA5 = toReal(nextValue(in));
-    LensA7 = toReal(nextValue(in));
-    LensP1 = toReal(nextValue(in));
-    LensP2 = toReal(nextValue(in));
-    return true;
+    return readCalibration(*this, fileName, errInfo, nullptr) == CalibrationRead::Read;
 }
 
 // --- CameraInfo ---
@@ -153,7 +177,7 @@ CameraInfo& CameraInfo::operator=(const CameraInfo& o)
     return *this;
 }
 
-bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString& errInfo, int index, const QString& startDir)
+bool CameraInfo::ReadMISFileCamera(MissionText& in, QString& errInfo, int index, const QString& startDir)
 {
     missionStartDir = startDir;
     CamNumber = index + 1;
@@ -166,13 +190,16 @@ bool CameraInfo::ReadMISFileCamera(QTextStream& in, QString& errInfo, int index,
     CalFile = nextValue(in);
     RawFormat = toInt(nextValue(in));
     Numbering = toInt(nextValue(in));
+    if (in.stopped())
+        return true; // the block is cut: its calibration name is not to be trusted
     QString calError;
     const QString calPath = missionStartDir + QLatin1Char('/') + withSlashes(CalFile);
-    if (!calibration.ReadCALFIle(calPath, calError)) {
+    const CalibrationRead read = readCalibration(calibration, calPath, calError, in.cancelFlag());
+    if (read != CalibrationRead::Read) {
         qDebug().noquote() << "CameraInfo::ReadMISFileCamera -" << calError;
-        // A calibration that is missing or broken leaves zeros, as it always did; one that was
-        // refused unopened is said, since the user named something that is not a file.
-        if (isPresentButNotAFile(calPath))
+        // A calibration that is missing or without its marker leaves zeros, as it always did;
+        // one that is not a file, or not a text file, is said: the user named it.
+        if (read == CalibrationRead::Said)
             errInfo = calError;
     }
     return true;
@@ -214,7 +241,7 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
         return false;
     }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         errInfo = QStringLiteral("Unable to open file: ") + fileName;
         return false;
     }
@@ -227,13 +254,17 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     trTrajectory.emplace_back();
     trTrajectory.back().readFromTrjDir(directoryNoCase(up, QStringLiteral("trajectory")), options, readReport);
     if (options.cancel && options.cancel->load()) {
-        errInfo = tr("Mission reading cancelled");
+        errInfo = cancelledText();
         return false;
     }
 
-    QTextStream in;
-    openText(file, in);
-    if (nextLine(in) != QLatin1String("[TerraPhoto mission v2]")) {
+    MissionText in(file, fileName, options.cancel);
+    const QString header = nextLine(in);
+    if (in.stopped()) {
+        errInfo = stoppedText(in);
+        return false;
+    }
+    if (header != QLatin1String("[TerraPhoto mission v2]")) {
         errInfo = QStringLiteral("Missing a TerraPhoto mission file header");
         return false;
     }
@@ -248,19 +279,30 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     TempDirectory = toText(nextValue(in));
     RectifyDirectory = toText(nextValue(in));
     CameraCount = toInt(nextValue(in));
+    if (in.stopped()) {
+        errInfo = stoppedText(in);
+        return false;
+    }
     // The count is the file's claim: blocks are read while the file has lines.
     for (int i = 0; i < CameraCount && !in.atEnd(); ++i) {
         CameraInfo camera;
         QString cameraProblem;
         camera.ReadMISFileCamera(in, cameraProblem, i, missionStartDir);
-        if (!cameraProblem.isEmpty())
+        // Cameras that share a calibration file are told about it once.
+        if (!cameraProblem.isEmpty() && !readReport.problems.contains(cameraProblem))
             readReport.problems << cameraProblem;
+        if (in.stopped() || (options.cancel && options.cancel->load())) {
+            errInfo = in.stopped() ? stoppedText(in) : cancelledText();
+            return false;
+        }
         cameraInfo.push_back(std::move(camera));
     }
     file.close();
 
-    const QStringList lists =
-        QDir(missionStartDir).entryList({QStringLiteral("*.iml")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Pipes and devices are listed too, so that they are refused by name below.
+    const QStringList lists = QDir(missionStartDir)
+                                  .entryList({QStringLiteral("*.iml")}, QDir::Files | QDir::System,
+                                             QDir::Name | QDir::IgnoreCase);
     if (lists.isEmpty()) {
         errInfo = QStringLiteral("Brak pliku IML w katalogu ") + missionStartDir;
         qDebug().noquote() << errInfo;
@@ -272,14 +314,19 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
         return false;
     }
     QFile list(imageListFileName);
-    if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!list.open(QIODevice::ReadOnly)) {
         errInfo = tr("Unable to open file: ") + imageListFileName;
         qDebug().noquote() << errInfo;
         return false;
     }
-    QTextStream images;
-    openText(list, images);
-    if (nextLine(images) != QLatin1String("[TerraPhoto image list v5]")) {
+    MissionText images(list, imageListFileName, options.cancel);
+    const QString listHeader = nextLine(images);
+    if (images.stopped()) {
+        errInfo = stoppedText(images);
+        qDebug().noquote() << errInfo;
+        return false;
+    }
+    if (listHeader != QLatin1String("[TerraPhoto image list v5]")) {
         errInfo = tr("Missing a TerraPhoto mission file header in file ") + imageListFileName;
         qDebug().noquote() << errInfo;
         return false;
@@ -287,6 +334,11 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     while (ReadCameraImage(images, errInfo)) {
     }
     errInfo.clear();
+    if (images.stopped()) {
+        errInfo = stoppedText(images);
+        qDebug().noquote() << errInfo;
+        return false;
+    }
     if (skippedImages > 0)
         readReport.problems << QStringLiteral("%1: %2 image(s) of a camera the mission does not have, skipped")
                                    .arg(imageListFileName)
@@ -299,15 +351,15 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     return true;
 }
 
-bool Mission::ReadCameraImage(QTextStream& in, QString& errInfo)
+bool Mission::ReadCameraImage(MissionText& in, QString& errInfo)
 {
     if (in.atEnd())
         return false;
-    QString line = in.readLine();
+    QString line = in.next();
     if (in.atEnd() && line.isEmpty())
         return false;
     while (line.isEmpty()) {
-        line = in.readLine();
+        line = in.next();
         if (in.atEnd() && line.isEmpty())
             return false;
     }
@@ -321,6 +373,8 @@ bool Mission::ReadCameraImage(QTextStream& in, QString& errInfo)
     image.Quality = toInt(nextValue(in));
     image.Color = toText(nextValue(in));
     image.AccuracyXyz = toReal(nextValue(in));
+    if (in.stopped())
+        return false; // a record cut by the stop is not kept
     if (image.Camera < 0 || size_t(image.Camera) >= cameraInfo.size()) {
         ++skippedImages;
         qDebug().noquote() << "Mission::ReadCameraImage - image" << image.ImageFile << "of camera" << image.Camera

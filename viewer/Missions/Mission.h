@@ -22,7 +22,7 @@
 #include <vector>
 
 class INotifier;
-class QTextStream;
+class MissionText;
 
 // One record of the image list.
 class CameraImage {
@@ -73,9 +73,10 @@ public:
     CameraInfo(CameraInfo&&) = default;
     CameraInfo& operator=(CameraInfo&&) = default;
 
-    // Reads one camera block and its calibration file (whose result is not examined: a
-    // camera without one keeps an all-zero calibration). Always true.
-    bool ReadMISFileCamera(QTextStream& in, QString& errInfo, int index, const QString& startDir);
+    // Reads one camera block and its calibration file: a camera without one keeps an all-zero
+    // calibration; one that is not a regular file or not a text file is named in errInfo.
+    // Always true; the caller looks at in.stopped().
+    bool ReadMISFileCamera(MissionText& in, QString& errInfo, int index, const QString& startDir);
     // The mission directory followed by "/".
     QString getStartDir() const { return missionStartDir + QLatin1Char('/'); }
     bool getVisible() const { return isVisible; }
@@ -127,12 +128,15 @@ public:
     ~Mission() override;
 
     // Reads a whole mission into what the object holds already. False with the reason in
-    // errInfo. Runs on the load thread with values taken on the GUI thread.
+    // errInfo: a line too long for a TerraPhoto file ends the read with the file and line
+    // named, and the cancel flag of the options ends it within a line or a trajectory block.
+    // Runs on the load thread with values taken on the GUI thread.
     bool ReadMISFile(const QString& fileName, QString& errInfo,
                      const TrajectoryReadOptions& options = TrajectoryReadOptions());
-    // The next image-list record into its camera; false when the list is exhausted. A record
-    // of a camera the mission does not have is skipped (counted in skippedImages).
-    bool ReadCameraImage(QTextStream& in, QString& errInfo);
+    // The next image-list record into its camera; false when the list is exhausted or its read
+    // stopped (in.stopped(): the record it cut is dropped). A record of a camera the mission
+    // does not have is skipped (counted in skippedImages).
+    bool ReadCameraImage(MissionText& in, QString& errInfo);
     // Appends the "*.webm" videos of a directory (suffix in any case), in name order.
     bool ReadVideoDir(const QString& dn);
     // Empties the mission and emits loaded().

@@ -178,13 +178,16 @@ void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& p
 void sbetTrajectory::readFromSbetDir(const QString& dn, const TrajectoryReadOptions& options,
                                      TrajectoryReadReport& report)
 {
-    const QStringList files = filesWithSuffix(dn, QStringLiteral("out"));
+    const QStringList files = filesWithSuffix(dn, QStringLiteral("out"), true);
     if (files.isEmpty())
         return;
     // One projection for the whole directory.
     GeoProjector projector(options.targetSystem);
-    for (const QString& name : files)
+    for (const QString& name : files) {
+        if (options.cancel && options.cancel->load())
+            return;
         readSbetFile(*this, dn + QLatin1Char('/') + name, projector, options, report);
+    }
 }
 
 void sbetTrajectory::readFromSbetFile(const QString& fn, const TrajectoryReadOptions& options,

@@ -1,6 +1,7 @@
 #include "Missions/Trajectory.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -112,12 +113,16 @@ template class TrajectoryLine<trjrec>;
 template class TrajectoryOf<sbetTrajectoryLine>;
 template class TrajectoryOf<trjTrajectoryLine>;
 
-QStringList filesWithSuffix(const QString& dir, const QString& suffix)
+QStringList filesWithSuffix(const QString& dir, const QString& suffix, bool alsoNotFiles)
 {
     QDir d(dir);
     if (!d.exists())
         return {};
-    QStringList names = d.entryList({QStringLiteral("*.") + suffix}, QDir::Files, QDir::Name);
+    const QDir::Filters kinds = alsoNotFiles ? QDir::Files | QDir::System : QDir::Filters(QDir::Files);
+    QStringList names = d.entryList({QStringLiteral("*.") + suffix}, kinds, QDir::Name);
+    // "System" also lists links that lead nowhere: those are no files of the mission.
+    if (alsoNotFiles)
+        names.removeIf([&d](const QString& name) { return !QFileInfo::exists(d.filePath(name)); });
     // Name filters ignore case here; the order is by name with case.
     std::sort(names.begin(), names.end());
     return names;

@@ -149,5 +149,7 @@ public:
     void readFromTrjFile(const QString& fn, const TrajectoryReadOptions& options, TrajectoryReadReport& report);
 };
 
-// The plain files of a directory with that suffix in any case, sorted by name with case.
-QStringList filesWithSuffix(const QString& dir, const QString& suffix);
+// The plain files of a directory with that suffix in any case, sorted by name with case;
+// `alsoNotFiles` adds the pipes, devices and sockets of that name, for a reader that refuses
+// them by name (a listing of plain files alone passes over them without a word).
+QStringList filesWithSuffix(const QString& dir, const QString& suffix, bool alsoNotFiles = false);

@@ -32,8 +32,11 @@ void problem(TrajectoryReadReport& report, const QString& text)
 void trjTrajectory::readFromTrjDir(const QString& dn, const TrajectoryReadOptions& options,
                                    TrajectoryReadReport& report)
 {
-    for (const QString& name : filesWithSuffix(dn, QStringLiteral("trj")))
+    for (const QString& name : filesWithSuffix(dn, QStringLiteral("trj"), true)) {
+        if (options.cancel && options.cancel->load())
+            return;
         readFromTrjFile(dn + QLatin1Char('/') + name, options, report);
+    }
 }
 
 void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptions& options,

@@ -18,6 +18,7 @@
 #include "Common/INotifier.h"
 #include "Common/RegularFile.h"
 #include "Missions/LoadMissionJob.h"
+#include "Missions/MissionText.h"
 #include "Missions/MissionVectorProviders.h"
 #include "Missions/NearestPhotos.h"
 #include "Missions/Windows/PhotoWindow.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
@@ -66,8 +66,7 @@ void ProjectManagerWidget::readMIS()
         m_services.dialogs->getOpenFileNames(this, tr("Open Mission"), filter, appstate.missionLastDir);
     QStringList failed;
     for (int i = 0; i < files.size(); ++i) {
-        // A path that is no regular file was refused with a message of its own.
-        if (!doReadMISFile(files[i]) && !isPresentButNotAFile(files[i]))
+        if (startMissionLoad(files[i]) == MissionStart::Unsaid)
             failed << files[i];
         if (i == 0)
             appstate.missionLastDir = QFileInfo(files[i]).canonicalPath();
@@ -79,31 +78,43 @@ void ProjectManagerWidget::readMIS()
 
 bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
 {
+    return startMissionLoad(fileName) == MissionStart::Started;
+}
+
+ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const QString& fileName)
+{
     if (!m_mission)
-        return false;
+        return MissionStart::Unsaid;
     if (!m_mission->isEmpty() || isMissionLoading() || m_model->missions->childCount() > 0) {
         statusInfo(tr("Mission already exists"), mlWarning);
-        return false;
+        return MissionStart::Unsaid;
     }
     // Looked at before the open: a pipe's open would block the GUI thread until a writer came.
     if (isPresentButNotAFile(fileName)) {
         MISFileFailed(notARegularFileText(fileName));
-        return false;
+        return MissionStart::Said;
     }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "cannot be opened";
-        return false;
+        return MissionStart::Unsaid;
     }
-    QTextStream in(&file);
-    if (in.readLine() != QLatin1String("[TerraPhoto mission v2]")) {
-        qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "has no TerraPhoto mission header";
-        return false;
-    }
+    // Bounded lines: a file without line ends is refused at its first line, not read whole
+    // on the GUI thread.
+    MissionText in(file, fileName);
+    const QString header = in.next();
     QString line;
-    for (int i = 0; i < 6; ++i)
-        line = in.readLine();
+    for (int i = 0; i < 6 && !in.stopped(); ++i)
+        line = in.next();
     file.close();
+    if (in.stopped()) {
+        MISFileFailed(in.error());
+        return MissionStart::Said;
+    }
+    if (header != QLatin1String("[TerraPhoto mission v2]")) {
+        qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "has no TerraPhoto mission header";
+        return MissionStart::Unsaid;
+    }
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const int projection = std::atoi((eq < 0 ? line : line.mid(eq + 1)).toLocal8Bit().constData());
     if (projection != 0 && projection != appstate.coordInfo.GetActiveEPSGCode())
@@ -113,7 +124,7 @@ bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
             MessageKind::Information, tr("Information"),
             tr("Active coordinate system must be set before reading Mission files.\nThere is no Coordinate system "
                "information inside mission file or mission file is corrupted."));
-        return false;
+        return MissionStart::Unsaid;
     }
 
     // The job gets what it needs now: it never reads the application state.
@@ -135,7 +146,7 @@ bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
     m_missionJob = job;
     m_missionThread = thread;
     thread->start();
-    return true;
+    return MissionStart::Started;
 }
 
 void ProjectManagerWidget::MISFileReady(QSharedPointer<Mission> loaded)
@@ -179,7 +190,8 @@ void ProjectManagerWidget::MISFileReady(QSharedPointer<Mission> loaded)
 void ProjectManagerWidget::MISFileFailed(const QString& errInfo)
 {
     statusInfo(tr("Mission data analyze failed"), mlError);
-    m_services.notifier->showMessage(MessageKind::Error, tr("Error reading mission data:\n") + errInfo, errInfo);
+    // An error box shows its title as the text and the text below it: the reason goes once.
+    m_services.notifier->showMessage(MessageKind::Error, tr("Error reading mission data:"), errInfo);
 }
 
 void ProjectManagerWidget::missionVisibleChanged()

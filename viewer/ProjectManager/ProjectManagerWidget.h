@@ -169,6 +169,7 @@ public:
     Mission* mission() const { return m_mission; }
     // Checks the file's header and coordinate system, then reads it on a thread of its own;
     // false when no load was started (a second mission, a bad header, no coordinate system).
+    // Only the first seven lines are read here, each bounded: the rest is the load's.
     bool doReadMISFile(const QString& fileName);
     // A mission load is running.
     bool isMissionLoading() const;
@@ -417,6 +418,10 @@ private:
 
     // The mission.
     void stopMissionJob();
+    // What became of a mission file: its load started, it was refused with a message of its
+    // own, or it was refused without one (readMIS names such files together).
+    enum class MissionStart { Started, Said, Unsaid };
+    MissionStart startMissionLoad(const QString& fileName);
     Mission* m_mission = nullptr;
     IMissionPanelWindow* m_missionWindow = nullptr;
     std::unique_ptr<photowindows> m_photos;

@@ -16,6 +16,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -213,14 +217,80 @@ TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
     ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
     EXPECT_EQ(list.writtenFiles(), (QStringList{path("m_point.shp"), path("m_polygon.shp")}));
     EXPECT_EQ(filesOf(dir.path(), "m_").keys(), earlier.keys()) << "the same set, replaced";
-    EXPECT_TRUE(QDir(dir.path()).entryList({".m-*"}, QDir::Dirs | QDir::Hidden).size() <= 1)
-        << "only the killed run's folder is left";
+    EXPECT_TRUE(QDir(dir.path()).entryList({".m-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
+        << "the killed run's folder goes with the next export";
     MarkersStage reader;
     ASSERT_EQ(reader.list.Load(path("m_point.shp"), err), tvSuccess);
     ASSERT_EQ(reader.list.Load(path("m_polygon.shp"), err), tvSuccess);
     ASSERT_EQ(reader.list.getCount(), 4u);
     EXPECT_EQ(reader.list.getMarkerPtr(1)->GetName(), "new well");
     EXPECT_EQ(reader.list.getMarkerPtr(3)->GetName(), "new field");
+}
+
+// The next export of a set removes the folders that killed exports of that set left, and of
+// the names beside it nothing else: other sets' folders, other suffix lengths, links, pipes,
+// files, folders holding anything but the set's regular files, an empty one just made (its
+// export may not have locked it yet), and the folder of an export that still runs.
+TEST_F(MarkerOgrFile, TheNextExportRemovesOnlyTheFoldersKilledExportsOfThatSetLeft)
+{
+    add(new Marker(QStringLiteral("well"), 1, 2, 3));
+    QDir().mkpath(path("elsewhere"));
+    write("elsewhere/set_point.shp", "kept");
+    const auto makeFolder = [&](const QString& name, const QStringList& files) {
+        EXPECT_TRUE(QDir().mkpath(path(name)));
+        for (const QString& f : files)
+            EXPECT_TRUE(write(name + "/" + f, "x"));
+    };
+    const auto age = [&](const QString& name) {
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Name {
+        QString name;
+        bool removed;
+    };
+    const QList<Name> names = {
+        {".set-AbcXyz", true},   {".set-QwErTy", true},    {".set-OldOne", true},   {".set-FreshA", false},
+        {".set-ZzyXab", false},  {".set-Ab3xYz", false},   {".other-AbcXyz", false}, {".set-AbcXy", false},
+        {".set-AbcXyzw", false}, {".set-SubOne", false},   {".set-LnkOne", false},  {".set-LnkTwo", false},
+        {".set-FifoAb", false},  {".set-FileAb", false},   {".set-RunOne", false},
+    };
+    makeFolder(".set-AbcXyz", {"set_point.shp", "set_point.shx", "set_point.dbf", "set_point.cpg"});
+    makeFolder(".set-QwErTy", {"set_polygon.SHP", "set_linestring.dbf", "set_dz.prj"});
+    makeFolder(".set-OldOne", {});
+    age(".set-OldOne");
+    makeFolder(".set-FreshA", {});
+    makeFolder(".set-ZzyXab", {"set_point.shp", "notes.txt"});
+    makeFolder(".set-Ab3xYz", {"set_point.shp"}); // digits: not a name QTemporaryDir makes
+    makeFolder(".other-AbcXyz", {"other_point.shp"});
+    makeFolder(".set-AbcXy", {"set_point.shp"});
+    makeFolder(".set-AbcXyzw", {"set_point.shp"});
+    makeFolder(".set-SubOne", {"set_point.shp"});
+    makeFolder(".set-SubOne/inner", {});
+    ASSERT_TRUE(QFile::link(path("elsewhere"), path(".set-LnkOne")));
+    makeFolder(".set-LnkTwo", {});
+    ASSERT_TRUE(QFile::link(path("elsewhere/set_point.shp"), path(".set-LnkTwo/set_point.shp")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".set-FifoAb")).constData(), 0600), 0);
+    ASSERT_TRUE(write(".set-FileAb", "mine"));
+    makeFolder(".set-RunOne", {"set_point.shp"});
+    // An export that runs holds its folder's lock.
+    const int running = ::open(QFile::encodeName(path(".set-RunOne")).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    for (const Name& n : names)
+        if (n.name != ".set-FreshA" && !n.name.startsWith(".set-Lnk") && n.name != ".set-FifoAb")
+            age(n.name);
+
+    QString err;
+    ASSERT_EQ(list.Save(path("set.shp"), err), tvSuccess) << err.toStdString();
+    ::close(running);
+    EXPECT_TRUE(QFile::exists(path("set_point.shp")));
+    for (const Name& n : names) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path(n.name)).constData(), &st) != 0, n.removed) << n.name.toStdString();
+    }
+    EXPECT_EQ(read("elsewhere/set_point.shp"), "kept") << "what a link leads to is left alone";
+    EXPECT_EQ(read(".set-ZzyXab/notes.txt"), "x");
 }
 
 // Group names Windows-1250 lacks come from a GIS file intact: read twice, they make one

@@ -3,18 +3,23 @@
 #include "Missions/LoadMissionJob.h"
 #include "Missions/Mission.h"
 
+#include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
+#include "Missions/MissionText.h"
 #include "support/MissionFixtures.h"
 #include "support/RecordingNotifier.h"
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +52,23 @@ void replaceLine(const QString& path, int index, const QString& text)
     lines[index] = text;
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(lines.join('\n').toLocal8Bit());
+}
+
+// Keeps the first `lines` lines of a file and makes it 2 GB with no line end after them: the
+// rest is a hole of zeros, so the file costs nothing on disk.
+void endlessLineAfter(const QString& path, int lines)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> all = f.readAll().split('\n');
+    f.close();
+    QByteArray kept;
+    for (int i = 0; i < lines && i < all.size(); ++i)
+        kept += all[i] + '\n';
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kept);
+    f.close();
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 2LL << 30), 0);
 }
 
 } // namespace
@@ -155,16 +177,32 @@ TEST(MissionFile, PipesAreRefusedUnopened)
     const QString pipe = dir.filePath("trajectory-pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(pipe, trj + "/late.trj"));
+    // Pipes standing where the files are, as a listing of regular files would pass them over.
+    const QString sbet = QFileInfo(missionDir + "/../SBET").absoluteFilePath();
+    for (const QString& fifo : {trj + "/piped.trj", sbet + "/piped.out"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     {
         Mission m;
         QString err;
         ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << err.toStdString();
         EXPECT_EQ(m.cameraInfo.size(), 2u);
         EXPECT_EQ(m.trTrajectory[0].getSize(), 3) << "the regular trajectory file is still read";
+        EXPECT_EQ(m.sbTrajectory[0].getSize(), 20) << "the regular SBET file is still read";
         const QString problems = m.readReport.problems.join('\n');
-        EXPECT_TRUE(problems.contains("Unable to open file: " + cal + "\nIt is not a regular file"))
-            << problems.toStdString();
-        EXPECT_TRUE(problems.contains(trj + "/late.trj\nIt is not a regular file")) << problems.toStdString();
+        // Each named once, although both cameras name the piped calibration.
+        for (const QString& refused : {cal, trj + "/late.trj", trj + "/piped.trj", sbet + "/piped.out"})
+            EXPECT_EQ(problems.count("Unable to open file: " + refused + "\nIt is not a regular file"), 1)
+                << refused.toStdString() << "\n" << problems.toStdString();
+    }
+    // A pipe named as the image list is refused by name, not taken for a missing list.
+    const QString iml = missionDir + "/run.iml";
+    QFile::remove(iml);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(iml).constData(), 0600), 0);
+    {
+        Mission m;
+        QString err;
+        EXPECT_FALSE(m.ReadMISFile(mis, err, utm()));
+        EXPECT_EQ(err, notARegularFileText(iml));
     }
     QFile::remove(mis);
     ASSERT_EQ(::mkfifo(QFile::encodeName(mis).constData(), 0600), 0);
@@ -172,6 +210,84 @@ TEST(MissionFile, PipesAreRefusedUnopened)
     QString err;
     EXPECT_FALSE(m.ReadMISFile(mis, err, utm()));
     EXPECT_EQ(err, "Unable to open file: " + mis + "\nIt is not a regular file (a pipe, a device or a folder)");
+}
+
+// A file without line ends (2 GB of one line) is read no further than a line's bound: the
+// load ends at once with the file, the line and the reason; a calibration file so broken is
+// named among the problems and the camera keeps zeros, as for any broken calibration.
+TEST(MissionFile, LinesWithoutEndAreRefusedWithTheFileAndLine)
+{
+    QTemporaryDir dir;
+    const vxtest::MissionSpec spec = twoCameras();
+    struct Case {
+        const char* name;
+        const char* file;
+        int keptLines;
+        int line;
+    };
+    const Case cases[] = {
+        {"mission file at once", "run.mis", 0, 1},
+        {"mission file in its header", "run.mis", 4, 5},
+        {"mission file in a camera block", "run.mis", 14, 15},
+        {"image list at once", "run.iml", 0, 1},
+        {"image list after a record", "run.iml", 10, 11},
+        {"calibration", "cam1.cal", 5, 6},
+    };
+    for (const Case& c : cases) {
+        const QString mis = vxtest::writeMission(dir.path(), spec);
+        const QString broken = QFileInfo(mis).absolutePath() + "/" + c.file;
+        endlessLineAfter(broken, c.keptLines);
+        Mission m;
+        QString err;
+        const bool read = m.ReadMISFile(mis, err, utm());
+        const QString said = QStringLiteral("%1, line %2: a line longer than 65536 bytes").arg(broken).arg(c.line);
+        if (QString(c.file).endsWith(".cal")) {
+            ASSERT_TRUE(read) << c.name << ": " << err.toStdString();
+            const QString problems = m.readReport.problems.join('\n');
+            EXPECT_TRUE(problems.contains(said)) << c.name << ": " << problems.toStdString();
+            EXPECT_DOUBLE_EQ(m.cameraInfo[0].calibration.TimeOffset, 0.5) << "the lines before it are kept";
+            EXPECT_DOUBLE_EQ(m.cameraInfo[0].calibration.LensA3, 0);
+            EXPECT_EQ(m.cameraInfo[1].calibration.ImageSizeHeight, 480) << "the other camera's calibration";
+        } else {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_TRUE(err.startsWith(said)) << c.name << ": " << err.toStdString();
+        }
+        QFile::remove(broken);
+    }
+}
+
+TEST(MissionText, LinesAreBoundedEndsAreTakenOffAndACancelStopsBeforeTheNextLine)
+{
+    QByteArray text = "first\r\nsecond\n\n" + QByteArray(MissionText::kMaxLineBytes, 'x') + "\nlast";
+    QBuffer buffer(&text);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    std::atomic<bool> cancel{false};
+    MissionText in(buffer, "list", &cancel);
+    EXPECT_EQ(in.next(), "first");
+    EXPECT_EQ(in.next(), "second");
+    EXPECT_EQ(in.next(), "");
+    EXPECT_EQ(in.next().size(), MissionText::kMaxLineBytes) << "a line at the bound is whole";
+    EXPECT_EQ(in.next(), "last");
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_FALSE(in.stopped());
+
+    QByteArray over = "a\n" + QByteArray(MissionText::kMaxLineBytes + 1, 'y') + "\nb\n";
+    QBuffer overBuffer(&over);
+    ASSERT_TRUE(overBuffer.open(QIODevice::ReadOnly));
+    MissionText tooLong(overBuffer, "over.iml");
+    EXPECT_EQ(tooLong.next(), "a");
+    EXPECT_EQ(tooLong.next(), "");
+    EXPECT_TRUE(tooLong.stopped() && tooLong.atEnd());
+    EXPECT_EQ(tooLong.next(), "") << "nothing after the stop";
+    EXPECT_TRUE(tooLong.error().startsWith("over.iml, line 2: a line longer than")) << tooLong.error().toStdString();
+
+    buffer.seek(0);
+    MissionText cancelled(buffer, "list", &cancel);
+    EXPECT_EQ(cancelled.next(), "first");
+    cancel = true;
+    EXPECT_EQ(cancelled.next(), "");
+    EXPECT_TRUE(cancelled.stopped() && cancelled.cancelled());
+    EXPECT_TRUE(cancelled.error().isEmpty());
 }
 
 TEST(MissionFile, ImageListsWithBlankLinesShortRecordsAndUnknownCameras)
@@ -369,4 +485,32 @@ TEST(LoadMissionJob, ReadsIntoItsOwnMissionAndReportsOnce)
             EXPECT_TRUE(failed[0][0].toString().contains("header"));
         }
     }
+}
+
+// The job on its thread, as the panel starts it, over a 2 GB image list of one line: asked to
+// stop, it ends (finished) within a bound and reports a failure, never a mission.
+TEST(LoadMissionJob, ACancelDuringAnEndlessImageListEndsTheLoad)
+{
+    QTemporaryDir dir;
+    const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+    endlessLineAfter(QFileInfo(mis).absolutePath() + "/run.iml", 1);
+    auto target = QSharedPointer<Mission>::create();
+    auto* job = new LoadMissionJob(mis, target, utm());
+    QThread thread;
+    job->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, job, &LoadMissionJob::run);
+    QObject::connect(job, &LoadMissionJob::finished, &thread, &QThread::quit);
+    QObject::connect(&thread, &QThread::finished, job, &QObject::deleteLater);
+    QSignalSpy finished(job, &LoadMissionJob::finished);
+    QSignalSpy failed(job, &LoadMissionJob::failed);
+    QSignalSpy ready(job, &LoadMissionJob::ready);
+    thread.start();
+    job->cancel();
+    EXPECT_TRUE(finished.wait(120000) || finished.size() == 1) << "the load did not end";
+    EXPECT_TRUE(thread.wait(120000));
+    EXPECT_EQ(ready.size(), 0);
+    ASSERT_EQ(failed.size(), 1);
+    const QString why = failed[0][0].toString();
+    EXPECT_TRUE(why == "Mission reading cancelled" || why.contains("run.iml, line 2: a line longer than"))
+        << why.toStdString();
 }

@@ -4,6 +4,7 @@
 // tree; and the photos shown at a picked point.
 #include "PanelFixture.h"
 
+#include "Common/RegularFile.h"
 #include "Missions/Mission.h"
 #include "Missions/Windows/PhotoWindow.h"
 #include "ProjectManager/IMissionPanelWindow.h"
@@ -15,6 +16,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +196,46 @@ TEST_F(MissionPanel, SecondLoadWhileTheFirstRunsAndBadFilesAreRefused)
     EXPECT_TRUE(boxes[0].contains(bad1.fileName()) && boxes[0].contains(bad2.fileName()));
     EXPECT_TRUE(notifier.hasStatus("Mission data analyze failed", mlError));
 
+}
+
+// Refusals that the panel says itself come once each, in one box that names the file once: a
+// pipe, and a mission file without line ends, which is read no further than its first line's
+// bound on the GUI thread (whichever way it comes: the open dialog or a project).
+TEST_F(MissionPanel, PipesAndFilesWithoutLineEndsAreSaidOnceWithoutReadingThemWhole)
+{
+    const QString pipe = scratch.filePath("piped.mis");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString endless = scratch.filePath("endless.mis");
+    {
+        QFile f(endless);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[TerraPhoto mission v2]\nDescription=x\n");
+    }
+    ASSERT_EQ(::truncate(QFile::encodeName(endless).constData(), 2LL << 30), 0);
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {pipe, notARegularFileText(pipe)},
+        {endless, endless + ", line 3: a line longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        for (const bool dialog : {true, false}) {
+            notifier.clear();
+            if (dialog) {
+                dialogs.filesToOpen = {c.file};
+                panel->readMIS();
+            } else {
+                EXPECT_FALSE(panel->doReadMISFile(c.file));
+            }
+            const QStringList boxes = notifier.messageTexts();
+            ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+            EXPECT_TRUE(boxes[0].contains(c.reason)) << boxes[0].toStdString();
+            EXPECT_EQ(boxes[0].count(c.file), 1) << boxes[0].toStdString();
+            EXPECT_FALSE(panel->isMissionLoading());
+        }
+    }
 }
 
 TEST_F(MissionPanel, TreeRowsSamplesAndNumbering)

@@ -22,12 +22,16 @@
 #include "Views/Window/ViewWindow.h"
 #include "support/MissionFixtures.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -228,4 +232,35 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
         << photos.windows()[0]->fileName().toStdString();
     w.actionShow_data_on_trajectory_point_setActive(false);
     w.close();
+}
+
+// A window closed while its mission loads, the image list being 2 GB of one line: the loader
+// stops at the line's bound or at the cancel of the close, the load ends without a mission,
+// and the window goes without waiting for a read of the whole file.
+TEST(MissionWindow, AWindowClosedWhileAnEndlessImageListLoadsLetsTheLoaderGo)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, 500000, 5500000, 10, 345600, 1);
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+    const QString iml = QFileInfo(mis).absolutePath() + "/run.iml";
+    {
+        QFile f(iml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[TerraPhoto image list v5]\n");
+    }
+    ASSERT_EQ(::truncate(QFile::encodeName(iml).constData(), 2LL << 30), 0); // a hole: nothing on disk
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    std::unique_ptr<MainWindow> window = showWindow(answers);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ProjectManagerWidget& panel = *window->getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.isMissionLoading(), 60000);
+    EXPECT_TRUE(panel.mission()->isEmpty());
+    EXPECT_EQ(panel.model()->missions->childCount(), 0);
+    window.reset();
 }
