@@ -63,7 +63,10 @@ void ArgsManager::organizeArguments(const QStringList& arguments)
     }
     args = arguments.mid(1);
     if (paramsWrittenToXml())
-        argsCorrect = getParamsFromXML(args.at(1));
+        argsCorrect = args.size() > 2 ? refuse(QStringLiteral("the argument %1 follows the project file %2: "
+                                                              "the project file names everything")
+                                                   .arg(args.at(2), args.at(1)))
+                                      : getParamsFromXML(args.at(1));
     else
         argsCorrect = getParamsFromArgs();
 }
@@ -84,46 +87,89 @@ bool ArgsManager::getParamsFromArgs()
 {
     const QString inOption = QStringLiteral("-i");
     const QString outOption = QStringLiteral("-o");
-    qsizetype i = 0;
-    while (i < args.size() && !isOption(args.at(i), inOption))
-        ++i;
-    if (i < args.size()) {
-        const QString glued = args.at(i).mid(inOption.size());
-        if (glued.size() > 4)
-            inputFileNames << glued;
-        for (++i; i < args.size() && !isOption(args.at(i), outOption); ++i)
-            inputFileNames << args.at(i);
+    bool inInputs = false; // the arguments after "-i" are inputs, up to the next option
+    bool sawInput = false;
+    bool sawOutput = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (isOption(a, inOption)) {
+            if (sawInput)
+                return refuse(QStringLiteral("-i is given twice (%1): name every input after one -i").arg(a));
+            sawInput = inInputs = true;
+            const QString glued = a.mid(inOption.size());
+            if (glued.size() > 4)
+                inputFileNames << glued;
+        } else if (isOption(a, outOption)) {
+            if (sawOutput)
+                return refuse(QStringLiteral("-o is given twice (%1): one output is written").arg(a));
+            // The last argument is never taken for the option: "-o" needs something after it.
+            if (i + 1 == args.size())
+                return refuse(a == outOption ? QStringLiteral("no output file follows -o")
+                                             : QStringLiteral("the output file as the last argument goes "
+                                                              "after -o and a blank: -o %1")
+                                                   .arg(a.mid(outOption.size())));
+            sawOutput = true;
+            inInputs = false;
+            const QString glued = a.mid(outOption.size());
+            if (glued.size() >= 5) {
+                outputFileName = glued;
+            } else if (isOption(args.at(i + 1), inOption)) {
+                return refuse(QStringLiteral("no output file follows -o"));
+            } else {
+                outputFileName = args.at(++i);
+            }
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return refuse(QStringLiteral("unknown option %1 (the options are -i, -o and -f)").arg(a));
+        } else if (inInputs) {
+            inputFileNames << a;
+        } else {
+            // Ignored, it would leave an input out of the output without a word.
+            return refuse(sawOutput ? QStringLiteral("the argument %1 follows the output %2: inputs go after -i")
+                                          .arg(a, outputFileName)
+                                    : QStringLiteral("the argument %1 follows no option: inputs go after -i")
+                                          .arg(a));
+        }
     }
-    // The last argument is never taken for the option: "-o" needs something after it.
-    for (qsizetype o = 0; o + 1 < args.size(); ++o) {
-        if (!isOption(args.at(o), outOption))
-            continue;
-        const QString glued = args.at(o).mid(outOption.size());
-        outputFileName = glued.size() >= 5 ? glued : args.at(o + 1);
-        return true;
-    }
-    const QString last = args.constLast();
-    if (last == outOption)
-        m_problem = QStringLiteral("no output file follows -o");
-    else if (isOption(last, outOption))
-        m_problem = QStringLiteral("the output file as the last argument goes after -o and a blank: -o %1")
-                        .arg(last.mid(outOption.size()));
-    else
-        m_problem = QStringLiteral("no output file is named: add -o outputFile");
+    if (!sawOutput)
+        return refuse(QStringLiteral("no output file is named: add -o outputFile"));
+    return true;
+}
+
+bool ArgsManager::refuse(const QString& problem)
+{
+    m_problem = problem;
     return false;
 }
 
 bool ArgsManager::getParamsFromXML(const QString& projectFile)
 {
     QFile file(projectFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > kMaxProjectFileSize) {
-        qWarning() << "can't open file";
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning().noquote() << QStringLiteral("can't open file %1: %2").arg(projectFile, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxProjectFileSize) {
+        qWarning().noquote() << QStringLiteral("can't open file %1: %2 bytes, more than a project file holds")
+                                    .arg(projectFile)
+                                    .arg(file.size());
         return false;
     }
     const QByteArray bytes = file.readAll();
     QDomDocument document;
-    if (hasDocumentType(bytes) || !document.setContent(bytes)) {
-        qWarning() << "can't load project file";
+    if (hasDocumentType(bytes)) {
+        qWarning().noquote() << QStringLiteral("can't load project file %1: it declares a document type")
+                                    .arg(projectFile);
+        return false;
+    }
+    QString xmlError;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(bytes, &xmlError, &line, &column)) {
+        qWarning().noquote() << QStringLiteral("can't load project file %1: line %2, column %3: %4")
+                                    .arg(projectFile)
+                                    .arg(line)
+                                    .arg(column)
+                                    .arg(xmlError);
         return false;
     }
     const QDomElement root = document.documentElement();

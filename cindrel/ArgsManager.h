@@ -16,8 +16,9 @@ public:
     explicit ArgsManager(const QStringList& arguments);
 
     bool areArgsCorrect() const { return argsCorrect; }
-    // What is missing from a command line that cannot be used; empty when nothing is, or
-    // when the project file's own message said why.
+    // What is wrong with a command line that cannot be used (what is missing, the unknown
+    // option, the argument no option takes); empty when nothing is, or when the project
+    // file's own message said why.
     QString problem() const { return m_problem; }
     QStringList getInputFileNames() const { return inputFileNames; }
     QString getOutputFileName() const { return outputFileName; }
@@ -32,6 +33,8 @@ private:
     bool paramsWrittenToXml() const;
     bool getParamsFromArgs();
     bool getParamsFromXML(const QString& projectFile);
+    // Says why the arguments cannot be used (problem()); false.
+    bool refuse(const QString& problem);
 
     bool argsCorrect = true;
     int inputEpsg = 0;

@@ -4,12 +4,16 @@
 #include "cindrel/readFactory.h"
 #include "Common/ErrorText.h"
 #include "Common/LogCategories.h"
+#include "cindrel/AppDirectory.h"
+#include "las/LasCrs.h"
 #include "las/LasWriter.h"
+#include "Tools/ProjIdentify.h"
 
 #include <QDebug>
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -130,18 +134,23 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
     return s;
 }
 
-std::vector<LasVlr> lasWriteWorker::geoKeyRecords(int epsg, bool geographic)
+std::vector<LasVlr> lasWriteWorker::geoKeyRecords(int epsg, bool geographic, int verticalEpsg)
 {
     constexpr std::uint16_t kModelType = 1024, kRasterType = 1025, kGeographicType = 2048,
-                            kProjectedType = 3072;
+                            kProjectedType = 3072, kVerticalType = 4096;
     constexpr std::uint16_t kModelProjected = 1, kModelGeographic = 2, kPixelIsArea = 1;
-    if (epsg < 1 || epsg > 32766)
+    constexpr int kMaxCode = 32766; // 32767 means user-defined
+    if (epsg < 1 || epsg > kMaxCode)
         return {};
-    const std::uint16_t keys[][2] = {{kModelType, geographic ? kModelGeographic : kModelProjected},
-                                     {kRasterType, kPixelIsArea},
-                                     {geographic ? kGeographicType : kProjectedType, std::uint16_t(epsg)}};
+    // Sorted by key id, as a key directory must be.
+    std::vector<std::array<std::uint16_t, 2>> keys = {
+        {kModelType, geographic ? kModelGeographic : kModelProjected},
+        {kRasterType, kPixelIsArea},
+        {geographic ? kGeographicType : kProjectedType, std::uint16_t(epsg)}};
+    if (verticalEpsg >= 1 && verticalEpsg <= kMaxCode)
+        keys.push_back({kVerticalType, std::uint16_t(verticalEpsg)});
     std::vector<std::uint8_t> directory;
-    const std::uint16_t header[] = {1, 1, 0, std::uint16_t(std::size(keys))}; // version 1.1.0, key count
+    const std::uint16_t header[] = {1, 1, 0, std::uint16_t(keys.size())}; // version 1.1.0, key count
     for (std::uint16_t v : header)
         put16(directory, v);
     for (const auto& k : keys) {
@@ -202,6 +211,33 @@ std::vector<LasVlr> lasWriteWorker::outputSystemRecords(const QString& output, c
         v.extended = false;
         records.push_back(std::move(v));
     }
+    return withGeoKeysOfWkt(output, std::move(records));
+}
+
+std::vector<LasVlr> lasWriteWorker::withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const
+{
+    std::vector<std::string> ignored;
+    const LasCrs crs = LasCrs::fromRecords(records, {}, output.toStdString(), ignored);
+    if (crs.wkt.empty() || !crs.geoKeys.empty())
+        return records;
+    // The output is LAS 1.2, whose readers look for GeoTIFF keys only: a system that the
+    // inputs declare in WKT alone (as LAS 1.4 files do) is named in keys too.
+    const EpsgIdentity identity = identifyEpsg(QString::fromStdString(crs.wkt), cindrel::appDirectory());
+    std::vector<LasVlr> keys = geoKeyRecords(identity.horizontal, identity.geographic, identity.vertical);
+    if (keys.empty()) {
+        const QString what = !identity.error.isEmpty()
+                                 ? QStringLiteral("cannot be read (%1)").arg(identity.error)
+                                 : QStringLiteral("\"%1\" has no EPSG code that GeoTIFF keys hold").arg(identity.name);
+        qWarning().noquote() << QStringLiteral("WARNING: %1: the coordinate system of the inputs' WKT %2; the "
+                                               "output declares it in WKT only, which LAS 1.2 readers do not read")
+                                    .arg(output, what);
+        return records;
+    }
+    // A broken key directory of the input gives way to the keys of the WKT.
+    std::erase_if(records, [](const LasVlr& v) {
+        return v.userIdText() == LasRecordIds::kProjectionUser && v.recordId != LasRecordIds::kOgcWkt;
+    });
+    records.insert(records.begin(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
     return records;
 }
 

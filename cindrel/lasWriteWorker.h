@@ -48,8 +48,9 @@ public:
                                  const InputScaling& inputs);
 
     // The GeoTIFF key records (a key directory only) naming EPSG `epsg` as a geographic or
-    // projected system; none for a code outside what a GeoTIFF key holds (1 to 32766).
-    static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic);
+    // projected system, with the vertical system `verticalEpsg` when it is not 0; none for a
+    // code outside what a GeoTIFF key holds (1 to 32766).
+    static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic, int verticalEpsg = 0);
 
 private:
     struct Output;
@@ -58,6 +59,9 @@ private:
     std::vector<LasVlr> outputSystemRecords(const QString& output, const QStringList& inputs,
                                             const std::vector<std::vector<LasVlr>>& declared,
                                             bool geographic) const;
+    // `records`, and GeoTIFF keys of the system when they give it in WKT only (said when
+    // the system has no EPSG code).
+    std::vector<LasVlr> withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const;
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
     // Writes the points of one input into the output; false when the output failed.

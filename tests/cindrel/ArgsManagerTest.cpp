@@ -24,7 +24,9 @@ const CommandLine kCommandLines[] = {
     {"GluedInput", {"-ia.las", "-o", "out.las"}, true, {"a.las"}, "out.las"},
     {"ShortGluedInputIsDropped", {"-ia.b", "-o", "out.las"}, true, {}, "out.las"},
     {"GluedOutputLastIsNotExamined", {"-i", "a.las", "-oout.las"}, false, {"a.las"}, ""},
-    {"GluedOutputBeforeExtra", {"-i", "a.las", "-oout.las", "x"}, true, {"a.las"}, "out.las"},
+    {"GluedOutputBeforeInput", {"-oout.las", "-i", "a.las"}, true, {"a.las"}, "out.las"},
+    // An argument no option takes would be left out without a word: refused.
+    {"ExtraAfterGluedOutput", {"-i", "a.las", "-oout.las", "x"}, false, {"a.las"}, ""},
     {"OutputOptionLast", {"-i", "a.las", "-o"}, false, {"a.las"}, ""},
     {"OutputFirst", {"-o", "out.las", "-i", "a.las"}, true, {"a.las"}, "out.las"},
     // Hyphens inside file names are no options.
@@ -32,7 +34,7 @@ const CommandLine kCommandLines[] = {
      {"in.las", "tile-overlap.las"}, "out.las"},
     {"FolderHoldingOutputOption", {"-i", "2024-oct/a.las", "-o", "b-old-i.las"}, true,
      {"2024-oct/a.las"}, "b-old-i.las"},
-    {"NoInputOption", {"x.las", "-o", "out.las"}, true, {}, "out.las"},
+    {"NoInputOption", {"x.las", "-o", "out.las"}, false, {}, ""},
 };
 
 class ArgsManagerCommandLine : public ::testing::TestWithParam<CommandLine> {};

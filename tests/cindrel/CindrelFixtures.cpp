@@ -75,11 +75,13 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-void writeLas(const QString& path, const std::vector<LasPoint>& points, int format, double scale)
+void writeLas(const QString& path, const std::vector<LasPoint>& points, int format, double scale,
+              std::vector<LasVlr> records)
 {
     LasScaling scaling;
     scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = scale;
-    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, format, scaling));
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, format, scaling),
+                     std::move(records));
     writer.writePoints(points.data(), points.size());
     writer.close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small inputs for the converter's tests, and a runner of the built program.
 #include "las/LasPoint.h"
+#include "las/LasVlr.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,9 +31,9 @@ QString scratchTemplate();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
-// A LAS 1.2 file of format 3 with these points at scale 0.01 and offset 0.
+// A LAS 1.2 file of format 3 with these points at scale 0.01 and offset 0, and `records`.
 void writeLas(const QString& path, const std::vector<LasPoint>& points, int format = 3,
-              double scale = 0.01);
+              double scale = 0.01, std::vector<LasVlr> records = {});
 LasPoint lasPoint(double x, double y, double z, int intensity = 0, int cls = 0, int r = 0,
                   int g = 0, int b = 0);
 

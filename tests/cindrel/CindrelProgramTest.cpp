@@ -21,6 +21,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <geo_normalize.h>
+#include <geo_simpletags.h>
+#include <geotiff.h>
+#include <geovalues.h>
+
 using namespace cindreltest;
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -79,13 +84,31 @@ const Invocation kInvocations[] = {
     {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
-     {"can't open file", "arguments are incorrect"}, nullptr},
-    {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1,
-     {"can't load project file", "arguments are incorrect"}, nullptr},
+     {"can't open file %DIR/none.xml: No such file or directory", "arguments are incorrect"}, nullptr},
+    {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1, {},
+     "can't load project file %DIR/project.xml: line 1, column "},
     {"ProjectWithEntities", {"-f ", "%DIR/project.xml"},
      "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
      "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
-     1, {"can't load project file", "arguments are incorrect"}, nullptr},
+     1, {"can't load project file %DIR/project.xml: it declares a document type", "arguments are incorrect"},
+     nullptr},
+    {"ArgumentAfterProject", {"-f ", "%DIR/project.xml", "%DIR/a.txt"},
+     "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output></root>", 1,
+     {"arguments are incorrect: the argument %DIR/a.txt follows the project file %DIR/project.xml: the project "
+      "file names everything"},
+     nullptr},
+    // Unknown options and arguments no option takes are named, and nothing is converted.
+    {"UnknownOption", {"-q", "-i", "%DIR/a.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
+     {"arguments are incorrect: unknown option -q (the options are -i, -o and -f)"}, nullptr},
+    {"UnknownOptionWithValue", {"-i", "%DIR/a.txt", "-o", "%DIR/out.txt", "-x", "foo"}, nullptr, 1,
+     {"arguments are incorrect: unknown option -x (the options are -i, -o and -f)"}, nullptr},
+    {"ArgumentAfterOutput", {"-i", "%DIR/a.txt", "-o", "%DIR/out.txt", "%DIR/c.txt"}, nullptr, 1,
+     {"arguments are incorrect: the argument %DIR/c.txt follows the output %DIR/out.txt: inputs go after -i"},
+     nullptr},
+    {"ArgumentBeforeAnyOption", {"%DIR/a.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
+     {"arguments are incorrect: the argument %DIR/a.txt follows no option: inputs go after -i"}, nullptr},
+    {"InputOptionTwice", {"-i", "%DIR/a.txt", "-i", "%DIR/c.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
+     {"arguments are incorrect: -i is given twice (-i): name every input after one -i"}, nullptr},
     {"ProjectWithoutInputs", {"-f ", "%DIR/project.xml"},
      "<root><output>%DIR/out.txt</output></root>", 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
@@ -594,8 +617,7 @@ TEST(CindrelRealFiles, OutputsDeclareTheInputsCoordinateSystem)
     QTemporaryDir dir(scratchTemplate());
     // GeoTIFF keys of a projected system; keys with double and text parameters; the WKT that
     // libLAS wrote under its own user; the WKT of a LAS 1.4 file.
-    for (const char* source : {"las/pdal-utm17.las", "las/pdal-4_6_crop.las", "las/pdal-autzen-point-format-3.las",
-                               "las/pdal-test1_4.las"}) {
+    for (const char* source : {"las/pdal-utm17.las", "las/pdal-4_6_crop.las", "las/pdal-autzen-point-format-3.las"}) {
         const QString in = QString::fromStdString(vxtest::sharedFile(source).string());
         const LasCrs declared = systemOf(in);
         ASSERT_FALSE(declared.empty()) << source;
@@ -620,6 +642,155 @@ TEST(CindrelRealFiles, OutputsDeclareTheInputsCoordinateSystem)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
     EXPECT_TRUE(systemOf(dir.filePath("mixed.las")).empty());
+}
+
+namespace {
+
+// What libgeotiff, the GeoTIFF key reader of PDAL and libLAS, makes of a LAS file's key
+// records: the model type, the projected or geographic system's EPSG code and the vertical
+// system's; all 0 when the file has no key directory.
+struct GeoTiffReading {
+    int model = 0;
+    int projected = 0;
+    int geographic = 0;
+    int vertical = 0;
+};
+
+GeoTiffReading readWithLibgeotiff(const QString& path)
+{
+    const LasReader reader(QFile::encodeName(path).toStdString());
+    ST_TIFF* tags = ST_Create();
+    bool directory = false;
+    for (const LasVlr& v : reader.vlrs()) {
+        if (v.userIdText() != LasRecordIds::kProjectionUser)
+            continue;
+        std::vector<std::uint8_t> data = v.data;
+        if (v.recordId == LasRecordIds::kGeoKeyDirectory) {
+            ST_SetKey(tags, LasRecordIds::kGeoKeyDirectory, int(data.size() / 2), STT_SHORT, data.data());
+            directory = true;
+        } else if (v.recordId == LasRecordIds::kGeoDoubleParams) {
+            ST_SetKey(tags, LasRecordIds::kGeoDoubleParams, int(data.size() / 8), STT_DOUBLE, data.data());
+        } else if (v.recordId == LasRecordIds::kGeoAsciiParams) {
+            ST_SetKey(tags, LasRecordIds::kGeoAsciiParams, int(data.size()), STT_ASCII, data.data());
+        }
+    }
+    GeoTiffReading reading;
+    if (directory) {
+        GTIF* gtif = GTIFNewSimpleTags(tags);
+        EXPECT_NE(gtif, nullptr) << path.toStdString();
+        GTIFDefn definition;
+        if (gtif && GTIFGetDefn(gtif, &definition)) {
+            reading.model = definition.Model;
+            reading.projected = definition.PCS == KvUserDefined ? 0 : definition.PCS;
+            reading.geographic = definition.GCS == KvUserDefined ? 0 : definition.GCS;
+        }
+        unsigned short vertical = 0;
+        if (gtif && GTIFKeyGet(gtif, VerticalCSTypeGeoKey, &vertical, 0, 1) == 1)
+            reading.vertical = vertical;
+        if (gtif)
+            GTIFFree(gtif);
+    }
+    ST_Destroy(tags);
+    return reading;
+}
+
+LasVlr wktRecord(const char* wkt)
+{
+    const std::string text(wkt);
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(bytes));
+}
+
+struct WktSystem {
+    const char* name;
+    const char* wkt;
+    bool geographic;
+    int projected, geographicCode, vertical; // what the output's keys say; 0: no keys
+};
+
+const WktSystem kWktSystems[] = {
+    {"CompoundWithHeights",
+     R"(COMPD_CS["ETRF2000-PL / CS92 + EVRF2007-PL height",PROJCS["ETRF2000-PL / CS92",GEOGCS["ETRF2000-PL",DATUM["ETRF2000_Poland",SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","1305"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","9702"]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",19],PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AUTHORITY["EPSG","2180"]],VERT_CS["EVRF2007-PL height",VERT_DATUM["European Vertical Reference Frame 2007 Poland",2005,AUTHORITY["EPSG","1297"]],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AXIS["Gravity-related height",UP],AUTHORITY["EPSG","9651"]]])",
+     false, 2180, 0, 9651},
+    // No identifier anywhere: the registry's system of that definition and name.
+    {"ProjectedWithoutIdentifiers",
+     R"(PROJCS["WGS 84 / UTM zone 33N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",15],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1],AXIS["Easting",EAST],AXIS["Northing",NORTH]])",
+     false, 32633, 0, 0},
+    {"Geographic",
+     R"(GEOGCS["ETRS89",DATUM["European_Terrestrial_Reference_System_1989",SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","6258"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4258"]])",
+     true, 0, 4258, 0},
+    // A system of the surveyor's own: no code for keys, said; the WKT stays.
+    {"WithoutEpsgCode",
+     R"(PROJCS["site grid",GEOGCS["unknown",DATUM["Unknown based on GRS80 ellipsoid",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",17.3],PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],UNIT["metre",1],AXIS["Easting",EAST],AXIS["Northing",NORTH]])",
+     false, 0, 0, 0},
+};
+
+class CindrelWktInput : public ::testing::TestWithParam<WktSystem> {};
+
+} // namespace
+
+// A LAS 1.2 reader finds a system only in GeoTIFF keys: a system declared in WKT alone (as
+// LAS 1.4 files do) is named in keys too, as libgeotiff reads them.
+TEST_P(CindrelWktInput, OutputNamesTheSystemInGeoTiffKeys)
+{
+    const WktSystem& c = GetParam();
+    QTemporaryDir dir(scratchTemplate());
+    const QString in = dir.filePath(QString::fromUtf8("wkt-ścieżka.las"));
+    std::vector<LasPoint> points;
+    if (c.geographic)
+        points = {lasPoint(19.93, 50.06, 219.5), lasPoint(19.95, 50.07, 1984.25)};
+    else
+        points = {lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5)};
+    writeLas(in, points, 3, c.geographic ? 1e-6 : 0.01, {wktRecord(c.wkt)});
+
+    for (const char* output : {"out.las", "out.laz"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const LasCrs crs = systemOf(dir.filePath(output));
+        EXPECT_EQ(crs.wkt, std::string(c.wkt)) << "the WKT is kept";
+        const GeoTiffReading keys = readWithLibgeotiff(dir.filePath(output));
+        EXPECT_EQ(keys.projected, c.projected);
+        if (c.projected == 0) {
+            EXPECT_EQ(keys.geographic, c.geographicCode);
+        }
+        EXPECT_EQ(keys.vertical, c.vertical);
+        if (c.projected == 0 && c.geographicCode == 0) {
+            EXPECT_TRUE(crs.geoKeys.empty());
+            EXPECT_THAT(run.err.toStdString(),
+                        AllOf(HasSubstr(dir.filePath(output).toStdString()), HasSubstr("\"site grid\" has no EPSG code"),
+                              HasSubstr("LAS 1.2 readers do not read")));
+        } else {
+            EXPECT_EQ(keys.model, c.geographic ? ModelTypeGeographic : ModelTypeProjected);
+            EXPECT_EQ(crs.isGeographic(), c.geographic);
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    // NAD83(HARN) / New Mexico Central (ftUS), EPSG 2903, in WKT only.
+    const QString in = QString::fromStdString(vxtest::sharedFile("las/pdal-test1_4.las").string());
+    const LasCrs declared = systemOf(in);
+    ASSERT_TRUE(declared.geoKeys.empty());
+    for (const char* output : {"out.las", "out.laz"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const LasCrs crs = systemOf(dir.filePath(output));
+        EXPECT_EQ(crs.wkt, declared.wkt);
+        EXPECT_EQ(crs.epsgCode(), 2903);
+        const GeoTiffReading keys = readWithLibgeotiff(dir.filePath(output));
+        EXPECT_EQ(keys.model, ModelTypeProjected);
+        EXPECT_EQ(keys.projected, 2903);
+    }
 }
 
 TEST(CindrelEpsg, OutputAfterAChangeOfSystemDeclaresTheNewOne)

@@ -161,8 +161,16 @@ void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen
         g_gpuInfo.SetBuffersSize();
     if (splash)
         splash->finish(&window);
-    if (options.epsg != 0)
+    QString refused = options.epsgRefused;
+    if (options.epsg != 0 && appstate.coordInfo.GetDescription(options.epsg).isEmpty())
+        refused = QStringLiteral("-e %1 not taken: the coordinate-system table has no EPSG %1").arg(options.epsg);
+    else if (options.epsg != 0)
         appstate.coordInfo.SetActive(options.epsg);
+    // Otherwise the user sees only that no system is active, without knowing why.
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(refused));
+        window.showStatus(refused, mlWarning);
+    }
     StartupFiles::open(options.files, window);
 }
 

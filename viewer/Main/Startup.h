@@ -61,7 +61,8 @@ void useSystemProxy();
 // whole screen when `fillScreen`: a virtual display has no window manager to maximise it),
 // the graphics card's buffer sizes on the first run, the splash screen closed, the
 // command line's EPSG code made active in place of the default, then the files in order.
-// An EPSG code the table does not know leaves the active system as it was.
+// An EPSG code that is not taken (not four digits, or unknown to the table) leaves the
+// active system as it was, and is said on standard error and in the status line.
 void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen = false);
 
 // The worker threads still alive, by name and thread id: jobs running on the global pool,

@@ -8,7 +8,12 @@ namespace {
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption log{{"l", "log"}, QStringLiteral("Log to file"), QStringLiteral("file")};
-    QCommandLineOption epsg{{"e", "epsg"}, QStringLiteral("EPSG code"), QStringLiteral("code")};
+    QCommandLineOption epsg{{"e", "epsg"},
+                            QStringLiteral("EPSG code of four digits, made active once the window is shown; "
+                                           "another value is not taken (said on standard error and in the "
+                                           "status line): choose such a system in Tools > Select coordinate "
+                                           "system."),
+                            QStringLiteral("code")};
     QCommandLineOption screenshot{
         QStringList{"screenshot"},
         QStringLiteral("(ours) Draw the files given, save a picture of the window to <file> and quit."),
@@ -41,6 +46,16 @@ int startupEpsgCode(const QString& value)
     return value.toInt();
 }
 
+QString startupEpsgRefusal(const QString& value)
+{
+    if (startupEpsgCode(value) != 0)
+        return {};
+    // Short, and the code first: the status line shows the two ends of a long text.
+    const QString why = value == QLatin1String("0000") ? QStringLiteral("no coordinate system has the code 0")
+                                                       : QStringLiteral("the option takes four-digit EPSG codes only");
+    return QStringLiteral("-e %1 not taken: %2").arg(value, why);
+}
+
 StartupOptions parseStartupOptions(const QStringList& arguments)
 {
     StartupOptions options;
@@ -61,6 +76,8 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     options.files = p.parser.positionalArguments();
     options.logFile = p.parser.value(p.log);
     options.epsg = startupEpsgCode(p.parser.value(p.epsg));
+    if (p.parser.isSet(p.epsg))
+        options.epsgRefused = startupEpsgRefusal(p.parser.value(p.epsg));
     options.screenshot = p.parser.value(p.screenshot);
     options.help = p.parser.isSet(p.help);
     return options;

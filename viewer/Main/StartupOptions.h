@@ -14,6 +14,7 @@ struct StartupOptions {
     QStringList files;
     QString logFile;     // empty: the configuration's logging setting stands
     int epsg = 0;        // 0: none; only a value of exactly four digits is taken
+    QString epsgRefused; // why the "-e" value was not taken; empty when it was, or none was given
     QString screenshot;  // empty: the program runs until the window closes
     bool help = false;
     // Non-empty when the command line could not be read: then neither the log nor the EPSG
@@ -29,3 +30,6 @@ QString startupHelpText();
 
 // The EPSG code of an "-e" value: four decimal digits, else 0.
 int startupEpsgCode(const QString& value);
+
+// Why an "-e" value is not taken, naming it; empty for a value of four digits.
+QString startupEpsgRefusal(const QString& value);

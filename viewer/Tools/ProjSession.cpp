@@ -1,4 +1,5 @@
 #include "Tools/ProjSession.h"
+#include "Tools/ProjIdentify.h"
 
 #include <QFile>
 
@@ -40,6 +41,16 @@ struct ProjLibrary {
     decltype(&::proj_errno_reset) errno_reset = nullptr;
     decltype(&::proj_trans_generic) trans_generic = nullptr;
     decltype(&::proj_errno) errno_ = nullptr;
+    decltype(&::proj_get_source_crs) get_source_crs = nullptr;
+    decltype(&::proj_crs_get_sub_crs) crs_get_sub_crs = nullptr;
+    decltype(&::proj_get_name) get_name = nullptr;
+    decltype(&::proj_get_id_auth_name) get_id_auth_name = nullptr;
+    decltype(&::proj_get_id_code) get_id_code = nullptr;
+    decltype(&::proj_identify) identify = nullptr;
+    decltype(&::proj_list_get_count) list_get_count = nullptr;
+    decltype(&::proj_list_get) list_get = nullptr;
+    decltype(&::proj_list_destroy) list_destroy = nullptr;
+    decltype(&::proj_int_list_destroy) int_list_destroy = nullptr;
     QString failure;  // why the library cannot be used; empty when it can
 
     bool usable() const { return failure.isEmpty(); }
@@ -75,6 +86,16 @@ struct ProjLibrary {
         resolve(lib.errno_reset, "proj_errno_reset");
         resolve(lib.trans_generic, "proj_trans_generic");
         resolve(lib.errno_, "proj_errno");
+        resolve(lib.get_source_crs, "proj_get_source_crs");
+        resolve(lib.crs_get_sub_crs, "proj_crs_get_sub_crs");
+        resolve(lib.get_name, "proj_get_name");
+        resolve(lib.get_id_auth_name, "proj_get_id_auth_name");
+        resolve(lib.get_id_code, "proj_get_id_code");
+        resolve(lib.identify, "proj_identify");
+        resolve(lib.list_get_count, "proj_list_get_count");
+        resolve(lib.list_get, "proj_list_get");
+        resolve(lib.list_destroy, "proj_list_destroy");
+        resolve(lib.int_list_destroy, "proj_int_list_destroy");
         return lib;
     }
 };
@@ -84,6 +105,21 @@ const ProjLibrary& projLibrary()
 {
     static const ProjLibrary library = ProjLibrary::load();
     return library;
+}
+
+// The application directory comes first; PROJ's own places stay behind it, because
+// proj.db is installed there and not beside the program.
+void setSearchPaths(pj_ctx* ctx, const QString& dir)
+{
+    const ProjLibrary& proj = projLibrary();
+    std::vector<QByteArray> paths{QFile::encodeName(dir)};
+    for (const QString& own : QString::fromLocal8Bit(proj.info().searchpath)
+                                  .split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        paths.push_back(QFile::encodeName(own));
+    std::vector<const char*> raw;
+    for (const auto& p : paths)
+        raw.push_back(p.constData());
+    proj.context_set_search_paths(ctx, static_cast<int>(raw.size()), raw.data());
 }
 
 } // namespace
@@ -118,19 +154,8 @@ void ProjSession::setSearchDirectory(const QString& dir)
 
 void ProjSession::applySearchDirectory()
 {
-    if (m_searchDirectory.isNull())
-        return;
-    const ProjLibrary& proj = projLibrary();
-    // The application directory comes first; PROJ's own places stay behind it, because
-    // proj.db is installed there and not beside the program.
-    std::vector<QByteArray> paths{QFile::encodeName(m_searchDirectory)};
-    for (const QString& own : QString::fromLocal8Bit(proj.info().searchpath)
-                                  .split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        paths.push_back(QFile::encodeName(own));
-    std::vector<const char*> raw;
-    for (const auto& p : paths)
-        raw.push_back(p.constData());
-    proj.context_set_search_paths(m_ctx.get(), static_cast<int>(raw.size()), raw.data());
+    if (!m_searchDirectory.isNull())
+        setSearchPaths(m_ctx.get(), m_searchDirectory);
 }
 
 std::shared_ptr<PJconsts> ProjSession::wrap(PJconsts* object) const
@@ -189,6 +214,100 @@ bool ProjSession::isGeographic(const projPJ& system)
     // A system exists only once the library is loaded.
     const PJ_TYPE type = projLibrary().get_type(system.get());
     return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+}
+
+namespace {
+
+// The EPSG code of a system, in `ctx`; 0 when it has none.
+int epsgCodeOf(pj_ctx* ctx, PJ* system)
+{
+    const ProjLibrary& proj = projLibrary();
+    const char* authority = proj.get_id_auth_name(system, 0);
+    const char* code = proj.get_id_code(system, 0);
+    if (authority && code && QLatin1String(authority) == QLatin1String("EPSG"))
+        return QByteArray(code).toInt();
+    // A definition without its identifier (a WKT that names none): the registry's system
+    // of that definition, when exactly one is the best match and it matches in substance
+    // (70: the same definition under another name).
+    constexpr int kSameDefinition = 70;
+    int* confidences = nullptr;
+    PJ_OBJ_LIST* matches = proj.identify(ctx, system, "EPSG", nullptr, &confidences);
+    if (!matches)
+        return 0;
+    int found = 0;
+    const int count = proj.list_get_count(matches);
+    if (count > 0 && confidences[0] >= kSameDefinition && (count == 1 || confidences[1] < confidences[0])) {
+        PJ* best = proj.list_get(ctx, matches, 0);
+        const char* bestCode = best ? proj.get_id_code(best, 0) : nullptr;
+        found = bestCode ? QByteArray(bestCode).toInt() : 0;
+        if (best)
+            proj.destroy(best);
+    }
+    proj.int_list_destroy(confidences);
+    proj.list_destroy(matches);
+    return found;
+}
+
+} // namespace
+
+EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirectory)
+{
+    EpsgIdentity identity;
+    const ProjLibrary& proj = projLibrary();
+    if (!proj.usable()) {
+        identity.error = proj.failure;
+        return identity;
+    }
+    // A context of its own: no session's systems are touched, and any thread may ask.
+    const std::shared_ptr<pj_ctx> context(proj.context_create(), [destroy = proj.context_destroy](pj_ctx* c) {
+        if (c)
+            destroy(c);
+    });
+    pj_ctx* ctx = context.get();
+    if (!ctx) {
+        identity.error = QStringLiteral("no PROJ context");
+        return identity;
+    }
+    proj.log_level(ctx, PJ_LOG_NONE);
+    if (!searchDirectory.isNull())
+        setSearchPaths(ctx, searchDirectory);
+    // Released before the context, which the declaration order ensures.
+    const auto own = [&](PJ* object) {
+        return std::shared_ptr<PJ>(object, [destroy = proj.destroy](PJ* p) {
+            if (p)
+                destroy(p);
+        });
+    };
+    const std::shared_ptr<PJ> system = own(proj.create(ctx, definition.toUtf8().constData()));
+    if (!system || !proj.is_crs(system.get())) {
+        const int code = proj.context_errno(ctx);
+        const char* text = code ? proj.context_errno_string(ctx, code) : nullptr;
+        identity.error = text ? QString::fromUtf8(text) : QStringLiteral("not a coordinate system");
+        return identity;
+    }
+    // Shift parameters to WGS 84 (a WKT's TOWGS84) wrap the system itself.
+    const auto unwrap = [&](std::shared_ptr<PJ> part) {
+        if (part && proj.get_type(part.get()) == PJ_TYPE_BOUND_CRS)
+            return own(proj.get_source_crs(ctx, part.get()));
+        return part;
+    };
+    std::shared_ptr<PJ> horizontal = unwrap(system);
+    std::shared_ptr<PJ> vertical;
+    if (horizontal && proj.get_type(horizontal.get()) == PJ_TYPE_COMPOUND_CRS) {
+        vertical = unwrap(own(proj.crs_get_sub_crs(ctx, horizontal.get(), 1)));
+        horizontal = unwrap(own(proj.crs_get_sub_crs(ctx, horizontal.get(), 0)));
+    }
+    if (horizontal) {
+        const PJ_TYPE type = proj.get_type(horizontal.get());
+        identity.geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+        if (identity.geographic || type == PJ_TYPE_PROJECTED_CRS)
+            identity.horizontal = epsgCodeOf(ctx, horizontal.get());
+        if (const char* name = proj.get_name(horizontal.get()))
+            identity.name = QString::fromUtf8(name);
+    }
+    if (vertical && proj.get_type(vertical.get()) == PJ_TYPE_VERTICAL_CRS)
+        identity.vertical = epsgCodeOf(ctx, vertical.get());
+    return identity;
 }
 
 std::shared_ptr<PJconsts> ProjSession::transformation(const projPJ& from, const projPJ& to)

@@ -13,16 +13,20 @@
 #include "PointsInternal/CacheVersionFile.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
+#include "Shortcuts/CmdShortcut.h"
+#include "Shortcuts/ShortcutMainMenu.h"
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/QAdvancedPushButton.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -426,6 +430,62 @@ TEST(MainWindowMenus, EntriesAndHiddenOnes)
     EXPECT_FALSE(w.getDocumentToolBar()->isHidden());
     w.getDocumentToolBar()->toggleViewAction()->trigger();
     EXPECT_TRUE(w.getDocumentToolBar()->isHidden());
+}
+
+// What README.md tells a new user of the window, tried in it: every menu entry it names
+// ("Tools > Hot Keys") is a visible entry of that menu, every tool bar it names is one of the
+// window's, and every command it names for a hot key ("Markers.Point") is one a layout binds.
+TEST(MainWindowReadme, EveryMenuEntryToolBarAndHotKeyCommandItNamesIsThere)
+{
+    QFile file(QStringLiteral(VX_README_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << VX_README_FILE;
+    const QString readme = QString::fromUtf8(file.readAll()).replace(QRegularExpression(QStringLiteral("\\s+")), " ");
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+
+    const QMap<QString, QMenu*> menus = {{"File", w.form().menuFile},
+                                         {"Tools", w.form().menuTools},
+                                         {"View", w.form().menuView},
+                                         {"Window", w.form().menuWindow},
+                                         {"Help", w.form().menuHelp}};
+    int entries = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\b(File|Tools|View|Window|Help) > ")).globalMatch(readme);
+         it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString rest = readme.mid(m.capturedEnd());
+        bool shown = false;
+        for (const QAction* a : menus.value(m.captured(1))->actions()) {
+            const QString text = a->text().remove(QLatin1Char('&')).trimmed();
+            shown = shown || (a->isVisible() && !text.isEmpty() && rest.startsWith(text));
+        }
+        EXPECT_TRUE(shown) << (m.captured(0) + rest.left(30)).toStdString();
+        ++entries;
+    }
+    EXPECT_GE(entries, 10) << "the README's menu paths are found";
+
+    QStringList toolBars;
+    for (const QToolBar* bar : w.findChildren<QToolBar*>())
+        toolBars << bar->windowTitle();
+    for (auto it = QRegularExpression(QStringLiteral("([A-Z]\\w*) toolbar\\b")).globalMatch(readme); it.hasNext();) {
+        const QString named = it.next().captured(0);
+        EXPECT_FALSE(toolBars.filter(QRegularExpression(QStringLiteral("(^| )") + named + QStringLiteral("$"))).isEmpty())
+            << named.toStdString() << " among " << toolBars.join(", ").toStdString();
+    }
+
+    const auto* hotKeys = w.findChild<ShortcutMainMenu*>();
+    ASSERT_NE(hotKeys, nullptr);
+    QStringList commands;
+    for (const CmdShortcut* c : hotKeys->getFunctions())
+        commands << c->getName();
+    int bound = 0;
+    for (auto it = QRegularExpression(QStringLiteral("\\b(?:Markers|Snap|Edit|Section|View|Tools|Project|Data|Measure|"
+                                                     "Document)\\.[A-Z]\\w+"))
+                       .globalMatch(readme);
+         it.hasNext(); ++bound) {
+        const QString named = it.next().captured(0);
+        EXPECT_TRUE(commands.contains(named)) << named.toStdString();
+    }
+    EXPECT_GE(bound, 1);
 }
 
 TEST(MainWindowMenus, TheCrossSectionStepButtonsHaveTheToolBarLook)

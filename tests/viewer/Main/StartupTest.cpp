@@ -111,6 +111,32 @@ TEST_P(StartupCommandLine, FilesLogAndEpsg)
 INSTANTIATE_TEST_SUITE_P(All, StartupCommandLine, ::testing::ValuesIn(kCommandLines),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A code the option does not take is named with the reason: the user would otherwise see
+// only that no system is active.
+TEST(StartupOptions, AnEpsgCodeNotTakenIsNamedWithTheReason)
+{
+    const struct {
+        const char* value;
+        const char* refusal; // empty: taken
+    } cases[] = {
+        {"2180", ""},
+        {"32633", "-e 32633 not taken: the option takes four-digit EPSG codes only"},
+        {"218", "-e 218 not taken: the option takes four-digit EPSG codes only"},
+        {"abcd", "-e abcd not taken: the option takes four-digit EPSG codes only"},
+        {"0000", "-e 0000 not taken: no coordinate system has the code 0"},
+    };
+    for (const auto& c : cases) {
+        const StartupOptions o = parseStartupOptions({"VexalViewer", QStringLiteral("--epsg=%1").arg(c.value)});
+        if (*c.refusal == 0)
+            EXPECT_TRUE(o.epsgRefused.isEmpty()) << c.value;
+        else
+            EXPECT_EQ(o.epsgRefused, QString::fromUtf8(c.refusal));
+    }
+    EXPECT_TRUE(parseStartupOptions({"VexalViewer", "a.las"}).epsgRefused.isEmpty()) << "no option, nothing said";
+    // The help says which codes are taken.
+    EXPECT_TRUE(startupHelpText().contains("EPSG code of four digits")) << startupHelpText().toStdString();
+}
+
 TEST(StartupOptions, OursAreMarkedInTheHelp)
 {
     const StartupOptions o = parseStartupOptions({"VexalViewer", "--screenshot", "shot.png", "a.las"});
@@ -298,18 +324,21 @@ struct ShownWindow {
     bool useDefault;
     int defaultCode;
     QStringList arguments;
-    int active; // 2176: the system active before, left as it was
+    int active;          // 2176: the system active before, left as it was
+    const char* refused; // the status line naming the code not taken; null when none is
 };
 
 const ShownWindow kShownWindows[] = {
-    {"NoArgumentsNoDefault", false, 0, {}, 2176},
-    {"NoArgumentsTheDefault", true, 2177, {}, 2177},
-    {"TheOptionReplacesTheDefault", true, 2177, {"-e", "2180"}, 2180},
-    {"TheOptionWithoutADefault", false, 0, {"--epsg=2180"}, 2180},
-    {"FiveDigitsKeepTheDefault", true, 2177, {"-e", "21800"}, 2177},
-    {"ACodeTheTableDoesNotKnowKeepsTheDefault", true, 2177, {"-e", "1234"}, 2177},
-    {"AnUnknownDefaultKeepsTheActiveSystem", true, 1234, {}, 2176},
-    {"AParseErrorTakesNoCode", true, 2177, {"-x", "-e", "2180"}, 2177},
+    {"NoArgumentsNoDefault", false, 0, {}, 2176, nullptr},
+    {"NoArgumentsTheDefault", true, 2177, {}, 2177, nullptr},
+    {"TheOptionReplacesTheDefault", true, 2177, {"-e", "2180"}, 2180, nullptr},
+    {"TheOptionWithoutADefault", false, 0, {"--epsg=2180"}, 2180, nullptr},
+    {"FiveDigitsKeepTheDefault", true, 2177, {"-e", "32633"}, 2177,
+     "-e 32633 not taken: the option takes four-digit EPSG codes only"},
+    {"ACodeTheTableDoesNotKnowKeepsTheDefault", true, 2177, {"-e", "1234"}, 2177,
+     "-e 1234 not taken: the coordinate-system table has no EPSG 1234"},
+    {"AnUnknownDefaultKeepsTheActiveSystem", true, 1234, {}, 2176, nullptr},
+    {"AParseErrorTakesNoCode", true, 2177, {"-x", "-e", "2180"}, 2177, nullptr},
 };
 
 class StartupShowsTheWindow : public ::testing::TestWithParam<ShownWindow> {};
@@ -327,12 +356,27 @@ TEST_P(StartupShowsTheWindow, WithTheDefaultCoordinateSystemThenTheCommandLinesC
     appstate.useDefaultCS = c.useDefault;
     appstate.defaultEPSGCode = c.defaultCode;
 
+    static QStringList* sink = nullptr;
+    QStringList lines;
+    sink = &lines;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { *sink << m; });
     Startup::showWindow(w, parseStartupOptions(QStringList{"VexalViewer"} + c.arguments), nullptr);
+    qInstallMessageHandler(previous);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(appstate.coordInfo.GetActiveEPSGCode(), c.active);
     EXPECT_TRUE(w.windowTitle().endsWith(appstate.coordInfo.GetActiveDescription())) << w.windowTitle().toStdString();
     EXPECT_EQ(w.getLoadedClouds(), std::make_pair(0, 0)) << "nothing named, nothing loaded";
     EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
+    // The status line gets the whole text (it shows its two ends when the line is short).
+    const QStringList refusals = lines.filter("not taken");
+    if (c.refused) {
+        EXPECT_THAT(refusals, ElementsAre(QStringLiteral("StatusInfo: %1 %2").arg(int(mlWarning)).arg(c.refused)));
+        ASSERT_FALSE(w.statusHistory().isEmpty());
+        EXPECT_TRUE(w.statusHistory().first().startsWith("-e ")) << w.statusHistory().first().toStdString();
+    } else {
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
+    }
 
     appstate.useDefaultCS = savedUse;
     appstate.defaultEPSGCode = savedCode;
