@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -97,27 +98,28 @@ void fromRecords(const PointRecord* from, PortionArrays& to, int m)
             to.lastArray[i] = from[i].last;
 }
 
-// Records held at once, in a buffer that only grows (up to a limit) and is never cleared: every
-// record taken is written before it is read.
-class RecordBuffer {
+// Elements held at once (records, or the bytes of a cube file), in a buffer that only grows
+// (up to a limit) and is never cleared: every element taken is written before it is read.
+template <typename T> class GrowingBuffer {
 public:
-    // Room for n records; the buffer grows by half at least, never past `limit` (nor below n).
-    PointRecord* take(size_t n, size_t limit)
+    // Room for n elements; the buffer grows by half at least, never past `limit` (nor below n).
+    T* take(size_t n, size_t limit = std::numeric_limits<size_t>::max())
     {
         if (n > m_capacity) {
             const size_t capacity = std::max(n, std::min(m_capacity + m_capacity / 2, limit));
             m_data.reset();
-            m_data.reset(new PointRecord[capacity]);
+            m_data.reset(new T[capacity]);
             m_capacity = capacity;
         }
         return m_data.get();
     }
-    PointRecord* data() const { return m_data.get(); }
+    T* data() const { return m_data.get(); }
 
 private:
-    std::unique_ptr<PointRecord[]> m_data;
+    std::unique_ptr<T[]> m_data;
     size_t m_capacity = 0;
 };
+using RecordBuffer = GrowingBuffer<PointRecord>;
 
 // r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
 inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
@@ -176,25 +178,6 @@ void shuffleRecords(PointRecord* records, qint64 n, std::mt19937_64& random)
     }
 }
 
-// Bytes held at once, in a buffer that only grows and is never cleared, as RecordBuffer.
-class ByteBuffer {
-public:
-    char* take(size_t n)
-    {
-        if (n > m_capacity) {
-            const size_t capacity = std::max(n, m_capacity + m_capacity / 2);
-            m_data.reset();
-            m_data.reset(new char[capacity]);
-            m_capacity = capacity;
-        }
-        return m_data.get();
-    }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    size_t m_capacity = 0;
-};
-
 // What one shuffling thread reuses from cube to cube, so that no buffer is allocated (and
 // its pages zeroed by the system) per cube.
 struct ShuffleBuffers {
@@ -202,7 +185,7 @@ struct ShuffleBuffers {
     std::unique_ptr<PointRecord[]> readRecords{new PointRecord[kPortionPoints]};
     std::unique_ptr<PointRecord[]> writeRecords{new PointRecord[kPortionPoints]};
     RecordBuffer cube; // a whole cube, or one bucket of a large one
-    ByteBuffer file;   // a whole cube file, as read and as written
+    GrowingBuffer<char> file; // a whole cube file, as read and as written
 };
 
 // The planar arrays of one portion of m points at `at`, as a cube file lays them out.
