@@ -221,14 +221,22 @@ bool cacheWriter::guessExtremes()
         if (v.size() < 14)
             return false;
         m_count += reader->getPointNumber();
-        const double colourMax = reader->headerSaysColour() ? 65535.0 : 0.0;
+        // The colours' extremes from a plain scan of the records where one can be had: a
+        // survey of a colour format whose colours are all 0, or 8-bit ones, is common, and a
+        // guess of 16-bit colours would make its points be stored twice.
+        std::uint16_t scanned[3] = {0, 0, 0};
+        const bool colour = reader->headerSaysColour();
+        const bool measured = colour && reader->scanColourMaxima(scanned);
+        double colourMax[3];
+        for (int a = 0; a < 3; ++a)
+            colourMax[a] = measured ? double(scanned[a]) : colour ? 65535.0 : 0.0;
         for (int a = 0; a < 3; ++a) {
             m_max[a] = std::max(m_max[a], v[a]);
             m_min[a] = std::min(m_min[a], v[3 + a]);
-            m_rgbMax[a] = std::max(m_rgbMax[a], colourMax);
+            m_rgbMax[a] = std::max(m_rgbMax[a], colourMax[a]);
             m_rgbMin[a] = std::min(m_rgbMin[a], 0.0);
         }
-        m_colourShifts[std::size_t(i)] = colourMax > 255.0 ? 8 : 0;
+        m_colourShifts[std::size_t(i)] = std::max({colourMax[0], colourMax[1], colourMax[2]}) > 255.0 ? 8 : 0;
         reader->closeFile();
     }
     return !inFilesList.isEmpty();

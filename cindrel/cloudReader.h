@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstdint>
 #include <vector>
 
 class cloudReader : public QObject {
@@ -64,6 +65,10 @@ public:
     // by what the points span when that costs a plain scan (uncompressed files); says
     // nothing. Does nothing otherwise.
     virtual void measureRoundedExtent() {}
+    // After openFile, for a file whose points carry colour: the largest red, green and blue of
+    // the records as the file stores them, when that costs a plain scan (uncompressed LAS, its
+    // header's count of records); false otherwise, or when the records cannot be read.
+    virtual bool scanColourMaxima(std::uint16_t maxima[3]) { (void)maxima; return false; }
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }

@@ -12,9 +12,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -297,6 +300,60 @@ bool lasCloudReader::calclulateRgbMinMax()
         xMax = hi[0];
         yMax = hi[1];
         zMax = hi[2];
+    }
+    return true;
+}
+
+bool lasCloudReader::scanColourMaxima(std::uint16_t maxima[3])
+{
+    const LasPointFormatInfo* info = reader ? lasPointFormatInfo(reader->header().pointFormat()) : nullptr;
+    if (!info || !info->hasRgb || !reader->readsRecordsAt())
+        return false;
+    // Whether the cache carries colours, and how they are brought to 8 bits, hangs on these:
+    // found before the points are stored, they spare a second store of every point. The
+    // records are read in parallel, each thread a range of them, straight from the file.
+    const std::uint64_t count = reader->pointCount();
+    const std::size_t length = reader->recordLength();
+    const std::size_t offset = info->rgbOffset;
+    if (length < offset + 6)
+        return false;
+    constexpr std::uint64_t kRecordsPerRead = 8192;
+    const unsigned threads = unsigned(std::clamp<std::uint64_t>(count / (4 * kRecordsPerRead), 1,
+                                                                std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::array<std::uint16_t, 3>> found(threads, {0, 0, 0});
+    std::vector<std::exception_ptr> failures(threads);
+    const auto scan = [&](unsigned t) {
+        try {
+            const std::uint64_t first = count * t / threads, end = count * (t + 1) / threads;
+            std::vector<std::uint8_t> raw(std::size_t(std::min(kRecordsPerRead, end - first)) * length);
+            std::array<std::uint16_t, 3> most{0, 0, 0};
+            for (std::uint64_t at = first; at < end; at += kRecordsPerRead) {
+                const std::size_t n = std::size_t(std::min(kRecordsPerRead, end - at));
+                reader->readRawRecordsAt(at, raw.data(), n);
+                const std::uint8_t* rgb = raw.data() + offset;
+                for (std::size_t i = 0; i < n; ++i, rgb += length)
+                    for (int c = 0; c < 3; ++c)
+                        most[std::size_t(c)] = std::max<std::uint16_t>(
+                            most[std::size_t(c)], std::uint16_t(rgb[2 * c] | (rgb[2 * c + 1] << 8)));
+            }
+            found[t] = most;
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(scan, t);
+    scan(0);
+    for (std::thread& h : helpers)
+        h.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            return false; // the points' own pass finds and says what is wrong
+    for (int c = 0; c < 3; ++c) {
+        maxima[c] = 0;
+        for (const auto& most : found)
+            maxima[c] = std::max(maxima[c], most[std::size_t(c)]);
     }
     return true;
 }

@@ -37,6 +37,7 @@ public:
     bool storedScaling(double scale[3], double offset[3]) const override;
     std::vector<LasVlr> coordinateSystemRecords() const override;
     void measureRoundedExtent() override;
+    bool scanColourMaxima(std::uint16_t maxima[3]) override;
 
 private:
     std::unique_ptr<LasReader> reader;

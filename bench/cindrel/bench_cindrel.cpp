@@ -9,11 +9,14 @@
 // Cindrel program as a user runs it, timed from its start to its exit, beside the same
 // conversion in this process: real-shaped surveys of half the points and of all of them (10 M
 // and 20 M by default) and a tile of 110,000 points (goal: 20 M points/s on 8 cores for the
-// surveys, under 0.1 s for the tile).
+// surveys, under 0.1 s for the tile). Two real-shaped surveys: a tile of point format 0 (20-byte
+// records, no colour, no GPS time) and an airborne tile of point format 3 (34-byte records with
+// colours and GPS times, as most airborne deliveries are).
 //   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program|survey]   "cache":
 //                 the cache conversions alone, without the text ones; "program": the program's
-//                 figures alone; "survey": only writes the real-shaped survey to
-//                 <directory>/real.las and keeps it, to time or profile the program by hand
+//                 figures alone; "survey": only writes the real-shaped surveys to
+//                 <directory>/real.las (format 0) and <directory>/real3.las (format 3) and keeps
+//                 them, to time or profile the program by hand
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -44,6 +47,17 @@
 namespace {
 
 using namespace benchmeasures;
+
+// The real-shaped surveys: a real tile of the shared test data each, and what it is.
+struct RealTile {
+    const char* relative; // in the shared test data
+    const char* survey;   // as the figures name it
+    const char* file;     // the survey's file name in the work folder
+};
+constexpr RealTile kRealTiles[] = {
+    {"isprs/samp11.las", "real-shaped, format 0", "real"},
+    {"las/pdal-4_6_crop.las", "real-shaped, format 3 (colours, GPS time)", "real3"},
+};
 
 double lasReadRate(const QString& path)
 {
@@ -176,7 +190,7 @@ double programSeconds(const QString& las, const QString& output, double* cpu)
 // The cache conversion of a real-shaped survey of `points` points by the program, from its start
 // to its exit, and in this process, taking turns (each the median of `rounds`): what the user
 // waits for beside what the conversion itself takes.
-void programFigures(const QString& dir, const std::string& tile, qint64 points, int rounds)
+void programFigures(const char* survey, const QString& dir, const std::string& tile, qint64 points, int rounds)
 {
     const QString las = dir + "/program.las";
     const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
@@ -211,13 +225,27 @@ void programFigures(const QString& dir, const std::string& tile, qint64 points, 
     QFile::remove(las);
     const double p = median(program);
     const double i = median(inProcess);
-    std::printf("real-shaped, %lld points, las to cache: program from start to exit %.2f M pts/s, %.3f s, processor "
+    std::printf("%s, %lld points, las to cache: program from start to exit %.2f M pts/s, %.3f s, processor "
                 "%.2f s%s (in this process: %.2f M pts/s, %.3f s, processor %.2f s; the program takes %.0f %% of its "
                 "time); median of %d; load %.1f-%.1f\n",
-                (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
+                survey, (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
                 p > 0 ? "" : ", FAILED", double(real) / i / 1e6, i, median(inProcessCpu), 100.0 * p / i, rounds,
                 loadBefore, loadAverage());
     std::fflush(stdout);
+}
+
+// The program's figures for every real-shaped survey: half the points, all of them, and a tile.
+void programRuns(const QString& dir, qint64 points)
+{
+    for (const RealTile& real : kRealTiles) {
+        const std::string tile = benchsurvey::sharedDataFile(real.relative);
+        if (tile.empty()) {
+            std::printf("program, %s: skipped, %s not found (set VX_SHARED_DATA)\n", real.survey, real.relative);
+            continue;
+        }
+        for (const qint64 n : {points / 2, points, qint64(110000)})
+            programFigures(real.survey, dir, tile, n, 3);
+    }
 }
 
 } // namespace
@@ -231,15 +259,21 @@ int main(int argc, char** argv)
     const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
     const bool programOnly = argc > 3 && std::strcmp(argv[3], "program") == 0;
     if (argc > 3 && std::strcmp(argv[3], "survey") == 0) {
-        const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
-        if (tile.empty() || argc < 3) {
-            std::printf("survey: needs isprs/samp11.las (set VX_SHARED_DATA) and a directory\n");
+        if (argc < 3) {
+            std::printf("survey: needs a directory\n");
             return 1;
         }
-        const QString las = QString::fromLocal8Bit(argv[2]) + "/real.las";
-        const auto real = benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
-                                                             std::uint64_t(std::max<qint64>(points, 1)));
-        std::printf("%s: %llu points\n", qPrintable(las), static_cast<unsigned long long>(real));
+        for (const RealTile& real : kRealTiles) {
+            const std::string tile = benchsurvey::sharedDataFile(real.relative);
+            if (tile.empty()) {
+                std::printf("survey: needs %s (set VX_SHARED_DATA)\n", real.relative);
+                return 1;
+            }
+            const QString las = QString::fromLocal8Bit(argv[2]) + "/" + real.file + ".las";
+            const auto n = benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
+                                                              std::uint64_t(std::max<qint64>(points, 1)));
+            std::printf("%s: %llu points (%s)\n", qPrintable(las), static_cast<unsigned long long>(n), real.survey);
+        }
         return 0;
     }
     QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
@@ -247,14 +281,8 @@ int main(int argc, char** argv)
     const QString dir = scratch.path();
     std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
 
-    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
     if (programOnly) {
-        if (tile.empty()) {
-            std::printf("program: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
-            return 0;
-        }
-        for (const qint64 n : {points / 2, points, qint64(110000)})
-            programFigures(dir, tile, n, 3);
+        programRuns(dir, points);
         return 0;
     }
 
@@ -273,18 +301,21 @@ int main(int argc, char** argv)
     cacheFigures("generated", dir, "survey", points);
     QFile::remove(dir + "/survey.las");
 
-    // The real-shaped survey: a real airborne tile repeated to at least as many points.
-    if (tile.empty()) {
-        std::printf("real-shaped survey: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
-        return 0;
+    // The real-shaped surveys: a real tile repeated to at least as many points.
+    for (const RealTile& realTile : kRealTiles) {
+        const std::string tile = benchsurvey::sharedDataFile(realTile.relative);
+        if (tile.empty()) {
+            std::printf("%s survey: skipped, %s not found (set VX_SHARED_DATA)\n", realTile.survey, realTile.relative);
+            continue;
+        }
+        const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(
+            QFile::encodeName(dir + "/real.las").toStdString(), tile, std::uint64_t(std::max<qint64>(points, 1))));
+        std::printf("%s survey: %lld points (%s repeated)\n", realTile.survey, static_cast<long long>(real),
+                    realTile.relative);
+        cacheFigures(realTile.survey, dir, "real", real);
+        QFile::remove(dir + "/real.las");
     }
-    const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(dir + "/real.las").toStdString(),
-                                                                   tile, std::uint64_t(std::max<qint64>(points, 1))));
-    std::printf("real-shaped survey: %lld points (isprs/samp11.las repeated)\n", static_cast<long long>(real));
-    cacheFigures("real-shaped", dir, "real", real);
-    QFile::remove(dir + "/real.las");
 
-    for (const qint64 n : {points / 2, points, qint64(110000)})
-        programFigures(dir, tile, n, 3);
+    programRuns(dir, points);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "cindrel/lasCloudReader.h"
 #include "cindrel/ptsCloudReader.h"
 #include "cindrel/readFactory.h"
+#include "support/TestData.h"
 
 #include <QTemporaryDir>
 
@@ -325,3 +326,37 @@ TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
 }
 
 } // namespace
+
+// The colours' extremes a plain scan of the records finds before the points are stored: the
+// largest red, green and blue as stored, over every record of a file split between threads;
+// nothing for a format without colours or a compressed file, which the store's own pass decides.
+TEST(LasCloudReader, ScannedColourMaximaAreTheRecordsOwn)
+{
+    QTemporaryDir dir(cindreltest::scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 300000; ++i)
+        points.push_back(cindreltest::lasPoint(i % 1000, i / 1000, 300 + i % 7, 10, 2, (i * 7) % 200, (i * 13) % 256,
+                                               i == 123457 ? 40000 : (i * 17) % 100));
+    cindreltest::writeLas(dir.filePath("colour.las"), points);
+    cindreltest::writeLas(dir.filePath("plain.las"), points, 1);
+    std::uint16_t maxima[3] = {1, 1, 1};
+    lasCloudReader colour;
+    ASSERT_TRUE(colour.openFile(dir.filePath("colour.las")));
+    ASSERT_TRUE(colour.scanColourMaxima(maxima));
+    EXPECT_EQ(maxima[0], 199);
+    EXPECT_EQ(maxima[1], 255);
+    EXPECT_EQ(maxima[2], 40000);
+    lasCloudReader plain;
+    ASSERT_TRUE(plain.openFile(dir.filePath("plain.las")));
+    EXPECT_FALSE(plain.scanColourMaxima(maxima));
+
+    VX_REQUIRE_SHARED_DATA();
+    // A real airborne tile of a colour format whose colours are all 0, and a compressed file.
+    lasCloudReader airborne;
+    ASSERT_TRUE(airborne.openFile(QString::fromStdString(vxtest::sharedFile("las/pdal-4_6_crop.las").string())));
+    ASSERT_TRUE(airborne.scanColourMaxima(maxima));
+    EXPECT_EQ(maxima[0] | maxima[1] | maxima[2], 0);
+    lasCloudReader compressed;
+    ASSERT_TRUE(compressed.openFile(QString::fromStdString(vxtest::sharedFile("las/lazperf-point-color.las.laz").string())));
+    EXPECT_FALSE(compressed.scanColourMaxima(maxima));
+}

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace CubeFileLayout;
@@ -121,6 +122,27 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
         finish();
     ++bufferId;
     return uint(n);
+}
+
+void CacheFileReader::readAllPortions(char* into, qint64 points)
+{
+    if (!isWorking || points <= 0)
+        return;
+    QFile& file = TempFilePool::getInstance().getReadOnlyTempFile(fileName);
+    if (!file.isOpen())
+        throw std::runtime_error("CacheFileReader::readAllPortions - " + fileName.toStdString()
+                                 + ": cannot be opened: " + file.errorString().toStdString());
+    filePos = kHeaderSize;
+    checkFilePos(file);
+    const qint64 bytes = points * getSinglePointSizeInBytes();
+    const qint64 got = file.read(into, bytes);
+    if (got != bytes)
+        throw std::runtime_error("CacheFileReader::readAllPortions - " + fileName.toStdString() + ": "
+                                 + std::to_string(std::max<qint64>(got, 0)) + " of " + std::to_string(bytes)
+                                 + " bytes of points after the header");
+    updateFilePos(file);
+    bufferId = points / bufferPointsCount + 1;
+    finish();
 }
 
 bool CacheFileReader::fileContainsIds()

@@ -17,6 +17,10 @@ public:
     // only when the file has them.
     uint readBuffers(float* points, SRGBA* colors, float* intensities, short* classes,
                      int* ids, bool* lasts);
+    // The first `points` points of a begun reader, every portion as the file lays it out, into
+    // `into` (room for points * the record size bytes) in one read; the reader is then at its
+    // end. Throws when the file holds fewer.
+    void readAllPortions(char* into, qint64 points);
     // Read the header once when idle, then the flag.
     bool fileContainsIds();
     bool fileContainsLasts();

@@ -60,11 +60,8 @@ void CacheFileWriter::begin(bool withIds, bool overwrite, bool withLasts)
     writeHeader();
 }
 
-void CacheFileWriter::writeHeader()
+void CacheFileWriter::fillHeader(char* header) const
 {
-    if (!isWorking)
-        return;
-    char header[kHeaderSize];
     header[kIdsAbsentOffset] = containsIds ? 0 : 1;
     header[kLastsAbsentOffset] = containsLasts ? 0 : 1;
     header[kReservedOffset] = 1;
@@ -76,7 +73,14 @@ void CacheFileWriter::writeHeader()
     putF64(header + kOriginOffset, origin.x);
     putF64(header + kOriginOffset + 8, origin.y);
     putF64(header + kOriginOffset + 16, origin.z);
+}
 
+void CacheFileWriter::writeHeader()
+{
+    if (!isWorking)
+        return;
+    char header[kHeaderSize];
+    fillHeader(header);
     QFile& file = openedForWriting(fileName);
     if (!file.seek(0))
         fail(fileName, "cannot seek to the header", file);
@@ -84,6 +88,27 @@ void CacheFileWriter::writeHeader()
     if (!file.flush())
         fail(fileName, "cannot flush the header", file);
     filePos = kHeaderSize;
+}
+
+void CacheFileWriter::writeWhole(char* image, qint64 points, bool withIds, bool withLasts)
+{
+    CacheFile::begin();
+    containsIds = withIds;
+    containsLasts = withLasts;
+    fillHeader(image);
+    const qint64 bytes = kHeaderSize + points * getSinglePointSizeInBytes();
+    QFile& file = openedForWriting(fileName);
+    if (!file.seek(0))
+        fail(fileName, "cannot seek to the header", file);
+    writeChecked(file, image, bytes, "header and points");
+    // What lay past the new end (a file that held more) goes, as a rewrite from the header does.
+    if (file.size() != bytes && !file.resize(bytes))
+        fail(fileName, "cannot cut the cube file back to its points", file);
+    if (!file.flush())
+        fail(fileName, "cannot flush the cube file", file);
+    updateFilePos(file);
+    bufferId = points / bufferPointsCount + 1;
+    CacheFile::finish();
 }
 
 void CacheFileWriter::writeBuffers(const float* points, const SRGBA* colors,
@@ -94,10 +119,24 @@ void CacheFileWriter::writeBuffers(const float* points, const SRGBA* colors,
         return;
     QFile& file = openedForWriting(fileName);
     checkFilePos(file);
-    writeChecked(file, points, qint64(n) * kCoordBytes, "coordinates");
-    writeChecked(file, colors, qint64(n) * kColorBytes, "colours");
-    writeChecked(file, intensities, qint64(n) * kIntensityBytes, "intensities");
-    writeChecked(file, classes, qint64(n) * kClassBytes, "classes");
+    // Arrays that lie one after the other in memory, as the portion lays them out (a full
+    // portion of the cube builder's), go in one write.
+    const char* coordBytes = reinterpret_cast<const char*>(points);
+    const qint64 base = qint64(n) * (kCoordBytes + kColorBytes + kIntensityBytes + kClassBytes);
+    const bool adjacent = points && colors && intensities && classes
+                          && reinterpret_cast<const char*>(colors) == coordBytes + qint64(n) * kCoordBytes
+                          && reinterpret_cast<const char*>(intensities)
+                                 == coordBytes + qint64(n) * (kCoordBytes + kColorBytes)
+                          && reinterpret_cast<const char*>(classes)
+                                 == coordBytes + qint64(n) * (kCoordBytes + kColorBytes + kIntensityBytes);
+    if (adjacent) {
+        writeChecked(file, points, base, "points");
+    } else {
+        writeChecked(file, points, qint64(n) * kCoordBytes, "coordinates");
+        writeChecked(file, colors, qint64(n) * kColorBytes, "colours");
+        writeChecked(file, intensities, qint64(n) * kIntensityBytes, "intensities");
+        writeChecked(file, classes, qint64(n) * kClassBytes, "classes");
+    }
     if (containsIds)
         writeChecked(file, ids, qint64(n) * kIdBytes, "point ids");
     if (containsLasts)

@@ -23,8 +23,14 @@ public:
                       const short* classes, const int* ids, const bool* lasts, int n);
     // Flushes the file to the system and returns to idle.
     void finish();
+    // The whole file at once, in place of begin, writeBuffers and finish: `image` holds
+    // kHeaderSize bytes of room for the header (filled here from the flags, the portion size,
+    // the box and the origin), then the portions of `points` points as writeBuffers lays them
+    // out. Written in one write; the file ends with it. Idle afterwards.
+    void writeWhole(char* image, qint64 points, bool containsIds, bool containsLasts);
 
 private:
     void writeHeader();
+    void fillHeader(char* header) const;
     void writeChecked(QFile& file, const void* data, qint64 bytes, const char* what);
 };

@@ -20,6 +20,10 @@ ParallelCubeBuilder::ParallelCubeBuilder(int threads)
     const int n = std::clamp(threads, 1, kMaxThreads);
     for (int t = 0; t < n; ++t)
         m_workers.push_back(std::make_unique<Worker>());
+    // One indexing thread per build thread: finding a point's cube costs about what storing it
+    // does, so as many threads find cubes as store them.
+    for (int t = 0; t < n; ++t)
+        m_indexers.push_back(std::make_unique<Indexer>());
 }
 
 ParallelCubeBuilder::~ParallelCubeBuilder()
@@ -35,14 +39,18 @@ ParallelCubeBuilder::~ParallelCubeBuilder()
 void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVector3d origin)
 {
     discard();
-    m_indexer.run([&] {
-        m_grid = std::make_unique<PointCacheDivider>(cubeSize);
+    for (auto& indexer : m_indexers)
+        indexer->thread.run([&, &grid = indexer->grid] { grid = std::make_unique<PointCacheDivider>(cubeSize); });
+    {
+        std::lock_guard lock(m_turnMutex);
         m_origin = origin;
         m_owners.clear();
         m_lastOwner = -1;
         m_fileName = fileName;
         m_cubeSize = cubeSize;
-    });
+        m_postedThrough = m_queued;
+        m_indexFailure = nullptr;
+    }
     m_indexSteps.clear();
     {
         std::lock_guard lock(m_postedMutex);
@@ -54,7 +62,8 @@ void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVecto
 
 void ParallelCubeBuilder::setMaxOccupiedCubes(int count)
 {
-    m_indexer.run([&] { m_maxCubes = count; });
+    std::lock_guard lock(m_turnMutex);
+    m_maxCubes = count;
 }
 
 void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, quint8* owners)
@@ -77,27 +86,66 @@ void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, qui
     }
 }
 
+void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, const float* points,
+                                const SRGBA* colors, const float* intens, const short* clas, const int* ids,
+                                const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners)
+{
+    const auto skipped = [&] { return m_indexFailure || ticket <= m_skipThrough; };
+    bool skip = false;
+    {
+        std::lock_guard lock(m_turnMutex);
+        skip = skipped();
+    }
+    std::exception_ptr failure;
+    // The cubes first, beside the other indexing threads: the origin stays as begin set it.
+    if (!skip) {
+        try {
+            if (!indexer.grid)
+                throw std::logic_error("ParallelCubeBuilder::queue - begin was not called");
+            indexer.grid->getBoxIndices(points, count, m_origin, cubes);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // Then, in the order the steps were queued, the owners and the posts.
+    std::unique_lock lock(m_turnMutex);
+    m_turnTaken.wait(lock, [&] { return m_postedThrough + 1 >= ticket; });
+    skip = skip || skipped();
+    if (!skip && !failure) {
+        try {
+            assign(count, cubes, owners);
+            std::vector<CubeBuildThread::Ticket> posted;
+            for (int t = 0; t < threads(); ++t) {
+                PointCacheBuilder* builder = &m_workers[size_t(t)]->builder;
+                posted.push_back(m_workers[size_t(t)]->thread.post([=] {
+                    builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes, owners, t);
+                }));
+            }
+            std::lock_guard postedLock(m_postedMutex);
+            m_posted[ticket] = std::move(posted);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure && !skip)
+        m_indexFailure = failure;
+    m_postedThrough = ticket;
+    lock.unlock();
+    m_turnTaken.notify_all();
+}
+
 ParallelCubeBuilder::Ticket ParallelCubeBuilder::queue(int count, const float* points, const SRGBA* colors,
                                                        const float* intens, const short* clas, const int* ids,
                                                        const bool* isLasts, PointCacheBoxIndex* cubes,
                                                        quint8* owners)
 {
     const Ticket ticket = ++m_queued;
-    m_indexSteps[ticket] = m_indexer.post([=, this] {
-        if (!m_grid)
-            throw std::logic_error("ParallelCubeBuilder::queue - begin was not called");
-        m_grid->getBoxIndices(points, count, m_origin, cubes);
-        assign(count, cubes, owners);
-        std::vector<CubeBuildThread::Ticket> posted;
-        for (int t = 0; t < threads(); ++t) {
-            PointCacheBuilder* builder = &m_workers[size_t(t)]->builder;
-            posted.push_back(m_workers[size_t(t)]->thread.post([=] {
-                builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes, owners, t);
-            }));
-        }
-        std::lock_guard lock(m_postedMutex);
-        m_posted[ticket] = std::move(posted);
-    });
+    const std::size_t k = std::size_t(ticket % m_indexers.size());
+    Indexer* indexer = m_indexers[k].get();
+    m_indexSteps[ticket] = {k, indexer->thread.post([=, this] {
+                                index(ticket, *indexer, count, points, colors, intens, clas, ids, isLasts, cubes,
+                                      owners);
+                            })};
     return ticket;
 }
 
@@ -107,13 +155,25 @@ void ParallelCubeBuilder::wait(Ticket ticket)
     if (indexStep == m_indexSteps.begin())
         return; // waited for already, or nothing queued
     std::exception_ptr failure;
+    // The steps post in turn: once the last one has, so have those before it.
+    const auto [k, step] = std::prev(indexStep)->second;
     try {
-        m_indexer.wait(std::prev(indexStep)->second);
+        m_indexers[k]->thread.wait(step);
     } catch (...) {
         failure = std::current_exception();
     }
     m_indexSteps.erase(m_indexSteps.begin(), indexStep);
-    // The last steps the indexing thread posted for this ticket or one before it (none for a
+    {
+        std::lock_guard lock(m_turnMutex);
+        if (m_indexFailure) {
+            // What was queued until now still belongs to the failed run of steps.
+            if (!failure)
+                failure = m_indexFailure;
+            m_indexFailure = nullptr;
+            m_skipThrough = m_queued;
+        }
+    }
+    // The last steps the indexing threads posted for this ticket or one before it (none for a
     // ticket whose indexing failed or was skipped).
     std::vector<CubeBuildThread::Ticket> posted;
     {

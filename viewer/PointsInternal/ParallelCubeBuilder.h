@@ -1,12 +1,14 @@
 #pragma once
-// The cube build shared out by cube over several threads. The cube of each point is found on a
-// thread of the builder's own (so that the thread that reads the points only prepares them);
-// each build thread has a builder of its own (and with it its own open-file pool) and stores
-// only the points of the cubes it owns. A cube gets its thread when its first point arrives (in
-// turn, so that the cubes a survey passes through one after another go to different threads)
-// and keeps it for the whole build. Every thread takes the points in the order they were
-// queued, so each cube file gets its points in that order: the files are the same for any
-// number of threads.
+// The cube build shared out by cube over several threads. The cube of each point is found on
+// indexing threads of the builder's own (so that the thread that reads the points only prepares
+// them): one per build thread, each taking every so many queued steps, so that finding the cubes
+// keeps up with the build threads. Each build thread has a builder of its own (and with it its
+// own open-file pool) and stores only the points of the cubes it owns. A cube gets its thread
+// when its first point arrives (in turn, so that the cubes a survey passes through one after
+// another go to different threads) and keeps it for the whole build: the indexing threads hand
+// out cubes and post the points to the build threads one step at a time, in the order the steps
+// were queued. Every thread takes the points in the order they were queued, so each cube file
+// gets its points in that order: the files are the same for any number of threads.
 //
 // Made, fed and destroyed by one thread (the one that reads the points); setEndFlag may be
 // called from any thread. A failure of one thread's step (a point without a cube, too many
@@ -19,6 +21,7 @@
 #include <QHash>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -69,15 +72,25 @@ private:
         PointCacheBuilder builder;
         CubeBuildThread thread; // last: joined before the builder goes
     };
-    // On the indexing thread: the thread of each point's cube.
+    struct Indexer {
+        std::unique_ptr<PointCacheDivider> grid; // of the build begun; its own: a divider is one thread's
+        CubeBuildThread thread;
+    };
+    // In turn on the indexing threads: the thread of each point's cube.
     void assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
+    // On an indexing thread: the cubes of a queued step, then, once the steps before it have
+    // posted, its owners and its posts to the build threads. A failure is kept for the caller's
+    // next wait, and the steps after it are skipped until then.
+    void index(Ticket ticket, Indexer& indexer, int count, const float* points, const SRGBA* colors,
+               const float* intens, const short* clas, const int* ids, const bool* isLasts,
+               PointCacheBoxIndex* cubes, quint8* owners);
     // Waits for each thread's step (tickets[t] of thread t) and throws the first failure,
     // starting from one already caught.
     void waitWorkers(const std::vector<CubeBuildThread::Ticket>& tickets, std::exception_ptr failure);
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    // The indexing thread's state: the grid, and which thread owns each cube.
-    std::unique_ptr<PointCacheDivider> m_grid;
+    // The state of the step whose turn it is to post: the grid's origin, and which thread owns
+    // each cube. Guarded by taking turns (m_turnMutex).
     SVector3d m_origin;
     QHash<PointCacheBoxIndex, quint8> m_owners;
     PointCacheBoxIndex m_lastCube;
@@ -86,12 +99,19 @@ private:
     double m_cubeSize = 0.0;
     int m_maxCubes = PointCacheBuilder::kMaxOccupiedCubes;
 
-    // The caller's: each queued ticket's step on the indexing thread.
+    // The caller's: each queued ticket's indexing thread and its step there.
     Ticket m_queued = 0;
-    std::map<Ticket, CubeBuildThread::Ticket> m_indexSteps;
-    // Filled by the indexing thread: each ticket's steps on the build threads.
+    std::map<Ticket, std::pair<std::size_t, CubeBuildThread::Ticket>> m_indexSteps;
+    // The indexing threads' turns: the last ticket that posted (or failed or was skipped), the
+    // first failure not thrown yet, and the tickets skipped after it.
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnTaken;
+    Ticket m_postedThrough = 0;
+    std::exception_ptr m_indexFailure;
+    Ticket m_skipThrough = 0;
+    // Filled by the indexing threads: each ticket's steps on the build threads.
     std::mutex m_postedMutex;
     std::map<Ticket, std::vector<CubeBuildThread::Ticket>> m_posted;
 
-    CubeBuildThread m_indexer; // joined first: its steps post to the build threads
+    std::vector<std::unique_ptr<Indexer>> m_indexers; // joined first: their steps post to the build threads
 };

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -96,27 +98,28 @@ void fromRecords(const PointRecord* from, PortionArrays& to, int m)
             to.lastArray[i] = from[i].last;
 }
 
-// Records held at once, in a buffer that only grows (up to a limit) and is never cleared: every
-// record taken is written before it is read.
-class RecordBuffer {
+// Elements held at once (records, or the bytes of a cube file), in a buffer that only grows
+// (up to a limit) and is never cleared: every element taken is written before it is read.
+template <typename T> class GrowingBuffer {
 public:
-    // Room for n records; the buffer grows by half at least, never past `limit` (nor below n).
-    PointRecord* take(size_t n, size_t limit)
+    // Room for n elements; the buffer grows by half at least, never past `limit` (nor below n).
+    T* take(size_t n, size_t limit = std::numeric_limits<size_t>::max())
     {
         if (n > m_capacity) {
             const size_t capacity = std::max(n, std::min(m_capacity + m_capacity / 2, limit));
             m_data.reset();
-            m_data.reset(new PointRecord[capacity]);
+            m_data.reset(new T[capacity]);
             m_capacity = capacity;
         }
         return m_data.get();
     }
-    PointRecord* data() const { return m_data.get(); }
+    T* data() const { return m_data.get(); }
 
 private:
-    std::unique_ptr<PointRecord[]> m_data;
+    std::unique_ptr<T[]> m_data;
     size_t m_capacity = 0;
 };
+using RecordBuffer = GrowingBuffer<PointRecord>;
 
 // r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
 inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
@@ -182,7 +185,78 @@ struct ShuffleBuffers {
     std::unique_ptr<PointRecord[]> readRecords{new PointRecord[kPortionPoints]};
     std::unique_ptr<PointRecord[]> writeRecords{new PointRecord[kPortionPoints]};
     RecordBuffer cube; // a whole cube, or one bucket of a large one
+    GrowingBuffer<char> file; // a whole cube file, as read and as written
 };
+
+// The planar arrays of one portion of m points at `at`, as a cube file lays them out.
+struct PortionLayout {
+    PortionLayout(char* at, qint64 m, bool ids, bool lasts)
+        : coords(at)
+        , colors(coords + m * CubeFileLayout::kCoordBytes)
+        , intens(colors + m * CubeFileLayout::kColorBytes)
+        , classes(intens + m * CubeFileLayout::kIntensityBytes)
+        , idArray(ids ? classes + m * CubeFileLayout::kClassBytes : nullptr)
+        , lastArray(lasts ? classes + m * CubeFileLayout::kClassBytes + (ids ? m * CubeFileLayout::kIdBytes : 0)
+                          : nullptr)
+    {
+    }
+    char* coords;
+    char* colors;
+    char* intens;
+    char* classes;
+    char* idArray;
+    char* lastArray;
+};
+
+// The points of a whole cube file's portions (of `portion` points each, n in all) at `body`
+// into records. A stored last-return byte other than 0 counts as set, as the reader takes it.
+void bodyToRecords(char* body, qint64 n, int portion, bool ids, bool lasts, PointRecord* to)
+{
+    const qint64 recordBytes = CubeFileLayout::pointRecordSize(ids, lasts);
+    for (qint64 first = 0; first < n; first += portion) {
+        const qint64 m = std::min<qint64>(portion, n - first);
+        const PortionLayout from(body + first * recordBytes, m, ids, lasts);
+        PointRecord* r = to + first;
+        for (qint64 i = 0; i < m; ++i) {
+            std::memcpy(r[i].xyz, from.coords + 12 * i, 12);
+            std::memcpy(&r[i].color, from.colors + 4 * i, 4);
+            std::memcpy(&r[i].inten, from.intens + 4 * i, 4);
+            std::memcpy(&r[i].cls, from.classes + 2 * i, 2);
+            r[i].id = 0;
+            r[i].last = false;
+        }
+        if (ids)
+            for (qint64 i = 0; i < m; ++i)
+                std::memcpy(&r[i].id, from.idArray + 4 * i, 4);
+        if (lasts)
+            for (qint64 i = 0; i < m; ++i)
+                r[i].last = from.lastArray[i] != 0;
+    }
+}
+
+// The records as the portions of a whole cube file (full portions of kPortionPoints, as the
+// writers write them) at `body`.
+void recordsToBody(const PointRecord* from, qint64 n, bool ids, bool lasts, char* body)
+{
+    const qint64 recordBytes = CubeFileLayout::pointRecordSize(ids, lasts);
+    for (qint64 first = 0; first < n; first += kPortionPoints) {
+        const qint64 m = std::min<qint64>(kPortionPoints, n - first);
+        const PortionLayout to(body + first * recordBytes, m, ids, lasts);
+        const PointRecord* r = from + first;
+        for (qint64 i = 0; i < m; ++i) {
+            std::memcpy(to.coords + 12 * i, r[i].xyz, 12);
+            std::memcpy(to.colors + 4 * i, &r[i].color, 4);
+            std::memcpy(to.intens + 4 * i, &r[i].inten, 4);
+            std::memcpy(to.classes + 2 * i, &r[i].cls, 2);
+        }
+        if (ids)
+            for (qint64 i = 0; i < m; ++i)
+                std::memcpy(to.idArray + 4 * i, &r[i].id, 4);
+        if (lasts)
+            for (qint64 i = 0; i < m; ++i)
+                to.lastArray[i] = r[i].last ? 1 : 0;
+    }
+}
 
 // Reads every portion of a begun reader and hands each one over as records.
 template <typename Sink> qint64 readRecords(CacheFileReader& reader, ShuffleBuffers& buffers, Sink sink)
@@ -335,17 +409,20 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
 
     maxPointsInMemory = std::max<qint64>(maxPointsInMemory, 2);
     if (n <= maxPointsInMemory) {
+        // The whole file is read in one read and written in one write, through one buffer.
         PointRecord* cube = buffers.cube.take(size_t(n), size_t(maxPointsInMemory));
-        const qint64 read = readRecords(reader, buffers, [&, at = qint64(0)](const PointRecord* r, uint m) mutable {
-            if (at + m <= n)
-                std::copy(r, r + m, cube + at);
-            at += m;
-        });
+        const qint64 bodyBytes = n * CubeFileLayout::pointRecordSize(ids, lasts);
+        char* image = buffers.file.take(size_t(CubeFileLayout::kHeaderSize + bodyBytes));
+        char* body = image + CubeFileLayout::kHeaderSize;
+        reader.readAllPortions(body, n);
         reader.finish();
-        checkCount(path, read, n);
+        bodyToRecords(body, n, reader.getPortionSize(), ids, lasts, cube);
         shuffleRecords(cube, n, random);
-        beginWriting();
-        output.append(cube, n);
+        recordsToBody(cube, n, ids, lasts, body);
+        if (!lasts)
+            qCDebug(lcCache) << "PointCacheRandomizer::randomize - fileContainsLasts = false";
+        writer.writeWhole(image, n, ids, lasts);
+        return n;
     } else {
         // Each point goes to a bucket drawn uniformly, each bucket is shuffled whole, and the
         // buckets follow one another: a uniform permutation, with one bucket in memory at a

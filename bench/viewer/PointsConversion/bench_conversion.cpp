@@ -6,8 +6,9 @@
 // measured in the same run: a plain read() of the file from the page cache, and a copy of it
 // (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time). The single
 // job runs pinned to one core and then on all of them, each with its processor time, for the
-// generated survey and for a real-shaped one (a real airborne tile of the shared test data
-// repeated to the same number of points), which makes more and smaller cubes.
+// generated survey and for two real-shaped ones (a real tile of the shared test data repeated to
+// the same number of points: one of point format 0, an airborne one of format 3 with colours and
+// GPS times), which make more and smaller cubes.
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
@@ -240,15 +241,24 @@ int main(int argc, char** argv)
 
     const auto [written, oneJobNs] = jobFigures("generated", files[0], points, folder, 0);
     QElapsedTimer timer;
-    // The real-shaped survey: a real airborne tile of the shared test data repeated to as many points.
-    const std::string tile = benchsurvey::sharedDataFile("isprs/samp11.las");
-    if (tile.empty()) {
-        std::printf("real-shaped survey: skipped, isprs/samp11.las not found (set VX_SHARED_DATA)\n");
-    } else {
+    // The real-shaped surveys: a real tile of the shared test data repeated to as many points, one of
+    // point format 0 and an airborne one of format 3 (colours and GPS times).
+    const struct {
+        const char* relative;
+        const char* survey;
+    } realTiles[] = {{"isprs/samp11.las", "real-shaped, format 0"},
+                     {"las/pdal-4_6_crop.las", "real-shaped, format 3 (colours, GPS time)"}};
+    for (const auto& realTile : realTiles) {
+        const std::string tile = benchsurvey::sharedDataFile(realTile.relative);
+        if (tile.empty()) {
+            std::printf("%s survey: skipped, %s not found (set VX_SHARED_DATA)\n", realTile.survey, realTile.relative);
+            continue;
+        }
         const QString real = folder + "/real.las";
         const quint64 realPoints = benchsurvey::writeRealShapedSurvey(real.toStdString(), tile, points);
-        std::printf("real-shaped survey: %llu points (isprs/samp11.las repeated)\n", (unsigned long long)realPoints);
-        jobFigures("real-shaped", real, realPoints, folder, 50);
+        std::printf("%s survey: %llu points (%s repeated)\n", realTile.survey, (unsigned long long)realPoints,
+                    realTile.relative);
+        jobFigures(realTile.survey, real, realPoints, folder, 50);
         QFile::remove(real);
     }
     printPointLoop(files[0], points);
