@@ -11,12 +11,13 @@ namespace wmsquadrants {
 constexpr double kWest = 500000, kSouth = 300000, kEast = 500200, kNorth = 300200;
 inline const QColor kNW(0, 0, 255), kNE(255, 255, 0), kSW(255, 0, 0), kSE(0, 255, 0);
 
-inline bool write(const QString& path)
+// The quadrants with their north-west corner at (west, north); kWest, kNorth by default.
+inline bool write(const QString& path, double west = kWest, double north = kNorth)
 {
     testrasters::Spec s;
     s.cols = s.rows = 200;
-    s.originX = kWest;
-    s.originY = kNorth;
+    s.originX = west;
+    s.originY = north;
     s.value = [](int b, int c, int r) {
         const QColor q = r < 100 ? (c < 100 ? kNW : kNE) : (c < 100 ? kSW : kSE);
         return b == 0 ? q.red() : b == 1 ? q.green() : q.blue();

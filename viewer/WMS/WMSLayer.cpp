@@ -129,10 +129,12 @@ void WMSLayer::requestNewWMSTileFromServer(const View& view)
 void WMSLayer::prepareTextureAndVBForTile(const WMSTilePtr& tile, const View& view, RenderingEngine& engine)
 {
     const TexturePtr texture = engine.createTexture(tile->getImage());
+    // Halfway between the near and the far plane, as the rasters lie: the near plane is
+    // behind the eye (negative) whenever the clouds stand higher than the eye, which is
+    // every survey at terrain height seen from the default camera, and a map held in front
+    // of the eye would then lie outside the depth range and never be drawn.
     const Camera& camera = *view.camera;
-    const float z = float(camera.getOrigin().m_Z
-                          + camera.getZAxis().m_Z
-                                * (-0.5 * (std::max(camera.getNearDistance(), 0.0) + camera.getFarDistance())));
+    const float z = float(camera.getOrigin().m_Z - camera.getZAxis().m_Z * camera.getMidDistance());
     const SDoubleRect r = tile->getRange();
     const WMSTexCoords t = tile->getTexCoords();
     VertexDataBuilderPtr b = engine.getVertexDataBuilder(6);

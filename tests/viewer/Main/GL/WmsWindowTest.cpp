@@ -13,6 +13,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "WMS/WMSLayer.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasWriter.h"
 #include "support/MapServerFront.h"
 #include "support/WmsQuadrants.h"
@@ -93,6 +94,88 @@ int quadrantPixels(const QImage& part)
     return n;
 }
 
+// A survey over the map's western half, one point every 4 m, its ground rising from zWest
+// at the west edge to zEast at the east edge.
+void writeGridSurvey(const QString& path, double zWest, double zEast)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i <= 25; ++i)
+        for (int j = 0; j <= 50; ++j) {
+            LasPoint p;
+            p.x = kWest + 4.0 * i;
+            p.y = kSouth + 4.0 * j;
+            p.z = zWest + (zEast - zWest) * i / 25.0;
+            p.classification = 2;
+            p.returnNumber = p.numberOfReturns = 1;
+            points.push_back(p);
+        }
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, 1, LasScaling()));
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
+// The served layer "ortho" as a project source named `name`, asked in `crs`.
+wmssourcedef orthoSource(const QString& name, const QString& url, const QString& crs = QStringLiteral("EPSG:2180"))
+{
+    wmssourcedef def;
+    def.name = name;
+    def.url = url;
+    def.srs.name = crs;
+    wmslayer layer;
+    layer.name = QStringLiteral("ortho");
+    layer.title = QStringLiteral("Orthophoto");
+    layer.set = true;
+    def.layers = {layer};
+    return def;
+}
+
+// Whether the one source has its map of the view's present area on the GPU, nothing asked
+// and not yet answered.
+bool mapOfTheAreaDrawn(const WMSLayer& wms, const View& view)
+{
+    const QList<WMSSimpleSourcePtr>& sources = wms.sources();
+    if (sources.size() != 1 || sources[0]->pendingRequestCount() != 0 || !sources[0]->hasTileForView(view.viewport.getId()))
+        return false;
+    const WMSTilePtr tile = sources[0]->getTile(view.viewport.getId());
+    const SDoubleRect shown = view.getRange(), mapped = tile->getRange();
+    return tile->hasTexture() && shown.m_XMin == mapped.m_XMin && shown.m_YMin == mapped.m_YMin
+           && shown.m_XMax == mapped.m_XMax && shown.m_YMax == mapped.m_YMax;
+}
+
+// A survey opened in a new window, as a surveyor opens one (view 1 from the top, fitted to
+// it by the program, the eye where the program keeps it), with the served map as its
+// source: how many of view 1's sampled pixels show the map once the map of its area came.
+void mapPixelsOverSurvey(const QString& survey, const QString& url, const QString& home, const QString& picture,
+                         int& pixels)
+{
+    pixels = -1;
+    RealWindow run(home);
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+    bool warn = true;
+    run.window->openCloud(survey, warn, 0, 1);
+    wmssourcedef def = orthoSource(QStringLiteral("terrain"), url);
+    run.window->getProjectMngr()->addWMS(def);
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+    bool drawn = false;
+    for (int attempt = 0; attempt < 240 && !drawn; ++attempt) {
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(250);
+        drawn = !view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view);
+    }
+    ASSERT_TRUE(drawn) << "no map of view 1's area within 60 s";
+    const QImage frame = run.gl->grabFramebuffer();
+    frame.save(picture);
+    pixels = quadrantPixels(viewPart(frame, view->viewport));
+    run.window->getProjectMngr()->clearTree();
+}
+
 } // namespace
 
 TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
@@ -157,15 +240,7 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     ASSERT_TRUE(wms);
     ProjectManagerWidget& panel = *window.getProjectMngr();
     auto addSource = [&](const QString& name, const QString& url, const QString& crs) {
-        wmssourcedef def;
-        def.name = name;
-        def.url = url;
-        def.srs.name = crs;
-        wmslayer layer;
-        layer.name = QStringLiteral("ortho");
-        layer.title = QStringLiteral("Orthophoto");
-        layer.set = true;
-        def.layers = {layer};
+        wmssourcedef def = orthoSource(name, url, crs);
         panel.addWMS(def);
         SrcEntry* entry = appstate.WMSsources.at(appstate.WMSsources.count() - 1);
         entry->setShowWMSinView({{1, false}, {2, true}, {3, true}, {4, true}});
@@ -253,24 +328,9 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     ASSERT_TRUE(wmsquadrants::write(tif));
     MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
     ASSERT_TRUE(front.ok()) << front.error().toStdString();
-    // A survey over the map's western half, one point every 4 m.
+    // A survey over the map's western half on ground at 300 m.
     const QString survey = dir.filePath("survey.las");
-    {
-        std::vector<LasPoint> points;
-        for (int i = 0; i <= 25; ++i)
-            for (int j = 0; j <= 50; ++j) {
-                LasPoint p;
-                p.x = kWest + 4.0 * i;
-                p.y = kSouth + 4.0 * j;
-                p.z = 100.0;
-                p.classification = 2;
-                p.returnNumber = p.numberOfReturns = 1;
-                points.push_back(p);
-            }
-        LasWriter writer(QFile::encodeName(survey).toStdString(), LasWriter::newHeader(2, 1, LasScaling()));
-        writer.writePoints(points.data(), points.size());
-        writer.close();
-    }
+    writeGridSurvey(survey, 300.0, 300.0);
 
     appstate.app_cache_dir = dir.filePath("cache");
     RealWindow run(dir.filePath("user"));
@@ -283,15 +343,7 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
 
     bool warn = true;
     window.openCloud(survey, warn, 0, 1);
-    wmssourcedef def;
-    def.name = QStringLiteral("loaded");
-    def.url = front.url(QStringLiteral("/hostile/delayed/15000"));
-    def.srs.name = QStringLiteral("EPSG:2180");
-    wmslayer layer;
-    layer.name = QStringLiteral("ortho");
-    layer.title = QStringLiteral("Orthophoto");
-    layer.set = true;
-    def.layers = {layer};
+    wmssourcedef def = orthoSource(QStringLiteral("loaded"), front.url(QStringLiteral("/hostile/delayed/15000")));
     window.getProjectMngr()->addWMS(def);
 
     auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
@@ -332,4 +384,65 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     // superseded and dropped, every later one is answered.
     EXPECT_LT(front.abandonedConnections(), getMaps.size());
     window.getProjectMngr()->clearTree();
+}
+
+// Surveys at terrain heights, flat and sloping: the map of each is drawn over it. From about
+// 1.1 half-diagonals of a survey's box up, the whole survey lies behind the eye of the top
+// view, its near and far planes both behind the eye.
+TEST(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
+{
+    VX_SKIP_WITHOUT_GL();
+    if (!MapServerFront::available())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+
+    QTemporaryDir dir;
+    const QString tif = dir.filePath("quadrants.tif");
+    ASSERT_TRUE(wmsquadrants::write(tif));
+    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    appstate.app_cache_dir = dir.filePath("cache");
+    struct Case {
+        const char* name;
+        double zWest, zEast;
+    };
+    const Case cases[] = {{"150 m", 150, 150}, {"300 m", 300, 300}, {"1200 m", 1200, 1200},
+                          {"2000 m", 2000, 2000}, {"200 to 270 m", 200, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString survey = dir.filePath(QStringLiteral("survey %1.las").arg(c.name));
+        writeGridSurvey(survey, c.zWest, c.zEast);
+        int pixels = -1;
+        mapPixelsOverSurvey(survey, front.url(), dir.filePath("user"), dir.filePath(QStringLiteral("%1.png").arg(c.name)),
+                            pixels);
+        if (HasFatalFailure())
+            return;
+        EXPECT_GT(pixels, 1000) << "the map is drawn";
+    }
+}
+
+// The sample survey the program comes with (written as scripts/run-sample.sh writes it, at
+// its own place and heights), with the quadrants served over its ground: the map is drawn.
+TEST(WmsWindow, TheMapIsDrawnOverTheBundledSample)
+{
+    VX_SKIP_WITHOUT_GL();
+    if (!MapServerFront::available())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+
+    QTemporaryDir dir;
+    SampleSurveyOptions options;
+    options.seed = 1;
+    options.pointCount = 1000000;
+    const QString survey = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    const QString tif = dir.filePath("quadrants.tif");
+    const double west = options.originX, south = options.originY;
+    ASSERT_TRUE(wmsquadrants::write(tif, west, south + 200));
+    MapServerFront front(dir.path(), tif, west, south, west + 200, south + 200);
+    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    appstate.app_cache_dir = dir.filePath("cache");
+    int pixels = -1;
+    mapPixelsOverSurvey(survey, front.url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
+    if (HasFatalFailure())
+        return;
+    EXPECT_GT(pixels, 1000) << "the map is drawn";
 }
