@@ -90,6 +90,9 @@ void ViewWindow::ChangeMarkerVisibility()
         }
     }
     setOnEveryView(QStringLiteral("markers_viewid="), overlay);
+    // The views draw the new overlay in their next frame, which nothing else asks for when
+    // the markers came from a file or a tick in the project panel.
+    renderer.forceRenderingEngineRepaint();
 }
 
 void ViewWindow::ChangeMissionVisibility()

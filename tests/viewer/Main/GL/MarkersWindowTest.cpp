@@ -15,6 +15,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 
 #include "Main/UnattendedDialogs.h"
+#include "Settings/ViewerState.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -196,4 +197,68 @@ TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
     const QImage deleted = run.frame();
     EXPECT_LE(redPixels(deleted, around(mouse.at(pin), 12)), redBefore + 2) << "the pin is gone";
     EXPECT_GT(redPixels(deleted, around(edge, 6)), edgeBefore + 3) << "the ring stays";
+}
+
+// Markers read from a file, and a tick of their file in the project panel, change the
+// picture at once: the frame last drawn into the drawing widget (read back without drawing
+// one) shows the pins after Load markers and loses them when the file is unticked, with no
+// camera move or click in between.
+TEST(MarkersWindow, LoadedMarkersAndATickOfTheirFileRepaintTheViews)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    Renderer& r = run.renderer();
+    ASSERT_FALSE(run.frame().isNull());
+
+    // Two pins in the survey's south-west and north-east, in the file's global coordinates.
+    const CVector3d pins[] = {run.at(0.3, 0.3), run.at(0.7, 0.7)};
+    const QString file = run.dir.filePath(QStringLiteral("słupy ścieżki.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const CVector3d origin = appstate.coordInfo.GetOrigin();
+        int n = 0;
+        for (const CVector3d& p : pins)
+            out.write(QStringLiteral("DESCRIPTION=Point Feature\r\nNAME=Pole%1\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                                     "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Hide\r\n%2,%3,%4\r\n\r\n")
+                          .arg(++n)
+                          .arg(p.m_X + origin.m_X, 0, 'f', 3)
+                          .arg(p.m_Y + origin.m_Y, 0, 'f', 3)
+                          .arg(p.m_Z + origin.m_Z, 0, 'f', 3)
+                          .toLatin1());
+    }
+    const QImage before = r.grabFrameBuffer();
+    int redBefore = 0;
+    for (const CVector3d& p : pins)
+        redBefore += redPixels(before, around(run.mouse->at(p), 12));
+    auto redNow = [&] {
+        const QImage shown = r.grabFrameBuffer();
+        int n = 0;
+        for (const CVector3d& p : pins)
+            n += redPixels(shown, around(run.mouse->at(p), 12));
+        return n;
+    };
+
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(list.getCount(), 2u);
+    // Qt's QTRY_ macros report to no gtest test: the waits are asserted here.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() > redBefore + 20; }, 15000)) << "the loaded pins are not drawn";
+
+    velkorMarkers& tree = *panel.model()->marker;
+    QString node;
+    for (const QString& f : tree.getMarkerFiles())
+        if (f != QLatin1String("Cache"))
+            node = f;
+    const QModelIndex index = tree.getMarkersFileIndex(node);
+    ASSERT_TRUE(index.isValid()) << tree.getMarkerFiles().join(", ").toStdString();
+    ASSERT_TRUE(panel.model()->setData(index, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() <= redBefore + 4; }, 15000)) << "the unticked pins are still drawn";
+    ASSERT_TRUE(panel.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() > redBefore + 20; }, 15000)) << "the ticked pins are not drawn again";
 }
