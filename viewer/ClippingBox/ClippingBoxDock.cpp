@@ -95,7 +95,7 @@ void ClippingBoxDock::buildForm()
 
     enableCb = new QCheckBox(contents);
     enableCb->setObjectName(QStringLiteral("enableCb"));
-    enableCb->setChecked(true);
+    enableCb->setChecked(manager.clippingBoxesClip());
     column->addWidget(enableCb);
 
     leftSb = addField(column, "verticalLayout_4", "label_5", "leftSb", QString(), -kFieldLimit, kFieldLimit, &labels[kLeft]);
@@ -235,6 +235,9 @@ void ClippingBoxDock::setDestCombo(const QMap<int, QString>& views)
 void ClippingBoxDock::viewBoxChanged(const QString& currentView)
 {
     const int id = viewIdOf(currentView);
+    // Whether the boxes clip, as the manager holds it (a project read sets it too); only a
+    // click on the check box hands a change back.
+    enableCb->setChecked(manager.clippingBoxesClip());
     clippingBoxOutput(clippingBoxValues(manager, id, false), false);
     manager.onCurrentClippingBox(id);
     views.requestFullRender(id, false);

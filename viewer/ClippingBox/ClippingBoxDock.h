@@ -35,7 +35,8 @@ public:
     void editFuncPbClick();
     void resetPbClick();
     void pushPbClick();
-    // Shows the chosen view's box again as the manager holds it, as after a project was read.
+    // Shows the chosen view's box and whether the boxes clip again as the manager holds
+    // them, as after a project was read.
     void showChosenBox();
 
 public slots:

@@ -145,4 +145,6 @@ public:
     // The boxes stop clipping (the views get empty planes) or clip again.
     virtual void onClippingBoxWithPoints() = 0;
     virtual void onClippingBoxWithoutPoints() = 0;
+    // Whether the boxes clip their views (the last of the two above, or the project read).
+    virtual bool clippingBoxesClip() const = 0;
 };

@@ -82,6 +82,7 @@ public:
     void offCurrentClippingBox(int viewId) override;
     void onClippingBoxWithPoints() override;
     void onClippingBoxWithoutPoints() override;
+    bool clippingBoxesClip() const override { return clippingBoxMode == ClippingBoxMode::OnWithoutClippedPoints; }
     // A copy of one view's box for another view: over its box (state included), or as a new
     // box that is not current. No planes are handed to the view.
     void copyClippingBox(int fromViewId, int toViewId);

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class BoxDockTest : public BoxTest {
@@ -224,4 +226,42 @@ TEST_F(BoxDockTest, TheClipCheckBoxAndTheMinimumSizeActAtAnyTime)
 
     field("minValSb")->setValue(5);
     EXPECT_EQ(sections->minimumBoxSize(), 5.0);
+}
+
+// The check box shows whether the boxes clip as the manager holds it: a project read that
+// turned clipping off (or on) shows so once the dock shows its box again, and a dock made
+// then starts with it.
+TEST_F(BoxDockTest, TheClipCheckBoxShowsTheStateOfAProjectRead)
+{
+    editing();
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project.qvp");
+    auto readWith = [&](ClippingBoxMode mode) {
+        {
+            QSettings qs(project, QSettings::IniFormat);
+            qs.setValue("CrossSectionManager/clippingBoxMode", int(mode));
+        }
+        QSettings qs(project, QSettings::IniFormat);
+        sections->readFromSettings(qs);
+    };
+    QCheckBox& clip = *child<QCheckBox>("enableCb");
+
+    readWith(ClippingBoxMode::OnWithClippedPoints);
+    ASSERT_FALSE(sections->clippingBoxesClip());
+    dock->showChosenBox();
+    EXPECT_FALSE(clip.isChecked());
+    EXPECT_FALSE(dock->getClippingBoxState());
+    EXPECT_TRUE(view(1)->clippingBoxPlanesInGlobalCoords.isEmpty()) << "nothing clipped, as the box shows";
+    ClippingBoxDock fresh(*sections, renders);
+    EXPECT_FALSE(fresh.findChild<QCheckBox*>("enableCb")->isChecked());
+
+    // Ticked again by the user: the boxes clip again; a project that clips shows ticked.
+    clip.click();
+    EXPECT_TRUE(sections->clippingBoxesClip());
+    readWith(ClippingBoxMode::OnWithClippedPoints);
+    dock->setDestCombo(twoViews());
+    EXPECT_FALSE(clip.isChecked()) << "a refilled view list shows the state too";
+    readWith(ClippingBoxMode::OnWithoutClippedPoints);
+    dock->showChosenBox();
+    EXPECT_TRUE(clip.isChecked());
 }

@@ -6,6 +6,7 @@
 // the VexalViewer program with its screenshot option, clips view 1 the same way. Skips
 // without a display.
 #include "GeneratedSurvey.h"
+#include "SurveyTopView.h"
 #include "ViewMouse.h"
 #include "ViewerRun.h"
 
@@ -21,6 +22,7 @@
 #include "Views/Window/ViewWindow.h"
 #include "NeedsDisplay.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
@@ -192,6 +194,8 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
         ratioInWindow = (e.m_XMax - newLeft) / (e.m_YMax - e.m_YMin);
 
         ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+        // The survey leaves the project with the window: the next test's window starts empty.
+        w.getProjectMngr()->clearTree();
         w.close();
     }
     EXPECT_TRUE(QSettings(project, QSettings::IniFormat).contains("CrossSectionManager/clippingBoxes/size"));
@@ -208,4 +212,69 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
     const QRect middle(0, shot.height() * 15 / 100, shot.width(), shot.height() * 70 / 100);
     const double ratio = surveyAspect(shot, middle);
     EXPECT_NEAR(ratio, ratioInWindow, 0.15) << "the eastern half of the survey";
+}
+
+// A box whose "Enable clipping box" was cleared clips nothing, and the project saved so
+// keeps it so: read again into the window, the dock shows the box cleared while view 1
+// draws the whole survey. Ticked then, the box clips the view again.
+TEST(ClippingBoxWindow, AProjectReadShowsWhetherItsBoxClips)
+{
+    VX_SKIP_WITHOUT_GL();
+    SurveyTopView run(40000);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    Renderer& r = run.renderer();
+    auto* dock = qobject_cast<ClippingBoxDock*>(w.getClippingBoxDock());
+    ASSERT_TRUE(dock);
+    dock->show();
+    auto* clip = dock->findChild<QCheckBox*>("enableCb");
+    ASSERT_TRUE(clip);
+
+    // The box's west side moved to the survey's middle (the fields count from the box's
+    // centre), then the tool ended.
+    QTest::mouseClick(dock->findChild<QPushButton*>("editFuncPb"), Qt::LeftButton);
+    ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
+    dock->setLeftPlane(0.0);
+    run.mouse->click(run.centre, Qt::RightButton);
+    ASSERT_NE(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
+
+    const SDoubleBBox& e = run.extent;
+    auto area = [&](double fromX, double toX) {
+        const QPoint a = run.mouse->at(run.at(fromX, 0.95)), b = run.mouse->at(run.at(toX, 0.05));
+        return QRect(a, b).normalized();
+    };
+    const QRect west = area(0.05, 0.4), east = area(0.6, 0.95);
+    ASSERT_GT(west.width(), 20);
+    auto westShown = [&](const QImage& frame) { return surveyPixels(frame, west) > west.width() * west.height() / 500; };
+    QImage frame = run.frame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_FALSE(westShown(frame)) << "the box clips";
+    EXPECT_GT(surveyPixels(frame, east), east.width() * east.height() / 500);
+
+    clip->click();
+    ASSERT_FALSE(clip->isChecked());
+    EXPECT_TRUE(westShown(run.frame())) << "the box clips nothing";
+    const QString project = run.dir.filePath(QStringLiteral("przycięty projekt.qvp"));
+    ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+
+    // Ticked again after the save, then the project read again: the views clip nothing, and
+    // the dock says so.
+    clip->click();
+    ASSERT_TRUE(clip->isChecked());
+    ASSERT_TRUE(w.LoadConfigFile(project));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WindowScreenshot::isDrawn(w, 1); }, 180000));
+    Camera& camera = *r.getView(1)->camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    camera.setCamera(CVector3d(run.centre.m_X, run.centre.m_Y, e.m_ZMax + 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    r.getView(1)->zoomBoundingBox(e);
+    frame = run.frame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(westShown(frame)) << "the project's box clips nothing";
+    EXPECT_FALSE(clip->isChecked()) << "the dock shows a box that clips";
+    EXPECT_FALSE(dock->getClippingBoxState());
+
+    // Ticked, the box clips again.
+    if (!clip->isChecked())
+        clip->click();
+    EXPECT_FALSE(westShown(run.frame())) << "the ticked box clips";
 }
