@@ -4,8 +4,9 @@
 // view 2 put the quadrant borders on the same pixels (within one); a source asking for the
 // map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
 // the status line and draws nothing; the log holds no password of the source's URL; a server
-// 15 s slow draws its map of a survey opened with it. Skips without a display or without
-// mapserv.
+// 15 s slow draws its map of a survey opened with it; the map is drawn over surveys at
+// terrain heights (150 to 2000 m, sloping) and over the bundled sample. Skips without a
+// display or without mapserv.
 #include "Common/Logging.h"
 #include "Main/MainWindow.h"
 #include "ProjectManager/ProjectManagerWidget.h"
