@@ -145,7 +145,7 @@ void useSystemProxy()
     qDebug() << "Proxy set";
 }
 
-void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen)
+QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen)
 {
     if (appstate.useDefaultCS)
         appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
@@ -163,7 +163,7 @@ void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen
         splash->finish(&window);
     if (options.epsg != 0)
         appstate.coordInfo.SetActive(options.epsg);
-    StartupFiles::open(options.files, window);
+    return StartupFiles::open(options.files, window);
 }
 
 namespace {

@@ -62,7 +62,9 @@ void useSystemProxy();
 // the graphics card's buffer sizes on the first run, the splash screen closed, the
 // command line's EPSG code made active in place of the default, then the files in order.
 // An EPSG code the table does not know leaves the active system as it was.
-void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen = false);
+// Gives back what could not be opened (StartupFiles::open).
+QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash,
+                       bool fillScreen = false);
 
 // The worker threads still alive, by name and thread id: jobs running on the global pool,
 // then every other thread the system still lists but those of the platform (the display
