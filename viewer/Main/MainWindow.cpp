@@ -263,6 +263,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Here, while the window still shows: a save that fails is said in a box the user sees.
     saveConfigurationAtExit();
     QMainWindow::closeEvent(event);
+    emit closeAccepted();
 }
 
 void MainWindow::saveConfigurationAtExit()

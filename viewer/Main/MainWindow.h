@@ -310,6 +310,9 @@ signals:
     void documentRemoved();
     void InitiateConnectionFromMW(QString host, QString port, QString user, QString password, QString name,
                                   QString currentProject, QString overviewNumber);
+    // The window has accepted its close: start-up ends the event loop on it, whatever other
+    // top-level window (a floating dock) still shows.
+    void closeAccepted();
 
 public slots:
     // --- status bar (MainWindowStatus.cpp) ---

@@ -145,7 +145,7 @@ void useSystemProxy()
     qDebug() << "Proxy set";
 }
 
-void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen)
+QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen)
 {
     if (appstate.useDefaultCS)
         appstate.coordInfo.SetActive(appstate.defaultEPSGCode);
@@ -171,7 +171,7 @@ void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen
         std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(refused));
         window.showStatus(refused, mlWarning);
     }
-    StartupFiles::open(options.files, window);
+    return StartupFiles::open(options.files, window);
 }
 
 namespace {

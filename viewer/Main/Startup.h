@@ -63,7 +63,9 @@ void useSystemProxy();
 // command line's EPSG code made active in place of the default, then the files in order.
 // An EPSG code that is not taken (not four digits, or unknown to the table) leaves the
 // active system as it was, and is said on standard error and in the status line.
-void showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash, bool fillScreen = false);
+// Gives back what could not be opened (StartupFiles::open).
+QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplashScreen* splash,
+                       bool fillScreen = false);
 
 // The worker threads still alive, by name and thread id: jobs running on the global pool,
 // then every other thread the system still lists but those of the platform (the display

@@ -6,13 +6,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-void StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
+QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
 {
+    QStringList failures;
     bool warnError = true;
     const int count = int(files.size());
     for (int i = 0; i < count; ++i) {
         const QString name = StringUtils::SweepSignatureExtension(files.at(i));
         const QString suffix = QFileInfo(name).suffix();
+        if (!QFileInfo::exists(name) && !QFileInfo::exists(files.at(i)))
+            failures << QStringLiteral("%1: no such file").arg(files.at(i));
         switch (ListEntry::resolveTypeByExtension(suffix)) {
         case etLAS:
         case etTXT:
@@ -32,11 +35,15 @@ void StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
             target.openMissionFile(name);
             break;
         default:
-            if (suffix.toLower() == QLatin1String("qvp") && !target.openProject(name))
+            if (suffix.toLower() == QLatin1String("qvp") && !target.openProject(name)) {
                 target.information(QCoreApplication::translate("MainWindow", "Information"),
                                    QCoreApplication::translate("MainWindow",
                                                                "Loading of project configuration was unsuccessful!"));
+                if (QFileInfo::exists(name))
+                    failures << QStringLiteral("%1: the project could not be loaded").arg(files.at(i));
+            }
             break;
         }
     }
+    return failures;
 }

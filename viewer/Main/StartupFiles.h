@@ -25,5 +25,7 @@ public:
 
 class StartupFiles {
 public:
-    static void open(const QStringList& files, IStartupFileTarget& target);
+    // What could not be opened, one line a file naming it and the reason (a file that is not
+    // there, a project that could not be loaded); the targets report the rest themselves.
+    static QStringList open(const QStringList& files, IStartupFileTarget& target);
 };

@@ -5,12 +5,14 @@
 #include "PointsConversion/CloudConvertManager.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "Views/Viewport.h"
 #include "Views/Window/ViewWindow.h"
 
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -20,8 +22,10 @@ constexpr int kStableChecks = 4;
 constexpr qint64 kReportMs = 30000;
 } // namespace
 
-WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, int timeoutMs)
-    : m_window(window), m_path(path), m_expectedClouds(expectedClouds), m_timeoutMs(timeoutMs)
+WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds,
+                                   QStringList openFailures, int timeoutMs)
+    : m_window(window), m_path(path), m_expectedClouds(expectedClouds), m_openFailures(std::move(openFailures)),
+      m_timeoutMs(timeoutMs)
 {
     connect(&m_timer, &QTimer::timeout, this, &WindowScreenshot::check);
     m_timer.start(kCheckMs);
@@ -54,6 +58,11 @@ QString WindowScreenshot::waitingFor(MainWindow& window, int expectedClouds)
     for (const ViewPtr& view : *renderer->getViewList()) {
         if (!open.contains(view->getViewId()))
             continue; // a closed view keeps its object
+        // A view without clouds is sent no portion at all: its rasters and layers are
+        // drawn with the frame.
+        const int viewClouds = int(view->getPointsProviders().size());
+        if (viewClouds == 0)
+            continue;
         if (view->isWaitingForPortion() || view->getRenderRequestId() == 0
             || view->getRenderResultId() != view->getRenderRequestId())
             return QStringLiteral("view %1 (request %2, drawn %3%4)")
@@ -61,10 +70,13 @@ QString WindowScreenshot::waitingFor(MainWindow& window, int expectedClouds)
                 .arg(view->getRenderRequestId())
                 .arg(view->getRenderResultId())
                 .arg(view->isWaitingForPortion() ? QStringLiteral(", waiting for a portion") : QString());
-        shown += int(view->getPointsProviders().size());
+        shown += viewClouds;
     }
-    if (expectedClouds > 0 && shown < expectedClouds)
-        return QStringLiteral("the views to show the clouds (%1 shown of %2)").arg(shown).arg(expectedClouds);
+    // The views waited for are those with clouds: once a cloud is ready, some view must
+    // show one, or the picture would be taken before the clouds reach the views.
+    const int wanted = std::max(expectedClouds, std::min(clouds.first, 1));
+    if (shown < wanted)
+        return QStringLiteral("the views to show the clouds (%1 shown of %2)").arg(shown).arg(wanted);
     return {};
 }
 
@@ -86,6 +98,10 @@ void WindowScreenshot::check()
             std::fprintf(stderr, "VexalViewer: after %lld s still waiting for %s\n", m_clock.elapsed() / 1000,
                          qPrintable(waiting));
     }
+    if (!m_openFailures.isEmpty()) {
+        saveAndClose(Outcome::OpenFailed);
+        return;
+    }
     m_stableChecks = isDrawn(m_window, m_expectedClouds) ? m_stableChecks + 1 : 0;
     // Seen at several checks in a row: a cloud's next step may be queued between two.
     m_failedChecks = hasFailedToLoad(m_window, m_expectedClouds) ? m_failedChecks + 1 : 0;
@@ -101,6 +117,7 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
 {
     m_timer.stop();
     QImage picture = m_window.grab().toImage();
+    QStringList viewRects;
     // The window's grab takes the drawing widget's OpenGL frame without what the widget
     // paints over it (the views' texts and title bars): those are painted again here.
     if (QWidget* views = m_window.getViewWindow()->getRenderingEngineWidget()) {
@@ -115,6 +132,22 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
             painter.restore();
         }
         renderer.renderGuiLayer(painter);
+        // The views' rectangles in the picture's pixels: the renderer's viewports are in the
+        // drawing widget's device pixels, upwards from its bottom.
+        const double ratio = picture.devicePixelRatio();
+        const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
+        const QSet<int> open = renderer.getViewportSplitter().getViewportsIds();
+        for (const ViewPtr& view : *renderer.getViewList()) {
+            if (!open.contains(view->getViewId()))
+                continue;
+            const Viewport& vp = view->getViewportRect();
+            viewRects << QStringLiteral("VexalViewer: view %1 at %2,%3 size %4x%5 in the picture\n")
+                             .arg(view->getViewId())
+                             .arg(origin.x() + vp.getXMin())
+                             .arg(origin.y() + renderer.getHeight() - vp.getYMax())
+                             .arg(vp.getWidth())
+                             .arg(vp.getYMax() - vp.getYMin());
+        }
     }
     QSaveFile file(m_path);
     bool saved = file.open(QIODevice::WriteOnly);
@@ -122,9 +155,11 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         QImageWriter writer(&file, "png");
         saved = writer.write(picture) && file.commit();
     }
-    if (saved)
+    if (saved) {
         std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));
-    else
+        for (const QString& line : std::as_const(viewRects))
+            std::printf("%s", qPrintable(line));
+    } else
         std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
     if (outcome == Outcome::TimedOut)
         std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s; still waiting for %s\n",
@@ -132,6 +167,8 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     if (outcome == Outcome::LoadFailed)
         std::fprintf(stderr, "VexalViewer: loading ended with %d of %d point clouds ready\n",
                      m_window.getLoadedClouds().first, m_expectedClouds);
+    for (const QString& failure : std::as_const(m_openFailures))
+        std::fprintf(stderr, "VexalViewer: could not open %s\n", qPrintable(failure));
     std::fflush(stdout);
     m_succeeded = saved && outcome == Outcome::Drawn;
     m_window.close();

@@ -4,10 +4,15 @@
 // window to the file (written beside it and renamed over it), says where on standard
 // output, and closes the window. A run that is not drawn within the time limit still saves
 // what is there, and fails; so does a run whose loading has ended without every cloud given
-// (a file refused or removed, a conversion failed), as soon as that is clear. GUI thread only.
+// (a file refused or removed, a conversion failed), as soon as that is clear, and a run given
+// a file it could not open (one that is not there, a project that could not be loaded), at
+// once. A view without point clouds waits for no portion: the picture shows what it holds
+// (rasters, or nothing). With the picture, standard output gives each open view's rectangle
+// in it. GUI thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class MainWindow;
@@ -15,7 +20,9 @@ class MainWindow;
 class WindowScreenshot : public QObject {
     Q_OBJECT
 public:
-    WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, int timeoutMs = 300000);
+    // `openFailures`: the files the command line named that could not be opened, in words.
+    WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, QStringList openFailures = {},
+                     int timeoutMs = 300000);
 
     // True once the picture was saved after the views had drawn.
     bool succeeded() const { return m_succeeded; }
@@ -30,13 +37,14 @@ public:
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
 
 private:
-    enum class Outcome { Drawn, TimedOut, LoadFailed };
+    enum class Outcome { Drawn, TimedOut, LoadFailed, OpenFailed };
     void check();
     void saveAndClose(Outcome outcome);
 
     MainWindow& m_window;
     QString m_path;
     int m_expectedClouds;
+    QStringList m_openFailures;
     int m_timeoutMs;
     int m_stableChecks = 0;
     int m_failedChecks = 0;

@@ -95,11 +95,15 @@ int main(int argc, char* argv[])
         setup.panelDialogs = &logged;
     auto window = std::make_unique<MainWindow>(setup);
     window->initializeConnections();
-    Startup::showWindow(*window, options, &splash, unattended);
+    // The loop ends with the main window, not with the last window: a floating dock is a
+    // window of its own and would keep the process running with nothing but itself shown.
+    QObject::connect(window.get(), &MainWindow::closeAccepted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const QStringList notOpened = Startup::showWindow(*window, options, &splash, unattended);
 
     std::unique_ptr<WindowScreenshot> screenshot;
     if (unattended)
-        screenshot = std::make_unique<WindowScreenshot>(*window, options.screenshot, cloudCount(options.files));
+        screenshot =
+            std::make_unique<WindowScreenshot>(*window, options.screenshot, cloudCount(options.files), notOpened);
     const int code = app.exec();
 
     const bool pictured = screenshot && screenshot->succeeded();

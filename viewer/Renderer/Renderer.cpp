@@ -383,3 +383,12 @@ bool Renderer::isHiResRenderingInProgress() const
 {
     return export_ && export_->isRunning();
 }
+
+void Renderer::clipPlanesNotApplied(int applied, int notApplied)
+{
+    emit emitInfoMessage(tr("The card clips points with at most %1 planes: %2 planes of the cross sections are not "
+                            "applied, and their views show points outside them. Remove cross sections that are no "
+                            "longer needed.")
+                             .arg(applied)
+                             .arg(notApplied));
+}

@@ -154,6 +154,8 @@ public:
     bool mouseReleaseEvent(QMouseEvent* event) override;
     bool wheelEvent(QWheelEvent* event) override;
     bool leaveEvent(QEvent* event) override;
+    // Said on the status line: the user must know the view shows more than its sections hold.
+    void clipPlanesNotApplied(int applied, int notApplied) override;
     // Fills the view, viewport pixels, scene coordinates and pixel size of an event at
     // (coords.x, coords.y) in the viewport; emits the cursor text.
     void updateCoords(FunctionCoords& coords, const Viewport& viewport);

@@ -25,4 +25,11 @@ public:
     virtual bool mouseMoveEvent(QMouseEvent* event) = 0;
     virtual bool wheelEvent(QWheelEvent* event) = 0;
     virtual bool leaveEvent(QEvent* event) = 0;
+    // Points were drawn with only `applied` of their clipping planes: the `notApplied` given
+    // last were left out (the scene gives a view's clipping box before its sections).
+    virtual void clipPlanesNotApplied(int applied, int notApplied)
+    {
+        (void)applied;
+        (void)notApplied;
+    }
 };

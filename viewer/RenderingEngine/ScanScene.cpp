@@ -35,7 +35,9 @@ ScanScene::ScanScene(ISceneContext& context, SceneCapacities capacities)
 QList<CPlane> ScanScene::viewPlanes(int viewId) const
 {
     const CrossSectionShaderData data = ctx.crossSectionPlanes(viewId);
-    return data.destinationPlanes + data.clippingBoxPlanes;
+    // The box first: where the engine cannot apply every plane it keeps those given first,
+    // and sections pile up with each use of their tool while a box has six planes.
+    return data.clippingBoxPlanes + data.destinationPlanes;
 }
 
 void ScanScene::applyPagePointSize(const ISceneView& view)

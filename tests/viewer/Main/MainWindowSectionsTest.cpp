@@ -117,13 +117,14 @@ struct Colours {
     int red = 0, green = 0, yellow = 0;
 };
 
-// Survey colours in the columns x0..x1 of the window's middle rows, where the views draw the
-// survey (the panel's yellow folder icons lie above them).
-Colours coloursIn(const QImage& image, int x0, int x1)
+// Survey colours in a view's rectangle of the program's picture (the panels around the views
+// hold coloured icons of their own).
+Colours coloursIn(const QImage& image, const QRect& view)
 {
     Colours c;
-    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
-        for (int x = x0; x < x1; ++x) {
+    const QRect area = view.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = image.pixel(x, y);
             const bool r = qRed(p) > 150, g = qGreen(p) > 150, b = qBlue(p) > 100;
             const bool lowR = qRed(p) < 90, lowG = qGreen(p) < 90;
@@ -132,35 +133,6 @@ Colours coloursIn(const QImage& image, int x0, int x1)
             c.yellow += r && g && !b ? 1 : 0;
         }
     return c;
-}
-
-// The columns that hold survey colours, split at the widest run of columns without any in
-// between: the views side by side.
-std::pair<int, int> splitOfViews(const QImage& image)
-{
-    std::vector<bool> coloured(size_t(image.width()), false);
-    for (int x = 0; x < image.width(); ++x) {
-        const Colours c = coloursIn(image, x, x + 1);
-        coloured[size_t(x)] = c.red + c.green + c.yellow > 0;
-    }
-    const auto first = std::find(coloured.begin(), coloured.end(), true) - coloured.begin();
-    const auto last = coloured.rend() - std::find(coloured.rbegin(), coloured.rend(), true) - 1;
-    int bestStart = -1, bestLength = 0;
-    for (int x = int(first); x <= int(last);) {
-        if (coloured[size_t(x)]) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end <= last && !coloured[size_t(end)])
-            ++end;
-        if (end - x > bestLength) {
-            bestLength = end - x;
-            bestStart = x;
-        }
-        x = end;
-    }
-    return {bestStart, bestStart + bestLength};
 }
 
 // `points` written as bands.las, listed, and shown in two views side by side.
@@ -248,10 +220,12 @@ TEST(MainWindowSections, ASectionDefinedSteppedAndSavedIsDrawnByTheProgram)
     const QImage window(picture);
     ASSERT_FALSE(window.isNull()) << run.report();
 
-    const auto [gapStart, gapEnd] = splitOfViews(window);
-    ASSERT_GT(gapStart, 0) << "two views with survey colours side by side";
-    const Colours left = coloursIn(window, 0, gapStart);
-    const Colours right = coloursIn(window, gapEnd, window.width());
+    const QRect view1 = viewInPicture(run, 1), view2 = viewInPicture(run, 2);
+    ASSERT_FALSE(view1.isEmpty()) << run.report();
+    ASSERT_FALSE(view2.isEmpty()) << run.report();
+    ASSERT_FALSE(view1.intersects(view2)) << "two views side by side";
+    const Colours left = coloursIn(window, view1);
+    const Colours right = coloursIn(window, view2);
     EXPECT_GT(left.red, 100) << "view 1: the red band";
     EXPECT_GT(left.green, 100) << "view 1: the green band";
     EXPECT_GT(left.yellow, 20) << "view 1: the section's outline";

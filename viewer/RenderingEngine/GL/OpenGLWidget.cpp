@@ -9,6 +9,7 @@
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QImage>
@@ -27,12 +28,21 @@ namespace {
 constexpr auto kShaderPath = ":/shaders/pointCloudVertexShader.glsl";
 constexpr auto kClippedPointsShaderPath = ":/shaders/clippedPointsVertexShader.glsl";
 
-std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram()
+// The program with room for `planes` planes (its source's MAX_PLANES).
+std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QString& log)
 {
+    QFile file(QString::fromLatin1(kClippedPointsShaderPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        log = QStringLiteral("%1 cannot be read").arg(file.fileName());
+        return nullptr;
+    }
+    QByteArray source = file.readAll();
+    // The definition goes after the #version line, which must come first.
+    const int versionEnd = source.indexOf('\n', source.indexOf("#version")) + 1;
+    source.insert(versionEnd, QByteArray("#define MAX_PLANES ") + QByteArray::number(planes) + '\n');
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, QString::fromLatin1(kClippedPointsShaderPath))
-        || !program->link()) {
-        qWarning() << "OpenGLWidget - the clipped-points program cannot be built:" << program->log();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, source) || !program->link()) {
+        log = program->log();
         return nullptr;
     }
     return program;
@@ -155,7 +165,18 @@ void OpenGLWidget::initializeGL()
 
     gl->glAlphaFunc(GL_GREATER, 0.5f);
     pointCloudVertexShader = QSharedPointer<GLVertexShader>::create(QString::fromLatin1(kShaderPath));
-    m_clippedPointsProgram = makeClippedPointsProgram();
+    GLint uniformComponents = 0;
+    gl->glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &uniformComponents);
+    // A driver may count its uniforms otherwise than it says: a program that does not link
+    // at the size chosen is tried at half of it, down to what every card holds.
+    QString log;
+    for (int planes = choosePointClipPlanes(uniformComponents); planes >= kLeastPointClipPlanes && !m_clippedPointsProgram;
+         planes /= 2) {
+        m_clippedPointsProgram = makeClippedPointsProgram(planes, log);
+        m_pointPlaneCapacity = planes;
+    }
+    if (!m_clippedPointsProgram)
+        qWarning() << "OpenGLWidget - the clipped-points program cannot be built:" << log;
     m_ready = complete;
 }
 
@@ -361,8 +382,17 @@ void OpenGLWidget::resetClippingPlanes()
     m_clipPlanes.clear();
 }
 
+int OpenGLWidget::choosePointClipPlanes(int maxVertexUniformComponents)
+{
+    // The matrices, lights and material the program reads beside its planes take at most
+    // this many of the card's vectors.
+    constexpr int kOtherUniformVectors = 64;
+    return std::clamp(maxVertexUniformComponents / 4 - kOtherUniformVectors, kLeastPointClipPlanes,
+                      kMostPointClipPlanes);
+}
+
 QVector<float> OpenGLWidget::pointClipPlanes(const QList<CPlane>& planes, const double callFrame[16],
-                                             const double drawFrame[16], int& dropped)
+                                             const double drawFrame[16], int capacity, int& dropped)
 {
     // A plane p given under the matrix C keeps the eye points e with p.C^-1.e >= 0; the points
     // drawn under D have e = D.q, so the plane in their frame is p.(C^-1.D).
@@ -389,7 +419,7 @@ QVector<float> OpenGLWidget::pointClipPlanes(const QList<CPlane>& planes, const 
         // A section's planes reach a view twice: they clip once.
         if (kept.contains(p))
             continue;
-        if (kept.size() == kMaxPointClipPlanes) {
+        if (kept.size() >= capacity) {
             ++dropped;
             continue;
         }
@@ -408,11 +438,20 @@ void OpenGLWidget::drawClippedPoints(GLVertexBuffer& buffer, int count)
     double drawFrame[16];
     gl->glGetDoublev(GL_MODELVIEW_MATRIX, drawFrame);
     int dropped = 0;
-    const QVector<float> planes = pointClipPlanes(m_clipPlanes, m_clipFrame, drawFrame, dropped);
-    if (dropped > 0 && !m_warnedPointPlanes) {
-        qWarning() << "OpenGLWidget::drawPoints - points clip with at most" << kMaxPointClipPlanes << "planes;"
+    const QVector<float> planes = pointClipPlanes(m_clipPlanes, m_clipFrame, drawFrame, m_pointPlaneCapacity, dropped);
+    if (dropped > 0 && dropped != m_reportedDroppedPointPlanes) {
+        m_reportedDroppedPointPlanes = dropped;
+        qWarning() << "OpenGLWidget::drawPoints - points clip with at most" << m_pointPlaneCapacity << "planes;"
                    << dropped << "more are not applied";
-        m_warnedPointPlanes = true;
+        // Told after the frame: the renderer's message changes widgets, not while we paint.
+        const int applied = m_pointPlaneCapacity;
+        QMetaObject::invokeMethod(
+            this,
+            [this, applied, dropped] {
+                if (m_renderer)
+                    m_renderer->clipPlanesNotApplied(applied, dropped);
+            },
+            Qt::QueuedConnection);
     }
     // The program clips by itself: the fixed planes rest meanwhile.
     for (int i = 0; i < clippingPlanesCount; ++i)

@@ -62,9 +62,10 @@ public:
     void disableTransparency() override;
     void setViewport(int x, int y, int width, int height) override;
     void setScissor(int x, int y, int width, int height) override;
-    // Points drawn without a shader take every plane (up to kMaxPointClipPlanes after
-    // repeats go), counting those a rounding step behind a plane as on it; lines and
-    // triangles take the card's fixed planes, the rest logged.
+    // Points drawn without a shader take every plane (up to the program's capacity after
+    // repeats go, the first given first; the renderer is told of any left), counting those a
+    // rounding step behind a plane as on it; lines and triangles take the card's fixed planes,
+    // the rest logged.
     void setClippingPlanes(const QList<CPlane>& clippingPlanes) override;
     void resetClippingPlanes() override;
     int getMaxClippingPlanes() const override { return m_maxClipPlanes; }
@@ -134,14 +135,19 @@ public:
     // within what the card allows.
     static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge = 0);
 
-    // The most planes the clipped-points program applies (its uniform array).
-    static constexpr int kMaxPointClipPlanes = 64;
+    // The planes the clipped-points program applies (its uniform array): as many as the card's
+    // vertex uniforms hold beside the program's other uniforms, at least what every OpenGL
+    // 2.1 card holds and at most kMostPointClipPlanes.
+    static constexpr int kLeastPointClipPlanes = 64;
+    static constexpr int kMostPointClipPlanes = 1024;
+    static int choosePointClipPlanes(int maxVertexUniformComponents);
+    int getPointClipPlaneCapacity() const { return m_pointPlaneCapacity; }
     // The planes of a clipped-points draw as the program's uniforms (4 floats a plane): the
     // planes were given in `callFrame` (the model-view matrix current at setClippingPlanes,
     // column order) and are carried into `drawFrame`; repeats are dropped, and so are the
-    // planes beyond kMaxPointClipPlanes, counted in `dropped`.
+    // planes beyond `capacity`, counted in `dropped` (the first given are kept).
     static QVector<float> pointClipPlanes(const QList<CPlane>& planes, const double callFrame[16],
-                                          const double drawFrame[16], int& dropped);
+                                          const double drawFrame[16], int capacity, int& dropped);
 
 public slots:
     void setCrossCursor();
@@ -204,5 +210,6 @@ private:
     int m_maxRenderbufferSize = 0;
     bool m_ready = false;
     bool m_warnedPlanes = false;
-    bool m_warnedPointPlanes = false;
+    int m_pointPlaneCapacity = kLeastPointClipPlanes;
+    int m_reportedDroppedPointPlanes = 0; // what the renderer was last told
 };

@@ -184,3 +184,27 @@ TEST(RasterProgram, OverviewsBesideAGeoTiffThatNameAUrlOrAWmsConnectNowhere)
     const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
     EXPECT_GT(count(window, middle).red, middle.width() * middle.height() / 4);
 }
+
+// A raster alone gives the views no portion to wait for: the run pictures the window as it
+// is within seconds and succeeds.
+TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString raster = dir.filePath("halves.tif");
+    // Real map coordinates: a 600 m square.
+    ASSERT_TRUE(writeHalves(raster, 512000.0, 5403600.0, 600.0, 600));
+
+    const QString picture = dir.filePath("window.png");
+    // Far below the run's own limit of 300 s.
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, raster}, 90000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the screenshot run waited for a portion that never comes" << run.report();
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const Counts c = count(window, window.rect());
+    EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
+}

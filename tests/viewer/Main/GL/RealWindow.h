@@ -67,20 +67,32 @@ public:
     QImage settledFrame(int timeoutMs = 60000)
     {
         ViewPtr view = renderer().getView(1);
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor(
+        settle(
             [&] {
                 return view && !view->isWaitingForPortion() && view->getRenderRequestId() != 0
                     && view->getRenderResultId() == view->getRenderRequestId();
             },
-            timeoutMs))
-            << "view 1 did not finish drawing";
-        QTest::qWait(50);
+            timeoutMs, "view 1 did not finish drawing");
         return gl->grabFramebuffer();
+    }
+    // Waits until `drawn`, failing the test when it does not come. A window that did not draw
+    // once (covered, or its drawing broken) is not waited for again: the failed test ends
+    // promptly instead of waiting out every later frame.
+    template <class Drawn> void settle(Drawn drawn, int timeoutMs, const char* failure)
+    {
+        QTest::qWait(50);
+        if (stalled)
+            return;
+        if (!QTest::qWaitFor(drawn, timeoutMs)) {
+            stalled = true;
+            ADD_FAILURE() << failure << " within " << timeoutMs / 1000 << " s; the window is not waited for again";
+        }
+        QTest::qWait(50);
     }
 
     UnattendedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     QOpenGLWidget* gl = nullptr;
     bool exposed = false;
+    bool stalled = false;
 };

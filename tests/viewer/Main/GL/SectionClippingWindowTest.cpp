@@ -121,9 +121,14 @@ bool insideAll(const QList<CPlane>& planes, const CVector3d& p)
     return true;
 }
 
-// The VexalViewer program opens `project` with its screenshot option, a home of its own.
-void programScreenshot(const QTemporaryDir& dir, const QString& project, QImage& shot)
+// The VexalViewer program opens `project` with its screenshot option, a home of its own;
+// `view2` is view 2's part of the picture, when the program shows one.
+void programScreenshot(const QTemporaryDir& dir, const QString& project, QImage& shot, QImage* view2 = nullptr)
 {
+    // The program's run waits minutes for a picture that may never come: after a failure in
+    // the window it is not started.
+    if (::testing::Test::HasFailure())
+        GTEST_FAIL() << "the program is not run on the project of a failed window test";
     const QString picture = dir.filePath("window.png");
     const ViewerRun run = runViewer(dir.filePath("program-home"), {"--screenshot", picture, project});
     ASSERT_TRUE(run.started) << run.startError.toStdString();
@@ -131,14 +136,25 @@ void programScreenshot(const QTemporaryDir& dir, const QString& project, QImage&
     ASSERT_EQ(run.exitCode, 0) << run.report();
     shot = QImage(picture);
     ASSERT_FALSE(shot.isNull()) << run.report();
+    if (view2) {
+        const QRect rect = viewInPicture(run, 2);
+        ASSERT_FALSE(rect.isEmpty()) << "the program shows view 2" << run.report();
+        *view2 = shot.copy(rect);
+    }
 }
 
 class BuildingWindow : public RealWindow {
 public:
     using RealWindow::RealWindow;
     // The clouds leave the project with the window, whichever way a test ends: the next
-    // window's project starts empty.
-    ~BuildingWindow() { window->getProjectMngr()->clearTree(); }
+    // window's project starts empty. A test that failed on the way is closed as the others
+    // are, before the window goes.
+    ~BuildingWindow()
+    {
+        if (window->isVisible())
+            window->close();
+        window->getProjectMngr()->clearTree();
+    }
 
     // Opens the survey and looks at it from above in its own colours.
     void open(const QString& survey)
@@ -218,8 +234,7 @@ public:
     // Every view has drawn the frame last asked for.
     QImage settledViews(int timeoutMs = 60000)
     {
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor(
+        settle(
             [&] {
                 for (int id : {1, 2}) {
                     const ViewPtr v = renderer().getView(id);
@@ -229,9 +244,7 @@ public:
                 }
                 return true;
             },
-            timeoutMs))
-            << "the views did not finish drawing";
-        QTest::qWait(50);
+            timeoutMs, "the views did not finish drawing");
         return gl->grabFramebuffer();
     }
     // The part of a grabbed frame that view `id` covers.
@@ -420,10 +433,60 @@ TEST(SectionClippingWindow, ASectionIntoView2AndABoxThereUnderTheRoofHideTheRoof
         w.window->close();
     }
 
-    // The program on the saved project: view 2 (the right half) has ground and no roof.
-    QImage shot;
-    ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot));
-    const QImage right = shot.copy(shot.width() / 2 + 10, 0, shot.width() / 2 - 10, shot.height());
+    // The program on the saved project: view 2 has ground and no roof.
+    QImage shot, right;
+    ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot, &right));
     EXPECT_GT(count(right, isGround), 20);
     EXPECT_EQ(count(right, isRoof), 0);
+}
+
+// Sections pile up with each use of their tool: sixteen slabs from view 1 into view 2, each
+// a little other than the last (64 distinct planes), and view 2's box under the roof (70
+// planes in all, more than a clipped-points draw took before). View 2 draws nothing outside
+// the box: no roof, while the slabs' ground stays; so does the program on the saved project.
+TEST(SectionClippingWindow, SixteenSectionsIntoView2AndABoxThereDrawNothingOutsideTheBox)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeSurvey(dir, buildingSurvey(true));
+    const QString project = dir.filePath("sixteen.qvp");
+    {
+        BuildingWindow w(dir.filePath("home"));
+        ASSERT_TRUE(w.exposed);
+        w.open(survey);
+        Renderer& r = w.renderer();
+        ASSERT_TRUE(r.getViewportSplitter().splitAt(r.getWidth() / 2, r.getHeight() / 2, LeftRight));
+        r.requestFullRenderAllViews(false);
+        ASSERT_NO_FATAL_FAILURE(w.settledViews());
+        ASSERT_TRUE(r.getView(2));
+
+        // Slabs along x over the roof, their ends and sides a little apart each time.
+        for (int i = 0; i < 16; ++i)
+            w.defineSection(10 + 0.5 * i, 50, 90 - 0.5 * i, 50, 50, 55 + 0.25 * i, 2);
+        ICrossSectionManager& manager = w.window->getCrossSectionManager();
+        ASSERT_EQ(manager.getCrossSectionClippingPlanesInExternalCoords(2).size(), 64);
+        r.getView(2)->getDisplayOptions().setCloudDisplayMode(EDM_RGB);
+        r.requestFullRenderAllViews(false);
+        const QImage slabs = w.viewPart(w.settledViews(), 2);
+        ASSERT_GT(count(slabs, isRoof), 20) << "the slabs hold the roof";
+
+        w.startBoxTool(2);
+        const SDoubleBBox inBox = w.sections().getClippingBoxBBoxInClippingBoxCoords(2);
+        w.dock().setTopPlane(inBox.m_ZMin + 6.0);
+        w.endBoxTool(2);
+        ASSERT_EQ(manager.getClippingBoxPlanesInExternalCoords(2).size(), 6);
+        r.requestFullRenderAllViews(false);
+        const QImage boxed = w.viewPart(w.settledViews(), 2);
+        EXPECT_EQ(count(boxed, isRoof), 0) << "the roof lies above view 2's box";
+        EXPECT_GT(count(boxed, isGround), 20) << "the slabs' ground stays";
+
+        ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+        w.window->close();
+    }
+
+    QImage shot, view2;
+    ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot, &view2));
+    EXPECT_GT(count(view2, isGround), 20);
+    EXPECT_EQ(count(view2, isRoof), 0);
 }

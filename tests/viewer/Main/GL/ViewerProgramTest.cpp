@@ -88,6 +88,55 @@ TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
     EXPECT_TRUE(err.contains("loading ended with 0 of 1 point clouds ready")) << err.right(4000).toStdString();
 }
 
+// With nothing to wait for the screenshot run ends within seconds: an empty window is
+// pictured and the run succeeds; a file that is not there or a project that cannot be read
+// ends it with a failure that names the file and the reason.
+TEST(ViewerProgram, ScreenshotRunWithNothingToDrawEndsWithinSeconds)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString unreadable = dir.filePath("survey.qvp");
+    {
+        QFile f(unreadable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("LASF\0\x01\x02\xff\xfe", 9) + QByteArray(400, '\0'));
+    }
+    struct Case {
+        const char* name;
+        QStringList files;
+        bool succeeds;
+        QString reason; // on standard error
+    };
+    const QString missingProject = dir.filePath("nowhere.qvp");
+    const QString missingCloud = dir.filePath("nowhere.las");
+    const Case cases[] = {
+        {"no file", {}, true, {}},
+        {"a project that is not there", {missingProject}, false, missingProject + ": no such file"},
+        {"a project that cannot be read", {unreadable}, false, unreadable + ": the project could not be loaded"},
+        {"a cloud that is not there", {missingCloud}, false, missingCloud + ": no such file"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        // Far below the run's own limit of 300 s (the program's start under load included).
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        QStringList{"--screenshot", picture} + c.files, 90000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the screenshot run waited for nothing" << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_TRUE(run.out.contains("saved a picture of the window to " + picture)) << run.report();
+        if (c.succeeds) {
+            EXPECT_EQ(run.exitCode, 0) << run.report();
+            EXPECT_FALSE(QImage(picture).isNull());
+        } else {
+            EXPECT_NE(run.exitCode, 0) << run.report();
+            EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + c.reason)) << run.report();
+        }
+    }
+}
+
 // "--help" is answered before the application object exists: without any display, and
 // without the user's folders, settings or caches being made; an unknown option is reported
 // before the program needs a display too.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -98,4 +100,16 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     run.out = QString::fromLocal8Bit(viewer.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(viewer.readAllStandardError());
     return run;
+}
+
+// The rectangle of view `viewId` in the picture of a run with the screenshot option, as the
+// program reports it; empty when it does not.
+inline QRect viewInPicture(const ViewerRun& run, int viewId)
+{
+    const QRegularExpression line(
+        QStringLiteral("VexalViewer: view %1 at (\\d+),(\\d+) size (\\d+)x(\\d+) in the picture").arg(viewId));
+    const QRegularExpressionMatch m = line.match(run.out);
+    if (!m.hasMatch())
+        return {};
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
 }

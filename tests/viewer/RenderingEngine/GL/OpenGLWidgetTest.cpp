@@ -398,24 +398,37 @@ TEST(OpenGLWidgetPointPlanes, RepeatsGoFramesAreFollowedAndTheUniformArrayBounds
     const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     int dropped = -1;
     const CPlane a(CVector3d(1, 0, 0), -2.0), b(CVector3d(0, 0, 1), 5.0);
-    EXPECT_EQ(OpenGLWidget::pointClipPlanes({a, b, a, b}, identity, identity, dropped),
+    EXPECT_EQ(OpenGLWidget::pointClipPlanes({a, b, a, b}, identity, identity, 64, dropped),
               QVector<float>({1, 0, 0, -2, 0, 0, 1, 5}));
     EXPECT_EQ(dropped, 0);
 
     // Given under a translation by (10, 0, 0), drawn under none: x - 2 >= 0 in the given
     // frame is (x - 10) - 2 >= 0 in the drawn one.
     const double shifted[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
-    const QVector<float> moved = OpenGLWidget::pointClipPlanes({a}, shifted, identity, dropped);
+    const QVector<float> moved = OpenGLWidget::pointClipPlanes({a}, shifted, identity, 64, dropped);
     ASSERT_EQ(moved.size(), 4);
     EXPECT_FLOAT_EQ(moved[0], 1.0f);
     EXPECT_FLOAT_EQ(moved[3], -12.0f);
 
+    // Past the capacity the first given stay (a view's box comes before its sections).
     QList<CPlane> many;
-    for (int i = 0; i < OpenGLWidget::kMaxPointClipPlanes + 3; ++i)
+    for (int i = 0; i < 70; ++i)
         many << CPlane(CVector3d(1, 0, 0), double(i));
-    EXPECT_EQ(OpenGLWidget::pointClipPlanes(many, identity, identity, dropped).size(),
-              OpenGLWidget::kMaxPointClipPlanes * 4);
-    EXPECT_EQ(dropped, 3);
+    const QVector<float> kept = OpenGLWidget::pointClipPlanes(many, identity, identity, 64, dropped);
+    ASSERT_EQ(kept.size(), 64 * 4);
+    EXPECT_FLOAT_EQ(kept[3], 0.0f);
+    EXPECT_FLOAT_EQ(kept[63 * 4 + 3], 63.0f);
+    EXPECT_EQ(dropped, 6);
+    EXPECT_TRUE(OpenGLWidget::pointClipPlanes(many, identity, identity, 1024, dropped).size() == 70 * 4);
+    EXPECT_EQ(dropped, 0);
+}
+
+TEST(OpenGLWidgetPointPlanes, CapacityFollowsTheCardsVertexUniforms)
+{
+    EXPECT_EQ(OpenGLWidget::choosePointClipPlanes(512), OpenGLWidget::kLeastPointClipPlanes) << "OpenGL 2.1's least";
+    EXPECT_EQ(OpenGLWidget::choosePointClipPlanes(0), OpenGLWidget::kLeastPointClipPlanes) << "not told";
+    EXPECT_EQ(OpenGLWidget::choosePointClipPlanes(4096), 960);
+    EXPECT_EQ(OpenGLWidget::choosePointClipPlanes(16384), OpenGLWidget::kMostPointClipPlanes) << "Mesa's llvmpipe";
 }
 
 TEST(OpenGLWidgetLimits, BackBufferEdgeIsTheSmallestTheCardAllows)

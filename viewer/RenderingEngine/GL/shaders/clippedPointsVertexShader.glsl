@@ -1,13 +1,14 @@
 #version 120
 // Draws points as the fixed pipeline would (light 0 with the colour material, the same
 // transformation) and drops those outside any of the planes: as many planes as the uniform
-// array holds, whatever number of clip planes the card offers.
+// array holds, whatever number of clip planes the card offers. MAX_PLANES, the array's size,
+// is defined by the program that builds this shader from what the card's uniforms hold.
 //
 // Planes are in the points' own frame. The test runs on the single-precision coordinates
 // the buffers hold, so a point lying on a plane in double precision may land a rounding
 // step behind it: a point counts as outside only when it lies behind the plane by more than
 // the rounding error of the dot product, bounded by the magnitude of its terms.
-uniform vec4 planes[64];
+uniform vec4 planes[MAX_PLANES];
 uniform int planeCount;
 uniform bool lighting;
 uniform bool light0;
@@ -17,7 +18,7 @@ const float kRounding = 1.0e-6; // about eight single-precision steps
 
 bool outsidePlanes(vec3 v)
 {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < MAX_PLANES; ++i) {
         if (i >= planeCount)
             break;
         vec4 p = planes[i];
