@@ -1,17 +1,34 @@
 #pragma once
 // Whether a file can be read as a settings file (viewer.cfg, a project): a file of another
-// kind opened as a project by mistake (a cloud, a note) is never adopted, so nothing is ever
-// saved into it. Any thread.
+// kind opened as a project by mistake (a cloud, a note), a pipe or a device in its place,
+// or a file larger than any project is never adopted, so nothing is ever saved into it.
+// The whole file is looked at, never only its start. Any thread.
 #include <QString>
 
 namespace SettingsFileCheck {
 
-// True for an existing file that is no settings file: binary bytes, or lines that are no
-// INI text.
+// Larger than any project: thousands of clouds, markers and views are a few megabytes.
+inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024 * 1024;
+
+enum class Verdict {
+    Missing,      // nothing there: loading applies the defaults, saving creates it
+    Usable,       // a regular file of INI text
+    NotAFile,     // a pipe, a device, a socket or a folder (after links): never opened
+    OtherKind,    // a regular file that is no settings file, or larger than one can be
+    AccessDenied, // a regular file that cannot be read
+};
+
+Verdict check(const QString& path);
+
+// True for an existing regular file that is no settings file: binary bytes anywhere in it,
+// lines that are no INI text, or more bytes than a settings file holds.
 bool isOtherKind(const QString& path);
 
-// Why `path` cannot be loaded ("Unable to read <file>: not a settings file", or "access
-// denied"); empty when it can, or when it does not exist.
+// Why `path` cannot be loaded ("Unable to read <file>: not a settings file", "...: not a
+// regular file (a pipe, a device or a folder)", or "...: access denied"); empty when it can,
+// or when it does not exist.
 QString unreadableReason(const QString& path);
+// The same for a verdict already found.
+QString unreadableReason(const QString& path, Verdict verdict);
 
 } // namespace SettingsFileCheck

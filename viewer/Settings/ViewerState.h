@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -243,6 +244,11 @@ private:
     void prepareExportDirectory(const QString& fn, const QString& rootDir, const QString& confDir);
     // Copies a data file for an export; failures are collected in m_copyFailures.
     void copyForExport(const QString& from, const QString& to);
+    // The user's own settings file ("viewer.cfg"), as against a project.
+    bool isOwnSettingsFile(const QString& fn) const;
+    // Moves the user's damaged settings file aside (said on the status line); false when it
+    // is still there.
+    bool setAsideOwnSettingsFile(const QString& fn);
 
     PendingNotifier m_pending;
     INotifier* m_notifier = nullptr;
@@ -252,6 +258,8 @@ private:
     std::unique_ptr<ISecretStore> m_secrets;
     QString m_lastSaveError;
     QStringList m_copyFailures;
+    // Absolute paths of files whose reading was refused: never written while they are there.
+    QSet<QString> m_refusedFiles;
 };
 
 // The process-wide state, built during static initialisation with "viewer.cfg".

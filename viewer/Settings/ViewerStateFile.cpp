@@ -5,6 +5,7 @@
 #include "Common/DirectoryTools.h"
 #include "Common/IViewManager.h"
 #include "Common/SettingsTable.h"
+#include "Common/StartupFile.h"
 #include "Common/StringUtils.h"
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
@@ -115,16 +116,27 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         projectLoadTarget(); // the data part reads the markers: fail before anything is written
     m_lastSaveError.clear();
     m_copyFailures.clear();
+    // A pipe or a device (or a link to one) is never replaced by a file: the save would
+    // rename over what the link names.
+    if (!StartupFile::mayReplace(fn)) {
+        m_lastSaveError = tr("Not saved: %1 is not a regular file (a pipe, a device or a folder)").arg(fn);
+        status(m_lastSaveError, mlError);
+        return false;
+    }
     // Never INI text over a file of another kind. Only the user's own viewer.cfg, when it is
-    // damaged, is written anew.
+    // damaged, is moved aside and written anew.
     if (!standalone && SettingsFileCheck::isOtherKind(fn)) {
-        const QString own = userHomeDirPath.isEmpty() ? QString() : userHomeDirPath + "/viewer.cfg";
-        if (own.isEmpty() || QFileInfo(fn).canonicalFilePath() != QFileInfo(own).canonicalFilePath()) {
+        if (!isOwnSettingsFile(fn) || !setAsideOwnSettingsFile(fn)) {
             m_lastSaveError = tr("Not saved: %1 is not a settings file").arg(fn);
             status(m_lastSaveError, mlError);
             return false;
         }
-        QFile::remove(fn);
+    }
+    // A file whose reading was refused is left as the user has it.
+    if (m_refusedFiles.contains(QFileInfo(fn).absoluteFilePath()) && QFileInfo::exists(fn)) {
+        m_lastSaveError = tr("Not saved: %1 could not be read as a settings file and is left as it is").arg(fn);
+        status(m_lastSaveError, mlError);
+        return false;
     }
     if (fn != config_file && !standalone)
         config_file = fn;
@@ -163,7 +175,8 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         scrubStoredPasswords(qs);
         qs.sync();
         if (qs.status() != QSettings::NoError) {
-            m_lastSaveError = tr("Unable to write project file %1").arg(fn);
+            m_lastSaveError = isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1").arg(fn)
+                                                    : tr("Unable to write project file %1").arg(fn);
         }
     }
     if (!complete && m_lastSaveError.isEmpty())
@@ -177,6 +190,20 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         return false;
     }
     status(standalone ? tr("Project exported") : tr("Project saved"), mlInfo);
+    return true;
+}
+
+bool ViewerState::isOwnSettingsFile(const QString& fn) const
+{
+    return QFileInfo(fn).fileName() == QLatin1String("viewer.cfg");
+}
+
+bool ViewerState::setAsideOwnSettingsFile(const QString& fn)
+{
+    status(StartupFile::setAside(fn, tr("not a settings file")), mlWarning);
+    if (QFileInfo::exists(fn))
+        return false;
+    m_refusedFiles.remove(QFileInfo(fn).absoluteFilePath());
     return true;
 }
 
@@ -414,9 +441,16 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
 {
     // A file that is no settings file (a cloud, a note opened by mistake) is not adopted:
     // the state keeps its file and settings, so the next save never writes INI text over it.
-    const QString unreadable = SettingsFileCheck::unreadableReason(fn);
+    const SettingsFileCheck::Verdict verdict = SettingsFileCheck::check(fn);
+    const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict);
     if (!unreadable.isEmpty()) {
         status(unreadable, mlError);
+        // The user's own settings file is set aside, so that the next save starts it afresh;
+        // any other file is never written into.
+        const bool setAside = verdict == SettingsFileCheck::Verdict::OtherKind && isOwnSettingsFile(fn)
+            && setAsideOwnSettingsFile(fn);
+        if (!setAside)
+            m_refusedFiles.insert(QFileInfo(fn).absoluteFilePath());
         return;
     }
     config_file = fn;

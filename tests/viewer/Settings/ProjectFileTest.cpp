@@ -4,6 +4,7 @@
 #include "FakeWindow.h"
 #include "Settings/ServerSecretKey.h"
 #include "Settings/SessionSecretStore.h"
+#include "support/HostileFiles.h"
 
 #include <QFile>
 #include <QSettings>
@@ -11,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -579,6 +583,113 @@ TEST_F(ProjectFileTest, FileOfAnotherKindIsNeverAdoptedNorWrittenInto)
         EXPECT_EQ(f.readAll(), wrong.bytes) << "the file is byte-identical";
     }
     EXPECT_EQ(QSettings(file("earlier.qvp"), QSettings::IniFormat).value("MaxConvertThreads").toInt(), 2);
+}
+
+// A project or the user's settings file that is a pipe, or a link to a device, is refused
+// when read, before anything opens it (a pipe would hold the window), and never written
+// over: not by the save when the window closes, nor by a save into it by name.
+TEST_F(ProjectFileTest, PipesAndDevicesAsProjectOrSettingsFileAreRefusedAndNeverWrittenOver)
+{
+    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
+        for (const char* name : {"site.qvp", "home/viewer.cfg"}) {
+            SCOPED_TRACE(std::string(vxtest::hostileName(kind)) + " as " + name);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(name);
+            QString why;
+            if (!vxtest::makeHostile(kind, path, &why)) {
+                std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
+                continue;
+            }
+            state = makeState();
+            shell.notifier.clear();
+            const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+            const bool ownSettings = QFileInfo(path).fileName() == "viewer.cfg";
+            if (ownSettings) {
+                // As start-up does it: the user data folder, then its viewer.cfg.
+                state->setUserHomeDirPath(dir.filePath("home"));
+                state->loadUserConfiguration();
+            } else {
+                touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
+                state->Load(file("earlier.qvp"), true);
+                state->Load(path, true);
+                EXPECT_EQ(state->config_file, file("earlier.qvp"));
+            }
+            EXPECT_TRUE(shell.notifier.hasStatus(
+                "Unable to read " + path + ": not a regular file (a pipe, a device or a folder)", mlError))
+                << shell.notifier.statusTexts().join("\n").toStdString();
+            // What the window does when it closes: into viewer.cfg it is refused, naming it.
+            EXPECT_EQ(state->Save(), !ownSettings);
+            EXPECT_FALSE(state->Save(path, true, false, false));
+            EXPECT_EQ(state->lastSaveError(), "Not saved: " + path + " is not a regular file (a pipe, a device or a folder)");
+            EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
+            QString what;
+            EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+        }
+    }
+}
+
+// A file that reads as INI text for its first 64 KB and holds binary bytes after, or one of
+// gigabytes, is no settings file: refused as a project and never rewritten; as the user's
+// viewer.cfg it is moved aside whole and a fresh file is written at the next save.
+TEST_F(ProjectFileTest, AFileThatIsIniOnlyAtItsStartOrHugeIsNoSettingsFile)
+{
+    QByteArray iniThenBinary = "[General]\n";
+    while (iniThenBinary.size() < 70 * 1024)
+        iniThenBinary += "MaxConvertThreads=2\n";
+    iniThenBinary += QByteArray("LASF\0\x01\x02\x03\xff", 9) + QByteArray(4096, '\0');
+    touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=3\n");
+
+    touch(file("long.qvp"), iniThenBinary);
+    state->Load(file("earlier.qvp"), true);
+    shell.notifier.clear();
+    state->Load(file("long.qvp"), true);
+    EXPECT_TRUE(shell.notifier.hasStatus("Unable to read " + file("long.qvp") + ": not a settings file", mlError))
+        << shell.notifier.statusTexts().join("\n").toStdString();
+    EXPECT_EQ(state->config_file, file("earlier.qvp"));
+    EXPECT_FALSE(state->Save(file("long.qvp"), true, false, false));
+    {
+        QFile f(file("long.qvp"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == iniThenBinary) << "the file is byte-identical";
+    }
+
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::HugeSparse, file("huge.qvp")));
+    shell.notifier.clear();
+    state->Load(file("huge.qvp"), true);
+    EXPECT_TRUE(shell.notifier.hasStatus("Unable to read " + file("huge.qvp") + ": not a settings file", mlError));
+    EXPECT_FALSE(state->Save(file("huge.qvp"), true, false, false));
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::HugeSparse, file("huge.qvp")));
+    EXPECT_TRUE(QFile::exists(file("huge.qvp")));
+
+    // The user's own viewer.cfg: moved aside with a message, then written afresh.
+    const QString home = file("home");
+    touch(home + "/viewer.cfg", iniThenBinary);
+    state = makeState();
+    shell.notifier.clear();
+    state->setUserHomeDirPath(home);
+    state->loadUserConfiguration();
+    const QStringList aside = QDir(home).entryList({"viewer.cfg.bad-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(shell.notifier.hasStatus(home + "/viewer.cfg cannot be used (not a settings file); it was moved to "
+                                             + home + "/" + aside.first() + ".",
+                                         mlWarning))
+        << shell.notifier.statusTexts().join("\n").toStdString();
+    EXPECT_TRUE(state->Save());
+    EXPECT_EQ(QSettings(home + "/viewer.cfg", QSettings::IniFormat).value("firstRun").toString(), "false");
+    QFile kept(home + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == iniThenBinary);
+}
+
+// A settings file that cannot be written is named as the settings file, not as a project.
+TEST_F(ProjectFileTest, AnUnwritableSettingsFileIsSaidToBeTheSettingsFile)
+{
+    // Its folder is a regular file: no user, not even the superuser, can write there.
+    touch(file("home"), "a file, not a folder");
+    EXPECT_FALSE(state->Save(file("home/viewer.cfg"), false, false, false));
+    EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg"));
+    EXPECT_FALSE(state->Save(file("home/site.qvp"), true, false, false));
+    EXPECT_EQ(state->lastSaveError(), "Unable to write project file " + file("home/site.qvp"));
 }
 
 // Values outside what the program can work with are brought into range, each with a warning

@@ -1,0 +1,165 @@
+// The start-up files' one reader: a pipe, a device behind a link and a 2 GB file are refused
+// without waiting or reading them; a bad regular file is moved aside under a free name, a
+// pipe or a device never; writers never replace either; Qt's settings file in a pipe's or a
+// device's place leaves the settings in memory.
+#include "Common/StartupFile.h"
+
+#include "MessageCapture.h"
+#include "support/HostileFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+using vxtest::Hostile;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList asideOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().entryList({info.fileName() + ".bad-*"}, QDir::Files | QDir::System);
+}
+
+} // namespace
+
+TEST(StartupFile, ReadsARegularFileWholeWithinItsBound)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.dat");
+    write(path, "Default|255;0;0;255|1|1\r\n");
+    const StartupFile::Content content = StartupFile::read(path, 1024);
+    EXPECT_EQ(content.outcome, StartupFile::Outcome::Read);
+    EXPECT_EQ(content.bytes, QByteArray("Default|255;0;0;255|1|1\r\n"));
+    EXPECT_TRUE(content.problem.isEmpty());
+
+    EXPECT_EQ(StartupFile::read(path, 10).outcome, StartupFile::Outcome::TooLarge);
+    EXPECT_EQ(StartupFile::read(dir.filePath("none.dat"), 10).outcome, StartupFile::Outcome::Missing);
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.dat"), dir.filePath("dangling.dat")));
+    EXPECT_EQ(StartupFile::read(dir.filePath("dangling.dat"), 10).outcome, StartupFile::Outcome::Missing);
+    // A link to a regular file is read through.
+    ASSERT_TRUE(QFile::link(path, dir.filePath("linked.dat")));
+    EXPECT_EQ(StartupFile::read(dir.filePath("linked.dat"), 1024).bytes, QByteArray("Default|255;0;0;255|1|1\r\n"));
+}
+
+// Each hostile kind, in the place of a file: read returns at once and reads nothing,
+// readOrSetAside says so naming the file, and the pipe and the device stay as they were
+// while the big file is moved aside whole. No writer may replace a pipe or a device.
+TEST(StartupFile, PipesDevicesAndHugeFilesAreRefusedWithoutWaitingAndKept)
+{
+    for (const Hostile kind : {Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink}) {
+        SCOPED_TRACE(vxtest::hostileName(kind));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromUtf8("Układy/last.info"));
+        QString why;
+        if (!vxtest::makeHostile(kind, path, &why)) {
+            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
+            continue;
+        }
+        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        MessageCapture capture;
+        const StartupFile::Content content = StartupFile::read(path, 64 * 1024);
+        EXPECT_NE(content.outcome, StartupFile::Outcome::Read);
+        EXPECT_TRUE(content.bytes.isEmpty());
+        EXPECT_EQ(content.outcome, kind == Hostile::HugeSparse ? StartupFile::Outcome::TooLarge
+                                                               : StartupFile::Outcome::NotAFile);
+
+        QString said;
+        EXPECT_FALSE(StartupFile::readOrSetAside(path, 64 * 1024, &said));
+        EXPECT_TRUE(said.startsWith(QDir::toNativeSeparators(path) + " cannot be used (")) << said.toStdString();
+        EXPECT_TRUE(capture.seen().contains(said));
+        EXPECT_FALSE(watchdog.fired()) << "a reader waited in the open of the pipe";
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+        if (kind == Hostile::HugeSparse) {
+            const QStringList aside = asideOf(path);
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_TRUE(said.contains("more than such a file holds")) << said.toStdString();
+            EXPECT_TRUE(said.endsWith("it was moved to " + QDir::toNativeSeparators(QFileInfo(path).dir().filePath(aside.first())) + "."))
+                << said.toStdString();
+            EXPECT_TRUE(StartupFile::mayReplace(path)) << "the place is free again";
+        } else {
+            EXPECT_TRUE(said.endsWith("it was skipped and left as it is.")) << said.toStdString();
+            EXPECT_TRUE(asideOf(path).isEmpty());
+            EXPECT_FALSE(StartupFile::mayReplace(path));
+            EXPECT_EQ(StartupFile::notReplacedText(path),
+                      QDir::toNativeSeparators(path)
+                          + " is not a regular file (a pipe, a device or a folder): it is left as it is and not written");
+        }
+    }
+}
+
+// A second bad file of the same name, the same second, gets a name of its own: nothing set
+// aside earlier is ever written over.
+TEST(StartupFile, SettingAsideNeverWritesOverAnEarlierBadFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("docLayouts.xml");
+    write(path, "first");
+    StartupFile::setAside(path, "not XML");
+    write(path, "second");
+    StartupFile::setAside(path, "not XML");
+    const QStringList aside = asideOf(path);
+    ASSERT_EQ(aside.size(), 2);
+    QStringList contents;
+    for (const QString& name : aside) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        contents << QString::fromUtf8(f.readAll());
+    }
+    contents.sort();
+    EXPECT_EQ(contents, QStringList({"first", "second"}));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// QSettings reads its files as soon as it is made: with a pipe or a device in the place of
+// one of them the settings live in memory, the pipe stays, and it is said once. (The test's
+// home is a folder of its own.)
+TEST(StartupFile, UserSettingsInAPipesPlaceLiveInMemory)
+{
+    const QStringList files = StartupFile::userSettingsFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].endsWith("/Velkor Software/Vexal Viewer.conf")) << files[0].toStdString();
+    EXPECT_TRUE(files[1].endsWith("/Velkor Software.conf")) << files[1].toStdString();
+
+    ASSERT_TRUE(vxtest::makeHostile(Hostile::Pipe, files[0]));
+    {
+        const vxtest::PipeWatchdog watchdog({files[0]}, std::chrono::seconds(20));
+        QString said;
+        {
+            QSettings settings = StartupFile::userSettings(&said);
+            EXPECT_TRUE(settings.fileName().isEmpty());
+            settings.setValue("MainWindow/state", QByteArray("abc"));
+        }
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(files[0]) + " cannot be used")) << said.toStdString();
+        QString again;
+        StartupFile::userSettings(&again);
+        EXPECT_TRUE(again.isEmpty()) << "said once";
+        EXPECT_FALSE(watchdog.fired());
+    }
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::Pipe, files[0]));
+    QFile::remove(files[0]);
+
+    // A settings file of gigabytes is moved aside; the settings then start afresh.
+    ASSERT_TRUE(vxtest::makeHostile(Hostile::HugeSparse, files[1]));
+    {
+        QSettings settings = StartupFile::userSettings();
+        EXPECT_FALSE(settings.fileName().isEmpty());
+    }
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::HugeSparse, files[1]));
+    EXPECT_FALSE(QFile::exists(files[1]));
+    for (const QString& name : asideOf(files[1]))
+        QFile::remove(QFileInfo(files[1]).dir().filePath(name));
+}

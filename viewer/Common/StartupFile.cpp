@@ -1,0 +1,231 @@
+#include "Common/StartupFile.h"
+
+#include "Common/ApplicationInfo.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace StartupFile {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("StartupFile", text);
+}
+
+// Qt's settings file holds the window's state and a few remembered places: kilobytes.
+constexpr qint64 kMaxUserSettingsBytes = 4 * 1024 * 1024;
+
+QString notAFileWhy()
+{
+    return tr("it is a pipe, a device or a folder, not a regular file");
+}
+
+QString tooLargeWhy(qint64 size, qint64 maxBytes)
+{
+    return tr("%1 bytes, more than such a file holds: at most %2").arg(size).arg(maxBytes);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+enum class Kind { Missing, Regular, Other, Unknown };
+
+// What is at `path`, following links, without opening it.
+Kind look(const QString& path, qint64* size = nullptr, int* error = nullptr)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (error)
+            *error = errno;
+        return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Unknown;
+    }
+    if (size)
+        *size = qint64(st.st_size);
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+} // namespace
+
+Content read(const QString& path, qint64 maxBytes)
+{
+    Content content;
+    const QByteArray name = QFile::encodeName(path);
+    qint64 size = 0;
+    int error = 0;
+    // Looked at before it is opened: the open of a pipe waits for a writer.
+    switch (look(path, &size, &error)) {
+    case Kind::Missing: return content;
+    case Kind::Unknown:
+        content.outcome = Outcome::Unreadable;
+        content.problem = systemError(error);
+        return content;
+    case Kind::Other:
+        content.outcome = Outcome::NotAFile;
+        content.problem = notAFileWhy();
+        return content;
+    case Kind::Regular: break;
+    }
+    if (size > maxBytes) {
+        content.outcome = Outcome::TooLarge;
+        content.problem = tooLargeWhy(size, maxBytes);
+        return content;
+    }
+    // Without waiting all the same, should a pipe have taken the file's place meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        content.outcome = Outcome::Unreadable;
+        content.problem = systemError(errno);
+        return content;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        content.outcome = Outcome::NotAFile;
+        content.problem = notAFileWhy();
+        return content;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(st.st_size, maxBytes)) + 1);
+    qint64 got = 0;
+    int readError = 0;
+    while (got < maxBytes + 1) {
+        if (got == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, 2 * got + 4096)));
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            readError = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (readError != 0) {
+        content.outcome = Outcome::Unreadable;
+        content.problem = systemError(readError);
+        return content;
+    }
+    if (got > maxBytes) {
+        content.outcome = Outcome::TooLarge;
+        content.problem = tooLargeWhy(got, maxBytes);
+        return content;
+    }
+    bytes.resize(qsizetype(got));
+    content.outcome = Outcome::Read;
+    content.bytes = std::move(bytes);
+    return content;
+}
+
+QString setAside(const QString& path, const QString& why)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QString said;
+    if (look(path) == Kind::Other) {
+        // Renaming would only move the problem: left for the user, and never written.
+        said = tr("%1 cannot be used (%2); it was skipped and left as it is.").arg(shown, why);
+    } else {
+        const QString stem = path + QStringLiteral(".bad-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString aside = stem;
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = stem + QLatin1Char('-') + QString::number(n);
+        if (QFile::rename(path, aside))
+            said = tr("%1 cannot be used (%2); it was moved to %3.").arg(shown, why, QDir::toNativeSeparators(aside));
+        else
+            said = tr("%1 cannot be used (%2) and cannot be moved aside; it was not used.").arg(shown, why);
+    }
+    qWarning().noquote() << said;
+    return said;
+}
+
+std::optional<QByteArray> readOrSetAside(const QString& path, qint64 maxBytes, QString* said)
+{
+    if (said)
+        said->clear();
+    Content content = read(path, maxBytes);
+    switch (content.outcome) {
+    case Outcome::Read: return std::move(content.bytes);
+    case Outcome::Missing: return std::nullopt;
+    case Outcome::NotAFile:
+    case Outcome::TooLarge:
+    case Outcome::Unreadable: break;
+    }
+    const QString text = setAside(path, content.problem);
+    if (said)
+        *said = text;
+    return std::nullopt;
+}
+
+bool mayReplace(const QString& path)
+{
+    const Kind kind = look(path);
+    return kind == Kind::Missing || kind == Kind::Regular;
+}
+
+QString notReplacedText(const QString& path)
+{
+    return tr("%1 is not a regular file (a pipe, a device or a folder): it is left as it is and not written")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QStringList userSettingsFiles()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + QLatin1String(ApplicationInfo::kOrganizationName);
+    return {root + QLatin1Char('/') + QLatin1String(ApplicationInfo::kApplicationName) + QStringLiteral(".conf"),
+            root + QStringLiteral(".conf")};
+}
+
+QSettings userSettings(QString* said)
+{
+    static std::atomic_bool told{false};
+    if (said)
+        said->clear();
+    bool inMemory = false;
+    QStringList problems;
+    // Only looked at: QSettings reads them itself, as soon as it is made.
+    for (const QString& file : userSettingsFiles()) {
+        qint64 size = 0;
+        const Kind kind = look(file, &size);
+        if (kind == Kind::Other) {
+            inMemory = true;
+            problems << tr("%1 cannot be used (%2); it was skipped and left as it is, and the settings of this "
+                           "run are not kept.")
+                            .arg(QDir::toNativeSeparators(file), notAFileWhy());
+        } else if (kind == Kind::Regular && size > kMaxUserSettingsBytes) {
+            problems << setAside(file, tooLargeWhy(size, kMaxUserSettingsBytes));
+        }
+    }
+    // Said once: the settings are made again each time a window remembers something.
+    if (!problems.isEmpty() && !told.exchange(true)) {
+        if (inMemory)
+            qWarning().noquote() << problems.join(QLatin1Char('\n'));
+        if (said)
+            *said = problems.join(QLatin1Char('\n'));
+    }
+    if (inMemory)
+        return QSettings(QString(), QSettings::IniFormat);
+    return QSettings(QLatin1String(ApplicationInfo::kOrganizationName), QLatin1String(ApplicationInfo::kApplicationName));
+}
+
+} // namespace StartupFile
