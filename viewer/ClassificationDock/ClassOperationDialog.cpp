@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,7 +83,7 @@ ClassOperationDialog::ClassOperationDialog(QWidget* parent, const QString& layou
 
     fillResultClasses();
     const QString defaultFile = layoutPath(QStringLiteral("Default"));
-    if (!QFile::exists(defaultFile)) {
+    if (!QFileInfo::exists(defaultFile) && !QFileInfo(defaultFile).isSymLink()) {
         QSaveFile file(defaultFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::writeDefault(classNames())) < 0
             || !file.commit())

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QHash>
 #include <QItemSelection>
+#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -119,6 +120,9 @@ private:
     void onRangeSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     // Whether the current layout's file marks the label checked in its class section.
     bool labelCheckedInCurrentLayout(const QString& label) const;
+    // The lines of a layout file; none when it cannot be read. A file larger than a layout is
+    // moved aside and a pipe or a device left alone (StartupFile), said once in a box.
+    QStringList layoutLines(const QString& path) const;
     void showCurrentLayout();
     void information(const QString& title, const QString& text);
 
@@ -126,6 +130,7 @@ private:
     IClassificationDockDialogs& dialogs;
     QString folder;
     RangePick rangePick;
+    mutable QSet<QString> m_toldLayouts;
 
     QComboBox* comboBox = nullptr;
     QWidget* mainWidget = nullptr;

@@ -3,6 +3,7 @@
 #include "ClassificationDock/ClassOperationDialog.h"
 
 #include "ClassificationDock/ClassificationLayoutFile.h"
+#include "Common/StartupFile.h"
 #include "ClassificationDock/IClassificationDockDialogs.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "Widgets/SaveComboBox.h"
@@ -16,19 +17,16 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 const QString kDefault = QStringLiteral("Default");
 
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ClassificationLayoutFile::lines(file.readAll());
-}
+// A layout is a line per class and range: some kilobytes.
+constexpr qint64 kMaxLayoutFileBytes = 1024 * 1024;
 
 // The states of a list's items from the lines [from, to): the first line holding an item's
 // label decides it; items without one keep their state.
@@ -54,6 +52,19 @@ QSet<QString> checkedLabels(const QListWidget* list)
     return labels;
 }
 } // namespace
+
+QStringList ClassOperationDialog::layoutLines(const QString& path) const
+{
+    QString said;
+    const std::optional<QByteArray> bytes = StartupFile::readOrSetAside(path, kMaxLayoutFileBytes, &said);
+    // Said once a file: the layout is read again whenever the editor asks about a class.
+    if (!said.isEmpty() && !m_toldLayouts.contains(path)) {
+        m_toldLayouts.insert(path);
+        // While the window is being built the box waits for the event loop.
+        QTimer::singleShot(0, this, [this, said] { dialogs.information(tr("Layout not used"), said); });
+    }
+    return bytes ? ClassificationLayoutFile::lines(*bytes) : QStringList();
+}
 
 QString ClassOperationDialog::layoutPath(const QString& name) const
 {
@@ -110,6 +121,13 @@ bool ClassOperationDialog::layoutSaveAs(const QString& name)
     s.checkedActiveZClasses = checkedLabels(activeZClasses);
     s.resultClass = outClassComboBox->currentText();
     const QString path = layoutPath(name);
+    if (!StartupFile::mayReplace(path)) {
+        information(tr("Unable to save"),
+                    tr("Cannot write the layout file %1: it is a pipe, a device or a folder, not a regular file, "
+                       "and is left as it is")
+                        .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::write(s, classNames())) < 0
         || !file.commit()) {
@@ -122,7 +140,7 @@ bool ClassOperationDialog::layoutSaveAs(const QString& name)
 
 void ClassOperationDialog::layoutOverwrite(const QString& name)
 {
-    const QStringList lines = readLines(layoutPath(name));
+    const QStringList lines = layoutLines(layoutPath(name));
     const int intensity = int(lines.indexOf(QStringLiteral("**Intensity")));
     const int activeZ = int(lines.indexOf(QStringLiteral("**ActiveZ")));
     const int result = int(lines.indexOf(QStringLiteral("**ResultClass")));
@@ -164,7 +182,7 @@ bool ClassOperationDialog::labelCheckedInCurrentLayout(const QString& label) con
     const QStringList items = layoutComboBox->getItems();
     const int current = layoutComboBox->getLastItemIndex();
     const QString name = current >= 0 && current < items.size() ? items[current] : layoutComboBox->currentText();
-    const QStringList lines = readLines(layoutPath(name));
+    const QStringList lines = layoutLines(layoutPath(name));
     const int intensity = int(lines.indexOf(QStringLiteral("**Intensity")));
     const int at = int(lines.indexOf(label + QStringLiteral("|1")));
     qDebug() << "layout" << name << "intensity line" << intensity << "label line" << at;

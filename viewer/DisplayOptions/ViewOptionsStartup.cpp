@@ -1,13 +1,13 @@
 #include "DisplayOptions/ViewOptionsStartup.h"
 
 #include "Common/INotifier.h"
+#include "Common/StartupFile.h"
 #include "Settings/DisplayConfig.h"
 #include "SettingsManager/ColorSchemeFile.h"
 #include "SettingsManager/DisplaySettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QWriteLocker>
@@ -22,6 +22,16 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("ViewOptionsDialog", text);
+}
+
+// A scheme file start-up cannot use (a pipe or a device in its place, or a file larger than
+// a palette) is set aside and said; true when it was.
+bool setAsideUnusable(const QString& path, StartupFile::Outcome outcome, const QString& problem, INotifier& notifier)
+{
+    if (outcome == StartupFile::Outcome::Read || outcome == StartupFile::Outcome::Missing)
+        return false;
+    notifier.showMessage(MessageKind::Warning, tr("Configuration error"), StartupFile::setAside(path, problem));
+    return true;
 }
 
 // A spin box's value: rounded to its decimals, then kept within its range.
@@ -43,9 +53,10 @@ void readClassScheme(DisplayConfig& config, Settings::DisplaySettings& settings,
                      INotifier& notifier)
 {
     classificationColorEntries table;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QTextStream in(&file);
+    const StartupFile::Content content = StartupFile::read(path, ColorSchemeFile::kMaxSchemeFileBytes);
+    const bool setAside = setAsideUnusable(path, content.outcome, content.problem, notifier);
+    if (content.outcome == StartupFile::Outcome::Read) {
+        QTextStream in(content.bytes);
         QString line;
         bool ignored = false;
         while (in.readLineInto(&line)) {
@@ -63,7 +74,7 @@ void readClassScheme(DisplayConfig& config, Settings::DisplaySettings& settings,
         QWriteLocker write(&settings.tablesLock());
         settings.getClassColorEntries() = table;
     }
-    if (table.size() == 0)
+    if (table.size() == 0 && !setAside)
         notifier.showMessage(MessageKind::Information, tr("Error..."),
                              tr("Unable to load Class colors from %1").arg(path));
 }
@@ -73,7 +84,8 @@ void readElevationScheme(DisplayConfig& config, Settings::DisplaySettings& setti
 {
     const ColorSchemeFile::ReadResult read = ColorSchemeFile::read(path);
     if (!read.opened) {
-        notifier.showMessage(MessageKind::Error, tr("Configuration error"), tr("Unable to open file:\n") + path);
+        if (!setAsideUnusable(path, read.outcome, read.problem, notifier))
+            notifier.showMessage(MessageKind::Error, tr("Configuration error"), tr("Unable to open file:\n") + path);
         return;
     }
     colorEntries entries;
@@ -93,6 +105,7 @@ void readIntensityScheme(DisplayConfig& config, Settings::DisplaySettings& setti
                          INotifier& notifier)
 {
     const ColorSchemeFile::ReadResult read = ColorSchemeFile::read(path);
+    const bool setAside = setAsideUnusable(path, read.outcome, read.problem, notifier);
     colorEntries entries;
     for (const colorEntry& e : read.entries.data())
         entries.Add(colorEntry(e.getName(), e.getColor(), e.getVisible()));
@@ -101,7 +114,7 @@ void readIntensityScheme(DisplayConfig& config, Settings::DisplaySettings& setti
         QWriteLocker write(&settings.tablesLock());
         settings.getIntensitEntries() = entries;
     }
-    if (entries.size() == 0)
+    if (entries.size() == 0 && !setAside)
         notifier.showMessage(MessageKind::Information, tr("Error..."),
                              tr("Unable to load intensity colors from %1").arg(path));
 }

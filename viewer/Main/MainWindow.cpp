@@ -24,6 +24,7 @@
 #include "DisplayOptions/ViewOptionsStartup.h"
 #include "Common/GdalInput.h"
 #include "Common/Logging.h"
+#include "Common/StartupFile.h"
 #include "Common/TempFilePool.h"
 #include "FunctionStack/Dialogs/FunctionStackWidget.h"
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
@@ -47,12 +48,6 @@
 #include <QShortcut>
 
 namespace {
-
-// The user's settings of the window (its state and geometry), beside those of the program.
-QSettings windowSettings()
-{
-    return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer"));
-}
 
 const QString kProgramTitle = QStringLiteral("Vexal Viewer");
 
@@ -167,7 +162,10 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     // Restored once every tool bar and dock exists: a state names them by their object names
     // and skips those it cannot find.
     {
-        QSettings settings = windowSettings();
+        QString said;
+        QSettings settings = StartupFile::userSettings(&said);
+        if (!said.isEmpty())
+            statusInfo(said, mlWarning);
         restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
         m_geometryRestored = restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
     }
@@ -230,7 +228,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::saveWindowState()
 {
-    QSettings settings = windowSettings();
+    QSettings settings = StartupFile::userSettings();
     toggleDockWindowsIfHidden();
     settings.setValue(QStringLiteral("MainWindow/state"), saveState());
     settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());

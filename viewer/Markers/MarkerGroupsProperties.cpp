@@ -2,14 +2,15 @@
 
 #include "Common/INotifier.h"
 #include "Common/PathCodec.h"
+#include "Common/StartupFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -19,6 +20,9 @@ const QString kDefault = QStringLiteral("Default");
 // (ñ, ø, Cyrillic, CJK) makes us write the whole file as UTF-8 behind this mark, so that no
 // name is ever stored as "?".
 const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// A group is a line of some tens of bytes: a larger file is no groups file.
+constexpr qint64 kMaxGroupsFileBytes = 4 * 1024 * 1024;
 
 MarkerGroup unknownGroup()
 {
@@ -172,12 +176,13 @@ QString MarkerGroupsProperties::cleanName(const QString& name, bool* changed)
 void MarkerGroupsProperties::loadGroupsFromFile()
 {
     markerGroups.clear();
-    QFile file(m_pathToFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Cant read MarkerGroups\\groups.dat";
+    QString said;
+    std::optional<QByteArray> read = StartupFile::readOrSetAside(m_pathToFile, kMaxGroupsFileBytes, &said);
+    if (!said.isEmpty())
+        m_notifier.showStatus(said, mlWarning);
+    if (!read)
         return;
-    }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = std::move(*read);
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
         bytes.remove(0, kUtf8Mark.size());
@@ -214,6 +219,10 @@ bool MarkerGroupsProperties::overwriteGroupsInFile()
         bytes += utf8 ? g.name.toUtf8() : PathCodec::toCp1250(g.name);
         bytes += '|' + colorToString(g.lineColor).toLatin1() + '|' + QByteArray::number(g.lineWidth) + '|'
             + (g.labelsOn ? '1' : '0') + "\r\n";
+    }
+    if (!StartupFile::mayReplace(m_pathToFile)) {
+        m_notifier.showStatus(StartupFile::notReplacedText(m_pathToFile), mlWarning);
+        return false;
     }
     QSaveFile file(m_pathToFile);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())

@@ -6,7 +6,9 @@
 // Windows-1250 while every name fits that code page, else UTF-8 after a byte-order mark;
 // names are kept exactly either way. Group names are cleaned of the characters that would
 // break that line ("|", line breaks).
-// A file that cannot be written keeps the groups in memory and warns, naming the file.
+// A file that cannot be written keeps the groups in memory and warns, naming the file. A
+// groups.dat that is a pipe or a device is neither read nor ever written; one larger than a
+// groups file can be is moved aside (StartupFile), and the groups start empty.
 // GUI thread only.
 #include <QColor>
 #include <QList>

@@ -1,11 +1,13 @@
 #include "ProjectManager/DocumentInspectorsManager.h"
 
+#include "Common/StartupFile.h"
 #include "Documents/Document.h"
 #include "Settings/ListEntries.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -500,6 +502,10 @@ QDomDocument DocumentInspectorsManager::prepareDocLayoutsXmlFile() const
 
 bool DocumentInspectorsManager::saveDocLayoutsXmlToFile(const QDomDocument& doc)
 {
+    if (!StartupFile::mayReplace(layoutsFilePath())) {
+        dialogs.information(tr("Information"), StartupFile::notReplacedText(layoutsFilePath()));
+        return false;
+    }
     QSaveFile file(layoutsFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(doc.toByteArray(1)) < 0 || !file.commit()) {
         qDebug() << "cannot open " << layoutsFilePath() << " file to write";
@@ -515,44 +521,36 @@ QDomDocument DocumentInspectorsManager::loadDocLayoutsXmlFromFile(bool* movedAsi
     if (movedAside)
         *movedAside = false;
     const QString path = layoutsFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "cannot open xml layouts file, creating new one";
+    const StartupFile::Content content = StartupFile::read(path, kMaxLayoutsFileBytes);
+    if (content.outcome == StartupFile::Outcome::Missing) {
+        qDebug() << "no xml layouts file, creating new one";
         const QDomDocument empty = prepareDocLayoutsXmlFile();
         saveDocLayoutsXmlToFile(empty);
         return empty;
     }
     QDomDocument doc;
-    QString error;
+    QString error = content.problem;
     bool parsed = false;
-    if (file.size() > kMaxLayoutsFileBytes) {
-        error = tr("%1 bytes, more than a layouts file holds").arg(file.size());
-    } else {
-        const QByteArray bytes = file.read(kMaxLayoutsFileBytes + 1);
-        parsed = layoutsParse(bytes, doc, error);
+    if (content.outcome == StartupFile::Outcome::Read) {
+        parsed = layoutsParse(content.bytes, doc, error);
         if (parsed && doc.documentElement().tagName() != xmlRootName) {
             error = tr("its root element is not %1").arg(xmlRootName);
             parsed = false;
         }
     }
-    file.close();
     if (parsed)
         return doc;
-    // Kept for the user to look at; a fresh empty file takes its place.
-    const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside)) {
-        qWarning() << "The layouts file" << path << "cannot be read and cannot be moved aside";
-        tell(tr("The layouts file %1 cannot be read (%2) and cannot be moved aside; its layouts are not offered.")
-                 .arg(QDir::toNativeSeparators(path), error));
-        return prepareDocLayoutsXmlFile();
-    }
-    qWarning() << "The layouts file" << path << "cannot be read (" << error << "); moved to" << aside;
+    // Kept for the user to look at; a fresh empty file takes its place, unless what is there
+    // is no regular file (a pipe, a device), which is left alone.
+    const QString said = StartupFile::setAside(path, error);
     if (movedAside)
         *movedAside = true;
-    tell(tr("The layouts file %1 cannot be read (%2). It was moved to %3 and an empty layouts file was started.")
-             .arg(QDir::toNativeSeparators(path), error, QDir::toNativeSeparators(aside)));
     const QDomDocument empty = prepareDocLayoutsXmlFile();
+    if (QFileInfo::exists(path)) {
+        tell(said + QLatin1Char(' ') + tr("Its layouts are not offered."));
+        return empty;
+    }
+    tell(said + QLatin1Char(' ') + tr("An empty layouts file was started."));
     saveDocLayoutsXmlToFile(empty);
     return empty;
 }

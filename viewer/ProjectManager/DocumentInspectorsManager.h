@@ -5,8 +5,9 @@
 // sets of page, items and grid values) are kept in "docLayouts.xml" in the user's data
 // folder. The file is written as UTF-8 through a temporary renamed over it; a file that
 // cannot be read, or is deeper or larger than a layouts file can be, is moved aside to
-// "docLayouts.xml.bad" (never deleted) and the user told; a name that does not read back
-// from the file as written is refused, so no name can make the file unreadable.
+// "docLayouts.xml.bad-<time>" (never deleted) and the user told; a pipe or a device in its
+// place is neither read nor written (StartupFile); a name that does not read back from the
+// file as written is refused, so no name can make the file unreadable.
 // One manager per project tree. GUI thread only.
 #include "ProjectManager/PropertyInspectors/DocumentInspectors.h"
 

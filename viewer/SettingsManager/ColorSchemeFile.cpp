@@ -1,7 +1,8 @@
 #include "SettingsManager/ColorSchemeFile.h"
 
+#include "Common/StartupFile.h"
+
 #include <QDebug>
-#include <QFile>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
@@ -48,11 +49,13 @@ bool parseLine(const QString& rawLine, colorEntry& entry, bool& conversionError)
 ReadResult read(const QString& path)
 {
     ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const StartupFile::Content content = StartupFile::read(path, kMaxSchemeFileBytes);
+    result.outcome = content.outcome;
+    result.problem = content.problem;
+    if (content.outcome != StartupFile::Outcome::Read)
         return result;
     result.opened = true;
-    QTextStream in(&file);
+    QTextStream in(content.bytes);
     QString line;
     while (in.readLineInto(&line)) {
         colorEntry entry;

@@ -1,6 +1,7 @@
 #include "SettingsManager/InitSettingsManager.h"
 
 #include "Common/INotifier.h"
+#include "Common/StartupFile.h"
 #include "Settings/ViewerState.h"
 
 #include <QCoreApplication>
@@ -15,20 +16,35 @@ cInitSettingsManager::cInitSettingsManager(const QString& iniFileName, const QSt
                                            INotifier& notifier, QObject* parent)
     : QObject(parent),
       m_notifier(notifier),
-      m_classes(iniFileName, confRootDir, this),
-      m_elevation(iniFileName, confRootDir, this),
-      m_general(iniFileName, confRootDir, this),
-      m_intensity(iniFileName, confRootDir, this),
-      m_mix(iniFileName, confRootDir, this),
-      m_pplacemarks(iniFileName, confRootDir, this),
-      m_trajectories(iniFileName, confRootDir, this),
-      m_global(iniFileName, confRootDir, this)
+      m_iniFile(usableIniFile(iniFileName, notifier)),
+      m_classes(m_iniFile, confRootDir, this),
+      m_elevation(m_iniFile, confRootDir, this),
+      m_general(m_iniFile, confRootDir, this),
+      m_intensity(m_iniFile, confRootDir, this),
+      m_mix(m_iniFile, confRootDir, this),
+      m_pplacemarks(m_iniFile, confRootDir, this),
+      m_trajectories(m_iniFile, confRootDir, this),
+      m_global(m_iniFile, confRootDir, this)
 {
     connectForwarding();
-    if (!QFileInfo::exists(m_global.iniFileName()))
+    if (!m_iniFile.isEmpty() && !QFileInfo::exists(m_iniFile))
         warn(QCoreApplication::translate(
             "cInitSettingsManager",
             "The Display Options file is not present.\nPlease recreate it or contact support."));
+}
+
+QString cInitSettingsManager::usableIniFile(const QString& iniFileName, INotifier& notifier)
+{
+    // The sets file is a few kilobytes.
+    constexpr qint64 kMaxSetsFileBytes = 4 * 1024 * 1024;
+    QString said;
+    StartupFile::readOrSetAside(iniFileName, kMaxSetsFileBytes, &said);
+    if (said.isEmpty())
+        return iniFileName;
+    notifier.showMessage(MessageKind::Warning, QCoreApplication::applicationName(), said);
+    // A pipe or a device is left in place: the sets then live in memory for this run (a
+    // settings object without a file), and nothing is written.
+    return StartupFile::mayReplace(iniFileName) ? iniFileName : QString();
 }
 
 QString cInitSettingsManager::defaultIniFileName()

@@ -88,7 +88,11 @@ private:
     cSettingsSet* selectableKind(const QString& sectionId);
     cSettingsSet* anyKind(const QString& sectionId);
 
+    // The sets file as the sets use it (before them: they read it when they are made).
+    static QString usableIniFile(const QString& iniFileName, INotifier& notifier);
+
     INotifier& m_notifier;
+    const QString m_iniFile;
     cClassesSettingSet m_classes;
     cElevationSettingSet m_elevation;
     cGeneralSettingSet m_general;

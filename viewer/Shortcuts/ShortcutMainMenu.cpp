@@ -6,6 +6,7 @@
 #include "Shortcuts/TableModelShortcuts.h"
 #include "Widgets/SaveComboBox.h"
 #include "Common/LogCategories.h"
+#include "Common/StartupFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -19,13 +20,18 @@
 #include <QSignalMapper>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 const QString kDefaultLayout = QStringLiteral("Default");
 const QString kLastInfo = QStringLiteral("last.info");
+// A layout is a line for each of some eighty commands; last.info holds one name.
+constexpr qint64 kMaxLayoutBytes = 1024 * 1024;
+constexpr qint64 kMaxLastInfoBytes = 64 * 1024;
 } // namespace
 
 ShortcutMainMenu::ShortcutMainMenu(QWidget* mainWindow, const QString& userDataDir, IShortcutPrompts& prompts,
@@ -300,6 +306,8 @@ void ShortcutMainMenu::writeToFile()
                       table->data(table->index(row, 2), Qt::DisplayRole).toString()});
     }
     // Written whole beside the old file and renamed over it: a failed write keeps the old.
+    if (!mayWrite(layoutFile(currentLayout())))
+        return;
     QSaveFile file(layoutFile(currentLayout()));
     if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::format(lines)) < 0 || !file.commit()) {
         prompts.information(mainWindow, tr("Unable to open file with hotkeys."), file.errorString());
@@ -309,13 +317,12 @@ void ShortcutMainMenu::writeToFile()
 
 void ShortcutMainMenu::readFromFile(QString name)
 {
-    QFile file(layoutFile(name));
-    qCDebug(lcWindow).noquote() << "Nazwa do wczytania: " + file.fileName();
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcWindow).noquote() << "Cant read " + name << file.errorString();
+    const std::optional<QByteArray> bytes = readLayoutsFile(layoutFile(name), kMaxLayoutBytes);
+    if (!bytes) {
+        qCDebug(lcWindow).noquote() << "Cant read " + name;
         return;
     }
-    QList<HotKeyLine> lines = HotKeyLayoutFile::parse(file.readAll(), int(functions.size()));
+    QList<HotKeyLine> lines = HotKeyLayoutFile::parse(*bytes, int(functions.size()));
     lines.removeIf([](const HotKeyLine& line) { return line.key.isEmpty(); });
     if (lines.isEmpty())
         return;
@@ -354,13 +361,15 @@ void ShortcutMainMenu::loadLayoutsToCB()
     hotKeysComboBox->addItems2(names);
 
     // last.info is kept: it names the layout of every later start until OK records another.
-    QFile lastInfo(layoutsDir + kLastInfo);
-    if (!lastInfo.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> lastInfo = readLayoutsFile(layoutsDir + kLastInfo, kMaxLastInfoBytes);
+    if (!lastInfo) {
         hotKeysComboBox->selectItem(0);
         setCurrentLayout(0);
         return;
     }
-    const QString name = HotKeyLayoutFile::decodeText(lastInfo.readLine()).remove(QLatin1Char('\n'));
+    const qsizetype lineEnd = lastInfo->indexOf('\n');
+    const QString name = HotKeyLayoutFile::decodeText(lineEnd < 0 ? *lastInfo : lastInfo->left(lineEnd))
+                             .remove(QLatin1Char('\n'));
     const int index = hotKeysComboBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     hotKeysComboBox->selectItem(index);
     setCurrentLayout(index);
@@ -370,8 +379,28 @@ void ShortcutMainMenu::loadLayoutsToCB()
     }
 }
 
+std::optional<QByteArray> ShortcutMainMenu::readLayoutsFile(const QString& path, qint64 maxBytes)
+{
+    QString said;
+    std::optional<QByteArray> bytes = StartupFile::readOrSetAside(path, maxBytes, &said);
+    // While the window is being built the box waits for the event loop.
+    if (!said.isEmpty())
+        QTimer::singleShot(0, this, [this, said] { prompts.information(mainWindow, tr("Hot keys"), said); });
+    return bytes;
+}
+
+bool ShortcutMainMenu::mayWrite(const QString& path)
+{
+    if (StartupFile::mayReplace(path))
+        return true;
+    prompts.information(mainWindow, tr("Unable to open file with hotkeys."), StartupFile::notReplacedText(path));
+    return false;
+}
+
 void ShortcutMainMenu::createLastInfo()
 {
+    if (!mayWrite(layoutsDir + kLastInfo))
+        return;
     QSaveFile file(layoutsDir + kLastInfo);
     if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::encodeText(currentLayout())) < 0
         || !file.commit())

@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QPoint>
 
+#include <optional>
 #include <vector>
 
 class CmdShortcut;
@@ -91,6 +92,11 @@ private:
     bool deleteFile();
     void loadLayoutsToCB();
     void createLastInfo();
+    // A layout file or last.info whole; none when missing, or when it is set aside as no
+    // such file (StartupFile; said in a box).
+    std::optional<QByteArray> readLayoutsFile(const QString& path, qint64 maxBytes);
+    // False, said in a box, when a pipe or a device stands at `path`.
+    bool mayWrite(const QString& path);
     void showCurrentLayout();
     void setCurrentLayout(int index);
     int selectedModelRow() const;

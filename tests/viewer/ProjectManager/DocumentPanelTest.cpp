@@ -9,6 +9,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "Settings/ListEntries.h"
 #include "Settings/ListEntry.h"
+#include "support/HostileFiles.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -49,6 +52,14 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The one file a bad layouts file was moved to ("<name>.bad-<time>"); empty when none or more.
+QString movedAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QStringList found = info.dir().entryList({info.fileName() + ".bad-*"}, QDir::Files);
+    return found.size() == 1 ? info.dir().filePath(found.first()) : QString();
 }
 
 bool parsesWithExpat(const QByteArray& bytes)
@@ -177,7 +188,7 @@ TEST(DocumentLayouts, AnUnreadableFileIsMovedAsideAndAnUnwritableOneSaysSo)
     AnsweringDialogs dialogs;
     DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);
     EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default"));
-    EXPECT_EQ(readAll(path + ".bad"), QByteArray("<Document_layouts><A><Page></A></Document_layouts>"));
+    EXPECT_EQ(readAll(movedAside(path)), QByteArray("<Document_layouts><A><Page></A></Document_layouts>"));
     EXPECT_TRUE(readAll(path).contains("<Document_layouts/>"));
 
     AnsweringDialogs refused;
@@ -210,7 +221,7 @@ TEST(DocumentLayouts, DamagedDeepOrHugeFilesAreMovedAsideWithABox)
          "nested deeper"},
         {"17 MB", "<Document_layouts>" + QByteArray("<!--").append(QByteArray(17 << 20, 'x')).append("-->") + layout
                       + "</Document_layouts>",
-         "more than a layouts file holds"},
+         "more than such a file holds"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -225,12 +236,45 @@ TEST(DocumentLayouts, DamagedDeepOrHugeFilesAreMovedAsideWithABox)
         QCoreApplication::processEvents(); // the box waits for the event loop at start
         EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default")) << c.name;
         EXPECT_FALSE(manager.documentInspector.layoutEntries().contains("A")) << c.name;
-        EXPECT_TRUE(readAll(path + ".bad") == c.bytes) << c.name;
+        const QString aside = movedAside(path);
+        EXPECT_TRUE(readAll(aside) == c.bytes) << c.name;
         EXPECT_TRUE(readAll(path).contains("<Document_layouts/>")) << c.name;
         ASSERT_EQ(dialogs.boxes.size(), 1) << c.name;
         const QString box = dialogs.boxes.first();
-        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(path + ".bad"))) << c.name << ": " << box.toStdString();
+        EXPECT_TRUE(!aside.isEmpty() && box.contains(QDir::toNativeSeparators(aside))) << c.name << ": " << box.toStdString();
         EXPECT_TRUE(box.contains(c.reason)) << c.name << ": " << box.toStdString();
+    }
+}
+
+// A pipe or a link to a device in the place of docLayouts.xml is neither opened (the pipe
+// would hold the window while it is built) nor ever replaced, not even by a layout saved
+// later: the box says so, naming the file.
+TEST(DocumentLayouts, APipeOrADeviceInPlaceOfTheFileIsLeftAsItIs)
+{
+    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
+        SCOPED_TRACE(vxtest::hostileName(kind));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("docLayouts.xml");
+        QString why;
+        if (!vxtest::makeHostile(kind, path, &why)) {
+            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
+            continue;
+        }
+        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        AnsweringDialogs dialogs;
+        dialogs.names = {"Plan"};
+        DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);
+        QCoreApplication::processEvents(); // the box waits for the event loop at start
+        EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default"));
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_TRUE(dialogs.boxes.first().contains(path + " cannot be used (it is a pipe, a device or a folder, not a regular file)"))
+            << dialogs.boxes.first().toStdString();
+        manager.documentInspector.chooseLayoutEntry(int(manager.documentInspector.layoutEntries().indexOf("Save as..")));
+        EXPECT_TRUE(dialogs.boxes.last().contains("it is left as it is and not written")) << dialogs.boxes.last().toStdString();
+        EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList({"docLayouts.xml.bad-*"}).isEmpty());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "FunctionStack/Dialogs/RememberedGeometry.h"
 
-#include "Common/BaseClass.h"
+#include "Common/StartupFile.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -13,7 +13,7 @@ bool allZero(int x, int y, int w, int h) { return x == 0 && y == 0 && w == 0 && 
 
 void RememberedGeometry::restore(QWidget& dialog)
 {
-    QSettings settings(PRODUCER_NAME, APP_NAME);
+    QSettings settings = StartupFile::userSettings();
     const int x = settings.value(m_key + QStringLiteral("/X"), 0).toInt();
     const int y = settings.value(m_key + QStringLiteral("/Y"), 0).toInt();
     const int w = settings.value(m_key + QStringLiteral("/W"), 0).toInt();
@@ -29,7 +29,7 @@ void RememberedGeometry::save(const QWidget& dialog)
     if (allZero(g.x(), g.y(), g.width(), g.height()))
         return;
     m_last = g;
-    QSettings settings(PRODUCER_NAME, APP_NAME);
+    QSettings settings = StartupFile::userSettings();
     settings.setValue(m_key + QStringLiteral("/X"), g.x());
     settings.setValue(m_key + QStringLiteral("/Y"), g.y());
     settings.setValue(m_key + QStringLiteral("/W"), g.width());

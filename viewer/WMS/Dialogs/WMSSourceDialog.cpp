@@ -1,6 +1,7 @@
 #include "WMS/Dialogs/WMSSourceDialog.h"
 
 #include "Common/LogCategories.h"
+#include "Common/StartupFile.h"
 #include "Settings/ViewerState.h"
 #include "WMS/WmsCapabilities.h"
 #include "WMS/WmsTiledSource.h"
@@ -31,11 +32,6 @@
 namespace {
 
 int g_timeoutMs = 30000;
-
-QSettings historySettings()
-{
-    return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer"));
-}
 
 // The rectangle of the decoration size centred in r.
 QRect centred(const QRect& r, const QSize& size)
@@ -379,7 +375,7 @@ void WMSSourceDialog::LoadWMSHistory()
     slotSuspended = true;
     history.clear();
     comboName->clear();
-    QSettings settings = historySettings();
+    QSettings settings = StartupFile::userSettings();
     const int n = settings.beginReadArray(QStringLiteral("WMSHistory"));
     for (int i = 0; i < n; ++i) {
         settings.setArrayIndex(i);
@@ -395,7 +391,7 @@ void WMSSourceDialog::LoadWMSHistory()
 
 void WMSSourceDialog::SaveWMSHistory()
 {
-    QSettings settings = historySettings();
+    QSettings settings = StartupFile::userSettings();
     settings.remove(QStringLiteral("WMSHistory"));
     settings.beginWriteArray(QStringLiteral("WMSHistory"), int(history.size()));
     for (int i = 0; i < int(history.size()); ++i) {

@@ -2,7 +2,7 @@
 // What the photo and video windows share: their place and size in the user's settings
 // under a group of their own ("X", "Y", "W", "H"; absent keys read as 0, a geometry of four
 // zeros is never written), and the windows of a list still there. GUI thread only.
-#include "Common/BaseClass.h"
+#include "Common/StartupFile.h"
 
 #include <QPointer>
 #include <QRect>
@@ -15,7 +15,7 @@ namespace windowmemory {
 
 inline QRect read(const QString& group)
 {
-    QSettings settings(PRODUCER_NAME, APP_NAME);
+    QSettings settings = StartupFile::userSettings();
     settings.beginGroup(group);
     return QRect(settings.value(QStringLiteral("X"), 0).toInt(), settings.value(QStringLiteral("Y"), 0).toInt(),
                  settings.value(QStringLiteral("W"), 0).toInt(), settings.value(QStringLiteral("H"), 0).toInt());
@@ -25,7 +25,7 @@ inline void write(const QString& group, const QRect& g)
 {
     if (g.x() == 0 && g.y() == 0 && g.width() == 0 && g.height() == 0)
         return;
-    QSettings settings(PRODUCER_NAME, APP_NAME);
+    QSettings settings = StartupFile::userSettings();
     settings.beginGroup(group);
     settings.setValue(QStringLiteral("X"), g.x());
     settings.setValue(QStringLiteral("Y"), g.y());
