@@ -11,7 +11,6 @@
 #include <QDockWidget>
 #include <QHash>
 #include <QItemSelection>
-#include <QSet>
 #include <QVector>
 
 #include <functional>
@@ -121,7 +120,7 @@ private:
     // Whether the current layout's file marks the label checked in its class section.
     bool labelCheckedInCurrentLayout(const QString& label) const;
     // The lines of a layout file; none when it cannot be read. A file larger than a layout is
-    // moved aside and a pipe or a device left alone (StartupFile), said once in a box.
+    // moved aside and a pipe or a device left alone (StartupFile), said in the log.
     QStringList layoutLines(const QString& path) const;
     void showCurrentLayout();
     void information(const QString& title, const QString& text);
@@ -130,7 +129,6 @@ private:
     IClassificationDockDialogs& dialogs;
     QString folder;
     RangePick rangePick;
-    mutable QSet<QString> m_toldLayouts;
 
     QComboBox* comboBox = nullptr;
     QWidget* mainWidget = nullptr;

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -55,14 +54,8 @@ QSet<QString> checkedLabels(const QListWidget* list)
 
 QStringList ClassOperationDialog::layoutLines(const QString& path) const
 {
-    QString said;
-    const std::optional<QByteArray> bytes = StartupFile::readOrSetAside(path, kMaxLayoutFileBytes, &said);
-    // Said once a file: the layout is read again whenever the editor asks about a class.
-    if (!said.isEmpty() && !m_toldLayouts.contains(path)) {
-        m_toldLayouts.insert(path);
-        // While the window is being built the box waits for the event loop.
-        QTimer::singleShot(0, this, [this, said] { dialogs.information(tr("Layout not used"), said); });
-    }
+    // Said in the log (StartupFile): a box would stop a start nobody watches.
+    const std::optional<QByteArray> bytes = StartupFile::readOrSetAside(path, kMaxLayoutFileBytes);
     return bytes ? ClassificationLayoutFile::lines(*bytes) : QStringList();
 }
 

@@ -20,7 +20,6 @@
 #include <QSignalMapper>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -381,12 +380,8 @@ void ShortcutMainMenu::loadLayoutsToCB()
 
 std::optional<QByteArray> ShortcutMainMenu::readLayoutsFile(const QString& path, qint64 maxBytes)
 {
-    QString said;
-    std::optional<QByteArray> bytes = StartupFile::readOrSetAside(path, maxBytes, &said);
-    // While the window is being built the box waits for the event loop.
-    if (!said.isEmpty())
-        QTimer::singleShot(0, this, [this, said] { prompts.information(mainWindow, tr("Hot keys"), said); });
-    return bytes;
+    // Said in the log (StartupFile): a box would stop a start nobody watches.
+    return StartupFile::readOrSetAside(path, maxBytes);
 }
 
 bool ShortcutMainMenu::mayWrite(const QString& path)

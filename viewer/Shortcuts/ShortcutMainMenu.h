@@ -93,7 +93,7 @@ private:
     void loadLayoutsToCB();
     void createLastInfo();
     // A layout file or last.info whole; none when missing, or when it is set aside as no
-    // such file (StartupFile; said in a box).
+    // such file (StartupFile; said in the log).
     std::optional<QByteArray> readLayoutsFile(const QString& path, qint64 maxBytes);
     // False, said in a box, when a pipe or a device stands at `path`.
     bool mayWrite(const QString& path);
