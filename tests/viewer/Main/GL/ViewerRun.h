@@ -5,13 +5,16 @@
 // that is never drawn ends by itself and says what it waited for.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 
 struct ViewerRun {
@@ -23,6 +26,7 @@ struct ViewerRun {
     QString out;
     QString err;
     QString stacks; // a run that did not finish: its threads' stacks, where gdb is at hand
+    qint64 peakKiB = 0; // the most memory the program held (VmHWM), as last seen while it ran
 
     // What a failed assertion prints of the run.
     std::string report() const
@@ -37,6 +41,10 @@ struct ViewerRun {
 // free-space threshold gets the default one: the test's project is given 0 as well.
 inline void turnOffDiskSpaceCheckInProject(const QString& path)
 {
+    // A pipe, a device or a huge file given as a project is the test's point: left alone.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > 1024 * 1024)
+        return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -85,7 +93,19 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     run.startError = viewer.errorString();
     if (!run.started)
         return run;
-    run.finished = viewer.waitForFinished(timeoutMs);
+    // Its memory is looked at while it runs: the high-water mark only grows.
+    const QString status = QStringLiteral("/proc/%1/status").arg(viewer.processId());
+    QElapsedTimer waited;
+    waited.start();
+    while (!(run.finished = viewer.waitForFinished(250) || viewer.state() == QProcess::NotRunning)
+           && waited.elapsed() < timeoutMs) {
+        QFile proc(status);
+        if (!proc.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : proc.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                run.peakKiB = std::max(run.peakKiB, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+    }
     if (!run.finished) {
         // Where it hangs, then what it said.
         QProcess gdb;
