@@ -88,6 +88,9 @@ struct WindowStage {
         if (!keepSettings)
             QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).clear();
         savedConfig = appstate.config_file;
+        // A project read by the window sets these (a project without their group gives zeros):
+        // the next test's window starts from what this one found.
+        savedSections = appstate.crossSectionSettings;
         savedAppDir = appstate.getApplicationDirPath();
         savedHome = appstate.getUserHomeDirPath();
         appstate.config_file = dir.filePath("viewer.cfg");
@@ -110,6 +113,7 @@ struct WindowStage {
     {
         window.reset();
         appstate.config_file = savedConfig;
+        appstate.crossSectionSettings = savedSections;
         appstate.setApplicationDirPath(savedAppDir);
         if (!savedHome.isEmpty())
             appstate.setUserHomeDirPath(savedHome);
@@ -120,6 +124,7 @@ struct WindowStage {
     UnattendedDialogs panelDialogs;
     std::unique_ptr<MainWindow> window;
     QString savedConfig;
+    CrossSectionSettings savedSections;
     QString savedAppDir;
     QString savedHome;
 };
