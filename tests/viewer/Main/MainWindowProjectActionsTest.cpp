@@ -11,6 +11,7 @@
 #include "Views/View.h"
 #include "las/LasWriter.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -450,13 +451,13 @@ TEST(MainWindowProject, ACloudOpenedByARelativeNameReopensFromAnotherDirectory)
     auto converted = [&] {
         return appstate.LASfiles.count() == 1 && w.getProjectMngr()->getLoadedClouds().first == 1;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
+    VX_ASSERT_WITHIN(60000, converted());
     const QString project = stage.dir.filePath("site.qvp");
     const bool savedProject = appstate.Save(project, true, false, false);
 
     QDir::setCurrent(elsewhere);
     const MainWindow::ProjectLoad load = w.loadProject(project);
-    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
+    VX_ASSERT_WITHIN(60000, converted());
     QDir::setCurrent(saved);
 
     ASSERT_TRUE(savedProject) << appstate.lastSaveError().toStdString();

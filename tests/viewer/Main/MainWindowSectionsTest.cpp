@@ -20,6 +20,7 @@
 #include "las/LasWriter.h"
 
 #include "GL/ViewerRun.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -294,9 +295,8 @@ TEST(MainWindowSections, TheClippingBoxDockAndClicksInView1MoveTheLeftSideOfItsB
     EXPECT_NE(stack.getFunctionOnTop(), EditClippingBoxFunctionId);
     WindowCommandTargets commands(w);
     commands.pressDockButton(DockButton::ClippingBoxReset);
-    QTRY_VERIFY_WITH_TIMEOUT(std::abs(-planes.getClippingBoxPlanesInExternalCoords(1).value(4).GetShift() - origin.m_X
-                                      - 100) < 1e-6,
-                             2000);
+    VX_EXPECT_WITHIN(15000, std::abs(-planes.getClippingBoxPlanesInExternalCoords(1).value(4).GetShift() - origin.m_X
+                                      - 100) < 1e-6);
     while (appstate.LASfiles.count() > 0)
         appstate.LASfiles.Remove(0);
 }

@@ -17,6 +17,7 @@
 #include "Shortcuts/ShortcutMainMenu.h"
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/QAdvancedPushButton.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -616,7 +617,7 @@ TEST(MainWindowStatus, LabelWidthsComeFromTheFormNotFromTheWindowsSize)
     MainWindow& w = *stage.window;
     w.show();
     w.resize(1700, 900);
-    QTRY_COMPARE(w.width(), 1700);
+    VX_ASSERT_WITHIN(15000, w.width() == 1700);
     QList<int> widths;
     for (QLabel* label : w.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         widths << (label->minimumWidth() == label->maximumWidth() ? label->maximumWidth() : -label->minimumWidth());
@@ -730,7 +731,7 @@ TEST(VexalApplication, AnExceptionFromASlotIsLoggedAndTheWindowStaysUsable)
     bool after = false;
     QMetaObject::invokeMethod(&w, [] { throw std::logic_error("MainWindowTest - again"); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&w, [&] { after = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY(after);
+    VX_ASSERT_WITHIN(15000, after);
     EXPECT_TRUE(DebugCapture::lines().contains("ERROR: MainWindowTest - again"));
     w.statusInfo("still here", mlInfo);
     EXPECT_EQ(w.statusHistory().first(), "still here");

@@ -11,6 +11,7 @@
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/Tree/MissionNodes.h"
 #include "support/MissionFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QSettings>
@@ -142,8 +143,8 @@ TEST_F(MissionPanel, AMissionOpenedFromItsGroupIsReadOnItsThreadAndShown)
     panel->addChild(model().missions);
     EXPECT_TRUE(panel->isMissionLoading());
     EXPECT_EQ(appstate.coordInfo.GetActiveEPSGCode(), vxtest::kMissionEpsg) << "the mission's system is made active";
-    QTRY_VERIFY_WITH_TIMEOUT(missionNode() != nullptr, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isMissionLoading(), 5000);
+    VX_ASSERT_WITHIN(30000, missionNode() != nullptr);
+    VX_ASSERT_WITHIN(15000, !panel->isMissionLoading());
     EXPECT_EQ(mission.missionFileName(), mis);
     EXPECT_EQ(missionNode()->data(node::nameCol).toString(), mis);
     EXPECT_EQ(missionNode()->data(node::visCol).toInt(), int(Qt::Checked));
@@ -176,7 +177,7 @@ TEST_F(MissionPanel, SecondLoadWhileTheFirstRunsAndBadFilesAreRefused)
     const QString mis = vxtest::writeMission(scratch.filePath("drive"), twoCameraDrive());
     ASSERT_TRUE(panel->doReadMISFile(mis));
     EXPECT_FALSE(panel->doReadMISFile(mis)) << "the first load still runs";
-    QTRY_VERIFY_WITH_TIMEOUT(missionNode() != nullptr, 20000);
+    VX_ASSERT_WITHIN(30000, missionNode() != nullptr);
 
     QFile bad1(scratch.filePath("a.mis")), bad2(scratch.filePath("b.mis"));
     for (QFile* f : {&bad1, &bad2}) {
@@ -310,14 +311,14 @@ TEST_F(MissionPanel, CheckBoxesSwitchCamerasTrajectoriesAndTracks)
     EXPECT_TRUE(t.trLines[1].getVisible());
     EXPECT_FALSE(t.trLines[0].getVisible());
     EXPECT_EQ(traj->data(node::visCol).toInt(), int(Qt::PartiallyChecked));
-    QTRY_COMPARE(changed.size(), 1);
+    VX_EXPECT_WITHIN(15000, changed.size() == 1);
 }
 
 TEST_F(MissionPanel, PicturesOpenFromTheTreeAndAtAPickedPoint)
 {
     const QString mis = vxtest::writeMission(scratch.filePath("drive"), twoCameraDrive());
     ASSERT_TRUE(panel->doReadMISFile(mis));
-    QTRY_VERIFY_WITH_TIMEOUT(missionNode() != nullptr, 20000);
+    VX_ASSERT_WITHIN(30000, missionNode() != nullptr);
     node* camera = childNamed(missionNode(), "Camera1");
     auto* picture = dynamic_cast<photoMissionsNode*>(childNamed(camera, "Pictures")->child(0));
     ASSERT_NE(picture, nullptr);

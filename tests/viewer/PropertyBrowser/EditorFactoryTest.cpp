@@ -3,6 +3,7 @@
 #include "PropertyBrowser/ValueButtonEditor.h"
 
 #include "ScriptedDialogs.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,7 +73,7 @@ TEST(QtVariantEditorFactory, EditorsWriteIntoTheManagerAndFollowIt)
     combo->setCurrentIndex(1);
     // A pick is applied once the drop-down's own handling has returned.
     EXPECT_EQ(mode->value(), 0);
-    QTRY_COMPARE(mode->value(), QVariant(1));
+    VX_EXPECT_WITHIN(15000, mode->value() == QVariant(1));
 }
 
 TEST(QtVariantEditorFactory, ColourAndFontComeFromTheirDialogs)

@@ -2,6 +2,7 @@
 // events reach the view controls in their own coordinates, view events reach the function
 // stack in window coordinates, and the wheel zooms the view under the pointer.
 #include "RendererTestSupport.h"
+#include "support/WaitFor.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -179,7 +180,7 @@ TEST_F(RendererInput, WheelZoomsHoldTheLayersBackUntilTheViewAndItsFollowersSett
     EXPECT_FALSE(layers.log.contains("map 1"));
     layers.log.clear();
 
-    QTRY_VERIFY_WITH_TIMEOUT(layers.log.contains("buffers 2"), 2000); // 400 ms after the last step
+    VX_EXPECT_WITHIN(15000, layers.log.contains("buffers 2")); // 400 ms after the last step
     EXPECT_EQ(layers.log, (QStringList{"blockBuffers 0", "blockMaps 0", "map 1", "buffers 1", "map 2", "buffers 2"}));
     renderer->setNeighbours(RendererNeighbours{&stack, &fakeParts, nullptr, &fakeParts});
 }

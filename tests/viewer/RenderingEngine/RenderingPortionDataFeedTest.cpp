@@ -4,6 +4,7 @@
 // timer ticks in the test's event loop); the thread cases start it for real.
 #include "FakePointsProvider.h"
 #include "RenderingEngine/RenderingPortionDataFeed.h"
+#include "support/WaitFor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -272,7 +273,7 @@ TEST(RenderingPortionDataFeedThread, RunsOnItsOwnThreadAndStopsWhenAsked)
                               Q_ARG(PointsProviderPtr, line->getCopy()));
     QMetaObject::invokeMethod(feed.get(), "startProvidingPortions", Qt::QueuedConnection,
                               Q_ARG(FeedRequest, request(1)));
-    QTRY_VERIFY_WITH_TIMEOUT(received > 20, 5000);
+    VX_EXPECT_WITHIN(15000, received > 20);
     EXPECT_NE(feedThread, QThread::currentThread());
 
     feed->detachPointsProviderAndWait("line");

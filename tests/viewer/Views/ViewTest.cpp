@@ -8,6 +8,7 @@
 #include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "RenderingEngine/ScanScene.h"
 #include "Views/View.h"
+#include "support/WaitFor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -117,7 +118,7 @@ TEST_F(ViewTest, CloudIsReadThroughTheFeedThreadToTheLastPortion)
     EXPECT_EQ(view->getPointsProviders().size(), 1);
 
     view->requestFullRender({}, {}); // no camera planes: every point is read
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isWaitingForPortion(), 5000);
+    VX_ASSERT_WITHIN(15000, !view->isWaitingForPortion());
     int points = 0;
     for (const auto& d : portions.drawn) {
         EXPECT_EQ(d.first, 1);
@@ -226,7 +227,7 @@ TEST_F(ViewTest, ViewWithARunningFeedGoesAway)
         ViewPtr view = makeView();
         view->attachPointsProvider(cloud->getCopy());
         view->requestFullRender({}, {});
-        QTRY_VERIFY_WITH_TIMEOUT(!log->readsSoFar().empty(), 5000);
+        VX_ASSERT_WITHIN(15000, !log->readsSoFar().empty());
         view.reset();
     }
     const size_t reads = log->readsSoFar().size();

@@ -20,6 +20,7 @@
 #include "las/LasWriter.h"
 #include "laz/LazPerf.h"
 #include "NeedsDisplay.h"
+#include "support/WaitFor.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -82,10 +83,8 @@ public:
             bool warn = true;
             window->openCloud(f, warn, 0, 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == files.size()
-                                     && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && WindowScreenshotIdle(),
-                                 180000);
+        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == files.size()
+                                     && !appstate.LASfiles.GetCurrentClasses().isEmpty() && WindowScreenshotIdle());
         // From straight above, orthographic, everything in view, by class.
         box = lookFromAboveByClass();
     }

@@ -18,6 +18,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -79,9 +80,8 @@ public:
     {
         bool warn = true;
         window->openCloud(file, warn, 0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1,
-                                 300000);
+        VX_ASSERT_WITHIN(300000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
+                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
         box = lookFromAboveByClass();
     }
     SDoubleBBox box; // global coordinates

@@ -21,6 +21,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "NeedsDisplay.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -120,7 +121,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
         w.initializeConnections();
         Startup::showWindow(w, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
+        VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
         Renderer& r = *w.getRendererPtr();
         auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
         ASSERT_TRUE(gl);
@@ -157,7 +158,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
         camera.setCamera(CVector3d(centre.m_X, centre.m_Y, e.m_ZMax + 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
         r.getView(1)->zoomBoundingBox(e);
         r.requestFullRenderAllViews(false);
-        QTRY_VERIFY_WITH_TIMEOUT(viewDrawn(r), 60000);
+        VX_ASSERT_WITHIN(60000, viewDrawn(r));
         QTest::qWait(200);
         const QPoint west = mouse.at(CVector3d(e.m_XMin, e.m_YMin, e.m_ZMin));
         const QPoint cut = mouse.at(CVector3d(newLeft, e.m_YMin, e.m_ZMin));
@@ -186,7 +187,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
             QCoreApplication::sendEvent(gl, &event);
         }
         ASSERT_NE(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
-        QTRY_VERIFY_WITH_TIMEOUT(viewDrawn(r), 60000);
+        VX_ASSERT_WITHIN(60000, viewDrawn(r));
         QTest::qWait(200);
         const QImage frame = gl->grabFramebuffer();
         EXPECT_EQ(surveyPixels(frame, outside), 0);

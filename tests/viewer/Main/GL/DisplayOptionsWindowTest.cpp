@@ -20,6 +20,7 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
 #include "NeedsDisplay.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -131,9 +132,8 @@ TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRea
         ASSERT_TRUE(run.gl);
         bool warn = true;
         run.window->openCloud(survey, warn, 0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty(),
-                                 120000);
-        QTRY_VERIFY_WITH_TIMEOUT(count(run.settled(), colourful) > 2000, 60000);
+        VX_ASSERT_WITHIN(120000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
+        VX_ASSERT_WITHIN(60000, count(run.settled(), colourful) > 2000);
 
         // From the fresh folder every mode shows its palette's colours.
         const QImage classes = run.inMode("Classification");

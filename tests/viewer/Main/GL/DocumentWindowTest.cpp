@@ -27,6 +27,7 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Widgets/ModalProgressDialog.h"
 #include "Settings/ViewerState.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QDomDocument>
@@ -172,7 +173,7 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     SheetWindow sheet(dir, answers);
     MainWindow& w = *sheet.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
     Document& document = w.windowDocument()->document();
     ASSERT_TRUE(document.isPageEnabledForView(1));
     // The project's sheet is in the project tree, with its tool bar.
@@ -186,7 +187,7 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     document.ActionRender->trigger();
     const QString written = dir.filePath("sheet.tiff");
     Renderer& r = *w.getRendererPtr();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written) && !r.isHiResRenderingInProgress(), 180000);
+    VX_ASSERT_WITHIN(180000, QFile::exists(written) && !r.isHiResRenderingInProgress());
 
     TIFF* tif = TIFFOpen(QFile::encodeName(written).constData(), "r");
     ASSERT_NE(tif, nullptr);
@@ -232,7 +233,7 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
     SheetWindow sheet(dir, answers, widthMM, heightMM);
     MainWindow& w = *sheet.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY_WITH_TIMEOUT(WindowScreenshot::isDrawn(w, 1), 180000);
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
     Document& document = w.windowDocument()->document();
     ASSERT_TRUE(document.isPageEnabledForView(1));
     Renderer& r = *w.getRendererPtr();
@@ -244,7 +245,7 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
 
     document.ActionRender->trigger();
     ASSERT_TRUE(r.isHiResRenderingInProgress());
-    QTRY_VERIFY_WITH_TIMEOUT(w.getModalProgressDialog()->isVisible() || !r.isHiResRenderingInProgress(), 60000);
+    VX_EXPECT_WITHIN(60000, w.getModalProgressDialog()->isVisible() || !r.isHiResRenderingInProgress());
     EXPECT_TRUE(w.getModalProgressDialog()->isVisible()) << "the pop-up shows while the export runs";
     // A second request is answered at once, without asking for a name.
     const int asked = answers.fileDialogs;
@@ -254,7 +255,7 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
     EXPECT_TRUE(answers.boxes.last().contains("still being saved")) << answers.boxes.last().toStdString();
 
     const QString written = dir.filePath("sheet.png");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(written) && !r.isHiResRenderingInProgress(), 600000);
+    VX_ASSERT_WITHIN(600000, QFile::exists(written) && !r.isHiResRenderingInProgress());
     EXPECT_FALSE(w.getModalProgressDialog()->isVisible());
     const QImage picture(written);
     ASSERT_EQ(picture.size(), QSize(width, height));

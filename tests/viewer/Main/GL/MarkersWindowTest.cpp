@@ -16,6 +16,7 @@
 
 #include "Main/UnattendedDialogs.h"
 #include "Settings/ViewerState.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -24,7 +25,6 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
-
 namespace {
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
@@ -247,8 +247,7 @@ TEST(MarkersWindow, LoadedMarkersAndATickOfTheirFileRepaintTheViews)
     answers.openFiles = {file};
     list.ActionLoadMarkers->trigger();
     ASSERT_EQ(list.getCount(), 2u);
-    // Qt's QTRY_ macros report to no gtest test: the waits are asserted here.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() > redBefore + 20; }, 15000)) << "the loaded pins are not drawn";
+    VX_EXPECT_WITHIN(15000, redNow() > redBefore + 20) << "the loaded pins are not drawn";
 
     velkorMarkers& tree = *panel.model()->marker;
     QString node;
@@ -258,7 +257,7 @@ TEST(MarkersWindow, LoadedMarkersAndATickOfTheirFileRepaintTheViews)
     const QModelIndex index = tree.getMarkersFileIndex(node);
     ASSERT_TRUE(index.isValid()) << tree.getMarkerFiles().join(", ").toStdString();
     ASSERT_TRUE(panel.model()->setData(index, Qt::Unchecked, Qt::CheckStateRole));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() <= redBefore + 4; }, 15000)) << "the unticked pins are still drawn";
+    VX_EXPECT_WITHIN(15000, redNow() <= redBefore + 4) << "the unticked pins are still drawn";
     ASSERT_TRUE(panel.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return redNow() > redBefore + 20; }, 15000)) << "the ticked pins are not drawn again";
+    VX_EXPECT_WITHIN(15000, redNow() > redBefore + 20) << "the ticked pins are not drawn again";
 }

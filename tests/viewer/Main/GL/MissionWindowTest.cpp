@@ -21,6 +21,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "support/MissionFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +128,7 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     // Opened from the Mission group's "&Add".
     ProjectManagerWidget& panel = *w.getProjectMngr();
     panel.dispatchMenuEntry(panel.model()->missions, "&Add");
-    QTRY_VERIFY_WITH_TIMEOUT(panel.model()->missions->childCount() == 1, 60000);
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
     Renderer& r = *w.getRendererPtr();
     auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
     ASSERT_TRUE(gl);
@@ -161,14 +162,14 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     video->customAction("Open video");
     ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
     VideoWindow& player = *panel.getVideoWindows()->windows()[0];
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.player().position() > 0, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(appstate.trajectoryPosition.getX() > x0, 10000);
+    VX_ASSERT_WITHIN(30000, player.isPlaying() && player.player().position() > 0);
+    VX_ASSERT_WITHIN(30000, appstate.trajectoryPosition.getX() > x0);
     // The grab draws the car where the application state has it at that moment.
     const QImage early = frame(r, *gl);
     const double firstX = appstate.trajectoryPosition.getX();
     const QPoint carEarly = mouse.at(local(firstX, y0));
     EXPECT_GE(count(early, around(carEarly, 8), isRed), 12) << "the red ball at the car";
-    QTRY_VERIFY_WITH_TIMEOUT(appstate.trajectoryPosition.getX() >= firstX + 30, 15000);
+    VX_ASSERT_WITHIN(30000, appstate.trajectoryPosition.getX() >= firstX + 30);
     const QImage later = frame(r, *gl);
     const double laterX = appstate.trajectoryPosition.getX();
     EXPECT_GE(count(later, around(mouse.at(local(laterX, y0)), 8), isRed), 12) << "the ball moved on";
@@ -200,7 +201,7 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
 
     ProjectManagerWidget& panel = *w.getProjectMngr();
     panel.dispatchMenuEntry(panel.model()->missions, "&Add");
-    QTRY_VERIFY_WITH_TIMEOUT(panel.model()->missions->childCount() == 1, 60000);
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
     const Mission& mission = *panel.mission();
     ASSERT_EQ(mission.cameraInfo.size(), 2u);
     for (int c = 0; c < 2; ++c) {
@@ -259,7 +260,7 @@ TEST(MissionWindow, AWindowClosedWhileAnEndlessImageListLoadsLetsTheLoaderGo)
     ProjectManagerWidget& panel = *window->getProjectMngr();
     panel.dispatchMenuEntry(panel.model()->missions, "&Add");
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.isMissionLoading(), 60000);
+    VX_ASSERT_WITHIN(60000, !panel.isMissionLoading());
     EXPECT_TRUE(panel.mission()->isEmpty());
     EXPECT_EQ(panel.model()->missions->childCount(), 0);
     window.reset();

@@ -17,6 +17,7 @@
 
 #include "RealWindow.h"
 #include "NeedsDisplay.h"
+#include "support/WaitFor.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -84,8 +85,7 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
 
     bool warn = true;
     window->openCloud(ridge, warn, 0, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty(),
-                             120000);
+    VX_ASSERT_WITHIN(120000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
     Renderer& renderer = *window->getRendererPtr();
     const ViewPtr view = renderer.getView(1);
     ASSERT_TRUE(view);
@@ -96,7 +96,7 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
     dock.modelEditor()->modeCombo()->setCurrentText("Solid");
     ASSERT_EQ(view->getDisplayOptions().getModelDisplayMode(), EDM_SOLID);
     renderer.zoomAll(1);
-    QTRY_VERIFY_WITH_TIMEOUT(view->getModelRenderingProgress() >= 1.0f, 60000);
+    VX_ASSERT_WITHIN(60000, view->getModelRenderingProgress() >= 1.0f);
 
     // The vertex buffers reach the card at the first frame after their fill: a few frames.
     QImage frame;

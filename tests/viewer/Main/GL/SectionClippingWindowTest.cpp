@@ -18,6 +18,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "support/WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -161,9 +162,8 @@ public:
     {
         bool warn = true;
         window->openCloud(survey, warn, 0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(appstate.LASfiles.count() == 1
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1,
-                                 180000);
+        VX_ASSERT_WITHIN(180000,
+                         appstate.LASfiles.count() == 1 && window->getProjectMngr()->getLoadedClouds().first == 1);
         lookFromAbove();
     }
     void lookObliquely()

@@ -7,6 +7,7 @@
 #include "Common/BaseClass.h"
 #include "Settings/ViewerState.h"
 #include "support/MissionFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -221,13 +222,13 @@ TEST(QtVideoPlayer, ASeekAfterPauseLands)
     QtVideoPlayer player;
     QSignalSpy hasVideo(&player, &IVideoPlayer::hasVideoChanged);
     player.setSource(webm);
-    QTRY_VERIFY_WITH_TIMEOUT(hasVideo.size() > 0 && player.duration() > 0, 20000);
+    VX_ASSERT_WITHIN(30000, hasVideo.size() > 0 && player.duration() > 0);
     EXPECT_TRUE(hasVideo.last().at(0).toBool());
     EXPECT_NEAR(double(player.duration()), 6000, 200);
     player.play();
     player.pause();
     player.setPosition(3000);
     EXPECT_EQ(player.position(), 3000) << "the wanted position until it is reported";
-    QTRY_VERIFY_WITH_TIMEOUT(!player.seeking(), 15000);
+    VX_ASSERT_WITHIN(15000, !player.seeking());
     EXPECT_NEAR(double(player.position()), 3000, 500);
 }

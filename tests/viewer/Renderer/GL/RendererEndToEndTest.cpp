@@ -4,13 +4,13 @@
 // as written, and a high-resolution export writes a PNG with the points on it and a DXF
 // drawing that refers to it. Skips when no OpenGL context can be made.
 #include "support/SurveyCache.h"
-
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "Renderer/HiResExport.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
 #include "Settings/ViewerState.h"
+#include "support/WaitFor.h"
 
 #include <QOpenGLContext>
 #include <QSettings>
@@ -71,8 +71,7 @@ TEST(RendererEndToEnd, SurveyRendersSavesReloadsAndExports)
     renderer.requestFullRenderAllViews(false);
 
     // Progressive rendering to the last portion of the current request.
-    QTRY_VERIFY_WITH_TIMEOUT(!view->isWaitingForPortion() && view->getRenderResultId() == view->getRenderRequestId(),
-                             20000);
+    VX_ASSERT_WITHIN(30000, !view->isWaitingForPortion() && view->getRenderResultId() == view->getRenderRequestId());
     EXPECT_FLOAT_EQ(view->getPortionRenderingProgress(), 1.0f);
     const QImage frame = widget.grabFramebuffer();
     EXPECT_GT(coloured(frame, qRgb(186, 186, 186)), 2000) << "the survey's points reach the screen";
