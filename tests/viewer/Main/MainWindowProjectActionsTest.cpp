@@ -451,7 +451,8 @@ TEST(MainWindowProject, ACloudOpenedByARelativeNameReopensFromAnotherDirectory)
     auto converted = [&] {
         return appstate.LASfiles.count() == 1 && w.getProjectMngr()->getLoadedClouds().first == 1;
     };
-    VX_ASSERT_WITHIN(60000, converted());
+    // qtry-kept: fails the test when asserted (the cloud is not converted within 60 s); reported.
+    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
     const QString project = stage.dir.filePath("site.qvp");
     const bool savedProject = appstate.Save(project, true, false, false);
 
