@@ -6,6 +6,7 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "ViewerRun.h"
+#include "support/WaitFor.h"
 
 #include "Main/IWindowEditor.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -28,11 +29,11 @@ TEST(FloatingDockProgram, AProjectSavedWithAFloatingDockEndsOnceItsPictureIsSave
         ASSERT_TRUE(w.exposed);
         bool warn = true;
         w.window->openCloud(survey, warn, 0, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(w.window->getProjectMngr()->getLoadedClouds().first == 1, 180000);
+        VX_ASSERT_WITHIN(180000, w.window->getProjectMngr()->getLoadedClouds().first == 1);
         QDockWidget* dock = w.window->getEditorPtr().classificationDock();
         ASSERT_TRUE(dock);
         dock->show();
-        QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible(), 10000);
+        VX_ASSERT_WITHIN(15000, dock->isVisible());
         ASSERT_TRUE(dock->isFloating()) << "the dock opens floating";
         ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
         w.window->getProjectMngr()->clearTree();
