@@ -36,7 +36,7 @@ void WMSLayer::render(View& view, RenderingEngine& engine)
         // One request for all sources per frame is enough: each call asks every source. A
         // source made while another view was drawn is still new to this one.
         if (!requested && (viewHasChanged(view) || isNewSource(source) || !source->hasRequestedForView(viewId))) {
-            requestNewWMSTileFromServer(view);
+            askSources(view);
             requested = true;
         }
         WMSTilePtr tile = source->getTile(viewId);
@@ -83,6 +83,9 @@ WMSSimpleSourcePtr WMSLayer::createSource(const wmssourcedef& def)
 void WMSLayer::updateSources()
 {
     newSources.clear();
+    // A project cleared and another opened with the same source keeps the source, but the
+    // new survey moves the origin its maps' ranges are local to.
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
     QList<WMSSimpleSourcePtr> kept;
     for (int i = 0; i < appstate.WMSsources.count(); ++i) {
         const SrcEntry* entry = appstate.WMSsources.at(i);
@@ -101,6 +104,7 @@ void WMSLayer::updateSources()
             newSources.insert(found);
         }
         found->setShowInView(entry->getShowWMSinView());
+        found->dropMapsOfAnotherOrigin(origin);
         kept.append(found);
     }
     // Kept sources stay in their order of creation; the new ones come after them.
@@ -116,7 +120,15 @@ void WMSLayer::updateSources()
 
 void WMSLayer::requestNewWMSTileFromServer(const View& view)
 {
-    ScopedInfo trace(QStringLiteral("WMSLayer::requestNewWMSTileFromServer"), 1);
+    // The renderer asks between frames: a source the project no longer lists (a cleared
+    // project) must not ask, nor a kept one with the ranges of a previous origin.
+    updateSources();
+    askSources(view);
+}
+
+void WMSLayer::askSources(const View& view)
+{
+    ScopedInfo trace(QStringLiteral("WMSLayer::askSources"), 1);
     if (!view.getDisplayOptions().isWMSVisible() || serverRequestsBlocked || !cameraSupportsWMS(view)
         || !viewHasItsExtent(view))
         return;

@@ -51,6 +51,8 @@ signals:
 
 private:
     bool viewHasChanged(const View& view) const;
+    // Asks every source of the present list that shows in the view for the view's map.
+    void askSources(const View& view);
     bool isNewSource(const WMSSimpleSourcePtr& source) const { return newSources.contains(source); }
     bool matches(const WMSSimpleSource& source, const wmssourcedef& def) const;
     WMSSimpleSourcePtr createSource(const wmssourcedef& def);

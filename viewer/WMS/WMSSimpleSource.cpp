@@ -154,19 +154,41 @@ void WMSSimpleSource::requestNewTileFromServer(const View& view)
     params.bbox = external.getBBox();
     params.coordPrecision = appstate.wmsCoordPrec;
     const QString url = WmsUrl::getMap(serviceUrl, params);
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
     // The view asks again for the map it waits for (each full render of it asks): the
     // request under way brings it.
-    if (isPending(viewId, url))
+    if (isPending(viewId, url, origin))
         return;
-    sendRequestToServer(url, url, WMSTilePtr(new WMSTile(viewId, range, texCoords)), 0);
+    sendRequestToServer(url, url, WMSTilePtr(new WMSTile(viewId, range, texCoords, origin)), 0);
 }
 
-bool WMSSimpleSource::isPending(int viewId, const QString& url) const
+bool WMSSimpleSource::isPending(int viewId, const QString& url, const CVector3d& origin) const
 {
     for (const Pending& p : pending)
-        if (p.tile->getViewId() == viewId && p.url == url && p.abortCause.isEmpty())
+        if (p.tile->getViewId() == viewId && p.url == url && p.abortCause.isEmpty() && p.tile->isLocalTo(origin))
             return true;
     return false;
+}
+
+void WMSSimpleSource::dropMapsOfAnotherOrigin(const CVector3d& origin)
+{
+    QList<QNetworkReply*> stale;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        if (!it->tile->isLocalTo(origin))
+            stale << it.key();
+    for (QNetworkReply* reply : stale) {
+        requestedViews.remove(pending.value(reply).tile->getViewId());
+        pending.remove(reply); // its reply finds nothing and is dropped
+        reply->abort();
+    }
+    for (auto it = preparedWmsTilesToViews.begin(); it != preparedWmsTilesToViews.end();) {
+        if (it.value()->isLocalTo(origin)) {
+            ++it;
+            continue;
+        }
+        requestedViews.remove(it.key());
+        it = preparedWmsTilesToViews.erase(it);
+    }
 }
 
 void WMSSimpleSource::sendRequestToServer(const QString& url, const QString& firstUrl, const WMSTilePtr& tile,
@@ -263,7 +285,11 @@ void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
         const WmsMapReply map =
             WmsMapReplyReader::read(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString(),
                                     maxImageSide());
-        if (!map.image.isNull()) {
+        if (!p.tile->isLocalTo(appstate.coordInfo.GetOrigin())) {
+            // Asked before the project's origin moved (a cleared project, another survey):
+            // its range is local to the old origin and would be drawn over other ground.
+            qCDebug(lcWms).noquote() << "Response dropped: asked for the previous project's area";
+        } else if (!map.image.isNull()) {
             p.tile->setImage(map.image);
             preparedWmsTilesToViews.insert(p.tile->getViewId(), p.tile);
             emit newTilePrepared(p.tile->getViewId());

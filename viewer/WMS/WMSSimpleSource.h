@@ -7,7 +7,8 @@
 // once rather than never); every request has a deadline, a bounded answer and at most 5
 // redirects, to http or
 // https only. A failure keeps the view's previous map and is told once per cause on the
-// status line; URLs in the log have their secrets redacted. GUI thread only: the network
+// status line; URLs in the log have their secrets redacted. A map, or a reply, whose range is
+// local to another global origin than the project's present one is dropped, never drawn. GUI thread only: the network
 // access manager lives here and its replies arrive in this thread's event loop.
 #include "Settings/WmsSourceDef.h"
 #include "WMS/WMSRange.h"
@@ -45,6 +46,9 @@ public:
     int pendingRequestCount() const { return int(pending.size()); }
     // Whether a map was ever asked for that view: a source new to a view asks once.
     bool hasRequestedForView(int viewId) const { return requestedViews.contains(viewId); }
+    // Forgets the maps, and stops the requests, whose ranges are local to another global
+    // origin than this one; their views count as never asked, so they ask again.
+    void dropMapsOfAnotherOrigin(const CVector3d& origin);
 
     // The limits tests shorten; a request's deadline in milliseconds and the largest side.
     static void setTimeoutMs(int ms);
@@ -84,7 +88,7 @@ private:
 
     QSize calcImageSize(const View& view, const SDoubleRect& localBox) const;
     void sendRequestToServer(const QString& url, const QString& firstUrl, const WMSTilePtr& tile, int hops);
-    bool isPending(int viewId, const QString& url) const;
+    bool isPending(int viewId, const QString& url, const CVector3d& origin) const;
     void abortPendingOfView(int viewId);
     void abortWithCause(QNetworkReply* reply, const QString& cause);
     void report(const QString& cause);

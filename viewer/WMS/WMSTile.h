@@ -1,12 +1,14 @@
 #pragma once
-// The map of one WMS source for one view: the view's range when it was requested, where
-// that range's corners lie in the image, the image until it becomes a texture, and the
+// The map of one WMS source for one view: the view's range when it was requested, the global
+// origin that range is local to (a cleared project's next survey moves the origin, and the old
+// range would then lie over the new ground), where that range's corners lie in the image, the image until it becomes a texture, and the
 // texture with its rectangle. Shared by the source's pending request, its latest map of the
 // view and the layer while it draws; the GPU objects go with the last reference. GUI thread.
 #include "Common/GeometryStructs.h"
 #include "RenderingEngine/Texture.h"
 #include "RenderingEngine/VertexBuffer.h"
 #include "VelkorGeometry/CVector2d.h"
+#include "VelkorGeometry/CVector3d.h"
 
 #include <QImage>
 #include <QSharedPointer>
@@ -20,8 +22,8 @@ struct WMSTexCoords {
 
 class WMSTile {
 public:
-    WMSTile(int viewId, const SDoubleRect& range, const WMSTexCoords& texCoords)
-        : viewId(viewId), range(range), texCoords(texCoords)
+    WMSTile(int viewId, const SDoubleRect& range, const WMSTexCoords& texCoords, const CVector3d& origin = CVector3d())
+        : viewId(viewId), range(range), texCoords(texCoords), origin(origin)
     {
     }
 
@@ -30,6 +32,8 @@ public:
     int getViewId() const { return viewId; }
     QImage getImage() const { return image; }
     SDoubleRect getRange() const { return range; }
+    // Whether the range is local to that global origin (origins are whole 1000s: exact).
+    bool isLocalTo(const CVector3d& o) const { return origin.m_X == o.m_X && origin.m_Y == o.m_Y && origin.m_Z == o.m_Z; }
     WMSTexCoords getTexCoords() const { return texCoords; }
     TexturePtr getTexture() const { return texture; }
     VertexBufferPtr getVertexBuffer() const { return vertexBuffer; }
@@ -45,6 +49,7 @@ private:
     int viewId;
     SDoubleRect range;
     WMSTexCoords texCoords;
+    CVector3d origin;
     QImage image;
     TexturePtr texture;
     VertexBufferPtr vertexBuffer;

@@ -1,7 +1,8 @@
 // The WMS layer in a renderer over the recording engine, against MapServer's CGI serving a
 // GeoTIFF written here: what is asked (the exact GetMap), when (camera, display options,
 // per-view visibility, gestures, the wheel timer, sources off and on, a layer-only edit),
-// what is drawn (texture corners, order, the requested range) and every hostile answer.
+// what is drawn (texture corners, order, the requested range, never a map of a previous
+// global origin) and every hostile answer.
 #include "RecordingRenderingEngine.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
@@ -485,4 +486,31 @@ TEST_F(WMSLayerTest, ListedCloudsNotYetInTheSceneHoldTheFirstRequest)
     renderer->renderFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 1; }, 20000));
     EXPECT_EQ(getMaps().size(), 1);
+}
+
+// A cleared project and a survey 6 km away opened with the same source: the source is kept,
+// the origin moves, and the view's local range may be the same again. The old area's map,
+// local to the old origin, would lie over the new ground: it is not drawn, and the view asks
+// for the map of its new ground.
+TEST_F(WMSLayerTest, AMapOfThePreviousOriginIsNeverDrawn)
+{
+    addSource("ortho", front->url());
+    ASSERT_TRUE(renderUntilMap());
+    ASSERT_EQ(engine.drawsOf(RecordingRenderingEngine::Triangles).size(), 1);
+
+    layer.blockServerRequests(true);
+    appstate.coordInfo.SetOrigin(kWest + 6000, kSouth + 4000, 0);
+    engine.clearRecord();
+    renderer->renderFrame();
+    EXPECT_TRUE(engine.drawsOf(RecordingRenderingEngine::Triangles).empty()) << "the old area's map is drawn";
+
+    layer.blockServerRequests(false);
+    front->clearRequests();
+    ASSERT_TRUE(renderUntilMap());
+    ASSERT_EQ(getMaps().size(), 1);
+    // Northing first (WMS 1.3.0, EPSG:2180).
+    const QStringList box = QUrlQuery(QUrl("http://x" + getMaps()[0])).queryItemValue("BBOX").split(',');
+    ASSERT_EQ(box.size(), 4);
+    EXPECT_GT(box[0].toDouble(), kSouth + 3000) << getMaps()[0].toStdString();
+    EXPECT_GT(box[1].toDouble(), kWest + 5000) << getMaps()[0].toStdString();
 }

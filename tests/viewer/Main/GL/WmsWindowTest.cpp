@@ -5,10 +5,12 @@
 // map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
 // the status line and draws nothing; the log holds no password of the source's URL; a server
 // 15 s slow draws its map of a survey opened with it; the map is drawn over surveys at
-// terrain heights (150 to 2000 m, sloping) and over the bundled sample. Skips without a
-// display or without mapserv.
+// terrain heights (150 to 2000 m, sloping) and over the bundled sample; after File > Clear
+// project a survey 6 km away opened with the same source gets only maps of its own area.
+// Skips without a display or without mapserv.
 #include "Common/Logging.h"
 #include "Main/MainWindow.h"
+#include "Main/MainWindowForm.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
@@ -96,15 +98,15 @@ int quadrantPixels(const QImage& part)
 }
 
 // A survey over the map's western half, one point every 4 m, its ground rising from zWest
-// at the west edge to zEast at the east edge.
-void writeGridSurvey(const QString& path, double zWest, double zEast)
+// at the west edge to zEast at the east edge; moved east and north by (east, north) metres.
+void writeGridSurvey(const QString& path, double zWest, double zEast, double east = 0, double north = 0)
 {
     std::vector<LasPoint> points;
     for (int i = 0; i <= 25; ++i)
         for (int j = 0; j <= 50; ++j) {
             LasPoint p;
-            p.x = kWest + 4.0 * i;
-            p.y = kSouth + 4.0 * j;
+            p.x = kWest + east + 4.0 * i;
+            p.y = kSouth + north + 4.0 * j;
             p.z = zWest + (zEast - zWest) * i / 25.0;
             p.classification = 2;
             p.returnNumber = p.numberOfReturns = 1;
@@ -446,4 +448,104 @@ TEST(WmsWindow, TheMapIsDrawnOverTheBundledSample)
     if (HasFatalFailure())
         return;
     EXPECT_GT(pixels, 1000) << "the map is drawn";
+}
+
+// File > Clear project while a source's map is drawn and, the server being slow, another is
+// on the way; then a survey 6 km away opened with the same source, at once or after the views
+// were drawn empty. The clear also clears the global origin, so the old map's local corners
+// would lie over the new survey: no map of the old area is asked after the clear, none is
+// drawn over the new survey (the served quadrants cover the old area only), and the map of
+// the new view's area comes.
+TEST(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
+{
+    VX_SKIP_WITHOUT_GL();
+    if (!MapServerFront::available())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+
+    QTemporaryDir dir;
+    const QString tif = dir.filePath("quadrants.tif");
+    ASSERT_TRUE(wmsquadrants::write(tif));
+    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
+    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    const QString nearSurvey = dir.filePath("near.las");
+    writeGridSurvey(nearSurvey, 300.0, 300.0);
+    // The same grid 6 km east and 4 km north, on ground at 900 m.
+    const QString farSurvey = dir.filePath("far.las");
+    writeGridSurvey(farSurvey, 900.0, 900.0, 6000, 4000);
+
+    appstate.app_cache_dir = dir.filePath("cache");
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    MainWindow& window = *run.window;
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    ViewPtr view;
+    const wmssourcedef def = orthoSource(QStringLiteral("slow"), front.url(QStringLiteral("/hostile/delayed/3000")));
+    auto open = [&](const QString& survey) {
+        bool warn = true;
+        window.openCloud(survey, warn, 0, 1);
+        wmssourcedef d = def;
+        window.getProjectMngr()->addWMS(d);
+    };
+    // Frames until view 1 shows its survey with the map of its area; the most quadrant pixels
+    // any of those frames showed in view 1.
+    auto waitForMap = [&](int& mostQuadrantPixels) {
+        mostQuadrantPixels = 0;
+        for (int attempt = 0; attempt < 240; ++attempt) {
+            renderer.forceRenderingEngineRepaint();
+            QTest::qWait(250);
+            mostQuadrantPixels =
+                std::max(mostQuadrantPixels, quadrantPixels(viewPart(run.gl->grabFramebuffer(), view->viewport)));
+            if (!view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view))
+                return true;
+        }
+        return false;
+    };
+
+    for (const bool drawnEmpty : {false, true}) {
+        SCOPED_TRACE(drawnEmpty ? "views drawn empty between" : "at once");
+        open(nearSurvey);
+        view = renderer.getView(1);
+        ASSERT_TRUE(view);
+        int pixels = 0;
+        ASSERT_TRUE(waitForMap(pixels)) << "no map of the first survey within 60 s";
+        EXPECT_GT(pixels, 1000) << "the first survey's map is drawn";
+        // A request of the old area under way when the project is cleared.
+        view->zoomBoundingBox(SDoubleBBox{kWest - appstate.coordInfo.GetOriginX() - 30,
+                                          kSouth - appstate.coordInfo.GetOriginY() - 30, 0,
+                                          kEast - appstate.coordInfo.GetOriginX() + 30,
+                                          kNorth - appstate.coordInfo.GetOriginY() + 30, 1000});
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(500);
+        window.form().actionClear_Project_Data->trigger();
+        front.clearRequests();
+        if (drawnEmpty) {
+            renderer.forceRenderingEngineRepaint();
+            QTest::qWait(500);
+        }
+        open(farSurvey);
+        view = renderer.getView(1);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(waitForMap(pixels)) << "no map of the far survey within 60 s; GetMap requests: "
+                                        << front.requests().filter("GetMap").join('\n').toStdString();
+        EXPECT_EQ(pixels, 0) << "a map of the old area drawn over the far survey";
+        const QStringList getMaps = front.requests().filter("REQUEST=GetMap");
+        EXPECT_FALSE(getMaps.isEmpty());
+        for (const QString& target : getMaps) {
+            const QStringList box = QUrlQuery(QUrl("http://x" + target)).queryItemValue("BBOX").split(',');
+            ASSERT_EQ(box.size(), 4) << target.toStdString();
+            // Northing first (WMS 1.3.0, EPSG:2180): each box holds the far survey's middle.
+            EXPECT_LT(box[0].toDouble(), kSouth + 4100) << target.toStdString();
+            EXPECT_GT(box[2].toDouble(), kSouth + 4100) << target.toStdString();
+            EXPECT_LT(box[1].toDouble(), kWest + 6050) << target.toStdString();
+            EXPECT_GT(box[3].toDouble(), kWest + 6050) << target.toStdString();
+        }
+        window.form().actionClear_Project_Data->trigger();
+        renderer.forceRenderingEngineRepaint();
+        QTest::qWait(300);
+    }
 }
