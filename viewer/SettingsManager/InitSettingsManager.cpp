@@ -5,7 +5,11 @@
 #include "Settings/ViewerState.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
 
 cInitSettingsManager::cInitSettingsManager(INotifier& notifier, QObject* parent)
     : cInitSettingsManager(defaultIniFileName(), appstate.getUserHomeConfDirPath(), notifier, parent)
@@ -38,13 +42,37 @@ QString cInitSettingsManager::usableIniFile(const QString& iniFileName, INotifie
     // The sets file is a few kilobytes.
     constexpr qint64 kMaxSetsFileBytes = 4 * 1024 * 1024;
     QString said;
-    StartupFile::readOrSetAside(iniFileName, kMaxSetsFileBytes, &said);
-    if (said.isEmpty())
-        return iniFileName;
-    notifier.showMessage(MessageKind::Warning, QCoreApplication::applicationName(), said);
-    // A pipe or a device is left in place: the sets then live in memory for this run (a
-    // settings object without a file), and nothing is written.
-    return StartupFile::mayReplace(iniFileName) ? iniFileName : QString();
+    const std::optional<QByteArray> bytes = StartupFile::readOrSetAside(iniFileName, kMaxSetsFileBytes, &said);
+    if (!said.isEmpty()) {
+        notifier.showMessage(MessageKind::Warning, QCoreApplication::applicationName(), said);
+        // Without sets the views would be given no point size, detail or colouring and draw
+        // nothing: this run takes the built-in sets, read-only, so that nothing is written in
+        // the place of a pipe or a device, nor where a bad file was moved aside.
+        return builtInIniFile();
+    }
+    if (bytes && !holdsSets(iniFileName)) {
+        // An empty or damaged file is left as it is (it may be the user's to mend).
+        notifier.showMessage(
+            MessageKind::Warning, QCoreApplication::applicationName(),
+            QCoreApplication::translate("cInitSettingsManager",
+                                        "%1 holds no display settings sets; the built-in sets are used and the "
+                                        "file is left as it is.")
+                .arg(QDir::toNativeSeparators(iniFileName)));
+        return builtInIniFile();
+    }
+    return iniFileName;
+}
+
+QString cInitSettingsManager::builtInIniFile()
+{
+    return QStringLiteral(":/settingsSets/VexalViewer.ini");
+}
+
+bool cInitSettingsManager::holdsSets(const QString& iniFileName)
+{
+    // A hand-made file may hold sets without their lists; a damaged line elsewhere leaves
+    // the rest readable, so any setting at all counts.
+    return !QSettings(iniFileName, QSettings::IniFormat).allKeys().isEmpty();
 }
 
 QString cInitSettingsManager::defaultIniFileName()

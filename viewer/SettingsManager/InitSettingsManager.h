@@ -90,6 +90,10 @@ private:
 
     // The sets file as the sets use it (before them: they read it when they are made).
     static QString usableIniFile(const QString& iniFileName, INotifier& notifier);
+    // The shipped sets, built into the program (a read-only resource).
+    static QString builtInIniFile();
+    // True when a sets file holds any setting at all (an empty or a binary file holds none).
+    static bool holdsSets(const QString& iniFileName);
 
     INotifier& m_notifier;
     const QString m_iniFile;

@@ -1,5 +1,6 @@
 #include "SettingsManager/InitSettingsManager.h"
 
+#include "support/HostileFiles.h"
 #include "support/RecordingNotifier.h"
 
 #include <QCoreApplication>
@@ -411,6 +412,47 @@ TEST_F(SettingsSetsTest, AMissingFileIsReportedOnceAndCreatedByTheFirstSave)
     m->getMixSettingsSet("Blend", 1, 2, 3, 4);
     EXPECT_EQ(stored("UserSettingsList/MixSettings").toStringList(), QStringList{"Blend"});
     EXPECT_EQ(stored("UserSettingsList-MixSettings-Blend/ElevationValue").toInt(), 3);
+}
+
+// Without sets the views get no point size, detail or colouring and draw nothing: a sets file
+// that cannot be used gives the built-in sets for the run, and is left exactly as it was.
+TEST_F(SettingsSetsTest, AnUnusableFileStartsWithTheBuiltInSetsAndIsLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        bool pipe;
+        QByteArray text;
+    };
+    const QList<Case> cases = {{"pipe", true, {}},
+                               {"empty file", false, {}},
+                               {"binary file", false, QByteArray("\x00\x01\xff\xfe[\x00", 6)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.messages.clear();
+        QFile::remove(iniPath);
+        if (c.pipe) {
+            QString why;
+            ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, iniPath, &why)) << why.toStdString();
+        } else {
+            writeIni(c.text);
+        }
+        auto m = makeManager();
+        EXPECT_EQ(m->globalSet().currentSet(), "Default");
+        m->globalSet().GetSettingsDetails("Default");
+        EXPECT_EQ(m->globalSet().pointSize(), 2);
+        EXPECT_EQ(m->globalSet().cloudDetail(), 70.0);
+        ASSERT_EQ(warnings.messages.size(), 1);
+        EXPECT_THAT(warnings.messages[0].text.toStdString(),
+                    HasSubstr(QDir::toNativeSeparators(iniPath).toStdString()));
+
+        m->getMixSettingsSet("Blend", 1, 2, 3, 4); // kept for the run, never written
+        m.reset();
+        if (c.pipe) {
+            EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, iniPath));
+        } else {
+            EXPECT_EQ(iniBytes(), c.text);
+        }
+    }
 }
 
 TEST_F(SettingsSetsTest, ANameThatWouldNestGroupsIsRefusedWithAMessage)

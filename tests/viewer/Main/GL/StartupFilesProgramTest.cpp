@@ -44,8 +44,9 @@ QStringList startupFiles(const QString& home)
 
 } // namespace
 
-// Disabled: with VexalViewer.ini a pipe the window comes up but view 1 is never drawn (it waits
-// for a portion), so the screenshot run does not end; to be mended before it is enabled.
+// Disabled: the window now comes up, is pictured and closes, but the program ends with 1, the
+// classification layout (Default.dat) is not named in the log, nor a 2 GB viewer.cfg; to be
+// mended before it is enabled.
 TEST(StartupFilesProgram, DISABLED_PipesDevicesAndHugeFilesInTheirPlaceNeitherHoldTheWindowNorAreReplaced)
 {
     VX_SKIP_WITHOUT_DISPLAY();
