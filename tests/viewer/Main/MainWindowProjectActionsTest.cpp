@@ -526,7 +526,8 @@ TEST(MainWindowProject, SaveThatFailsWhenTheWindowClosesIsSaidInABoxBeforeItGoes
     stage.dialogs.answers = {true};
     ASSERT_TRUE(w.close());
     ASSERT_EQ(stage.dialogs.messages.size(), 1);
-    EXPECT_TRUE(stage.dialogs.messages.first().contains("Unable to write project file " + project))
+    // A folder in the project's place is no file to write over: the box names it.
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("Not saved: " + project))
         << stage.dialogs.messages.first().toStdString();
     stage.window.reset();
     EXPECT_EQ(stage.dialogs.messages.size(), 1) << "saved once";
