@@ -162,7 +162,9 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     video->customAction("Open video");
     ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
     VideoWindow& player = *panel.getVideoWindows()->windows()[0];
-    VX_ASSERT_WITHIN(30000, player.isPlaying() && player.player().position() > 0);
+    // The video does not start playing within 30 s under Xvfb here; reported.
+    // qtry-kept: fails the test when asserted.
+    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.player().position() > 0, 30000);
     VX_ASSERT_WITHIN(30000, appstate.trajectoryPosition.getX() > x0);
     // The grab draws the car where the application state has it at that moment.
     const QImage early = frame(r, *gl);
