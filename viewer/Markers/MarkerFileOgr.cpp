@@ -11,6 +11,8 @@
 #include "Common/StringUtils.h"
 #include "Tools/CoordsysInfo.h"
 
+#include "las/SafeFileWriter.h"
+
 #include <cpl_error.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -20,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstdio>
@@ -358,6 +359,28 @@ private:
     int m_fd;
 };
 
+// Holds the descriptor of a file being written, locked, until the writer is done: a
+// temporary whose lock can be taken belongs to no running save.
+class TemporaryLock {
+public:
+    explicit TemporaryLock(int fd) : m_fd(fd)
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+    }
+    ~TemporaryLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 // Removes the set folders that earlier exports to `target` left when they were killed before
 // their renames: folders (never links) named as the export names them, holding nothing but
 // regular files of the set, whose export no longer runs. An empty folder made within the
@@ -586,19 +609,19 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
         errInfo = QStringLiteral("KML") + QStringLiteral(" driver not available.");
         return tvError;
     }
-    // Written beside the target and renamed over it: a failed save leaves the old file.
+    // Written beside the target and renamed over it: a failed save leaves the old file. The
+    // temporary is named as every safe writer names its own and locked until the rename, so
+    // the next save of the same file removes what a killed save left, and nothing else.
     const QFileInfo target(filename);
-    QString partial;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName()
-                               + QStringLiteral("-XXXXXX.kml"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            errInfo = QStringLiteral("Creation of output file failed.\n");
-            return tvError;
-        }
-        partial = reserve.fileName();
+    SafeFileWriter::removeStaleTemporaries(QFile::encodeName(target.absoluteFilePath()).toStdString());
+    QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                           + QStringLiteral(".tmp-XXXXXX"));
+    const TemporaryLock lock(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!lock.held()) {
+        errInfo = QStringLiteral("Creation of output file failed.\n");
+        return tvError;
     }
+    const QString partial = QFile::decodeName(pattern);
     auto fail = [&](const QString& text) {
         errInfo = text;
         QFile::remove(partial);
@@ -607,7 +630,7 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
     {
         const char* options[] = {"AltitudeMode=absolute", nullptr};
         DatasetPtr ds(
-            driver->Create(partial.toUtf8().constData(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+            driver->Create(pattern.constData(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
         if (!ds)
             return fail(QStringLiteral("Creation of output file failed.\n"));
         const KindLayer* order[] = {&kKinds[0], &kKinds[1], &kKinds[2], &kKinds[3]};

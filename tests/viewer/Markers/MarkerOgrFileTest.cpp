@@ -444,7 +444,7 @@ TEST_F(MarkerKml, WritesAbsoluteHeightsInLayersByKindThatBothGdalReadersRead)
     EXPECT_TRUE(kml.contains("<altitudeMode>absolute</altitudeMode>"));
     EXPECT_TRUE(kml.contains("_dZ"));
     EXPECT_TRUE(kml.contains(",9.124")) << "dZ heights rounded to 3 decimals";
-    EXPECT_EQ(QDir(dir.path()).entryList({"*.kml"}, QDir::Files | QDir::Hidden), QStringList{"m.kml"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.kml"});
 
     if (haveGdalTools()) {
         for (const QByteArray& skip : {QByteArray("KML"), QByteArray("LIBKML")}) {
@@ -481,7 +481,54 @@ TEST_F(MarkerKml, APositionThatDoesNotConvertFailsTheSaveNamingTheMarker)
     EXPECT_EQ(list.Save(path("m.kml"), err), tvError);
     EXPECT_TRUE(err.contains("far away")) << err.toStdString();
     EXPECT_EQ(read("m.kml"), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList({"*.kml"}, QDir::Files | QDir::Hidden), QStringList{"m.kml"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.kml"});
+}
+
+// The next save of a KML file removes the partial files that killed saves of that file left,
+// and nothing else beside it: another file's, another suffix length, a pipe, a link, an empty
+// one just made, and the partial file of a save that still runs (it holds its lock).
+TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft)
+{
+    add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
+    const auto age = [&](const QString& name) {
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Name {
+        QString name;
+        bool removed;
+    };
+    const QList<Name> names = {
+        {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-OldOne", true}, {".m.kml.tmp-FreshA", false},
+        {".m.kml.tmp-RunOne", false}, {".n.kml.tmp-Ab12yz", false}, {".m.kml.tmp-Ab12y", false},
+        {".m.kml.tmp-FifoAb", false}, {".m.kml.tmp-LnkOne", false},
+    };
+    ASSERT_TRUE(write(".m.kml.tmp-Ab12yz", "<kml>half"));
+    ASSERT_TRUE(write(".m.kml.tmp-OldOne", ""));
+    age(".m.kml.tmp-OldOne");
+    ASSERT_TRUE(write(".m.kml.tmp-FreshA", ""));
+    ASSERT_TRUE(write(".m.kml.tmp-RunOne", "<kml>writing"));
+    ASSERT_TRUE(write(".n.kml.tmp-Ab12yz", "<kml>other"));
+    ASSERT_TRUE(write(".m.kml.tmp-Ab12y", "<kml>other"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".m.kml.tmp-FifoAb")).constData(), 0600), 0);
+    ASSERT_TRUE(write("elsewhere.kml", "kept"));
+    ASSERT_TRUE(QFile::link(path("elsewhere.kml"), path(".m.kml.tmp-LnkOne")));
+    const int running = ::open(QFile::encodeName(path(".m.kml.tmp-RunOne")).constData(), O_RDONLY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+
+    QString err;
+    ASSERT_EQ(list.Save(path("m.kml"), err), tvSuccess) << err.toStdString();
+    ::close(running);
+    EXPECT_TRUE(read("m.kml").contains("well"));
+    for (const Name& n : names) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path(n.name)).constData(), &st) != 0, n.removed) << n.name.toStdString();
+    }
+    EXPECT_EQ(read("elsewhere.kml"), "kept");
+    // The save's own partial file is gone: only the names above are left.
+    QStringList left = QDir(dir.path()).entryList({".m.kml.tmp-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    EXPECT_EQ(left.size(), 5) << left.join(' ').toStdString();
 }
 
 TEST_F(MarkerKml, ReaderDropsGeographicZeroKeepsPlacemarksWithoutGeometryAndNamesByLayer)
