@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -59,30 +60,82 @@ private:
     qint64 m_ms = 0;
 };
 
-// One band's rows as bytes, row by row; false for a row GDAL cannot read.
-class RowReader {
-public:
-    RowReader(GDALRasterBandH band, int cols, FailedRows& failed)
-        : m_band(band), m_cols(cols), m_row(std::size_t(cols)), m_failed(failed)
-    {
-    }
-    bool read(int row)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        if (GDALRasterIO(m_band, GF_Read, 0, row, m_cols, 1, m_row.data(), m_cols, 1, GDT_Byte, 0, 0) == CE_None)
-            return true;
-        m_failed.add(row, clock.elapsed());
-        return false;
-    }
-    const std::vector<unsigned char>& bytes() const { return m_row; }
+// A band is read window by window: one of its blocks high, and across in parts of at most
+// this many pixels, so that no buffer here is sized by the width a file claims.
+constexpr int kPartPixels = 1 << 16;
 
-private:
-    GDALRasterBandH m_band;
-    int m_cols;
-    std::vector<unsigned char> m_row;
-    FailedRows& m_failed;
-};
+// The byte GDAL gives for a pixel of a block the file does not hold (a sparse block): it fills
+// such a block with the band's nodata value in the band's type, or with 0 when there is none,
+// and that value then converts to a byte as any other.
+unsigned char fillByteOf(GDALRasterBandH band)
+{
+    int hasNoData = 0;
+    const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+    if (!hasNoData)
+        return 0;
+    const GDALDataType type = GDALGetRasterDataType(band);
+    alignas(double) std::array<unsigned char, 16> native{}; // the widest type, a complex of doubles
+    if (GDALGetDataTypeSizeBytes(type) > int(native.size()))
+        return 0;
+    GDALCopyWords(&noData, GDT_Float64, 0, native.data(), type, 0, 1);
+    unsigned char fill = 0;
+    GDALCopyWords(native.data(), type, 0, &fill, GDT_Byte, 0, 1);
+    return fill;
+}
+
+// Counts one band's pixel values as bytes into `counts`. A window that GDAL reports as holding
+// nothing in the file (sparse blocks: no offset or no bytes) counts as its fill value times its
+// pixels without being decoded: a few hundred bytes may claim billions of such pixels, and only
+// what the file holds is read. A row whose read fails is handed to `unreadable` (which may
+// throw) and its remaining parts skipped. False when `stop` was set.
+bool countBand(GDALRasterBandH band, int cols, int rows, Counts& counts, FailedRows& failed,
+               const std::atomic<bool>* stop, const std::function<void(int row)>& unreadable)
+{
+    if (cols <= 0 || rows <= 0)
+        return !stopped(stop);
+    int blockCols = 0, blockRows = 0;
+    GDALGetBlockSize(band, &blockCols, &blockRows);
+    const int windowRows = std::clamp(blockRows, 1, rows);
+    // Whole blocks across where they are narrow, so a window's parts meet block edges.
+    const int partCols = blockCols > 0 && blockCols <= kPartPixels ? blockCols * (kPartPixels / blockCols) : kPartPixels;
+    const int parts = int((qint64(cols) + partCols - 1) / partCols);
+    const unsigned char fill = fillByteOf(band);
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(cols, partCols)));
+    std::vector<bool> sparse(static_cast<std::size_t>(parts));
+    for (qint64 top = 0; top < rows; top += windowRows) {
+        const int height = int(std::min<qint64>(windowRows, rows - top));
+        for (int p = 0; p < parts; ++p) {
+            if (stopped(stop))
+                return false;
+            const int left = p * partCols;
+            const int width = std::min(partCols, cols - left);
+            sparse[std::size_t(p)] = GDALGetDataCoverageStatus(band, left, int(top), width, height, 0, nullptr)
+                                     == GDAL_DATA_COVERAGE_STATUS_EMPTY;
+            if (sparse[std::size_t(p)])
+                counts[fill] += quint64(width) * quint64(height);
+        }
+        for (int r = int(top); r < top + height; ++r) {
+            if (stopped(stop))
+                return false;
+            for (int p = 0; p < parts; ++p) {
+                if (sparse[std::size_t(p)])
+                    continue;
+                const int left = p * partCols;
+                const int width = std::min(partCols, cols - left);
+                QElapsedTimer clock;
+                clock.start();
+                if (GDALRasterIO(band, GF_Read, left, r, width, 1, buffer.data(), width, 1, GDT_Byte, 0, 0) != CE_None) {
+                    failed.add(r, clock.elapsed());
+                    unreadable(r);
+                    break;
+                }
+                for (int i = 0; i < width; ++i)
+                    ++counts[buffer[std::size_t(i)]];
+            }
+        }
+    }
+    return !stopped(stop);
+}
 
 struct Rgb {
     unsigned char r, g, b;
@@ -183,20 +236,17 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
         GDALRasterBandH band = GDALGetRasterBand(ds.handle(), 1);
         bool rgbTable = false;
         if (const std::optional<std::vector<Rgb>> palette = paletteOf(band, rgbTable)) {
-            RowReader reader(band, cols, failed);
-            for (int r = 0; r < rows && !stopped(stop); ++r) {
-                if (!reader.read(r)) {
-                    if (rgbTable)
-                        fail(path, QString("cannot read row %1: %2").arg(r).arg(CPLGetLastErrorMsg()));
-                    continue;
-                }
-                for (unsigned char p : reader.bytes()) {
-                    if (p >= palette->size())
-                        continue; // no colour for that value
-                    const Rgb& c = (*palette)[p];
-                    ++red[c.r];
-                    ++green[c.g];
-                    ++blue[c.b];
+            Counts values{};
+            const auto unreadable = [&](int r) {
+                if (rgbTable)
+                    fail(path, QString("cannot read row %1: %2").arg(r).arg(CPLGetLastErrorMsg()));
+            };
+            if (countBand(band, cols, rows, values, failed, stop, unreadable)) {
+                for (std::size_t v = 0; v < palette->size() && v < values.size(); ++v) {
+                    const Rgb& c = (*palette)[v]; // values past the table have no colour
+                    red[c.r] += values[v];
+                    green[c.g] += values[v];
+                    blue[c.b] += values[v];
                 }
             }
         }
@@ -211,15 +261,8 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
             case GCI_AlphaBand: counts = &alpha; break;
             default: break;
             }
-            if (!counts)
-                continue;
-            RowReader reader(band, cols, failed);
-            for (int r = 0; r < rows && !stopped(stop); ++r) {
-                if (!reader.read(r))
-                    continue;
-                for (unsigned char p : reader.bytes())
-                    ++(*counts)[p];
-            }
+            if (counts)
+                countBand(band, cols, rows, *counts, failed, stop, [](int) {});
         }
     }
     if (stopped(stop))

@@ -27,7 +27,8 @@ namespace RasterHistogramCounter {
 // Throws RasterOpenError naming the file when GDAL cannot open it; std::runtime_error when a row of a
 // palette image with RGB colours cannot be read (the counts would be wrong), or when 1000 rows of
 // the file, or 20 s of failed reads, could not be read; elsewhere an unreadable row is skipped.
-// None when `stop` was set before the count ended.
+// Blocks that the file does not hold (sparse strips and tiles) count as the value GDAL fills them
+// with, without being read. None when `stop` was set before the count ended.
 std::optional<SRasterHistogramCount> count(const QString& path, const std::atomic<bool>* stop = nullptr);
 // The same over a dataset opened by the caller (a GDALDatasetH); `name` names it in errors.
 std::optional<SRasterHistogramCount> countDataset(void* dataset, const QString& name,
