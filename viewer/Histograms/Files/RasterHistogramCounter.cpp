@@ -83,29 +83,48 @@ unsigned char fillByteOf(GDALRasterBandH band)
     return fill;
 }
 
+// What the count of one file keeps across its bands.
+struct FileWalk {
+    int cols = 0;
+    int rows = 0;
+    const std::atomic<bool>* stop = nullptr;
+    FailedRows& failed;
+    // GDAL's JPEG decoder reads on past the end of a file's data, with a warning, and makes up
+    // the rows that are not there: a header of a few hundred bytes may claim 65 500 x 65 500
+    // pixels. The rows from that warning on are not in the file and are not counted.
+    bool endsWithItsData = false;
+    int rowsHeld = 0;
+};
+
+bool dataEnded()
+{
+    return CPLGetLastErrorType() == CE_Warning
+           && QString::fromUtf8(CPLGetLastErrorMsg()).contains(QLatin1String("premature end"), Qt::CaseInsensitive);
+}
+
 // Counts one band's pixel values as bytes into `counts`. A window that GDAL reports as holding
 // nothing in the file (sparse blocks: no offset or no bytes) counts as its fill value times its
 // pixels without being decoded: a few hundred bytes may claim billions of such pixels, and only
 // what the file holds is read. A row whose read fails is handed to `unreadable` (which may
 // throw) and its remaining parts skipped. False when `stop` was set.
-bool countBand(GDALRasterBandH band, int cols, int rows, Counts& counts, FailedRows& failed,
-               const std::atomic<bool>* stop, const std::function<void(int row)>& unreadable)
+bool countBand(GDALRasterBandH band, FileWalk& file, Counts& counts, const std::function<void(int row)>& unreadable)
 {
-    if (cols <= 0 || rows <= 0)
-        return !stopped(stop);
+    const int cols = file.cols;
+    if (cols <= 0 || file.rowsHeld <= 0)
+        return !stopped(file.stop);
     int blockCols = 0, blockRows = 0;
     GDALGetBlockSize(band, &blockCols, &blockRows);
-    const int windowRows = std::clamp(blockRows, 1, rows);
+    const int windowRows = std::clamp(blockRows, 1, file.rows);
     // Whole blocks across where they are narrow, so a window's parts meet block edges.
     const int partCols = blockCols > 0 && blockCols <= kPartPixels ? blockCols * (kPartPixels / blockCols) : kPartPixels;
     const int parts = int((qint64(cols) + partCols - 1) / partCols);
     const unsigned char fill = fillByteOf(band);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(cols, partCols)));
     std::vector<bool> sparse(static_cast<std::size_t>(parts));
-    for (qint64 top = 0; top < rows; top += windowRows) {
-        const int height = int(std::min<qint64>(windowRows, rows - top));
+    for (qint64 top = 0; top < file.rowsHeld; top += windowRows) {
+        const int height = int(std::min<qint64>(windowRows, file.rows - top));
         for (int p = 0; p < parts; ++p) {
-            if (stopped(stop))
+            if (stopped(file.stop))
                 return false;
             const int left = p * partCols;
             const int width = std::min(partCols, cols - left);
@@ -114,8 +133,8 @@ bool countBand(GDALRasterBandH band, int cols, int rows, Counts& counts, FailedR
             if (sparse[std::size_t(p)])
                 counts[fill] += quint64(width) * quint64(height);
         }
-        for (int r = int(top); r < top + height; ++r) {
-            if (stopped(stop))
+        for (int r = int(top); r < top + height && r < file.rowsHeld; ++r) {
+            if (stopped(file.stop))
                 return false;
             for (int p = 0; p < parts; ++p) {
                 if (sparse[std::size_t(p)])
@@ -124,17 +143,22 @@ bool countBand(GDALRasterBandH band, int cols, int rows, Counts& counts, FailedR
                 const int width = std::min(partCols, cols - left);
                 QElapsedTimer clock;
                 clock.start();
+                CPLErrorReset();
                 if (GDALRasterIO(band, GF_Read, left, r, width, 1, buffer.data(), width, 1, GDT_Byte, 0, 0) != CE_None) {
-                    failed.add(r, clock.elapsed());
+                    file.failed.add(r, clock.elapsed());
                     unreadable(r);
                     break;
+                }
+                if (file.endsWithItsData && dataEnded()) {
+                    file.rowsHeld = r;
+                    return !stopped(file.stop);
                 }
                 for (int i = 0; i < width; ++i)
                     ++counts[buffer[std::size_t(i)]];
             }
         }
     }
-    return !stopped(stop);
+    return !stopped(file.stop);
 }
 
 struct Rgb {
@@ -229,6 +253,8 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
     const int bands = GDALGetRasterCount(ds.handle());
     Counts red{}, green{}, blue{}, alpha{};
     FailedRows failed(path);
+    GDALDriverH driver = GDALGetDatasetDriver(ds.handle());
+    FileWalk file{cols, rows, stop, failed, driver && qstrcmp(GDALGetDriverShortName(driver), "JPEG") == 0, rows};
 
     const GDALColorInterp firstInterp = bands == 1 ? GDALGetRasterColorInterpretation(GDALGetRasterBand(ds.handle(), 1))
                                                    : GCI_Undefined;
@@ -241,7 +267,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
                 if (rgbTable)
                     fail(path, QString("cannot read row %1: %2").arg(r).arg(CPLGetLastErrorMsg()));
             };
-            if (countBand(band, cols, rows, values, failed, stop, unreadable)) {
+            if (countBand(band, file, values, unreadable)) {
                 for (std::size_t v = 0; v < palette->size() && v < values.size(); ++v) {
                     const Rgb& c = (*palette)[v]; // values past the table have no colour
                     red[c.r] += values[v];
@@ -262,7 +288,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
             default: break;
             }
             if (counts)
-                countBand(band, cols, rows, *counts, failed, stop, [](int) {});
+                countBand(band, file, *counts, [](int) {});
         }
     }
     if (stopped(stop))

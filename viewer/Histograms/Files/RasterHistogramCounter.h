@@ -28,7 +28,8 @@ namespace RasterHistogramCounter {
 // palette image with RGB colours cannot be read (the counts would be wrong), or when 1000 rows of
 // the file, or 20 s of failed reads, could not be read; elsewhere an unreadable row is skipped.
 // Blocks that the file does not hold (sparse strips and tiles) count as the value GDAL fills them
-// with, without being read. None when `stop` was set before the count ended.
+// with, without being read; the rows of a JPEG past the end of its data are not counted. None
+// when `stop` was set before the count ended.
 std::optional<SRasterHistogramCount> count(const QString& path, const std::atomic<bool>* stop = nullptr);
 // The same over a dataset opened by the caller (a GDALDatasetH); `name` names it in errors.
 std::optional<SRasterHistogramCount> countDataset(void* dataset, const QString& name,

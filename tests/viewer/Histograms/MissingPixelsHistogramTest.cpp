@@ -1,7 +1,9 @@
-// Raster histograms of images whose blocks are not all in the file: a few hundred bytes of TIFF
-// may claim billions of pixels in strips or tiles that hold nothing. Such a count ends
-// promptly with every claimed pixel in the value GDAL fills those blocks with, or refuses the
-// file naming it; a sparse GeoTIFF that GDAL wrote itself counts exactly as its pixels read.
+// Raster histograms of images whose pixels are not all in the file: a few hundred bytes of TIFF
+// may claim billions of pixels in strips or tiles that hold nothing, and a JPEG's header may
+// claim rows past the end of its data. Such a count ends promptly, with every claimed pixel of
+// a TIFF in the value GDAL fills its empty blocks with and only the rows a JPEG holds, or
+// refuses the file naming it; a sparse GeoTIFF that GDAL wrote itself counts exactly as its
+// pixels read.
 #include "Histograms/Files/RasterHistogramCounter.h"
 
 #include "Olvenmark/HistogramBuilder.h"
@@ -143,11 +145,12 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // The count of the file, opened here, with a stop flag that a watchdog sets after a minute: a
 // count that would take many minutes fails the test (no result) instead of holding it.
 // `decoded` tells whether any block of it went through GDAL's block cache.
-std::optional<SRasterHistogramCount> countWithinAMinute(const QString& path, bool* decoded = nullptr)
+std::optional<SRasterHistogramCount> countWithinAMinute(const QString& path, bool* decoded = nullptr,
+                                                       const char* driver = "GTiff")
 {
     testrasters::registerDrivers();
-    const char* const gtiff[] = {"GTiff", nullptr};
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, gtiff, nullptr, nullptr);
+    const char* const drivers[] = {driver, nullptr};
+    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (!ds)
         throw RasterOpenError("GDAL cannot open " + path.toStdString());
     std::atomic<bool> stop{false};
@@ -195,7 +198,7 @@ struct HostileCase {
     const char* refusal;  // or the reason the count gives up, after the file's name
 };
 
-TEST(SparseRasterHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAreRefused)
+TEST(MissingPixelsHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAreRefused)
 {
     QTemporaryDir dir;
     const std::vector<HostileCase> cases{
@@ -264,15 +267,17 @@ TEST(SparseRasterHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAreR
 
 // ---- sparse GeoTIFFs as GDAL writes them ----
 
-// Every pixel of every counted band read whole through GDAL and counted as bytes: what the
-// count must give. Bands 1..3 are red, green and blue; a single band is grey.
-Histograms plainCount(const QString& path)
+// Every pixel of every counted band (of its first `rowLimit` rows) read through GDAL and
+// counted as bytes: what the count must give. Bands 1..3 are red, green and blue; a single band
+// is grey.
+Histograms plainCount(const QString& path, int rowLimit = INT_MAX)
 {
     GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
     EXPECT_TRUE(ds);
     if (!ds)
         return {};
-    const int cols = GDALGetRasterXSize(ds), rows = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
+    const int cols = GDALGetRasterXSize(ds), rows = std::min(GDALGetRasterYSize(ds), rowLimit),
+              bands = GDALGetRasterCount(ds);
     const QStringList names{"Red", "Green", "Blue"};
     Histograms h;
     std::vector<unsigned char> row(std::size_t(cols), 0);
@@ -303,7 +308,7 @@ struct SparseCase {
     QStringList options;
 };
 
-TEST(SparseRasterHistogram, ASparseGeoTiffOfGdalCountsAsItsPixelsRead)
+TEST(MissingPixelsHistogram, ASparseGeoTiffOfGdalCountsAsItsPixelsRead)
 {
     QTemporaryDir dir;
     testrasters::registerDrivers();
@@ -345,6 +350,60 @@ TEST(SparseRasterHistogram, ASparseGeoTiffOfGdalCountsAsItsPixelsRead)
             pixels += quint64(n);
         EXPECT_EQ(pixels, 300u * 200u);
     }
+}
+
+quint64 total(const Histogram& h)
+{
+    quint64 n = 0;
+    for (int c : h)
+        n += quint64(c);
+    return n;
+}
+
+TEST(MissingPixelsHistogram, AJpegCountsTheRowsItsDataHolds)
+{
+    QTemporaryDir dir;
+    // An orthophoto of 1000 x 1200 pixels cut short: the rows before the end of its data are
+    // counted, the rows the decoder makes up after it are not.
+    testrasters::Spec photo;
+    photo.cols = 1000;
+    photo.rows = 1200;
+    photo.value = [](int b, int c, int r) { return double((c / 7 + r / 5 + 60 * b) % 256); };
+    const QString tiff = dir.filePath("photo.tif");
+    ASSERT_TRUE(testrasters::writeGeoTiff(tiff, photo));
+    const QString whole = dir.filePath("Ørsted photo.jpg");
+    ASSERT_TRUE(testrasters::copyAs(tiff, whole, "JPEG", {"QUALITY=90"}));
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray jpeg = in.readAll();
+    const QString cut = writeFile(dir, "Ørsted photo, cut.jpg", jpeg.left(jpeg.size() * 6 / 10));
+
+    const auto counted = RasterHistogramCounter::count(cut);
+    ASSERT_TRUE(counted);
+    const quint64 pixels = total(counted->histograms["Red"]);
+    EXPECT_GT(pixels, 0u);
+    EXPECT_LT(pixels, 1000u * 1200u);
+    EXPECT_EQ(pixels % 1000, 0u);
+    EXPECT_EQ(counted->histograms, plainCount(cut, int(pixels / 1000)));
+    // The whole photo is counted whole.
+    const auto all = RasterHistogramCounter::count(whole);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->histograms, plainCount(whole));
+
+    // A header claiming 65 500 x 65 500 pixels over a few hundred bytes: no row is in the file.
+    QByteArray claim = jpeg.left(jpeg.indexOf("\xFF\xDA") + 300);
+    const int frame = claim.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    for (int i : {5, 7}) { // the frame's height, then its width
+        claim[frame + i] = char(0xFF);
+        claim[frame + i + 1] = char(0xDC);
+    }
+    const QString huge = writeFile(dir, "claims 65500 x 65500.jpg", claim);
+    EXPECT_LT(claim.size(), 1000);
+    const auto none = countWithinAMinute(huge, nullptr, "JPEG");
+    ASSERT_TRUE(none) << "the count did not end within a minute";
+    for (const char* name : {"Red", "Green", "Blue"})
+        EXPECT_TRUE(none->histograms[name].isEmpty()) << name;
 }
 
 } // namespace
