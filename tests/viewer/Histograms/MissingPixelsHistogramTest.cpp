@@ -214,6 +214,9 @@ TEST(MissingPixelsHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAre
         // Too tall for GDAL to tell its rows apart: every read fails, and the count gives up.
         {"one empty strip 2^31-1 rows tall", {65296, 2147483647u, 3, 1, 0, 0, {}, nullptr}, 0, 0,
          "1000 rows could not be read"},
+        // GDAL would clear a block of 2 GB for it before its read fails.
+        {"a strip of 64 bytes holding a row of 2^31-1 pixels", {2147483647u, 1, 1, 1, 0, 0, QByteArray(64, '\x05'), nullptr},
+         0, 0, "bytes cannot hold a block of 2147483647 x 1 pixels"},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +231,7 @@ TEST(MissingPixelsHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAre
                 ADD_FAILURE() << "GDAL opens it: " << e.what();
             } catch (const std::runtime_error& e) {
                 const QString what = QString::fromUtf8(e.what());
-                EXPECT_TRUE(what.contains(path + ": " + c.refusal)) << e.what();
+                EXPECT_TRUE(what.contains(path + ": ") && what.contains(c.refusal)) << e.what();
             }
             continue;
         }

@@ -3,6 +3,7 @@
 #include "Common/GdalInput.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <cpl_error.h>
 #include <gdal.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,17 +85,45 @@ unsigned char fillByteOf(GDALRasterBandH band)
     return fill;
 }
 
+// GDAL makes up a block that a strip's few bytes cannot fill, and holds the whole block in
+// memory for its first pixel read: a TIFF of 150 bytes claiming a strip of 2^31-1 pixels costs
+// 2 GB and most of a minute before its read fails. No compression of a real image comes near a
+// million pixels per byte of the file (a constant image: about a thousand with DEFLATE, some ten
+// thousand with ZSTD or LERC tiles), so a block past that many is not in the file.
+constexpr quint64 kPixelsPerFileByte = quint64(1) << 20;
+
+// The most pixels a block of a file of `path` may hold; none for a dataset that is not a file on
+// disk.
+quint64 blockPixelBudgetOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > (qint64(1) << 40))
+        return 0;
+    return quint64(std::max<qint64>(info.size(), 1)) * kPixelsPerFileByte;
+}
+
 // What the count of one file keeps across its bands.
 struct FileWalk {
+    QString path;
     int cols = 0;
     int rows = 0;
     const std::atomic<bool>* stop = nullptr;
     FailedRows& failed;
+    quint64 blockPixelBudget = 0; // 0: none
     // GDAL's JPEG decoder reads on past the end of a file's data, with a warning, and makes up
     // the rows that are not there: a header of a few hundred bytes may claim 65 500 x 65 500
     // pixels. The rows from that warning on are not in the file and are not counted.
     bool endsWithItsData = false;
     int rowsHeld = 0;
+
+    void checkBlock(int blockCols, int blockRows) const
+    {
+        if (blockPixelBudget && quint64(std::max(blockCols, 1)) * quint64(std::max(blockRows, 1)) > blockPixelBudget)
+            fail(path, QStringLiteral("its %1 bytes cannot hold a block of %2 x %3 pixels; the count stopped")
+                           .arg(QFileInfo(path).size())
+                           .arg(blockCols)
+                           .arg(blockRows));
+    }
 };
 
 bool dataEnded()
@@ -121,6 +151,7 @@ bool countBand(GDALRasterBandH band, FileWalk& file, Counts& counts, const std::
     const unsigned char fill = fillByteOf(band);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(cols, partCols)));
     std::vector<bool> sparse(static_cast<std::size_t>(parts));
+    bool blockChecked = false;
     for (qint64 top = 0; top < file.rowsHeld; top += windowRows) {
         const int height = int(std::min<qint64>(windowRows, file.rows - top));
         for (int p = 0; p < parts; ++p) {
@@ -141,6 +172,8 @@ bool countBand(GDALRasterBandH band, FileWalk& file, Counts& counts, const std::
                     continue;
                 const int left = p * partCols;
                 const int width = std::min(partCols, cols - left);
+                if (!std::exchange(blockChecked, true))
+                    file.checkBlock(blockCols, blockRows);
                 QElapsedTimer clock;
                 clock.start();
                 CPLErrorReset();
@@ -254,7 +287,8 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
     Counts red{}, green{}, blue{}, alpha{};
     FailedRows failed(path);
     GDALDriverH driver = GDALGetDatasetDriver(ds.handle());
-    FileWalk file{cols, rows, stop, failed, driver && qstrcmp(GDALGetDriverShortName(driver), "JPEG") == 0, rows};
+    FileWalk file{path, cols, rows, stop, failed, blockPixelBudgetOf(path),
+                  driver && qstrcmp(GDALGetDriverShortName(driver), "JPEG") == 0, rows};
 
     const GDALColorInterp firstInterp = bands == 1 ? GDALGetRasterColorInterpretation(GDALGetRasterBand(ds.handle(), 1))
                                                    : GCI_Undefined;

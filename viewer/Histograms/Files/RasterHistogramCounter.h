@@ -26,7 +26,8 @@ struct RasterOpenError : std::runtime_error {
 namespace RasterHistogramCounter {
 // Throws RasterOpenError naming the file when GDAL cannot open it; std::runtime_error when a row of a
 // palette image with RGB colours cannot be read (the counts would be wrong), or when 1000 rows of
-// the file, or 20 s of failed reads, could not be read; elsewhere an unreadable row is skipped.
+// the file, or 20 s of failed reads, could not be read, or when a block to be read claims far more
+// pixels than the file's bytes can hold; elsewhere an unreadable row is skipped.
 // Blocks that the file does not hold (sparse strips and tiles) count as the value GDAL fills them
 // with, without being read; the rows of a JPEG past the end of its data are not counted. None
 // when `stop` was set before the count ended.
