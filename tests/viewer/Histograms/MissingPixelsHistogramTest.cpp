@@ -407,6 +407,22 @@ TEST(MissingPixelsHistogram, AJpegCountsTheRowsItsDataHolds)
     ASSERT_TRUE(none) << "the count did not end within a minute";
     for (const char* name : {"Red", "Green", "Blue"})
         EXPECT_TRUE(none->histograms[name].isEmpty()) << name;
+
+    // The same claim in 170 bytes whose header already drew libjpeg's one warning: the end of
+    // its data goes unsaid, and the count stops at what its bytes can hold.
+    const QByteArray quiet = QByteArray::fromBase64(
+        "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHAQAAAAAAAK4HBwkJCAoMFA0MCwsMGRITDxQdGh8eHRocHCAkLicgIiwjHBwo"
+        "NyksMDE0NDQfJzk9ODI8LjM0Mv/AAAsI/9z/3AEBEQD/xAAVAAEBAAAAAAAAAAAAAAAAAAAABf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/"
+        "2gAIAQEAAD8AhgP/2Q==");
+    ASSERT_EQ(quiet.size(), 169);
+    const QString quietPath = writeFile(dir, "claims 65500 x 65500, quietly.jpg", quiet);
+    try {
+        (void)countWithinAMinute(quietPath, nullptr, "JPEG");
+        ADD_FAILURE() << "counted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(quietPath + ": its 169 bytes cannot hold the 65500 x 65500 pixels"))
+            << e.what();
+    }
 }
 
 } // namespace

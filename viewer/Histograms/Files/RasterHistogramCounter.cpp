@@ -89,7 +89,10 @@ unsigned char fillByteOf(GDALRasterBandH band)
 // memory for its first pixel read: a TIFF of 150 bytes claiming a strip of 2^31-1 pixels costs
 // 2 GB and most of a minute before its read fails. No compression of a real image comes near a
 // million pixels per byte of the file (a constant image: about a thousand with DEFLATE, some ten
-// thousand with ZSTD or LERC tiles), so a block past that many is not in the file.
+// thousand with ZSTD or LERC tiles), so a block past that many is not in the file. The same
+// bound holds for all the pixels a file's bands decode to together: a JPEG of 170 bytes
+// claiming 65 500 x 65 500 pixels decodes to made-up rows without a word from GDAL once an
+// earlier warning has used up libjpeg's one.
 constexpr quint64 kPixelsPerFileByte = quint64(1) << 20;
 
 // The most pixels a block of a file of `path` may hold; none for a dataset that is not a file on
@@ -109,12 +112,13 @@ struct FileWalk {
     int rows = 0;
     const std::atomic<bool>* stop = nullptr;
     FailedRows& failed;
-    quint64 blockPixelBudget = 0; // 0: none
+    quint64 blockPixelBudget = 0; // 0: none; also the bound of the pixels decoded
     // GDAL's JPEG decoder reads on past the end of a file's data, with a warning, and makes up
     // the rows that are not there: a header of a few hundred bytes may claim 65 500 x 65 500
     // pixels. The rows from that warning on are not in the file and are not counted.
     bool endsWithItsData = false;
     int rowsHeld = 0;
+    quint64 decodedPixels = 0; // over all bands
 
     void checkBlock(int blockCols, int blockRows) const
     {
@@ -123,6 +127,15 @@ struct FileWalk {
                            .arg(QFileInfo(path).size())
                            .arg(blockCols)
                            .arg(blockRows));
+    }
+    void addDecoded(int pixels)
+    {
+        decodedPixels += quint64(pixels);
+        if (blockPixelBudget && decodedPixels > blockPixelBudget)
+            fail(path, QStringLiteral("its %1 bytes cannot hold the %2 x %3 pixels it claims; the count stopped")
+                           .arg(QFileInfo(path).size())
+                           .arg(cols)
+                           .arg(rows));
     }
 };
 
@@ -174,6 +187,7 @@ bool countBand(GDALRasterBandH band, FileWalk& file, Counts& counts, const std::
                 const int width = std::min(partCols, cols - left);
                 if (!std::exchange(blockChecked, true))
                     file.checkBlock(blockCols, blockRows);
+                file.addDecoded(width);
                 QElapsedTimer clock;
                 clock.start();
                 CPLErrorReset();
