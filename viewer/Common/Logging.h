@@ -18,8 +18,14 @@ void logOn(const char* logname);      // an 8-bit (local code page) file name
 
 // Puts Qt's default message output back, with the debug lines off again after
 // quietDebugLines(). The log file stays open for a later logOn() with the same name.
-// Thread-safe.
+// Messages kept by keepEarlyMessages() are dropped. Thread-safe.
 void logOff();
+
+// Start-up reads the settings (which name the log file) before the log can be opened, and
+// what it finds wrong there must reach the log all the same: from this call on, messages go
+// to standard error as before and are also kept (the first few thousand), and the next
+// logOn() writes them first, with their own time stamps. logOff() drops them. Thread-safe.
+void keepEarlyMessages();
 
 // A program's terminal is for what its user must read: called at the start of a program,
 // the debug lines stay off while no log file takes them. QT_LOGGING_RULES overrides it

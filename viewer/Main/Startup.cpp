@@ -7,6 +7,7 @@
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
+#include "Common/StartupFile.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/AppLocations.h"
@@ -38,6 +39,9 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
     StartupOptions options;
     options.files = parsed.files;
     options.screenshot = parsed.screenshot;
+    // The user's files read below are refused by name when they cannot be used: that belongs
+    // in the log, which the settings read here name.
+    keepEarlyMessages();
     try {
         QCoreApplication::setOrganizationName(QLatin1String(kOrganisation));
         QCoreApplication::setApplicationName(QLatin1String(kApplication));
@@ -58,13 +62,17 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
 
         // A command line that could not be read sets up no log and no coordinate system (its
         // error was reported before the application object existed).
-        if (!parsed.error.isEmpty())
+        if (!parsed.error.isEmpty()) {
+            logOff();
             return options;
+        }
         startLogging(parsed.logFile);
         options = parsed;
     } catch (const std::exception& e) {
         // The program starts all the same, without what the rest of the preparation gives.
         std::fprintf(stderr, "VexalViewer: start-up preparation stopped: %s\n", e.what());
+        if (!isLogOn())
+            logOff();
     }
     return options;
 }
@@ -106,6 +114,14 @@ void startLogging(const QString& logFile)
     if (name.isEmpty()) {
         logOff();
         appstate.useLog = false;
+        return;
+    }
+    // A pipe's open would hold the start until a reader comes, and a device (or a link to
+    // one) is written into: such a log file is left alone, and the settings keep naming it.
+    if (!StartupFile::mayReplace(name)) {
+        std::fprintf(stderr, "VexalViewer: the log file is not used: %s; this run keeps no log.\n",
+                     qPrintable(StartupFile::notReplacedText(name)));
+        logOff();
         return;
     }
     logOn(name);

@@ -24,7 +24,8 @@ inline constexpr const char* kApplication = "Vexal Viewer";
 // directories, the user's configuration, the cache folders, the translations (installed
 // when found), the splash message, the command line and the log. A command line that
 // cannot be read ends the preparation there: no log and no EPSG code for this run, the
-// files read before the faulty argument are still opened. An exception on the way ends the
+// files read before the faulty argument are still opened. What the preparation says before
+// the log is opened (a settings file refused) is written to the log first. An exception on the way ends the
 // preparation the same way (said on standard error); the program starts all the same.
 // `options`: the command line, parsed before the application object existed. Returns them
 // as they apply to this run: after a parse error neither the log nor the EPSG code.
@@ -42,7 +43,10 @@ void installTranslations(QApplication& app, QTranslator& program, QTranslator& q
                          const QString& dir);
 
 // "-l" given: logging into that file; otherwise as the configuration says. The
-// application state follows (its log file name and use-log flag).
+// application state follows (its log file name and use-log flag). A log file that is a
+// pipe, a device or a folder (or a link to one) is refused on standard error, left as it
+// is, and the run keeps no log; the application state keeps its settings. The messages
+// kept since keepEarlyMessages() go to the log first, or are dropped.
 void startLogging(const QString& logFile);
 
 // The splash screen's line: the program translator's "Program version: " (context

@@ -3,6 +3,7 @@
 #include "Common/ScopedTimer.h"
 
 #include "MessageCapture.h"
+#include "support/HostileFiles.h"
 #include "support/StandardErrorCapture.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -170,6 +172,60 @@ TEST_F(LogWriterTest, UnopenableFileIsSaidOnceAndStandardErrorTakesTheLog)
     logOn(log);
     qDebug("kept");
     EXPECT_EQ(readAll(log), QByteArray("2014.03.05 07:08:09.012 : Debug:    kept\r\n"));
+}
+
+// A pipe or a link to a device named as the log is never opened (the open of a pipe waits
+// for a reader): it is said on standard error, which takes the log, and is left as it is.
+TEST_F(LogWriterTest, PipeOrDeviceAsTheLogIsRefusedWithoutWaitingAndKept)
+{
+    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
+        SCOPED_TRACE(vxtest::hostileName(kind));
+        const QString log = path(kind == vxtest::Hostile::Pipe ? "pipe.log" : "device.log");
+        QString why;
+        if (!vxtest::makeHostile(kind, log, &why)) {
+            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
+            continue;
+        }
+        const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(20));
+        StandardErrorCapture err;
+        logOn(log);
+        qWarning("to the terminal");
+        logOff();
+        const QByteArray said = err.text();
+        EXPECT_TRUE(said.startsWith("The log file \"" + log.toLocal8Bit()
+                                    + "\" cannot be written (it is a pipe, a device or a folder, not a regular file)"))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("Warning:  to the terminal")) << said.toStdString();
+        EXPECT_FALSE(watchdog.fired()) << "the writer waited in the open of the pipe";
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, log, &what)) << what.toStdString();
+    }
+}
+
+// What start-up says before it knows its log file (a settings file refused) reaches the
+// log first, with its own time; without a log it is dropped.
+TEST_F(LogWriterTest, MessagesKeptBeforeTheLogIsOpenedAreWrittenFirst)
+{
+    int clockCalls = 0;
+    setLogClock([&clockCalls] {
+        ++clockCalls;
+        return clockCalls == 1 ? QDateTime(QDate(2014, 3, 5), QTime(7, 8, 1)) : kFixedTime;
+    });
+    const QString log = path("early.log");
+    keepEarlyMessages();
+    qWarning("settings refused");
+    logOn(log);
+    qDebug("later");
+    EXPECT_EQ(readAll(log), QByteArray("2014.03.05 07:08:01.000 : Warning:  settings refused\r\n"
+                                       "2014.03.05 07:08:09.012 : Debug:    later\r\n"));
+    logOff();
+
+    keepEarlyMessages();
+    qWarning("dropped");
+    logOff();
+    logOn(log);
+    qDebug("last");
+    EXPECT_FALSE(readAll(log).contains("dropped"));
 }
 
 // Debug lines of our categories and uncategorised ones: off on a quiet program's terminal,

@@ -15,6 +15,7 @@
 #include "PointsConversion/DataFileFactory.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/ListEntry.h"
+#include "support/HostileFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <pthread.h>
 #include <thread>
@@ -221,6 +223,35 @@ TEST(StartupLog, TheOptionWinsOverTheConfiguration)
     Startup::startLogging(QString());
     EXPECT_FALSE(isLogOn());
 
+    appstate.useLog = savedUse;
+    appstate.logFileName = savedName;
+}
+
+// A pipe as the log would hold the start in its open; the settings keep naming it, and the
+// run keeps no log (said on standard error).
+TEST(StartupLog, APipeAsTheLogIsLeftAsItIsAndTheRunKeepsNoLog)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QString::fromUtf8("Łódź.log"));
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+    const bool savedUse = appstate.useLog;
+    const QString savedName = appstate.logFileName;
+    appstate.useLog = true;
+    appstate.logFileName = dir.filePath("configured.log");
+    {
+        const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(20));
+        Startup::startLogging(pipe);
+        EXPECT_FALSE(watchdog.fired()) << "start-up waited in the open of the pipe";
+    }
+    EXPECT_FALSE(isLogOn());
+    EXPECT_TRUE(appstate.useLog);
+    EXPECT_EQ(appstate.logFileName, dir.filePath("configured.log"));
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe));
+
+    appstate.logFileName = pipe;
+    Startup::startLogging(QString());
+    EXPECT_FALSE(isLogOn());
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe));
     appstate.useLog = savedUse;
     appstate.logFileName = savedName;
 }
