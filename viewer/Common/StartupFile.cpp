@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -196,35 +199,93 @@ QStringList userSettingsFiles()
             root + QStringLiteral(".conf")};
 }
 
+QStringList sharedSettingsFiles()
+{
+    // Qt reads the same two names in every folder of XDG_CONFIG_DIRS (/etc/xdg by default),
+    // which the configuration locations list after the user's own folder.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QStringList files;
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        if (dir == own)
+            continue;
+        const QString root = dir + QLatin1Char('/') + QLatin1String(ApplicationInfo::kOrganizationName);
+        files << root + QLatin1Char('/') + QLatin1String(ApplicationInfo::kApplicationName) + QStringLiteral(".conf")
+              << root + QStringLiteral(".conf");
+    }
+    return files;
+}
+
 QSettings userSettings(QString* said)
 {
-    static std::atomic_bool told{false};
+    // Each file's problem is said once per process: the settings are made again each time a
+    // window remembers something.
+    static QMutex toldMutex;
+    static QSet<QString> told;
     if (said)
         said->clear();
+    struct Problem {
+        QString file;
+        QString text;
+        bool logged; // setAside logs its own
+    };
+    QList<Problem> problems;
     bool inMemory = false;
-    QStringList problems;
+    bool ownFileOnly = false;
     // Only looked at: QSettings reads them itself, as soon as it is made.
     for (const QString& file : userSettingsFiles()) {
         qint64 size = 0;
         const Kind kind = look(file, &size);
         if (kind == Kind::Other) {
             inMemory = true;
-            problems << tr("%1 cannot be used (%2); it was skipped and left as it is, and the settings of this "
-                           "run are not kept.")
-                            .arg(QDir::toNativeSeparators(file), notAFileWhy());
+            problems.append({file,
+                             tr("%1 cannot be used (%2); it was skipped and left as it is, and the settings of this "
+                                "run are not kept.")
+                                 .arg(QDir::toNativeSeparators(file), notAFileWhy()),
+                             false});
         } else if (kind == Kind::Regular && size > kMaxUserSettingsBytes) {
-            problems << setAside(file, tooLargeWhy(size, kMaxUserSettingsBytes));
+            problems.append({file, setAside(file, tooLargeWhy(size, kMaxUserSettingsBytes)), true});
         }
     }
-    // Said once: the settings are made again each time a window remembers something.
-    if (!problems.isEmpty() && !told.exchange(true)) {
-        if (inMemory)
-            qWarning().noquote() << problems.join(QLatin1Char('\n'));
-        if (said)
-            *said = problems.join(QLatin1Char('\n'));
+    // The settings every user shares are not ours to move: without them the user's own file
+    // is still read and kept.
+    for (const QString& file : sharedSettingsFiles()) {
+        qint64 size = 0;
+        const Kind kind = look(file, &size);
+        QString why;
+        if (kind == Kind::Other)
+            why = notAFileWhy();
+        else if (kind == Kind::Regular && size > kMaxUserSettingsBytes)
+            why = tooLargeWhy(size, kMaxUserSettingsBytes);
+        if (why.isEmpty())
+            continue;
+        ownFileOnly = true;
+        problems.append({file,
+                         tr("%1 cannot be used (%2); it was skipped and left as it is, and the settings shared by "
+                            "all users are not read in this run.")
+                             .arg(QDir::toNativeSeparators(file), why),
+                         false});
     }
+    QStringList untold;
+    QStringList toLog;
+    {
+        QMutexLocker locker(&toldMutex);
+        for (const Problem& problem : std::as_const(problems)) {
+            if (told.contains(problem.file))
+                continue;
+            told.insert(problem.file);
+            untold << problem.text;
+            if (!problem.logged)
+                toLog << problem.text;
+        }
+    }
+    for (const QString& text : std::as_const(toLog))
+        qWarning().noquote() << text;
+    if (said)
+        *said = untold.join(QLatin1Char('\n'));
     if (inMemory)
         return QSettings(QString(), QSettings::IniFormat);
+    if (ownFileOnly)
+        return QSettings(userSettingsFiles().constFirst(), QSettings::IniFormat);
     return QSettings(QLatin1String(ApplicationInfo::kOrganizationName), QLatin1String(ApplicationInfo::kApplicationName));
 }
 

@@ -53,14 +53,21 @@ QString notReplacedText(const QString& path);
 
 // The user's own settings of the program (QSettings with the organisation and application
 // names, Qt's ".conf" files in the user's configuration folder, which QSettings reads as
-// soon as it is made). When one of those files is a pipe or a device the settings live in
-// memory for this run only, so nothing reads or replaces it; one larger than any such file
-// is set aside first. `said` gets the message of what was found, once per process; empty
-// after that and when all was well.
+// soon as it is made, and the same names in the folders of XDG_CONFIG_DIRS, /etc/xdg by
+// default, which it reads too). When one of the user's files is a pipe or a device the
+// settings live in memory for this run only, so nothing reads or replaces it; one larger
+// than any such file is set aside first. When one of the shared files is a pipe, a device
+// or that large, it is left as it is and only the user's own application file is used
+// (read and kept). `said` gets the message of what was found, once per file and process;
+// empty after that and when all was well. Thread-safe.
 QSettings userSettings(QString* said = nullptr);
 
 // The user's files that userSettings reads: "<config>/<organisation>/<application>.conf"
 // and "<config>/<organisation>.conf".
 QStringList userSettingsFiles();
+
+// The same two names in every shared configuration folder (XDG_CONFIG_DIRS, else /etc/xdg),
+// in Qt's order; QSettings reads them after the user's and never writes them.
+QStringList sharedSettingsFiles();
 
 } // namespace StartupFile

@@ -163,3 +163,52 @@ TEST(StartupFile, UserSettingsInAPipesPlaceLiveInMemory)
     for (const QString& name : asideOf(files[1]))
         QFile::remove(QFileInfo(files[1]).dir().filePath(name));
 }
+
+// Qt reads the same names in the shared configuration folders (XDG_CONFIG_DIRS, /etc/xdg by
+// default) as soon as the settings are made. A pipe or a 2 GB file there is not ours to move:
+// it is left as it is, said once by name, and the user's own file is still read and written.
+TEST(StartupFile, SharedSettingsFilesThatCannotBeUsedAreSkippedAndTheUsersFileKept)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(shared.filePath(QString::fromUtf8("wspólne"))));
+    const QStringList files = StartupFile::sharedSettingsFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0], shared.filePath(QString::fromUtf8("wspólne/Velkor Software/Vexal Viewer.conf")));
+    EXPECT_EQ(files[1], shared.filePath(QString::fromUtf8("wspólne/Velkor Software.conf")));
+    ASSERT_TRUE(vxtest::makeHostile(Hostile::Pipe, files[0]));
+    ASSERT_TRUE(vxtest::makeHostile(Hostile::HugeSparse, files[1]));
+    const QString own = StartupFile::userSettingsFiles().constFirst();
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    write(own, "[General]\nkept=yes\n");
+    {
+        const vxtest::PipeWatchdog watchdog({files[0]}, std::chrono::seconds(20));
+        MessageCapture capture;
+        QString said;
+        {
+            QSettings settings = StartupFile::userSettings(&said);
+            EXPECT_EQ(settings.fileName(), own);
+            EXPECT_EQ(settings.value("kept").toString(), "yes");
+            settings.setValue("written", 1);
+        }
+        for (const QString& file : files) {
+            const QString line = QDir::toNativeSeparators(file) + " cannot be used (";
+            EXPECT_TRUE(said.contains(line)) << said.toStdString();
+            EXPECT_TRUE(capture.seen().join("\n").contains(line)) << "in the log";
+        }
+        EXPECT_TRUE(said.contains("the settings shared by all users are not read in this run")) << said.toStdString();
+        QString again;
+        StartupFile::userSettings(&again);
+        EXPECT_TRUE(again.isEmpty()) << "said once";
+        EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";
+    }
+    EXPECT_TRUE(QSettings(own, QSettings::IniFormat).contains("written"));
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::Pipe, files[0]));
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::HugeSparse, files[1]));
+    EXPECT_TRUE(asideOf(files[1]).isEmpty()) << "not ours to move";
+    QFile::remove(own);
+    qputenv("XDG_CONFIG_DIRS", before);
+    if (before.isEmpty())
+        qunsetenv("XDG_CONFIG_DIRS");
+}
