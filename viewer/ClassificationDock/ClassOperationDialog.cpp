@@ -11,14 +11,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -82,14 +80,7 @@ ClassOperationDialog::ClassOperationDialog(QWidget* parent, const QString& layou
             &ClassOperationDialog::onRangeSelectionChanged);
 
     fillResultClasses();
-    const QString defaultFile = layoutPath(QStringLiteral("Default"));
-    if (!QFileInfo::exists(defaultFile) && !QFileInfo(defaultFile).isSymLink()) {
-        QSaveFile file(defaultFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::writeDefault(classNames())) < 0
-            || !file.commit())
-            information(tr("Unable to save"),
-                        tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(defaultFile), file.errorString()));
-    }
+    ensureDefaultLayout();
 
     for (QWidget* w : {static_cast<QWidget*>(tableIntensity), static_cast<QWidget*>(inClassList),
                        static_cast<QWidget*>(activeZClasses)})

@@ -123,6 +123,10 @@ private:
     // moved aside and a pipe or a device left alone (StartupFile), said in the log.
     QStringList layoutLines(const QString& path) const;
     void showCurrentLayout();
+    // The default layout's file, written when missing. One that cannot be used (a pipe, a
+    // device, more than a layout holds) is set aside with a message in the log (StartupFile):
+    // a regular file is moved and written afresh, a pipe or a device left as it is.
+    void ensureDefaultLayout();
     void information(const QString& title, const QString& text);
 
     ClassNames classNames;

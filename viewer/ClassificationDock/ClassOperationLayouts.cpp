@@ -59,6 +59,23 @@ QStringList ClassOperationDialog::layoutLines(const QString& path) const
     return bytes ? ClassificationLayoutFile::lines(*bytes) : QStringList();
 }
 
+void ClassOperationDialog::ensureDefaultLayout()
+{
+    const QString defaultFile = layoutPath(kDefault);
+    // Only looked at and bounded: the layouts are read when one is chosen or a cloud brings
+    // classes, but the default must be there (and be a file) from the start.
+    const StartupFile::Content content = StartupFile::read(defaultFile, kMaxLayoutFileBytes);
+    if (content.outcome != StartupFile::Outcome::Read && content.outcome != StartupFile::Outcome::Missing)
+        StartupFile::setAside(defaultFile, content.problem);
+    if (QFileInfo::exists(defaultFile) || QFileInfo(defaultFile).isSymLink())
+        return;
+    QSaveFile file(defaultFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::writeDefault(classNames())) < 0
+        || !file.commit())
+        information(tr("Unable to save"),
+                    tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(defaultFile), file.errorString()));
+}
+
 QString ClassOperationDialog::layoutPath(const QString& name) const
 {
     // The list takes the suffix in any case (a layout copied in from Windows may end in ".DAT"):
