@@ -2,9 +2,10 @@
 // on a home folder of the test's own: with a named pipe, a 2 GB sparse file or a link to a
 // device node in the place of every one of them (the settings, the display sets, the colour
 // schemes, the layouts, the marker groups, the hot keys, Qt's own settings files and the
-// cache's version file), the window comes up, is pictured and closes within a bound, without
-// reading the big files, and every pipe and device is as it was after the window closed. So
-// is a project of each kind named on the command line.
+// cache's version file, and the settings shared by all users), the window comes up, is
+// pictured and closes within a bound, without reading the big files, every file read is
+// named in the log, and every pipe and device is as it was after the window closed. So is a
+// project of each kind named on the command line, which is refused by name, and the log file.
 // Skips without a display.
 #include "NeedsDisplay.h"
 #include "ViewerRun.h"
@@ -13,11 +14,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
 
 using vxtest::Hostile;
 
@@ -42,12 +46,49 @@ QStringList startupFiles(const QString& home)
             home + "/.cache/Velkor Software/Vexal Viewer Cache/cache_ver.txt"};
 }
 
+// A home whose start-up files are all of `kind`, and Qt's shared settings folder
+// (XDG_CONFIG_DIRS) of the same kind for the run; false with `why` when they cannot be made.
+bool makeHostileHome(Hostile kind, const QString& home, const QString& shared, QStringList* files, QString* why)
+{
+    *files = startupFiles(home);
+    const QString org = shared + "/Velkor Software";
+    *files << org + "/Vexal Viewer.conf" << org + ".conf";
+    for (const QString& file : *files)
+        if (!vxtest::makeHostile(kind, file, why))
+            return false;
+    return true;
+}
+
+QString readLog(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The shared settings folder of the runs started while it lives.
+class SharedSettingsFolder {
+public:
+    explicit SharedSettingsFolder(const QString& dir) : m_before(qgetenv("XDG_CONFIG_DIRS"))
+    {
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir));
+    }
+    ~SharedSettingsFolder()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", m_before);
+    }
+    SharedSettingsFolder(const SharedSettingsFolder&) = delete;
+    SharedSettingsFolder& operator=(const SharedSettingsFolder&) = delete;
+
+private:
+    QByteArray m_before;
+};
+
 } // namespace
 
-// Disabled: the window now comes up, is pictured and closes, but the program ends with 1, the
-// classification layout (Default.dat) is not named in the log, nor a 2 GB viewer.cfg; to be
-// mended before it is enabled.
-TEST(StartupFilesProgram, DISABLED_PipesDevicesAndHugeFilesInTheirPlaceNeitherHoldTheWindowNorAreReplaced)
+TEST(StartupFilesProgram, PipesDevicesAndHugeFilesInTheirPlaceNeitherHoldTheWindowNorAreReplaced)
 {
     VX_SKIP_WITHOUT_DISPLAY();
     for (const Hostile kind : {Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink}) {
@@ -55,41 +96,94 @@ TEST(StartupFilesProgram, DISABLED_PipesDevicesAndHugeFilesInTheirPlaceNeitherHo
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString home = dir.filePath("home");
-        const QStringList files = startupFiles(home);
+        const QString shared = dir.filePath(QString::fromUtf8("wspólne"));
+        const SharedSettingsFolder sharedFolder(shared);
+        QStringList files;
         QString why;
-        bool made = true;
-        for (const QString& file : files)
-            made = made && vxtest::makeHostile(kind, file, &why);
-        if (!made) {
+        if (!makeHostileHome(kind, home, shared, &files, &why)) {
             std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
             continue;
         }
-        // And a project given on the command line.
-        const QString project = dir.filePath(QString::fromUtf8("Łódź.qvp"));
-        made = vxtest::makeHostile(kind, project, &why);
-        ASSERT_TRUE(made) << why.toStdString();
         const QString log = dir.filePath("viewer.log");
         const QString picture = dir.filePath("window.png");
         // Started, pictured and closed in well under this when nothing holds it.
-        const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", picture, project}, 120000);
+        const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", picture}, 120000);
         ASSERT_TRUE(run.started) << run.startError.toStdString();
         ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
         EXPECT_EQ(run.exitCode, 0) << run.report();
         EXPECT_TRUE(QFile::exists(picture));
         // The window itself takes some hundred megabytes; a 2 GB file read whole takes more.
         EXPECT_LT(run.peakKiB, 1400 * 1024) << "kB at most";
-        for (const QString& file : files + QStringList{project}) {
+        for (const QString& file : files) {
             QString what;
             EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
         }
-
-        QFile logFile(log);
-        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-        const QString said = QString::fromUtf8(logFile.readAll());
         // Each file read is named with what was done about it (the version file is only
-        // looked for, never read).
-        for (const QString& file : files.mid(0, files.size() - 1) + QStringList{project})
-            EXPECT_TRUE(said.contains(file)) << file.toStdString() << " is not named in the log:\n"
-                                             << said.right(8000).toStdString();
+        // looked for, never read), also those read before the log was opened.
+        const QString said = readLog(log);
+        for (const QString& file : files)
+            if (!file.endsWith("/cache_ver.txt"))
+                EXPECT_TRUE(said.contains(file)) << file.toStdString() << " is not named in the log:\n"
+                                                 << said.right(8000).toStdString();
+
+        // A project of the same kind named on the command line is refused by name, and the
+        // run that could not open what it was given ends with 1.
+        const QString project = dir.filePath(QString::fromUtf8("Łódź.qvp"));
+        ASSERT_TRUE(vxtest::makeHostile(kind, project, &why)) << why.toStdString();
+        const QString projectLog = dir.filePath("project.log");
+        const ViewerRun refused =
+            runViewer(home, {"-l", projectLog, "--screenshot", dir.filePath("project.png"), project}, 120000);
+        ASSERT_TRUE(refused.finished) << "the window did not come up and close" << refused.report();
+        EXPECT_EQ(refused.exitCode, 1) << refused.report();
+        EXPECT_TRUE(refused.err.contains("VexalViewer: could not open " + project)) << refused.report();
+        const QString reason = kind == Hostile::HugeSparse ? "not a settings file" : "not a regular file";
+        EXPECT_TRUE(readLog(projectLog).contains("Unable to read " + project + ": " + reason))
+            << readLog(projectLog).right(8000).toStdString();
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, project, &what)) << what.toStdString();
+    }
+}
+
+// The log file named by -l or by the settings is a place the program writes into: a pipe
+// there would hold the start until a reader comes, a device would be written into. It is
+// refused on standard error and left as it is, and the window starts and closes without a log.
+TEST(StartupFilesProgram, APipeOrADeviceAsTheLogFileIsRefusedAndLeftAsItIs)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    struct Case {
+        Hostile kind;
+        bool fromSettings;
+    };
+    for (const Case c : {Case{Hostile::Pipe, false}, Case{Hostile::Pipe, true}, Case{Hostile::DeviceLink, false}}) {
+        SCOPED_TRACE(std::string(vxtest::hostileName(c.kind)) + (c.fromSettings ? " named by the settings" : " as -l"));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString home = dir.filePath("home");
+        const QString log = dir.filePath(QString::fromUtf8("dziennik/Łódź.log"));
+        QString why;
+        if (!vxtest::makeHostile(c.kind, log, &why)) {
+            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(c.kind), qPrintable(why));
+            continue;
+        }
+        QStringList arguments{"--screenshot", dir.filePath("window.png")};
+        if (c.fromSettings) {
+            const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+            QDir().mkpath(data);
+            QSettings settings(data + "/viewer.cfg", QSettings::IniFormat);
+            settings.setValue("lowDiskSpaceGB", 0);
+            settings.setValue("useLog", true);
+            settings.setValue("logFile", log);
+        } else {
+            arguments << "-l" << log;
+        }
+        const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(100));
+        const ViewerRun run = runViewer(home, arguments, 120000);
+        ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE(watchdog.fired()) << "the program waited in the open of the pipe";
+        EXPECT_TRUE(run.err.contains("VexalViewer: the log file is not used: " + log + " is not a regular file"))
+            << run.report();
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(c.kind, log, &what)) << what.toStdString();
     }
 }
