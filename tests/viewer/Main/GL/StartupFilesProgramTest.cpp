@@ -187,3 +187,32 @@ TEST(StartupFilesProgram, APipeOrADeviceAsTheLogFileIsRefusedAndLeftAsItIs)
         EXPECT_TRUE(vxtest::keptAsMade(c.kind, log, &what)) << what.toStdString();
     }
 }
+
+// Qt reads the settings shared by all users as soon as the window's own are made: pipes there
+// would hold the window in their open. They are named and left as they are, and the user's own
+// settings file still takes what the window remembers.
+TEST(StartupFilesProgram, PipesAmongTheSettingsSharedByAllUsersHoldNothing)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString shared = dir.filePath("xdg");
+    const SharedSettingsFolder sharedFolder(shared);
+    const QStringList pipes{shared + "/Velkor Software/Vexal Viewer.conf", shared + "/Velkor Software.conf"};
+    for (const QString& pipe : pipes)
+        ASSERT_TRUE(vxtest::makeHostile(Hostile::Pipe, pipe));
+    const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(100));
+    const QString log = dir.filePath("viewer.log");
+    const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", dir.filePath("window.png")}, 120000);
+    ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_FALSE(watchdog.fired()) << "the program waited in the open of a pipe";
+    const QString said = readLog(log);
+    for (const QString& pipe : pipes) {
+        EXPECT_TRUE(said.contains(pipe + " cannot be used (")) << said.right(8000).toStdString();
+        EXPECT_TRUE(vxtest::keptAsMade(Hostile::Pipe, pipe));
+    }
+    EXPECT_TRUE(QSettings(home + "/.config/Velkor Software/Vexal Viewer.conf", QSettings::IniFormat)
+                    .contains("MainWindow/state"));
+}
