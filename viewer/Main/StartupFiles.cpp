@@ -4,7 +4,21 @@
 #include "Settings/ListEntry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// A name typed relative is relative to the directory current when it is given. Made absolute
+// here, once: the cloud's cache is named after the path, the panel knows a file by it (the
+// same file opened later from a dialog or a project is then one entry), and a project saved
+// or loaded later resolves nothing against whatever directory is current by then.
+QString absoluteName(const QString& given)
+{
+    return given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+}
+
+} // namespace
 
 QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
 {
@@ -12,7 +26,7 @@ QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& tar
     bool warnError = true;
     const int count = int(files.size());
     for (int i = 0; i < count; ++i) {
-        const QString name = StringUtils::SweepSignatureExtension(files.at(i));
+        const QString name = StringUtils::SweepSignatureExtension(absoluteName(files.at(i)));
         const QString suffix = QFileInfo(name).suffix();
         if (!QFileInfo::exists(name) && !QFileInfo::exists(files.at(i)))
             failures << QStringLiteral("%1: no such file").arg(files.at(i));

@@ -1,8 +1,9 @@
 #pragma once
 // Opens the files named on the command line, in order, by the kind of their suffix: point
 // clouds, raster images, KML or Shapefile markers, missions and .qvp projects; files of
-// other kinds are skipped without a message. A trailing ".sgc" is cut first. The kinds
-// come from the data file factory that the services object installs. GUI thread only.
+// other kinds are skipped without a message. A relative name is made absolute against the
+// current directory, then a trailing ".sgc" is cut. The kinds come from the data file
+// factory that the services object installs. GUI thread only.
 #include <QString>
 #include <QStringList>
 

@@ -14,6 +14,7 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -422,55 +423,106 @@ TEST(MainWindowProject, AProjectReopensWithItsViewsCamerasColourModesAndLinks)
     EXPECT_FALSE(renderer.getView(2)->isLinked());
 }
 
+namespace {
+
+// The process's current directory, given back when the test ends however it ends: the next
+// test must not run in a folder that its temporary directory took away.
+struct CurrentDirectory {
+    ~CurrentDirectory() { QDir::setCurrent(saved); }
+    QString saved = QDir::currentPath();
+};
+
+// A free-space threshold loaded with an earlier test's project must not refuse this test's
+// conversion on a nearly full disk.
+struct NoDiskSpaceThreshold {
+    NoDiskSpaceThreshold() { appstate.lowDiskSpaceGB = 0; }
+    ~NoDiskSpaceThreshold() { appstate.lowDiskSpaceGB = saved; }
+    int saved = appstate.lowDiskSpaceGB;
+};
+
+void writeSurvey(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, 3, LasScaling()));
+    std::vector<LasPoint> points(3);
+    for (int i = 0; i < 3; ++i) {
+        points[i].x = 500000 + i;
+        points[i].y = 5600000 + 2 * i;
+        points[i].z = 420 + i;
+    }
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
+QStringList headerCopiesIn(const QString& cacheRoot)
+{
+    QStringList found;
+    QDirIterator it(cacheRoot, {"*.hdr"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+// A name given relative on the command line is the file in the directory current at that
+// moment: the panel, the cache and the saved project know it by its absolute name, so that
+// the project reopens from another directory without converting it again, and the same file
+// opened by its full name is not listed twice.
 TEST(MainWindowProject, ACloudOpenedByARelativeNameReopensFromAnotherDirectory)
 {
-    StateGuard guard;
-    WindowStage stage;
-    MainWindow& w = *stage.window;
-    appstate.app_cache_dir = stage.dir.filePath("cache");
-    QDir().mkpath(appstate.app_cache_dir);
-    const QString start = QFileInfo(stage.dir.path()).canonicalFilePath() + "/start";
-    const QString elsewhere = QFileInfo(stage.dir.path()).canonicalFilePath() + "/elsewhere";
-    QDir().mkpath(start + "/work");
-    QDir().mkpath(elsewhere);
-    {
-        LasWriter writer(QFile::encodeName(start + "/work/survey.las").toStdString(),
-                         LasWriter::newHeader(2, 3, LasScaling()));
-        std::vector<LasPoint> points(3);
-        for (int i = 0; i < 3; ++i) {
-            points[i].x = 500000 + i;
-            points[i].y = 5600000 + 2 * i;
-            points[i].z = 100 + i;
-        }
-        writer.writePoints(points.data(), points.size());
-        writer.close();
-    }
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(start);
-    StartupFiles::open({"work/survey.las"}, w);
-    auto converted = [&] {
-        return appstate.LASfiles.count() == 1 && w.getProjectMngr()->getLoadedClouds().first == 1;
+    const struct {
+        const char* current; // below the test's folder
+        const char* given;
+        const char* file; // below the test's folder
+    } cases[] = {
+        {"start", "work/survey.las", "start/work/survey.las"},
+        {"start", "./work/survey.las", "start/work/survey.las"},
+        {"start/tools", "../work/survey.las", "start/work/survey.las"},
+        {"start", "práce/měření.las", "start/práce/měření.las"},
     };
-    // qtry-kept: fails the test when asserted (the cloud is not converted within 60 s); reported.
-    QTRY_VERIFY_WITH_TIMEOUT(converted(), 60000);
-    const QString project = stage.dir.filePath("site.qvp");
-    const bool savedProject = appstate.Save(project, true, false, false);
+    for (const auto& c : cases) {
+        const QString given = QString::fromUtf8(c.given);
+        SCOPED_TRACE(given.toStdString());
+        StateGuard guard;
+        NoDiskSpaceThreshold noThreshold;
+        CurrentDirectory current;
+        WindowStage stage;
+        MainWindow& w = *stage.window;
+        const QString root = QFileInfo(stage.dir.path()).canonicalFilePath();
+        appstate.app_cache_dir = root + "/cache";
+        QDir().mkpath(appstate.app_cache_dir);
+        const QString file = root + "/" + QString::fromUtf8(c.file);
+        const QString elsewhere = root + "/elsewhere";
+        writeSurvey(file);
+        QDir().mkpath(root + "/" + QString::fromUtf8(c.current));
+        QDir().mkpath(elsewhere);
 
-    QDir::setCurrent(elsewhere);
-    const MainWindow::ProjectLoad load = w.loadProject(project);
-    VX_ASSERT_WITHIN(60000, converted());
-    QDir::setCurrent(saved);
+        ASSERT_TRUE(QDir::setCurrent(root + "/" + QString::fromUtf8(c.current)));
+        EXPECT_TRUE(StartupFiles::open({given}, w).isEmpty());
+        auto converted = [&] {
+            return appstate.LASfiles.count() == 1 && w.getProjectMngr()->getLoadedClouds().first == 1;
+        };
+        VX_ASSERT_WITHIN(60000, converted());
+        EXPECT_EQ(appstate.LASfiles.GetNameAt(0).toStdString(), file.toStdString());
+        w.getProjectMngr()->addLAS(file, false);
+        EXPECT_EQ(appstate.LASfiles.count(), 1) << "the same file by its full name";
+        const QString project = root + "/site.qvp";
+        ASSERT_TRUE(appstate.Save(project, true, false, false)) << appstate.lastSaveError().toStdString();
+        EXPECT_EQ(QSettings(project, QSettings::IniFormat).value("Clouds/1/cloud").toString(), file);
 
-    ASSERT_TRUE(savedProject) << appstate.lastSaveError().toStdString();
-    EXPECT_EQ(QSettings(project, QSettings::IniFormat).value("Clouds/1/cloud").toString(), start + "/work/survey.las");
-    EXPECT_EQ(load, MainWindow::ProjectLoad::Loaded);
-    EXPECT_TRUE(stage.dialogs.messages.filter("Unable to open file").isEmpty())
-        << stage.dialogs.messages.join("\n").toStdString();
-    ASSERT_EQ(appstate.LASfiles.count(), 1);
-    EXPECT_EQ(appstate.LASfiles.GetNameAt(0), start + "/work/survey.las");
-    // As clearing the project does: the cloud's origin goes with it.
-    w.getProjectMngr()->clearTree();
-    appstate.coordInfo.Reset();
+        ASSERT_TRUE(QDir::setCurrent(elsewhere));
+        EXPECT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+        VX_ASSERT_WITHIN(60000, converted());
+        EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join("\n").toStdString();
+        ASSERT_EQ(appstate.LASfiles.count(), 1);
+        EXPECT_EQ(appstate.LASfiles.GetNameAt(0).toStdString(), file.toStdString());
+        EXPECT_EQ(headerCopiesIn(appstate.app_cache_dir).size(), 1)
+            << "one cache for the file: " << headerCopiesIn(appstate.app_cache_dir).join(" ").toStdString();
+        // As clearing the project does: the cloud's origin goes with it.
+        w.getProjectMngr()->clearTree();
+        appstate.coordInfo.Reset();
+    }
 }
 
 TEST(MainWindowProject, DropsOpenFilesByKind)

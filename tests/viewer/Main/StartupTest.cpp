@@ -19,9 +19,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTranslator>
 
@@ -155,20 +157,30 @@ TEST(StartupFiles, DispatchedByKind)
     DataFileFactory formats;
     ListEntry::setFileFactory(&formats);
     RecordingFileTarget target;
-    StartupFiles::open({"scan.las.sgc", "b.LAZ", "c.xyz", "photo.jpg", "m.kml", "n.shp", "v.dxf", "trip.mis",
-                        "report.doc", "Project.QVP"},
+    // Names given relative are handed on absolute, as the directory current now makes them.
+    QTemporaryDir dir;
+    const QString saved = QDir::currentPath();
+    const QString here = QFileInfo(dir.path()).canonicalFilePath();
+    QDir().mkpath(here + "/sub");
+    ASSERT_TRUE(QDir::setCurrent(here + "/sub"));
+    StartupFiles::open({"scan.las.sgc", "./b.LAZ", "../c.xyz", "photo.jpg", "m.kml", "n.shp", "v.dxf", "trip.mis",
+                        "report.doc", "Project.QVP", "/data/abs.las"},
                        target);
+    const QString sub = here + "/sub/";
     EXPECT_THAT(target.calls,
-                ElementsAre("cloud scan.las 0/10 1", "cloud b.LAZ 1/10 0", "cloud c.xyz 2/10 0", "image photo.jpg 0",
-                            "markers m.kml", "markers n.shp", "mission trip.mis", "project Project.QVP"));
+                ElementsAre("cloud " + sub + "scan.las 0/11 1", "cloud " + sub + "b.LAZ 1/11 0",
+                            "cloud " + here + "/c.xyz 2/11 0", "image " + sub + "photo.jpg 0", "markers " + sub + "m.kml",
+                            "markers " + sub + "n.shp", "mission " + sub + "trip.mis", "project " + sub + "Project.QVP",
+                            "cloud /data/abs.las 10/11 0"));
 
     // A project that cannot be loaded says so; the files after it still open.
     target.calls.clear();
     target.projectLoads = false;
     StartupFiles::open({"missing.qvp", "d.las"}, target);
-    EXPECT_THAT(target.calls, ElementsAre("project missing.qvp",
+    EXPECT_THAT(target.calls, ElementsAre("project " + sub + "missing.qvp",
                                           "Information: Loading of project configuration was unsuccessful!",
-                                          "cloud d.las 1/2 1"));
+                                          "cloud " + sub + "d.las 1/2 1"));
+    QDir::setCurrent(saved);
     ListEntry::setFileFactory(nullptr);
 }
 
