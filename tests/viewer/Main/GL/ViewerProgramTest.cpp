@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -63,6 +64,36 @@ TEST(ViewerProgram, DrawsAGeneratedSurveySavesItsWindowAndClosesCleanly)
     const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
     EXPECT_GT(surveyPixels(window, middle), middle.width() * middle.height() / 40);
     EXPECT_EQ(surveyPixels(window, QRect(0, 0, window.width(), 20)), 0) << "the menu bar";
+}
+
+// A cloud named relative to the directory the program starts in, in a folder of non-Latin
+// name, is converted and drawn, and the program knows it by its full name.
+TEST(ViewerProgram, DrawsACloudNamedRelativeToTheDirectoryItStartsIn)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString start = QFileInfo(dir.path()).canonicalFilePath() + "/start";
+    ASSERT_TRUE(QDir().mkpath(start + QString::fromUtf8("/práce")));
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000),
+                                                QString::fromUtf8("start/práce/měření.las"));
+    const QString picture = dir.filePath("window.png");
+    const QString log = dir.filePath("run.log");
+
+    const ViewerRun run = runViewer(dir.filePath("home"),
+                                    {"-l", log, "--screenshot", picture, QString::fromUtf8("./práce/měření.las")},
+                                    180000, start);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
+    EXPECT_GT(surveyPixels(window, middle), middle.width() * middle.height() / 40);
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(logged.contains("Added point cloud file " + QDir::cleanPath(survey))) << logged.right(4000).toStdString();
 }
 
 // A cloud that cannot be loaded ends the screenshot run at once with a failure, rather than

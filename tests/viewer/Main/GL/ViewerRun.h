@@ -63,7 +63,10 @@ inline void turnOffDiskSpaceCheckInProject(const QString& path)
         file.write(text);
 }
 
-inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 330000)
+// `workingDirectory`: where the program starts, for names given relative; by default the
+// test's own.
+inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 330000,
+                           const QString& workingDirectory = QString())
 {
     // The run must not depend on this machine's free disk space: by default the viewer
     // refuses to convert a cloud with less than 5 GB free.
@@ -76,7 +79,7 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     }
     for (const QString& argument : arguments)
         if (argument.endsWith(QLatin1String(".qvp"), Qt::CaseInsensitive))
-            turnOffDiskSpaceCheckInProject(argument);
+            turnOffDiskSpaceCheckInProject(QDir(workingDirectory).absoluteFilePath(argument));
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
@@ -87,6 +90,8 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     env.remove("QT_QPA_PLATFORM");
     env.remove("QT_LOGGING_RULES"); // the program's own choice of what reaches the terminal
     viewer.setProcessEnvironment(env);
+    if (!workingDirectory.isEmpty())
+        viewer.setWorkingDirectory(workingDirectory);
     viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", arguments);
     ViewerRun run;
     run.started = viewer.waitForStarted(10000);
