@@ -108,7 +108,8 @@ void installTranslations(QApplication& app, QTranslator& program, QTranslator& q
 
 void startLogging(const QString& logFile)
 {
-    QString name = logFile;
+    // The option's name is kept with the configuration: a later start elsewhere logs to it too.
+    QString name = StartupFiles::absoluteName(logFile);
     if (name.isEmpty() && appstate.useLog)
         name = appstate.logFileName;
     if (name.isEmpty()) {

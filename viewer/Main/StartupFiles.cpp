@@ -7,18 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// A name typed relative is relative to the directory current when it is given. Made absolute
-// here, once: the cloud's cache is named after the path, the panel knows a file by it (the
-// same file opened later from a dialog or a project is then one entry), and a project saved
-// or loaded later resolves nothing against whatever directory is current by then.
-QString absoluteName(const QString& given)
+QString StartupFiles::absoluteName(const QString& given)
 {
     return given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
 }
-
-} // namespace
 
 QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
 {

@@ -29,4 +29,11 @@ public:
     // What could not be opened, one line a file naming it and the reason (a file that is not
     // there, a project that could not be loaded); the targets report the rest themselves.
     static QStringList open(const QStringList& files, IStartupFileTarget& target);
+
+    // A name given relative is relative to the directory current when it is given: made
+    // absolute then, once. A cloud's cache is named after its path, the project panel knows a
+    // file by it (the same file opened later from a dialog or a project is one entry), and a
+    // name kept in a project or the configuration must not move with the directory a later
+    // start happens in. Empty stays empty.
+    static QString absoluteName(const QString& given);
 };

@@ -264,6 +264,41 @@ TEST(StartupLog, APipeAsTheLogIsLeftAsItIsAndTheRunKeepsNoLog)
     Startup::startLogging(QString());
     EXPECT_FALSE(isLogOn());
     EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe));
+
+    appstate.useLog = savedUse;
+    appstate.logFileName = savedName;
+}
+
+// "-l run.log" names the file in the directory the viewer starts in. The name is saved with
+// the configuration: a later start in another directory logs to that same file and writes
+// nothing where it starts.
+TEST(StartupLog, ARelativeNameIsTheFileWhereTheOptionWasGiven)
+{
+    QTemporaryDir dir;
+    const QString here = QFileInfo(dir.path()).canonicalFilePath();
+    const bool savedUse = appstate.useLog;
+    const QString savedName = appstate.logFileName;
+    const QString savedCurrent = QDir::currentPath();
+    QDir().mkpath(here + "/first");
+    QDir().mkpath(here + "/later");
+
+    ASSERT_TRUE(QDir::setCurrent(here + "/first"));
+    Startup::startLogging(QString::fromUtf8("./záznam.log"));
+    const QString expected = here + QString::fromUtf8("/first/záznam.log");
+    EXPECT_EQ(appstate.logFileName.toStdString(), expected.toStdString());
+    logOff();
+
+    ASSERT_TRUE(QDir::setCurrent(here + "/later"));
+    Startup::startLogging(QString());
+    EXPECT_EQ(logFileName().toStdString(), expected.toStdString());
+    qInfo() << "a line from the later start";
+    logOff();
+    QDir::setCurrent(savedCurrent);
+    QFile log(expected);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("a line from the later start"));
+    EXPECT_TRUE(QDir(here + "/later").isEmpty()) << "nothing is written where the later start happens";
+
     appstate.useLog = savedUse;
     appstate.logFileName = savedName;
 }
