@@ -20,6 +20,8 @@ struct QtVideoPlayer::Private {
     QTimer retry;
     qint64 wanted = -1;
     int retriesLeft = 0;
+    // play() was asked for while the media loaded.
+    bool playWanted = false;
 };
 
 QtVideoPlayer::QtVideoPlayer(QObject* parent) : IVideoPlayer(parent), d(new Private)
@@ -31,6 +33,8 @@ QtVideoPlayer::QtVideoPlayer(QObject* parent) : IVideoPlayer(parent), d(new Priv
     connect(d->player, &QMediaPlayer::durationChanged, this, &IVideoPlayer::durationChanged);
     d->retry.setInterval(kSeekRetryInterval);
     connect(&d->retry, &QTimer::timeout, this, &QtVideoPlayer::retrySeek);
+    connect(d->player, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) { onStatus(status); });
     connect(d->player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
         if (d->wanted >= 0 && std::llabs(p - d->wanted) <= kSeekTolerance) {
             d->wanted = -1;
@@ -48,22 +52,38 @@ QtVideoPlayer::~QtVideoPlayer()
 
 void QtVideoPlayer::setSource(const QString& file)
 {
+    d->playWanted = false;
     d->player->setSource(QUrl::fromLocalFile(file));
 }
 
 void QtVideoPlayer::play()
 {
+    if (d->player->mediaStatus() == QMediaPlayer::LoadingMedia) {
+        d->playWanted = true;
+        return;
+    }
+    d->playWanted = false;
     d->player->play();
 }
 
 void QtVideoPlayer::pause()
 {
+    d->playWanted = false;
     d->player->pause();
 }
 
 bool QtVideoPlayer::isPlaying() const
 {
-    return d->player->playbackState() == QMediaPlayer::PlayingState;
+    return d->playWanted || d->player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void QtVideoPlayer::onStatus(int status)
+{
+    if (!d->playWanted || status == QMediaPlayer::LoadingMedia)
+        return;
+    d->playWanted = false;
+    if (status == QMediaPlayer::LoadedMedia)
+        d->player->play();
 }
 
 void QtVideoPlayer::setPosition(qint64 ms)

@@ -30,7 +30,10 @@ signals:
 
 // Qt Multimedia's player. A seek made while the media is only loaded, or just after a
 // pause, is dropped by the GStreamer back end: the wanted position is asked for again until
-// the player reports it.
+// the player reports it. A play asked for while the file is still being opened waits until
+// it has loaded: the GStreamer back end (Qt 6.4) swaps its video sink when the frames widget
+// is first shown, and a pipeline already bound for playing then never prerolls the new sink
+// and stays paused for good, reporting a playing state at position 0.
 class QtVideoPlayer : public IVideoPlayer {
     Q_OBJECT
 public:
@@ -49,6 +52,7 @@ public:
 
 private:
     void retrySeek();
+    void onStatus(int status);
     struct Private;
     Private* d;
 };
