@@ -2,8 +2,9 @@
 // generated mission (an SBET drive, photos looking north, a WebM video) opened from the
 // Mission group draws its track and photo footprints; a click on the track with the
 // trajectory tool opens the nearest photo; "Open video" plays the video and the car's red
-// ball moves along the track; a play asked for while the video opens plays. Skips without a
-// display, without GStreamer's tools or without a WebM decoder in Qt Multimedia.
+// ball moves along the track; a play asked for while the video opens plays; a video that
+// cannot be played is reported by name and reason. Skips without a display, without
+// GStreamer's tools or without a WebM decoder in Qt Multimedia.
 #include "NeedsDisplay.h"
 #include "ViewMouse.h"
 
@@ -239,6 +240,48 @@ TEST(MissionWindow, APlayAskedForWhileTheVideoOpensPlays)
     player.setSource(webm);
     p.frames->show();
     VX_ASSERT_WITHIN(30000, player.isPlaying() && player.position() > 0);
+}
+
+// A mission video that cannot be played (a file left empty by an interrupted copy, in a
+// folder with a non-Latin name): the user is told once, by a warning naming the file and the
+// player's reason, and the window stays, paused.
+TEST(MissionWindow, AVideoThatCannotBePlayedIsReportedWithItsFileAndReason)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, 500000, 5500000, 10, 345600, 1);
+    spec.videos = {"cam1-345600-345606.webm"};
+    const QString mis = vxtest::writeMission(dir.filePath(QStringLiteral("przejazd-łódź")), spec);
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
+
+    auto* video = dynamic_cast<videoMissionsNode*>(findNode(panel.model()->missions, "video_mission_node"));
+    ASSERT_NE(video, nullptr);
+    answers.warnings.clear();
+    video->customAction("Open video");
+    ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
+    VideoWindow& player = *panel.getVideoWindows()->windows()[0];
+    VX_ASSERT_WITHIN(30000, !answers.warnings.isEmpty());
+    const QString text = answers.warnings.first();
+    EXPECT_TRUE(text.contains(QStringLiteral("przejazd-łódź")) && text.contains("cam1-345600-345606.webm"))
+        << text.toStdString();
+    const QString reason = text.section(QStringLiteral("cannot be played: "), 1);
+    EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
+    QTest::qWait(500); // a second error of the same file would follow at once
+    EXPECT_EQ(answers.warnings.size(), 1) << answers.warnings.join('\n').toStdString();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.player().isPlaying());
+    EXPECT_EQ(player.playButton().text(), ">");
+    EXPECT_TRUE(player.isVisible());
+    w.close();
 }
 
 // An image list written as "Key=value" lines, as hand-made lists are: the photos land on their
