@@ -115,6 +115,8 @@ void MainWindow::playMovie()
             list->append(window);
         connect(window, &VideoWindow::carSignReleased, this,
                 [this] { detachVectorProvider(QStringLiteral("missionCar")); });
+        connect(window, &VideoWindow::playbackFailed, this,
+                [this](const QString& text) { showMessage(MessageKind::Warning, APP_NAME, text); });
     }
     video->viewMovie();
     video->widget()->show();

@@ -79,4 +79,6 @@ void WindowMissions::videoWindowOpened(VideoWindow& video)
     QObject::connect(&video, &VideoWindow::updateView, &m_window, &MainWindow::updateView);
     QObject::connect(&video, &VideoWindow::carSignReleased, &m_window,
                      [this] { m_window.detachVectorProvider(QStringLiteral("missionCar")); });
+    QObject::connect(&video, &VideoWindow::playbackFailed, &m_window,
+                     [this](const QString& text) { m_window.showMessage(MessageKind::Warning, APP_NAME, text); });
 }

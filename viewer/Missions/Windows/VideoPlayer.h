@@ -1,8 +1,8 @@
 #pragma once
 // What a video window asks of a player: a file, play and pause, seeks, the playing
-// position and the duration in milliseconds, the widget that shows the frames, and whether
-// the file holds video. QtVideoPlayer plays with Qt Multimedia; tests hand a fake clock.
-// GUI thread only.
+// position and the duration in milliseconds, the widget that shows the frames, whether
+// the file holds video, and why it cannot be played. QtVideoPlayer plays with Qt
+// Multimedia; tests hand a fake clock. GUI thread only.
 #include <QObject>
 #include <QString>
 
@@ -26,11 +26,16 @@ public:
 signals:
     void hasVideoChanged(bool hasVideo);
     void durationChanged(qint64 ms);
+    // The file cannot be played; `reason` in the player's words, never empty. Once a file.
+    void failed(const QString& reason);
 };
 
 // Qt Multimedia's player. A seek made while the media is only loaded, or just after a
 // pause, is dropped by the GStreamer back end: the wanted position is asked for again until
-// the player reports it.
+// the player reports it. A play asked for while the file is still being opened waits until
+// it has loaded: the GStreamer back end (Qt 6.4) swaps its video sink when the frames widget
+// is first shown, and a pipeline already bound for playing then never prerolls the new sink
+// and stays paused for good, reporting a playing state at position 0.
 class QtVideoPlayer : public IVideoPlayer {
     Q_OBJECT
 public:
@@ -49,6 +54,8 @@ public:
 
 private:
     void retrySeek();
+    void onStatus(int status);
+    void onError(int error, const QString& text);
     struct Private;
     Private* d;
 };

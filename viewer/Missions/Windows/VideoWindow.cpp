@@ -6,6 +6,8 @@
 #include "Settings/ViewerState.h"
 
 #include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -92,6 +94,7 @@ VideoWindow::VideoWindow(QWidget* parent, const QString& mf, int ident, const st
     drawMissionCar->getSbetTrajectoryDataVector(sbet);
     if (winx != 0 && winy != 0 && winw != 0 && winh != 0)
         setGeometry(winx, winy, winw, winh);
+    connect(m_player, &IVideoPlayer::failed, this, &VideoWindow::onPlayerFailed);
     connect(m_player, &IVideoPlayer::durationChanged, this, [this](qint64) {
         if (startKnown)
             setTrajectoryStart(startTrajectoryTime);
@@ -153,6 +156,15 @@ void VideoWindow::onHasVideoChanged(bool hasVideo)
     // A recognised video plays, whether or not play was pressed before it was known.
     if (paused)
         viewMovie();
+}
+
+void VideoWindow::onPlayerFailed(const QString& reason)
+{
+    paused = true;
+    setButton();
+    const QString text = tr("The video %1 cannot be played: %2").arg(QDir::toNativeSeparators(movieFile), reason);
+    qWarning().noquote() << text;
+    emit playbackFailed(text);
 }
 
 void VideoWindow::setTrajectoryStart(qint64 s)

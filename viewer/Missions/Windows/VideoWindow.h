@@ -47,6 +47,9 @@ signals:
     void updateView();
     // The car sign should leave the views (the window closed).
     void carSignReleased();
+    // The video cannot be played: `text` names the file and the player's reason, for the
+    // user. The window stays, paused.
+    void playbackFailed(const QString& text);
 
 public slots:
     // Toggles play and pause.
@@ -72,6 +75,7 @@ protected:
 private:
     void rememberGeometry();
     void setButton();
+    void onPlayerFailed(const QString& reason);
 
     QString movieFile;
     int id;

@@ -2,7 +2,9 @@
 // generated mission (an SBET drive, photos looking north, a WebM video) opened from the
 // Mission group draws its track and photo footprints; a click on the track with the
 // trajectory tool opens the nearest photo; "Open video" plays the video and the car's red
-// ball moves along the track. Skips without a display or without GStreamer's tools.
+// ball moves along the track; a play asked for while the video opens plays; a video that
+// cannot be played is reported by name and reason. Skips without a display, without
+// GStreamer's tools or without a WebM decoder in Qt Multimedia.
 #include "NeedsDisplay.h"
 #include "ViewMouse.h"
 
@@ -23,10 +25,14 @@
 #include "support/MissionFixtures.h"
 #include "support/WaitFor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMediaFormat>
 #include <QOpenGLWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,8 +45,25 @@ namespace {
 class MissionAnswers : public UnattendedDialogs {
 public:
     QStringList files;
+    QStringList warnings; // the texts of the warning boxes, in order
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return files; }
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override
+    {
+        if (kind == MessageKind::Warning)
+            warnings << text;
+        UnattendedDialogs::message(parent, kind, title, text);
+    }
 };
+
+// Why Qt Multimedia cannot decode the mission videos (VP8 in WebM) here; empty when it can.
+// Only the codec is asked: Qt 6.4's GStreamer back end reads WebM without listing it.
+QString webmDecodingMissing()
+{
+    QMediaFormat any;
+    if (!any.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::VP8))
+        return QStringLiteral("Qt Multimedia has no VP8 decoder (GStreamer's good plug-ins)");
+    return QString();
+}
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
 bool isLit(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 90; }
@@ -159,12 +182,15 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     // "Open video": it plays, and the car's red ball moves along the track.
     auto* video = dynamic_cast<videoMissionsNode*>(findNode(panel.model()->missions, "video_mission_node"));
     ASSERT_NE(video, nullptr);
+    answers.warnings.clear();
     video->customAction("Open video");
     ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
     VideoWindow& player = *panel.getVideoWindows()->windows()[0];
-    // The video does not start playing within 30 s under Xvfb here; reported.
-    // qtry-kept: fails the test when asserted.
-    QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying() && player.player().position() > 0, 30000);
+    if (const QString missing = webmDecodingMissing(); !missing.isEmpty())
+        GTEST_SKIP() << "the car half is not run: " << missing.toStdString();
+    VX_ASSERT_WITHIN(30000, player.player().isPlaying() && player.player().position() > 0);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(answers.warnings.isEmpty()) << answers.warnings.join('\n').toStdString();
     VX_ASSERT_WITHIN(30000, appstate.trajectoryPosition.getX() > x0);
     // The grab draws the car where the application state has it at that moment.
     const QImage early = frame(r, *gl);
@@ -177,6 +203,84 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     EXPECT_GE(count(later, around(mouse.at(local(laterX, y0)), 8), isRed), 12) << "the ball moved on";
     EXPECT_LT(count(later, around(carEarly, 8), isRed), count(early, around(carEarly, 8), isRed))
         << "and left its earlier place";
+    w.close();
+}
+
+// Qt Multimedia's player asked to play as soon as it reports video, while the file is still
+// being opened and its frames widget is just coming up (as the video window asks): the play
+// waits until the file has loaded, and the video plays. Asked for at once, Qt 6.4's
+// GStreamer player stayed paused for good. The folder has a non-Latin name.
+TEST(MissionWindow, APlayAskedForWhileTheVideoOpensPlays)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    if (const QString missing = webmDecodingMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("przejazd-żółw")));
+    const QString webm =
+        vxtest::makeWebm(dir.filePath(QStringLiteral("przejazd-żółw")), "cam1-345600-345606.webm");
+    if (webm.isEmpty())
+        GTEST_SKIP() << "gst-launch-1.0 with vp8enc and webmmux is needed to make the video";
+
+    // The player goes before the widget it draws into, as in the video window.
+    struct Player {
+        QtVideoPlayer* player = new QtVideoPlayer;
+        QPointer<QWidget> frames = player->videoWidget();
+        ~Player()
+        {
+            delete player;
+            delete frames.data();
+        }
+    } p;
+    QtVideoPlayer& player = *p.player;
+    QObject::connect(&player, &IVideoPlayer::hasVideoChanged, &player, [&](bool hasVideo) {
+        if (hasVideo)
+            player.play();
+    });
+    player.setSource(webm);
+    p.frames->show();
+    VX_ASSERT_WITHIN(30000, player.isPlaying() && player.position() > 0);
+}
+
+// A mission video that cannot be played (a file left empty by an interrupted copy, in a
+// folder with a non-Latin name): the user is told once, by a warning naming the file and the
+// player's reason, and the window stays, paused.
+TEST(MissionWindow, AVideoThatCannotBePlayedIsReportedWithItsFileAndReason)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, 500000, 5500000, 10, 345600, 1);
+    spec.videos = {"cam1-345600-345606.webm"};
+    const QString mis = vxtest::writeMission(dir.filePath(QStringLiteral("przejazd-łódź")), spec);
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
+
+    auto* video = dynamic_cast<videoMissionsNode*>(findNode(panel.model()->missions, "video_mission_node"));
+    ASSERT_NE(video, nullptr);
+    answers.warnings.clear();
+    video->customAction("Open video");
+    ASSERT_EQ(panel.getVideoWindows()->windows().size(), 1u);
+    VideoWindow& player = *panel.getVideoWindows()->windows()[0];
+    VX_ASSERT_WITHIN(30000, !answers.warnings.isEmpty());
+    const QString text = answers.warnings.first();
+    EXPECT_TRUE(text.contains(QStringLiteral("przejazd-łódź")) && text.contains("cam1-345600-345606.webm"))
+        << text.toStdString();
+    const QString reason = text.section(QStringLiteral("cannot be played: "), 1);
+    EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
+    QTest::qWait(500); // a second error of the same file would follow at once
+    EXPECT_EQ(answers.warnings.size(), 1) << answers.warnings.join('\n').toStdString();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.player().isPlaying());
+    EXPECT_EQ(player.playButton().text(), ">");
+    EXPECT_TRUE(player.isVisible());
     w.close();
 }
 
