@@ -3,6 +3,7 @@
 #include "Settings/ViewerState.h"
 
 #include "Common/DirectoryTools.h"
+#include "Common/FileReplace.h"
 #include "Common/IViewManager.h"
 #include "Common/SettingsTable.h"
 #include "Common/StartupFile.h"
@@ -167,17 +168,20 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
     includeCacheInProject = saveCache;
 
     bool complete = true;
-    {
-        QSettings qs(fn, QSettings::IniFormat);
-        writeSettingsPart(qs, standalone, confDir);
-        if (saveDataFiles)
-            complete = writeDataPart(qs, standalone, rootDir);
-        scrubStoredPasswords(qs);
-        qs.sync();
-        if (qs.status() != QSettings::NoError) {
-            m_lastSaveError = isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1").arg(fn)
-                                                    : tr("Unable to write project file %1").arg(fn);
-        }
+    QString writeError;
+    const bool written = FileReplace::writeSettings(
+            fn,
+            [&](QSettings& qs) {
+                writeSettingsPart(qs, standalone, confDir);
+                if (saveDataFiles)
+                    complete = writeDataPart(qs, standalone, rootDir);
+                scrubStoredPasswords(qs);
+            },
+            &writeError);
+    if (!written) {
+        m_lastSaveError = (isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1: %2")
+                                                 : tr("Unable to write project file %1: %2"))
+                              .arg(fn, writeError);
     }
     if (!complete && m_lastSaveError.isEmpty())
         m_lastSaveError = tr("Standalone configuration is NOT complete: %1").arg(fn);

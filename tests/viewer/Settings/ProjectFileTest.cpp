@@ -4,6 +4,7 @@
 #include "FakeWindow.h"
 #include "Settings/ServerSecretKey.h"
 #include "Settings/SessionSecretStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 
 #include <QFile>
@@ -687,9 +688,70 @@ TEST_F(ProjectFileTest, AnUnwritableSettingsFileIsSaidToBeTheSettingsFile)
     // Its folder is a regular file: no user, not even the superuser, can write there.
     touch(file("home"), "a file, not a folder");
     EXPECT_FALSE(state->Save(file("home/viewer.cfg"), false, false, false));
-    EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg"));
+    EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg") + ": Not a directory");
     EXPECT_FALSE(state->Save(file("home/site.qvp"), true, false, false));
-    EXPECT_EQ(state->lastSaveError(), "Unable to write project file " + file("home/site.qvp"));
+    EXPECT_EQ(state->lastSaveError(), "Unable to write project file " + file("home/site.qvp") + ": Not a directory");
+}
+
+// A disk that fills up during a save: every byte count at which the writes stop (before the
+// earlier file is copied, within it, within the new text, one byte short of it) fails the
+// save with the file and the reason, and leaves the earlier file byte for byte as it was,
+// with nothing else beside it. Once there is room, the same save is complete.
+TEST_F(ProjectFileTest, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
+{
+    shell.panel.unsaved = {{"Słup 1", 2, "Słupy", {double3(1, 2, 310.5), double3(4, 5, 1980.25)}}};
+    const QByteArray earlier = "[General]\nMaxConvertThreads=2\nusedLocale=pl_PL\n\n[Legacy]\nnote=kept\n";
+    // Bytes that fit, given the size of the complete file (from the same save with room).
+    const struct {
+        const char* name;
+        bool project;
+        qint64 (*limit)(qint64 complete);
+    } cases[] = {
+        {"project, nothing fits", true, [](qint64) { return qint64(0); }},
+        {"project, within the earlier file", true, [](qint64) { return qint64(20); }},
+        {"project, within the new text", true, [](qint64 complete) { return complete / 2; }},
+        {"project, one byte short", true, [](qint64 complete) { return complete - 1; }},
+        {"viewer.cfg, within the new text", false, [](qint64 complete) { return complete / 2; }},
+        {"viewer.cfg, one byte short", false, [](qint64 complete) { return complete - 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = c.project ? "Pomiar łąki.qvp" : "viewer.cfg";
+        QTemporaryDir roomy;
+        touch(roomy.filePath(name), earlier);
+        ASSERT_TRUE(state->Save(roomy.filePath(name), c.project, false, false)) << state->lastSaveError().toStdString();
+        const qint64 complete = QFileInfo(roomy.filePath(name)).size();
+        ASSERT_GT(complete, 1000);
+
+        QTemporaryDir dir;
+        const QString fn = dir.filePath(name);
+        touch(fn, earlier);
+        shell.notifier.clear();
+        bool saved = true;
+        {
+            const vxtest::FileSizeLimit full(c.limit(complete));
+            ASSERT_TRUE(full.active());
+            saved = state->Save(fn, c.project, false, false);
+        }
+        EXPECT_FALSE(saved);
+        const QString prefix = c.project ? "Unable to write project file " : "Unable to write the settings file ";
+        EXPECT_TRUE(state->lastSaveError().startsWith(prefix + fn + ": ")) << state->lastSaveError().toStdString();
+        EXPECT_TRUE(shell.notifier.hasStatus(state->lastSaveError(), mlError));
+        EXPECT_FALSE(shell.notifier.hasStatus("Project saved", mlInfo));
+        QFile kept(fn);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), earlier);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(fn).fileName()});
+
+        ASSERT_TRUE(state->Save(fn, c.project, false, false)) << state->lastSaveError().toStdString();
+        QFile again(fn);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        const QByteArray text = again.readAll();
+        EXPECT_TRUE(text.contains("firstRun=false")) << text.toStdString();
+        EXPECT_TRUE(text.contains("note=kept")) << "keys the save does not write stay";
+        EXPECT_EQ(text.contains("1\\coords\\2\\coord_z=1980.25"), c.project) << text.toStdString();
+    }
 }
 
 // Values outside what the program can work with are brought into range, each with a warning
