@@ -11,6 +11,7 @@
 #include "Views/View.h"
 #include "las/LasWriter.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "support/FileSizeLimit.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -583,6 +584,44 @@ TEST(MainWindowProject, SaveThatFailsWhenTheWindowClosesIsSaidInABoxBeforeItGoes
         << stage.dialogs.messages.first().toStdString();
     stage.window.reset();
     EXPECT_EQ(stage.dialogs.messages.size(), 1) << "saved once";
+}
+
+// The disk fills up while the open project is saved: a box names the file and the reason,
+// the status line never says "Project saved", and the earlier project stays byte for byte as
+// it was, with no temporary beside it. With room again, the same save is complete.
+TEST(MainWindowProject, SaveThatRunsOutOfDiskSaysSoAndKeepsTheEarlierProject)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString project = stage.dir.filePath("Pomiar łąki.qvp");
+    write(project, "[General]\nMaxConvertThreads=2\noriginX=500000\n\n[Legacy]\nnote=kept\n");
+    ASSERT_TRUE(w.LoadConfigFile(project));
+    const QByteArray earlier = read(project);
+    ASSERT_FALSE(earlier.isEmpty());
+    {
+        // Room for a copy of the earlier project, not for the new text: the window's geometry
+        // and the settings alone take more.
+        const vxtest::FileSizeLimit full(earlier.size() + 512);
+        ASSERT_TRUE(full.active());
+        w.saveConfig();
+    }
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("|Unable to write project file " + project + ": "))
+        << stage.dialogs.messages.first().toStdString();
+    // The status line shortens long texts.
+    EXPECT_TRUE(w.statusHistory().first().startsWith("Unable to write")) << w.statusHistory().first().toStdString();
+    EXPECT_EQ(read(project), earlier);
+    EXPECT_EQ(QDir(stage.dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList())
+        << "no temporary is left";
+
+    w.saveConfig();
+    EXPECT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_EQ(w.statusHistory().first(), "Project saved");
+    const QByteArray now = read(project);
+    EXPECT_TRUE(now.contains("note=kept")) << now.toStdString();
+    EXPECT_TRUE(now.contains("[MW]\ngeometry=@ByteArray(")) << now.toStdString();
 }
 
 TEST(MainWindowProject, DragEnterOffersOnlyUriLists)

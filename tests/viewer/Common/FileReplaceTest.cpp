@@ -1,0 +1,104 @@
+// Replacing the user's files: what stands at the path after a save (a link stays a link, the
+// permissions stay, a pipe or a device is never written over), and a settings file cut short
+// by a full disk at every byte count of its text never replaces the earlier one.
+#include "Common/FileReplace.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/HostileFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+TEST(FileReplace, ALinkStaysALinkThePermissionsStayAndAPipeOrADeviceIsNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("projekty/łąka.txt");
+    QDir().mkpath(QFileInfo(target).path());
+    ASSERT_TRUE(FileReplace::writeBytes(target, "first"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, dir.filePath("link.txt")));
+
+    ASSERT_TRUE(FileReplace::writeBytes(dir.filePath("link.txt"), "second"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.txt")).isSymLink());
+    EXPECT_EQ(read(target), "second");
+    const QFileDevice::Permissions asUser = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    EXPECT_EQ(QFile::permissions(target) & ~asUser, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(entries(QFileInfo(target).path()), QStringList{"łąka.txt"}) << "no temporary is left";
+
+    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
+        SCOPED_TRACE(vxtest::hostileName(kind));
+        const QString path = dir.filePath(QString("hostile-%1").arg(int(kind)));
+        QString why;
+        if (!vxtest::makeHostile(kind, path, &why)) {
+            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
+            continue;
+        }
+        QString error;
+        EXPECT_FALSE(FileReplace::writeBytes(path, "over", &error));
+        EXPECT_EQ(error, "it is not a regular file (a pipe, a device or a folder)");
+        EXPECT_FALSE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }, &error));
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+    }
+}
+
+// Qt's own writer cuts the text short without an error when the disk fills up during its last
+// write: whatever the byte count, the earlier file stays and the failure is said.
+TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("viewer.cfg");
+    const QByteArray earlier = "[General]\nkept=1\n";
+    auto write = [](QSettings& qs) {
+        for (int i = 0; i < 60; ++i)
+            qs.setValue(QString("Wysokości/punkt %1").arg(i), 300.25 + i * 28.5);
+        qs.setValue("MW/geometry", QByteArray("\x01\xd9\xd0\xcb\x00\x03", 6));
+    };
+    QTemporaryDir roomy;
+    ASSERT_TRUE(FileReplace::writeSettings(roomy.filePath("viewer.cfg"), write));
+    const qint64 complete = QFileInfo(roomy.filePath("viewer.cfg")).size();
+    ASSERT_GT(complete, 1000);
+
+    for (qint64 limit = 0; limit < complete; limit += (limit < complete - 64 ? 97 : 1)) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+        f.close();
+        QString error;
+        bool saved = true;
+        {
+            const vxtest::FileSizeLimit disk(limit);
+            ASSERT_TRUE(disk.active());
+            saved = FileReplace::writeSettings(path, write, &error);
+        }
+        EXPECT_FALSE(saved) << limit;
+        EXPECT_FALSE(error.isEmpty()) << limit;
+        EXPECT_EQ(read(path), earlier) << limit;
+        EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"}) << limit;
+    }
+    ASSERT_TRUE(FileReplace::writeSettings(path, write));
+    const QByteArray text = read(path);
+    EXPECT_TRUE(text.startsWith("[General]\nkept=1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("geometry=@ByteArray(")) << text.toStdString();
+}
