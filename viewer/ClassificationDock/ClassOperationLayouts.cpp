@@ -3,6 +3,7 @@
 #include "ClassificationDock/ClassOperationDialog.h"
 
 #include "ClassificationDock/ClassificationLayoutFile.h"
+#include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
 #include "ClassificationDock/IClassificationDockDialogs.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -69,11 +69,10 @@ void ClassOperationDialog::ensureDefaultLayout()
         StartupFile::setAside(defaultFile, content.problem);
     if (QFileInfo::exists(defaultFile) || QFileInfo(defaultFile).isSymLink())
         return;
-    QSaveFile file(defaultFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::writeDefault(classNames())) < 0
-        || !file.commit())
+    QString why;
+    if (!FileReplace::writeBytes(defaultFile, ClassificationLayoutFile::writeDefault(classNames()), &why))
         information(tr("Unable to save"),
-                    tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(defaultFile), file.errorString()));
+                    tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(defaultFile), why));
 }
 
 QString ClassOperationDialog::layoutPath(const QString& name) const
@@ -138,11 +137,10 @@ bool ClassOperationDialog::layoutSaveAs(const QString& name)
                         .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ClassificationLayoutFile::write(s, classNames())) < 0
-        || !file.commit()) {
+    QString why;
+    if (!FileReplace::writeBytes(path, ClassificationLayoutFile::write(s, classNames()), &why)) {
         information(tr("Unable to save"),
-                    tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+                    tr("Cannot write the layout file %1: %2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkersList.h"
 
+#include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 #include "Common/PathCodec.h"
 #include "Common/StringUtils.h"
@@ -13,7 +14,6 @@
 #include "Tools/CoordsysInfo.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -316,9 +316,9 @@ TevStatus Marker::SaveAsMultiPointXYZ(QByteArray& out, QString&, const MarkerWri
 TevStatus MarkersList::writeText(const QString& filename, const QByteArray& bytes, const QStringList& report,
                                  QString& errInfo)
 {
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        errInfo = QStringLiteral("Unable to open file ") + filename;
+    QString why;
+    if (!FileReplace::writeBytes(filename, bytes, &why)) {
+        errInfo = QStringLiteral("Unable to write file %1: %2").arg(filename, why);
         return tvError;
     }
     return writerResult(report, errInfo);

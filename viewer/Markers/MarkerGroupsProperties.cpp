@@ -1,5 +1,6 @@
 #include "Markers/MarkerGroupsProperties.h"
 
+#include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 #include "Common/PathCodec.h"
 #include "Common/StartupFile.h"
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -224,13 +224,13 @@ bool MarkerGroupsProperties::overwriteGroupsInFile()
         m_notifier.showStatus(StartupFile::notReplacedText(m_pathToFile), mlWarning);
         return false;
     }
-    QSaveFile file(m_pathToFile);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString why;
+    if (FileReplace::writeBytes(m_pathToFile, bytes, &why))
         return true;
     qDebug() << "Cant write MarkerGroups\\groups.dat";
     m_notifier.showStatus(QCoreApplication::translate("MarkerGroupsProperties",
                                                       "The marker groups could not be saved to %1: %2")
-                              .arg(QDir::toNativeSeparators(m_pathToFile), file.errorString()),
+                              .arg(QDir::toNativeSeparators(m_pathToFile), why),
                           mlWarning);
     return false;
 }

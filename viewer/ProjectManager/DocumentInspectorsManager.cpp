@@ -1,5 +1,6 @@
 #include "ProjectManager/DocumentInspectorsManager.h"
 
+#include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
 #include "Documents/Document.h"
 #include "Settings/ListEntries.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -506,11 +506,11 @@ bool DocumentInspectorsManager::saveDocLayoutsXmlToFile(const QDomDocument& doc)
         dialogs.information(tr("Information"), StartupFile::notReplacedText(layoutsFilePath()));
         return false;
     }
-    QSaveFile file(layoutsFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(doc.toByteArray(1)) < 0 || !file.commit()) {
+    QString why;
+    if (!FileReplace::writeBytes(layoutsFilePath(), doc.toByteArray(1), &why)) {
         qDebug() << "cannot open " << layoutsFilePath() << " file to write";
         dialogs.information(tr("Information"), tr("The layouts file %1 could not be written: %2")
-                                                   .arg(QDir::toNativeSeparators(layoutsFilePath()), file.errorString()));
+                                                   .arg(QDir::toNativeSeparators(layoutsFilePath()), why));
         return false;
     }
     return true;

@@ -1,10 +1,10 @@
 #include "SettingsManager/ColorSchemeFile.h"
 
+#include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
 
 #include <QDebug>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -79,16 +79,12 @@ QString formatLine(const colorEntry& entry, int index)
 
 bool write(const QString& path, const colorEntries& entries, QString& error, const QVector<int>& indexFields)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
     QByteArray bytes;
     for (int i = 0; i < entries.size(); ++i)
         bytes += formatLine(entries.data().at(i), i < indexFields.size() ? indexFields.at(i) : i).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString why;
+    if (!FileReplace::writeBytes(path, bytes, &why)) {
+        error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;

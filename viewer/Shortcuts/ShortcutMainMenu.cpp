@@ -5,6 +5,7 @@
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Shortcuts/TableModelShortcuts.h"
 #include "Widgets/SaveComboBox.h"
+#include "Common/FileReplace.h"
 #include "Common/LogCategories.h"
 #include "Common/StartupFile.h"
 
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSignalMapper>
 #include <QSortFilterProxyModel>
@@ -307,10 +307,10 @@ void ShortcutMainMenu::writeToFile()
     // Written whole beside the old file and renamed over it: a failed write keeps the old.
     if (!mayWrite(layoutFile(currentLayout())))
         return;
-    QSaveFile file(layoutFile(currentLayout()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::format(lines)) < 0 || !file.commit()) {
-        prompts.information(mainWindow, tr("Unable to open file with hotkeys."), file.errorString());
-        qCDebug(lcWindow).noquote() << "Unable to open file with hotkeys." << file.errorString();
+    QString why;
+    if (!FileReplace::writeBytes(layoutFile(currentLayout()), HotKeyLayoutFile::format(lines), &why)) {
+        prompts.information(mainWindow, tr("Unable to open file with hotkeys."), why);
+        qCDebug(lcWindow).noquote() << "Unable to open file with hotkeys." << why;
     }
 }
 
@@ -396,8 +396,7 @@ void ShortcutMainMenu::createLastInfo()
 {
     if (!mayWrite(layoutsDir + kLastInfo))
         return;
-    QSaveFile file(layoutsDir + kLastInfo);
-    if (!file.open(QIODevice::WriteOnly) || file.write(HotKeyLayoutFile::encodeText(currentLayout())) < 0
-        || !file.commit())
-        qCDebug(lcWindow).noquote() << "Unable to open file last.info" << file.errorString();
+    QString why;
+    if (!FileReplace::writeBytes(layoutsDir + kLastInfo, HotKeyLayoutFile::encodeText(currentLayout()), &why))
+        qCDebug(lcWindow).noquote() << "Unable to open file last.info" << why;
 }

@@ -3,6 +3,7 @@
 // and a file that cannot be written.
 #include "MarkersTestSupport.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 
 #include <QDir>
@@ -147,6 +148,27 @@ TEST_F(MarkerGroupsTest, AFileThatCannotBeWrittenKeepsTheGroupsAndWarns)
     ASSERT_FALSE(notifier.statuses.isEmpty());
     EXPECT_EQ(notifier.statuses.last().level, mlWarning);
     EXPECT_TRUE(notifier.statuses.last().text.contains(QDir::toNativeSeparators(groups.pathToFile())));
+}
+
+// The disk fills up while groups.dat is rewritten: a warning names the file and the reason,
+// the groups stay in memory, and the earlier file is kept byte for byte.
+TEST_F(MarkerGroupsTest, ARewriteThatRunsOutOfDiskWarnsAndKeepsTheEarlierFile)
+{
+    ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("Słupy"), QColor(10, 20, 30), 3, false));
+    const QByteArray earlier = groupsFile();
+    {
+        const vxtest::FileSizeLimit disk(earlier.size() + 10);
+        ASSERT_TRUE(disk.active());
+        ASSERT_TRUE(groups.addMarkerGroup(QStringLiteral("Drogi gminne")));
+    }
+    EXPECT_EQ(groups.getMarkerGroupsNames(), (QStringList{"Słupy", "Drogi gminne"}));
+    ASSERT_FALSE(notifier.statuses.isEmpty());
+    EXPECT_EQ(notifier.statuses.last().level, mlWarning);
+    EXPECT_EQ(notifier.statuses.last().text, "The marker groups could not be saved to "
+                                                 + QDir::toNativeSeparators(groups.pathToFile()) + ": File too large");
+    EXPECT_EQ(groupsFile(), earlier);
+    EXPECT_EQ(QDir(QFileInfo(groups.pathToFile()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"groups.dat"});
 }
 
 // groups.dat is read when the window is built: a pipe in its place must not hold it, a

@@ -3,7 +3,9 @@
 #include "MarkersTestSupport.h"
 
 #include "Common/PathCodec.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <iterator>
@@ -109,7 +111,43 @@ TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
     add(new Marker(QStringLiteral("p"), 1, 2, 3));
     QString err;
     EXPECT_EQ(list.Save(path("no/such/folder/m.txt"), err), tvError);
-    EXPECT_EQ(err, "Unable to open file " + path("no/such/folder/m.txt"));
+    EXPECT_EQ(err, "Unable to write file " + path("no/such/folder/m.txt") + ": No such file or directory");
+}
+
+// The disk fills up while a marker file is saved over an earlier one: the save fails with the
+// file and the reason, and the earlier file stays byte for byte, with nothing beside it.
+TEST_F(MarkerTextFile, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
+{
+    for (int i = 0; i < 40; ++i)
+        add(marker(QStringLiteral("Słup %1").arg(i), wkbLineString25D, {{0, 0, 310.5 + i}, {5, 0, 1980.25}}));
+    for (const char* name : {"pomiary.txt", "pomiary.xyz"}) {
+        SCOPED_TRACE(name);
+        QString err;
+        ASSERT_EQ(list.Save(path(QString("roomy-") + name), err), tvSuccess) << err.toStdString();
+        const qint64 complete = read(QString("roomy-") + name).size();
+        QTemporaryDir full;
+        const QString file = full.filePath(name);
+        const QByteArray earlier = "DESCRIPTION=Point Feature\r\nNAME=earlier\r\n500000.000,400000.000,0.000\r\n\r\n";
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+        }
+        for (const qint64 limit : {qint64(0), complete / 2, complete - 1}) {
+            TevStatus saved = tvSuccess;
+            {
+                const vxtest::FileSizeLimit disk(limit);
+                ASSERT_TRUE(disk.active());
+                saved = list.Save(file, err);
+            }
+            EXPECT_EQ(saved, tvError) << limit;
+            EXPECT_EQ(err, "Unable to write file " + file + ": File too large");
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), earlier) << limit;
+            EXPECT_EQ(QDir(full.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{name});
+        }
+    }
 }
 
 TEST_F(MarkerTextFile, ReadsBackWithGroupsAndAreas)
