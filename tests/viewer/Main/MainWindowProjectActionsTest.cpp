@@ -624,6 +624,33 @@ TEST(MainWindowProject, SaveThatRunsOutOfDiskSaysSoAndKeepsTheEarlierProject)
     EXPECT_TRUE(now.contains("[MW]\ngeometry=@ByteArray(")) << now.toStdString();
 }
 
+// The disk fills up while the window closes and writes the user's viewer.cfg: the box names
+// the settings file and the reason, and the earlier viewer.cfg stays byte for byte.
+TEST(MainWindowProject, SettingsThatRunOutOfDiskWhenTheWindowClosesAreSaidAndTheEarlierFileKept)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const QString settings = appstate.config_file;
+    ASSERT_EQ(QFileInfo(settings).fileName(), "viewer.cfg");
+    write(settings, "[General]\nMaxConvertThreads=2\nusedLocale=pl_PL\n");
+    const QByteArray earlier = read(settings);
+    w.show();
+    stage.dialogs.answers = {true};
+    {
+        const vxtest::FileSizeLimit full(earlier.size() + 512);
+        ASSERT_TRUE(full.active());
+        ASSERT_TRUE(w.close());
+    }
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("|Unable to write the settings file " + settings + ": "))
+        << stage.dialogs.messages.first().toStdString();
+    EXPECT_EQ(read(settings), earlier);
+    stage.window.reset();
+    EXPECT_EQ(stage.dialogs.messages.size(), 1) << "saved once";
+    EXPECT_EQ(read(settings), earlier);
+}
+
 TEST(MainWindowProject, DragEnterOffersOnlyUriLists)
 {
     WindowStage stage;
