@@ -39,6 +39,7 @@ struct Destination {
     QString path;
     bool exists = false;
     mode_t mode = 0;
+    timespec modified{};
 };
 
 bool findDestination(const QString& path, Destination& d, QString& problem)
@@ -60,6 +61,7 @@ bool findDestination(const QString& path, Destination& d, QString& problem)
     }
     d.exists = true;
     d.mode = st.st_mode & 07777;
+    d.modified = st.st_mtim;
     return true;
 }
 
@@ -106,6 +108,25 @@ bool writeAll(int fd, const QByteArray& bytes, QString& problem)
     return true;
 }
 
+qint64 milliseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Qt answers every QSettings of a file from a cache while the file's size and modification
+// time (in milliseconds) look as they did when it was read. File times advance in ticks of
+// the kernel's coarse clock, so a file replaced within one tick by a text of the same size
+// would be taken for the earlier one: the replacement is made at least a millisecond newer.
+void makeNewerThan(int fd, const Destination& d)
+{
+    struct stat st {};
+    if (!d.exists || ::fstat(fd, &st) != 0 || milliseconds(st.st_mtim) > milliseconds(d.modified))
+        return;
+    const qint64 ms = milliseconds(d.modified) + 1;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ::futimens(fd, times);
+}
+
 // fsync and close both report errors of the writes (delayed allocation, network file systems).
 bool syncAndClose(int fd, QString& problem)
 {
@@ -147,7 +168,9 @@ bool replaceWith(const Destination& d, const QByteArray& bytes, QString* error)
     if (fd < 0)
         return fail(error, problem);
     const bool written = writeAll(fd, bytes, problem);
-    if (!written)
+    if (written)
+        makeNewerThan(fd, d);
+    else
         ::close(fd);
     if (!written || !syncAndClose(fd, problem) || ::rename(encoded(temp).constData(), encoded(d.path).constData()) != 0) {
         if (problem.isEmpty())

@@ -6,6 +6,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,4 +102,27 @@ TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
     const QByteArray text = read(path);
     EXPECT_TRUE(text.startsWith("[General]\nkept=1\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("geometry=@ByteArray(")) << text.toStdString();
+}
+
+// Qt answers a QSettings from its cache while the file's size and time (in milliseconds) look
+// unchanged, and file times advance in coarse ticks: a replacement is always newer than the
+// file it replaces, even one whose time lies ahead, so the next reader sees the new text.
+TEST(FileReplace, AReplacementIsNewerThanTheFileItReplacesSoReadersSeeIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("VexalViewer.ini");
+    for (const char* value : {"1", "2", "3"}) {
+        SCOPED_TRACE(value);
+        const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(60);
+        if (QFileInfo::exists(path)) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(ahead, QFileDevice::FileModificationTime));
+        }
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Set/value").toString().size(), QFileInfo::exists(path) ? 1 : 0);
+        ASSERT_TRUE(FileReplace::writeSettings(path, [&](QSettings& qs) { qs.setValue("Set/value", value); }));
+        if (QString(value) != "1") {
+            EXPECT_GT(QFileInfo(path).lastModified(), ahead);
+        }
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Set/value").toString(), value);
+    }
 }
