@@ -31,9 +31,7 @@ void cClassesSettingSet::GetSettingsDetails(QString name)
 
 void cClassesSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cClassesSettingSet::ApplySettingToWidget()

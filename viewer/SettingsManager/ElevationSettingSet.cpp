@@ -34,9 +34,7 @@ void cElevationSettingSet::GetSettingsDetails(QString name)
 
 void cElevationSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cElevationSettingSet::ApplySettingToWidget()

@@ -58,9 +58,7 @@ void cGeneralSettingSet::GetSettingsDetails(QString name)
 
 void cGeneralSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    valuesTable().write(m_values, ini);
+    writeUserSet(name, [this](QSettings& ini) { valuesTable().write(m_values, ini); });
 }
 
 void cGeneralSettingSet::ApplySettingToWidget()

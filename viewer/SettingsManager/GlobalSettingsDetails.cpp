@@ -33,9 +33,7 @@ void cGlobalSettingsDetails::GetSettingsDetails(QString name)
 
 void cGlobalSettingsDetails::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cGlobalSettingsDetails::ApplySettingToWidget()

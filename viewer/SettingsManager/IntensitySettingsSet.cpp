@@ -30,12 +30,12 @@ void cIntensitySettingsSet::GetSettingsDetails(QString name)
 
 void cIntensitySettingsSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    ini.setValue("StartValue", m_StartSpinValue);
-    ini.setValue("RangeValue", m_RangeSpinValue);
-    ini.setValue("MinColor", colorToInt(m_minColor));
-    ini.setValue("MaxColor", colorToInt(m_maxColor));
+    writeUserSet(name, [this](QSettings& ini) {
+        ini.setValue("StartValue", m_StartSpinValue);
+        ini.setValue("RangeValue", m_RangeSpinValue);
+        ini.setValue("MinColor", colorToInt(m_minColor));
+        ini.setValue("MaxColor", colorToInt(m_maxColor));
+    });
 }
 
 void cIntensitySettingsSet::ApplySettingToWidget()

@@ -34,9 +34,7 @@ void cMixSettingSet::GetSettingsDetails(QString name)
 
 void cMixSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cMixSettingSet::ApplySettingToWidget()

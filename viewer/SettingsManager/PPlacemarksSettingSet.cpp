@@ -32,9 +32,7 @@ void cPPlacemarksSettingSet::GetSettingsDetails(QString name)
 
 void cPPlacemarksSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cPPlacemarksSettingSet::ApplySettingToWidget()

@@ -1,7 +1,11 @@
 #include "SettingsManager/SettingsSet.h"
 
+#include "Common/FileReplace.h"
+
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -84,8 +88,35 @@ void cSettingsSet::SaveCurrentSet(const QString& name)
     qDebug() << "Jestem w zapisie" << name;
     DeleteCurrentSet(name, true);
     m_UserSettingsList.append(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    writeUserList(ini);
+    writeIni([this](QSettings& ini) { writeUserList(ini); });
+}
+
+void cSettingsSet::writeUserSet(const QString& name, const std::function<void(QSettings&)>& write)
+{
+    writeIni([group = userGroup(m_IniDataId, name), write](QSettings& ini) {
+        ini.beginGroup(group);
+        write(ini);
+        ini.endGroup();
+    });
+}
+
+bool cSettingsSet::writeIni(std::function<void(QSettings&)> write)
+{
+    if (m_steps) {
+        m_steps->push_back(std::move(write));
+        return true;
+    }
+    if (!QFileInfo(m_IniFileName).isNativePath()) {
+        QSettings ini(m_IniFileName, QSettings::IniFormat);
+        write(ini);
+        return true;
+    }
+    QString why;
+    if (FileReplace::writeSettings(m_IniFileName, write, &why))
+        return true;
+    emit publishSaveRefused(m_IniDataId, trSet("The settings sets could not be saved to %1: %2")
+                                             .arg(QDir::toNativeSeparators(m_IniFileName), why));
+    return false;
 }
 
 void cSettingsSet::DeleteCurrentSet(const QString& name, bool replacementFollows)
@@ -100,12 +131,11 @@ void cSettingsSet::DeleteCurrentSet(const QString& name, bool replacementFollows
         return;
 
     m_UserSettingsList.removeAll(name);
-    {
-        QSettings ini(m_IniFileName, QSettings::IniFormat);
-        removeGroupKeys(ini, userGroup(m_IniDataId, name));
+    writeIni([this, group = userGroup(m_IniDataId, name)](QSettings& ini) {
+        removeGroupKeys(ini, group);
         ini.remove(userListKey(m_IniDataId));
         writeUserList(ini);
-    }
+    });
     if (replacementFollows)
         return;
     m_CurrentSet = m_PredefinedSettingsList.isEmpty() ? QString() : m_PredefinedSettingsList.first();
@@ -140,9 +170,21 @@ bool cSettingsSet::beginSave(const QString& name)
 
 void cSettingsSet::finishSave(const QString& name)
 {
+    m_steps.emplace();
     DeleteCurrentSet(name, true);
     SaveCurrentSet(name);
     AddUserSettingsDetails(name);
+    const std::vector<std::function<void(QSettings&)>> steps = std::move(*m_steps);
+    m_steps.reset();
+    if (!writeIni([&steps](QSettings& ini) {
+            for (const auto& step : steps)
+                step(ini);
+        })) {
+        // Nothing was saved: the lists are again those of the file, the values those shown.
+        ReadSettingsList();
+        GenerateSettingsSetList();
+        return;
+    }
     GenerateSettingsSetList();
     GetSettingsDetails(name);
     ApplySettingToWidget();

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 class QSettings;
 template <class Owner>
 class SettingsTable;
@@ -88,6 +92,8 @@ protected:
     void finishSave(const QString& name);
     // Makes `name` current (empty: the current one) and returns the group to read it from.
     QString beginRead(const QString& name);
+    // Writes the values of the user set `name`: `write` runs inside the set's group.
+    void writeUserSet(const QString& name, const std::function<void(QSettings&)>& write);
 
     QStringList m_PredefinedSettingsList;
     QStringList m_UserSettingsList;
@@ -98,4 +104,13 @@ protected:
 
 private:
     void writeUserList(QSettings& ini) const;
+    // The file is replaced by a copy read back whole first, so that a full disk never leaves
+    // it cut short; a failure is published as a refused save. The built-in sets (a resource)
+    // keep what is written in memory for this run, as QSettings does. While a save collects
+    // its steps (m_steps), `write` is kept for the save's one write instead.
+    bool writeIni(std::function<void(QSettings&)> write);
+
+    // The steps of the save under way: the old set's removal, the list and the values go
+    // into the file together or not at all.
+    std::optional<std::vector<std::function<void(QSettings&)>>> m_steps;
 };

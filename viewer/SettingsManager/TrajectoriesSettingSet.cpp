@@ -35,9 +35,7 @@ void cTrajectoriesSettingSet::GetSettingsDetails(QString name)
 
 void cTrajectoriesSettingSet::AddUserSettingsDetails(QString name)
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
-    ini.beginGroup(userGroup(m_IniDataId, name));
-    settingsTable().write(*this, ini);
+    writeUserSet(name, [this](QSettings& ini) { settingsTable().write(*this, ini); });
 }
 
 void cTrajectoriesSettingSet::ApplySettingToWidget()

@@ -1,7 +1,10 @@
 #include "SettingsManager/ColorSchemeFile.h"
 #include "SettingsManager/PaletteManager.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -191,5 +194,25 @@ TEST(ColorSchemeFile, AFailedWriteNamesTheFileAndLeavesTheEarlierOne)
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (refused) { // root may write anywhere
         EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), QStringList{"old"});
+    }
+
+    // The disk fills up during the write, also by the last byte: the earlier scheme stays.
+    const QString roomy = dir.filePath("roomy.cls");
+    colorEntries entries;
+    for (int i = 0; i < 40; ++i)
+        entries.Add(colorEntry(QStringLiteral("klasa_%1").arg(i), rgb8(i, 128, 255 - i), true));
+    ASSERT_TRUE(ColorSchemeFile::write(roomy, entries, error)) << error.toStdString();
+    const qint64 complete = QFileInfo(roomy).size();
+    const QStringList earlier = namesOf(ColorSchemeFile::read(path).entries); // "new" where root wrote it
+    for (const qint64 limit : {qint64(0), complete / 2, complete - 1}) {
+        bool written = true;
+        {
+            const vxtest::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.active());
+            written = ColorSchemeFile::write(path, entries, error);
+        }
+        EXPECT_FALSE(written) << limit;
+        EXPECT_EQ(error, path + ": File too large");
+        EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), earlier) << limit;
     }
 }

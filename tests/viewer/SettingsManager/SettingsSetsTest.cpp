@@ -1,5 +1,6 @@
 #include "SettingsManager/InitSettingsManager.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/RecordingNotifier.h"
 
@@ -453,6 +454,36 @@ TEST_F(SettingsSetsTest, AnUnusableFileStartsWithTheBuiltInSetsAndIsLeftAsItIs)
             EXPECT_EQ(iniBytes(), c.text);
         }
     }
+}
+
+// The disk fills up while a user set is saved: one warning names the sets file and the
+// reason, the file stays byte for byte as it was (no name listed without its values), and the
+// list offered is again the file's. With room again the same save is complete.
+TEST_F(SettingsSetsTest, ASaveThatRunsOutOfDiskWarnsOnceAndKeepsTheFile)
+{
+    writeIni(kShippedIni);
+    auto m = makeManager();
+    const QByteArray before = iniBytes();
+    QSignalSpy refused(m.get(), &cInitSettingsManager::publishSaveRefused);
+    QSignalSpy lists(m.get(), &cInitSettingsManager::publishComboBoxSettingsList);
+    {
+        const vxtest::FileSizeLimit full(before.size() + 40);
+        ASSERT_TRUE(full.active());
+        m->getGlobalSettingsSet("Pomiar łąki", 4, true, false, 20, 33.5);
+    }
+    EXPECT_EQ(iniBytes(), before);
+    ASSERT_EQ(warnings.messages.size(), 1);
+    EXPECT_THAT(warnings.messages[0].text.toStdString(),
+                HasSubstr("The settings sets could not be saved to " + QDir::toNativeSeparators(iniPath).toStdString() + ": "));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0][0].toString(), "GlobalSettings");
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists[0][1].toStringList(), comboList({"Default", "Fine"}, {}));
+
+    m->getGlobalSettingsSet("Pomiar łąki", 4, true, false, 20, 33.5);
+    EXPECT_EQ(warnings.messages.size(), 1);
+    EXPECT_EQ(stored("UserSettingsList/GlobalSettings").toStringList(), QStringList{"Pomiar łąki"});
+    EXPECT_EQ(stored("UserSettingsList-GlobalSettings-Pomiar łąki/CloudPointSize").toInt(), 4);
 }
 
 TEST_F(SettingsSetsTest, ANameThatWouldNestGroupsIsRefusedWithAMessage)
