@@ -194,14 +194,62 @@ bool sameValue(const QVariant& written, const QVariant& read)
     return written.toString() == read.toString();
 }
 
+// A copy of the earlier text beside the destination, for QSettings to write into.
+bool writeDraft(const Destination& d, const QByteArray& earlier, QString& draft, QString& problem)
+{
+    const int fd = createTemporary(d, draft, problem);
+    if (fd < 0)
+        return false;
+    const bool copied = writeAll(fd, earlier, problem);
+    if (::close(fd) != 0 && copied) {
+        problem = errnoText(errno);
+        return false;
+    }
+    return copied;
+}
+
+// Runs `write` on the draft; `expected` gets every key and value the draft should now hold.
+bool applySettings(const QString& draft, const std::function<void(QSettings&)>& write, QVariantMap& expected,
+                   QString& problem)
+{
+    QSettings qs(draft, QSettings::IniFormat);
+    write(qs);
+    qs.sync();
+    if (qs.status() == QSettings::FormatError)
+        problem = tr("the earlier file could not be read as settings");
+    else if (qs.status() != QSettings::NoError)
+        problem = tr("the file could not be written (is the disk full?)");
+    for (const QString& key : qs.allKeys())
+        expected.insert(key, qs.value(key));
+    return problem.isEmpty();
+}
+
 // Qt keeps the keys of every INI file it wrote or read in a cache per path, and answers from
 // it while the file's size and time look unchanged: reading back under the same name would
-// see what was meant, not what is on the disk. The file is therefore read under a new name.
-bool holdsAll(const QString& path, const QVariantMap& expected, QString& problem)
+// see what was meant, not what is on the disk. The draft is therefore read under a new name.
+bool readBack(const Destination& d, const QString& draft, QString& checked, const QVariantMap& expected,
+              QByteArray& bytes, QString& problem)
 {
-    QSettings check(path, QSettings::IniFormat);
-    const QStringList keys = check.allKeys();
-    bool complete = check.status() == QSettings::NoError && keys.size() == expected.size();
+    const int fd = createTemporary(d, checked, problem);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(encoded(draft).constData(), encoded(checked).constData()) != 0) {
+        problem = errnoText(errno);
+        return false;
+    }
+    QFile file(checked);
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        problem = file.errorString();
+        return false;
+    }
+    QSettings check(checked, QSettings::IniFormat);
+    bool complete = check.status() == QSettings::NoError && check.allKeys().size() == expected.size();
     for (auto it = expected.cbegin(); complete && it != expected.cend(); ++it)
         complete = check.contains(it.key()) && sameValue(it.value(), check.value(it.key()));
     if (!complete)
@@ -235,51 +283,17 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
         if (file.error() != QFileDevice::NoError)
             return fail(error, file.errorString());
     }
-
-    // QSettings writes a copy of the earlier file; what it wrote is then read back, checked
-    // and written once more by the checked writer, which reports every error of the disk.
+    // QSettings writes a copy of the earlier file; what it wrote is read back and checked, and
+    // then written once more by the checked writer, which reports every error of the disk.
     QString draft;
-    int fd = createTemporary(d, draft, problem);
-    if (fd < 0)
-        return fail(error, problem);
-    const bool copied = writeAll(fd, earlier, problem);
-    if (::close(fd) != 0 && copied)
-        problem = errnoText(errno);
-    QByteArray bytes;
     QString checked;
-    bool ok = copied && problem.isEmpty();
-    if (ok) {
-        QVariantMap expected;
-        {
-            QSettings qs(draft, QSettings::IniFormat);
-            write(qs);
-            qs.sync();
-            ok = qs.status() == QSettings::NoError;
-            if (!ok)
-                problem = tr("the file could not be written (is the disk full?)");
-            for (const QString& key : qs.allKeys())
-                expected.insert(key, qs.value(key));
-        }
-        fd = ok ? createTemporary(d, checked, problem) : -1;
-        ok = fd >= 0;
-        if (ok) {
-            ::close(fd);
-            ok = ::rename(encoded(draft).constData(), encoded(checked).constData()) == 0;
-            if (!ok)
-                problem = errnoText(errno);
-        }
-        QFile file(ok ? checked : draft);
-        ok = ok && file.open(QIODevice::ReadOnly);
-        if (ok) {
-            bytes = file.readAll();
-            ok = file.error() == QFileDevice::NoError && holdsAll(checked, expected, problem);
-            if (file.error() != QFileDevice::NoError)
-                problem = file.errorString();
-        }
-    }
-    ::unlink(encoded(draft).constData());
-    if (!checked.isEmpty())
-        ::unlink(encoded(checked).constData());
+    QVariantMap expected;
+    QByteArray bytes;
+    const bool ok = writeDraft(d, earlier, draft, problem) && applySettings(draft, write, expected, problem)
+        && readBack(d, draft, checked, expected, bytes, problem);
+    for (const QString& temporary : {draft, checked})
+        if (!temporary.isEmpty())
+            ::unlink(encoded(temporary).constData());
     if (!ok)
         return fail(error, problem.isEmpty() ? tr("the file could not be written") : problem);
     // Qt ends every line of the file, the last one too: the one byte a cut can drop without
