@@ -1,9 +1,12 @@
 #include "Common/FileReplace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QVariantMap>
@@ -65,13 +68,34 @@ bool findDestination(const QString& path, Destination& d, QString& problem)
     return true;
 }
 
+QString temporaryPrefix(const Destination& d)
+{
+    return "." + QFileInfo(d.path).fileName() + ".save-";
+}
+
+// What a save of the same file left when it was killed before its rename: regular files
+// named exactly as a temporary of ours, old enough that no save still writes them. Nothing
+// else beside the file is ever touched.
+void removeLeftovers(const Destination& d)
+{
+    constexpr int kSecondsAnySaveTakes = 600;
+    const QDir dir = QFileInfo(d.path).absoluteDir();
+    const QRegularExpression ours("^" + QRegularExpression::escape(temporaryPrefix(d)) + "[0-9a-f]{6}$");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kSecondsAnySaveTakes);
+    for (const QFileInfo& entry : dir.entryInfoList({temporaryPrefix(d) + "*"}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink() && entry.isFile()
+            && entry.lastModified() < before)
+            QFile::remove(entry.filePath());
+    }
+}
+
 // A sibling of the destination, so that the rename never crosses file systems. Made with
 // O_EXCL: a name already there (another save's, or anything of the user's) is never reused.
 int createTemporary(const Destination& d, QString& tempPath, QString& problem)
 {
     const QFileInfo fi(d.path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = fi.absolutePath() + "/." + fi.fileName() + ".save-"
+        const QString candidate = fi.absolutePath() + "/" + temporaryPrefix(d)
             + QString::number(QRandomGenerator::global()->generate() % 0x1000000, 16).rightJustified(6, '0');
         const int fd = ::open(encoded(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -265,6 +289,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
     QString problem;
     if (!findDestination(path, d, problem))
         return fail(error, problem);
+    removeLeftovers(d);
     return replaceWith(d, bytes, error);
 }
 
@@ -274,6 +299,7 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
     QString problem;
     if (!findDestination(path, d, problem))
         return fail(error, problem);
+    removeLeftovers(d);
     QByteArray earlier;
     if (d.exists) {
         QFile file(d.path);

@@ -7,7 +7,9 @@
 // QSaveFile alone is not enough: when the disk fills up (ENOSPC, EFBIG past a size limit)
 // in the middle of the last buffered write, Qt 6.4's commit() drops the error of that final
 // flush and renames the truncated temporary over the user's file (QSettings writes through
-// the same path). Any thread; one call per file at a time.
+// the same path). Temporaries are named "." + the file's name + ".save-" + six hex digits;
+// those a killed save left are removed by the next save of the file once they are ten minutes
+// old. Any thread; one call per file at a time.
 #include <QByteArray>
 #include <QString>
 

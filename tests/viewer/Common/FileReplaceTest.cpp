@@ -126,3 +126,32 @@ TEST(FileReplace, AReplacementIsNewerThanTheFileItReplacesSoReadersSeeIt)
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("Set/value").toString(), value);
     }
 }
+
+// A save killed before its rename leaves its temporary: the next save of the file removes it
+// once no save can still be writing it, and nothing else beside the file.
+TEST(FileReplace, TheNextSaveRemovesOnlyOldTemporariesOfItsOwnFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Pomiar łąki.qvp");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    auto make = [&](const QString& name, bool aged) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("[General]\nx=1\n") > 0 && f.flush());
+        if (aged) {
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    };
+    make(".Pomiar łąki.qvp.save-0a1b2c", true);  // a killed save's: removed
+    make(".Pomiar łąki.qvp.save-3d4e5f", false); // a save that may still run: kept
+    make(".Pomiar łąki.qvp.save-notours", true); // not our naming: kept
+    make(".other.qvp.save-0a1b2c", true);        // another file's: kept
+    make("Pomiar łąki.qvp.save-0a1b2c", true);   // not hidden: kept
+    QDir().mkpath(dir.filePath(".Pomiar łąki.qvp.save-abcdef"));
+    ASSERT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }));
+    EXPECT_EQ(entries(dir.path()).join(" | ").toStdString(),
+              ".Pomiar łąki.qvp.save-3d4e5f | .Pomiar łąki.qvp.save-abcdef | .Pomiar łąki.qvp.save-notours | "
+              ".other.qvp.save-0a1b2c | Pomiar łąki.qvp | Pomiar łąki.qvp.save-0a1b2c");
+    ASSERT_TRUE(FileReplace::writeBytes(path, "text"));
+    EXPECT_EQ(entries(dir.path()).size(), 6);
+}
