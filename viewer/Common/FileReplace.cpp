@@ -1,5 +1,7 @@
 #include "Common/FileReplace.h"
 
+#include <QSaveFile>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -327,6 +329,12 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += '\n';
     return replaceWith(d, bytes, error);
+}
+
+bool commit(QSaveFile& file)
+{
+    // Qt's own commit() flushes too, but drops that flush's error and renames what was written.
+    return file.flush() && file.commit();
 }
 
 } // namespace FileReplace

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class QSaveFile;
 class QSettings;
 
 namespace FileReplace {
@@ -30,5 +31,11 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = n
 // itself). The copy is read back whole before it replaces `path`: a file that does not hold
 // every key and value just written (cut short by a full disk) never replaces it.
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& write, QString* error = nullptr);
+
+// QSaveFile::commit() for files written through QSaveFile (caches, exports, pictures): the
+// buffered tail is flushed and checked first, so a file cut short by a full disk is never
+// renamed over the target nor reported as written. False (with the reason in the file's
+// errorString()) when any byte could not be written; the temporary then goes with `file`.
+bool commit(QSaveFile& file);
 
 } // namespace FileReplace

@@ -1,4 +1,5 @@
 #include "Main/WindowScreenshot.h"
+#include "Common/FileReplace.h"
 
 #include "Main/MainWindow.h"
 
@@ -153,7 +154,7 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     bool saved = file.open(QIODevice::WriteOnly);
     if (saved) {
         QImageWriter writer(&file, "png");
-        saved = writer.write(picture) && file.commit();
+        saved = writer.write(picture) && FileReplace::commit(file);
     }
     if (saved) {
         std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));

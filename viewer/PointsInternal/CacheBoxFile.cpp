@@ -1,4 +1,5 @@
 #include "PointsInternal/CacheBoxFile.h"
+#include "Common/FileReplace.h"
 
 #include "PointsInternal/detail/CubeFileLayout.h"
 
@@ -65,7 +66,7 @@ void CacheBoxFile::write(const QString& path, const SCacheBox& box)
 {
     QSaveFile file(path);
     const QByteArray bytes = encode(box);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !FileReplace::commit(file))
         throw std::runtime_error("CacheBoxFile::write - " + path.toStdString()
                                  + ": cannot write the box file: "
                                  + file.errorString().toStdString());

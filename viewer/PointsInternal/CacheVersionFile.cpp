@@ -1,4 +1,5 @@
 #include "PointsInternal/CacheVersionFile.h"
+#include "Common/FileReplace.h"
 
 #include "PointsInternal/cacheTools.h"
 
@@ -31,7 +32,7 @@ bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
     QSaveFile file(path);
     const QByteArray text(kVersionText);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size()
-        || !file.commit()) {
+        || !FileReplace::commit(file)) {
         qCDebug(lcCache) << "could not write cache ver file";
         return false;
     }

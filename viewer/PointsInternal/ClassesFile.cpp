@@ -1,4 +1,5 @@
 #include "PointsInternal/ClassesFile.h"
+#include "Common/FileReplace.h"
 #include "Common/LogCategories.h"
 
 #include <QDataStream>
@@ -55,7 +56,7 @@ bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
         return false;
     }
     const QByteArray bytes = encode(codes);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !FileReplace::commit(file)) {
         qWarning() << "ClassesFile::writeCodes -" << path << ":" << file.errorString();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "PointsInternal/ServerDownloadList.h"
+#include "Common/FileReplace.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -48,7 +49,7 @@ void write(const QString& path, const QStringList& entries)
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_8);
     out << entries;
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok || !FileReplace::commit(file))
         fail("write", path, "cannot be written: " + file.errorString());
 }
 

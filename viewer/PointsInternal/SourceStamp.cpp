@@ -1,4 +1,5 @@
 #include "PointsInternal/SourceStamp.h"
+#include "Common/FileReplace.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,7 +23,7 @@ void write(const QString& basePath, const QByteArray& stamp)
 {
     const QString path = basePath + ".src";
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !FileReplace::commit(file))
         throw std::runtime_error("SourceStamp::write - " + path.toStdString()
                                  + ": cannot write: " + file.errorString().toStdString());
 }

@@ -1,4 +1,5 @@
 #include "PointsInternal/cacheTools.h"
+#include "Common/FileReplace.h"
 
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheBuildLock.h"
@@ -28,7 +29,7 @@ QString g_cacheRoot;
 void writeWhole(const QString& path, const QByteArray& bytes, const char* who)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !FileReplace::commit(file))
         throw std::runtime_error(std::string("cacheTools::") + who + " - " + path.toStdString()
                                  + ": cannot write: " + file.errorString().toStdString());
 }

@@ -2,6 +2,7 @@
 // program Olvenmark, and the extended properties of clouds. Both programs are started by
 // full path from the application directory.
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "Common/FileReplace.h"
 
 #include "ProjectManager/CloudExportJob.h"
 #include "ProjectManager/Dialogs/CloudExportDialog.h"
@@ -236,7 +237,7 @@ void ProjectManagerWidget::generateHistograms()
     // Written whole and renamed into place, so the program never reads half a request.
     const QString requestFile = appstate.getUserHomeDirPath() + "/Olvenmark" + QString::number(requestId) + ".xml";
     QSaveFile out(requestFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !FileReplace::commit(out)) {
         warningBox(tr("Vexal Viewer"), tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
         return;
     }

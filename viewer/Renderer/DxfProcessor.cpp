@@ -1,4 +1,5 @@
 #include "Renderer/DxfProcessor.h"
+#include "Common/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ bool DxfProcessor::SafeImageToDXF(const QString& appDir, const QString& dxfFileN
     QSaveFile drawing(dxfFileName);
     if (!drawing.open(QIODevice::WriteOnly)
         || drawing.write(drawingText(templateText, imageFileName, width, height, mmHiResPixelSize)) < 0
-        || !drawing.commit()) {
+        || !FileReplace::commit(drawing)) {
         emit emitErrorMessage(tr("Unable to open %1 file!").arg(dxfFileName) + QStringLiteral(" ")
                               + drawing.errorString());
         return false;

@@ -1,4 +1,5 @@
 #include "Renderer/PrintImageWriter.h"
+#include "Common/FileReplace.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -81,7 +82,7 @@ bool PrintImageWriter::save(const QImage& source, const QString& fileName, doubl
         error = QStringLiteral("the picture could not be encoded");
         return false;
     }
-    if (!file.commit()) {
+    if (!FileReplace::commit(file)) {
         error = file.errorString();
         return false;
     }

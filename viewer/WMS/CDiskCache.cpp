@@ -1,4 +1,5 @@
 #include "WMS/CDiskCache.h"
+#include "Common/FileReplace.h"
 
 #include "Common/LogCategories.h"
 #include "Settings/ViewerState.h"
@@ -78,7 +79,7 @@ QString CDiskCache::store(const QString& key, QImage& img)
     // directory, a later run after a crash) reads half a picture; a map that cannot be
     // written stays in memory only.
     QSaveFile file(dir.filePath(fileName));
-    if (file.open(QIODevice::WriteOnly) && img.save(&file, "PNG") && file.commit())
+    if (file.open(QIODevice::WriteOnly) && img.save(&file, "PNG") && FileReplace::commit(file))
         table.insert(key, fileName);
     else
         qCWarning(lcWms) << "WMS map not kept on disk:" << dir.filePath(fileName) << file.errorString();

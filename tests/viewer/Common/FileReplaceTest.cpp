@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -154,4 +155,29 @@ TEST(FileReplace, TheNextSaveRemovesOnlyOldTemporariesOfItsOwnFile)
               ".other.qvp.save-0a1b2c | Pomiar łąki.qvp | Pomiar łąki.qvp.save-0a1b2c");
     ASSERT_TRUE(FileReplace::writeBytes(path, "text"));
     EXPECT_EQ(entries(dir.path()).size(), 6);
+}
+
+// A file written through QSaveFile whose last buffered bytes meet a full disk is not committed:
+// the earlier file stays and the temporary goes.
+TEST(FileReplace, AQSaveFileCutShortByAFullDiskIsNotCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.png");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    {
+        const vxtest::FileSizeLimit full(4000);
+        ASSERT_TRUE(full.active());
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(file.write(QByteArray(100, 'x')), 100); // all of it still in Qt's buffer
+        EXPECT_FALSE(FileReplace::commit(file));
+        EXPECT_FALSE(file.errorString().isEmpty());
+    }
+    EXPECT_EQ(read(path), "earlier");
+    EXPECT_EQ(entries(dir.path()), QStringList{"picture.png"});
 }

@@ -3,7 +3,10 @@
 #include "Histograms/Files/HistogramFile.h"
 #include "Histograms/HistogramText.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -90,6 +93,36 @@ TEST(HistogramFile, AWriteThatCannotHappenNamesTheFile)
     const QString path = dir.filePath("no/such/dir/a.hist");
     EXPECT_THAT([&] { HistogramFile::write(path, sample()); },
                 testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr(path.toStdString())));
+}
+
+// A disk that fills up in the last buffered bytes: the write fails naming the file, and the
+// earlier file stays as it was (Qt's own commit would rename the cut file over it).
+TEST(HistogramFile, AWriteCutShortByAFullDiskFailsAndKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.hist");
+    Histograms big;
+    for (int band = 0; band < 3; ++band) {
+        Histogram h;
+        for (int v = 0; v < 256; ++v)
+            h.insert(double(v), v * 7 + band);
+        big.insert(QString("Band %1").arg(band), h);
+    }
+    HistogramFile::write(path, sample());
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    ASSERT_LT(before.size(), 4000);
+    {
+        const vxtest::FileSizeLimit full(4000);
+        ASSERT_TRUE(full.active());
+        EXPECT_THAT([&] { HistogramFile::write(path, big); },
+                    testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr(path.toStdString())));
+    }
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.hist"});
 }
 
 struct Grouping {

@@ -1,4 +1,5 @@
 #include "Histograms/Files/HistogramFile.h"
+#include "Common/FileReplace.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -55,6 +56,6 @@ void HistogramFile::write(const QString& path, const Histograms& histograms)
             out << v.key() << qint32(v.value());
         }
     }
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok || !FileReplace::commit(file))
         throw std::runtime_error(("HistogramFile::write - " + path + ": " + file.errorString()).toStdString());
 }

@@ -3,6 +3,7 @@
 // and saving the current view as an image. Entries act on the current view: the one whose
 // title-bar button was pressed last.
 #include "Views/Window/ViewWindow.h"
+#include "Common/FileReplace.h"
 
 #include "Common/INotifier.h"
 #include "Views/Window/IViewWindowSections.h"
@@ -383,7 +384,7 @@ void ViewWindow::saveAsImage()
             problem = writer.errorString();
             file.cancelWriting();
         }
-        if (!file.commit() && problem.isEmpty())
+        if (!FileReplace::commit(file) && problem.isEmpty())
             problem = file.errorString();
     }
     if (!problem.isEmpty())
