@@ -101,6 +101,14 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
     return removed;
 }
 
+unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
+{
+    struct stat st {};
+    if (::stat(destination.c_str(), &st) == 0)
+        return st.st_mode & 07777; // a replaced file keeps its permissions
+    return 0666 & ~processUmask();
+}
+
 SafeFileWriter::SafeFileWriter(std::string targetPath)
     : m_target(std::move(targetPath))
 {
@@ -130,11 +138,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     if (m_lockFd >= 0)
         ::flock(m_lockFd, LOCK_EX | LOCK_NB);
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
-    mode_t mode = 0666 & ~processUmask();
-    struct stat st {};
-    if (::stat(m_destination.c_str(), &st) == 0)
-        mode = st.st_mode & 07777; // a replaced file keeps its permissions
-    ::fchmod(m_fd, mode);
+    ::fchmod(m_fd, mode_t(newFileMode(m_destination)));
     m_buffer.reserve(kBufferSize);
 }
 

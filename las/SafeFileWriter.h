@@ -47,6 +47,11 @@ public:
     // may be between making and locking it). Returns how many were removed. Never throws.
     static int removeStaleTemporaries(const std::string& destination) noexcept;
 
+    // The permissions a file written in place of `destination` gets: those of the file there
+    // now, or an ordinary new file's (0666 less the umask). Temporaries are made private
+    // (0600) and take these before they are renamed over the target.
+    static unsigned int newFileMode(const std::string& destination) noexcept;
+
 private:
     // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on
     // failure.

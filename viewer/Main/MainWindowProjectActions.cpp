@@ -17,6 +17,8 @@
 #include "Settings/ViewerState.h"
 #include "Common/StringUtils.h"
 
+#include "las/SafeFileWriter.h"
+
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +28,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -108,6 +111,9 @@ void MainWindow::saveConfigAs()
     // keeps no key of the file it replaces.)
     QTemporaryFile temp(QFileInfo(name).absolutePath() + QStringLiteral("/.XXXXXX.qvp"));
     bool saved = temp.open();
+    // Made private; the project gets the permissions of the file it replaces, or a new file's.
+    if (saved)
+        ::fchmod(temp.handle(), mode_t(SafeFileWriter::newFileMode(QFile::encodeName(name).toStdString())));
     QString error = tr("Unable to write project file %1").arg(name);
     if (saved) {
         temp.close();

@@ -376,6 +376,7 @@ public:
     TemporaryLock(const TemporaryLock&) = delete;
     TemporaryLock& operator=(const TemporaryLock&) = delete;
     bool held() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
 
 private:
     int m_fd;
@@ -621,6 +622,8 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
         errInfo = QStringLiteral("Creation of output file failed.\n");
         return tvError;
     }
+    // Private as made; the file it becomes gets the permissions of the one it replaces.
+    ::fchmod(lock.fd(), mode_t(SafeFileWriter::newFileMode(QFile::encodeName(target.absoluteFilePath()).toStdString())));
     const QString partial = QFile::decodeName(pattern);
     auto fail = [&](const QString& text) {
         errInfo = text;

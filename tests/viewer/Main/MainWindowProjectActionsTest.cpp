@@ -29,6 +29,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -105,6 +107,7 @@ TEST(MainWindowProject, SaveAtStartAsksForANameThenSavesSilently)
     appstate.configurationLastDir = stage.dir.path();
     const QString chosen = stage.dir.filePath("site");
     write(chosen + ".qvp", "[General]\nstale=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(chosen + ".qvp").constData(), 0640), 0);
 
     FileChoice choice;
     choice.script(stage.dialogs, chosen);
@@ -124,11 +127,25 @@ TEST(MainWindowProject, SaveAtStartAsksForANameThenSavesSilently)
     EXPECT_TRUE(QDir(stage.dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")).isEmpty())
         << "no temporary is left";
 
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(file), 0640) << "the replaced project's permissions stay";
+
     // Now the project has a name: saving writes it without a dialog.
     write(file, "[General]\nstale=1\n");
     w.saveConfig();
     EXPECT_EQ(stage.dialogs.ran.size(), 1);
     EXPECT_TRUE(QSettings(file, QSettings::IniFormat).contains("originX"));
+
+    // A project saved under a new name is an ordinary new file, not a private temporary.
+    FileChoice fresh;
+    fresh.script(stage.dialogs, stage.dir.filePath("fresh.qvp"));
+    const mode_t umaskBefore = ::umask(022);
+    w.saveConfigAs();
+    ::umask(umaskBefore);
+    EXPECT_EQ(mode(stage.dir.filePath("fresh.qvp")), 0644);
 }
 
 TEST(MainWindowProject, SaveAsRejectedChangesNothing)

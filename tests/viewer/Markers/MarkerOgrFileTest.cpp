@@ -487,6 +487,17 @@ TEST_F(MarkerKml, APositionThatDoesNotConvertFailsTheSaveNamingTheMarker)
 // The next save of a KML file removes the partial files that killed saves of that file left,
 // and nothing else beside it: another file's, another suffix length, a pipe, a link, an empty
 // one just made, and the partial file of a save that still runs (it holds its lock).
+namespace {
+
+mode_t umaskNow()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
 TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft)
 {
     add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
@@ -526,6 +537,9 @@ TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft
         EXPECT_EQ(::lstat(QFile::encodeName(path(n.name)).constData(), &st) != 0, n.removed) << n.name.toStdString();
     }
     EXPECT_EQ(read("elsewhere.kml"), "kept");
+    struct stat saved {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("m.kml")).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0666u & ~umaskNow()) << "an ordinary new file, not a private temporary";
     // The save's own partial file is gone: only the names above are left.
     QStringList left = QDir(dir.path()).entryList({".m.kml.tmp-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.size(), 5) << left.join(' ').toStdString();
