@@ -71,6 +71,17 @@ protected:
             read.push_back(list.getMarkerPtr(int(i)));
         return read;
     }
+    // Makes `name` (not what a link names) an hour old: older than any running save's file.
+    void age(const QString& name)
+    {
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    // A name beside the saved file, and whether the save removes it.
+    struct Name {
+        QString name;
+        bool removed;
+    };
 };
 
 TEST_F(MarkerOgrFile, OnlyLinesMakeOnlyTheLineFileWith3DLinesAndFiveFields)
@@ -240,14 +251,6 @@ TEST_F(MarkerOgrFile, TheNextExportRemovesOnlyTheFoldersKilledExportsOfThatSetLe
         EXPECT_TRUE(QDir().mkpath(path(name)));
         for (const QString& f : files)
             EXPECT_TRUE(write(name + "/" + f, "x"));
-    };
-    const auto age = [&](const QString& name) {
-        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
-    };
-    struct Name {
-        QString name;
-        bool removed;
     };
     const QList<Name> names = {
         {".set-AbcXyz", true},   {".set-QwErTy", true},    {".set-OldOne", true},   {".set-FreshA", false},
@@ -501,14 +504,6 @@ mode_t umaskNow()
 TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft)
 {
     add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
-    const auto age = [&](const QString& name) {
-        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
-    };
-    struct Name {
-        QString name;
-        bool removed;
-    };
     const QList<Name> names = {
         {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-OldOne", true}, {".m.kml.tmp-FreshA", false},
         {".m.kml.tmp-RunOne", false}, {".n.kml.tmp-Ab12yz", false}, {".m.kml.tmp-Ab12y", false},
