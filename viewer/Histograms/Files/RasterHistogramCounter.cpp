@@ -95,9 +95,9 @@ unsigned char fillByteOf(GDALRasterBandH band)
 // earlier warning has used up libjpeg's one.
 constexpr quint64 kPixelsPerFileByte = quint64(1) << 20;
 
-// The most pixels a block of a file of `path` may hold; none for a dataset that is not a file on
-// disk.
-quint64 blockPixelBudgetOf(const QString& path)
+// The most pixels a block of a file of `path`, or all its bands together, may hold; none for a
+// dataset that is not a file on disk.
+quint64 pixelBudgetOf(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > (qint64(1) << 40))
@@ -112,7 +112,7 @@ struct FileWalk {
     int rows = 0;
     const std::atomic<bool>* stop = nullptr;
     FailedRows& failed;
-    quint64 blockPixelBudget = 0; // 0: none; also the bound of the pixels decoded
+    quint64 pixelBudget = 0; // the most pixels of a block, and of all decoded; 0: none
     // GDAL's JPEG decoder reads on past the end of a file's data, with a warning, and makes up
     // the rows that are not there: a header of a few hundred bytes may claim 65 500 x 65 500
     // pixels. The rows from that warning on are not in the file and are not counted.
@@ -122,7 +122,7 @@ struct FileWalk {
 
     void checkBlock(int blockCols, int blockRows) const
     {
-        if (blockPixelBudget && quint64(std::max(blockCols, 1)) * quint64(std::max(blockRows, 1)) > blockPixelBudget)
+        if (pixelBudget && quint64(std::max(blockCols, 1)) * quint64(std::max(blockRows, 1)) > pixelBudget)
             fail(path, QStringLiteral("its %1 bytes cannot hold a block of %2 x %3 pixels; the count stopped")
                            .arg(QFileInfo(path).size())
                            .arg(blockCols)
@@ -131,7 +131,7 @@ struct FileWalk {
     void addDecoded(int pixels)
     {
         decodedPixels += quint64(pixels);
-        if (blockPixelBudget && decodedPixels > blockPixelBudget)
+        if (pixelBudget && decodedPixels > pixelBudget)
             fail(path, QStringLiteral("its %1 bytes cannot hold the %2 x %3 pixels it claims; the count stopped")
                            .arg(QFileInfo(path).size())
                            .arg(cols)
@@ -301,7 +301,7 @@ std::optional<SRasterHistogramCount> RasterHistogramCounter::countDataset(void* 
     Counts red{}, green{}, blue{}, alpha{};
     FailedRows failed(path);
     GDALDriverH driver = GDALGetDatasetDriver(ds.handle());
-    FileWalk file{path, cols, rows, stop, failed, blockPixelBudgetOf(path),
+    FileWalk file{path, cols, rows, stop, failed, pixelBudgetOf(path),
                   driver && qstrcmp(GDALGetDriverShortName(driver), "JPEG") == 0, rows};
 
     const GDALColorInterp firstInterp = bands == 1 ? GDALGetRasterColorInterpretation(GDALGetRasterBand(ds.handle(), 1))
