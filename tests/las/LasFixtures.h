@@ -7,6 +7,8 @@
 #include "las/LasRecordCodec.h"
 #include "las/LasVlr.h"
 
+#include "../fileio/FileFixtures.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -30,45 +32,11 @@ inline constexpr bool kLazSupported = false;
 inline constexpr const char* kCompressedRefusal = "compressed LAS (LAZ) is not supported yet";
 #endif
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vx-las-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& path() const { return m_path; }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
+// The temporary folder and whole-file reads and writes of the file layer's tests.
+using fiotest::TempDir;
+using fiotest::readBytes;
+using fiotest::writeBytes;
 
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::vector<std::uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// Point i of a fixture: every field set to something that tells points and fields apart.
 inline LasPoint fixturePoint(int i, int format)
 {
     const bool extended = format >= 6;
