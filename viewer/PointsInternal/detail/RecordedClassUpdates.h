@@ -87,7 +87,7 @@ public:
             return;
         }
         // About sixteen filter bits an id.
-        filterShift = 64 - std::max(6, int(std::bit_width(ids.size() * 16 - 1 | 63)));
+        filterShift = 64 - std::max(6, int(std::bit_width((ids.size() * 16 - 1) | 63)));
         filter.assign((size_t(1) << (64 - filterShift)) / 64, 0);
         for (const int id : ids) {
             const size_t h = hashOf(id);
