@@ -1,5 +1,6 @@
 #include "Common/GdalInput.h"
 
+#include "Common/GdalFileSystems.h"
 #include "Common/RegularFile.h"
 
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 namespace GdalInput {
 
 namespace {
-
-const char* const kNoNetworkExtension = "{no network access}";
 
 struct Format {
     Kind kind;
@@ -59,12 +58,11 @@ QSet<QString> keptDrivers()
 
 void registerDrivers()
 {
-    // Not once per process: the main window's end destroys GDAL's driver manager and its
-    // configuration, and a window made after it registers again.
+    // Not once per process: the main window's end destroys GDAL's driver manager, its
+    // configuration and its file systems, and a window made after it registers again.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT")
-        && qstrcmp(CPLGetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ""), kNoNetworkExtension) == 0)
+    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded())
         return;
     GDALAllRegister();
     const QSet<QString> kept = keptDrivers();
@@ -84,9 +82,9 @@ void registerDrivers()
     if (!dropped.isEmpty())
         CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
                                            .join(',').toUtf8().constData());
-    // The network file systems (/vsicurl/, /vsis3/ and the like) open only names ending in
-    // one of these extensions: none ends so, so none opens, whatever file names them.
-    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", kNoNetworkExtension);
+    // Whatever a file names, GDAL opens it through its file systems: no network, no standard
+    // stream, and locally regular files only, opened without waiting.
+    GdalFileSystems::guard();
 }
 
 QStringList drivers(const QString& path, Kind kind)

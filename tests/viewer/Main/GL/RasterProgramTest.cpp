@@ -3,13 +3,15 @@
 // south half, named on the command line; the screenshot option waits until the survey and
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
 // over blue below, and the program leaves no thread. A GeoTIFF whose overviews beside it are
-// documents that read a URL or a WMS is drawn from its own pixels, and nothing connects.
-// Skips without a display.
+// documents that read a URL or a WMS is drawn from its own pixels, and nothing connects; so
+// are the GeoTIFFs of a project whose ".aux.xml" sidecars name their overviews at URLs or in
+// a named pipe, which holds neither the window nor its end. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "support/HostileFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gdal.h>
@@ -207,4 +210,71 @@ TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
+}
+
+// End to end: a project of four 8000 x 8000 GeoTIFFs in a square over a survey, whose
+// ".aux.xml" sidecars name their overviews at URLs of this test's port (ending in words GDAL
+// once made of the network guard's value, and as a raster's name does) and in a named pipe
+// beside them. The window is pictured within a bound with the rasters drawn from their own
+// pixels, closes, nothing connects, and the pipe is still a pipe.
+TEST(RasterProgram, SidecarsNamingUrlsOrAPipeAsOverviewsReachNothingAndHoldNothing)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    const QString pipe = dir.filePath(QString::fromUtf8("podgląd.ovr"));
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+    const QString url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/").arg(port.port());
+    const QString overviews[] = {url + "network", url + "access}", url + "a.tif", pipe};
+    QStringList rasters;
+    for (int i = 0; i < 4; ++i) {
+        // Four in a square over the survey, reaching a quarter of its side beyond it.
+        const double side = extent * 3 / 4;
+        const double left = options.originX - extent / 4 + (i % 2) * side;
+        const double top = options.originY + extent * 5 / 4 - (i / 2) * side;
+        const QString raster = dir.filePath(QString::fromUtf8("ortofotomapa %1.tif").arg(i + 1));
+        ASSERT_TRUE(writeSparseRed(raster, left, top, side, 8000));
+        QFile aux(raster + ".aux.xml");
+        ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+        aux.write(QStringLiteral("<PAMDataset>\n <Metadata domain=\"OVERVIEWS\">\n"
+                                 "  <MDI key=\"OVERVIEW_FILE\">%1</MDI>\n </Metadata>\n</PAMDataset>\n")
+                      .arg(overviews[i].toHtmlEscaped())
+                      .toUtf8());
+        rasters << raster;
+    }
+    EXPECT_LT(QFileInfo(rasters.first()).size(), 64 * 1024);
+    const QString project = dir.filePath("ortho.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.beginWriteArray("Images");
+        for (int i = 0; i < rasters.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("image", rasters[i]);
+        }
+        qs.endArray();
+        qs.sync();
+        ASSERT_EQ(qs.status(), QSettings::NoError);
+    }
+
+    const QString picture = dir.filePath("window.png");
+    // A window held by the pipe would never be pictured, nor end: the run ends at this bound.
+    // The survey named beside the project is fitted into the views (a project's own are not).
+    const QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", picture, project, survey};
+    const ViewerRun run = runViewer(dir.filePath("home"), arguments, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_EQ(port.connections(), 0) << "a sidecar made a connection";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
+    EXPECT_GT(count(window, middle).red, middle.width() * middle.height() / 4) << "the rasters are drawn";
 }
