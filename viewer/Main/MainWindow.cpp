@@ -203,7 +203,6 @@ MainWindow::~MainWindow()
     viewWindow->stopBackgroundThreads();
     closeFilesPool();
     applyCacheBehaviour();
-    GDALDestroyDriverManager();
 
     // Nothing may convert or report once the panel and the views go: stop the queue, take
     // the parts that call the hooks down while the hooks stand, then the hooks.
@@ -224,6 +223,11 @@ MainWindow::~MainWindow()
     if (appstate.mw == this)
         appstate.mw = nullptr;
     delete ui;
+    // Last: it closes every dataset still open, clears GDAL's options and puts GDAL's own file
+    // systems back, which would leave the rasters, markers and conversions above closing freed
+    // datasets, and any GDAL use of theirs unguarded. A window made after this one registers
+    // the drivers and guards again.
+    GDALDestroyDriverManager();
 }
 
 void MainWindow::saveWindowState()

@@ -1,6 +1,7 @@
 // Rasters and WMS sources in the real main window offscreen (a recording drawing widget):
 // a project keeps both through save and load, and in a window split in two, "View 2" set
-// to "Off" in the raster inspector hides the raster in view 2 only.
+// to "Off" in the raster inspector hides the raster in view 2 only. GDAL stays as the window
+// set it up (its drivers, its guarded file systems) until the window's last part is gone.
 #include "MainWindowTestSupport.h"
 
 #include "Main/MainWindowForm.h"
@@ -13,12 +14,17 @@
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
 
+#include "support/WatchedPort.h"
+
 #include <QTest>
 #include <QTreeView>
 
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -49,7 +55,38 @@ struct ListsGuard {
     }
 };
 
+// A part of the project panel that uses GDAL as it goes with the window, as the rasters and
+// markers of the panel may: it looks at a name that a file gave it.
+class GdalUseAtTeardown : public QObject {
+public:
+    GdalUseAtTeardown(QObject* parent, QString name) : QObject(parent), m_name(std::move(name)) {}
+    ~GdalUseAtTeardown() override
+    {
+        const QByteArray name = m_name.toUtf8();
+        VSIStatBufL stat;
+        std::ignore = VSIStatL(name.constData(), &stat);
+        if (VSILFILE* f = VSIFOpenL(name.constData(), "rb"))
+            VSIFCloseL(f);
+    }
+
+private:
+    QString m_name;
+};
+
 } // namespace
+
+TEST(MainWindowRasters, GdalStaysGuardedUntilTheWindowsLastPartIsGone)
+{
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    {
+        ListsGuard guard;
+        WindowStage stage;
+        new GdalUseAtTeardown(stage.window->getProjectMngr(),
+                              QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/ortho.tif").arg(port.port()));
+    }
+    EXPECT_EQ(port.connections(), 0) << "GDAL was used unguarded while the window went";
+}
 
 TEST(MainWindowRasters, AProjectKeepsItsRastersAndWmsSources)
 {
