@@ -1,8 +1,10 @@
 #pragma once
-// What the marker readers need around them in a fuzz target: groups in a scratch folder of
-// their own, a coordinate service with UTM zone 33 N active (the EPSG tables are built beside
-// the target), and a notifier that keeps nothing. One stage per process; each input reads
-// into an empty list.
+// What the marker readers need around them in a fuzz target: GDAL with the drivers and file
+// systems the viewer has (Common/GdalInput.h), groups in a scratch folder of their own, a
+// coordinate service with UTM zone 33 N active (the EPSG tables are built beside the target),
+// and a notifier that keeps nothing. One stage per process; each input reads into an empty
+// list.
+#include "Common/GdalInput.h"
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkerListSink.h"
 #include "Markers/MarkersList.h"
@@ -10,12 +12,10 @@
 #include "support/FuzzInput.h"
 #include "support/SilentNotifier.h"
 
-#include <gdal.h>
-
 struct MarkerFuzzStage {
     MarkerFuzzStage()
     {
-        GDALAllRegister();
+        GdalInput::registerDrivers();
         coords.setNotifier(&notifier);
         coords.Initialize();
         coords.SetActive(32633);
