@@ -43,6 +43,7 @@ private:
             std::abort();
         }
         m_port = ntohs(address.sin_port);
+        std::fprintf(stderr, "ConnectionTrap: any connection to 127.0.0.1:%d ends the run\n", m_port);
         std::thread([fd] {
             for (;;) {
                 if (::accept(fd, nullptr, nullptr) >= 0) {

@@ -2,8 +2,8 @@
 // GDAL's virtual formats, named .tif or .kml, would otherwise fetch the URLs or read the files
 // they name. Nor may the files GDAL opens beside a raster (overviews, masks, ".aux" files, world
 // files) or the files they name reach anything: the process has no such driver, GDAL's network
-// file systems open nothing whatever a name ends in, and locally only regular files open, so a
-// pipe beside a raster or named by its sidecar holds nothing. The port below proves that
+// file systems and standard streams open nothing whatever a name ends in, and locally only
+// regular files open, so a pipe beside a raster or named by its sidecar holds nothing. The port below proves that
 // nothing connects; each fixture is first shown to connect (or to read a file) when GDAL is as
 // it is by itself, or as the viewer had it before its file systems were guarded.
 #include "Common/GdalInput.h"
@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -436,6 +437,16 @@ TEST(GdalInput, NoNetworkFileSystemOpensWhateverTheNameEnds)
             readRaster(raster);
             EXPECT_EQ(port.connections(), before) << name.toStdString();
         }
+    // Nor do the standard streams: a sidecar naming GDAL's standard input would wait on it.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const QByteArray redirected = "/vsistdout_redirect/" + QFile::encodeName(dir.filePath("out"));
+    for (const char* stream : {"/vsistdin/", "/vsistdin?buffer_limit=1", "/vsistdout/", redirected.constData()}) {
+        VSILFILE* f = VSIFOpenL(stream, std::strstr(stream, "out") ? "wb" : "rb");
+        EXPECT_EQ(f, nullptr) << stream;
+        if (f)
+            VSIFCloseL(f);
+    }
+    CPLPopErrorHandler();
     // Nor do GDAL's own requests of a URL (drivers that fetch one, a reference system named by one).
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLHTTPResult* answer =
