@@ -38,7 +38,8 @@ QString refusal(const QString& path, Kind kind);
 
 // The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
-// the reason.
+// the reason. A raster whose overviews or mask claim blocks larger than such files hold (and
+// than its own) is refused too: GDAL would allocate what a few bytes beside it claim.
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
 
 } // namespace GdalInput

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cpl_conv.h>
@@ -593,4 +594,54 @@ TEST(GdalInput, APipeWhereGdalWouldWriteIsNotOpened)
     EXPECT_FALSE(released) << "the writer waited in the open of the pipe";
     QString what;
     EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+}
+
+// Overviews and masks beside a raster that claim blocks of more than such files hold: GDAL
+// would allocate each block whole, whatever a few bytes on disk say. Written by GDAL itself
+// (bands interleaved by pixel, so a block holds all of them; tiles left unwritten), the raster
+// is refused naming itself; with GDAL's own overviews beside it, it opens.
+TEST(GdalInput, OverviewsAndMasksClaimingHugeBlocksAreNotRead)
+{
+    struct Claim {
+        const char* name;
+        const char* suffix;
+        int size;
+        int bands;
+        const char* says;
+    };
+    const Claim cases[] = {
+        {"overviews of 2000 bands by pixel", ".ovr", 512, 2000, "its overviews claim blocks of 125 MB"},
+        {"a mask of 100 bands by pixel", ".msk", 1024, 100, "its mask claims blocks of 100 MB"},
+    };
+    for (const Claim& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+        writeSparseGeoTiff(raster, 1024);
+        const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "INTERLEAVE=PIXEL",
+                                 "SPARSE_OK=TRUE", nullptr};
+        const char* maskOptions[] = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "INTERLEAVE=PIXEL",
+                                     "SPARSE_OK=TRUE", nullptr};
+        GDALDatasetH side = GDALCreate(GDALGetDriverByName("GTiff"), (raster + c.suffix).toUtf8().constData(), c.size,
+                                       c.size, c.bands, GDT_Byte,
+                                       const_cast<char**>(QByteArray(c.suffix) == ".msk" ? maskOptions : options));
+        ASSERT_NE(side, nullptr);
+        // GDAL takes a mask file's flags from its metadata.
+        GDALSetMetadataItem(side, "INTERNAL_MASK_FLAGS_1", "2", nullptr);
+        GDALClose(side);
+        EXPECT_LT(QFileInfo(raster + c.suffix).size(), 1024 * 1024);
+        QString why;
+        openAndClose(raster, GdalInput::Kind::Raster, &why);
+        EXPECT_TRUE(why.startsWith(raster + ": " + c.says)) << why.toStdString();
+    }
+    QTemporaryDir dir;
+    const QString raster = dir.filePath("ortho.tif");
+    writeSparseGeoTiff(raster, 1024);
+    GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    int levels[] = {2, 4, 8};
+    ASSERT_EQ(GDALBuildOverviews(ds, "AVERAGE", 3, levels, 0, nullptr, nullptr, nullptr), CE_None);
+    GDALClose(ds);
+    ASSERT_TRUE(QFile::exists(raster + ".ovr"));
+    readRaster(raster);
 }
