@@ -98,8 +98,8 @@ QString oversizedDerivedBlocks(GDALDatasetH ds, const QString& path)
 
 void registerDrivers()
 {
-    // Not once per process: the main window's end destroys GDAL's driver manager, its
-    // configuration and its file systems, and a window made after it registers again.
+    // Not once per process: shutDown destroys GDAL's driver manager, its configuration and
+    // its file systems, and a use after it registers again.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
     if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded())
@@ -125,6 +125,11 @@ void registerDrivers()
     // Whatever a file names, GDAL opens it through its file systems: no network, no standard
     // stream, and locally regular files only, opened without waiting.
     GdalFileSystems::guard();
+}
+
+void shutDown()
+{
+    GDALDestroyDriverManager();
 }
 
 QStringList drivers(const QString& path, Kind kind)

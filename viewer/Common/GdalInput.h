@@ -28,6 +28,11 @@ enum class Kind { Raster, Vector };
 // call (and the first after GDALDestroyDriverManager) before any other thread uses GDAL.
 void registerDrivers();
 
+// Closes GDAL at the program's end: its datasets, drivers, options and file systems (and so the
+// guard of registerDrivers). Last, once nothing uses GDAL any more: a part still using it would
+// read freed datasets, unguarded. GUI thread, after the main window is gone.
+void shutDown();
+
 // GDAL's short names of the drivers that may read a file of this name (by its suffix, case
 // ignored); empty when the suffix names no format we read.
 QStringList drivers(const QString& path, Kind kind);

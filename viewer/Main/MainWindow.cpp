@@ -36,7 +36,6 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
 
-#include <gdal.h>
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -223,11 +222,7 @@ MainWindow::~MainWindow()
     if (appstate.mw == this)
         appstate.mw = nullptr;
     delete ui;
-    // Last: it closes every dataset still open, clears GDAL's options and puts GDAL's own file
-    // systems back, which would leave the rasters, markers and conversions above closing freed
-    // datasets, and any GDAL use of theirs unguarded. A window made after this one registers
-    // the drivers and guards again.
-    GDALDestroyDriverManager();
+    // GDAL stays as it is: the program closes it after the window (GdalInput::shutDown).
 }
 
 void MainWindow::saveWindowState()
