@@ -23,9 +23,9 @@ enum class Kind { Raster, Vector };
 
 // Registers GDAL's drivers, then removes every driver but those of the formats below, HFA
 // (".aux" overviews) and the in-memory ones, and guards GDAL's file systems; does nothing
-// when that is so already (again after GDALDestroyDriverManager, which undoes both). In place
-// of GDALAllRegister, before any other use of GDAL; open() calls it. Any thread, but the first
-// call (and the first after GDALDestroyDriverManager) before any other thread uses GDAL.
+// when that is so already (again after shutDown, which undoes both). In place of
+// GDALAllRegister, before any other use of GDAL; open() calls it. Any thread, but the first
+// call (and the first after shutDown) before any other thread uses GDAL.
 void registerDrivers();
 
 // Closes GDAL at the program's end: its datasets, drivers, options and file systems (and so the

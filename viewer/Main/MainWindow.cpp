@@ -36,7 +36,6 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
 
-
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
