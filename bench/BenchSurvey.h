@@ -8,6 +8,7 @@
 #include "las/LasWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -62,11 +63,55 @@ inline std::string sharedDataFile(const std::string& relative)
     return std::filesystem::exists(file) ? file.string() : std::string();
 }
 
+// What an orthophoto shows at (x, y), in the survey's units: broad patches of one cover (grass,
+// fields, roofs, roads, trees, water), 40 units across, and a texture from pixel to pixel (0.5
+// units), as an image's colours laid on the points vary from one point to the next. 8-bit values
+// (0-255), or full 16-bit ones whose high byte is the 8-bit value and whose low byte varies as a
+// 16-bit camera's does. The same point gets the same colour in every run.
+inline std::array<std::uint16_t, 3> orthophotoColour(double x, double y, bool sixteenBit)
+{
+    const auto mix = [](std::uint64_t v) {
+        v += 0x9e3779b97f4a7c15ull;
+        v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+        v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+        return v ^ (v >> 31);
+    };
+    const auto cell = [&](double size) {
+        return mix(std::uint64_t(std::int64_t(std::floor(x / size))) * 0x632be59bd9b4e019ull
+                   ^ std::uint64_t(std::int64_t(std::floor(y / size))));
+    };
+    static constexpr int kCovers[][3] = {{72, 112, 52},   {164, 142, 92},  {152, 64, 52},  {92, 92, 98},
+                                         {42, 72, 36},    {40, 62, 84},    {132, 112, 82}, {236, 236, 230}};
+    const std::uint64_t patch = cell(40.0);
+    const std::uint64_t pixel = cell(0.5);
+    const int* cover = kCovers[patch % 8];
+    std::array<std::uint16_t, 3> rgb{};
+    const int shade = int(pixel % 49) - 24; // light and shadow, the same in every channel
+    for (int c = 0; c < 3; ++c) {
+        const int grain = int((pixel >> (8 + 8 * c)) % 17) - 8; // a channel's own noise
+        const int v = std::clamp(cover[c] + shade + grain, 0, 255);
+        rgb[std::size_t(c)] = sixteenBit ? std::uint16_t(v << 8 | int((pixel >> (32 + 8 * c)) & 0xFF))
+                                         : std::uint16_t(v);
+    }
+    return rgb;
+}
+
+// How a real-shaped survey lays out its copies of the tile and what colours its points get.
+struct RealShape {
+    enum class Colours { Tile, Orthophoto8, Orthophoto16 };
+    Colours colours = Colours::Tile; // the tile's own, or an orthophoto's (the tile needs colour fields)
+    // Copies side by side (one tile's extent apart, a contiguous survey over many cubes of one
+    // layer) rather than as separate sites 4 km apart.
+    bool sideBySide = false;
+};
+
 // The real-shaped survey: every point of a real airborne file (its own format, scale, offset and
-// point spacing) repeated on the same square grid of sites as writeTiledSurvey, as many times as
-// it takes to reach `points`. Real tiles are denser in places, have steep slopes and roofs, and
-// make more and smaller cubes than a generated one. Returns the number of points written.
-inline std::uint64_t writeRealShapedSurvey(const std::string& path, const std::string& tilePath, std::uint64_t points)
+// point spacing) repeated on the same square grid of sites as writeTiledSurvey, or side by side,
+// as many times as it takes to reach `points`. Real tiles are denser in places, have steep slopes
+// and roofs, and make more and smaller cubes than a generated one. Returns the number of points
+// written.
+inline std::uint64_t writeRealShapedSurvey(const std::string& path, const std::string& tilePath, std::uint64_t points,
+                                           RealShape shape = {})
 {
     LasReader reader(tilePath);
     std::vector<LasPoint> tile;
@@ -77,7 +122,7 @@ inline std::uint64_t writeRealShapedSurvey(const std::string& path, const std::s
         return 0;
     const LasHeader& h = reader.header();
     const double extent = std::max(h.maxX - h.minX, h.maxY - h.minY);
-    const double pitch = std::max(4096.0, 2.0 * std::ceil(extent));
+    const double pitch = shape.sideBySide ? std::ceil(extent) : std::max(4096.0, 2.0 * std::ceil(extent));
     const int copies = int((points + tile.size() - 1) / tile.size());
     const int tiles = int(std::ceil(std::sqrt(double(copies))));
 
@@ -98,6 +143,13 @@ inline std::uint64_t writeRealShapedSurvey(const std::string& path, const std::s
             moved[k] = tile[k];
             moved[k].x += pitch * (c / tiles);
             moved[k].y += pitch * (c % tiles);
+            if (shape.colours != RealShape::Colours::Tile) {
+                const auto rgb = orthophotoColour(moved[k].x, moved[k].y,
+                                                  shape.colours == RealShape::Colours::Orthophoto16);
+                moved[k].red = rgb[0];
+                moved[k].green = rgb[1];
+                moved[k].blue = rgb[2];
+            }
         }
         writer.writePoints(moved.data(), moved.size());
         written += moved.size();

@@ -1,5 +1,6 @@
 #include "cindrel/ArgsManager.h"
 #include "Common/LogCategories.h"
+#include "fileio/InputFile.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -7,6 +8,8 @@
 #include <QDomNodeList>
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <string>
 
 namespace {
 
@@ -34,6 +37,13 @@ bool hasDocumentType(const QByteArray& bytes)
             return false;
     }
     return false;
+}
+
+// How an option was given, when it is more than the option itself: " (-ib.las)" for a
+// name glued to it; nothing for the bare option, which the message names already.
+QString asGiven(const QString& argument, const QString& option)
+{
+    return argument == option ? QString() : QStringLiteral(" (%1)").arg(argument);
 }
 
 QString firstText(const QDomElement& root, const QString& tag)
@@ -94,14 +104,14 @@ bool ArgsManager::getParamsFromArgs()
         const QString& a = args.at(i);
         if (isOption(a, inOption)) {
             if (sawInput)
-                return refuse(QStringLiteral("-i is given twice (%1): name every input after one -i").arg(a));
+                return refuse(QStringLiteral("-i is given twice%1: name every input after one -i").arg(asGiven(a, inOption)));
             sawInput = inInputs = true;
             const QString glued = a.mid(inOption.size());
             if (glued.size() > 4)
                 inputFileNames << glued;
         } else if (isOption(a, outOption)) {
             if (sawOutput)
-                return refuse(QStringLiteral("-o is given twice (%1): one output is written").arg(a));
+                return refuse(QStringLiteral("-o is given twice%1: one output is written").arg(asGiven(a, outOption)));
             // The last argument is never taken for the option: "-o" needs something after it.
             if (i + 1 == args.size())
                 return refuse(a == outOption ? QStringLiteral("no output file follows -o")
@@ -143,35 +153,27 @@ bool ArgsManager::refuse(const QString& problem)
 
 bool ArgsManager::getParamsFromXML(const QString& projectFile)
 {
-    QFile file(projectFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << QStringLiteral("can't open file %1: %2").arg(projectFile, file.errorString());
-        return false;
-    }
-    if (file.size() > kMaxProjectFileSize) {
-        qWarning().noquote() << QStringLiteral("can't open file %1: %2 bytes, more than a project file holds")
-                                    .arg(projectFile)
-                                    .arg(file.size());
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+    // Opened and read the one way: a pipe named as the project file is refused at once
+    // instead of waiting for a writer.
+    std::string content;
+    std::string why;
+    const InputFile::Status status = InputFile::readAll(QFile::encodeName(projectFile).toStdString(),
+                                                        std::uint64_t(kMaxProjectFileSize), content, &why);
+    if (status != InputFile::Status::Open)
+        return refuse(QStringLiteral("can't open file %1: %2").arg(projectFile, QString::fromLocal8Bit(why.c_str())));
+    const QByteArray bytes(content.data(), qsizetype(content.size()));
     QDomDocument document;
-    if (hasDocumentType(bytes)) {
-        qWarning().noquote() << QStringLiteral("can't load project file %1: it declares a document type")
-                                    .arg(projectFile);
-        return false;
-    }
+    if (hasDocumentType(bytes))
+        return refuse(QStringLiteral("can't load project file %1: it declares a document type").arg(projectFile));
     QString xmlError;
     int line = 0;
     int column = 0;
-    if (!document.setContent(bytes, &xmlError, &line, &column)) {
-        qWarning().noquote() << QStringLiteral("can't load project file %1: line %2, column %3: %4")
-                                    .arg(projectFile)
-                                    .arg(line)
-                                    .arg(column)
-                                    .arg(xmlError);
-        return false;
-    }
+    if (!document.setContent(bytes, &xmlError, &line, &column))
+        return refuse(QStringLiteral("can't load project file %1: line %2, column %3: %4")
+                          .arg(projectFile)
+                          .arg(line)
+                          .arg(column)
+                          .arg(xmlError));
     const QDomElement root = document.documentElement();
     outputFileName = firstText(root, QStringLiteral("output"));
     const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));
@@ -188,12 +190,9 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
         bool ok = false;
         const int value = number.toInt(&ok, 10);
         // A filter that is no number would match nothing (or class 0) without a word.
-        if (!ok || value < -1 || value > 255) {
-            qWarning().noquote() << QStringLiteral("ERROR: %1: class \"%2\" is not a class "
-                                                   "number (0 to 255, or -1 for all)")
-                                        .arg(projectFile, number);
-            return false;
-        }
+        if (!ok || value < -1 || value > 255)
+            return refuse(QStringLiteral("%1: class \"%2\" is not a class number (0 to 255, or -1 for all)")
+                              .arg(projectFile, number));
         classesToConvert << value;
     }
     return true;

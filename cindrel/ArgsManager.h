@@ -16,9 +16,9 @@ public:
     explicit ArgsManager(const QStringList& arguments);
 
     bool areArgsCorrect() const { return argsCorrect; }
-    // What is wrong with a command line that cannot be used (what is missing, the unknown
-    // option, the argument no option takes); empty when nothing is, or when the project
-    // file's own message said why.
+    // What is wrong with arguments that cannot be used (what is missing, the unknown option,
+    // the argument no option takes, the project file that cannot be read and why); empty
+    // when nothing is.
     QString problem() const { return m_problem; }
     QStringList getInputFileNames() const { return inputFileNames; }
     QString getOutputFileName() const { return outputFileName; }

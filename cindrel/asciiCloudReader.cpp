@@ -2,7 +2,6 @@
 #include "Common/LogCategories.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -53,14 +52,14 @@ bool asciiCloudReader::formatRecognized(const QString& fileName)
 bool asciiCloudReader::openStream(const QString& fileName)
 {
     m_fileName = fileName;
-    if (!QFileInfo::exists(fileName)) {
-        qCDebug(lcConversion) << "file dosen't exists";
-        m_errorText = QStringLiteral("%1: file does not exist").arg(fileName);
-        return false;
-    }
     m_file.setFileName(fileName);
     if (!m_file.open(QIODevice::ReadOnly)) {
-        m_errorText = QStringLiteral("%1: cannot be opened: %2").arg(fileName, m_file.errorString());
+        if (m_file.status() == InputFile::Status::Missing) {
+            qCDebug(lcConversion) << "file dosen't exists";
+            m_errorText = QStringLiteral("%1: file does not exist").arg(fileName);
+        } else {
+            m_errorText = QStringLiteral("%1: cannot be opened: %2").arg(fileName, m_file.errorString());
+        }
         return false;
     }
     m_buffer.resize(kReadChunk);

@@ -5,9 +5,9 @@
 // that is no point layout) are skipped and counted; the last line is read with or without
 // its line end. One thread.
 #include "cindrel/cloudReader.h"
+#include "Common/RegularFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QStringList>
 
 class asciiCloudReader : public cloudReader {
@@ -54,7 +54,7 @@ protected:
 private:
     bool fillBuffer();
 
-    QFile m_file;
+    RegularFile m_file; // opened the one way: a pipe is refused, never waited on
     QString m_fileName;
     QByteArray m_buffer;
     qsizetype m_pos = 0;

@@ -29,14 +29,18 @@
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kBlockSize = 8192;
-constexpr int kBuilderChunk = 65536; // points handed to the builder per call, at most
-constexpr int kSmallestChunk = 4096;
-constexpr int kChunksInFlight = 8;   // one being filled, the others queued or being built
+constexpr int kBlockSize = 8192;     // points of a reader's block, as the LAS decoder's are
+// A chunk of points handed to the builder holds this many reader blocks: fewer, larger steps
+// wake its threads less often.
+constexpr int kBlocksPerChunk = 2;
+// Chunks handed to the builder and not yet built, at most: enough to keep its indexing and build
+// threads busy while this thread waits for the oldest.
+constexpr int kChunksInFlight = 8;
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
@@ -119,6 +123,18 @@ void cacheWriter::removeCache(const QString& base)
         QFile::remove(folder + QLatin1Char('/') + cube);
     for (const char* companion : kCompanions)
         QFile::remove(base + QLatin1String(companion));
+}
+
+QStringList cacheWriter::replacedFiles() const
+{
+    const QString base = baseName(outFileName);
+    const QFileInfo info(base);
+    QStringList files;
+    for (const char* companion : kCompanions)
+        files << base + QLatin1String(companion);
+    for (const QString& cube : cacheTools::listCubeFiles(info.absolutePath(), info.fileName()))
+        files << info.absolutePath() + QLatin1Char('/') + cube;
+    return files;
 }
 
 void cacheWriter::replaceCache(const QString& work, const QString& base)
@@ -284,6 +300,18 @@ struct cacheWriter::InputExtremes {
         }
         count += qint64(n);
     }
+
+    // What `other` took, as if this one had taken it too.
+    void merge(const InputExtremes& other)
+    {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], other.lo[a]);
+            hi[a] = std::max(hi[a], other.hi[a]);
+            colourMax[a] = std::max(colourMax[a], other.colourMax[a]);
+        }
+        intensityMax = std::max(intensityMax, other.intensityMax);
+        count += other.count;
+    }
 };
 
 bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
@@ -340,9 +368,10 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
 
 namespace {
 
-// Points on their way to the cube builder, in the arrays it takes. Reused from chunk to chunk
-// and never zeroed: every entry is written before it is read. The cube and owner of each point
-// are written by the builder, so their memory is first touched on its threads, not here.
+// Points on their way to the cube builder, in the arrays it takes, beside the points they are made
+// from: a block as the reader handed it out, kept until the builder has prepared it. Reused from
+// block to block and never zeroed: every entry is written before it is read. The arrays are
+// written by the builder's indexing threads, so their memory is first touched there, not here.
 struct BuilderChunk {
     explicit BuilderChunk(int capacity)
         : coords(std::make_unique_for_overwrite<float[]>(3 * size_t(capacity)))
@@ -351,7 +380,22 @@ struct BuilderChunk {
         , classes(std::make_unique_for_overwrite<short[]>(size_t(capacity)))
         , cubes(static_cast<PointCacheBoxIndex*>(::operator new[](size_t(capacity) * sizeof(PointCacheBoxIndex))))
         , owners(std::make_unique_for_overwrite<quint8[]>(size_t(capacity)))
+        , capacity(capacity)
     {
+    }
+    // Room for n points in the arrays; only between steps (they are the step's until it is done).
+    void reserve(int n)
+    {
+        if (n <= capacity)
+            return;
+        BuilderChunk larger(n);
+        coords = std::move(larger.coords);
+        colours = std::move(larger.colours);
+        intensities = std::move(larger.intensities);
+        classes = std::move(larger.classes);
+        cubes = std::move(larger.cubes);
+        owners = std::move(larger.owners);
+        capacity = n;
     }
     struct Release {
         void operator()(PointCacheBoxIndex* p) const { ::operator delete[](p); }
@@ -362,11 +406,57 @@ struct BuilderChunk {
     std::unique_ptr<short[]> classes;
     std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point
     std::unique_ptr<quint8[]> owners;                    // and its build thread
-    int size = 0;                                        // points held
+    int capacity;
+    LasPointBlock las[kBlocksPerChunk];     // the points of a LAS reader, as decoded
+    std::size_t taken[kBlocksPerChunk] = {}; // the points of each that are stored
+    int blocks = 0;                         // blocks of LAS points held
+    std::vector<CCPoint> copied;            // or those of another reader
     ParallelCubeBuilder::Ticket written = 0; // the build step that takes them
+    // Found while preparing: the classes counted, and the extremes of the points of input
+    // `input` while the headers' guess is checked. Gathered by the reading thread once the
+    // step is done.
+    std::array<qint64, 256> classCounts{};
+    qint64 counted = 0; // points whose classes are in classCounts
+    cacheWriter::InputExtremes seen;
+    qsizetype input = -1;
 };
 static_assert(std::is_trivially_copyable_v<PointCacheBoxIndex> && std::is_trivially_destructible_v<PointCacheBoxIndex>,
               "the builder assigns cube indices into raw memory");
+
+// How a chunk's points become the cache's: coordinates relative to the first point, colours as
+// the cache keeps them (the high byte of 16-bit ones; grey when the clouds carry none).
+struct PointRules {
+    double x0, y0, z0;
+    bool coloured;
+    int colourShift;
+};
+
+// Fills the chunk's arrays from `n` points, from its point `at` on, and counts their classes; runs
+// on an indexing thread.
+template <typename Point>
+void preparePoints(const Point* points, std::size_t n, const PointRules& rules, BuilderChunk& chunk, std::size_t at)
+{
+    float* xyz = chunk.coords.get() + 3 * at;
+    SRGBA* rgba = chunk.colours.get() + at;
+    float* intensity = chunk.intensities.get() + at;
+    short* cls = chunk.classes.get() + at;
+    std::array<qint64, 256>& classCounts = chunk.classCounts;
+    const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
+    const int colourShift = rules.colourShift;
+    for (std::size_t j = 0; j < n; ++j) {
+        const CacheFields p = fieldsOf(points[j]);
+        xyz[3 * j] = float(p.x - x0);
+        xyz[3 * j + 1] = float(p.y - y0);
+        xyz[3 * j + 2] = float(p.z - z0);
+
+        intensity[j] = float(p.intensity);
+        cls[j] = short(p.cls);
+        ++classCounts[p.cls];
+        rgba[j] = rules.coloured ? SRGBA(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift),
+                                         std::uint8_t(p.b >> colourShift), 255)
+                                 : SRGBA(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
+    }
+}
 
 } // namespace
 
@@ -375,15 +465,14 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
 
-    // The cubes are built on threads of their own, shared out by cube, while this thread reads
-    // and prepares the next chunks.
-    // Chunks sized so that a small cloud fills them all rather than touching (and zeroing) the
-    // memory of a large one: the points reach the builder in the same order either way.
-    const int chunkPoints = int(std::clamp<qint64>(m_count / kChunksInFlight, kSmallestChunk, kBuilderChunk));
+    // The cubes are built on threads of their own, shared out by cube; the points of each block
+    // are prepared on the builder's indexing threads, while this thread only takes the blocks
+    // from the readers and hands them over in order. The points reach the builder in the order
+    // read, however they are cut into blocks, so the files are the same either way.
     std::vector<BuilderChunk> chunks; // before the builder: its queued steps use them
     chunks.reserve(kChunksInFlight);
     for (int c = 0; c < kChunksInFlight; ++c)
-        chunks.emplace_back(chunkPoints);
+        chunks.emplace_back(kBlocksPerChunk * kBlockSize);
     ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads
                                                    : threadsFor(m_count, ParallelCubeBuilder::defaultThreads()));
     bool closed = false;
@@ -398,30 +487,31 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
             qWarning() << "cacheWriter::storePoints -" << e.what();
         }
     });
-    std::size_t current = 0;
-    const auto handOver = [&] {
-        BuilderChunk& chunk = chunks[current];
-        if (chunk.size > 0)
-            chunk.written = builder.queue(chunk.size, chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(),
-                                          chunk.classes.get(), nullptr, nullptr, chunk.cubes.get(), chunk.owners.get());
-        current = (current + 1) % chunks.size();
-        builder.wait(chunks[current].written);
-        chunks[current].size = 0;
-    };
 
     m_stored = 0;
     m_allInputsRead = true;
     // With the headers' guess every point is read: the count is checked at the end.
     const qint64 limit = m_guessing ? std::numeric_limits<qint64>::max() : m_count;
     std::vector<InputExtremes> extremes(m_guessing ? std::size_t(inFilesList.size()) : 0);
-    std::vector<CCPoint> block;
     std::array<qint64, 256> classCounts{};
+    // What the step of a chunk found, once it is done (a failed step is thrown here).
+    const auto gather = [&](BuilderChunk& chunk) {
+        builder.wait(chunk.written);
+        chunk.written = 0;
+        if (chunk.counted > 0)
+            for (std::size_t c = 0; c < classCounts.size(); ++c)
+                classCounts[c] += std::exchange(chunk.classCounts[c], 0);
+        chunk.counted = 0;
+        if (chunk.input >= 0 && m_guessing)
+            extremes[std::size_t(chunk.input)].merge(std::exchange(chunk.seen, InputExtremes{}));
+        chunk.input = -1;
+    };
     bool begun = false;
+    std::size_t current = 0;
 
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
-        const int colourShift = m_colourShifts[std::size_t(i)];
-        cloudReader* reader = openReader(input);
+        std::unique_ptr<cloudReader> reader(openReader(input));
         if (!reader) {
             m_allInputsRead = false;
             continue;
@@ -434,68 +524,78 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
             for (int k = 0; k < 6 && k < v.size(); ++k)
                 e.header[k] = v[k];
         }
-        // The points go into the chunks a run at a time: as many as the chunk being filled
-        // takes, and no more than counted (a surplus is dropped).
-        const auto store = [&](const auto* points, std::size_t count) {
-            if (m_guessing)
-                extremes[std::size_t(i)].take(points, count);
-            std::size_t k = 0;
-            while (k < count && m_stored < limit) {
-                if (!begun) {
-                    const CacheFields f = fieldsOf(points[k]);
-                    m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
-                    begun = true;
-                    builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
-                }
-                BuilderChunk& chunk = chunks[current];
-                const std::size_t n = std::min({std::size_t(chunkPoints - chunk.size), count - k,
-                                                std::size_t(limit - m_stored)});
-                const auto* from = points + k;
-                float* xyz = chunk.coords.get() + 3 * std::size_t(chunk.size);
-                SRGBA* rgba = chunk.colours.get() + chunk.size;
-                float* intensity = chunk.intensities.get() + chunk.size;
-                short* cls = chunk.classes.get() + chunk.size;
-                const double x0 = m_firstPoint.X, y0 = m_firstPoint.Y, z0 = m_firstPoint.Z;
-                for (std::size_t j = 0; j < n; ++j) {
-                    const CacheFields p = fieldsOf(from[j]);
-                    xyz[3 * j] = float(p.x - x0);
-                    xyz[3 * j + 1] = float(p.y - y0);
-                    xyz[3 * j + 2] = float(p.z - z0);
-
-                    intensity[j] = float(p.intensity);
-                    cls[j] = short(p.cls);
-                    ++classCounts[p.cls];
-                    rgba[j] = coloured ? SRGBA(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift),
-                                               std::uint8_t(p.b >> colourShift), 255)
-                                       : SRGBA(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
-                }
-                chunk.size += int(n);
-                m_stored += qint64(n);
-                k += n;
-                if (chunk.size == chunkPoints)
-                    handOver();
-            }
-        };
+        const int colourShift = m_colourShifts[std::size_t(i)];
         bool more = true;
         while (more && m_stored < limit) {
-            // LAS points are taken where the reader decoded them; other readers copy theirs.
-            const LasPoint* run = nullptr;
-            const std::ptrdiff_t got = reader->lasRun(kBlockSize, run);
-            if (got >= 0) {
-                more = got > 0;
-                store(run, std::size_t(got));
-            } else {
-                more = reader->blockRead(kBlockSize, block);
-                store(block.data(), block.size());
+            // A few blocks of the reader a chunk, taken into the chunk whose step is done.
+            BuilderChunk& chunk = chunks[current];
+            gather(chunk);
+            // LAS points are taken as the reader decoded them; other readers copy theirs. No more
+            // than counted: a surplus is dropped.
+            std::size_t n = 0;
+            chunk.blocks = 0;
+            bool las = true;
+            while (more && chunk.blocks < kBlocksPerChunk && m_stored + qint64(n) < limit) {
+                const std::ptrdiff_t decoded = reader->lasBlock(chunk.las[chunk.blocks]);
+                if (decoded < 0) {
+                    las = false;
+                    break;
+                }
+                more = decoded > 0;
+                const std::size_t take = std::size_t(std::min<qint64>(decoded, limit - m_stored - qint64(n)));
+                chunk.taken[chunk.blocks++] = take;
+                n += take;
             }
+            if (!las) {
+                more = reader->blockRead(kBlockSize, chunk.copied);
+                n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), limit - m_stored));
+            }
+            if (n == 0)
+                continue;
+            chunk.reserve(int(n));
+            if (!begun) {
+                int b = 0;
+                while (las && chunk.taken[b] == 0)
+                    ++b;
+                const CacheFields f = las ? fieldsOf(chunk.las[b][0]) : fieldsOf(chunk.copied[0]);
+                m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
+                begun = true;
+                builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
+            }
+            const PointRules rules{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z, coloured, colourShift};
+            chunk.counted = qint64(n);
+            chunk.input = m_guessing ? i : -1;
+            chunk.written = builder.queue(
+                int(n), chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(), chunk.classes.get(), nullptr,
+                nullptr, chunk.cubes.get(), chunk.owners.get(), [&chunk, las, n, rules, guessing = m_guessing] {
+                    if (las) {
+                        std::size_t at = 0;
+                        for (int b = 0; b < chunk.blocks; ++b) {
+                            const LasPoint* points = chunk.las[b].points.data();
+                            if (guessing)
+                                chunk.seen.take(points, chunk.taken[b]);
+                            preparePoints(points, chunk.taken[b], rules, chunk, at);
+                            at += chunk.taken[b];
+                        }
+                    } else {
+                        if (guessing)
+                            chunk.seen.take(chunk.copied.data(), n);
+                        preparePoints(chunk.copied.data(), n, rules, chunk, 0);
+                    }
+                });
+            m_stored += qint64(n);
+            current = (current + 1) % chunks.size();
         }
+        // The input's points all prepared before what they hold is judged.
+        for (BuilderChunk& chunk : chunks)
+            gather(chunk);
         if (!reader->errorText().isEmpty())
             m_allInputsRead = false;
         if (m_guessing) {
             InputExtremes& e = extremes[std::size_t(i)];
             e.disagreements = reader->headerDisagreements(e.count, e.lo, e.hi);
         }
-        finishReader(reader, input);
+        finishReader(reader.release(), input);
     }
     for (int c = 0; c < 256; ++c)
         if (classCounts[std::size_t(c)] > 0)
@@ -505,10 +605,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     // A run that failed to read an input is dropped whatever its extremes.
     if (m_guessing && m_allInputsRead && !acceptGuess(extremes))
         return Stored::HeadersWrong;
-    handOver();
-    // Every chunk written (a failure of one is thrown here), then the cubes finished.
-    for (const BuilderChunk& chunk : chunks)
-        builder.wait(chunk.written);
+    // Every chunk written (a failure of one is thrown by the waits above), then the cubes finished.
     builder.close();
     closed = true;
     return Stored::Done;

@@ -46,13 +46,18 @@ public:
 public slots:
     void onBuilderMessage(QString message, QString fName);
 
+public:
+    // What the first pass gathers from one input, found while its points are stored (by the
+    // threads that prepare them, and gathered from those).
+    struct InputExtremes;
+
 protected:
     // The cube files and companions: none of them is a point file a reader takes.
     QStringList plannedOutputs() const override { return {}; }
+    // The companions and the cubes of an earlier cache of the same base name.
+    QStringList replacedFiles() const override;
 
 private:
-    // What the first pass gathers from one input, found while its points are stored.
-    struct InputExtremes;
     enum class Stored { Done, NothingRead, HeadersWrong };
 
     bool gatherExtremes();

@@ -64,8 +64,7 @@ void cloudReader::takeColourExtremes(const std::vector<CCPoint>& points)
     }
 }
 
-std::ptrdiff_t cloudReader::lasRun(std::size_t, const LasPoint*& first)
+std::ptrdiff_t cloudReader::lasBlock(LasPointBlock&)
 {
-    first = nullptr;
     return -1;
 }

@@ -9,6 +9,7 @@
 // closeFile), each with a fresh reader.
 #include "cindrel/CCPoint.h"
 #include "las/LasPoint.h"
+#include "las/LasPointBlock.h"
 #include "las/LasVlr.h"
 
 #include <QObject>
@@ -36,12 +37,14 @@ public:
     // Empties `points` and appends at most blockSize points. True when more may follow;
     // false at the end (the points of that last call are valid too).
     virtual bool blockRead(int blockSize, std::vector<CCPoint>& points) = 0;
-    // For readers whose points are decoded as LAS points anyway: the next at most `most` of
-    // them, read in place through `first` (valid until the next call), without the copy into
-    // CCPoints. Returns their number, 0 at the end or when reading stopped (errorText() then
-    // says why), and -1 for a reader without such points, which blockRead serves instead.
-    // The two may take turns; each goes on where the other stopped.
-    virtual std::ptrdiff_t lasRun(std::size_t most, const LasPoint*& first);
+    // For readers whose points are decoded as LAS points anyway: the next of them, a decoder's
+    // block at most, swapped into `block` without a copy into CCPoints (the block's earlier
+    // buffers go back to the reader, which decodes into them later: a block stays the caller's
+    // until it is handed back in a later call). Returns their number, 0 at the end or when
+    // reading stopped (errorText() then says why), and -1 for a reader without such points,
+    // which blockRead serves instead. The two may take turns; each goes on where the other
+    // stopped.
+    virtual std::ptrdiff_t lasBlock(LasPointBlock& block);
     virtual bool prepareMinMax();
     virtual bool calclulateRgbMinMax();
     virtual qint64 getPointNumber();
@@ -60,6 +63,10 @@ public:
     // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
     // none (text).
     virtual std::vector<LasVlr> coordinateSystemRecords() const { return {}; }
+    // After openFile: what the file's points carry beyond what a LAS 1.2 point of format 3
+    // holds (extra bytes with the names their descriptors give, NIR, waveform packets), one
+    // text each; none for files that carry nothing more (text).
+    virtual QStringList fieldsBeyondFormat3() const { return {}; }
     // After openFile, for a file whose header claims an extent it cannot be right about (LAS
     // bounds rounded between the coordinate steps), replaces the header's extent and count
     // by what the points span when that costs a plain scan (uncompressed files); says

@@ -143,15 +143,22 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
     return points.size() == std::size_t(blockSize);
 }
 
-std::ptrdiff_t lasCloudReader::lasRun(std::size_t most, const LasPoint*& first)
+std::ptrdiff_t lasCloudReader::lasBlock(LasPointBlock& block)
 {
-    first = nullptr;
-    if (most == 0 || !ensurePoints())
+    if (!ensurePoints()) {
+        block.points.clear();
         return 0;
-    const std::size_t take = std::min(most, m_block->size() - m_blockPos);
-    first = m_block->points.data() + m_blockPos;
-    m_blockPos += take;
-    return std::ptrdiff_t(take);
+    }
+    // The decoded block changes hands whole; the caller's buffers are decoded into next.
+    std::swap(block, *m_block);
+    if (m_blockPos > 0) {
+        // What blockRead took of it already is not handed out again.
+        block.points.erase(block.points.begin(), block.points.begin() + std::ptrdiff_t(m_blockPos));
+        block.raw.erase(block.raw.begin(), block.raw.begin() + std::ptrdiff_t(m_blockPos * block.recordLength));
+        block.firstIndex += m_blockPos;
+    }
+    m_blockPos = m_block->size();
+    return std::ptrdiff_t(block.size());
 }
 
 void lasCloudReader::warnAboutHeader(const LasPointStatistics& stats)
@@ -184,6 +191,28 @@ void lasCloudReader::measureRoundedExtent()
         yMax = stats.max[1];
         zMax = stats.max[2];
     }
+}
+
+QStringList lasCloudReader::fieldsBeyondFormat3() const
+{
+    QStringList fields;
+    if (!reader)
+        return fields;
+    if (const std::size_t extra = reader->extraByteCount(); extra > 0) {
+        QStringList names;
+        if (const LasVlr* d = reader->findRecord(LasRecordIds::kSpecUser, LasRecordIds::kExtraBytes))
+            for (const std::string& name : extraBytesFieldNames(*d))
+                names << QStringLiteral("\"%1\"").arg(QString::fromLatin1(name.c_str()));
+        fields << (names.isEmpty() ? QStringLiteral("%1 extra byte(s) per point").arg(extra)
+                                   : QStringLiteral("%1 extra byte(s) per point (%2) with their descriptors")
+                                         .arg(extra)
+                                         .arg(names.join(QStringLiteral(", "))));
+    }
+    if (reader->format().hasNir)
+        fields << QStringLiteral("NIR");
+    if (reader->format().hasWavePacket)
+        fields << QStringLiteral("waveform packets");
+    return fields;
 }
 
 std::vector<LasVlr> lasCloudReader::coordinateSystemRecords() const

@@ -28,7 +28,7 @@ public:
     bool getMinMax(QVector<double>& values) override;
     bool formatRecognized(const QString& fileName) override;
     bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
-    std::ptrdiff_t lasRun(std::size_t most, const LasPoint*& first) override;
+    std::ptrdiff_t lasBlock(LasPointBlock& block) override;
     bool prepareMinMax() override;
     bool calclulateRgbMinMax() override;
     bool headerDescribesPoints() const override { return bool(reader); }
@@ -36,6 +36,7 @@ public:
     QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const override;
     bool storedScaling(double scale[3], double offset[3]) const override;
     std::vector<LasVlr> coordinateSystemRecords() const override;
+    QStringList fieldsBeyondFormat3() const override;
     void measureRoundedExtent() override;
     bool scanColourMaxima(std::uint16_t maxima[3]) override;
 

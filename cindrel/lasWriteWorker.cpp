@@ -65,6 +65,7 @@ struct lasWriteWorker::Output {
     QString name;
     bool reported = false;   // why it was not opened is said already
     QByteArray extremesLines; // the extremes and header lines, printed once it is written
+    QStringList leftOut;      // per input, its fields that format 3 does not hold
     QStringList inputs;
     LasScaling scaling;
     std::unique_ptr<LasWriter> writer;
@@ -267,6 +268,8 @@ bool lasWriteWorker::openOutput(Output& out)
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
         declared.push_back(reader->coordinateSystemRecords());
+        if (const QStringList beyond = reader->fieldsBeyondFormat3(); !beyond.isEmpty())
+            out.leftOut << QStringLiteral("%1 (%2)").arg(input, beyond.join(QStringLiteral(", ")));
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();
@@ -318,7 +321,7 @@ bool lasWriteWorker::openOutput(Output& out)
         out.writer = std::make_unique<LasWriter>(QFile::encodeName(out.name).toStdString(),
                                                  std::move(header), std::move(systemRecords));
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(out.name, userErrorText(e));
+        qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(out.name, userErrorText(e, out.name));
         out.writer.reset();
         return false;
     }
@@ -375,7 +378,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             out.writer->writePoints(out.points.data(), out.points.size());
             out.count += qint64(out.points.size());
         } catch (const std::exception& e) {
-            reportError(out.name, userErrorText(e));
+            reportError(out.name, userErrorText(e, out.name));
             out.failed = true;
         }
     }
@@ -400,6 +403,11 @@ bool lasWriteWorker::closeOutput(Output& out)
         return false;
     }
     out.writer.reset();
+    // Said once per output written: a surveyor must know what the copy does not hold.
+    if (!out.leftOut.isEmpty())
+        qWarning().noquote() << QStringLiteral("WARNING: %1: a LAS 1.2 point of format 3 has no room for these fields "
+                                               "of the inputs, which are left out: %2")
+                                    .arg(out.name, out.leftOut.join(QStringLiteral("; ")));
     printOut(out.extremesLines);
     reportOutputDone(out.count);
     return true;

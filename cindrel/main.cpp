@@ -26,6 +26,25 @@ void toStandardError(QtMsgType, const QMessageLogContext&, const QString& messag
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
+// Where the user of a refused run finds how the program is called: one line after the reason.
+constexpr const char* kUsageHint = "Cindrel without arguments prints how it is called.";
+
+void refuse(const QString& reason, bool usageShown)
+{
+    qWarning().noquote() << QStringLiteral("arguments are incorrect: ") + reason;
+    if (!usageShown)
+        qWarning().noquote() << kUsageHint;
+}
+
+void printUsage()
+{
+    std::fputs(" Velkor Cindrel\n"
+               " -i listOfCloudsToConvert -o outputFile\n"
+               "or -f projectFile.xml\n",
+               stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,11 +57,6 @@ int main(int argc, char** argv)
     // peak stays the run's peak; the process ends with the run.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    std::fputs(" Velkor Cindrel\n"
-               " -i listOfCloudsToConvert -o outputFile\n"
-               "or -f projectFile.xml\n",
-               stdout);
-    std::fflush(stdout);
     qInstallMessageHandler(toStandardError);
     // What the cache builder and the readers say while they work (two lines per cube) is
     // for the log, not for the user: QT_LOGGING_RULES="vexal.*.debug=true" shows it.
@@ -52,20 +66,32 @@ int main(int argc, char** argv)
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     TempFilePool::raiseOpenFilesLimit();
 
+    // A refused run says why once; the usage itself opens a run that converts, and a run
+    // without arguments, which asks for it.
     const ArgsManager args(argc, argv);
+    const bool askedForUsage = argc < 2;
+    if (askedForUsage)
+        printUsage();
     if (!args.areArgsCorrect()) {
-        if (args.problem().isEmpty())
-            qWarning() << "arguments are incorrect";
-        else
-            qWarning().noquote() << "arguments are incorrect: " + args.problem();
+        refuse(args.problem(), askedForUsage);
         return cindrel::kExitBadArguments;
     }
     if (args.getInputFileNames().isEmpty()) {
         qWarning().noquote() << "ERROR: no input file is named; nothing is converted";
+        qWarning().noquote() << kUsageHint;
         return cindrel::kExitNoInputs;
     }
 
     auto* factory = new threadFactory(&app);
+    // A pipe, a device or a folder named as an input or an output is refused before anything
+    // is read or written: reading one would never end, and it is never written over.
+    const QString unusable = factory->unusableFile(args.getOutputFileName(), args.getInputFileNames(),
+                                                   args.getOutputFilesNameExtension());
+    if (!unusable.isEmpty()) {
+        refuse(unusable, false);
+        return cindrel::kExitBadArguments;
+    }
+    printUsage();
     const bool converted = factory->conversionNoThread(
         args.getOutputFileName(), args.getInputFileNames(), args.getInputCoordsEPSG(),
         args.getOutputCoordsEPSG(), args.getOutputFilesNameExtension(),

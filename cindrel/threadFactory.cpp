@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <memory>
+
 threadFactory::threadFactory(QObject* parent)
     : QObject(parent)
     , lasFormatList{QStringLiteral("las"), QStringLiteral("laz")}
@@ -40,6 +42,18 @@ writeWorker* threadFactory::makeWriter(const QString& outputName)
     if (isCacheFile(outputName))
         return new cacheWriter(this);
     return nullptr;
+}
+
+QString threadFactory::unusableFile(const QString& outputName, const QStringList& inputNames,
+                                   const QString& nameExtension)
+{
+    const std::unique_ptr<writeWorker> writer(makeWriter(outputName));
+    if (!writer)
+        return {};
+    if (outputName.contains(QLatin1Char('*')))
+        writer->setOutputFilesNameExt(nameExtension);
+    writer->prepare(outputName, inputNames, {});
+    return writer->unusableFile();
 }
 
 bool threadFactory::conversionNoThread(const QString& outputName, const QStringList& inputNames,

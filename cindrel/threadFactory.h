@@ -21,6 +21,10 @@ public:
                             int inputEpsg, int outputEpsg, const QString& nameExtension,
                             const QList<int>& classes);
 
+    // Why the files of this conversion cannot be used, before anything is read or written
+    // (writeWorker::unusableFile); empty when they can, or when no writer takes the output.
+    QString unusableFile(const QString& outputName, const QStringList& inputNames, const QString& nameExtension);
+
     bool isLasFile(const QString& name) const;
     bool isAsciiFile(const QString& name) const;
     bool isCacheFile(const QString& name) const;

@@ -5,6 +5,8 @@
 #include "cindrel/readFactory.h"
 #include "Tools/ProjSession.h"
 #include "Common/LogCategories.h"
+#include "fileio/SafeFileWriter.h"
+#include "fileio/InputFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -96,6 +98,22 @@ bool writeWorker::checkOutputsAreNotInputs()
         }
     }
     return true;
+}
+
+QString writeWorker::unusableFile() const
+{
+    for (const QString& input : inFilesList) {
+        const InputFile file = InputFile::open(QFile::encodeName(input).toStdString());
+        if (file.status() == InputFile::Status::NotAFile)
+            return QStringLiteral("the input %1 is %2").arg(input, QString::fromStdString(file.problem()));
+    }
+    // Asked of the writer itself, so that the refusal here is the one its save would meet.
+    for (const QString& output : replacedFiles()) {
+        const std::string refused = SafeFileWriter::refusal(QFile::encodeName(output).toStdString());
+        if (!refused.empty())
+            return QStringLiteral("the output %1: %2").arg(output, QString::fromStdString(refused));
+    }
+    return {};
 }
 
 bool writeWorker::isTransforming() const

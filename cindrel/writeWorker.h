@@ -37,6 +37,12 @@ public:
     // False, reported, when an output of this conversion is one of its inputs: replacing the
     // output would destroy that input.
     bool checkOutputsAreNotInputs();
+    // Why the files named cannot be used at all, naming the first such file; empty when they
+    // can: an input that is there but is no regular file (a pipe would never end, a device
+    // never), opened as every input is, without waiting; or a file this conversion would
+    // replace that is no regular file (it is left as it is). Missing inputs are for the
+    // conversion to report.
+    QString unusableFile() const;
     virtual void convert(QString fName, QStringList fileList, QList<int> classes) = 0;
 
     // Whether any report of a failure was made (an input missing or unreadable, an output
@@ -64,6 +70,8 @@ signals:
 protected:
     // The files this conversion writes under the names it was given.
     virtual QStringList plannedOutputs() const;
+    // The files that are there now and that this conversion replaces or removes.
+    virtual QStringList replacedFiles() const { return plannedOutputs(); }
     // x, y into the output system when a change was set up; false when it fails (x and y
     // are then unchanged).
     bool convertCoordsIfNeeded(double& x, double& y);

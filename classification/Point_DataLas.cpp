@@ -7,13 +7,13 @@
 #include "classification/Point_Data.h"
 #include "pipeline/MessageSink.h"
 
+#include "fileio/InputFile.h"
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
 #include "las/LasWriter.h"
 #include "pipeline/Classification_GPU_Data.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -84,8 +84,9 @@ void Point_Data::load_las(const std::string& path)
     m_las->source.reset();
     m_las->failedLoad = path;
     {
-        std::ifstream probe(path, std::ios::binary);
-        if (!probe) {
+        // Opened the one way: a pipe named as the file is refused, never waited on.
+        const InputFile probe = InputFile::open(path);
+        if (!probe.isOpen()) {
             // Nothing is loaded: the following run says that there is no data.
             print_message("ERROR! Cannot open file:", path, 0);
             return;

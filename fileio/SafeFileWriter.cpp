@@ -1,13 +1,13 @@
 #include "fileio/SafeFileWriter.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +16,19 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20; // large writes; the sink hands over whole blocks
+
+std::atomic<SafeFileWriter::StepObserver> g_observer{nullptr};
+
+void reached(SafeFileWriter::Step step, int index = 0)
+{
+    if (const SafeFileWriter::StepObserver observer = g_observer.load())
+        observer(step, index);
+}
+
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
 
 // The umask, read without changing it: umask() can only be read by setting it, which would
 // race with files created meanwhile on other threads.
@@ -38,15 +51,12 @@ mode_t processUmask()
 
 constexpr std::string_view kTemporaryInfix = ".tmp-";
 constexpr std::size_t kRandomLength = 6; // mkstemp's XXXXXX: letters and digits
-constexpr std::time_t kFreshSeconds = 60;
 
-bool isTemporaryOf(std::string_view name, std::string_view targetName)
+bool isRandomPart(std::string_view part)
 {
-    const std::size_t prefix = 1 + targetName.size() + kTemporaryInfix.size();
-    if (name.size() != prefix + kRandomLength || name[0] != '.' || name.substr(1, targetName.size()) != targetName
-        || name.substr(1 + targetName.size(), kTemporaryInfix.size()) != kTemporaryInfix)
+    if (part.size() != kRandomLength)
         return false;
-    for (const char c : name.substr(prefix)) {
+    for (const char c : part) {
         const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!alnum)
             return false;
@@ -54,51 +64,475 @@ bool isTemporaryOf(std::string_view name, std::string_view targetName)
     return true;
 }
 
+bool isTemporaryOf(std::string_view name, std::string_view targetName)
+{
+    const std::size_t prefix = 1 + targetName.size() + kTemporaryInfix.size();
+    return name.size() == prefix + kRandomLength && name[0] == '.' && name.substr(1, targetName.size()) == targetName
+        && name.substr(1 + targetName.size(), kTemporaryInfix.size()) == kTemporaryInfix
+        && isRandomPart(name.substr(prefix));
+}
+
+// The file a temporary of any name belongs to ("" when `name` is no temporary's name).
+std::string_view ownerOfTemporary(std::string_view name)
+{
+    const std::size_t suffix = kTemporaryInfix.size() + kRandomLength;
+    if (name.size() < 2 + suffix || name[0] != '.')
+        return {};
+    const std::string_view owner = name.substr(1, name.size() - 1 - suffix);
+    return isTemporaryOf(name, owner) ? owner : std::string_view();
+}
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+std::string nameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// A name a set may use for a member: a plain file name of the set's folder.
+bool isPlainName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+// What a writer of a set records before its first rename: the renames (temporary, member) and
+// the removals, in order. Names hold neither NUL nor "/", so NUL ends each field; the record
+// counts only with its closing field, which is written last and synced with the rest.
+constexpr std::string_view kRecordMagic = "VXFILESET1\n";
+constexpr std::size_t kMaxRecordBytes = 1 << 20;
+
+struct SetRecord {
+    struct Rename {
+        std::string temporary;
+        std::string member;
+    };
+    std::vector<Rename> renames;
+    std::vector<std::string> removals;
+};
+
+std::string encodeRecord(const SetRecord& record)
+{
+    std::string bytes(kRecordMagic);
+    auto field = [&](std::string_view text) {
+        bytes.append(text);
+        bytes.push_back('\0');
+    };
+    for (const SetRecord::Rename& r : record.renames) {
+        field("R");
+        field(r.temporary);
+        field(r.member);
+    }
+    for (const std::string& name : record.removals) {
+        field("D");
+        field(name);
+    }
+    field("E");
+    return bytes;
+}
+
+// False unless `bytes` is a whole record of a set whose key is named `keyName`: every
+// temporary it names is one of that key's.
+bool decodeRecord(std::string_view bytes, std::string_view keyName, SetRecord& record)
+{
+    if (bytes.substr(0, kRecordMagic.size()) != kRecordMagic)
+        return false;
+    std::size_t at = kRecordMagic.size();
+    auto next = [&](std::string_view& out) {
+        const std::size_t end = bytes.find('\0', at);
+        if (end == std::string_view::npos)
+            return false;
+        out = bytes.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    std::string_view kind;
+    while (next(kind)) {
+        std::string_view a, b;
+        if (kind == "E")
+            return at == bytes.size();
+        if (kind == "R") {
+            if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
+                return false;
+            record.renames.push_back({std::string(a), std::string(b)});
+        } else if (kind == "D") {
+            if (!next(a) || !isPlainName(a))
+                return false;
+            record.removals.emplace_back(a);
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool readAllFrom(int fd, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, off_t(bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        bytes.append(chunk, std::size_t(n));
+        if (bytes.size() > maxBytes)
+            return false;
+    }
+}
+
+// A lock on a folder. Writers hold it shared while they make and lock a temporary; whoever
+// looks for leftovers holds it exclusively, so that a temporary it finds unlocked is never
+// one a writer has made but not locked yet: it is a dead writer's. The commit of a set holds
+// it exclusively too, so that two programs saving the same set interleave none of their
+// renames. Held for moments only; blocks until it is free. A folder that takes no lock (some
+// network file systems) is used without.
+class FolderLock {
+public:
+    // flock() on an open of its own, not on a duplicate: a lock belongs to the open file,
+    // and a duplicate would share (and on closing, drop) another's.
+    FolderLock(int dirFd, int operation) : m_fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
+            if (errno != EINTR) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A folder open for a look at its entries, under its exclusive lock: no writer makes a
+// temporary in it meanwhile.
+class LockedFolder {
+public:
+    explicit LockedFolder(const std::string& path) : m_dir(::opendir(path.empty() ? "." : path.c_str()))
+    {
+        if (m_dir)
+            m_lock = std::make_unique<FolderLock>(::dirfd(m_dir), LOCK_EX);
+    }
+    ~LockedFolder()
+    {
+        m_lock.reset();
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    // Without the lock a temporary just made cannot be told from a dead writer's.
+    bool held() const { return m_lock && m_lock->held(); }
+    DIR* dir() const { return m_dir; }
+    int fd() const { return ::dirfd(m_dir); }
+
+private:
+    DIR* m_dir;
+    std::unique_ptr<FolderLock> m_lock;
+};
+
+// The mkstemp pattern of a temporary (a file or a scratch folder) of `owner`, in its folder.
+std::string temporaryPattern(const std::string& owner)
+{
+    return folderOf(owner) + "/." + nameOf(owner) + std::string(kTemporaryInfix) + "XXXXXX";
+}
+
+// The folder's shared lock, under which a writer makes and locks a temporary; none when the
+// folder cannot be opened (then nobody can look for leftovers in it either).
+std::unique_ptr<FolderLock> lockForMaking(const std::string& dir)
+{
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return nullptr;
+    auto lock = std::make_unique<FolderLock>(dirFd, LOCK_SH);
+    ::close(dirFd);
+    return lock;
+}
+
+// fsync of a folder: some file systems cannot sync a folder at all, and say so.
+int syncFolder(int dirFd)
+{
+    if (::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP)
+        return 0;
+    return errno;
+}
+
+// Does what the record of a killed set writer lists: each temporary still there is renamed
+// over its member (a member that is no regular file any more is never replaced: that
+// temporary goes instead), each removal that stands as a regular file goes; then the record.
+// The caller holds the folder's lock and the record's. Returns false when something could not
+// be done: the record then stays for the next try.
+bool finishSet(int dirFd, const std::string& recordName, const struct stat& recordSeen, const SetRecord& record)
+{
+    bool complete = true;
+    for (const SetRecord::Rename& r : record.renames) {
+        struct stat temp {};
+        if (::fstatat(dirFd, r.temporary.c_str(), &temp, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // renamed before the writer was killed
+        if (!S_ISREG(temp.st_mode) || temp.st_uid != ::geteuid())
+            continue;
+        struct stat member {};
+        if (::fstatat(dirFd, r.member.c_str(), &member, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(member.st_mode)) {
+            ::unlinkat(dirFd, r.temporary.c_str(), 0);
+            continue;
+        }
+        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
+            complete = false;
+    }
+    for (const std::string& name : record.removals) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(dirFd, name.c_str(), 0) != 0)
+            complete = false;
+    }
+    if (!complete || syncFolder(dirFd) != 0)
+        return false;
+    struct stat now {};
+    if (::fstatat(dirFd, recordName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, recordSeen))
+        ::unlinkat(dirFd, recordName.c_str(), 0);
+    syncFolder(dirFd);
+    return true;
+}
+
+// A temporary left by a writer that no longer runs, open and locked by us.
+struct Leftover {
+    std::string name;
+    struct stat seen {};
+    int fd = -1;
+};
+
+// Opens and locks the temporary `name` when it is a regular file whose writer is gone: the
+// writer holds the lock from the temporary's making (under the folder's lock, which the
+// caller holds now) until its rename, and a killed writer's lock went with its process.
+bool takeLeftover(int dirFd, const char* name, Leftover& out)
+{
+    struct stat seen {};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return false;
+    // Without following a link and without waiting: the name may have become a pipe since.
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        out.name = name;
+        out.seen = opened;
+        out.fd = fd;
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+// Removes the scratch folder `name` of a writer that no longer runs: a folder (not a link),
+// locked by none, holding only regular files. Anything else is left as it is.
+bool removeLeftoverFolder(int dirFd, const char* name)
+{
+    struct stat seen {};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode))
+        return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, seen) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    DIR* inside = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    bool onlyFiles = inside != nullptr;
+    std::vector<std::string> files;
+    while (inside && onlyFiles) {
+        const dirent* entry = ::readdir(inside);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        onlyFiles = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        files.emplace_back(entry->d_name);
+    }
+    if (inside)
+        ::closedir(inside);
+    bool removed = false;
+    if (onlyFiles) {
+        for (const std::string& file : files)
+            ::unlinkat(fd, file.c_str(), 0);
+        struct stat now {};
+        removed = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen)
+            && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// The record a leftover holds, when it is one of ours for the key `keyName`.
+bool leftoverRecord(const Leftover& leftover, std::string_view keyName, SetRecord& record)
+{
+    if (leftover.seen.st_uid != ::geteuid() || leftover.seen.st_size < off_t(kRecordMagic.size())
+        || std::uint64_t(leftover.seen.st_size) > kMaxRecordBytes)
+        return false;
+    std::string bytes;
+    return readAllFrom(leftover.fd, kMaxRecordBytes, bytes) && decodeRecord(bytes, keyName, record);
+}
+
+// The file a writer of `target` replaces: the target itself, or through a symbolic link the
+// file the link points at (the link stays). `reasonIfRefused` says why what stands there
+// is not written over.
+std::string destinationOf(const std::string& target, std::string& reasonIfRefused)
+{
+    std::error_code ec;
+    std::filesystem::path path(target);
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec)
+            path = resolved;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            reasonIfRefused = SafeFileWriter::notRegularFileReason();
+    } else if (errno != ENOENT) {
+        reasonIfRefused = errnoText(errno);
+    }
+    return path.string();
+}
+
 } // namespace
+
+SafeFileWriter::Error::Error(const std::string& target, const std::string& reason)
+    : std::runtime_error("SafeFileWriter - " + target + ": " + reason)
+    , m_target(target)
+    , m_reason(reason)
+{
+}
+
+const char* SafeFileWriter::notRegularFileReason()
+{
+    return "not a regular file (a pipe, a device or a folder): it is left as it is and not written";
+}
+
+std::string SafeFileWriter::refusal(const std::string& targetPath)
+{
+    std::string refused;
+    destinationOf(targetPath, refused);
+    return refused;
+}
+
+void SafeFileWriter::setStepObserver(StepObserver observer) noexcept
+{
+    g_observer.store(observer);
+}
 
 int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
 {
-    const std::filesystem::path target(destination);
-    const std::string targetName = target.filename().string();
+    const std::string targetName = nameOf(destination);
     if (targetName.empty())
         return 0;
-    const std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const LockedFolder folder(folderOf(destination));
+    if (!folder.held())
         return 0;
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!isTemporaryOf(name, targetName))
-            continue;
-        struct stat seen {};
-        if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
-            continue;
-        // Opened without following a link and without waiting (the name may have changed to a
-        // pipe since the look); still the same regular file once open.
-        const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat now {};
-        // A writer that runs holds the lock; one that was killed released it with its process.
-        // A writer locks its temporary right after making it and before its first byte, so
-        // only an empty one made just now may be a writer's that has not locked it yet.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
-            && (opened.st_size > 0 || std::time(nullptr) - opened.st_mtime > kFreshSeconds)
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile(now, seen) && ::unlinkat(dirFd, name, 0) == 0)
-            ++removed;
-        ::close(fd);
+    DIR* dir = folder.dir();
+    const int dirFd = folder.fd();
+    std::vector<Leftover> leftovers;
+    int folders = 0;
+    try {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir))
+            if (isTemporaryOf(entry->d_name, targetName))
+                names.emplace_back(entry->d_name);
+        for (const std::string& name : names) {
+            Leftover leftover;
+            if (takeLeftover(dirFd, name.c_str(), leftover))
+                leftovers.push_back(std::move(leftover));
+            else
+                folders += removeLeftoverFolder(dirFd, name.c_str()) ? 1 : 0;
+        }
+    } catch (const std::bad_alloc&) {
     }
-    ::closedir(dir);
-    return removed;
+    int done = folders;
+    // The records of sets first: the temporaries they name are to be renamed, not removed.
+    // A set that cannot be finished now keeps its record and temporaries for the next try.
+    std::vector<std::string> kept;
+    for (Leftover& leftover : leftovers) {
+        SetRecord record;
+        try {
+            if (!leftoverRecord(leftover, targetName, record))
+                continue;
+            if (finishSet(dirFd, leftover.name, leftover.seen, record)) {
+                done += int(record.renames.size()) + 1;
+            } else {
+                for (const SetRecord::Rename& r : record.renames)
+                    kept.push_back(r.temporary);
+            }
+            ::close(leftover.fd);
+            leftover.fd = -1;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    for (Leftover& leftover : leftovers) {
+        if (leftover.fd < 0)
+            continue;
+        struct stat now {};
+        bool keep = false;
+        for (const std::string& name : kept)
+            keep = keep || name == leftover.name;
+        if (!keep && ::fstatat(dirFd, leftover.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(now, leftover.seen) && ::unlinkat(dirFd, leftover.name.c_str(), 0) == 0)
+            ++done;
+        ::close(leftover.fd);
+    }
+    return done;
+}
+
+int SafeFileWriter::finishInterruptedSets(const std::string& folder) noexcept
+{
+    const LockedFolder locked(folder);
+    if (!locked.held())
+        return 0;
+    DIR* dir = locked.dir();
+    const int dirFd = locked.fd();
+    int finished = 0;
+    try {
+        std::vector<std::string> candidates;
+        while (const dirent* entry = ::readdir(dir))
+            if (!ownerOfTemporary(entry->d_name).empty())
+                candidates.emplace_back(entry->d_name);
+        for (const std::string& name : candidates) {
+            Leftover leftover;
+            if (!takeLeftover(dirFd, name.c_str(), leftover))
+                continue;
+            SetRecord record;
+            if (leftoverRecord(leftover, ownerOfTemporary(name), record)
+                && finishSet(dirFd, leftover.name, leftover.seen, record))
+                ++finished;
+            ::close(leftover.fd);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return finished;
 }
 
 unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
@@ -112,45 +546,72 @@ unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcep
 SafeFileWriter::SafeFileWriter(std::string targetPath)
     : m_target(std::move(targetPath))
 {
-    // Through a symbolic link, the file it points at is the one replaced (the link stays).
-    std::error_code ec;
-    std::filesystem::path target(m_target);
-    if (std::filesystem::is_symlink(target, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    m_destination = target.string();
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
-    std::string name = ".";
-    name.append(target.filename().string()).append(".tmp-XXXXXX");
-    std::string pattern = (dir / name).string();
+    std::string refused;
+    m_destination = destinationOf(m_target, refused);
+    if (!refused.empty())
+        fail(refused);
     removeStaleTemporaries(m_destination);
-    m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
-    if (m_fd < 0)
-        fail(std::string("cannot create a temporary file in ") + dir.string() + " (" + std::strerror(errno) + ")");
-    m_temp = pattern;
-    // A second descriptor of the same open file: the lock stays through commit's close of
-    // m_fd until the rename is done, so no other writer takes the temporary for a leftover.
-    m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-    if (m_lockFd >= 0)
-        ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    open(m_destination);
+}
+
+SafeFileWriter::SafeFileWriter(std::string targetPath, const std::string& keyPath, SetMember)
+    : m_target(targetPath.empty() ? keyPath : targetPath)
+    , m_destination(targetPath)
+{
+    // A member is replaced in its own folder, where the set's record can name it: a link is
+    // refused as anything else that is no regular file. (The record itself has no
+    // destination: it is only ever a temporary.)
+    struct stat st {};
+    if (m_destination.empty()) {
+    } else if (::lstat(m_destination.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            fail(notRegularFileReason());
+    } else if (errno != ENOENT) {
+        fail(errnoText(errno));
+    }
+    open(keyPath);
+}
+
+void SafeFileWriter::open(const std::string& temporaryOwner)
+{
+    const std::string dir = folderOf(temporaryOwner);
+    std::string pattern = temporaryPattern(temporaryOwner);
+    {
+        // Made and locked in one step as far as any look for leftovers can tell.
+        const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
+        m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
+        if (m_fd < 0)
+            fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
+        m_temp = pattern;
+        // A second descriptor of the same open file: the lock stays through commit's close
+        // of m_fd until the rename is done, so no other writer takes the temporary for a
+        // leftover.
+        m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            abort();
+            fail("cannot lock its temporary file (" + errnoText(error) + ")");
+        }
+    }
     // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
-    ::fchmod(m_fd, mode_t(newFileMode(m_destination)));
-    m_buffer.reserve(kBufferSize);
+    if (::fchmod(m_fd, mode_t(newFileMode(m_destination))) != 0) {
+        const int error = errno;
+        abort();
+        fail("cannot set the permissions of its temporary file (" + errnoText(error) + ")");
+    }
+    reached(Step::Created);
 }
 
 SafeFileWriter::~SafeFileWriter()
 {
     if (!m_committed)
         abort();
+    releaseLock();
 }
 
-void SafeFileWriter::fail(const std::string& what) const
+void SafeFileWriter::fail(const std::string& reason) const
 {
-    throw std::runtime_error("SafeFileWriter - " + m_target + ": " + what);
+    throw Error(m_target, reason);
 }
 
 void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
@@ -161,7 +622,7 @@ void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(std::string("write failed (") + std::strerror(errno) + ")");
+            fail("write failed (" + errnoText(errno) + ")");
         }
         if (n == 0)
             fail("write failed (no progress)");
@@ -189,6 +650,8 @@ void SafeFileWriter::write(const void* data, std::size_t size)
         m_position += size;
         return;
     }
+    if (m_buffer.capacity() < kBufferSize && m_buffer.size() + size > m_buffer.capacity())
+        m_buffer.reserve(std::min(kBufferSize, std::max(m_buffer.size() + size, 2 * m_buffer.capacity())));
     m_buffer.insert(m_buffer.end(), p, p + size);
     m_position += size;
 }
@@ -204,29 +667,78 @@ void SafeFileWriter::writeAt(std::uint64_t offset, const void* data, std::size_t
     writeAllAt(offset, static_cast<const std::uint8_t*>(data), size);
 }
 
-void SafeFileWriter::commit()
+void SafeFileWriter::writeOut()
 {
     if (m_fd < 0)
         fail("commit after the file was closed");
     flushBuffer();
-    if (::fsync(m_fd) != 0)
-        fail(std::string("cannot sync (") + std::strerror(errno) + ")");
+}
+
+void SafeFileWriter::prepareRename()
+{
+    writeOut();
+    reached(Step::Written);
+    // Readers that keep what they read while a file's size and modification time look the
+    // same (Qt's settings, in milliseconds) must see a replacement as newer, even within one
+    // tick of the coarse clock file times advance by, or when the earlier time lies ahead.
+    struct stat earlier {};
+    struct stat now {};
+    if (!m_destination.empty() && ::stat(m_destination.c_str(), &earlier) == 0 && ::fstat(m_fd, &now) == 0) {
+        const auto ms = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+        if (ms(now.st_mtim) <= ms(earlier.st_mtim)) {
+            const std::int64_t next = ms(earlier.st_mtim) + 1;
+            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(next / 1000), long(next % 1000) * 1000000}};
+            ::futimens(m_fd, times);
+        }
+    }
+    // fsync and close both report errors of earlier writes (delayed allocation, network file
+    // systems): the file is whole only when both succeed.
+    if (::fsync(m_fd) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        fail("cannot sync (" + errnoText(error) + ")");
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        fail(std::string("cannot close (") + std::strerror(errno) + ")");
+        fail("cannot close (" + errnoText(errno) + ")");
+    reached(Step::Synced);
+    // What stands at the destination may have changed since the writer began.
+    struct stat st {};
+    if (!m_destination.empty() && ::lstat(m_destination.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        fail(notRegularFileReason());
+}
+
+void SafeFileWriter::renameIntoPlace()
+{
     if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
-        fail("cannot rename " + m_temp + " over it (" + std::strerror(errno) + ")");
+        fail("cannot rename " + m_temp + " over it (" + errnoText(errno) + ")");
     m_committed = true;
     m_cleanup.release();
+}
+
+void SafeFileWriter::commit()
+{
+    prepareRename();
+    renameIntoPlace();
     releaseLock();
-    // Make the rename itself durable.
-    const std::filesystem::path dir = std::filesystem::path(m_destination).parent_path();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    reached(Step::Renamed);
+    // Make the rename itself durable: without it a crash soon after may bring back the old file.
+    const int dfd = ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        ::fsync(dfd);
+        const int error = syncFolder(dfd);
         ::close(dfd);
+        if (error != 0)
+            fail("the file is replaced, but its folder cannot be synced (" + errnoText(error) + ")");
     }
+}
+
+void SafeFileWriter::writeFile(const std::string& targetPath, const void* data, std::size_t size)
+{
+    SafeFileWriter out(targetPath);
+    out.write(data, size);
+    out.commit();
 }
 
 void SafeFileWriter::releaseLock() noexcept
@@ -250,4 +762,164 @@ void SafeFileWriter::abort() noexcept
     }
     releaseLock();
     m_buffer.clear();
+}
+
+SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
+{
+    removeStaleTemporaries(destination);
+    const std::string dir = folderOf(destination);
+    std::string pattern = temporaryPattern(destination);
+    const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
+    if (!::mkdtemp(pattern.data()))
+        throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
+    m_path = pattern;
+    m_lockFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::rmdir(m_path.c_str());
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        throw Error(destination, "cannot lock its temporary folder (" + errnoText(error) + ")");
+    }
+    // An interrupt removes the folder's files; the empty folder is a leftover of the next save.
+    m_cleanup = InterruptCleanup::Registration(InterruptCleanup::addPrefix(m_path, std::string()));
+}
+
+SafeFileWriter::ScratchFolder::~ScratchFolder()
+{
+    if (DIR* dir = ::opendir(m_path.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        for (const std::string& name : names)
+            ::unlink((m_path + "/" + name).c_str());
+    }
+    ::rmdir(m_path.c_str());
+    m_cleanup.release();
+    ::close(m_lockFd);
+}
+
+// --- SafeFileSet ---
+
+SafeFileSet::SafeFileSet(std::string keyPath)
+    : m_key(std::move(keyPath))
+    , m_folder(folderOf(m_key))
+{
+    if (!isPlainName(nameOf(m_key)))
+        fail("not a file name");
+    // What killed writers of this set left: finished when their record is whole, else removed.
+    SafeFileWriter::removeStaleTemporaries(m_key);
+}
+
+SafeFileSet::~SafeFileSet()
+{
+    if (!m_committed)
+        abort();
+}
+
+void SafeFileSet::fail(const std::string& reason) const
+{
+    throw SafeFileWriter::Error(m_key, reason);
+}
+
+std::string SafeFileSet::memberPath(const std::string& name) const
+{
+    if (!isPlainName(name))
+        fail("\"" + name + "\" is not a file name of its folder");
+    return m_folder + "/" + name;
+}
+
+SafeFileWriter& SafeFileSet::add(const std::string& name)
+{
+    m_members.push_back(
+        std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})));
+    return *m_members.back();
+}
+
+void SafeFileSet::add(const std::string& name, const void* data, std::size_t size)
+{
+    add(name).write(data, size);
+}
+
+void SafeFileSet::removeWithCommit(const std::string& name)
+{
+    const std::string path = memberPath(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw SafeFileWriter::Error(path, SafeFileWriter::notRegularFileReason());
+    m_removals.push_back(name);
+}
+
+void SafeFileSet::commit()
+{
+    if (m_committed)
+        fail("commit of a set already committed");
+    // Every byte of every member first: a full disk fails before anything is synced.
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
+        member->writeOut();
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
+        member->prepareRename();
+    for (const std::string& name : m_removals) {
+        struct stat st {};
+        if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
+    }
+    SetRecord plan;
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
+        plan.renames.push_back({nameOf(member->temporaryPath()), nameOf(member->destinationPath())});
+    plan.removals = m_removals;
+
+    // The record, written like any file of ours and kept locked until it is removed.
+    SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
+    record.write(encodeRecord(plan));
+    record.prepareRename();
+
+    const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        fail("cannot open its folder (" + errnoText(errno) + ")");
+    struct DirCloser {
+        int fd;
+        ~DirCloser() { ::close(fd); }
+    } dirCloser{dirFd};
+    const FolderLock folderLock(dirFd, LOCK_EX);
+
+    // From here on the set is committed: neither a failure below nor an interrupt may remove
+    // the temporaries or the record; the next save, or a reader, finishes what this commit
+    // could not.
+    record.m_committed = true;
+    record.m_cleanup.release();
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members) {
+        member->m_committed = true;
+        member->m_cleanup.release();
+    }
+    m_committed = true;
+    reached(SafeFileWriter::Step::SetRecorded);
+
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        SafeFileWriter& member = *m_members[i];
+        if (::renameat(dirFd, plan.renames[i].temporary.c_str(), dirFd, plan.renames[i].member.c_str()) != 0)
+            fail("cannot rename " + member.temporaryPath() + " over " + member.destinationPath() + " ("
+                 + errnoText(errno) + "); the set is finished by its next save");
+        reached(SafeFileWriter::Step::MemberRenamed, int(i));
+    }
+    for (const std::string& name : m_removals) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(dirFd, name.c_str(), 0) != 0)
+            fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + "); the set is finished by its next save");
+    }
+    if (const int error = syncFolder(dirFd))
+        fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
+    ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+    syncFolder(dirFd);
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
+        member->releaseLock();
+}
+
+void SafeFileSet::abort() noexcept
+{
+    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
+        member->abort();
 }

@@ -1,64 +1,164 @@
 #pragma once
-// Writes a file as a sibling temporary in the target's folder and renames it over the target
-// only in commit(), after every byte was written, flushed and synced. Every write is checked;
-// an error throws std::runtime_error naming the target. Destroying the writer without commit()
-// (an exception on the way) removes the temporary, so the target is never seen half written
-// and an existing target is left byte-for-byte intact. The temporary is registered with the
-// interrupt cleanup, so an interrupted program leaves none behind either. A program killed
-// outright (SIGKILL, a power cut) can leave one: the next writer of the same target removes
-// such leftovers, and only those (see removeStaleTemporaries). One thread at a time.
+// The one way every program of ours replaces a file: a project, a settings file, a marker
+// file, a LAS file, a cache, a picture. The new content goes into a sibling temporary in the
+// target's folder; every write, the fsync and the close are checked, and only commit()
+// renames the temporary over the target and syncs the folder. Destroying the writer without
+// commit() (an exception on the way) removes the temporary, so the target is never seen half
+// written and an existing target is left byte for byte intact. Every failure throws
+// SafeFileWriter::Error, which names the target and the reason.
+//
+// What stands at the target decides nothing: through a symbolic link the file it points at
+// is replaced and the link stays; a pipe, a device, a socket or a folder is never written
+// over (notRegularFileReason(), the same words for every caller).
+//
+// Temporaries are named "." + the file's name + ".tmp-" + six letters or digits, and each is
+// locked (flock) by its writer from its making until the rename is done. The interrupt
+// cleanup removes them when the program is interrupted; a program killed outright (SIGKILL,
+// a power cut) can leave one behind, and the next writer of the same file removes it: what a
+// writer that no longer runs left beside this file, and never anything else.
+//
+// Sets of files that belong together (a Shapefile's .shp, .shx, .dbf and .cpg) are replaced
+// by SafeFileSet below: all or none, also across a kill between the renames.
+// One thread per writer; different writers on any threads.
 #include "fileio/InterruptCleanup.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class SafeFileWriter {
 public:
-    // Creates the temporary next to `targetPath`. Throws when the folder is not writable.
+    // Every failure of a writer: what() is "SafeFileWriter - <target>: <reason>"; reason()
+    // alone is for a message that names the file itself.
+    class Error : public std::runtime_error {
+    public:
+        Error(const std::string& target, const std::string& reason);
+        const std::string& target() const { return m_target; }
+        const std::string& reason() const { return m_reason; }
+
+    private:
+        std::string m_target;
+        std::string m_reason;
+    };
+
+    // Creates the locked temporary next to the file `targetPath` stands for, after removing
+    // what killed writers of that file left. Throws when a pipe, a device or a folder stands
+    // there, or when the folder takes no new file.
     explicit SafeFileWriter(std::string targetPath);
     ~SafeFileWriter(); // removes the temporary unless committed
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
+    // The path as the caller named it (used in messages).
     const std::string& targetPath() const { return m_target; }
+    // The file replaced: the target, or the file its link points at.
+    const std::string& destinationPath() const { return m_destination; }
     const std::string& temporaryPath() const { return m_temp; }
 
     // Appends at the current position (buffered).
     void write(const void* data, std::size_t size);
     void write(const std::vector<std::uint8_t>& bytes) { write(bytes.data(), bytes.size()); }
+    void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
     // Overwrites bytes already written, at `offset` (e.g. a header patched at close, or a
     // chunk-table offset); the current position does not move.
     void writeAt(std::uint64_t offset, const void* data, std::size_t size);
     // Bytes written so far: the position of the next write().
     std::uint64_t position() const { return m_position; }
 
-    // Flushes, fsyncs, closes and renames the temporary over the target.
+    // Flushes, fsyncs, closes and renames the temporary over the target, then syncs the folder.
     void commit();
     // Removes the temporary now (also done by the destructor). Never throws.
     void abort() noexcept;
 
+    // The whole new content of `targetPath` in one call.
+    static void writeFile(const std::string& targetPath, const void* data, std::size_t size);
+    static void writeFile(const std::string& targetPath, const std::string& bytes)
+    {
+        writeFile(targetPath, bytes.data(), bytes.size());
+    }
+
     // Removes what earlier writers of `destination` left when they were killed before their
-    // rename: regular files (never links, pipes or folders) beside it named exactly as a
-    // writer names its temporary, "." + the file's name + ".tmp-" + six letters or digits.
-    // A temporary whose writer still runs is kept: every writer holds a lock on its temporary
-    // until the rename is done (an empty one younger than a minute is kept too: its writer
-    // may be between making and locking it). Returns how many were removed. Never throws.
+    // rename: regular files beside it named exactly as a writer names its temporary (and
+    // scratch folders so named that hold nothing but regular files; never links, pipes or
+    // other folders), whose writer no longer holds its lock. Writers make and lock their
+    // temporaries under a shared lock of the folder, which this takes exclusively, so an
+    // unlocked one is never a live writer's. When one of them is the record of a set of
+    // files whose writer was killed between its renames, the set is finished first (see
+    // SafeFileSet). Returns how many entries were removed or renamed into place. Never throws.
     static int removeStaleTemporaries(const std::string& destination) noexcept;
+
+    // Finishes every set of files in `folder` whose writer was killed between its renames
+    // (a reader calls this before it reads such a set, which may otherwise be half old and
+    // half new). Only our own records are followed: regular files of this user, named as
+    // temporaries, holding a complete record. Returns the sets finished. Never throws.
+    static int finishInterruptedSets(const std::string& folder) noexcept;
 
     // The permissions a file written in place of `destination` gets: those of the file there
     // now, or an ordinary new file's (0666 less the umask). Temporaries are made private
-    // (0600) and take these before they are renamed over the target.
+    // (0600) and take these before anything is written into them.
     static unsigned int newFileMode(const std::string& destination) noexcept;
 
+    // Why a writer refuses a path where a pipe, a device, a socket or a folder stands.
+    static const char* notRegularFileReason();
+    // Why a writer of `targetPath` would refuse it right away (what stands there), in the
+    // writer's own words; empty when it would begin. For a caller that must know before it
+    // does anything else (clears an export folder, adopts the name).
+    static std::string refusal(const std::string& targetPath);
+
+    // A private folder (0700) beside `destination`, named and locked as the file's
+    // temporaries are, for a library that writes only whole files of its own (Qt's settings)
+    // to produce the bytes in; the writer then writes them. The folder goes with everything
+    // in it when the object goes; one a killed program left is a leftover like any other.
+    class ScratchFolder {
+    public:
+        explicit ScratchFolder(const std::string& destination);
+        ~ScratchFolder();
+        ScratchFolder(const ScratchFolder&) = delete;
+        ScratchFolder& operator=(const ScratchFolder&) = delete;
+        const std::string& path() const { return m_path; }
+
+    private:
+        std::string m_path;
+        int m_lockFd = -1;
+        InterruptCleanup::Registration m_cleanup;
+    };
+
+    // The steps of a save, for the tests that stop a writer between them (a kill at each
+    // step must leave the earlier file, or the earlier set, whole).
+    enum class Step {
+        Created,       // the temporary is made and locked, nothing written
+        Written,       // every byte written, not yet synced
+        Synced,        // synced and closed, not yet renamed
+        SetRecorded,   // a set's record is written and synced, no member renamed yet
+        MemberRenamed, // one member of a set renamed into place (index: which)
+        Renamed,       // the rename of a single file done, the folder not yet synced
+    };
+    using StepObserver = void (*)(Step step, int index);
+    // Called at each step by every writer of the process; null for none. Not for production.
+    static void setStepObserver(StepObserver observer) noexcept;
+
 private:
+    friend class SafeFileSet;
+    struct SetMember {};
+    // A member of a set: the temporary is named after the set's key, in the key's folder. An
+    // empty `targetPath` makes the set's record, a temporary that never replaces a file.
+    SafeFileWriter(std::string targetPath, const std::string& keyPath, SetMember);
+    void open(const std::string& temporaryOwner);
+    // Writes the rest of the bytes (the buffer).
+    void writeOut();
+    // Writes the rest of the bytes, fsyncs and closes; the lock stays until the rename.
+    void prepareRename();
+    void renameIntoPlace();
+
     // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on
     // failure.
     void writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void flushBuffer();
     void releaseLock() noexcept;
-    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& reason) const;
 
     std::string m_target;      // as the caller named it (used in messages)
     std::string m_destination; // the file replaced: the target, or what its link points at
@@ -69,4 +169,46 @@ private:
     std::vector<std::uint8_t> m_buffer;
     bool m_committed = false;
     InterruptCleanup::Registration m_cleanup;
+};
+
+// Replaces a set of files in one folder as a whole: after a failure or a kill at any point,
+// readers find either every file of the earlier set or every file of the new one. Each new
+// member is written as a temporary of the set's key (the name the user chose, never itself
+// written); commit() then writes and syncs a record of the renames and removals to come, does
+// them, and removes the record. A writer killed before its record is complete leaves mere
+// temporaries (the earlier set stands); one killed after it leaves the record, and the next
+// save of the set, or finishInterruptedSets() before a read, does what it lists. One commit
+// of a set at a time per folder (a lock on the folder), so two programs saving the same set
+// leave one of the two sets whole. One thread.
+class SafeFileSet {
+public:
+    // `keyPath`: the name that stands for the set; the members lie in its folder.
+    explicit SafeFileSet(std::string keyPath);
+    ~SafeFileSet(); // removes the temporaries unless committed
+    SafeFileSet(const SafeFileSet&) = delete;
+    SafeFileSet& operator=(const SafeFileSet&) = delete;
+
+    const std::string& keyPath() const { return m_key; }
+
+    // A new member, a file name in the key's folder; its writer stays the set's. A link at
+    // a member's name is refused as a pipe is: the files of a set are replaced only in
+    // their own folder.
+    SafeFileWriter& add(const std::string& name);
+    void add(const std::string& name, const void* data, std::size_t size);
+    // A file of the earlier set that the new set does not have: removed as part of the commit
+    // when it is there (a regular file; anything else there is refused).
+    void removeWithCommit(const std::string& name);
+
+    void commit();
+    void abort() noexcept;
+
+private:
+    std::string memberPath(const std::string& name) const;
+    [[noreturn]] void fail(const std::string& reason) const;
+
+    std::string m_key;
+    std::string m_folder;
+    std::vector<std::unique_ptr<SafeFileWriter>> m_members;
+    std::vector<std::string> m_removals;
+    bool m_committed = false;
 };

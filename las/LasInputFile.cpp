@@ -1,26 +1,23 @@
 #include "las/LasInputFile.h"
 
+#include "fileio/InputFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 LasInputFile::LasInputFile(std::string path)
     : m_path(std::move(path))
 {
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw std::runtime_error("LasInputFile::LasInputFile - " + m_path + ": cannot open ("
-                                 + std::strerror(errno) + ")");
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(m_fd);
-        m_fd = -1;
-        throw std::runtime_error("LasInputFile::LasInputFile - " + m_path + ": not a regular file");
-    }
-    m_size = std::uint64_t(st.st_size);
+    // The one way an outside file is opened: a pipe or a device named as a LAS file is
+    // refused without waiting for a writer, and never read.
+    InputFile file = InputFile::open(m_path);
+    if (!file.isOpen())
+        throw std::runtime_error("LasInputFile::LasInputFile - " + m_path + ": cannot open: " + file.problem());
+    m_size = file.size();
+    m_fd = file.release();
 }
 
 LasInputFile::~LasInputFile()

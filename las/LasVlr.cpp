@@ -23,6 +23,19 @@ void setFixedText(std::array<char, N>& field, const std::string& text)
 
 } // namespace
 
+std::vector<std::string> extraBytesFieldNames(const LasVlr& descriptors)
+{
+    constexpr std::size_t kDescriptorSize = 192;
+    constexpr std::size_t kNameOffset = 4; // after 2 reserved bytes, the data type and the options
+    constexpr std::size_t kNameSize = 32;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at + kDescriptorSize <= descriptors.data.size(); at += kDescriptorSize) {
+        const char* name = reinterpret_cast<const char*>(descriptors.data.data() + at + kNameOffset);
+        names.emplace_back(name, strnlen(name, kNameSize));
+    }
+    return names;
+}
+
 std::string LasVlr::userIdText() const { return fixedText(userId); }
 std::string LasVlr::descriptionText() const { return fixedText(description); }
 

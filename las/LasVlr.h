@@ -32,6 +32,10 @@ struct LasVlr {
     std::size_t storedSize() const { return (extended ? kEvlrHeaderSize : kVlrHeaderSize) + data.size(); }
 };
 
+// The names of the fields an Extra Bytes record (LASF_Spec 4) describes, one per 192-byte
+// descriptor, in record order; a descriptor without a name gives an empty one.
+std::vector<std::string> extraBytesFieldNames(const LasVlr& descriptors);
+
 // Well-known records.
 namespace LasRecordIds {
 inline constexpr const char* kProjectionUser = "LASF_Projection";

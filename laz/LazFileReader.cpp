@@ -2,11 +2,12 @@
 
 #include "laz/LazChunkCodec.h"
 
+#include "fileio/InputFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx::laz {
@@ -14,15 +15,13 @@ namespace vx::laz {
 LazFileReader::LazFileReader(std::string path, const LazVlr& vlr, uint64_t pointDataOffset, uint64_t pointCount)
     : m_path(std::move(path)), m_vlr(vlr), m_pointCount(pointCount)
 {
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw std::runtime_error("LazFileReader::LazFileReader - " + m_path + ": cannot open: " + std::strerror(errno));
+    // The one way an outside file is opened: never waits on a pipe, never reads a device.
+    InputFile file = InputFile::open(m_path);
+    if (!file.isOpen())
+        throw std::runtime_error("LazFileReader::LazFileReader - " + m_path + ": cannot open: " + file.problem());
+    m_fileSize = file.size();
+    m_fd = file.release();
     try {
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0)
-            throw std::runtime_error("LazFileReader::LazFileReader - " + m_path + ": cannot stat: "
-                                     + std::strerror(errno));
-        m_fileSize = uint64_t(st.st_size);
         m_read = [this](uint64_t o, void* d, size_t n) { readAt(o, d, n); };
         init(pointDataOffset);
     } catch (...) {

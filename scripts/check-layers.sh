@@ -33,14 +33,14 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/table" <<'EOF'
 # folder                                   kind  may include
 fileio                                     noqt
-laz                                        noqt
+laz                                        noqt  fileio
 las                                        noqt  laz fileio
 classification/pipeline                    noqt
 classification                             noqt  classification/pipeline las
-tools/EpsgTables                           core
+tools/EpsgTables                           core  fileio
 tools/SampleSurvey                         core  las
 tools/Olvenmark                            core  las viewer/Histograms/Files
-tools/Icons                                core
+tools/Icons                                core  fileio
 viewer/Common                              core  fileio
 tools/ClassifyLas                          core  classification viewer/Common
 # Histogram files and the counting of a raster's bands, shared with the histogram program.

@@ -2,6 +2,7 @@
 
 #include "serverplugin/ServerLineProtocol.h"
 
+#include "Common/FileReplace.h"
 #include "Common/UsableCoordinates.h"
 
 #include <QCheckBox>
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -284,15 +287,26 @@ void VexalServerConnectionDialog::loadConnectionHistory()
 
 void VexalServerConnectionDialog::writeConnectionHistory()
 {
-    QSettings qs = historyStore();
-    qs.remove(kHistory);
-    qs.beginWriteArray(kHistory, int(m_History.size()));
-    for (int i = 0; i < m_History.size(); ++i) {
-        qs.setArrayIndex(i);
-        m_History[i].write(qs);
+    // The viewer's settings file: replaced through the one writer, as the viewer replaces it.
+    const QString path = historyStore().fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    const bool written = FileReplace::writeSettings(
+        path,
+        [this](QSettings& qs) {
+            qs.remove(kHistory);
+            qs.beginWriteArray(kHistory, int(m_History.size()));
+            for (int i = 0; i < m_History.size(); ++i) {
+                qs.setArrayIndex(i);
+                m_History[i].write(qs);
+            }
+            qs.endArray();
+        },
+        &error);
+    if (!written) {
+        labelInfo->setText(tr("The connection history was not saved: %1").arg(error));
+        qWarning().noquote() << "VexalServer connection history not saved to" << path << ":" << error;
     }
-    qs.endArray();
-    qs.sync();
 }
 
 void VexalServerConnectionDialog::takeFormIntoEntry()

@@ -1,12 +1,14 @@
 #include "serverplugin/Downloader.h"
 
+#include "fileio/SafeFileWriter.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QFile>
 
 namespace {
 
@@ -64,7 +66,7 @@ struct vexalPP_VexalServer_DownloaderWorker::STransfer : QObject {
     QString url;
     QString path;
     QPointer<QNetworkReply> reply;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<SafeFileWriter> file; // made once the server's answer is accepted
     qint64 bytes = 0;
     qint64 declared = -1;
     bool accepted = false;   // status and headers checked
@@ -146,7 +148,6 @@ void vexalPP_VexalServer_DownloaderWorker::getUrlForDownload(QString url, QStrin
     m_Transfer.reset(t);
     t->url = url;
     t->path = path;
-    t->file = std::make_unique<QSaveFile>(path);
     QNetworkReply* reply = m_Manager.get(QNetworkRequest(parsed));
     reply->setReadBufferSize(kReadBufferBytes);
     t->reply = reply;
@@ -190,8 +191,10 @@ void vexalPP_VexalServer_DownloaderWorker::onMetaData(STransfer& t)
         fail(t, tr("%1 bytes announced, more than the limit of %2").arg(t.declared).arg(m_Limits.maxFileBytes));
         return;
     }
-    if (!t.file->open(QIODevice::WriteOnly)) {
-        fail(t, tr("cannot write %1: %2").arg(t.path, t.file->errorString()));
+    try {
+        t.file = std::make_unique<SafeFileWriter>(QFile::encodeName(t.path).toStdString());
+    } catch (const SafeFileWriter::Error& e) {
+        fail(t, tr("cannot write %1: %2").arg(t.path, QString::fromUtf8(e.reason().c_str())));
         return;
     }
     t.accepted = true;
@@ -213,8 +216,11 @@ void vexalPP_VexalServer_DownloaderWorker::onBytes(STransfer& t)
         fail(t, tr("larger than the limit of %1 bytes").arg(m_Limits.maxFileBytes));
         return;
     }
-    if (t.file->write(chunk) != chunk.size())
-        fail(t, tr("cannot write %1: %2").arg(t.path, t.file->errorString()));
+    try {
+        t.file->write(chunk.constData(), std::size_t(chunk.size()));
+    } catch (const SafeFileWriter::Error& e) {
+        fail(t, tr("cannot write %1: %2").arg(t.path, QString::fromUtf8(e.reason().c_str())));
+    }
 }
 
 void vexalPP_VexalServer_DownloaderWorker::onFinished(STransfer& t)
@@ -241,8 +247,16 @@ void vexalPP_VexalServer_DownloaderWorker::onFinished(STransfer& t)
         fail(t, tr("%1 bytes received, %2 announced").arg(t.bytes).arg(t.declared));
         return;
     }
-    if (!t.file->commit()) {
-        fail(t, tr("cannot write %1: %2").arg(t.path, t.file->errorString()));
+    QString notWritten;
+    try {
+        if (!t.file)
+            throw SafeFileWriter::Error(QFile::encodeName(t.path).toStdString(), "no answer was accepted");
+        t.file->commit();
+    } catch (const SafeFileWriter::Error& e) {
+        notWritten = QString::fromUtf8(e.reason().c_str());
+    }
+    if (!notWritten.isEmpty()) {
+        fail(t, tr("cannot write %1: %2").arg(t.path, notWritten));
         return;
     }
     emit writeDebugMessage(QStringLiteral("file size = %1").arg(t.bytes));
@@ -276,9 +290,7 @@ void vexalPP_VexalServer_DownloaderWorker::cancel()
             t->reply->abort();
         t->reply->deleteLater();
     }
-    if (t->file)
-        t->file->cancelWriting();   // the temporary goes with the file object
-    t->file.reset();
+    t->file.reset(); // the temporary goes with the writer
     // Its timers and reply handlers may be running right now: the object goes later.
     t->deleteLater();
 }

@@ -22,7 +22,6 @@
 #include <memory>
 
 class QNetworkReply;
-class QSaveFile;
 
 // Limits of one file's transfer. The defaults suit real surveys; tests shorten them.
 struct SDownloadLimits {

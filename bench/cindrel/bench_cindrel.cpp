@@ -9,14 +9,17 @@
 // Cindrel program as a user runs it, timed from its start to its exit, beside the same
 // conversion in this process: real-shaped surveys of half the points and of all of them (10 M
 // and 20 M by default) and a tile of 110,000 points (goal: 20 M points/s on 8 cores for the
-// surveys, under 0.1 s for the tile). Two real-shaped surveys: a tile of point format 0 (20-byte
+// surveys, under 0.1 s for the tile). The real-shaped surveys: a tile of point format 0 (20-byte
 // records, no colour, no GPS time) and an airborne tile of point format 3 (34-byte records with
-// colours and GPS times, as most airborne deliveries are).
-//   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program|survey]   "cache":
-//                 the cache conversions alone, without the text ones; "program": the program's
-//                 figures alone; "survey": only writes the real-shaped surveys to
-//                 <directory>/real.las (format 0) and <directory>/real3.las (format 3) and keeps
-//                 them, to time or profile the program by hand
+// GPS times, as most airborne deliveries are) three times: with its own colours, which are all 0,
+// with an orthophoto's 8-bit colours laid on its points, and with 16-bit ones and the copies side
+// by side (a contiguous survey over many cubes of one layer) rather than as separate sites.
+//   bench_cindrel [points=20000000] [directory=temporary] [all|cache|program|survey] [survey name]
+//                 "cache": the cache conversions alone, without the text ones; "program": the
+//                 program's figures alone; "survey": only writes the real-shaped surveys to
+//                 <directory>/<name>.las (real: format 0; real3: format 3, colours 0; real3rgb8,
+//                 real3rgb16: orthophoto colours) and keeps them, to time or profile the program by
+//                 hand. A survey name keeps only that real-shaped survey.
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -48,15 +51,22 @@ namespace {
 
 using namespace benchmeasures;
 
-// The real-shaped surveys: a real tile of the shared test data each, and what it is.
+// The real-shaped surveys: a real tile of the shared test data each, how it is laid out and
+// coloured, and what it is.
 struct RealTile {
     const char* relative; // in the shared test data
     const char* survey;   // as the figures name it
     const char* file;     // the survey's file name in the work folder
+    benchsurvey::RealShape shape;
 };
+using Colours = benchsurvey::RealShape::Colours;
 constexpr RealTile kRealTiles[] = {
-    {"isprs/samp11.las", "real-shaped, format 0", "real"},
-    {"las/pdal-4_6_crop.las", "real-shaped, format 3 (colours, GPS time)", "real3"},
+    {"isprs/samp11.las", "real-shaped, format 0", "real", {}},
+    {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, colours all 0)", "real3", {}},
+    {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, 8-bit orthophoto colours)", "real3rgb8",
+     {Colours::Orthophoto8, false}},
+    {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, 16-bit orthophoto colours, tiles side by side)",
+     "real3rgb16", {Colours::Orthophoto16, true}},
 };
 
 double lasReadRate(const QString& path)
@@ -190,11 +200,12 @@ double programSeconds(const QString& las, const QString& output, double* cpu)
 // The cache conversion of a real-shaped survey of `points` points by the program, from its start
 // to its exit, and in this process, taking turns (each the median of `rounds`): what the user
 // waits for beside what the conversion itself takes.
-void programFigures(const char* survey, const QString& dir, const std::string& tile, qint64 points, int rounds)
+void programFigures(const RealTile& survey, const QString& dir, const std::string& tile, qint64 points, int rounds)
 {
     const QString las = dir + "/program.las";
     const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
-                                                                   std::uint64_t(std::max<qint64>(points, 1))));
+                                                                   std::uint64_t(std::max<qint64>(points, 1)),
+                                                                   survey.shape));
     const auto removeCaches = [&] {
         for (const QString& f : QDir(dir).entryList({"program*.cache", "program*.box", "program*.hdr",
                                                      "program*.classList"},
@@ -228,23 +239,25 @@ void programFigures(const char* survey, const QString& dir, const std::string& t
     std::printf("%s, %lld points, las to cache: program from start to exit %.2f M pts/s, %.3f s, processor "
                 "%.2f s%s (in this process: %.2f M pts/s, %.3f s, processor %.2f s; the program takes %.0f %% of its "
                 "time); median of %d; load %.1f-%.1f\n",
-                survey, (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
+                survey.survey, (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
                 p > 0 ? "" : ", FAILED", double(real) / i / 1e6, i, median(inProcessCpu), 100.0 * p / i, rounds,
                 loadBefore, loadAverage());
     std::fflush(stdout);
 }
 
 // The program's figures for every real-shaped survey: half the points, all of them, and a tile.
-void programRuns(const QString& dir, qint64 points)
+void programRuns(const QString& dir, qint64 points, const char* only)
 {
     for (const RealTile& real : kRealTiles) {
+        if (only && std::strcmp(only, real.file) != 0)
+            continue;
         const std::string tile = benchsurvey::sharedDataFile(real.relative);
         if (tile.empty()) {
             std::printf("program, %s: skipped, %s not found (set VX_SHARED_DATA)\n", real.survey, real.relative);
             continue;
         }
         for (const qint64 n : {points / 2, points, qint64(110000)})
-            programFigures(real.survey, dir, tile, n, 3);
+            programFigures(real, dir, tile, n, 3);
     }
 }
 
@@ -258,12 +271,15 @@ int main(int argc, char** argv)
     const qint64 points = argc > 1 ? std::stoll(argv[1]) : 20000000;
     const bool cacheOnly = argc > 3 && std::strcmp(argv[3], "cache") == 0;
     const bool programOnly = argc > 3 && std::strcmp(argv[3], "program") == 0;
+    const char* only = argc > 4 ? argv[4] : nullptr; // one real-shaped survey
     if (argc > 3 && std::strcmp(argv[3], "survey") == 0) {
         if (argc < 3) {
             std::printf("survey: needs a directory\n");
             return 1;
         }
         for (const RealTile& real : kRealTiles) {
+            if (only && std::strcmp(only, real.file) != 0)
+                continue;
             const std::string tile = benchsurvey::sharedDataFile(real.relative);
             if (tile.empty()) {
                 std::printf("survey: needs %s (set VX_SHARED_DATA)\n", real.relative);
@@ -271,7 +287,7 @@ int main(int argc, char** argv)
             }
             const QString las = QString::fromLocal8Bit(argv[2]) + "/" + real.file + ".las";
             const auto n = benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
-                                                              std::uint64_t(std::max<qint64>(points, 1)));
+                                                              std::uint64_t(std::max<qint64>(points, 1)), real.shape);
             std::printf("%s: %llu points (%s)\n", qPrintable(las), static_cast<unsigned long long>(n), real.survey);
         }
         return 0;
@@ -282,7 +298,7 @@ int main(int argc, char** argv)
     std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
 
     if (programOnly) {
-        programRuns(dir, points);
+        programRuns(dir, points, only);
         return 0;
     }
 
@@ -303,19 +319,22 @@ int main(int argc, char** argv)
 
     // The real-shaped surveys: a real tile repeated to at least as many points.
     for (const RealTile& realTile : kRealTiles) {
+        if (only && std::strcmp(only, realTile.file) != 0)
+            continue;
         const std::string tile = benchsurvey::sharedDataFile(realTile.relative);
         if (tile.empty()) {
             std::printf("%s survey: skipped, %s not found (set VX_SHARED_DATA)\n", realTile.survey, realTile.relative);
             continue;
         }
         const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(
-            QFile::encodeName(dir + "/real.las").toStdString(), tile, std::uint64_t(std::max<qint64>(points, 1))));
+            QFile::encodeName(dir + "/real.las").toStdString(), tile, std::uint64_t(std::max<qint64>(points, 1)),
+            realTile.shape));
         std::printf("%s survey: %lld points (%s repeated)\n", realTile.survey, static_cast<long long>(real),
                     realTile.relative);
         cacheFigures(realTile.survey, dir, "real", real);
         QFile::remove(dir + "/real.las");
     }
 
-    programRuns(dir, points);
+    programRuns(dir, points, only);
     return 0;
 }

@@ -45,10 +45,10 @@ void passes(const QString& path)
     if (!reader || !reader->openFile(path))
         return;
     std::vector<CCPoint> points;
+    LasPointBlock run;
     bool more = true;
     for (int block = 0; block < kMostBlocks && more; ++block) {
-        const LasPoint* run = nullptr;
-        const std::ptrdiff_t got = block % 2 ? reader->lasRun(kBlockPoints, run) : -1;
+        const std::ptrdiff_t got = block % 2 ? reader->lasBlock(run) : -1;
         if (got < 0) {
             more = reader->blockRead(kBlockPoints, points);
             continue;
@@ -56,7 +56,7 @@ void passes(const QString& path)
         more = got > 0;
         double sum = 0; // every point lent is read
         for (std::ptrdiff_t i = 0; i < got; ++i)
-            sum += run[i].x + run[i].classification;
+            sum += run[std::size_t(i)].x + run[std::size_t(i)].classification;
         (void)sum;
     }
     reader->closeFile();

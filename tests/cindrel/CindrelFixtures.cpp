@@ -31,7 +31,8 @@ QStringList ProgramRun::errLines() const
     return splitLines(err);
 }
 
-ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules, const QStringList& environment)
+ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules, const QStringList& environment,
+                      int timeoutMs)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,7 +44,7 @@ ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules,
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CINDREL_PROGRAM), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "Cindrel did not finish: " << process.errorString().toStdString();
         process.kill();
         process.waitForFinished();

@@ -19,11 +19,12 @@ struct ProgramRun {
     QStringList errLines() const;
 };
 
-// Runs the built Cindrel with `arguments` (60 s at most) and collects what it printed; with
-// `loggingRules` as QT_LOGGING_RULES (none by default, whatever the tests' environment says)
-// and the variables of `environment` ("NAME=value") set besides.
+// Runs the built Cindrel with `arguments` (`timeoutMs` at most: a run that takes longer is a
+// failure and is killed) and collects what it printed; with `loggingRules` as QT_LOGGING_RULES
+// (none by default, whatever the tests' environment says) and the variables of `environment`
+// ("NAME=value") set besides.
 ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules = QString(),
-                      const QStringList& environment = {});
+                      const QStringList& environment = {}, int timeoutMs = 60000);
 
 // A template for scratch directories.
 QString scratchTemplate();

@@ -2,9 +2,11 @@
 // checked byte by byte, project files, class filters, changes of coordinate system and the
 // real survey files of the shared test data.
 #include "CindrelFixtures.h"
+#include "support/HostileFiles.h"
 #include "support/TestData.h"
 
 #include "las/LasReader.h"
+#include "las/LasWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -39,6 +42,7 @@ namespace {
 const QStringList kUsage = {QStringLiteral(" Velkor Cindrel"),
                             QStringLiteral(" -i listOfCloudsToConvert -o outputFile"),
                             QStringLiteral("or -f projectFile.xml")};
+const QString kUsageHint = QStringLiteral("Cindrel without arguments prints how it is called.");
 
 std::vector<std::string> std_lines(const QStringList& lines)
 {
@@ -84,13 +88,13 @@ const Invocation kInvocations[] = {
     {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
-     {"can't open file %DIR/none.xml: No such file or directory", "arguments are incorrect"}, nullptr},
+     {"arguments are incorrect: can't open file %DIR/none.xml: No such file or directory"}, nullptr},
     {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1, {},
-     "can't load project file %DIR/project.xml: line 1, column "},
+     "arguments are incorrect: can't load project file %DIR/project.xml: line 1, column "},
     {"ProjectWithEntities", {"-f ", "%DIR/project.xml"},
      "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
      "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
-     1, {"can't load project file %DIR/project.xml: it declares a document type", "arguments are incorrect"},
+     1, {"arguments are incorrect: can't load project file %DIR/project.xml: it declares a document type"},
      nullptr},
     {"ArgumentAfterProject", {"-f ", "%DIR/project.xml", "%DIR/a.txt"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output></root>", 1,
@@ -107,8 +111,13 @@ const Invocation kInvocations[] = {
      nullptr},
     {"ArgumentBeforeAnyOption", {"%DIR/a.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
      {"arguments are incorrect: the argument %DIR/a.txt follows no option: inputs go after -i"}, nullptr},
+    // The option is named once; a name glued to it is shown as it was given.
     {"InputOptionTwice", {"-i", "%DIR/a.txt", "-i", "%DIR/c.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
-     {"arguments are incorrect: -i is given twice (-i): name every input after one -i"}, nullptr},
+     {"arguments are incorrect: -i is given twice: name every input after one -i"}, nullptr},
+    {"InputOptionTwiceGlued", {"-i", "%DIR/a.txt", "-i%DIR/c.txt", "-o", "%DIR/out.txt"}, nullptr, 1,
+     {"arguments are incorrect: -i is given twice (-i%DIR/c.txt): name every input after one -i"}, nullptr},
+    {"OutputOptionTwice", {"-i", "%DIR/a.txt", "-o", "%DIR/out.txt", "-o", "%DIR/c.txt"}, nullptr, 1,
+     {"arguments are incorrect: -o is given twice: one output is written"}, nullptr},
     {"ProjectWithoutInputs", {"-f ", "%DIR/project.xml"},
      "<root><output>%DIR/out.txt</output></root>", 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
@@ -163,12 +172,26 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     const ProgramRun run = runCindrel(args);
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-    expectUsageFirst(run);
-    if (!c.errorLines.empty() || (!c.errorText && c.exitCode == 2)) {
+    // A refused run says why once and where the usage is; the usage itself is printed when
+    // asked for (no arguments) and opens a run that converts.
+    const bool refused = c.exitCode == 1 || c.exitCode == 2;
+    if (c.args.empty()) {
+        EXPECT_EQ(run.outLines(), kUsage);
+    } else if (refused) {
+        EXPECT_THAT(run.outLines(), IsEmpty());
+    } else {
+        expectUsageFirst(run);
+    }
+    if (!c.errorLines.empty()) {
         QStringList expected;
         for (const char* l : c.errorLines)
             expected << expand(l);
+        if (refused && !c.args.empty())
+            expected << kUsageHint;
         EXPECT_EQ(run.errLines(), expected);
+    } else if (refused) {
+        EXPECT_EQ(run.errLines().size(), 2) << run.err.toStdString();
+        EXPECT_EQ(run.errLines().value(1), kUsageHint);
     }
     if (c.errorText) {
         EXPECT_THAT(run.err.toStdString(), HasSubstr(expand(c.errorText).toStdString()));
@@ -176,7 +199,9 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     if (c.exitCode != 0) {
         EXPECT_FALSE(QFile::exists(dir.filePath("out.txt")));
         // Nothing claims an output that was not written.
-        EXPECT_EQ(run.outLines(), kUsage);
+        if (!refused) {
+            EXPECT_EQ(run.outLines(), kUsage);
+        }
     }
     // Nothing but what the scratch directory held, and the output of a good run.
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -188,6 +213,89 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CindrelInvocation, ::testing::ValuesIn(kInvocations),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// What stands where a file is named, in a scratch directory that also holds a.txt. The
+// device is a node the test makes in that directory (never one of the system's: a faulty
+// writer would replace it).
+enum class Standing { Pipe, DeviceLink, Folder };
+
+// A named pipe, a link to a device or a folder given as an input, as the project file, or
+// where an output (or a file of a cache) is written. The open of a pipe waits for a writer
+// that never comes and a device never ends: each is refused by name at once, as an argument
+// that cannot be used, and left as it was; nothing is written.
+struct NotAFile {
+    const char* name;
+    std::vector<const char*> args;
+    const char* standing; // the path (under %DIR) of what is made
+    Standing kind;
+};
+
+const NotAFile kNotAFiles[] = {
+    {"PipeAsLasInput", {"-i", "%DIR/p.las", "-o", "%DIR/out.las"}, "p.las", Standing::Pipe},
+    {"PipeAsLazInputToCache", {"-i", "%DIR/a.txt", "%DIR/p.laz", "-o", "%DIR/out.cache"}, "p.laz", Standing::Pipe},
+    {"PipeAsTextInput", {"-i", "%DIR/p.txt", "-o", "%DIR/out.txt"}, "p.txt", Standing::Pipe},
+    {"PipeAsPtsInput", {"-i", "%DIR/p.pts", "-o", "%DIR/out.las"}, "p.pts", Standing::Pipe},
+    {"DeviceAsTextInput", {"-i", "%DIR/d.xyz", "-o", "%DIR/out.txt"}, "d.xyz", Standing::DeviceLink},
+    {"FolderAsLasInput", {"-i", "%DIR/f.las", "-o", "%DIR/out.las"}, "f.las", Standing::Folder},
+    {"PipeAsProjectFile", {"-f ", "%DIR/p.xml"}, "p.xml", Standing::Pipe},
+    {"PipeAsLasOutput", {"-i", "%DIR/a.txt", "-o", "%DIR/p.las"}, "p.las", Standing::Pipe},
+    {"PipeAsTextOutput", {"-i", "%DIR/a.txt", "-o", "%DIR/p.xyz"}, "p.xyz", Standing::Pipe},
+    {"DeviceAsLasOutput", {"-i", "%DIR/a.txt", "-o", "%DIR/d.las"}, "d.las", Standing::DeviceLink},
+    {"FolderAsTextOutput", {"-i", "%DIR/a.txt", "-o", "%DIR/f.txt"}, "f.txt", Standing::Folder},
+    {"PipeAsOutputOfAPattern", {"-i", "%DIR/a.txt", "-o", "%DIR/*.las"}, "a_exported.las", Standing::Pipe},
+    {"PipeAsASummaryOfACache", {"-i", "%DIR/a.txt", "-o", "%DIR/site.cache"}, "site.box", Standing::Pipe},
+    {"PipeAsACubeOfACache", {"-i", "%DIR/a.txt", "-o", "%DIR/site.cache"}, "site_0_0_0.cache", Standing::Pipe},
+};
+
+class CindrelNotAFile : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(CindrelNotAFile, IsRefusedAtOnceByNameAndLeftAsItWas)
+{
+    const NotAFile& c = GetParam();
+    QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
+    const auto expand = [&](const char* text) {
+        return QString::fromUtf8(text).replace(QLatin1String("%DIR"), dir.path());
+    };
+    writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n7 8 9\n");
+    const QString standing = dir.filePath(QString::fromUtf8(c.standing));
+    switch (c.kind) {
+    case Standing::Pipe: VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, standing); break;
+    case Standing::DeviceLink: VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::DeviceLink, standing); break;
+    case Standing::Folder: ASSERT_TRUE(QDir().mkdir(standing)); break;
+    }
+    QStringList args;
+    for (const char* a : c.args)
+        args << expand(a);
+
+    // A run that waits on the pipe is stopped here and fails.
+    const ProgramRun run = runCindrel(args, QString(), {}, 30000);
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    ASSERT_FALSE(run.errLines().isEmpty());
+    EXPECT_THAT(run.errLines().first().toStdString(),
+                AllOf(HasSubstr("arguments are incorrect: "), HasSubstr(standing.toStdString()),
+                      HasSubstr("not a regular file (a pipe, a device or a folder)")));
+    EXPECT_EQ(run.errLines().size(), 2) << run.err.toStdString();
+    EXPECT_THAT(run.outLines(), IsEmpty());
+    QString what;
+    switch (c.kind) {
+    case Standing::Pipe: EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, standing, &what)) << what.toStdString(); break;
+    case Standing::DeviceLink:
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::DeviceLink, standing, &what)) << what.toStdString();
+        break;
+    case Standing::Folder: EXPECT_TRUE(QFileInfo(standing).isDir()); break;
+    }
+    // Nothing was written beside it, and the input is as it was.
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(QString::fromUtf8(c.standing));
+    left.removeAll(QFileInfo(vxtest::nodeFor(standing)).fileName());
+    EXPECT_EQ(left, QStringList{"a.txt"});
+    EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("1 2 3\n4 5 6\n7 8 9\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelNotAFile, ::testing::ValuesIn(kNotAFiles),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
@@ -914,6 +1022,96 @@ TEST(CindrelRealFiles, LasOutputKeepsEveryFieldOfEveryPoint)
             ++index;
         }
         EXPECT_EQ(differing, 0u) << first;
+    }
+}
+
+// Extra bytes (with the descriptors that name them), NIR and waveform packets have no place
+// in a LAS 1.2 point of format 3: each output that leaves them out says so once, naming them,
+// the inputs they came from and the output. An output whose inputs hold none of them is
+// converted without a word.
+TEST(CindrelLas, FieldsTheOutputCannotHoldAreNamedOncePerOutput)
+{
+    QTemporaryDir dir(scratchTemplate());
+    // LAS 1.4 format 10 (colour, NIR, waveform packet) with two 16-bit fields in extra bytes.
+    const auto descriptor = [](const char* fieldName) {
+        std::vector<std::uint8_t> d(192, 0);
+        d[2] = 3; // unsigned short
+        std::memcpy(d.data() + 4, fieldName, std::strlen(fieldName));
+        return d;
+    };
+    std::vector<std::uint8_t> descriptors = descriptor("Amplitude");
+    const std::vector<std::uint8_t> second = descriptor("Deviation");
+    descriptors.insert(descriptors.end(), second.begin(), second.end());
+    {
+        LasScaling scaling;
+        LasWriter writer(QFile::encodeName(dir.filePath("rich.las")).toStdString(),
+                         LasWriter::newHeader(4, 10, scaling, 4),
+                         {LasVlr::make("LASF_Spec", 4, "Extra Bytes", descriptors)});
+        LasPoint p = lasPoint(468000.25, 5412000.5, 812.75, 40, 2, 9000, 8000, 7000);
+        p.nir = 12000;
+        const std::uint8_t extra[4] = {1, 2, 3, 4};
+        writer.writePoints(&p, 1, extra);
+        writer.close();
+    }
+    writeLas(dir.filePath("plain.las"), {lasPoint(468001, 5412001, 813)});
+
+    const QString out = dir.filePath("out.las");
+    ProgramRun run = runCindrel({"-i", dir.filePath("plain.las"), dir.filePath("rich.las"), "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList warnings = run.errLines().filter(out);
+    ASSERT_EQ(warnings.size(), 1) << run.err.toStdString();
+    EXPECT_THAT(warnings.first().toStdString(),
+                AllOf(HasSubstr("WARNING: " + out.toStdString() + ": "), HasSubstr("left out"),
+                      HasSubstr(dir.filePath("rich.las").toStdString()
+                                + " (4 extra byte(s) per point (\"Amplitude\", \"Deviation\") with their "
+                                  "descriptors, NIR, waveform packets)"),
+                      Not(HasSubstr("plain.las"))));
+    EXPECT_EQ(LasReader(QFile::encodeName(out).toStdString()).pointCount(), 2u);
+
+    // One output per input: only the output of the rich input says it.
+    run = runCindrel({"-i", dir.filePath("plain.las"), dir.filePath("rich.las"), "-o", dir.filePath("*.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    warnings = run.errLines().filter("WARNING");
+    ASSERT_EQ(warnings.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(warnings.first().startsWith("WARNING: " + dir.filePath("rich_exported.las") + ": "));
+    run = runCindrel({"-i", dir.filePath("plain.las"), "-o", dir.filePath("again.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.errLines(), IsEmpty());
+}
+
+// A real file with 27 extra bytes per point and their Extra Bytes record.
+TEST(CindrelRealFiles, ExtraBytesOfTheInputAreNamedWhenLeftOut)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    for (const char* input : {"las/lazperf-extrabytes.las", "las/lazperf-extrabytes.laz"}) {
+        SCOPED_TRACE(input);
+        const QString in = QString::fromStdString(vxtest::sharedFile(input).string());
+        const QString out = dir.filePath("out.laz");
+        const ProgramRun run = runCindrel({"-i", in, "-o", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList warnings = run.errLines().filter(out);
+        ASSERT_EQ(warnings.size(), 1) << run.err.toStdString();
+        EXPECT_THAT(warnings.first().toStdString(),
+                    AllOf(HasSubstr(in.toStdString() + " (27 extra byte(s) per point (\""),
+                          HasSubstr("with their descriptors")));
+    }
+}
+
+// An output that cannot be written is named once in the message that says so.
+TEST(CindrelFailures, AnOutputThatCannotBeWrittenIsNamedOnce)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n");
+    for (const char* output : {"nodir/b5.las", "nodir/b5.laz", "nodir/b5.txt", "nodir/b5.cache"}) {
+        SCOPED_TRACE(output);
+        const QString out = dir.filePath(output);
+        const ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", out});
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        const QStringList naming = run.errLines().filter(out);
+        ASSERT_FALSE(naming.isEmpty()) << run.err.toStdString();
+        for (const QString& line : naming)
+            EXPECT_EQ(line.count(out), 1) << line.toStdString();
     }
 }
 

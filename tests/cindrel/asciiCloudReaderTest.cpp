@@ -267,9 +267,10 @@ TEST(LasCloudReader, BlocksAndBrokenFiles)
     EXPECT_FALSE(cut.errorText().isEmpty());
 }
 
-// The cache conversion takes LAS points in place; blocks of copies and runs in place may take
-// turns and still give every point once, in file order, over the decoder's block boundaries.
-TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
+// The cache conversion takes the decoder's blocks of LAS points as they are; those and blocks of
+// copies may take turns and still give every point once, in file order, over the decoder's block
+// boundaries.
+TEST(LasCloudReader, DecodedBlocksAndCopiedBlocksTakeTurns)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     constexpr int kPoints = 20000; // several of the decoder's blocks
@@ -281,17 +282,19 @@ TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
     ASSERT_TRUE(reader.openFile(dir.filePath("a.las")));
     std::vector<double> xs;
     std::vector<CCPoint> block;
+    LasPointBlock decoded[2]; // one held while the other goes back to the reader
     bool more = true;
     for (int turn = 0; more; ++turn) {
-        if (turn % 2 == 0) {
-            const LasPoint* run = nullptr;
-            const std::ptrdiff_t n = reader.lasRun(turn % 3 == 0 ? 5000 : 700, run);
+        if (turn % 3 != 2) {
+            LasPointBlock& run = decoded[turn % 2];
+            const std::ptrdiff_t n = reader.lasBlock(run);
             ASSERT_GE(n, 0);
+            ASSERT_EQ(std::size_t(n), run.size());
             more = n > 0;
             for (std::ptrdiff_t k = 0; k < n; ++k) {
-                xs.push_back(run[k].x);
-                ASSERT_EQ(run[k].classification, int(xs.back()) % 20);
-                ASSERT_EQ(run[k].red, 3 * int(xs.back()) % 65536);
+                xs.push_back(run[std::size_t(k)].x);
+                ASSERT_EQ(run[std::size_t(k)].classification, int(xs.back()) % 20);
+                ASSERT_EQ(run[std::size_t(k)].red, 3 * int(xs.back()) % 65536);
             }
         } else {
             more = reader.blockRead(1500, block);
@@ -310,8 +313,8 @@ TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
     lasCloudReader cut;
     if (cut.openFile(dir.filePath("cut.las"))) {
         std::size_t total = 0;
-        const LasPoint* run = nullptr;
-        for (std::ptrdiff_t n; (n = cut.lasRun(4096, run)) > 0;)
+        LasPointBlock run;
+        for (std::ptrdiff_t n; (n = cut.lasBlock(run)) > 0;)
             total += std::size_t(n);
         EXPECT_LT(total, std::size_t(kPoints));
     }
@@ -321,8 +324,8 @@ TEST(LasCloudReader, RunsInPlaceAndCopiedBlocksTakeTurns)
     cindreltest::writeFile(dir.filePath("p.txt"), "1 2 3\n");
     asciiCloudReader text;
     ASSERT_TRUE(text.openFile(dir.filePath("p.txt")));
-    const LasPoint* none = nullptr;
-    EXPECT_EQ(text.lasRun(10, none), -1);
+    LasPointBlock none;
+    EXPECT_EQ(text.lasBlock(none), -1);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "cindrel/cacheWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
+#include "support/TestData.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -374,4 +376,93 @@ TEST(CacheWriter, CacheFromTheHeadersIsTheCacheOfTwoPasses)
         EXPECT_GE(caches[0].size(), 4u);
         EXPECT_EQ(caches[0], caches[1]);
     }
+}
+
+namespace {
+
+// An airborne survey of point format 3 as a delivery holds it: three tiles side by side, each
+// flown in lines (real heights on a slope, GPS times, classes, intensities), with an orthophoto's
+// 16-bit colours laid on the points, so that the colours vary from point to point and keep their
+// high byte. A tile runs through one cube for longer than a block of the converter's, then
+// through the next.
+std::vector<LasPoint> airborneSurvey()
+{
+    std::vector<LasPoint> points;
+    std::uint32_t noise = 12345;
+    const auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return noise >> 8;
+    };
+    for (int tile = 0; tile < 3; ++tile)
+        for (int line = 0; line < 120; ++line)
+            for (int step = 0; step < 100; ++step) {
+                const double x = 512000.0 + 100.0 * tile + step + (next() % 100) / 100.0;
+                const double y = 5431000.0 + 2.0 * line + (next() % 100) / 100.0;
+                const double z = 320.0 + 0.3 * (100 * tile + step) + 0.2 * line + (next() % 300) / 100.0;
+                // Patches of one cover 20 m across, each pixel of 0.5 m a shade of its own.
+                const int patch = (int(x / 20) * 7 + int(y / 20) * 13) % 5;
+                const int shade = int(next() % 41) - 20;
+                const int cover[5][3] = {{70, 110, 50}, {165, 140, 90}, {150, 65, 50}, {90, 92, 98}, {40, 70, 35}};
+                int rgb[3];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = std::clamp(cover[patch][c] + shade, 0, 255) << 8 | int(next() & 0xFF);
+                LasPoint p = lasPoint(x, y, z, int(next() % 4000), patch == 2 ? 6 : patch == 4 ? 5 : 2, rgb[0], rgb[1],
+                                      rgb[2]);
+                p.gpsTime = 301234.5 + 0.00001 * double(points.size());
+                points.push_back(p);
+            }
+    return points;
+}
+
+// Every file of the cache named `name` in `folder`, by the part of its name after `name`, as the
+// SHA-256 of its bytes (hex, first 16 digits).
+std::map<std::string, std::string> cacheDigests(const QString& folder, const QString& name)
+{
+    std::map<std::string, std::string> digests;
+    for (const QString& file : QDir(folder).entryList({name + "_*.cache", name + ".box", name + ".classList", name + ".hdr"},
+                                                      QDir::Files))
+        digests[file.mid(name.size()).toStdString()] =
+            QCryptographicHash::hash(readFile(folder + "/" + file), QCryptographicHash::Sha256).toHex().left(16).toStdString();
+    return digests;
+}
+
+} // namespace
+
+// The bytes of a cache of real colours, from the program and from the writer on several build
+// threads, pinned as the converter has always written them: a faster conversion must not change
+// one byte of what the viewer reads.
+TEST(CacheWriter, CacheBytesOfRealColoursArePinned)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeLas(dir.filePath("survey.las"), airborneSurvey());
+    const std::map<std::string, std::string> expected{
+        {".box", "d915534938e9c11c"},          {".classList", "0173a386adf3ce74"},
+        {".hdr", "51911e62026d1244"},          {"_0_0_0.cache", "fb15c750707d2d4a"},
+        {"_0_1_0.cache", "32e8abf856b43872"}, {"_1_0_0.cache", "296502ae6a6327dc"},
+        {"_1_1_0.cache", "bfb847129f7ee802"},
+    };
+    const ProgramRun run = runCindrel({"-i", dir.filePath("survey.las"), "-o", dir.filePath("site.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(cacheDigests(dir.path(), "site"), expected);
+    cacheWriter writer;
+    writer.setBuildThreads(4);
+    writer.setShuffleThreads(3);
+    writer.convert(dir.filePath("threads.cache"), {dir.filePath("survey.las")}, {});
+    ASSERT_FALSE(writer.hasFailed());
+    EXPECT_EQ(cacheDigests(dir.path(), "threads"), expected);
+}
+
+// A real survey file with 8-bit colours (laspy's, of the shared test data), pinned likewise.
+TEST(CacheWriter, CacheBytesOfARealSurveyWithColoursArePinned)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const QString las = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.las").string());
+    const ProgramRun run = runCindrel({"-i", las, "-o", dir.filePath("simple.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::map<std::string, std::string> expected{
+        {".box", "aa6003ec1513dd3b"},         {".classList", "cdc3e6c31d4bf20b"}, {".hdr", "d186676adea0dc7c"},
+        {"_0_0_0.cache", "0285d79a51e40554"}, {"_0_1_0.cache", "69fe8c6083c51199"},
+    };
+    EXPECT_EQ(cacheDigests(dir.path(), "simple"), expected);
 }

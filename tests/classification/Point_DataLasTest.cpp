@@ -12,10 +12,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -254,6 +260,28 @@ TEST_F(LasFiles, UnopenableFileIsReported)
     data.load_las(file("missing.las"));
     EXPECT_THAT(capture.lines(), ElementsAre("Reading file: " + file("missing.las"),
                                              "ERROR! Cannot open file: " + file("missing.las")));
+    EXPECT_FALSE(data.has_points());
+}
+
+// A pipe named as the file is refused as a file that cannot be opened, without waiting in its
+// open for a writer (after 20 s the test opens it itself, so that a load that waits ends and
+// the test fails).
+TEST_F(LasFiles, APipeIsReportedWithoutWaiting)
+{
+    const std::string pipe = file("pipe.las");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Point_Data data;
+    CoutCapture capture;
+    auto loading = std::async(std::launch::async, [&] { data.load_las(pipe); });
+    const bool waited = loading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+    for (int i = 0; waited && loading.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout; ++i) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    loading.get();
+    EXPECT_FALSE(waited) << "the load waited in the open of the pipe";
+    EXPECT_THAT(capture.lines(), ElementsAre("Reading file: " + pipe, "ERROR! Cannot open file: " + pipe));
     EXPECT_FALSE(data.has_points());
 }
 

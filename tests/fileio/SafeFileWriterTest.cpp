@@ -120,15 +120,18 @@ TEST(SafeFileWriter, ErrorsNameTheTarget)
     EXPECT_THAT([&] { out.writeAt(1, &b, 2); }, ThrowsMessage<std::runtime_error>(HasSubstr("runs past")));
 }
 
-TEST(SafeFileWriter, RenameFailureKeepsTheTarget)
+// What stands at the target is looked at again before the rename: a folder made there
+// meanwhile is not replaced.
+TEST(SafeFileWriter, ATargetThatBecomesAFolderIsNotReplaced)
 {
     fiotest::TempDir dir;
     const std::string target = dir.file("sub");
-    std::filesystem::create_directory(target);
-    std::filesystem::create_directory(dir.file("sub/child")); // a non-empty directory cannot be replaced
     SafeFileWriter out(target);
     out.write(Bytes{1});
-    EXPECT_THAT([&] { out.commit(); }, ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(target), HasSubstr("rename"))));
+    std::filesystem::create_directory(target);
+    std::filesystem::create_directory(dir.file("sub/child"));
+    EXPECT_THAT([&] { out.commit(); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(target), HasSubstr("not a regular file"))));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub/child")));
     out.abort();
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"sub"});
@@ -179,9 +182,11 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
 }
 
 // A save killed at its rename (SIGKILL: no cleanup runs) leaves its full-size temporary; the
-// next save of that file removes it, and of the names beside the target only such leftovers:
-// other targets' temporaries, wrong suffix lengths, links, pipes, folders, a user's files and
-// the temporary of a writer that still runs are kept.
+// next save of that file removes it, and of the names beside the target only such leftovers
+// (empty ones too: a writer makes and locks its temporary under the folder's lock, so an
+// unlocked one is never a live writer's): other targets' temporaries, wrong suffix lengths,
+// links, pipes, folders, a user's files and the temporary of a writer that still runs are
+// kept.
 TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNothingElse)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -213,7 +218,7 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     const Name names[] = {
         {".survey.las.tmp-Ab3xYz", "file", true},
         {".survey.las.tmp-000000", "old-empty", true},
-        {".survey.las.tmp-Fresh0", "empty", false}, // its writer may not have locked it yet
+        {".survey.las.tmp-Fresh0", "empty", true},
         {".other.las.tmp-Ab3xYz", "file", false},
         {".survey.laz.tmp-Ab3xYz", "file", false},
         {".survey.las.tmp-Ab3xY", "file", false},
@@ -222,7 +227,8 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
         {"survey.las.tmp-Ab3xYz", "file", false},
         {".survey.las.tmp-Lnk123", "link", false},
         {".survey.las.tmp-Fifo12", "fifo", false},
-        {".survey.las.tmp-Dir123", "folder", false},
+        {".survey.las.tmp-Dir123", "folder", true}, // a scratch folder a killed writer left
+        {".survey.las.tmp-Dir456", "folder holding a folder", false},
     };
     for (const Name& n : names) {
         const std::string p = dir.file(n.name);
@@ -240,6 +246,10 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
         } else {
             std::filesystem::create_directory(p);
+            if (n.kind == "folder holding a folder")
+                std::filesystem::create_directory(p + "/inner");
+            else
+                fiotest::writeBytes(p + "/settings.ini", Bytes{1});
         }
     }
     SafeFileWriter running(path); // another save of the same file, not finished

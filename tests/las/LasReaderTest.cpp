@@ -6,8 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -115,6 +122,33 @@ TEST(LasReader, MissingFileNamesTheFile)
 {
     EXPECT_THAT([] { LasReader reader("/nonexistent/x.las"); },
                 ThrowsMessage<std::runtime_error>(HasSubstr("/nonexistent/x.las: cannot open")));
+}
+
+// A named pipe given as a LAS file is refused at once by name: its open would otherwise wait
+// for a writer that never comes. After 20 s the test opens the pipe itself, so that an open
+// that waits ends and the test fails instead of hanging.
+TEST(LasReader, APipeIsRefusedWithoutWaitingForAWriter)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("pipe.las");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [path] {
+        try {
+            LasReader reader(path);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("opened");
+    });
+    const bool waited = opening.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+    if (waited) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const std::string said = opening.get();
+    EXPECT_FALSE(waited) << "the open waited for a writer";
+    EXPECT_THAT(said, AllOf(HasSubstr(path), HasSubstr("not a regular file")));
 }
 
 TEST(LasReader, ZeroPointsIsAnEmptyCloud)

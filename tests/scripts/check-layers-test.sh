@@ -51,7 +51,7 @@ if sh "$check" --qt-headers "$qt" "$tree" >"$tree/out" 2>&1; then
     failures=$((failures + 1))
 fi
 expect "an include from a layer above" \
-    'viewer/Common/Up.h:1: includes "Settings/State.h" from viewer/Settings, which viewer/Common may not: its row allows nothing'
+    'viewer/Common/Up.h:1: includes "Settings/State.h" from viewer/Settings, which viewer/Common may not: its row allows fileio (and what those allow)'
 expect "the main window below Main and Commands" \
     'viewer/Settings/Window.h:1: includes "Main/MainWindow.h" from viewer/Main, which viewer/Settings may not: its row allows viewer/Tools (only a row naming viewer/Main may include it)'
 expect "widgets in a core folder" \

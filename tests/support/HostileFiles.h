@@ -5,7 +5,9 @@
 // harmless should a faulty reader open it). What each was made as is checked afterwards:
 // a pipe still a pipe, the node still a device behind its link, the big file untouched or
 // moved aside whole. And a watchdog that lets a reader stuck in the open of a pipe go on,
-// so that a test that fails ends instead of hanging.
+// so that a test that fails ends instead of hanging. A test runs one case per kind, and a
+// case whose kind this system does not let the test make is skipped through GoogleTest, so
+// the run says so.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +43,17 @@ inline const char* hostileName(Hostile kind)
     case Hostile::DeviceLink: return "link to a device";
     }
     return "?";
+}
+
+// The name of a kind's case in a suite over the kinds: "Pipe", "HugeSparse", "DeviceLink".
+inline std::string hostileCaseName(const ::testing::TestParamInfo<Hostile>& info)
+{
+    switch (info.param) {
+    case Hostile::Pipe: return "Pipe";
+    case Hostile::HugeSparse: return "HugeSparse";
+    case Hostile::DeviceLink: return "DeviceLink";
+    }
+    return "Unknown";
 }
 
 inline QString nodeFor(const QString& path)
@@ -81,6 +97,15 @@ inline bool makeHostile(Hostile kind, const QString& path, QString* why = nullpt
         *why = QStringLiteral("cannot make %1 at %2").arg(QLatin1String(hostileName(kind)), path);
     return false;
 }
+
+// makeHostile, or the case skipped (GTEST_SKIP, saying why) when this system does not let the
+// test make `kind`. In the body of the test itself, which it leaves.
+#define VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path)                                                                        \
+    do {                                                                                                               \
+        QString vxtestWhy_;                                                                                            \
+        if (!::vxtest::makeHostile((kind), (path), &vxtestWhy_))                                                       \
+            GTEST_SKIP() << ::vxtest::hostileName(kind) << ": " << vxtestWhy_.toStdString();                           \
+    } while (false)
 
 // Whether `path` is still what makeHostile left, or, for the big file, was moved aside whole
 // ("<name>.bad-..."). `what` says what was found otherwise.

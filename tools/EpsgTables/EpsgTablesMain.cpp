@@ -10,6 +10,8 @@
 // a PROJ.4 string is listed with the definition "EPSG:<code>", which PROJ also accepts.
 //
 // Output is deterministic: codes in ascending numeric order, whatever the thread count.
+#include "fileio/SafeFileWriter.h"
+
 #include <proj.h>
 #include <proj_experimental.h>
 
@@ -237,19 +239,10 @@ std::vector<SystemEntry> describeAll(const std::vector<int>& codes)
     return entries;
 }
 
-// Written beside the target and renamed over it, so a reader never sees half a table.
+// Through the one writer, so a reader never sees half a table.
 void writeFile(const std::filesystem::path& path, const std::string& content)
 {
-    const std::filesystem::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out)
-            throw std::runtime_error("EpsgTables::writeFile - " + temporary.string()
-                                     + ": write failed");
-    }
-    std::filesystem::rename(temporary, path);
+    SafeFileWriter::writeFile(path.string(), content);
 }
 
 std::string epsgFileText(const std::vector<SystemEntry>& entries)

@@ -9,6 +9,10 @@
 //
 // writes <output dir>/tlo_ciemne/<name>, <output dir>/vexal_icon/<name>, and
 // AppIconSmall.ico, logo-VexalViewer.png and splash08-V.jpg in <output dir>.
+#include "fileio/SafeFileWriter.h"
+
+#include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QDirIterator>
 #include <QFont>
@@ -550,10 +554,20 @@ QImage drawPicture(int width, int height, int titleSize, const QString& subtitle
     return image;
 }
 
+// Encoded in memory, then through the one writer.
 bool save(const QImage& image, const QString& path, const char* format)
 {
-    if (image.save(path, format))
-        return true;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format)) {
+        try {
+            SafeFileWriter::writeFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+            return true;
+        } catch (const SafeFileWriter::Error& e) {
+            std::fprintf(stderr, "MakeIcons: %s\n", e.what());
+            return false;
+        }
+    }
     std::fprintf(stderr, "MakeIcons: cannot write %s\n", qPrintable(path));
     return false;
 }

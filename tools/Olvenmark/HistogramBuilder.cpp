@@ -1,6 +1,7 @@
 #include "HistogramBuilder.h"
 
 #include "Histograms/Files/RasterHistogramCounter.h"
+#include "Common/RegularFile.h"
 #include "las/LasReader.h"
 
 #include <QFile>
@@ -127,7 +128,7 @@ std::vector<double> numbersOf(const QByteArray& line)
 
 Histograms computeAscii(const QString& path, const std::optional<std::array<double, 6>>& extent)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         fail("HistogramBuilder::compute", path, file.errorString());
     Channels c;

@@ -1,5 +1,7 @@
 #include "HistogramRequest.h"
 
+#include "Common/RegularFile.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -36,7 +38,7 @@ bool declaresSomething(const QByteArray& bytes)
 
 QList<SHistogramRequestFile> HistogramRequest::read(const QString& path)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, "cannot open the request: " + file.errorString());
     if (file.size() > kMaxRequestBytes)

@@ -130,13 +130,6 @@ bool ClassOperationDialog::layoutSaveAs(const QString& name)
     s.checkedActiveZClasses = checkedLabels(activeZClasses);
     s.resultClass = outClassComboBox->currentText();
     const QString path = layoutPath(name);
-    if (!StartupFile::mayReplace(path)) {
-        information(tr("Unable to save"),
-                    tr("Cannot write the layout file %1: it is a pipe, a device or a folder, not a regular file, "
-                       "and is left as it is")
-                        .arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
     QString why;
     if (!FileReplace::writeBytes(path, ClassificationLayoutFile::write(s, classNames()), &why)) {
         information(tr("Unable to save"),
@@ -289,8 +282,8 @@ void ClassOperationDialog::exportSlot()
     showCurrentLayout();
     if (target.isEmpty())
         return;
-    // QFile::copy never overwrites.
-    if (!QFile::copy(layoutPath(current), target))
+    // Never over another file.
+    if (!FileReplace::copyFile(layoutPath(current), target, nullptr, FileReplace::Existing::Keep))
         information(tr("Unable to export"),
                     tr("Unable to export selected layout settings. Wrong path or file already exists."));
 }
@@ -301,7 +294,7 @@ void ClassOperationDialog::importSlot()
                                                     tr("Layouts (*.dat)"));
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();
-        if (!QFile::copy(file, QDir(folder).filePath(name)))
+        if (!FileReplace::copyFile(file, QDir(folder).filePath(name), nullptr, FileReplace::Existing::Keep))
             information(tr("Unable to import"),
                         tr("Unable to import %1 layout settings. Wrong path or file already exists.").arg(name));
     }

@@ -1,41 +1,88 @@
 #pragma once
-// Replaces a file the user keeps (a project, viewer.cfg, a marker or layout file) so that a
-// failed save leaves the earlier file byte for byte as it was and is never reported as done.
-// The new content goes into a sibling temporary, each write, the fsync and the close are
-// checked, and only then is the temporary renamed over the file.
-//
-// QSaveFile alone is not enough: when the disk fills up (ENOSPC, EFBIG past a size limit)
-// in the middle of the last buffered write, Qt 6.4's commit() drops the error of that final
-// flush and renames the truncated temporary over the user's file (QSettings writes through
-// the same path). Temporaries are named "." + the file's name + ".save-" + six hex digits;
-// those a killed save left are removed by the next save of the file once they are ten minutes
-// old. Any thread; one call per file at a time.
+// The viewer's way to the one writer of files (fileio/SafeFileWriter): what Qt produces (the
+// text of QSettings, a picture of QImageWriter, a stream of QDataStream) reaches the disk only
+// through it. A failed save leaves the earlier file byte for byte as it was, is never
+// reported as done, and says why in the writer's words; a pipe, a device or a folder at the
+// path is never written over; through a link the file it points at is replaced and the link
+// stays. Errors are the reason alone ("write failed (No space left on device)"), for a
+// message that names the file itself. Any thread; one save per file at a time.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QSaveFile;
 class QSettings;
+class SafeFileWriter;
 
 namespace FileReplace {
 
-// Writes `bytes` as the whole new content of `path` (a link to a regular file has its
-// target replaced). A pipe, a device or a folder at `path` is never written over. On failure
-// `error` (when given) gets the reason, for the user ("No space left on device"), and `path`
-// is untouched.
+// The largest settings file (viewer.cfg, a project, VexalViewer.ini, Qt's own .conf) the
+// program reads, and so the largest it writes: a file it wrote is always read back. A
+// project of thousands of clouds, markers and views, or a WMS history of servers with
+// 20,000 layers each (about 6 MB a server), stays well below.
+inline constexpr qint64 kMaxSettingsBytes = 64 * 1024 * 1024;
+
+// Why a pipe, a device or a folder at a path is not written: the same words for every file.
+QString notRegularFileReason();
+// Why `path` would be refused by the writer right away, in its words; empty when it would
+// begin (for a caller that must know before it does anything else).
+QString refusal(const QString& path);
+
+// Writes `bytes` as the whole new content of `path`. On failure `error` (when given) gets the
+// reason and `path` is untouched.
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// The same for an INI file written with QSettings: `write` is run on a QSettings of a copy
-// of the current file (keys it does not write again stay, as with QSettings on the file
-// itself). The copy is read back whole before it replaces `path`: a file that does not hold
-// every key and value just written (cut short by a full disk) never replaces it.
-bool writeSettings(const QString& path, const std::function<void(QSettings&)>& write, QString* error = nullptr);
+// Whether an INI file written with QSettings starts from the keys of the file it replaces
+// (a save keeps the keys it does not write again) or from none (a project saved under a new
+// name over another file).
+enum class EarlierKeys { Keep, Drop };
 
-// QSaveFile::commit() for files written through QSaveFile (caches, exports, pictures): the
-// buffered tail is flushed and checked first, so a file cut short by a full disk is never
-// renamed over the target nor reported as written. False (with the reason in the file's
-// errorString()) when any byte could not be written; the temporary then goes with `file`.
-bool commit(QSaveFile& file);
+// The same for an INI file written with QSettings: `write` is run on a QSettings of a copy of
+// the current file in a private folder beside it, the copy is read back whole and checked to
+// hold every key and value just written, and only then do its bytes replace `path`. A text
+// larger than kMaxSettingsBytes is refused, as is an earlier file larger than that.
+bool writeSettings(const QString& path, const std::function<void(QSettings&)>& write, QString* error = nullptr,
+                   EarlierKeys earlier = EarlierKeys::Keep);
+
+// Copies the regular file `source` to `target` (a cloud into an export folder, a layout into
+// the user's folder), replacing what is there, or with Existing::Keep only when nothing is
+// there yet. A source that is no regular file is refused and named.
+enum class Existing { Replace, Keep };
+bool copyFile(const QString& source, const QString& target, QString* error = nullptr,
+              Existing existing = Existing::Replace);
+
+// A device for what Qt writes through a QIODevice (QImageWriter, QDataStream, QTextStream):
+// the bytes go into the writer's temporary, and commit() puts them in place. Seeks back to
+// patch written bytes are allowed (image formats do). Closing or destroying it without
+// commit() leaves the earlier file as it was. Write only.
+class Output : public QIODevice {
+public:
+    explicit Output(QString path, QObject* parent = nullptr);
+    ~Output() override;
+
+    QString fileName() const { return m_path; }
+    // WriteOnly (Text allowed); false with errorString() when the file cannot be written
+    // there at all (a pipe in its place, a folder that takes no file).
+    bool open(OpenMode mode) override;
+    // True once every byte is in place; false with errorString() otherwise (the earlier file
+    // then stays). The device is closed either way.
+    bool commit();
+    // Drops what was written; the earlier file stays.
+    void cancelWriting();
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    QString m_path;
+    std::unique_ptr<SafeFileWriter> m_writer;
+    bool m_failed = false;
+};
 
 } // namespace FileReplace

@@ -1,6 +1,9 @@
 #include "Common/StartupFile.h"
 
 #include "Common/ApplicationInfo.h"
+#include "Common/FileReplace.h"
+#include "Common/INotifier.h"
+#include "fileio/InputFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,13 +16,15 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <atomic>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace StartupFile {
 
@@ -30,8 +35,32 @@ QString tr(const char* text)
     return QCoreApplication::translate("StartupFile", text);
 }
 
-// Qt's settings file holds the window's state and a few remembered places: kilobytes.
-constexpr qint64 kMaxUserSettingsBytes = 4 * 1024 * 1024;
+// Qt's settings file holds the window's state, a few remembered places and the WMS history
+// with every layer of each server (about 290 bytes a layer): megabytes. Its writer never
+// writes more than this, so a file of ours is never set aside.
+constexpr qint64 kMaxUserSettingsBytes = FileReplace::kMaxSettingsBytes;
+
+std::atomic<INotifier*> g_notifier{nullptr};
+
+// In the window's status line, from any thread: the notifier is the GUI thread's.
+void tellInWindow(const QString& text)
+{
+    INotifier* notifier = g_notifier.load();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!notifier || !app)
+        return;
+    if (QThread::currentThread() == app->thread()) {
+        notifier->showStatus(text, mlWarning);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [text] {
+            if (INotifier* now = g_notifier.load())
+                now->showStatus(text, mlWarning);
+        },
+        Qt::QueuedConnection);
+}
 
 QString notAFileWhy()
 {
@@ -41,11 +70,6 @@ QString notAFileWhy()
 QString tooLargeWhy(qint64 size, qint64 maxBytes)
 {
     return tr("%1 bytes, more than such a file holds: at most %2").arg(size).arg(maxBytes);
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 enum class Kind { Missing, Regular, Other, Unknown };
@@ -69,73 +93,24 @@ Kind look(const QString& path, qint64* size = nullptr, int* error = nullptr)
 Content read(const QString& path, qint64 maxBytes)
 {
     Content content;
-    const QByteArray name = QFile::encodeName(path);
-    qint64 size = 0;
-    int error = 0;
-    // Looked at before it is opened: the open of a pipe waits for a writer.
-    switch (look(path, &size, &error)) {
-    case Kind::Missing: return content;
-    case Kind::Unknown:
-        content.outcome = Outcome::Unreadable;
-        content.problem = systemError(error);
+    std::string bytes;
+    std::string problem;
+    const InputFile::Status status = InputFile::readAll(QFile::encodeName(path).toStdString(),
+                                                        std::uint64_t(std::max<qint64>(maxBytes, 0)), bytes, &problem);
+    switch (status) {
+    case InputFile::Status::Open:
+        content.outcome = Outcome::Read;
+        content.bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
         return content;
-    case Kind::Other:
+    case InputFile::Status::Missing: return content;
+    case InputFile::Status::NotAFile:
         content.outcome = Outcome::NotAFile;
         content.problem = notAFileWhy();
         return content;
-    case Kind::Regular: break;
+    case InputFile::Status::TooLarge: content.outcome = Outcome::TooLarge; break;
+    case InputFile::Status::Unreadable: content.outcome = Outcome::Unreadable; break;
     }
-    if (size > maxBytes) {
-        content.outcome = Outcome::TooLarge;
-        content.problem = tooLargeWhy(size, maxBytes);
-        return content;
-    }
-    // Without waiting all the same, should a pipe have taken the file's place meanwhile.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        content.outcome = Outcome::Unreadable;
-        content.problem = systemError(errno);
-        return content;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        content.outcome = Outcome::NotAFile;
-        content.problem = notAFileWhy();
-        return content;
-    }
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(st.st_size, maxBytes)) + 1);
-    qint64 got = 0;
-    int readError = 0;
-    while (got < maxBytes + 1) {
-        if (got == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, 2 * got + 4096)));
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            readError = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (readError != 0) {
-        content.outcome = Outcome::Unreadable;
-        content.problem = systemError(readError);
-        return content;
-    }
-    if (got > maxBytes) {
-        content.outcome = Outcome::TooLarge;
-        content.problem = tooLargeWhy(got, maxBytes);
-        return content;
-    }
-    bytes.resize(qsizetype(got));
-    content.outcome = Outcome::Read;
-    content.bytes = std::move(bytes);
+    content.problem = QString::fromLocal8Bit(problem.c_str());
     return content;
 }
 
@@ -187,8 +162,38 @@ bool mayReplace(const QString& path)
 
 QString notReplacedText(const QString& path)
 {
-    return tr("%1 is not a regular file (a pipe, a device or a folder): it is left as it is and not written")
-        .arg(QDir::toNativeSeparators(path));
+    return tr("%1 is %2").arg(QDir::toNativeSeparators(path), FileReplace::notRegularFileReason());
+}
+
+void setNotifier(INotifier* notifier)
+{
+    g_notifier.store(notifier);
+}
+
+bool writeUserSettings(const std::function<void(QSettings&)>& write, QString* error)
+{
+    // One writer at a time: two would each start from the same earlier file, and the second
+    // would drop what the first wrote.
+    static QMutex writing;
+    const QMutexLocker locker(&writing);
+    const QString own = userSettingsFiles().constFirst();
+    for (const QString& file : userSettingsFiles()) {
+        if (look(file) == Kind::Other) {
+            // Its settings live in memory for this run (userSettings): nothing replaces it.
+            if (error)
+                *error = QStringLiteral("%1 is %2").arg(QDir::toNativeSeparators(file), FileReplace::notRegularFileReason());
+            return false;
+        }
+    }
+    QDir().mkpath(QFileInfo(own).absolutePath());
+    QString why;
+    if (FileReplace::writeSettings(own, write, &why))
+        return true;
+    const QString text = tr("%1 could not be written: %2").arg(QDir::toNativeSeparators(own), why);
+    qWarning().noquote() << text;
+    if (error)
+        *error = text;
+    return false;
 }
 
 QStringList userSettingsFiles()
@@ -217,8 +222,9 @@ QStringList sharedSettingsFiles()
 
 QSettings userSettings(QString* said)
 {
-    // Each file's problem is said once per process: the settings are made again each time a
-    // window remembers something.
+    // A file that stays in the way (a pipe, a shared file) is said once per process: the
+    // settings are made again each time a window remembers something. A file moved aside is
+    // said each time it happens.
     static QMutex toldMutex;
     static QSet<QString> told;
     if (said)
@@ -270,9 +276,11 @@ QSettings userSettings(QString* said)
     {
         QMutexLocker locker(&toldMutex);
         for (const Problem& problem : std::as_const(problems)) {
-            if (told.contains(problem.file))
-                continue;
-            told.insert(problem.file);
+            if (!problem.logged) {
+                if (told.contains(problem.file))
+                    continue;
+                told.insert(problem.file);
+            }
             untold << problem.text;
             if (!problem.logged)
                 toLog << problem.text;
@@ -282,6 +290,9 @@ QSettings userSettings(QString* said)
         qWarning().noquote() << text;
     if (said)
         *said = untold.join(QLatin1Char('\n'));
+    else
+        for (const QString& text : std::as_const(untold))
+            tellInWindow(text);
     if (inMemory)
         return QSettings(QString(), QSettings::IniFormat);
     if (ownFileOnly)

@@ -2,8 +2,8 @@
 // The user's files that start-up reads (settings, layouts, colour schemes, marker groups,
 // the display sets, Qt's own settings file): the window must come up whatever lies in their
 // place. A named pipe's open waits for a writer that never comes, a device never ends and a
-// file of gigabytes takes the memory, so the path is looked at (stat, following links)
-// before anything opens it, and only a regular file of a bounded size is read. A file that
+// file of gigabytes takes the memory, so a file is opened without waiting and only a regular
+// file of a bounded size is read (what Qt's settings read itself is looked at first). A file that
 // cannot be used is set aside with a message and start-up goes on without it: a regular file
 // is renamed to "<name>.bad-<time>" (kept for the user, never deleted); a pipe, a device or
 // a folder is left exactly as it is and never written over. Any thread.
@@ -11,7 +11,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class INotifier;
 
 namespace StartupFile {
 
@@ -29,8 +32,10 @@ struct Content {
     QString problem; // why it was not read, for the user (without the path); empty when read or missing
 };
 
-// The whole of `path` when it is a regular file of at most `maxBytes` bytes. Never opens
-// what is not a regular file; what grows past the bound while it is read is TooLarge.
+// The whole of `path` when it is a regular file of at most `maxBytes` bytes, opened and read
+// the one way (fileio/InputFile): a pipe or a device is refused without waiting and never
+// read; what grows past the bound while it is read is TooLarge. Every outside file that is
+// read whole is read so, not only start-up's.
 Content read(const QString& path, qint64 maxBytes);
 
 // Takes `path` out of start-up's way because of `why` and returns what the user is told
@@ -43,24 +48,39 @@ QString setAside(const QString& path, const QString& why);
 // used (missing, or set aside: `said` then holds the message, else it is cleared).
 std::optional<QByteArray> readOrSetAside(const QString& path, qint64 maxBytes, QString* said = nullptr);
 
-// True when a writer may put a new file at `path`: nothing is there, or a regular file
-// (after links). A pipe or a device, or a link to one, is never replaced.
+// True when a file may be written at `path`: nothing is there, or a regular file (after
+// links). A pipe or a device, or a link to one, is never written. (Files are replaced
+// through FileReplace, which refuses such paths itself; this is for a file that is
+// appended to, as the log.)
 bool mayReplace(const QString& path);
 
 // "<path> is not a regular file (a pipe, a device or a folder): it is left as it is and not
-// written": what a writer says when mayReplace refused.
+// written": the writer's words (FileReplace::notRegularFileReason) with the path.
 QString notReplacedText(const QString& path);
 
-// The user's own settings of the program (QSettings with the organisation and application
-// names, Qt's ".conf" files in the user's configuration folder, which QSettings reads as
-// soon as it is made, and the same names in the folders of XDG_CONFIG_DIRS, /etc/xdg by
-// default, which it reads too). When one of the user's files is a pipe or a device the
-// settings live in memory for this run only, so nothing reads or replaces it; one larger
-// than any such file is set aside first. When one of the shared files is a pipe, a device
-// or that large, it is left as it is and only the user's own application file is used
-// (read and kept). `said` gets the message of what was found, once per file and process;
-// empty after that and when all was well. Thread-safe.
+// The user's own settings of the program, for reading (QSettings with the organisation and
+// application names, Qt's ".conf" files in the user's configuration folder, which QSettings
+// reads as soon as it is made, and the same names in the folders of XDG_CONFIG_DIRS,
+// /etc/xdg by default, which it reads too). What it holds is changed only through
+// writeUserSettings. When one of the user's files is a pipe or a device the settings live
+// in memory for this run only, so nothing reads or replaces it; one larger than any
+// settings file of ours (FileReplace::kMaxSettingsBytes; the program never writes more) is
+// set aside first. When one of the shared files is a pipe, a device or that large, it is
+// left as it is and only the user's own application file is used (read and kept). What was
+// found is said once per file and process: into `said` when the caller takes it, else in
+// the window through the notifier (setNotifier), and in the log. Thread-safe.
 QSettings userSettings(QString* said = nullptr);
+
+// Changes the user's own settings: `write` runs on a QSettings of a copy of the user's
+// application file, and the file is replaced through the one writer (FileReplace::
+// writeSettings: whole or not at all, never larger than its reader takes). False with
+// `error` when it is not written (a pipe or a device at its place, a full disk, a history
+// grown past the bound). Thread-safe; one writer at a time in the process.
+bool writeUserSettings(const std::function<void(QSettings&)>& write, QString* error = nullptr);
+
+// Where userSettings tells what it found when its caller does not take it: the window's
+// status line. Null (the default, and in programs without a window): the log only.
+void setNotifier(INotifier* notifier);
 
 // The user's files that userSettings reads: "<config>/<organisation>/<application>.conf"
 // and "<config>/<organisation>.conf".

@@ -1,5 +1,6 @@
 #include "Common/StringUtils.h"
 
+#include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 
 #include <QDir>
@@ -199,7 +200,7 @@ int StringUtils::CopyFiles(const QString& srcDir, const QString& destDir, const 
         const QString source = srcDir + QLatin1Char('/') + name;
         const QString destination = ChangeDirInFilePath(source, destDir);
         reportStatus(tr("Copying %1 to %2").arg(source, destination));
-        if (QFile::copy(source, destination))
+        if (FileReplace::copyFile(source, destination, nullptr, FileReplace::Existing::Keep))
             ++copied;
     }
     return copied;

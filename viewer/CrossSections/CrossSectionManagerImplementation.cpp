@@ -105,7 +105,9 @@ QList<CPlane> CrossSectionManagerImplementation::getCrossSectionClippingPlanesIn
 // The rules by which a view's points are clipped: a section clips its destination view,
 // except a section being defined within one view, which only marks that view as its source.
 // The lists could name a section twice (once by each rule that holds); the shader takes a
-// bounded number of planes, so each plane is handed once.
+// bounded number of planes, so each plane is handed once. The view's clipping box has a list
+// of its own: the scene hands it before the sections', so that where the card cannot apply
+// every plane the box's six are never among those left out.
 CrossSectionShederDataPtr CrossSectionManagerImplementation::getCurrentCrossSectionClippingPlanes(int viewId,
                                                                                                   ViewportType& type) const
 {
@@ -127,8 +129,9 @@ CrossSectionShederDataPtr CrossSectionManagerImplementation::getCurrentCrossSect
         type = sourceViewport;
     const BoxClippingPlanesPtr box = clippingBoxes.value(viewId);
     if (box && clippingBoxMode == ClippingBoxMode::OnWithoutClippedPoints)
-        appendOnce(data->destinationPlanes, box->globalPlanes());
+        data->clippingBoxPlanes = box->globalPlanes();
     data->destinationPlanesSize = int(data->destinationPlanes.size());
+    data->clippingBoxPlanesSize = int(data->clippingBoxPlanes.size());
     if (data->sourcePlanes.isEmpty() && data->destinationPlanes.isEmpty() && data->clippingBoxPlanesSize == 0)
         type = withoutPlane;
     return data;

@@ -466,6 +466,30 @@ void Document::renderPageFrame(RenderingEngine& engine, const DocView& view)
 
 // --- export ---
 
+QString Document::exportFileName(const QString& chosen, const QString& filter)
+{
+    // The patterns of the filter, "TIFF (*.tif *.tiff)": a name ending in one of them keeps
+    // it (in any case: the writer reads the suffix so), any other gets the filter's own.
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    const qsizetype close = filter.indexOf(QLatin1Char(')'), open + 1);
+    if (open >= 0 && close > open) {
+        const QStringList patterns = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& pattern : patterns)
+            if (pattern.startsWith(QLatin1String("*.")) && pattern.size() > 2
+                && chosen.endsWith(pattern.mid(1), Qt::CaseInsensitive))
+                return chosen;
+    }
+    if (filter.contains(QLatin1String("PNG")))
+        return chosen + QStringLiteral(".png");
+    if (filter.contains(QLatin1String("BMP")))
+        return chosen + QStringLiteral(".bmp");
+    if (filter.contains(QLatin1String("JPG")))
+        return chosen + QStringLiteral(".jpg");
+    if (filter.contains(QLatin1String("TIF")))
+        return chosen + QStringLiteral(".tiff");
+    return chosen + QStringLiteral(".dxf");
+}
+
 void Document::copyToClipboard()
 {
     if (!pageSettings.enabled) {
@@ -490,16 +514,7 @@ void Document::copyToClipboard()
                                          filter);
     if (name.isEmpty())
         return;
-    if (filter.contains(QLatin1String("PNG")))
-        name += QStringLiteral(".png");
-    else if (filter.contains(QLatin1String("BMP")))
-        name += QStringLiteral(".bmp");
-    else if (filter.contains(QLatin1String("JPG")))
-        name += QStringLiteral(".jpg");
-    else if (filter.contains(QLatin1String("TIF")))
-        name += QStringLiteral(".tiff");
-    else
-        name += QStringLiteral(".dxf");
+    name = exportFileName(name, filter);
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;
     SDoubleRect rect{};

@@ -41,6 +41,11 @@ public:
     void setCoords(const IDocCoords* coords);
     void setDialogs(IDocumentDialogs* dialogs) { this->dialogs = dialogs; }
 
+    // The file a sheet picture is written to: the chosen name, with the suffix of the chosen
+    // name filter appended unless the name already ends in one of that filter's suffixes
+    // ("sheet.png" stays, "sheet" becomes "sheet.png"; the TIFF filter appends ".tiff").
+    static QString exportFileName(const QString& chosen, const QString& filter);
+
     // --- IDocumentSheet ---
     bool isPageEnabledForView(int viewId) const override;
     void disablePage(int idView) override;

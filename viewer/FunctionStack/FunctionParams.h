@@ -28,6 +28,10 @@ struct FunctionParams {
     CVector3d cameraCoords;
     // The last accepted snap answer.
     CVector3d globalSnapCoords;
+    // Whether globalSnapCoords answers this event's own pixel: the snapper's answer for the
+    // latest move, or, for a left click, the answer the stack makes sure of before the tool
+    // sees the click. False while snapping is off or no point lies within reach.
+    bool snapped = false;
     // Set by pointer moves only: a button event sees the modifiers of the last move.
     Qt::KeyboardModifiers keyModifiers;
     // World size of one pixel at the cursor point's depth.

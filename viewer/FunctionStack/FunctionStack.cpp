@@ -14,6 +14,7 @@
 #include "FunctionStack/MeasureDistanceFunction.h"
 #include "FunctionStack/NewAreaFunction.h"
 #include "FunctionStack/RotateCameraFunction.h"
+#include "FunctionStack/SnapSearch.h"
 #include "FunctionStack/SplitViewHorizontalFunction.h"
 #include "FunctionStack/SplitViewVerticalFunction.h"
 #include "FunctionStack/ZoomRectFunction.h"
@@ -98,6 +99,7 @@ void FunctionStack::fillRecord(int x, int y, const Viewport& viewport)
 {
     m_functionParams.x = x;
     m_functionParams.y = y;
+    m_functionParams.snapped = false;
     m_context.getViewManager().updateCoords(m_functionParams, viewport);
     m_lastEventViewportId = m_functionParams.viewportId;
 }
@@ -113,6 +115,7 @@ bool FunctionStack::forward(Handler handler)
 bool FunctionStack::dataPointBegin(int x, int y, const Viewport& viewport)
 {
     fillRecord(x, y, viewport);
+    snapClick();
     return forward(&BaseFunction::dataPointBegin);
 }
 
@@ -162,12 +165,17 @@ bool FunctionStack::backspace()
 
 // --- snapping ---
 
-void FunctionStack::requestSnap()
+bool FunctionStack::isSnapping() const
+{
+    static const QMetaMethod started = QMetaMethod::fromSignal(&FunctionStack::snapStarted);
+    return isSignalConnected(started);
+}
+
+SnapRequest FunctionStack::snapRequest(bool withSnapshot) const
 {
     const FunctionParams& p = m_functionParams;
     SnapRequest request;
     request.viewId = p.viewportId;
-    request.snapId = ++m_snapId;
     request.center = p.globalCoords;
     if (p.view) {
         const Camera& camera = p.view->getCamera();
@@ -189,9 +197,8 @@ void FunctionStack::requestSnap()
     request.clippingPlanes = sections.getCrossSectionClippingPlanesInExternalCoords(p.viewportId)
                              + sections.getClippingBoxPlanesInExternalCoords(p.viewportId);
 
-    // The snapshot costs a copy of every provider: taken only while the snapper listens.
-    static const QMetaMethod started = QMetaMethod::fromSignal(&FunctionStack::snapStarted);
-    if (p.view && isSignalConnected(started)) {
+    // The snapshot costs a copy of every provider: taken only for a search.
+    if (p.view && withSnapshot) {
         request.hasView = true;
         request.providers = p.view->getPointsProviders();
         const ViewDisplayOptions& options = p.view->getDisplayOptions();
@@ -203,7 +210,39 @@ void FunctionStack::requestSnap()
         if (m_context.getShell().isProfileView(p.viewportId))
             request.profileContains = m_context.getProfilerManager().profileContainment();
     }
+    return request;
+}
+
+void FunctionStack::requestSnap()
+{
+    SnapRequest request = snapRequest(isSnapping());
+    request.snapId = ++m_snapId;
+    m_snapPixel = {m_functionParams.viewportId, m_functionParams.x, m_functionParams.y};
     emit snapStarted(request);
+}
+
+// A click takes the point under it, never an answer for an earlier position of the pointer.
+// The snapper's answer for this pixel is handed to the tool again (a restart may have dropped
+// it); without one (the pointer jumped here, or the answer is still on its way) the search
+// runs here, whole, before the tool sees the click.
+void FunctionStack::snapClick()
+{
+    if (m_stack.isEmpty() || !isSnapping())
+        return;
+    const SnapPixel here{m_functionParams.viewportId, m_functionParams.x, m_functionParams.y};
+    if (!m_snapCoords || !(m_snapPixel == here)) {
+        SnapRequest request = snapRequest(true);
+        request.snapId = ++m_snapId; // the snapper's later answers for the moves are stale
+        m_snapPixel = here;
+        m_snapCoords = SnapSearch::searchAll(request);
+    }
+    if (!m_snapCoords)
+        return;
+    m_functionParams.globalCoords = *m_snapCoords;
+    m_functionParams.globalSnapCoords = *m_snapCoords;
+    m_functionParams.snapped = true;
+    const BaseFunctionPtr top = m_stack.last();
+    top->snap(m_functionParams);
 }
 
 void FunctionStack::snapResult(int snapId, const CVector3d& coords)
@@ -212,6 +251,7 @@ void FunctionStack::snapResult(int snapId, const CVector3d& coords)
     if (snapId == m_snapId && !m_stack.isEmpty()) {
         m_functionParams.globalCoords = coords;
         m_functionParams.globalSnapCoords = coords;
+        m_functionParams.snapped = true;
         const BaseFunctionPtr top = m_stack.last();
         top->snap(m_functionParams);
         m_snapCoords = coords;

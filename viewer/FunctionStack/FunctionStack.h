@@ -29,6 +29,8 @@ public:
 
     // Mouse events in a viewport, in window pixels (origin bottom left); each returns the top
     // tool's answer (true: repaint). Button events leave keyModifiers as the last move set it.
+    // While snapping is on, a left click reaches the tool after the snap answer for its own
+    // pixel: the snapper's, or one searched for at once when the snapper has none yet.
     bool dataPointBegin(int x, int y, const Viewport& viewport);
     bool dataPointEnd(int x, int y, const Viewport& viewport);
     bool breakPointBegin(int x, int y, const Viewport& viewport);
@@ -132,13 +134,25 @@ protected:
 private:
     // Fills x, y and the renderer's part of the record; remembers the viewport.
     void fillRecord(int x, int y, const Viewport& viewport);
+    // Whether the snapper listens (snapping is on).
+    bool isSnapping() const;
+    // The request for the record's pixel, without its id; with the snapshot of what the
+    // search reads when asked.
+    SnapRequest snapRequest(bool withSnapshot) const;
     void requestSnap();
+    void snapClick();
     using Handler = bool (BaseFunction::*)(const FunctionParams&);
     bool forward(Handler handler);
 
     FunctionParams m_functionParams;
     int m_lastEventViewportId = 0;
     int m_snapId = 0;
+    // The pixel of request m_snapId; m_snapCoords is the answer for it.
+    struct SnapPixel {
+        int viewportId = 0, x = -1, y = -1;
+        bool operator==(const SnapPixel&) const = default;
+    };
+    SnapPixel m_snapPixel;
     std::optional<CVector3d> m_snapCoords;
     ToolMaker m_selectionToolMaker;
 };

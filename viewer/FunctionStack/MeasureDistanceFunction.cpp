@@ -50,7 +50,11 @@ bool MeasureDistanceFunction::dynamicUpdate(const FunctionParams& params)
 
 bool MeasureDistanceFunction::dataPointBegin(const FunctionParams& params)
 {
-    const bool result = updatePoints(pickPoint(params), params);
+    // A click measures the point under it: the snap answer for its own pixel (the stack has
+    // made sure of one before the click arrives), else the pointer; never the answer for an
+    // earlier position, which the moves keep showing.
+    const bool snapped = params.snapped && !context.getShell().isProfileView(params.viewportId);
+    const bool result = updatePoints(snapped ? params.globalSnapCoords : params.stableGlobalCoords, params);
     if (mode == DefineFirstPoint) {
         mode = DefineSecondPoint;
         statusMessage(tr("Select end point"));

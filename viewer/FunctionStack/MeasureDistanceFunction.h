@@ -29,8 +29,8 @@ public:
     Mode getMode() const { return mode; }
 
 private:
-    // The latest snap answer outside the profile view, else the pointer on the view's
-    // stable depth.
+    // For a move: the latest snap answer outside the profile view, else the pointer on the
+    // view's stable depth.
     CVector3d pickPoint(const FunctionParams& params) const;
     bool updatePoints(const CVector3d& point, const FunctionParams& params);
     void computeDistances(const FunctionParams& params);

@@ -20,26 +20,58 @@ void SnapSearch::queueTick()
     QTimer::singleShot(0, this, &SnapSearch::snapTick);
 }
 
+QList<PointsProviderPtr> SnapSearch::providersInPrism(const SnapRequest& request)
+{
+    QList<PointsProviderPtr> providers;
+    if (!request.hasView)
+        return providers;
+    // The prism of the search square along the line of sight, absolute coordinates as the
+    // providers' planes are; unbounded when the camera's x axis lies along the line.
+    Planes prism;
+    GeometricProc::GetRectPlanes(request.right, request.direction, request.center + request.globalOrigin,
+                                 2.0 * request.radius, 2.0 * request.radius, prism);
+    const PointsReadContext readContext{request.globalOrigin, {}};
+    for (const PointsProviderPtr& provider : request.providers) {
+        provider->reset(DT_COORDS | DT_CLASSES, prism, readContext);
+        if (provider->getVisiblePointsCount() > 0)
+            providers.append(provider);
+    }
+    return providers;
+}
+
+SnapFilter SnapSearch::filterOf(const SnapRequest& request)
+{
+    return SnapFilter(request.visibleClasses, request.clippingPlanes, request.globalOrigin, request.profileContains);
+}
+
+std::optional<CVector3d> SnapSearch::searchAll(const SnapRequest& request)
+{
+    ScopedInfo trace("Snapper::searchAll");
+    const QList<PointsProviderPtr> providers = providersInPrism(request);
+    const SnapFilter filter = filterOf(request);
+    const SnapLine line(request.center, request.direction);
+    // Only points strictly within the radius are taken.
+    double best2 = request.radius * request.radius;
+    CVector3d best;
+    bool found = false;
+    for (const PointsProviderPtr& provider : providers) {
+        for (PointsBufferPtr portion; (portion = provider->readPoints(kFirstPortion))->pointsCount > 0;)
+            found = examinePoints(*portion, line, filter, best2, best) || found;
+        provider->finish();
+    }
+    if (!found)
+        return std::nullopt;
+    return best;
+}
+
 void SnapSearch::snap(const SnapRequest& request)
 {
     ScopedInfo trace("Snapper::snap");
     const CVector3d origin = request.globalOrigin;
-    const CVector3d centerAbsolute = request.center + origin;
-    // The prism of the search square along the line of sight, absolute coordinates as the
-    // providers' planes are; unbounded when the camera's x axis lies along the line.
-    Planes prism;
-    GeometricProc::GetRectPlanes(request.right, request.direction, centerAbsolute, 2.0 * request.radius,
-                                 2.0 * request.radius, prism);
-    m_providers.clear();
+    m_providers = providersInPrism(request);
     if (!request.hasView)
         return;
-    m_filter = SnapFilter(request.visibleClasses, request.clippingPlanes, origin, request.profileContains);
-    const PointsReadContext readContext{origin, {}};
-    for (const PointsProviderPtr& provider : request.providers) {
-        provider->reset(DT_COORDS | DT_CLASSES, prism, readContext);
-        if (provider->getVisiblePointsCount() > 0)
-            m_providers.append(provider);
-    }
+    m_filter = filterOf(request);
     if (m_providers.isEmpty()) {
         m_pending.snapId = -1; // a running chain ends at its next tick
         return;

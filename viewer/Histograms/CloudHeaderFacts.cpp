@@ -1,6 +1,7 @@
 #include "Histograms/CloudHeaderFacts.h"
 
 #include "las/LasReader.h"
+#include "fileio/InputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +11,8 @@
 SCloudHeaderFacts SCloudHeaderFacts::read(const QString& path)
 {
     SCloudHeaderFacts facts;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!InputFile::open(QFile::encodeName(path).toStdString()).isOpen())
         return facts;
-    file.close();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("las") && suffix != QLatin1String("laz")) {
         facts.kind = Kind::Other;

@@ -2,10 +2,11 @@
 
 #include "Histograms/DensityGeoTiff.h"
 
+#include "fileio/SafeFileWriter.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,28 +20,6 @@ namespace {
 
 // Thrown when the stop flag ends the run: nothing more is said.
 struct Cancelled {};
-
-// A new empty file of this job beside `target`, made with the mode any new file gets (read
-// and write for all, less the umask): renamed over the target, the map keeps it, readable
-// by those who could read any other file the user makes.
-QString reserveBeside(const QString& target)
-{
-    constexpr QFileDevice::Permissions kNewFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QString error;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name =
-            QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kNewFile))
-            return name;
-        error = file.errorString();
-        if (!file.exists())
-            break; // not a name taken by another file: the folder refuses it
-    }
-    throw std::runtime_error(("DensitiesJob - " + target + ": cannot make a file beside it: " + error).toStdString());
-}
 
 // "the point clouds hold no point to count", with each file that gave none and why.
 QString noPointText(const QStringList& files, const QHash<QString, QString>& unreadable)
@@ -61,23 +40,19 @@ DensitiesJob::DensitiesJob(SDensityJobSettings settings) : m_settings(std::move(
 
 void DensitiesJob::run()
 {
-    QString temporary;
     try {
-        compute(temporary);
+        compute();
     } catch (const Cancelled&) {
     } catch (const std::bad_alloc&) {
-        QFile::remove(temporary);
         QFile::remove(countsFile());
         emit failed(tr("Density plot failed: not enough memory for %1").arg(m_settings.fn));
         return;
     } catch (const std::exception& e) {
-        QFile::remove(temporary);
         QFile::remove(countsFile());
         emit failed(tr("Density plot failed: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     if (stopped()) {
-        QFile::remove(temporary);
         QFile::remove(countsFile());
         return;
     }
@@ -87,7 +62,7 @@ void DensitiesJob::run()
     emit finished();
 }
 
-void DensitiesJob::compute(QString& temporary)
+void DensitiesJob::compute()
 {
     const auto checkStop = [this] {
         if (stopped())
@@ -127,12 +102,12 @@ void DensitiesJob::compute(QString& temporary)
     counter.finish();
     emit processed(tr("Density plot prepares raster"), mlInfo);
 
-    // The image goes to a file of this job beside the output, renamed over it when complete.
-    temporary = reserveBeside(s.fn);
+    // The image goes through the one writer: the earlier output stays until every byte is in.
+    SafeFileWriter out(QFile::encodeName(s.fn).toStdString());
     QFile counts(countsFile());
     if (!counts.open(QIODevice::ReadOnly))
         throw std::runtime_error(("DensitiesJob - " + countsFile() + ": " + counts.errorString()).toStdString());
-    DensityGeoTiff tiff(temporary, grid, rows, s.epsg);
+    DensityGeoTiff tiff(out, grid, rows, s.epsg);
     std::vector<std::uint32_t> row(grid.width);
     std::vector<std::uint8_t> scanline((std::size_t(grid.width) + DensityGeoTiff::kLegendWidth) * 3);
     for (std::uint32_t r = 0; r < rows; ++r) {
@@ -149,10 +124,6 @@ void DensitiesJob::compute(QString& temporary)
     }
     tiff.close();
     counts.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(s.fn).constData()) != 0)
-        throw std::runtime_error(("DensitiesJob - " + s.fn + ": cannot replace it with " + temporary + ": "
-                                  + QString::fromLocal8Bit(std::strerror(errno)))
-                                     .toStdString());
-    temporary.clear();
+    out.commit();
     QFile::remove(countsFile());
 }

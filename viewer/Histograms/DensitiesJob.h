@@ -1,7 +1,7 @@
 #pragma once
 // One density map: the extent of the clouds, the counts of their points per cell in a
-// counts file beside the output, the colours and legend, and the GeoTIFF, written to a
-// temporary file of this job beside the output and renamed over it only when complete. A
+// counts file beside the output, the colours and legend, and the GeoTIFF, written through the
+// one file writer (beside the output, renamed over it only when complete). A
 // worker: it gets a snapshot of everything at creation (GUI thread), run() does the whole
 // job on the thread it is called from, cancel() is thread-safe. Exactly one of finished()
 // or failed() ends a run, nothing after a cancel; a failed or cancelled run leaves no file
@@ -51,7 +51,7 @@ signals:
     void failed(QString message);
 
 private:
-    void compute(QString& temporary);
+    void compute();
     bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
 
     SDensityJobSettings m_settings;

@@ -1,5 +1,6 @@
 #include "Histograms/DensityCounter.h"
 
+#include "Common/RegularFile.h"
 #include "las/LasReader.h"
 
 #include <QFileInfo>
@@ -177,7 +178,7 @@ bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filte
 
 bool DensityCounter::collectText(const QString& path, bool skipFirstLine, const std::atomic<bool>* stop)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     char line[4096];

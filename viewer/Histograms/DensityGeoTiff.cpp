@@ -1,11 +1,81 @@
 #include "Histograms/DensityGeoTiff.h"
 
+#include "fileio/SafeFileWriter.h"
+
+#include <QFile>
+
 #include <geotiffio.h>
 #include <xtiffio.h>
 #include <proj.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+// libtiff's file, over the writer: it appends, and seeks back to patch the header and the
+// directory offsets; a seek past the end leaves zeros, as a file does. Nothing is read back.
+tmsize_t sinkWrite(thandle_t handle, void* data, tmsize_t size)
+{
+    auto& sink = *static_cast<DensityGeoTiff::Sink*>(handle);
+    try {
+        SafeFileWriter& out = sink.out;
+        const std::vector<char> zeros(std::size_t(std::max<std::uint64_t>(sink.at, out.position()) - out.position()), 0);
+        if (!zeros.empty())
+            out.write(zeros.data(), zeros.size());
+        const auto* bytes = static_cast<const char*>(data);
+        const std::uint64_t overlap = std::min<std::uint64_t>(std::uint64_t(size), out.position() - sink.at);
+        if (overlap > 0)
+            out.writeAt(sink.at, bytes, std::size_t(overlap));
+        if (std::uint64_t(size) > overlap)
+            out.write(bytes + overlap, std::size_t(std::uint64_t(size) - overlap));
+        sink.at += std::uint64_t(size);
+        return size;
+    } catch (const SafeFileWriter::Error& e) {
+        if (sink.error.empty())
+            sink.error = e.reason();
+        return -1;
+    }
+}
+
+tmsize_t sinkRead(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t sinkSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto& sink = *static_cast<DensityGeoTiff::Sink*>(handle);
+    if (whence == SEEK_SET)
+        sink.at = offset;
+    else if (whence == SEEK_CUR)
+        sink.at += offset;
+    else if (whence == SEEK_END)
+        sink.at = sink.out.position() + offset;
+    return sink.at;
+}
+
+int sinkClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t sinkSize(thandle_t handle)
+{
+    return static_cast<DensityGeoTiff::Sink*>(handle)->out.position();
+}
+
+int sinkMap(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void sinkUnmap(thandle_t, void*, toff_t) {}
+
+} // namespace
 
 bool DensityGeoTiff::fitsClassicTiff(const SDensityGrid& grid, std::uint32_t rows)
 {
@@ -28,11 +98,13 @@ bool isGeographicEpsg(int epsg)
     return geographic;
 }
 
-DensityGeoTiff::DensityGeoTiff(const QString& path, const SDensityGrid& grid, std::uint32_t rows, int epsg)
-    : m_path(path)
+DensityGeoTiff::DensityGeoTiff(SafeFileWriter& out, const SDensityGrid& grid, std::uint32_t rows, int epsg)
+    : m_path(QFile::decodeName(out.targetPath().c_str()))
+    , m_sink(new Sink{out, 0, {}})
 {
-    // "w": a new classic TIFF; "b": big-endian.
-    m_tif = XTIFFOpen(path.toLocal8Bit().constData(), "wb");
+    // "w": a new classic TIFF; "b": big-endian; "m": never mapped (nothing is read back).
+    m_tif = XTIFFClientOpen(out.targetPath().c_str(), "wbm", m_sink.get(), sinkRead, sinkWrite, sinkSeek, sinkClose,
+                            sinkSize, sinkMap, sinkUnmap);
     if (!m_tif)
         fail("cannot create the file");
     const std::uint32_t columns = grid.width + kLegendWidth;
@@ -43,9 +115,10 @@ DensityGeoTiff::DensityGeoTiff(const QString& path, const SDensityGrid& grid, st
     TIFFSetField(m_tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(m_tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(m_tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    const double tie[6] = {0, 0, 0, grid.extent.minX + grid.size / 2,
-                           grid.extent.minY + grid.height * grid.size - grid.size / 2, 0};
-    const double scale[3] = {grid.size * (grid.width + 1) / (grid.width + 0.5), -grid.size, 0};
+    // One pixel a cell: pixel (0, 0) is the top-left cell, its centre the tie point (the
+    // raster is of points). The scales are positive as the format has them; rows go down.
+    const double tie[6] = {0, 0, 0, grid.minX + grid.size / 2, grid.minY + grid.height * grid.size - grid.size / 2, 0};
+    const double scale[3] = {grid.size, grid.size, 0};
     TIFFSetField(m_tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
     TIFFSetField(m_tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
     TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tif, columns * 3));
@@ -77,7 +150,9 @@ DensityGeoTiff::~DensityGeoTiff()
 
 void DensityGeoTiff::fail(const QString& what) const
 {
-    throw std::runtime_error(("DensityGeoTiff - " + m_path + ": " + what).toStdString());
+    // A write the writer refused says why (a full disk), more than libtiff's own failure.
+    const QString why = m_sink && !m_sink->error.empty() ? QString::fromUtf8(m_sink->error.c_str()) : what;
+    throw std::runtime_error(("DensityGeoTiff - " + m_path + ": " + why).toStdString());
 }
 
 void DensityGeoTiff::writeRow(std::uint32_t r, const std::uint8_t* rgb)
@@ -95,6 +170,6 @@ void DensityGeoTiff::close()
     const bool written = TIFFWriteDirectory(m_tif) && TIFFFlush(m_tif);
     XTIFFClose(m_tif);
     m_tif = nullptr;
-    if (!written)
+    if (!written || !m_sink->error.empty())
         fail("cannot write the image directory");
 }

@@ -1,5 +1,6 @@
 #include "Histograms/DensityGrid.h"
 
+#include "Common/RegularFile.h"
 #include "las/LasReader.h"
 
 #include <QFile>
@@ -42,12 +43,13 @@ SDensityGrid SDensityGrid::over(const SDensityExtent& extent, double size)
     g.width = std::uint32_t(w);
     g.height = std::uint32_t(h);
     g.extent = extent;
-    // The cells span more than the extent: centre them on it.
+    // The cells span more than the extent: centre them on it. dx and dy are negative (half
+    // the overhang), so the grid starts before the extent and ends after it.
     const double dx = (extent.maxX - extent.minX - w * size) / 2;
     const double dy = (extent.maxY - extent.minY - h * size) / 2;
-    g.minX = extent.minX - dx;
+    g.minX = extent.minX + dx;
     g.maxX = extent.maxX - dx;
-    g.minY = extent.minY - dy;
+    g.minY = extent.minY + dy;
     g.maxY = extent.maxY - dy;
     return g;
 }
@@ -174,7 +176,7 @@ std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& file
                 return std::nullopt;
             continue;
         }
-        QFile file(path);
+        RegularFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             if (unreadable)
                 unreadable->insert(path, file.errorString());

@@ -2,6 +2,7 @@
 
 #include "Histograms/Files/RasterHistogramCounter.h"
 #include "Histograms/HistogramLocation.h"
+#include "Common/RegularFile.h"
 
 #include "Settings/ViewerState.h"
 
@@ -33,13 +34,13 @@ bool RasterHistogramReader::histogramsPresent()
     if (!hist.exists())
         return false;
     const qint64 n = std::min<qint64>(hist.size(), 100);
-    QFile raster(filePath);
+    RegularFile raster(filePath);
     if (!hist.open(QIODevice::ReadOnly)) {
         emit failed(tr("Can not open file") + hist.fileName());
         return true;
     }
     if (!raster.open(QIODevice::ReadOnly)) {
-        emit failed(tr("Can not open file") + raster.fileName());
+        emit failed(raster.problemText());
         return true;
     }
     const QByteArray a = hist.read(n), b = raster.read(n);

@@ -226,10 +226,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::saveWindowState()
 {
-    QSettings settings = StartupFile::userSettings();
     toggleDockWindowsIfHidden();
-    settings.setValue(QStringLiteral("MainWindow/state"), saveState());
-    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    const QByteArray state = saveState();
+    const QByteArray geometry = saveGeometry();
+    // Said in the log by the writer: the window is closing.
+    StartupFile::writeUserSettings([&](QSettings& settings) {
+        settings.setValue(QStringLiteral("MainWindow/state"), state);
+        settings.setValue(QStringLiteral("MainWindow/geometry"), geometry);
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

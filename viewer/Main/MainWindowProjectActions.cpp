@@ -17,18 +17,12 @@
 #include "Settings/ViewerState.h"
 #include "Common/StringUtils.h"
 
-#include "fileio/SafeFileWriter.h"
-
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QTemporaryFile>
 #include <QUrl>
-
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace {
 
@@ -106,35 +100,17 @@ void MainWindow::saveConfigAs()
     if (name.isEmpty())
         return;
 
-    // The project is written beside the chosen file and renamed over it once complete, so
-    // that a failed save leaves an earlier file of that name as it was. (Written fresh, it
-    // keeps no key of the file it replaces.)
-    QTemporaryFile temp(QFileInfo(name).absolutePath() + QStringLiteral("/.XXXXXX.qvp"));
-    bool saved = temp.open();
-    // Made private; the project gets the permissions of the file it replaces, or a new file's.
-    if (saved)
-        ::fchmod(temp.handle(), mode_t(SafeFileWriter::newFileMode(QFile::encodeName(name).toStdString())));
-    QString error = tr("Unable to write project file %1").arg(name);
-    if (saved) {
-        temp.close();
-        saved = appstate.Save(temp.fileName(), true, false, false);
-        if (!saved)
-            error = appstate.lastSaveError();
+    // Save to a new name: the same writer, refusals and messages as Save. Written afresh, the
+    // project keeps no key of a file it replaces; through a link the linked file is written.
+    // The state names the project after the chosen file once it may be written there, also
+    // when the disk was full (the title then says which file is not written yet).
+    const bool saved = appstate.SaveAs(name);
+    if (appstate.config_file == name) {
+        appstate.configurationLastDir = canonicalDirOf(name);
+        setTitle();
     }
-    std::error_code renameError;
-    if (saved) {
-        std::filesystem::rename(temp.fileName().toStdString(), name.toStdString(), renameError);
-        saved = !renameError;
-        if (saved)
-            temp.setAutoRemove(false);
-    }
-    // The state names the project after the file it wrote: the chosen name, also when the
-    // save failed (the title then says which file is not written yet).
-    appstate.config_file = name;
-    appstate.configurationLastDir = canonicalDirOf(name);
-    setTitle();
     if (!saved)
-        dialogs().message(this, MessageKind::Error, tr("Error message"), error);
+        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::loadConfig()

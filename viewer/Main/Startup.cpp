@@ -60,12 +60,6 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
             QCoreApplication::processEvents();
         }
 
-        // A command line that could not be read sets up no log and no coordinate system (its
-        // error was reported before the application object existed).
-        if (!parsed.error.isEmpty()) {
-            logOff();
-            return options;
-        }
         startLogging(parsed.logFile);
         options = parsed;
     } catch (const std::exception& e) {

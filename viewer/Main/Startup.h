@@ -22,13 +22,12 @@ inline constexpr const char* kApplication = "Vexal Viewer";
 
 // The preparation before the window, in its order: names, application and user data
 // directories, the user's configuration, the cache folders, the translations (installed
-// when found), the splash message, the command line and the log. A command line that
-// cannot be read ends the preparation there: no log and no EPSG code for this run, the
-// files read before the faulty argument are still opened. What the preparation says before
-// the log is opened (a settings file refused) is written to the log first. An exception on the way ends the
-// preparation the same way (said on standard error); the program starts all the same.
-// `options`: the command line, parsed before the application object existed. Returns them
-// as they apply to this run: after a parse error neither the log nor the EPSG code.
+// when found), the splash message, the command line and the log. What the preparation says
+// before the log is opened (a settings file refused) is written to the log first. An
+// exception on the way ends the preparation there (said on standard error): no log and no
+// EPSG code for this run; the program starts all the same. `options`: the command line,
+// parsed (without error) before the application object existed. Returns them as they apply
+// to this run.
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
                        const StartupOptions& options);
 

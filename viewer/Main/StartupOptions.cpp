@@ -62,15 +62,6 @@ StartupOptions parseStartupOptions(const QStringList& arguments)
     Parser p;
     if (!p.parse(arguments)) {
         options.error = p.parser.errorText();
-        // The files read before the faulty argument still open: the longest prefix of the
-        // command line that parses gives them.
-        for (qsizetype n = arguments.size() - 1; n > 0; --n) {
-            Parser prefix;
-            if (prefix.parse(arguments.mid(0, n))) {
-                options.files = prefix.parser.positionalArguments();
-                break;
-            }
-        }
         return options;
     }
     options.files = p.parser.positionalArguments();

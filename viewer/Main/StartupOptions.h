@@ -4,21 +4,22 @@
 // order, as a file to open. Two options of our own help scripts and users: "--screenshot"
 // (draw the files given, save a picture of the window and quit) and "-h"/"--help". An
 // option may take its value as the next argument or joined by "="; a bare "--" ends the
-// options, so that a file whose name starts with "-" opens. Any thread; needs no
-// application object.
+// options, so that a file whose name starts with "-" opens. An option the viewer does not
+// have (such as "--version") or one without its value is an error, which ends the run.
+// Any thread; needs no application object.
 #include <QString>
 #include <QStringList>
 
 struct StartupOptions {
-    // The files, in order. After a parse error: those given before the faulty argument.
+    // The files, in order.
     QStringList files;
     QString logFile;     // empty: the configuration's logging setting stands
     int epsg = 0;        // 0: none; only a value of exactly four digits is taken
     QString epsgRefused; // why the "-e" value was not taken; empty when it was, or none was given
     QString screenshot;  // empty: the program runs until the window closes
     bool help = false;
-    // Non-empty when the command line could not be read: then neither the log nor the EPSG
-    // code is taken for this run (start-up skips the steps after the failing one).
+    // Non-empty when the command line could not be read (Qt's words, naming the argument):
+    // then nothing else is set, and the program ends without starting.
     QString error;
 };
 

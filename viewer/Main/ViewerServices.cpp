@@ -5,6 +5,7 @@
 #include "Common/CheckDiskSpace.h"
 #include "Common/GeometryStructs.h"
 #include "Common/Logging.h"
+#include "Common/StartupFile.h"
 #include "Common/StringUtils.h"
 #include "Common/TempFilePool.h"
 #include "GpuInfo/GraphicCardInfo.h"
@@ -93,6 +94,7 @@ void ViewerServices::install()
 
     INotifier& notifier = m_seams.notifier;
     StringUtils::setNotifier(&notifier);
+    StartupFile::setNotifier(&notifier);
     UserMessages::install(&notifier);
     g_gpuInfo.setNotifier(&notifier);
     appstate.coordInfo.setNotifier(&notifier);
@@ -135,6 +137,7 @@ void ViewerServices::uninstall()
     appstate.coordInfo.setNotifier(nullptr);
     g_gpuInfo.setNotifier(nullptr);
     UserMessages::install(nullptr);
+    StartupFile::setNotifier(nullptr);
     StringUtils::setNotifier(nullptr);
 
     cacheTools::setCacheRoot(QString());

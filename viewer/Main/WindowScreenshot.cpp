@@ -4,6 +4,7 @@
 #include "Main/MainWindow.h"
 
 #include "PointsConversion/CloudConvertManager.h"
+#include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "Views/Viewport.h"
@@ -11,7 +12,6 @@
 
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,10 +23,8 @@ constexpr int kStableChecks = 4;
 constexpr qint64 kReportMs = 30000;
 } // namespace
 
-WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds,
-                                   QStringList openFailures, int timeoutMs)
-    : m_window(window), m_path(path), m_expectedClouds(expectedClouds), m_openFailures(std::move(openFailures)),
-      m_timeoutMs(timeoutMs)
+WindowScreenshot::WindowScreenshot(MainWindow& window, const QString& path, QStringList openFailures, int timeoutMs)
+    : m_window(window), m_path(path), m_openFailures(std::move(openFailures)), m_timeoutMs(timeoutMs)
 {
     connect(&m_timer, &QTimer::timeout, this, &WindowScreenshot::check);
     m_timer.start(kCheckMs);
@@ -89,12 +87,17 @@ bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
     return window.getLoadedClouds().first < expectedClouds;
 }
 
+int WindowScreenshot::expectedClouds() const
+{
+    return int(m_window.getProjectMngr()->askedClouds().size());
+}
+
 void WindowScreenshot::check()
 {
     // A slow run says every half minute what it still waits for.
     if (m_clock.elapsed() >= m_nextReportMs) {
         m_nextReportMs += kReportMs;
-        const QString waiting = waitingFor(m_window, m_expectedClouds);
+        const QString waiting = waitingFor(m_window, expectedClouds());
         if (!waiting.isEmpty())
             std::fprintf(stderr, "VexalViewer: after %lld s still waiting for %s\n", m_clock.elapsed() / 1000,
                          qPrintable(waiting));
@@ -103,9 +106,9 @@ void WindowScreenshot::check()
         saveAndClose(Outcome::OpenFailed);
         return;
     }
-    m_stableChecks = isDrawn(m_window, m_expectedClouds) ? m_stableChecks + 1 : 0;
+    m_stableChecks = isDrawn(m_window, expectedClouds()) ? m_stableChecks + 1 : 0;
     // Seen at several checks in a row: a cloud's next step may be queued between two.
-    m_failedChecks = hasFailedToLoad(m_window, m_expectedClouds) ? m_failedChecks + 1 : 0;
+    m_failedChecks = hasFailedToLoad(m_window, expectedClouds()) ? m_failedChecks + 1 : 0;
     if (m_stableChecks >= kStableChecks)
         saveAndClose(Outcome::Drawn);
     else if (m_failedChecks >= kStableChecks)
@@ -150,11 +153,11 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
                              .arg(vp.getYMax() - vp.getYMin());
         }
     }
-    QSaveFile file(m_path);
+    FileReplace::Output file(m_path);
     bool saved = file.open(QIODevice::WriteOnly);
     if (saved) {
         QImageWriter writer(&file, "png");
-        saved = writer.write(picture) && FileReplace::commit(file);
+        saved = writer.write(picture) && file.commit();
     }
     if (saved) {
         std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));
@@ -164,10 +167,14 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
     if (outcome == Outcome::TimedOut)
         std::fprintf(stderr, "VexalViewer: the views were not drawn within %d s; still waiting for %s\n",
-                     m_timeoutMs / 1000, qPrintable(waitingFor(m_window, m_expectedClouds)));
-    if (outcome == Outcome::LoadFailed)
+                     m_timeoutMs / 1000, qPrintable(waitingFor(m_window, expectedClouds())));
+    if (outcome == Outcome::LoadFailed) {
         std::fprintf(stderr, "VexalViewer: loading ended with %d of %d point clouds ready\n",
-                     m_window.getLoadedClouds().first, m_expectedClouds);
+                     m_window.getLoadedClouds().first, expectedClouds());
+        // Why each was not loaded was said when it was refused; here the run names them.
+        for (const QString& cloud : m_window.getProjectMngr()->askedCloudsNotLoaded())
+            std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s\n", qPrintable(cloud));
+    }
     for (const QString& failure : std::as_const(m_openFailures))
         std::fprintf(stderr, "VexalViewer: could not open %s\n", qPrintable(failure));
     std::fflush(stdout);

@@ -1,10 +1,11 @@
 #pragma once
-// Our start-up option "--screenshot <file>": once the files given on the command line are
-// converted and every view has drawn its last portion, it saves a picture of the main
-// window to the file (written beside it and renamed over it), says where on standard
-// output, and closes the window. A run that is not drawn within the time limit still saves
-// what is there, and fails; so does a run whose loading has ended without every cloud given
-// (a file refused or removed, a conversion failed), as soon as that is clear, and a run given
+// Our start-up option "--screenshot <file>": once the clouds asked for (given on the command
+// line, or named by a project given there) are converted and every view has drawn its last
+// portion, it saves a picture of the main window to the file (written beside it and renamed
+// over it), says where on standard output, and closes the window. A run that is not drawn
+// within the time limit still saves what is there, and fails; so does a run whose loading
+// has ended without every cloud asked for (a file missing, a folder, a file refused, a
+// conversion failed), as soon as that is clear, naming each cloud not loaded, and a run given
 // a file it could not open (one that is not there, a project that could not be loaded), at
 // once. A view without point clouds waits for no portion: the picture shows what it holds
 // (rasters, or nothing). With the picture, standard output gives each open view's rectangle
@@ -21,8 +22,8 @@ class WindowScreenshot : public QObject {
     Q_OBJECT
 public:
     // `openFailures`: the files the command line named that could not be opened, in words.
-    WindowScreenshot(MainWindow& window, const QString& path, int expectedClouds, QStringList openFailures = {},
-                     int timeoutMs = 300000);
+    // The clouds waited for are those the project panel was asked for.
+    WindowScreenshot(MainWindow& window, const QString& path, QStringList openFailures = {}, int timeoutMs = 300000);
 
     // True once the picture was saved after the views had drawn.
     bool succeeded() const { return m_succeeded; }
@@ -40,10 +41,10 @@ private:
     enum class Outcome { Drawn, TimedOut, LoadFailed, OpenFailed };
     void check();
     void saveAndClose(Outcome outcome);
+    int expectedClouds() const;
 
     MainWindow& m_window;
     QString m_path;
-    int m_expectedClouds;
     QStringList m_openFailures;
     int m_timeoutMs;
     int m_stableChecks = 0;

@@ -15,11 +15,9 @@
 #include "classification/Calssification_Controll.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/PointsBufferPool.h"
-#include "Settings/ListEntry.h"
 #include "Settings/ViewerState.h"
 #include "fileio/InterruptCleanup.h"
 
-#include <QFileInfo>
 #include <QSplashScreen>
 #include <QTranslator>
 
@@ -28,23 +26,14 @@
 
 namespace {
 
-// The clouds among the files: the screenshot waits for them.
-int cloudCount(const QStringList& files)
-{
-    int n = 0;
-    for (const QString& f : files) {
-        const EntryType t = ListEntry::resolveTypeByExtension(QFileInfo(f).suffix());
-        n += (t == etLAS || t == etTXT) ? 1 : 0;
-    }
-    return n;
-}
+constexpr int kExitBadArguments = 1;
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // The command line is answered before anything else: "--help" needs no display, and
-    // neither prints nor changes anything of the user's.
+    // The command line is answered before anything else: "--help" and a command line that
+    // cannot be read need no display, and change nothing of the user's.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -53,8 +42,12 @@ int main(int argc, char* argv[])
         std::printf("%s", qPrintable(startupHelpText()));
         return 0;
     }
-    if (!parsed.error.isEmpty())
-        std::fprintf(stderr, "VexalViewer: %s (options ignored; --help lists them)\n", qPrintable(parsed.error));
+    // A command line the program cannot read ends the run, as the converter's does: a script
+    // asking for an option the viewer does not have gets its answer instead of a window.
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
+        return kExitBadArguments;
+    }
 
     // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
     // files it was replacing.
@@ -104,7 +97,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<WindowScreenshot> screenshot;
     if (unattended)
         screenshot =
-            std::make_unique<WindowScreenshot>(*window, options.screenshot, cloudCount(options.files), notOpened);
+            std::make_unique<WindowScreenshot>(*window, options.screenshot, notOpened);
     const int code = app.exec();
 
     const bool pictured = screenshot && screenshot->succeeded();

@@ -51,12 +51,24 @@ bool Marker::SetTypeFromCoords()
     } else if (n < 4) {
         m_type = wkbLineString25D;
     } else {
-        const double3& a = m_coords.front();
-        const double3& b = m_coords.back();
-        const bool closed = closeTo(a.getX(), b.getX()) && closeTo(a.getY(), b.getY()) && closeTo(a.getZ(), b.getZ());
-        m_type = closed ? wkbPolygon25D : wkbLineString25D;
+        m_type = isClosed() ? wkbPolygon25D : wkbLineString25D;
     }
     return true;
+}
+
+bool Marker::isClosed() const
+{
+    if (m_coords.empty())
+        return false;
+    const double3& a = m_coords.front();
+    const double3& b = m_coords.back();
+    return closeTo(a.getX(), b.getX()) && closeTo(a.getY(), b.getY()) && closeTo(a.getZ(), b.getZ());
+}
+
+void Marker::closeArea()
+{
+    if (IsPolygonMarker() && !m_coords.empty() && !isClosed())
+        m_coords.push_back(m_coords.front());
 }
 
 bool Marker::GetBBox(SDoubleBBox& bbox) const

@@ -65,9 +65,14 @@ public:
     void AddCoords(const double3& global, const CVector3d& origin);
 
     // The kind from the vertex count: 1 point, 2 or 3 a line, 4 or more an area when the
-    // first and last vertex agree within 0.0001 on every axis, else a line. False without
-    // vertices (kind unknown).
+    // ring is closed, else a line. False without vertices (kind unknown).
     bool SetTypeFromCoords();
+    // Whether the last vertex repeats the first: they agree within 0.0001 on every axis.
+    bool isClosed() const;
+    // An area whose last vertex does not repeat its first gets the first again at its end,
+    // as every area the program draws has it: its outline, perimeter and area then take
+    // the closing side. Other kinds are left as they are.
+    void closeArea();
     // The box of the vertices, moved by `origin` (global coordinates) when given; false,
     // box untouched, without vertices.
     bool GetBBox(SDoubleBBox& bbox) const;

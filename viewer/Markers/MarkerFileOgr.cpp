@@ -14,6 +14,8 @@
 #include "fileio/SafeFileWriter.h"
 
 #include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -21,18 +23,14 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <set>
 
 namespace {
 
@@ -51,6 +49,32 @@ QByteArray fieldBytes(const QString& text, int max)
     while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
         --cut;
     return bytes.left(cut);
+}
+
+// A text as a DBF field gives it back: GDAL's Shapefile reader drops the blanks at both ends
+// (they cannot be told from the field's padding).
+QString dbfReadBack(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// A name as a KML file of GDAL's writer gives it back: the writer drops the blanks it begins
+// with, and XML reads a carriage return, alone or before a line feed, as a line feed.
+QString kmlReadBack(const QString& name)
+{
+    qsizetype begin = 0;
+    while (begin < name.size() && name.at(begin) == QLatin1Char(' '))
+        ++begin;
+    QString back = name.mid(begin);
+    back.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    back.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return back;
 }
 
 const char* const kFieldNames[] = {"Name", "Group", "GrColor", "GrLWidth", "GrMNames"};
@@ -231,20 +255,29 @@ TevStatus Marker::saveOgr(OGRLayer* layer, QString& errInfo, const MarkerWriteCo
         geometry = std::make_unique<OGRPoint>(global(m_coords.front()));
     } else if (dz) {
         geometry = std::make_unique<OGRPoint>(global(m_coords.back()));
+    } else if (IsPolygonMarker()) {
+        // A ring ends on its very first point: the vertex that closes the area is written as
+        // the first one (rounding or a conversion could set them a little apart), and an area
+        // without one gets it. Readers then find the ring closed and take it as it is.
+        auto ring = std::make_unique<OGRLinearRing>();
+        const size_t own = isClosed() ? m_coords.size() - 1 : m_coords.size();
+        for (size_t i = 0; i < own; ++i) {
+            const OGRPoint p = global(m_coords[i]);
+            ring->addPoint(&p);
+        }
+        OGRPoint first;
+        ring->getPoint(0, &first);
+        ring->addPoint(&first);
+        auto polygon = std::make_unique<OGRPolygon>();
+        polygon->addRingDirectly(ring.release());
+        geometry = std::move(polygon);
     } else {
         auto line = std::make_unique<OGRLineString>();
-        auto ring = std::make_unique<OGRLinearRing>();
         for (const double3& c : m_coords) {
             const OGRPoint p = global(c);
-            (IsPolygonMarker() ? static_cast<OGRSimpleCurve*>(ring.get()) : line.get())->addPoint(&p);
+            line->addPoint(&p);
         }
-        if (IsPolygonMarker()) {
-            auto polygon = std::make_unique<OGRPolygon>();
-            polygon->addRingDirectly(ring.release());
-            geometry = std::move(polygon);
-        } else {
-            geometry = std::move(line);
-        }
+        geometry = std::move(line);
     }
     if (!converted) {
         errInfo = QCoreApplication::translate("Marker", "Marker \"%1\": its position could not be converted to EPSG:%2.")
@@ -304,146 +337,57 @@ private:
     }
 };
 
-// The folder a set is written into: "." + the target's base name + "-" + six letters
-// (QTemporaryDir's XXXXXX).
-QString setFolderPattern(const QFileInfo& target)
-{
-    return target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + QStringLiteral("-XXXXXX");
-}
-
-bool isSetFolderOf(const QString& name, const QString& baseName)
-{
-    const QString prefix = QStringLiteral(".") + baseName + QStringLiteral("-");
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-        return false;
-    for (const QChar c : QStringView(name).mid(prefix.size()))
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            return false;
-    return true;
-}
-
-// A file the shapefile driver makes for one kind of the set: base name, kind suffix, and one
-// of the set's extensions (in the case the target's extension was given).
-bool isSetFileOf(const QString& name, const QString& baseName)
-{
-    static const QStringList extensions = {QStringLiteral("shp"), QStringLiteral("shx"), QStringLiteral("dbf"),
-                                           QStringLiteral("cpg"), QStringLiteral("prj"), QStringLiteral("qix")};
-    for (const KindLayer& kind : kKinds) {
-        const QString stem = baseName + QString::fromLatin1(kind.fileSuffix) + QLatin1Char('.');
-        if (name.startsWith(stem) && extensions.contains(name.mid(stem.size()), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
-// Holds an exclusive lock on a set folder while it is written: a folder whose lock can be
-// taken belongs to no running export.
-class FolderLock {
+// GDAL's drivers write into memory (/vsimem/), never to the user's folder: what they wrote
+// reaches the disk only through the one writer, which checks every write (the KML driver
+// reports none that fails) and replaces a file, or a Shapefile's set of files, whole.
+class MemoryFolder {
 public:
-    explicit FolderLock(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    MemoryFolder()
     {
+        static std::atomic<unsigned> next{0};
+        m_path = QStringLiteral("/vsimem/vx-markers-%1-%2").arg(quintptr(this), 0, 16).arg(next++).toStdString();
     }
-    ~FolderLock()
+    ~MemoryFolder()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        for (const std::string& name : names())
+            VSIUnlink((m_path + "/" + name).c_str());
+        VSIRmdir(m_path.c_str());
     }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    // False when another holds it (or the folder cannot be opened).
-    bool take() { return m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
-    int fd() const { return m_fd; }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+    // Where a driver writes `fileName`.
+    std::string file(const QString& fileName) const { return m_path + "/" + fileName.toUtf8().toStdString(); }
+    // The files the drivers made, by name.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        if (char** list = VSIReadDir(m_path.c_str())) {
+            for (char** n = list; *n; ++n)
+                if (std::strcmp(*n, ".") != 0 && std::strcmp(*n, "..") != 0)
+                    result.emplace_back(*n);
+            CSLDestroy(list);
+        }
+        return result;
+    }
+    // The bytes of one file, taken out of memory.
+    QByteArray take(const std::string& name) const
+    {
+        vsi_l_offset length = 0;
+        GByte* data = VSIGetMemFileBuffer((m_path + "/" + name).c_str(), &length, TRUE);
+        QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+        CPLFree(data);
+        return bytes;
+    }
 
 private:
-    int m_fd;
+    std::string m_path;
 };
 
-// Holds the descriptor of a file being written, locked, until the writer is done: a
-// temporary whose lock can be taken belongs to no running save.
-class TemporaryLock {
-public:
-    explicit TemporaryLock(int fd) : m_fd(fd)
-    {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX | LOCK_NB);
-    }
-    ~TemporaryLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TemporaryLock(const TemporaryLock&) = delete;
-    TemporaryLock& operator=(const TemporaryLock&) = delete;
-    bool held() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Removes the set folders that earlier exports to `target` left when they were killed before
-// their renames: folders (never links) named as the export names them, holding nothing but
-// regular files of the set, whose export no longer runs. An empty folder made within the
-// last minute is kept: its export may not have locked it yet. Anything else is left alone.
-void removeStaleSetFolders(const QFileInfo& target)
-{
-    const QString baseName = target.completeBaseName();
-    const QDir parent = target.absoluteDir();
-    const QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!isSetFolderOf(name, baseName))
-            continue;
-        const QString path = parent.filePath(name);
-        struct stat seen {};
-        if (::lstat(QFile::encodeName(path).constData(), &seen) != 0 || !S_ISDIR(seen.st_mode))
-            continue;
-        FolderLock lock(path);
-        struct stat opened {};
-        if (lock.fd() < 0 || ::fstat(lock.fd(), &opened) != 0 || opened.st_ino != seen.st_ino
-            || opened.st_dev != seen.st_dev || !lock.take())
-            continue;
-        DIR* dir = ::fdopendir(::fcntl(lock.fd(), F_DUPFD_CLOEXEC, 0));
-        if (!dir)
-            continue;
-        const int dirFd = ::dirfd(dir);
-        QStringList files;
-        bool onlySetFiles = true;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString file = QFile::decodeName(entry->d_name);
-            if (file == QLatin1String(".") || file == QLatin1String(".."))
-                continue;
-            struct stat st {};
-            if (!isSetFileOf(file, baseName) || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
-                || !S_ISREG(st.st_mode)) {
-                onlySetFiles = false;
-                break;
-            }
-            files << file;
-        }
-        const bool fresh = files.isEmpty() && std::time(nullptr) - seen.st_mtime <= 60;
-        if (onlySetFiles && !fresh) {
-            for (const QString& file : files)
-                ::unlinkat(dirFd, QFile::encodeName(file).constData(), 0);
-            if (::rmdir(QFile::encodeName(path).constData()) == 0)
-                qCDebug(lcCore).noquote() << "removed the folder of an export that did not end:" << path;
-        }
-        ::closedir(dir);
-    }
-}
-
-// Moves every file of `from` over its namesake in `to`. Each rename replaces one file
-// whole; the set is complete in `from` before the first of them.
-bool replaceWithSet(const QDir& from, const QDir& to)
-{
-    for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
-        if (std::rename(QFile::encodeName(from.filePath(name)).constData(),
-                        QFile::encodeName(to.filePath(name)).constData())
-            != 0)
-            return false;
-    }
-    return true;
-}
+// What the shapefile driver makes, or an earlier set may hold, for one kind: a file of an
+// earlier set the new set does not write goes with the commit (a .prj of another system
+// would label the coordinates written; an index would describe other shapes).
+const char* const kShapefileParts[] = {"shp", "shx", "dbf", "cpg", "prj", "qix", "sbn", "sbx"};
 
 } // namespace
 
@@ -458,23 +402,17 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         errInfo = QStringLiteral("ESRI Shapefile") + QStringLiteral(" driver not available.");
         return tvError;
     }
-    // The whole set is written into a folder beside the target and only then renamed over
-    // the earlier set, file by file: a failure, a full disk or a kill while writing leaves
-    // the earlier set as it was.
+    // Written into memory, then replaced as one set of files: a failure, a full disk or a kill
+    // at any point leaves the earlier set or the new one whole.
     const QFileInfo target(filename);
-    removeStaleSetFolders(target);
-    QTemporaryDir partial(setFolderPattern(target));
-    if (!partial.isValid()) {
-        errInfo = QStringLiteral("Creation of output file failed.\n");
-        return tvError;
-    }
-    FolderLock running(partial.path());
-    running.take();
+    const MemoryFolder memory;
     // A DBF text field holds 254 bytes.
     MarkerWriteContext ctx = context();
     ctx.maxFieldBytes = 254;
     QStringList cut;
+    QStringList blanks;
     QStringList written;
+    QStringList stems;
     for (const KindLayer& kind : kKinds) {
         QList<const Marker*> markers;
         for (const Marker* m : m_markers)
@@ -485,8 +423,8 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         QString path = filename;
         addSuffix(path, QString::fromLatin1(kind.fileSuffix));
         written << path;
-        const QString partialPath = partial.filePath(QFileInfo(path).fileName());
-        DatasetPtr ds(driver->Create(partialPath.toUtf8().constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        stems << QFileInfo(path).completeBaseName();
+        DatasetPtr ds(driver->Create(memory.file(QFileInfo(path).fileName()).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!ds) {
             errInfo = QStringLiteral("Creation of output file failed.\n");
             return tvError;
@@ -504,9 +442,10 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
                 return tvError;
             if (m->GetName().toUtf8().size() > 254 || m->groupField().toUtf8().size() > 254)
                 cut << m->GetName().left(40);
+            for (const QString& text : {m->GetName(), m->groupField()})
+                if (dbfReadBack(text) != text && !blanks.contains(text))
+                    blanks << text;
         }
-        // Closed here, so that every byte is written before any rename; a write that
-        // fails on closing (a full disk) leaves its failure behind.
         CPLErrorReset();
         ds.reset();
         if (CPLGetLastErrorType() >= CE_Failure) {
@@ -514,19 +453,43 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
             return tvError;
         }
     }
-    if (!replaceWithSet(QDir(partial.path()), target.absoluteDir())) {
-        errInfo = QStringLiteral("Creation of output file failed.\n");
+    try {
+        SafeFileSet set(QFile::encodeName(target.absoluteFilePath()).toStdString());
+        std::set<std::string> made;
+        for (const std::string& name : memory.names()) {
+            const QByteArray bytes = memory.take(name);
+            set.add(name, bytes.constData(), std::size_t(bytes.size()));
+            made.insert(name);
+        }
+        for (const QString& stem : std::as_const(stems)) {
+            for (const char* part : kShapefileParts) {
+                for (const QString& extension : {QString::fromLatin1(part), QString::fromLatin1(part).toUpper()}) {
+                    const std::string name = QFile::encodeName(stem + QLatin1Char('.') + extension).toStdString();
+                    if (!made.count(name) && QFileInfo(target.absoluteDir().filePath(stem + QLatin1Char('.') + extension)).exists())
+                        set.removeWithCommit(name);
+                }
+            }
+        }
+        set.commit();
+    } catch (const SafeFileWriter::Error& e) {
+        errInfo = QStringLiteral("Unable to write file %1: %2")
+                      .arg(QFile::decodeName(e.target().c_str()), QString::fromUtf8(e.reason().c_str()));
         return tvError;
     }
     m_written = written;
     QStringList report;
     if (!cut.isEmpty())
-        report << tr("Names longer than 254 bytes were shortened: %1").arg(cut.join(", "));
+        report << tr("Names longer than 254 bytes were shortened: %1").arg(statusNames(cut));
+    if (!blanks.isEmpty())
+        report << tr("A Shapefile gives names and groups back without the blanks at their start and end: %1")
+                      .arg(statusNames(blanks));
     return writerResult(report, errInfo);
 }
 
 TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
 {
+    // GDAL notes what it mends while reading ("Non closed ring detected"): to the log.
+    const GdalMessagesToLog quiet;
     QString why;
     DatasetPtr ds = openForReading(filename, why);
     if (!ds) {
@@ -588,7 +551,7 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
             markers << m;
         }
     }
-    return readerResult(markers, filename, nonFinite, renamedGroups, errInfo);
+    return readerResult(std::move(markers), filename, nonFinite, renamedGroups, QStringList(), errInfo);
 }
 
 // --- KML ---
@@ -610,32 +573,17 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
         errInfo = QStringLiteral("KML") + QStringLiteral(" driver not available.");
         return tvError;
     }
-    // Written beside the target and renamed over it: a failed save leaves the old file. The
-    // temporary is named as every safe writer names its own and locked until the rename, so
-    // the next save of the same file removes what a killed save left, and nothing else.
-    const QFileInfo target(filename);
-    SafeFileWriter::removeStaleTemporaries(QFile::encodeName(target.absoluteFilePath()).toStdString());
-    QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                           + QStringLiteral(".tmp-XXXXXX"));
-    const TemporaryLock lock(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (!lock.held()) {
-        errInfo = QStringLiteral("Creation of output file failed.\n");
-        return tvError;
-    }
-    // Private as made; the file it becomes gets the permissions of the one it replaces.
-    ::fchmod(lock.fd(), mode_t(SafeFileWriter::newFileMode(QFile::encodeName(target.absoluteFilePath()).toStdString())));
-    const QString partial = QFile::decodeName(pattern);
-    auto fail = [&](const QString& text) {
-        errInfo = text;
-        QFile::remove(partial);
-        return tvError;
-    };
+    // Written into memory, then through the one writer: the KML driver reports no write that
+    // fails, so it never writes the user's file itself.
+    const MemoryFolder memory;
+    const std::string inMemory = memory.file(QStringLiteral("markers.kml"));
     {
         const char* options[] = {"AltitudeMode=absolute", nullptr};
-        DatasetPtr ds(
-            driver->Create(pattern.constData(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
-        if (!ds)
-            return fail(QStringLiteral("Creation of output file failed.\n"));
+        DatasetPtr ds(driver->Create(inMemory.c_str(), 0, 0, 0, GDT_Unknown, const_cast<char**>(options)));
+        if (!ds) {
+            errInfo = QStringLiteral("Creation of output file failed.\n");
+            return tvError;
+        }
         const KindLayer* order[] = {&kKinds[0], &kKinds[1], &kKinds[2], &kKinds[3]};
         const MarkerWriteContext ctx = context();
         for (const KindLayer* kind : order) {
@@ -647,21 +595,38 @@ TevStatus MarkersList::SaveKML(const QString& filename, QString& errInfo)
                 continue;
             const char* layerName = kind == &kKinds[3] ? "_dZ" : kind->layerName;
             OGRLayer* layer = ds->CreateLayer(layerName, nullptr, kind->type, nullptr);
-            if (!layer)
-                return fail(QString::fromLatin1(kind->kmlLayerError));
-            QString fieldError;
-            if (!createFields(layer, fieldError))
-                return fail(fieldError);
-            for (const Marker* m : markers) {
-                QString writeError;
-                if ((m->*kind->write)(layer, writeError, ctx, 4326) != tvSuccess)
-                    return fail(writeError);
+            if (!layer) {
+                errInfo = QString::fromLatin1(kind->kmlLayerError);
+                return tvError;
             }
+            if (!createFields(layer, errInfo))
+                return tvError;
+            for (const Marker* m : markers)
+                if ((m->*kind->write)(layer, errInfo, ctx, 4326) != tvSuccess)
+                    return tvError;
+        }
+        CPLErrorReset();
+        ds.reset();
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            errInfo = QStringLiteral("Creation of output file failed.\n");
+            return tvError;
         }
     }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(filename).constData()) != 0)
-        return fail(QStringLiteral("Creation of output file failed.\n"));
-    return writerResult(QStringList(), errInfo);
+    return writeText(filename, memory.take("markers.kml"), kmlNameReport(), errInfo);
+}
+
+// KML keeps a name's line feeds, but not what kmlReadBack drops.
+QStringList MarkersList::kmlNameReport() const
+{
+    QStringList changed;
+    for (const Marker* m : m_markers)
+        if (m->hasVerticesForKind() && kmlReadBack(m->GetName()) != m->GetName())
+            changed << m->GetName();
+    if (changed.isEmpty())
+        return {};
+    return {tr("KML gives names back without the blanks at their start and with line feeds for their carriage "
+               "returns: %1")
+                .arg(statusNames(changed))};
 }
 
 TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
@@ -727,5 +692,5 @@ TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
             markers << m;
         }
     }
-    return readerResult(markers, filename, nonFinite, false, errInfo);
+    return readerResult(std::move(markers), filename, nonFinite, false, QStringList(), errInfo);
 }

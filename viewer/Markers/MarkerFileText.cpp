@@ -9,6 +9,7 @@
 #include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 #include "Common/PathCodec.h"
+#include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
 #include "Markers/IMarkerSink.h"
 #include "Tools/CoordsysInfo.h"
@@ -132,11 +133,12 @@ bool isKeyLine(const QByteArray& line)
     return false;
 }
 
-// Between a "NAME=" or "GROUP=" line and the group line that follows it, any line that is not
-// empty and holds no key is a piece of a name an earlier writer broke at its line breaks.
+// Between a "NAME=" or "GROUP=" line and the group line that follows it, any line that holds
+// no key is a piece of a name an earlier writer broke at its line breaks. An empty one is
+// too: a name that ends in a line break, or holds an empty line, left it.
 bool isNamePiece(const QByteArray& line)
 {
-    return !line.isEmpty() && !isKeyLine(line);
+    return !isKeyLine(line);
 }
 
 // The lines of a marker text file held whole, without their line ends (LF, or CR LF). A file
@@ -176,10 +178,22 @@ public:
         if (line.endsWith('\r'))
             line.chop(1);
         m_at = end + 1;
+        ++m_number;
         return true;
     }
-    qsizetype position() const { return m_at; }
-    void setPosition(qsizetype at) { m_at = at; }
+    // Where the reader stands: after the line numbered `number` (from 1).
+    struct Position {
+        qsizetype at;
+        qsizetype number;
+    };
+    Position position() const { return {m_at, m_number}; }
+    void setPosition(const Position& p)
+    {
+        m_at = p.at;
+        m_number = p.number;
+    }
+    // The number (from 1) of the line `next` gave last.
+    qsizetype lineNumber() const { return m_number; }
     QString text(const QByteArray& bytes) const
     {
         return m_utf8 ? QString::fromUtf8(bytes) : PathCodec::fromCp1250(bytes);
@@ -188,6 +202,7 @@ public:
 private:
     const QByteArray& m_bytes;
     qsizetype m_at = 0;
+    qsizetype m_number = 0;
     bool m_utf8 = false;
 };
 
@@ -348,7 +363,7 @@ TevStatus MarkersList::SaveTXT(const QString& filename, QString& errInfo)
     }
     QStringList report;
     if (!broken.isEmpty())
-        report << tr("Names written on one line, with \"_\" for their line breaks: %1").arg(broken.join(", "));
+        report << tr("Names written on one line, with \"_\" for their line breaks: %1").arg(statusNames(broken));
     return writeText(filename, out, report, errInfo);
 }
 
@@ -369,14 +384,15 @@ TevStatus MarkersList::SaveXYZ(const QString& filename, QString& errInfo)
 }
 
 // Blocks of "DESCRIPTION=", "NAME=", the four group lines, "CLOSED=YES" with the two
-// measures for areas, and vertex lines up to an empty line or the next "DESCRIPTION". The
-// file was looked at by Load (a regular file within the size bound); it is read whole, but
-// never beyond that bound, and a line longer than any marker file holds refuses it.
+// measures for areas, and vertex lines up to an empty line or the next "DESCRIPTION". Only
+// a regular file within the size bound is opened; it is read whole, but never beyond that
+// bound, and a line longer than any marker file holds refuses it.
 TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
 {
-    QFile file(filename);
+    RegularFile file(filename, kMaxMarkerFileBytes);
     if (!file.open(QIODevice::ReadOnly)) {
-        errInfo = QStringLiteral("Unable to open file: ") + filename;
+        errInfo = file.status() == InputFile::Status::TooLarge ? tooLargeText(filename, file.sizeFound())
+                                                               : file.problemText();
         return tvError;
     }
     // A file that grew since it was looked at is read no further than the bound.
@@ -396,13 +412,13 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
 
     QByteArray line;
     auto next = [&]() { return lines.next(line); };
-    auto text = [&](const QByteArray& from, int at) { return lines.text(from.mid(at)).simplified(); };
+    auto value = [&](const QByteArray& from, int at) { return lines.text(from.mid(at)).simplified(); };
     // An earlier writer wrote a name's line breaks as they were: the lines from `line` up to
     // the next group line are then the rest of the name of the "NAME=" or "GROUP=" line before
     // them. They are taken, and `line` moves on to the group line; when no group line follows
     // them, nothing is taken.
     auto brokenRest = [&]() {
-        const qsizetype at = lines.position();
+        const TextLines::Position at = lines.position();
         const QByteArray first = line;
         QList<QByteArray> rest;
         bool more = true;
@@ -418,16 +434,13 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
     };
 
     QList<Marker> markers;
+    QStringList unread;
     int nonFinite = 0;
     bool renamedGroups = false;
-    bool more = next();
-    while (more) {
-        if (!line.startsWith("DESCRIPTION")) {
-            more = next();
-            continue;
-        }
-        Marker m;
-        m.SetVisible(true);
+    // The block whose "DESCRIPTION" line `line` holds, into `m`; false when the file ends
+    // within it. `line` is then the line after the block: an empty line ends a block, and so
+    // does the next "DESCRIPTION" line, which opens the next one.
+    auto readBlock = [&](Marker& m) {
         // The kind the writer wrote; a line's block once read back as a point at its first
         // vertex.
         if (line.contains("Area"))
@@ -439,57 +452,55 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
         else
             m.SetType(wkbPoint25D);
         if (!next())
-            break;
+            return false;
         const bool named = line.startsWith("NAME");
         QString name = named ? lines.text(line.mid(5)) : QString();
+        m.SetName(name);
         if (!next())
-            break;
+            return false;
         if (named) {
             for (const QByteArray& piece : brokenRest())
                 name += QLatin1Char('\n') + lines.text(piece);
             m.SetName(name);
         }
         if (line.startsWith("GROUP")) {
+            // The group's name as it is written, spaces and tabs included: it names the
+            // group our writer wrote, whose looks the lines below carry.
             QByteArray groupBytes = line.mid(6);
             if (!next())
-                break;
+                return false;
             const QList<QByteArray> rest = brokenRest();
             for (const QByteArray& piece : rest)
                 groupBytes += '_' + piece;
             bool changed = false;
-            const QString group = MarkerGroupsProperties::cleanName(text(groupBytes, 0), &changed);
+            const QString group = MarkerGroupsProperties::cleanName(lines.text(groupBytes), &changed);
             renamedGroups = renamedGroups || changed || !rest.isEmpty();
             QColor color(255, 0, 0);
             int width = 1;
             bool names = true;
             if (line.startsWith("GROUP_COLOR"))
-                color = MarkerGroupsProperties::stringToColor(text(line, 12));
+                color = MarkerGroupsProperties::stringToColor(value(line, 12));
             if (!next())
-                break;
+                return false;
             if (line.startsWith("GROUP_LINES_WIDTH"))
-                width = text(line, 18).toInt();
+                width = value(line, 18).toInt();
             if (!next())
-                break;
+                return false;
             if (line.startsWith("GROUP_MARKER_NAMES"))
-                names = text(line, 19) == QLatin1String("Show");
+                names = value(line, 19) == QLatin1String("Show");
             m_groups.addMarkerGroup(group, color, width, names);
             m.SetGroup(group);
             if (!next())
-                break;
-        }
-        if (line.startsWith("CLOSED")) {
-            if (!next() || !next() || !next())
-                break;
+                return false;
         }
         // The vertex lines, up to an empty line, the next block or the end of the file. A
-        // key line is never a vertex, whatever numbers it holds.
+        // key line ("CLOSED=YES" and the two measures of an area among them) is never a
+        // vertex, whatever numbers it holds.
         for (;;) {
-            if (line.isEmpty()) {
-                more = next();
-                break;
-            }
+            if (line.isEmpty())
+                return next();
             if (line.startsWith("DESCRIPTION"))
-                break;
+                return true;
             const QList<QByteArray> parts = isKeyLine(line) ? QList<QByteArray>() : vertexParts(line);
             if (parts.size() >= 3) {
                 const double3 v(leadingNumber(parts[0]), leadingNumber(parts[1]), leadingNumber(parts[2]));
@@ -501,13 +512,28 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
                     m.AddCoords(v, m_coords.GetOrigin());
                 }
             }
-            if (!next()) {
-                more = false;
-                break;
-            }
+            if (!next())
+                return false;
         }
+    };
+
+    bool more = next();
+    while (more) {
+        if (!line.startsWith("DESCRIPTION")) {
+            more = next();
+            continue;
+        }
+        const qsizetype at = lines.lineNumber();
+        Marker m;
+        m.SetVisible(true);
+        more = readBlock(m);
         if (m.GetCoordsNumber() > 0)
             markers << m;
+        else
+            unread << tr("line %1 (%2)").arg(at).arg(m.GetName().isEmpty() ? tr("no name") : statusNames({m.GetName()}));
     }
-    return readerResult(markers, filename, nonFinite, renamedGroups, errInfo);
+    QStringList report;
+    if (!unread.isEmpty())
+        report << tr("%1: blocks without a vertex were not read: %2").arg(filename, listForStatus(unread));
+    return readerResult(std::move(markers), filename, nonFinite, renamedGroups, report, errInfo);
 }

@@ -220,10 +220,6 @@ bool MarkerGroupsProperties::overwriteGroupsInFile()
         bytes += '|' + colorToString(g.lineColor).toLatin1() + '|' + QByteArray::number(g.lineWidth) + '|'
             + (g.labelsOn ? '1' : '0') + "\r\n";
     }
-    if (!StartupFile::mayReplace(m_pathToFile)) {
-        m_notifier.showStatus(StartupFile::notReplacedText(m_pathToFile), mlWarning);
-        return false;
-    }
     QString why;
     if (FileReplace::writeBytes(m_pathToFile, bytes, &why))
         return true;

@@ -51,6 +51,10 @@ bool NewPointMarkerFunction::dataPointBegin(const FunctionParams&)
     marker.SetTypeFromCoords();
     parts.pointDialog.IncrementMarkerName();
     parts.sink.addMarker(marker, QString());
+    // The coordinates shown are the placed marker's, and the dialog now proposes the next
+    // name: they would stand beside a name the marker does not have. They are shown again
+    // when the pointer moves.
+    setOutput(FunctionOutputValues());
     return true;
 }
 

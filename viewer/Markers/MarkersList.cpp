@@ -3,10 +3,14 @@
 #include "Common/INotifier.h"
 #include "Common/RegularFile.h"
 #include "Markers/IMarkerSink.h"
+#include "Markers/MarkerGroupsProperties.h"
+
+#include "fileio/SafeFileWriter.h"
 
 #include <QAction>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -159,9 +163,12 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
     if (!errInfo.isEmpty())
         return tvError;
     TevStatus result = tvError;
-    if (ext == QLatin1String("shp"))
+    // An export killed between the renames of its files leaves a set half old and half new
+    // (a .dbf of other records than its .shp): finished before anything of it is read.
+    if (ext == QLatin1String("shp")) {
+        SafeFileWriter::finishInterruptedSets(QFile::encodeName(QFileInfo(filename).absolutePath()).toStdString());
         result = LoadSHP(filename, errInfo);
-    else if (ext == QLatin1String("kml"))
+    } else if (ext == QLatin1String("kml"))
         result = LoadKML(filename, errInfo);
     else if (ext == QLatin1String("txt"))
         result = LoadTXT(filename, errInfo);
@@ -184,11 +191,15 @@ QString MarkersList::readRefusal(const QString& filename)
     if (ext != QLatin1String("shp") && ext != QLatin1String("kml") && ext != QLatin1String("txt"))
         return tr("Unable to open file: %1\nIts suffix names no marker file format that is read (.kml, .shp, .txt)")
             .arg(filename);
+    // A text file is opened and bounded by its own reading (LoadTXT). KML and Shapefiles are
+    // opened by GDAL: what is no regular file is refused before anything is said about their
+    // coordinates; a Shapefile is read feature by feature through its index, KML whole.
+    if (ext == QLatin1String("txt"))
+        return QString();
     if (isPresentButNotAFile(filename))
         return notARegularFileText(filename);
-    // A Shapefile is read feature by feature through its index; KML and text are read whole.
     const qint64 size = QFileInfo(filename).size();
-    if (ext != QLatin1String("shp") && size > kMaxMarkerFileBytes)
+    if (ext == QLatin1String("kml") && size > kMaxMarkerFileBytes)
         return tooLargeText(filename, size);
     return QString();
 }
@@ -248,26 +259,47 @@ QStringList MarkersList::markersShortOfVertices() const
     return names;
 }
 
+QString MarkersList::listForStatus(const QStringList& items)
+{
+    constexpr qsizetype kShown = 10;
+    if (items.size() <= kShown)
+        return items.join(QStringLiteral(", "));
+    return tr("%1 and %2 more").arg(items.mid(0, kShown).join(QStringLiteral(", "))).arg(items.size() - kShown);
+}
+
+QString MarkersList::statusNames(const QStringList& names)
+{
+    QStringList shown;
+    for (const QString& name : names)
+        shown << QLatin1Char('"') + MarkerGroupsProperties::oneLine(name) + QLatin1Char('"');
+    return listForStatus(shown);
+}
+
+// The report goes to the status line: one line, its parts joined by "; ".
 TevStatus MarkersList::writerResult(QStringList report, QString& errInfo) const
 {
     const QStringList shortOnes = markersShortOfVertices();
     if (!shortOnes.isEmpty())
-        report << tr("Markers without the points of their kind, not written: %1").arg(shortOnes.join(", "));
+        report << tr("Markers without the points of their kind, not written: %1").arg(statusNames(shortOnes));
     if (report.isEmpty())
         return tvSuccess;
-    errInfo = report.join('\n');
+    errInfo = report.join(QStringLiteral("; "));
     return tvSuccessWithInfo;
 }
 
-TevStatus MarkersList::readerResult(const QList<Marker>& markers, const QString& filename, int nonFinite,
-                                    bool renamedGroups, QString& errInfo)
+TevStatus MarkersList::readerResult(QList<Marker> markers, const QString& filename, int nonFinite,
+                                    bool renamedGroups, QStringList report, QString& errInfo)
 {
     if (renamedGroups)
         emit statusWarning(tr("Group names of %1 held \"|\" or line breaks; they were replaced by \"_\"").arg(filename));
+    for (Marker& m : markers)
+        m.closeArea();
     if (m_sink)
         m_sink->addMarkersList(markers, filename);
-    if (nonFinite == 0)
+    if (nonFinite > 0)
+        report << tr("%1: %2 vertices that are not finite numbers were skipped").arg(filename).arg(nonFinite);
+    if (report.isEmpty())
         return tvSuccess;
-    errInfo = tr("%1: %2 vertices that are not finite numbers were skipped").arg(filename).arg(nonFinite);
+    errInfo = report.join(QStringLiteral("; "));
     return tvSuccessWithInfo;
 }

@@ -125,10 +125,18 @@ private:
     // A writer's result: tvSuccess, or tvSuccessWithInfo with the report and the markers
     // left out for want of vertices in errInfo.
     TevStatus writerResult(QStringList report, QString& errInfo) const;
-    // Hands a reader's markers to the sink and gives the reader's result: the groups renamed
-    // and the vertices skipped are reported.
-    TevStatus readerResult(const QList<Marker>& markers, const QString& filename, int nonFinite, bool renamedGroups,
-                           QString& errInfo);
+    // Hands a reader's markers to the sink and gives the reader's result: the groups renamed,
+    // the vertices skipped and the reader's own report are reported. An area whose ring the
+    // file left open is closed first.
+    TevStatus readerResult(QList<Marker> markers, const QString& filename, int nonFinite, bool renamedGroups,
+                           QStringList report, QString& errInfo);
+    // Names as a report in the status line shows them: each quoted, on one line as the text
+    // format saves it, the list cut after its first ten.
+    static QString statusNames(const QStringList& names);
+    // The items joined by ", ", the list cut after its first ten.
+    static QString listForStatus(const QStringList& items);
+    // The names of the markers a KML file would give back otherwise, as the report says it.
+    QStringList kmlNameReport() const;
 
     unsigned long lastId = 0;
     std::vector<Marker*> m_markers;

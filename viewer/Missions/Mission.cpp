@@ -54,12 +54,12 @@ enum class CalibrationRead { Read, Quiet, Said };
 CalibrationRead readCalibration(CameraCalibration& c, const QString& fileName, QString& errInfo,
                                 const std::atomic<bool>* cancel)
 {
-    if (isPresentButNotAFile(fileName)) {
-        errInfo = notARegularFileText(fileName);
-        return CalibrationRead::Said;
-    }
-    QFile file(fileName);
+    RegularFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
+        if (file.status() == InputFile::Status::NotAFile) {
+            errInfo = file.problemText();
+            return CalibrationRead::Said;
+        }
         errInfo = QObject::tr("Unable to open file: ") + fileName;
         return CalibrationRead::Quiet;
     }
@@ -236,13 +236,10 @@ Mission::~Mission()
 bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const TrajectoryReadOptions& options)
 {
     missionFileName_ = fileName;
-    if (isPresentButNotAFile(fileName)) {
-        errInfo = notARegularFileText(fileName);
-        return false;
-    }
-    QFile file(fileName);
+    RegularFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        errInfo = QStringLiteral("Unable to open file: ") + fileName;
+        errInfo = file.status() == InputFile::Status::NotAFile ? file.problemText()
+                                                               : QStringLiteral("Unable to open file: ") + fileName;
         return false;
     }
     missionStartDir = QFileInfo(fileName).absolutePath();
@@ -309,14 +306,14 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
         return false;
     }
     imageListFileName = missionStartDir + QLatin1Char('/') + lists.first();
-    if (isPresentButNotAFile(imageListFileName)) {
-        errInfo = notARegularFileText(imageListFileName);
-        return false;
-    }
-    QFile list(imageListFileName);
+    RegularFile list(imageListFileName);
     if (!list.open(QIODevice::ReadOnly)) {
-        errInfo = tr("Unable to open file: ") + imageListFileName;
-        qDebug().noquote() << errInfo;
+        if (list.status() == InputFile::Status::NotAFile)
+            errInfo = list.problemText();
+        else {
+            errInfo = tr("Unable to open file: ") + imageListFileName;
+            qDebug().noquote() << errInfo;
+        }
         return false;
     }
     MissionText images(list, imageListFileName, options.cancel);

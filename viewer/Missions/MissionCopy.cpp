@@ -4,6 +4,7 @@
 // whose destination would lie outside the chosen folder is refused.
 #include "Missions/Mission.h"
 
+#include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 #include "Common/StringUtils.h"
 
@@ -16,9 +17,7 @@ namespace {
 
 bool copyOver(const QString& source, const QString& destination)
 {
-    if (QFile::exists(destination))
-        QFile::remove(destination);
-    return QFile::copy(source, destination);
+    return FileReplace::copyFile(source, destination);
 }
 
 // The entry as a path below `root`, or empty when it leads out of it (an absolute path,

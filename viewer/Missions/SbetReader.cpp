@@ -106,13 +106,12 @@ private:
 void readSbetFile(sbetTrajectory& trajectory, const QString& fn, GeoProjector& projector,
                   const TrajectoryReadOptions& options, TrajectoryReadReport& report)
 {
-    if (isPresentButNotAFile(fn)) {
-        report.problems << notARegularFileText(fn);
+    RegularFile file(fn);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.status() == InputFile::Status::NotAFile)
+            report.problems << file.problemText();
         return;
     }
-    QFile file(fn);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     if (!projector.isValid()) {
         report.problems << QStringLiteral("%1: positions cannot be projected (%2)").arg(fn, projector.error());
         return;

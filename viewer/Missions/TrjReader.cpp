@@ -42,13 +42,10 @@ void trjTrajectory::readFromTrjDir(const QString& dn, const TrajectoryReadOption
 void trjTrajectory::readFromTrjFile(const QString& fn, const TrajectoryReadOptions& options,
                                     TrajectoryReadReport& report)
 {
-    if (isPresentButNotAFile(fn)) {
-        problem(report, notARegularFileText(fn));
-        return;
-    }
-    QFile file(fn);
+    RegularFile file(fn);
     if (!file.open(QIODevice::ReadOnly)) {
-        problem(report, QStringLiteral("%1: cannot open file").arg(fn));
+        problem(report, file.status() == InputFile::Status::NotAFile ? file.problemText()
+                                                                     : QStringLiteral("%1: cannot open file").arg(fn));
         return;
     }
     const QByteArray header = file.read(kTrjHeaderSize);

@@ -294,9 +294,9 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
         emit error(tr("Unable to open file: ") + m_internalNameHdr);
         return true;
     }
-    QFile source(m_fileToConvert);
+    RegularFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
-        emit error(tr("Unable to open file: ") + m_fileToConvert);
+        emit error(source.problemText());
         return true;
     }
     if (hdr.read(kHeaderBytes) != source.read(kHeaderBytes))
@@ -320,11 +320,11 @@ void CloudFileConverter::removeCache()
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                                      const QVector<int>& classes)
 {
-    QFile source(m_fileToConvert);
+    RegularFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
         writer.abort();
         removeCache();
-        emit error(tr("Unable to open file: ") + m_fileToConvert);
+        emit error(source.problemText());
         return false;
     }
     const QByteArray header = source.read(kHeaderBytes);

@@ -5,6 +5,8 @@
 
 #include "PointsConversion/detail/AsciiPointSource.h"
 
+#include "Common/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,17 +26,21 @@ void CloudFileConverter::processASCIIFormat()
     bool fromFirstLine = false;
     int firstLineColumns = 0;
     bool headerLine = false;
-    QFile fmt(f + ".fmt");
+    RegularFile fmt(f + ".fmt");
     if (fmt.exists()) {
-        if (fmt.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            const QString line = QString::fromLocal8Bit(fmt.readLine(AsciiLayout::kMaxLineBytes + 1)).trimmed();
-            if (!line.isEmpty())
-                layoutString = line;
+        // The layout file beside the cloud is an outside file too: a pipe in its place is
+        // named, never waited on, and the cloud is not read by a layout it does not give.
+        if (!fmt.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            emit error(fmt.problemText());
+            return;
         }
+        const QString line = QString::fromLocal8Bit(fmt.readLine(AsciiLayout::kMaxLineBytes + 1)).trimmed();
+        if (!line.isEmpty())
+            layoutString = line;
     } else {
-        QFile source(f);
+        RegularFile source(f);
         if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            emit error(tr("Unable to open file: ") + f);
+            emit error(source.problemText());
             return;
         }
         SAsciiLineReader reader(source);
@@ -84,7 +90,7 @@ void CloudFileConverter::processASCIIFormat()
 
     AsciiPointSource source(f, layout, isPts || headerLine);
     if (!source.open()) {
-        emit error(tr("Unable to open file: ") + f);
+        emit error(source.openProblemText());
         return;
     }
     source.analyse();

@@ -5,6 +5,7 @@
 #include "PointsConversion/detail/LasPointSource.h"
 
 #include "Common/CheckDiskSpace.h"
+#include "Common/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,9 +34,9 @@ void CloudFileConverter::processLASFormat()
         return;
     }
     {
-        QFile probe(f);
+        RegularFile probe(f);
         if (!probe.open(QIODevice::ReadOnly)) {
-            emit error(tr("Unable to open file: %1").arg(f));
+            emit error(probe.problemText());
             return;
         }
     }

@@ -4,7 +4,6 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -64,9 +63,9 @@ std::optional<SCacheBox> CacheBoxFile::read(const QString& path)
 
 void CacheBoxFile::write(const QString& path, const SCacheBox& box)
 {
-    QSaveFile file(path);
+    FileReplace::Output file(path);
     const QByteArray bytes = encode(box);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !FileReplace::commit(file))
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("CacheBoxFile::write - " + path.toStdString()
                                  + ": cannot write the box file: "
                                  + file.errorString().toStdString());

@@ -5,6 +5,7 @@
 #include "PointsInternal/cacheTools.h"
 
 #include "Common/BaseClass.h"
+#include "Common/FileReplace.h"
 #include "Common/TempFilePool.h"
 #include "Common/LogCategories.h"
 
@@ -137,9 +138,8 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
         const QString targetFile = target + targetCacheName + base.mid(base.indexOf('_')) + "_"
                                    + QString::number(id) + ".cache";
         ++id;
-        // A cube left by an earlier merge under the same name would make the copy fail.
-        QFile::remove(targetFile);
-        if (!QFile::copy(source, targetFile)) {
+        // A cube left by an earlier merge under the same name is replaced.
+        if (!FileReplace::copyFile(source, targetFile)) {
             qCDebug(lcCache) << "CacheMerger : cannot copy file" << source;
             report.failedCubes << name;
             continue;

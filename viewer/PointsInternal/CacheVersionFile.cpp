@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 bool CacheVersionFile::cacheVerIsActual(const QString& cacheRoot)
 {
@@ -29,10 +28,10 @@ bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
     if (QFile::exists(path))
         return true;
     QDir().mkdir(cacheRoot);
-    QSaveFile file(path);
+    FileReplace::Output file(path);
     const QByteArray text(kVersionText);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size()
-        || !FileReplace::commit(file)) {
+        || !file.commit()) {
         qCDebug(lcCache) << "could not write cache ver file";
         return false;
     }

@@ -5,7 +5,6 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -50,13 +49,13 @@ std::optional<QVector<int>> ClassesFile::decode(const QByteArray& bytes)
 
 bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
 {
-    QSaveFile file(path);
+    FileReplace::Output file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCDebug(lcCache) << "Could not open " << path;
         return false;
     }
     const QByteArray bytes = encode(codes);
-    if (file.write(bytes) != bytes.size() || !FileReplace::commit(file)) {
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         qWarning() << "ClassesFile::writeCodes -" << path << ":" << file.errorString();
         return false;
     }

@@ -20,6 +20,7 @@ ParallelCubeBuilder::ParallelCubeBuilder(int threads)
     const int n = std::clamp(threads, 1, kMaxThreads);
     for (int t = 0; t < n; ++t)
         m_workers.push_back(std::make_unique<Worker>());
+    m_lastPosts.assign(m_workers.size(), 0);
     // One indexing thread per build thread: finding a point's cube costs about what storing it
     // does, so as many threads find cubes as store them.
     for (int t = 0; t < n; ++t)
@@ -46,6 +47,7 @@ void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVecto
         m_origin = origin;
         m_owners.clear();
         m_lastOwner = -1;
+        m_lastPosts.assign(m_workers.size(), 0);
         m_fileName = fileName;
         m_cubeSize = cubeSize;
         m_postedThrough = m_queued;
@@ -66,9 +68,10 @@ void ParallelCubeBuilder::setMaxOccupiedCubes(int count)
     m_maxCubes = count;
 }
 
-void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, quint8* owners)
+std::uint64_t ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, quint8* owners)
 {
     const int threadCount = threads();
+    std::uint64_t present = 0;
     for (int i = 0; i < count; ++i) {
         if (m_lastOwner < 0 || cubes[i] != m_lastCube) {
             auto it = m_owners.find(cubes[i]);
@@ -83,12 +86,15 @@ void ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* cubes, qui
             m_lastOwner = *it;
         }
         owners[i] = quint8(m_lastOwner);
+        present |= std::uint64_t(1) << m_lastOwner; // the run may go on from the step before
     }
+    return present;
 }
 
 void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, const float* points,
                                 const SRGBA* colors, const float* intens, const short* clas, const int* ids,
-                                const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners)
+                                const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners,
+                                const std::function<void()>& prepare)
 {
     const auto skipped = [&] { return m_indexFailure || ticket <= m_skipThrough; };
     bool skip = false;
@@ -102,6 +108,8 @@ void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, cons
         try {
             if (!indexer.grid)
                 throw std::logic_error("ParallelCubeBuilder::queue - begin was not called");
+            if (prepare)
+                prepare();
             indexer.grid->getBoxIndices(points, count, m_origin, cubes);
         } catch (...) {
             failure = std::current_exception();
@@ -113,16 +121,19 @@ void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, cons
     skip = skip || skipped();
     if (!skip && !failure) {
         try {
-            assign(count, cubes, owners);
-            std::vector<CubeBuildThread::Ticket> posted;
+            // Only the threads that own some of the points get the step: a survey's points come
+            // in runs through a few cubes, and a thread woken for none of them is time lost.
+            const std::uint64_t present = assign(count, cubes, owners);
             for (int t = 0; t < threads(); ++t) {
+                if (!(present >> t & 1))
+                    continue;
                 PointCacheBuilder* builder = &m_workers[size_t(t)]->builder;
-                posted.push_back(m_workers[size_t(t)]->thread.post([=] {
+                m_lastPosts[size_t(t)] = m_workers[size_t(t)]->thread.post([=] {
                     builder->writePoints(count, points, colors, intens, clas, ids, isLasts, cubes, owners, t);
-                }));
+                });
             }
             std::lock_guard postedLock(m_postedMutex);
-            m_posted[ticket] = std::move(posted);
+            m_posted[ticket] = m_lastPosts;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -137,14 +148,14 @@ void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, cons
 ParallelCubeBuilder::Ticket ParallelCubeBuilder::queue(int count, const float* points, const SRGBA* colors,
                                                        const float* intens, const short* clas, const int* ids,
                                                        const bool* isLasts, PointCacheBoxIndex* cubes,
-                                                       quint8* owners)
+                                                       quint8* owners, std::function<void()> prepare)
 {
     const Ticket ticket = ++m_queued;
     const std::size_t k = std::size_t(ticket % m_indexers.size());
     Indexer* indexer = m_indexers[k].get();
-    m_indexSteps[ticket] = {k, indexer->thread.post([=, this] {
+    m_indexSteps[ticket] = {k, indexer->thread.post([=, this, prepare = std::move(prepare)] {
                                 index(ticket, *indexer, count, points, colors, intens, clas, ids, isLasts, cubes,
-                                      owners);
+                                      owners, prepare);
                             })};
     return ticket;
 }

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,12 @@ public:
     // build thread stores the points of its own cubes. Returns at once; the arrays must stay as
     // they are until wait(ticket) has returned. The cube of a point without one fails the step
     // with std::range_error; more cubes than the limit, with CubeLimitExceeded.
+    // `prepare`, when given, fills the arrays first, on the indexing thread that finds their
+    // cubes (so that the caller's thread only hands the points over, and preparing them is
+    // shared out as finding their cubes is); what it throws fails the step.
     Ticket queue(int count, const float* points, const SRGBA* colors, const float* intens, const short* clas,
-                 const int* ids, const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners);
+                 const int* ids, const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners,
+                 std::function<void()> prepare = {});
     // Waits until the points of `ticket` and those queued before are stored, then throws the
     // first failure of any thread not thrown yet. 0: nothing to wait for.
     void wait(Ticket ticket);
@@ -76,14 +81,15 @@ private:
         std::unique_ptr<PointCacheDivider> grid; // of the build begun; its own: a divider is one thread's
         CubeBuildThread thread;
     };
-    // In turn on the indexing threads: the thread of each point's cube.
-    void assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
+    // In turn on the indexing threads: the thread of each point's cube; returns the threads
+    // given points, one bit each.
+    std::uint64_t assign(int count, const PointCacheBoxIndex* cubes, quint8* owners);
     // On an indexing thread: the cubes of a queued step, then, once the steps before it have
     // posted, its owners and its posts to the build threads. A failure is kept for the caller's
     // next wait, and the steps after it are skipped until then.
     void index(Ticket ticket, Indexer& indexer, int count, const float* points, const SRGBA* colors,
                const float* intens, const short* clas, const int* ids, const bool* isLasts,
-               PointCacheBoxIndex* cubes, quint8* owners);
+               PointCacheBoxIndex* cubes, quint8* owners, const std::function<void()>& prepare);
     // Waits for each thread's step (tickets[t] of thread t) and throws the first failure,
     // starting from one already caught.
     void waitWorkers(const std::vector<CubeBuildThread::Ticket>& tickets, std::exception_ptr failure);
@@ -95,6 +101,8 @@ private:
     QHash<PointCacheBoxIndex, quint8> m_owners;
     PointCacheBoxIndex m_lastCube;
     int m_lastOwner = -1;
+    // Each build thread's last step posted: what a ticket that gave a thread no points waits for.
+    std::vector<CubeBuildThread::Ticket> m_lastPosts;
     QString m_fileName;
     double m_cubeSize = 0.0;
     int m_maxCubes = PointCacheBuilder::kMaxOccupiedCubes;

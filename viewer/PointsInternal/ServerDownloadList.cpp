@@ -1,9 +1,9 @@
 #include "PointsInternal/ServerDownloadList.h"
 #include "Common/FileReplace.h"
+#include "Common/RegularFile.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -43,19 +43,19 @@ QString listPath(const QString& downloadDir, const QString& name)
 
 void write(const QString& path, const QStringList& entries)
 {
-    QSaveFile file(path);
+    FileReplace::Output file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail("write", path, "cannot be created: " + file.errorString());
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_4_8);
     out << entries;
-    if (out.status() != QDataStream::Ok || !FileReplace::commit(file))
+    if (out.status() != QDataStream::Ok || !file.commit())
         fail("write", path, "cannot be written: " + file.errorString());
 }
 
 QStringList read(const QString& path)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail("read", path, "cannot be opened: " + file.errorString());
     // Read by hand rather than with operator>>, so that a count or length the file claims

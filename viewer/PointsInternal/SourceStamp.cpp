@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -22,8 +21,8 @@ QByteArray of(const QString& sourcePath)
 void write(const QString& basePath, const QByteArray& stamp)
 {
     const QString path = basePath + ".src";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !FileReplace::commit(file))
+    FileReplace::Output file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit())
         throw std::runtime_error("SourceStamp::write - " + path.toStdString()
                                  + ": cannot write: " + file.errorString().toStdString());
 }

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -28,8 +27,8 @@ QString g_cacheRoot;
 
 void writeWhole(const QString& path, const QByteArray& bytes, const char* who)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !FileReplace::commit(file))
+    FileReplace::Output file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(std::string("cacheTools::") + who + " - " + path.toStdString()
                                  + ": cannot write: " + file.errorString().toStdString());
 }

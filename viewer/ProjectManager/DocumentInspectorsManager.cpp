@@ -502,10 +502,6 @@ QDomDocument DocumentInspectorsManager::prepareDocLayoutsXmlFile() const
 
 bool DocumentInspectorsManager::saveDocLayoutsXmlToFile(const QDomDocument& doc)
 {
-    if (!StartupFile::mayReplace(layoutsFilePath())) {
-        dialogs.information(tr("Information"), StartupFile::notReplacedText(layoutsFilePath()));
-        return false;
-    }
     QString why;
     if (!FileReplace::writeBytes(layoutsFilePath(), doc.toByteArray(1), &why)) {
         qDebug() << "cannot open " << layoutsFilePath() << " file to write";

@@ -102,6 +102,8 @@ void ProjectManagerWidget::setAsProjectFile(const QString& fileName)
 int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
                                      bool rememberLastDir)
 {
+    if (!m_askedClouds.contains(fileName))
+        m_askedClouds << fileName;
     if (!QFileInfo::exists(fileName)) {
         m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
                                          tr("Unable to open file '") + fileName + "'");

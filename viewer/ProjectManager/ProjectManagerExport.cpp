@@ -22,7 +22,6 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -236,8 +235,8 @@ void ProjectManagerWidget::generateHistograms()
 
     // Written whole and renamed into place, so the program never reads half a request.
     const QString requestFile = appstate.getUserHomeDirPath() + "/Olvenmark" + QString::number(requestId) + ".xml";
-    QSaveFile out(requestFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !FileReplace::commit(out)) {
+    FileReplace::Output out(requestFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !out.commit()) {
         warningBox(tr("Vexal Viewer"), tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
         return;
     }

@@ -89,13 +89,13 @@ ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const 
         statusInfo(tr("Mission already exists"), mlWarning);
         return MissionStart::Unsaid;
     }
-    // Looked at before the open: a pipe's open would block the GUI thread until a writer came.
-    if (isPresentButNotAFile(fileName)) {
-        MISFileFailed(notARegularFileText(fileName));
-        return MissionStart::Said;
-    }
-    QFile file(fileName);
+    // Opened without waiting: a pipe's open would block the GUI thread until a writer came.
+    RegularFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
+        if (file.status() == InputFile::Status::NotAFile) {
+            MISFileFailed(file.problemText());
+            return MissionStart::Said;
+        }
         qDebug().noquote() << "ProjectManagerWidget::doReadMISFile -" << fileName << "cannot be opened";
         return MissionStart::Unsaid;
     }

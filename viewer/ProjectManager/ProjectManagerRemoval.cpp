@@ -241,6 +241,7 @@ void ProjectManagerWidget::clearTree()
         groupNode(g)->setData(node::visCol, false);
     }
     isFirstLas = true;
+    m_askedClouds.clear();
     for (Group g : {Group::Rasters, Group::Wms, Group::Connections}) {
         removeAllChildren(g);
         groupNode(g)->setData(node::visCol, false);
@@ -393,6 +394,16 @@ void ProjectManagerWidget::setCloudChanged(const QString& fileName, bool changed
 QPair<int, int> ProjectManagerWidget::getLoadedClouds() const
 {
     return m_model->lasEntries->getFullyLoaded();
+}
+
+QStringList ProjectManagerWidget::askedCloudsNotLoaded() const
+{
+    QStringList missing = m_askedClouds;
+    velkorEntries& group = *m_model->lasEntries;
+    for (int i = 0; i < group.childCount(); ++i)
+        if (velkorEntry* cloud = group.child(i); cloud->loaded())
+            missing.removeAll(cloud->data(velkorEntry::pureNameCol).toString());
+    return missing;
 }
 
 void ProjectManagerWidget::calculateSelectedPointClouds()

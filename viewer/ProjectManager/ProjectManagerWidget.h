@@ -123,6 +123,11 @@ public:
                    bool rememberLastDir = true);
     void setCloudChanged(const QString& fileName, bool changed);
     QPair<int, int> getLoadedClouds() const;
+    // The clouds asked for by addLASFile since the project was last cleared (the command
+    // line's, a project's), each once, whether they could be opened or not; and those of
+    // them not loaded (yet): refused, removed, or still converting.
+    QStringList askedClouds() const { return m_askedClouds; }
+    QStringList askedCloudsNotLoaded() const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
 
@@ -408,6 +413,7 @@ private:
     QString pendingHistogramRequest; // written while the program ran: started when it ends
     int requestId = 0;
     QSet<QString> projectFilesToLoad;
+    QStringList m_askedClouds;
     QList<CloudExportJob*> m_exports;
     // The details the plug-in reported last; dropped when they cannot be used, so that a
     // closing dialog never adds an earlier connection.

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -94,10 +93,10 @@ bool DxfProcessor::SafeImageToDXF(const QString& appDir, const QString& dxfFileN
     QFile templateFile(appDir + QStringLiteral("/ref.img"));
     if (templateFile.open(QIODevice::ReadOnly))
         templateText = templateFile.readAll();
-    QSaveFile drawing(dxfFileName);
+    FileReplace::Output drawing(dxfFileName);
     if (!drawing.open(QIODevice::WriteOnly)
         || drawing.write(drawingText(templateText, imageFileName, width, height, mmHiResPixelSize)) < 0
-        || !FileReplace::commit(drawing)) {
+        || !drawing.commit()) {
         emit emitErrorMessage(tr("Unable to open %1 file!").arg(dxfFileName) + QStringLiteral(" ")
                               + drawing.errorString());
         return false;

@@ -2,7 +2,6 @@
 #include "Common/FileReplace.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tiffio.h>
 
@@ -67,7 +66,7 @@ bool PrintImageWriter::save(const QImage& source, const QString& fileName, doubl
         image.setDotsPerMeterY(perMetre);
     }
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    QSaveFile file(fileName);
+    FileReplace::Output file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
@@ -82,7 +81,7 @@ bool PrintImageWriter::save(const QImage& source, const QString& fileName, doubl
         error = QStringLiteral("the picture could not be encoded");
         return false;
     }
-    if (!FileReplace::commit(file)) {
+    if (!file.commit()) {
         error = file.errorString();
         return false;
     }

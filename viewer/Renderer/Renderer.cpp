@@ -386,9 +386,11 @@ bool Renderer::isHiResRenderingInProgress() const
 
 void Renderer::clipPlanesNotApplied(int applied, int notApplied)
 {
-    emit emitInfoMessage(tr("The card clips points with at most %1 planes: %2 planes of the cross sections are not "
-                            "applied, and their views show points outside them. Remove cross sections that are no "
-                            "longer needed.")
+    // The scene hands a view's clipping box first and its sections in the order they were
+    // made, and the engine leaves out the planes given last.
+    emit emitInfoMessage(tr("The card clips points with at most %1 planes: %2 planes of the newest cross sections "
+                            "are not applied (clipping boxes are), and their views show points outside those "
+                            "sections. Remove cross sections that are no longer needed.")
                              .arg(applied)
                              .arg(notApplied));
 }

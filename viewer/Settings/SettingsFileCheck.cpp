@@ -4,17 +4,34 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStringDecoder>
 
 namespace SettingsFileCheck {
 
 namespace {
 
+// Bytes that are text as Qt writes a settings file: UTF-8 (Qt reads it so, and would write
+// anything else back as replacement characters), without control characters (Qt writes
+// them escaped) but the ends of lines and tabs.
+bool isText(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7f)
+            return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
 // Qt's INI reader takes nearly anything: binary bytes (a cloud) and lines of prose (a note)
-// load as odd keys. A settings file never holds a NUL byte, and each of its lines is empty,
-// a comment, a [section] or holds "=".
+// load as odd keys, and bytes that are no text come back from the next save as replacement
+// characters. A settings file is text throughout, and each of its lines is empty, a
+// comment, a [section] or holds "=".
 bool isIniText(const QByteArray& bytes)
 {
-    if (bytes.contains('\0'))
+    if (!isText(bytes))
         return false;
     for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray line = raw.trimmed();

@@ -3,12 +3,15 @@
 // kind opened as a project by mistake (a cloud, a note), a pipe or a device in its place,
 // or a file larger than any project is never adopted, so nothing is ever saved into it.
 // The whole file is looked at, never only its start. Any thread.
+#include "Common/FileReplace.h"
+
 #include <QString>
 
 namespace SettingsFileCheck {
 
-// Larger than any project: thousands of clouds, markers and views are a few megabytes.
-inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024 * 1024;
+// Larger than any project: thousands of clouds, markers and views are a few megabytes. The
+// writer never writes more (FileReplace::writeSettings).
+inline constexpr qint64 kMaxSettingsFileBytes = FileReplace::kMaxSettingsBytes;
 
 enum class Verdict {
     Missing,      // nothing there: loading applies the defaults, saving creates it
@@ -20,8 +23,9 @@ enum class Verdict {
 
 Verdict check(const QString& path);
 
-// True for an existing regular file that is no settings file: binary bytes anywhere in it,
-// lines that are no INI text, or more bytes than a settings file holds.
+// True for an existing regular file that is no settings file: bytes that are no text
+// anywhere in it (a NUL, a control character, a byte that is no UTF-8), lines that are no
+// INI text, or more bytes than a settings file holds.
 bool isOtherKind(const QString& path);
 
 // Why `path` cannot be loaded ("Unable to read <file>: not a settings file", "...: not a

@@ -108,14 +108,20 @@ bool SrcEntries::isVisible(int i) const
 
 void SrcEntries::setVisible(const QString& e)
 {
-    if (SrcEntry* entry = lastNamed(e))
-        entry->setVisible(true);
+    SrcEntry* entry = lastNamed(e);
+    if (!entry || entry->getVisible())
+        return;
+    entry->setVisible(true);
+    emit visibleChanged(e, true);
 }
 
 void SrcEntries::setHidden(const QString& e)
 {
-    if (SrcEntry* entry = lastNamed(e))
-        entry->setVisible(false);
+    SrcEntry* entry = lastNamed(e);
+    if (!entry || !entry->getVisible())
+        return;
+    entry->setVisible(false);
+    emit visibleChanged(e, false);
 }
 
 void SrcEntries::ChangeCacheDir(const QString& newDir)

@@ -76,6 +76,9 @@ public:
 
 signals:
     void countChanged();
+    // An entry was switched on or off (by a tick in the project panel, an edit, a removal):
+    // the views draw its maps, or stop drawing them, in their next frame.
+    void visibleChanged(QString entry, bool visible);
 
 private:
     bool valid(int i) const { return i >= 0 && i < entries.size(); }

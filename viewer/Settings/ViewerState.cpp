@@ -3,6 +3,7 @@
 #include "Common/SettingsTable.h"
 #include "Settings/AppLocations.h"
 #include "Common/DirectoryTools.h"
+#include "Common/FileReplace.h"
 #include "Settings/KeychainSecretStore.h"
 #include "Settings/SessionSecretStore.h"
 
@@ -82,8 +83,8 @@ void ViewerState::setUserHomeDirPath(const QString& pth)
     auto copyMissing = [&](const QStringList& patterns, const QString& target) {
         for (const QFileInfo& f : appDir.entryInfoList(patterns, QDir::Files)) {
             const QString dest = QDir(target).filePath(f.fileName());
-            if (!QFileInfo::exists(dest))
-                QFile::copy(f.filePath(), dest); // a default that cannot be copied stays absent
+            if (!QFileInfo::exists(dest) && !QFileInfo(dest).isSymLink())
+                FileReplace::copyFile(f.filePath(), dest); // a default that cannot be copied stays absent
         }
     };
     copyMissing({"*.cfg", "*.ini"}, pth);

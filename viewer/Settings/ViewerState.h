@@ -79,6 +79,9 @@ public:
     // directory; saveCache is only recorded.
     bool Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache);
     bool Save() { return Save(config_file, false, false, false); }
+    // The project under a new name `fn`: Save with the data part, written afresh (no key of a
+    // file it replaces stays); the state then belongs to `fn`. The same refusals and messages.
+    bool SaveAs(const QString& fn);
     void Load(const QString& fn, bool loadDataFiles = false);
     void Load() { Load(config_file); }
     QString lastSaveError() const { return m_lastSaveError; }
@@ -244,7 +247,9 @@ private:
     void prepareExportDirectory(const QString& fn, const QString& rootDir, const QString& confDir);
     // Copies a data file for an export; failures are collected in m_copyFailures.
     void copyForExport(const QString& from, const QString& to);
-    // The user's own settings file ("viewer.cfg"), as against a project.
+    bool save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache, bool keepEarlierKeys);
+    // The user's own settings file (viewer.cfg in the user's data folder, also through a link
+    // or another spelling of its path), as against a project or any other file of that name.
     bool isOwnSettingsFile(const QString& fn) const;
     // Moves the user's damaged settings file aside (said on the status line); false when it
     // is still there.

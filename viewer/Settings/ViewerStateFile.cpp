@@ -113,20 +113,34 @@ void scrubStoredPasswords(QSettings& qs)
 
 bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache)
 {
+    return save(fn, saveDataFiles, standalone, saveCache, true);
+}
+
+bool ViewerState::SaveAs(const QString& fn)
+{
+    return save(fn, true, false, false, false);
+}
+
+bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache, bool keepEarlierKeys)
+{
     if (saveDataFiles || standalone)
         projectLoadTarget(); // the data part reads the markers: fail before anything is written
     m_lastSaveError.clear();
     m_copyFailures.clear();
-    // A pipe or a device (or a link to one) is never replaced by a file: the save would
-    // rename over what the link names.
-    if (!StartupFile::mayReplace(fn)) {
-        m_lastSaveError = tr("Not saved: %1 is not a regular file (a pipe, a device or a folder)").arg(fn);
+    const QString unableText = isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1: %2")
+                                                     : tr("Unable to write project file %1: %2");
+    // Asked of the writer before anything else happens (an export clears its folder first,
+    // and the state adopts the name): what it will refuse is refused now, in its words.
+    const QString refused = FileReplace::refusal(fn);
+    if (!refused.isEmpty()) {
+        m_lastSaveError = unableText.arg(fn, refused);
         status(m_lastSaveError, mlError);
         return false;
     }
-    // Never INI text over a file of another kind. Only the user's own viewer.cfg, when it is
-    // damaged, is moved aside and written anew.
-    if (!standalone && SettingsFileCheck::isOtherKind(fn)) {
+    // Never INI text into a file of another kind. Only the user's own viewer.cfg, when it is
+    // damaged, is moved aside and written anew. (A project saved under a new name replaces
+    // what the user chose to replace: nothing of that file is read or kept.)
+    if (keepEarlierKeys && !standalone && SettingsFileCheck::isOtherKind(fn)) {
         if (!isOwnSettingsFile(fn) || !setAsideOwnSettingsFile(fn)) {
             m_lastSaveError = tr("Not saved: %1 is not a settings file").arg(fn);
             status(m_lastSaveError, mlError);
@@ -134,7 +148,7 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
         }
     }
     // A file whose reading was refused is left as the user has it.
-    if (m_refusedFiles.contains(QFileInfo(fn).absoluteFilePath()) && QFileInfo::exists(fn)) {
+    if (keepEarlierKeys && m_refusedFiles.contains(QFileInfo(fn).absoluteFilePath()) && QFileInfo::exists(fn)) {
         m_lastSaveError = tr("Not saved: %1 could not be read as a settings file and is left as it is").arg(fn);
         status(m_lastSaveError, mlError);
         return false;
@@ -177,12 +191,11 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
                     complete = writeDataPart(qs, standalone, rootDir);
                 scrubStoredPasswords(qs);
             },
-            &writeError);
-    if (!written) {
-        m_lastSaveError = (isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1: %2")
-                                                 : tr("Unable to write project file %1: %2"))
-                              .arg(fn, writeError);
-    }
+            &writeError, keepEarlierKeys ? FileReplace::EarlierKeys::Keep : FileReplace::EarlierKeys::Drop);
+    if (!written)
+        m_lastSaveError = unableText.arg(fn, writeError);
+    else
+        m_refusedFiles.remove(QFileInfo(fn).absoluteFilePath());
     if (!complete && m_lastSaveError.isEmpty())
         m_lastSaveError = tr("Standalone configuration is NOT complete: %1").arg(fn);
     if (m_lastSaveError.isEmpty() && !m_copyFailures.isEmpty())
@@ -199,7 +212,15 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
 
 bool ViewerState::isOwnSettingsFile(const QString& fn) const
 {
-    return QFileInfo(fn).fileName() == QLatin1String("viewer.cfg");
+    if (userHomeDirPath.isEmpty() || QFileInfo(fn).fileName() != QLatin1String("viewer.cfg"))
+        return false;
+    // The same file, however its path is spelt: through a link to it, with "..", relative.
+    auto canonical = [](const QString& path) {
+        const QFileInfo fi(path);
+        const QString existing = fi.canonicalFilePath();
+        return existing.isEmpty() ? canonicalDirOf(path) + QLatin1Char('/') + fi.fileName() : existing;
+    };
+    return canonical(fn) == canonical(userHomeDirPath + QStringLiteral("/viewer.cfg"));
 }
 
 bool ViewerState::setAsideOwnSettingsFile(const QString& fn)
@@ -274,10 +295,11 @@ void ViewerState::prepareExportDirectory(const QString& fn, const QString& rootD
 
 void ViewerState::copyForExport(const QString& from, const QString& to)
 {
-    if (QFile::exists(to))
-        QFile::remove(to);
-    if (!QFile::copy(from, to))
+    QString why;
+    if (!FileReplace::copyFile(from, to, &why)) {
+        qDebug().noquote() << "not copied for the export:" << from << why;
         m_copyFailures << from;
+    }
 }
 
 void ViewerState::writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir)

@@ -304,14 +304,7 @@ void ShortcutMainMenu::writeToFile()
                       int(found - functions.begin()),
                       table->data(table->index(row, 2), Qt::DisplayRole).toString()});
     }
-    // Written whole beside the old file and renamed over it: a failed write keeps the old.
-    if (!mayWrite(layoutFile(currentLayout())))
-        return;
-    QString why;
-    if (!FileReplace::writeBytes(layoutFile(currentLayout()), HotKeyLayoutFile::format(lines), &why)) {
-        prompts.information(mainWindow, tr("Unable to open file with hotkeys."), why);
-        qCDebug(lcWindow).noquote() << "Unable to open file with hotkeys." << why;
-    }
+    writeLayoutsFile(layoutFile(currentLayout()), HotKeyLayoutFile::format(lines));
 }
 
 void ShortcutMainMenu::readFromFile(QString name)
@@ -384,19 +377,18 @@ std::optional<QByteArray> ShortcutMainMenu::readLayoutsFile(const QString& path,
     return StartupFile::readOrSetAside(path, maxBytes);
 }
 
-bool ShortcutMainMenu::mayWrite(const QString& path)
+bool ShortcutMainMenu::writeLayoutsFile(const QString& path, const QByteArray& bytes)
 {
-    if (StartupFile::mayReplace(path))
+    QString why;
+    if (FileReplace::writeBytes(path, bytes, &why))
         return true;
-    prompts.information(mainWindow, tr("Unable to open file with hotkeys."), StartupFile::notReplacedText(path));
+    const QString text = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    prompts.information(mainWindow, tr("Unable to open file with hotkeys."), text);
+    qCDebug(lcWindow).noquote() << "Unable to open file with hotkeys." << text;
     return false;
 }
 
 void ShortcutMainMenu::createLastInfo()
 {
-    if (!mayWrite(layoutsDir + kLastInfo))
-        return;
-    QString why;
-    if (!FileReplace::writeBytes(layoutsDir + kLastInfo, HotKeyLayoutFile::encodeText(currentLayout()), &why))
-        qCDebug(lcWindow).noquote() << "Unable to open file last.info" << why;
+    writeLayoutsFile(layoutsDir + kLastInfo, HotKeyLayoutFile::encodeText(currentLayout()));
 }

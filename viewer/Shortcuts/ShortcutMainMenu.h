@@ -95,8 +95,9 @@ private:
     // A layout file or last.info whole; none when missing, or when it is set aside as no
     // such file (StartupFile; said in the log).
     std::optional<QByteArray> readLayoutsFile(const QString& path, qint64 maxBytes);
-    // False, said in a box, when a pipe or a device stands at `path`.
-    bool mayWrite(const QString& path);
+    // Replaces `path` with `bytes`; false, said in a box with the file and the reason, when
+    // it cannot (a pipe or a device at the path, a full disk).
+    bool writeLayoutsFile(const QString& path, const QByteArray& bytes);
     void showCurrentLayout();
     void setCurrentLayout(int index);
     int selectedModelRow() const;

@@ -7,6 +7,8 @@
 #include "Shortcuts/TableModelShortcuts.h"
 #include "Widgets/SaveComboBox.h"
 
+#include "Common/FileReplace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,8 +196,8 @@ void ShortcutMainMenu::exportSlot()
         showCurrentLayout();
         return;
     }
-    // QFile::copy never overwrites.
-    if (!QFile::copy(layoutFile(name), target))
+    // Never over another file.
+    if (!FileReplace::copyFile(layoutFile(name), target, nullptr, FileReplace::Existing::Keep))
         prompts.information(this, tr("Unable to export"),
                             tr("Unable to export selected layout settings. Wrong path or file already exists."));
     showCurrentLayout();
@@ -207,7 +209,7 @@ void ShortcutMainMenu::importSlot()
                                                        QDir::homePath(), tr("Layouts (*.dat)"));
     for (const QString& file : files) {
         const QString fileName = QFileInfo(file).fileName();
-        if (!QFile::copy(file, layoutsDir + fileName))
+        if (!FileReplace::copyFile(file, layoutsDir + fileName, nullptr, FileReplace::Existing::Keep))
             prompts.information(this, tr("Unable to import"),
                                 tr("Unable to import %1 layout settings. Wrong path or file already exists.")
                                     .arg(fileName));

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -78,8 +77,8 @@ QString CDiskCache::store(const QString& key, QImage& img)
     // Written beside and renamed over, so that no one (another window over the same
     // directory, a later run after a crash) reads half a picture; a map that cannot be
     // written stays in memory only.
-    QSaveFile file(dir.filePath(fileName));
-    if (file.open(QIODevice::WriteOnly) && img.save(&file, "PNG") && FileReplace::commit(file))
+    FileReplace::Output file(dir.filePath(fileName));
+    if (file.open(QIODevice::WriteOnly) && img.save(&file, "PNG") && file.commit())
         table.insert(key, fileName);
     else
         qCWarning(lcWms) << "WMS map not kept on disk:" << dir.filePath(fileName) << file.errorString();

@@ -6,9 +6,10 @@
 // measured in the same run: a plain read() of the file from the page cache, and a copy of it
 // (the job's goal: at least 20 M points/s on 8 cores, at most twice the copy's time). The single
 // job runs pinned to one core and then on all of them, each with its processor time, for the
-// generated survey and for two real-shaped ones (a real tile of the shared test data repeated to
-// the same number of points: one of point format 0, an airborne one of format 3 with colours and
-// GPS times), which make more and smaller cubes.
+// generated survey and for real-shaped ones (a real tile of the shared test data repeated to
+// the same number of points: one of point format 0, and an airborne one of format 3 with GPS
+// times three times, with its own colours (all 0), with an orthophoto's 8-bit colours and with
+// 16-bit ones on copies side by side), which make more and smaller cubes.
 // Usage: bench_conversion [points per file, default 20000000] [parallel jobs, default 3]
 //                         [work folder, default a temporary one]
 #include "PointsConversion/CloudFileConverter.h"
@@ -242,12 +243,21 @@ int main(int argc, char** argv)
     const auto [written, oneJobNs] = jobFigures("generated", files[0], points, folder, 0);
     QElapsedTimer timer;
     // The real-shaped surveys: a real tile of the shared test data repeated to as many points, one of
-    // point format 0 and an airborne one of format 3 (colours and GPS times).
+    // point format 0 and an airborne one of format 3 (GPS times) with its own colours (all 0), with
+    // an orthophoto's 8-bit colours, and with 16-bit ones and its copies side by side.
+    using Colours = benchsurvey::RealShape::Colours;
     const struct {
         const char* relative;
         const char* survey;
-    } realTiles[] = {{"isprs/samp11.las", "real-shaped, format 0"},
-                     {"las/pdal-4_6_crop.las", "real-shaped, format 3 (colours, GPS time)"}};
+        benchsurvey::RealShape shape;
+    } realTiles[] = {
+        {"isprs/samp11.las", "real-shaped, format 0", {}},
+        {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, colours all 0)", {}},
+        {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, 8-bit orthophoto colours)",
+         {Colours::Orthophoto8, false}},
+        {"las/pdal-4_6_crop.las", "real-shaped, format 3 (GPS time, 16-bit orthophoto colours, tiles side by side)",
+         {Colours::Orthophoto16, true}},
+    };
     for (const auto& realTile : realTiles) {
         const std::string tile = benchsurvey::sharedDataFile(realTile.relative);
         if (tile.empty()) {
@@ -255,7 +265,7 @@ int main(int argc, char** argv)
             continue;
         }
         const QString real = folder + "/real.las";
-        const quint64 realPoints = benchsurvey::writeRealShapedSurvey(real.toStdString(), tile, points);
+        const quint64 realPoints = benchsurvey::writeRealShapedSurvey(real.toStdString(), tile, points, realTile.shape);
         std::printf("%s survey: %llu points (%s repeated)\n", realTile.survey, (unsigned long long)realPoints,
                     realTile.relative);
         jobFigures(realTile.survey, real, realPoints, folder, 50);

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -58,36 +57,35 @@ void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 // The dock is built as the window starts: a pipe, a 2 GB file or a link to a device in the
 // place of the default layout is named in the log, never waited on nor read whole; the big
 // file is moved aside and the default written afresh, a pipe or a device left as it is.
-TEST(ClassificationLayouts, ADefaultLayoutThatCannotBeUsedIsNamedAndSetAside)
+class ClassificationLayoutsInPlaceOf : public ::testing::TestWithParam<vxtest::Hostile> {};
+
+TEST_P(ClassificationLayoutsInPlaceOf, ADefaultLayoutThatCannotBeUsedIsNamedAndSetAside)
 {
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::HugeSparse, vxtest::Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        DockStage stage(3);
-        const QString file = stage.file("Default");
-        QString why;
-        if (!vxtest::makeHostile(kind, file, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
-        QStringList messages;
-        g_messages = &messages;
-        const QtMessageHandler before = qInstallMessageHandler(recordMessage);
-        stage.make();
-        qInstallMessageHandler(before);
-        g_messages = nullptr;
-        EXPECT_FALSE(watchdog.fired()) << "the dock waited in the open of the pipe";
-        const QString said = messages.join('\n');
-        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file) + " cannot be used (")) << said.toStdString();
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
-        EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
-        if (kind == vxtest::Hostile::HugeSparse) {
-            EXPECT_TRUE(stage.read("Default").startsWith("**Class\r\n")) << "written afresh";
-            EXPECT_EQ(stage.dock->getOutLayouts(), QStringList{"Default"});
-        }
+    const vxtest::Hostile kind = GetParam();
+    DockStage stage(3);
+    const QString file = stage.file("Default");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, file);
+    const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
+    QStringList messages;
+    g_messages = &messages;
+    const QtMessageHandler before = qInstallMessageHandler(recordMessage);
+    stage.make();
+    qInstallMessageHandler(before);
+    g_messages = nullptr;
+    EXPECT_FALSE(watchdog.fired()) << "the dock waited in the open of the pipe";
+    const QString said = messages.join('\n');
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file) + " cannot be used (")) << said.toStdString();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
+    EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
+    if (kind == vxtest::Hostile::HugeSparse) {
+        EXPECT_TRUE(stage.read("Default").startsWith("**Class\r\n")) << "written afresh";
+        EXPECT_EQ(stage.dock->getOutLayouts(), QStringList{"Default"});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClassificationLayoutsInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::HugeSparse, vxtest::Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 TEST(ClassificationLayouts, SaveAsWritesTheManualSettingsAndRefusesBadNames)
 {

@@ -1,22 +1,30 @@
-// Replacing the user's files: what stands at the path after a save (a link stays a link, the
-// permissions stay, a pipe or a device is never written over), and a settings file cut short
-// by a full disk at every byte count of its text never replaces the earlier one.
+// The viewer's way to the one writer: what stands at the path after a save (a link stays a
+// link, the permissions stay, a pipe or a device is never written over), a settings file cut
+// short by a full disk at every byte count of its text never replaces the earlier one, a
+// settings save killed inside Qt's writer leaves nothing the next save does not remove, and
+// what Qt writes through a device lands byte for byte as Qt would have written it.
 #include "Common/FileReplace.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,7 +41,7 @@ QStringList entries(const QString& dir)
 
 } // namespace
 
-TEST(FileReplace, ALinkStaysALinkThePermissionsStayAndAPipeOrADeviceIsNeverWritten)
+TEST(FileReplace, ALinkStaysALinkAndThePermissionsStay)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("projekty/łąka.txt");
@@ -48,23 +56,35 @@ TEST(FileReplace, ALinkStaysALinkThePermissionsStayAndAPipeOrADeviceIsNeverWritt
     const QFileDevice::Permissions asUser = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     EXPECT_EQ(QFile::permissions(target) & ~asUser, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(entries(QFileInfo(target).path()), QStringList{"łąka.txt"}) << "no temporary is left";
-
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        const QString path = dir.filePath(QString("hostile-%1").arg(int(kind)));
-        QString why;
-        if (!vxtest::makeHostile(kind, path, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        QString error;
-        EXPECT_FALSE(FileReplace::writeBytes(path, "over", &error));
-        EXPECT_EQ(error, "it is not a regular file (a pipe, a device or a folder)");
-        EXPECT_FALSE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }, &error));
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
-    }
 }
+
+class FileReplaceInPlaceOf : public ::testing::TestWithParam<vxtest::Hostile> {};
+
+TEST_P(FileReplaceInPlaceOf, APipeOrADeviceIsNeverWritten)
+{
+    const vxtest::Hostile kind = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hostile");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
+    QString error;
+    EXPECT_FALSE(FileReplace::writeBytes(path, "over", &error));
+    EXPECT_EQ(error, "not a regular file (a pipe, a device or a folder): it is left as it is and not written");
+    EXPECT_EQ(FileReplace::refusal(path), error);
+    error.clear();
+    EXPECT_FALSE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }, &error));
+    EXPECT_EQ(error, FileReplace::notRegularFileReason());
+    FileReplace::Output out(path);
+    EXPECT_FALSE(out.open(QIODevice::WriteOnly));
+    EXPECT_EQ(out.errorString(), FileReplace::notRegularFileReason());
+    const QString source = dir.filePath("source.txt");
+    ASSERT_TRUE(FileReplace::writeBytes(source, "source"));
+    EXPECT_FALSE(FileReplace::copyFile(source, path, &error));
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileReplaceInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // Qt's own writer cuts the text short without an error when the disk fills up during its last
 // write: whatever the byte count, the earlier file stays and the failure is said.
@@ -128,56 +148,149 @@ TEST(FileReplace, AReplacementIsNewerThanTheFileItReplacesSoReadersSeeIt)
     }
 }
 
-// A save killed before its rename leaves its temporary: the next save of the file removes it
-// once no save can still be writing it, and nothing else beside the file.
-TEST(FileReplace, TheNextSaveRemovesOnlyOldTemporariesOfItsOwnFile)
+// Qt's settings writer runs in a private folder beside the file, named and locked as the
+// file's temporaries are: a save killed inside it (SIGKILL, no cleanup) leaves that folder
+// and the earlier file whole, and the next save of the file removes it and nothing else.
+TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNextSaveNoLeftover)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Pomiar łąki.qvp");
-    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    auto make = [&](const QString& name, bool aged) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.write("[General]\nx=1\n") > 0 && f.flush());
-        if (aged) {
-            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
-        }
-    };
-    make(".Pomiar łąki.qvp.save-0a1b2c", true);  // a killed save's: removed
-    make(".Pomiar łąki.qvp.save-3d4e5f", false); // a save that may still run: kept
-    make(".Pomiar łąki.qvp.save-notours", true); // not our naming: kept
-    make(".other.qvp.save-0a1b2c", true);        // another file's: kept
-    make("Pomiar łąki.qvp.save-0a1b2c", true);   // not hidden: kept
-    QDir().mkpath(dir.filePath(".Pomiar łąki.qvp.save-abcdef"));
-    ASSERT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }));
-    EXPECT_EQ(entries(dir.path()).join(" | ").toStdString(),
-              ".Pomiar łąki.qvp.save-3d4e5f | .Pomiar łąki.qvp.save-abcdef | .Pomiar łąki.qvp.save-notours | "
-              ".other.qvp.save-0a1b2c | Pomiar łąki.qvp | Pomiar łąki.qvp.save-0a1b2c");
-    ASSERT_TRUE(FileReplace::writeBytes(path, "text"));
-    EXPECT_EQ(entries(dir.path()).size(), 6);
+    const QByteArray earlier = "[General]\nkept=1\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    }
+    {
+        QFile user(dir.filePath(".Pomiar łąki.qvp.save-0a1b2c")); // not ours (an older naming)
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly) && user.write("x") == 1);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        FileReplace::writeSettings(path, [](QSettings& qs) {
+            qs.setValue("k", 1);
+            qs.sync(); // Qt's files are in the scratch folder now
+            ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(read(path), earlier);
+    const QStringList killed = entries(dir.path());
+    EXPECT_EQ(killed.filter(QRegularExpression("^\\.Pomiar łąki\\.qvp\\.tmp-\\w{6}$")).size(), 2)
+        << "the killed save's temporary and folder: " << killed.join(" | ").toStdString();
+    EXPECT_EQ(killed.size(), 4);
+
+    ASSERT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 2); }));
+    EXPECT_EQ(entries(dir.path()).join(" | ").toStdString(), ".Pomiar łąki.qvp.save-0a1b2c | Pomiar łąki.qvp");
+    const QSettings saved(path, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("k").toInt(), 2);
+    EXPECT_EQ(saved.value("kept").toInt(), 1);
 }
 
-// A file written through QSaveFile whose last buffered bytes meet a full disk is not committed:
-// the earlier file stays and the temporary goes.
-TEST(FileReplace, AQSaveFileCutShortByAFullDiskIsNotCommitted)
+// Whatever the program writes, its own reader takes: a settings text past the bound its
+// readers keep to is not written, and an earlier file past it is not read (nor replaced).
+TEST(FileReplace, ASettingsFileNeverGrowsPastWhatItsReaderTakes)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("picture.png");
+    const QString path = dir.filePath("Vexal Viewer.conf");
+    const QByteArray layer(1024, 'L');
+    QString error;
+    EXPECT_FALSE(FileReplace::writeSettings(path, [&](QSettings& qs) {
+        qs.beginWriteArray("WMSHistory");
+        for (int i = 0; i < int(FileReplace::kMaxSettingsBytes / layer.size()) + 16; ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("Layer", layer);
+        }
+        qs.endArray();
+    }, &error));
+    EXPECT_TRUE(error.contains("more than the 67108864 bytes a settings file may hold")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
     {
-        QFile earlier(path);
-        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(FileReplace::kMaxSettingsBytes + 1));
     }
-    {
-        const vxtest::FileSizeLimit full(4000);
-        ASSERT_TRUE(full.active());
-        QSaveFile file(path);
+    EXPECT_FALSE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }, &error));
+    EXPECT_TRUE(error.contains("more than the 67108864 bytes a settings file holds")) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), FileReplace::kMaxSettingsBytes + 1);
+    // A project saved under a new name over it does not read it.
+    EXPECT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 1); }, &error,
+                                           FileReplace::EarlierKeys::Drop));
+    EXPECT_EQ(read(path), "[General]\nk=1\n");
+}
+
+// A picture written through the device is byte for byte what Qt writes into memory, also for
+// formats that seek back to patch what they wrote (TIFF); at a full disk at any byte count it
+// is not committed: the earlier file stays, the reason is said and nothing is left beside it.
+TEST(FileReplace, WhatQtWritesThroughTheDeviceLandsWholeOrNotAtAll)
+{
+    QImage image(97, 61, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 2, y * 4, (x * y) % 256));
+    for (const char* format : {"png", "tiff", "bmp"}) {
+        SCOPED_TRACE(format);
+        QByteArray expected;
+        {
+            QBuffer buffer(&expected);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            QImageWriter writer(&buffer, format);
+            ASSERT_TRUE(writer.write(image));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString("obraz.%1").arg(format));
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+        }
+        for (qint64 limit = 0; limit < expected.size(); limit += (limit < expected.size() - 40 ? 331 : 1)) {
+            FileReplace::Output file(path);
+            bool saved = false;
+            {
+                const vxtest::FileSizeLimit full(limit);
+                ASSERT_TRUE(full.active());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                QImageWriter writer(&file, format);
+                saved = writer.write(image) && file.commit();
+            }
+            ASSERT_FALSE(saved) << limit;
+            EXPECT_FALSE(file.errorString().isEmpty()) << limit;
+            file.cancelWriting();
+            ASSERT_EQ(read(path), "earlier") << limit;
+            ASSERT_EQ(entries(dir.path()).size(), 1) << limit;
+        }
+        FileReplace::Output file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 50; ++i)
-            ASSERT_EQ(file.write(QByteArray(100, 'x')), 100); // all of it still in Qt's buffer
-        EXPECT_FALSE(FileReplace::commit(file));
-        EXPECT_FALSE(file.errorString().isEmpty());
+        QImageWriter writer(&file, format);
+        ASSERT_TRUE(writer.write(image));
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_TRUE(read(path) == expected);
+        EXPECT_EQ(entries(dir.path()).size(), 1);
     }
-    EXPECT_EQ(read(path), "earlier");
-    EXPECT_EQ(entries(dir.path()), QStringList{"picture.png"});
+}
+
+// A copy takes only a regular file, and with Existing::Keep never replaces one.
+TEST(FileReplace, ACopyTakesARegularFileAndKeepsWhatItMayNotReplace)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("układ.dat");
+    const QString target = dir.filePath("kopia.dat");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3 << 20, 'u')) == (3 << 20));
+    }
+    QString error;
+    ASSERT_TRUE(FileReplace::copyFile(source, target, &error)) << error.toStdString();
+    EXPECT_EQ(read(target), QByteArray(3 << 20, 'u'));
+    EXPECT_FALSE(FileReplace::copyFile(source, target, &error, FileReplace::Existing::Keep));
+    EXPECT_EQ(error, target + " already exists");
+    QString why;
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, dir.filePath("rura.dat"), &why)) << why.toStdString();
+    const vxtest::PipeWatchdog watchdog({dir.filePath("rura.dat")}, std::chrono::seconds(20));
+    EXPECT_FALSE(FileReplace::copyFile(dir.filePath("rura.dat"), target, &error));
+    EXPECT_TRUE(error.startsWith(dir.filePath("rura.dat") + " cannot be read: ")) << error.toStdString();
+    EXPECT_FALSE(watchdog.fired());
+    EXPECT_EQ(QFileInfo(target).size(), 3 << 20);
 }

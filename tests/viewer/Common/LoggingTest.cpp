@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -176,31 +175,30 @@ TEST_F(LogWriterTest, UnopenableFileIsSaidOnceAndStandardErrorTakesTheLog)
 
 // A pipe or a link to a device named as the log is never opened (the open of a pipe waits
 // for a reader): it is said on standard error, which takes the log, and is left as it is.
-TEST_F(LogWriterTest, PipeOrDeviceAsTheLogIsRefusedWithoutWaitingAndKept)
+class LogWriterInPlaceOf : public LogWriterTest, public ::testing::WithParamInterface<vxtest::Hostile> {};
+
+TEST_P(LogWriterInPlaceOf, PipeOrDeviceAsTheLogIsRefusedWithoutWaitingAndKept)
 {
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        const QString log = path(kind == vxtest::Hostile::Pipe ? "pipe.log" : "device.log");
-        QString why;
-        if (!vxtest::makeHostile(kind, log, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(20));
-        StandardErrorCapture err;
-        logOn(log);
-        qWarning("to the terminal");
-        logOff();
-        const QByteArray said = err.text();
-        EXPECT_TRUE(said.startsWith("The log file \"" + log.toLocal8Bit()
-                                    + "\" cannot be written (it is a pipe, a device or a folder, not a regular file)"))
-            << said.toStdString();
-        EXPECT_TRUE(said.contains("Warning:  to the terminal")) << said.toStdString();
-        EXPECT_FALSE(watchdog.fired()) << "the writer waited in the open of the pipe";
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, log, &what)) << what.toStdString();
-    }
+    const vxtest::Hostile kind = GetParam();
+    const QString log = path(kind == vxtest::Hostile::Pipe ? "pipe.log" : "device.log");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, log);
+    const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(20));
+    StandardErrorCapture err;
+    logOn(log);
+    qWarning("to the terminal");
+    logOff();
+    const QByteArray said = err.text();
+    EXPECT_TRUE(said.startsWith("The log file \"" + log.toLocal8Bit()
+                                + "\" cannot be written (it is a pipe, a device or a folder, not a regular file)"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("Warning:  to the terminal")) << said.toStdString();
+    EXPECT_FALSE(watchdog.fired()) << "the writer waited in the open of the pipe";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, log, &what)) << what.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogWriterInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // What start-up says before it knows its log file (a settings file refused) reaches the
 // log first, with its own time; without a log it is dropped.

@@ -6,6 +6,8 @@
 
 #include "MessageCapture.h"
 #include "support/HostileFiles.h"
+#include "support/RecordingNotifier.h"
+#include "support/WmsHistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 
 using vxtest::Hostile;
 
@@ -57,49 +58,49 @@ TEST(StartupFile, ReadsARegularFileWholeWithinItsBound)
 // Each hostile kind, in the place of a file: read returns at once and reads nothing,
 // readOrSetAside says so naming the file, and the pipe and the device stay as they were
 // while the big file is moved aside whole. No writer may replace a pipe or a device.
-TEST(StartupFile, PipesDevicesAndHugeFilesAreRefusedWithoutWaitingAndKept)
-{
-    for (const Hostile kind : {Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QString::fromUtf8("Układy/last.info"));
-        QString why;
-        if (!vxtest::makeHostile(kind, path, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
-        MessageCapture capture;
-        const StartupFile::Content content = StartupFile::read(path, 64 * 1024);
-        EXPECT_NE(content.outcome, StartupFile::Outcome::Read);
-        EXPECT_TRUE(content.bytes.isEmpty());
-        EXPECT_EQ(content.outcome, kind == Hostile::HugeSparse ? StartupFile::Outcome::TooLarge
-                                                               : StartupFile::Outcome::NotAFile);
+class StartupFileInPlaceOf : public ::testing::TestWithParam<Hostile> {};
 
-        QString said;
-        EXPECT_FALSE(StartupFile::readOrSetAside(path, 64 * 1024, &said));
-        EXPECT_TRUE(said.startsWith(QDir::toNativeSeparators(path) + " cannot be used (")) << said.toStdString();
-        EXPECT_TRUE(capture.seen().contains(said));
-        EXPECT_FALSE(watchdog.fired()) << "a reader waited in the open of the pipe";
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
-        if (kind == Hostile::HugeSparse) {
-            const QStringList aside = asideOf(path);
-            ASSERT_EQ(aside.size(), 1);
-            EXPECT_TRUE(said.contains("more than such a file holds")) << said.toStdString();
-            EXPECT_TRUE(said.endsWith("it was moved to " + QDir::toNativeSeparators(QFileInfo(path).dir().filePath(aside.first())) + "."))
-                << said.toStdString();
-            EXPECT_TRUE(StartupFile::mayReplace(path)) << "the place is free again";
-        } else {
-            EXPECT_TRUE(said.endsWith("it was skipped and left as it is.")) << said.toStdString();
-            EXPECT_TRUE(asideOf(path).isEmpty());
-            EXPECT_FALSE(StartupFile::mayReplace(path));
-            EXPECT_EQ(StartupFile::notReplacedText(path),
-                      QDir::toNativeSeparators(path)
-                          + " is not a regular file (a pipe, a device or a folder): it is left as it is and not written");
-        }
+TEST_P(StartupFileInPlaceOf, PipesDevicesAndHugeFilesAreRefusedWithoutWaitingAndKept)
+{
+    const Hostile kind = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("Układy/last.info"));
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
+    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    MessageCapture capture;
+    const StartupFile::Content content = StartupFile::read(path, 64 * 1024);
+    EXPECT_NE(content.outcome, StartupFile::Outcome::Read);
+    EXPECT_TRUE(content.bytes.isEmpty());
+    EXPECT_EQ(content.outcome, kind == Hostile::HugeSparse ? StartupFile::Outcome::TooLarge
+                                                           : StartupFile::Outcome::NotAFile);
+
+    QString said;
+    EXPECT_FALSE(StartupFile::readOrSetAside(path, 64 * 1024, &said));
+    EXPECT_TRUE(said.startsWith(QDir::toNativeSeparators(path) + " cannot be used (")) << said.toStdString();
+    EXPECT_TRUE(capture.seen().contains(said));
+    EXPECT_FALSE(watchdog.fired()) << "a reader waited in the open of the pipe";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+    if (kind == Hostile::HugeSparse) {
+        const QStringList aside = asideOf(path);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(said.contains("more than such a file holds")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith("it was moved to " + QDir::toNativeSeparators(QFileInfo(path).dir().filePath(aside.first())) + "."))
+            << said.toStdString();
+        EXPECT_TRUE(StartupFile::mayReplace(path)) << "the place is free again";
+    } else {
+        EXPECT_TRUE(said.endsWith("it was skipped and left as it is.")) << said.toStdString();
+        EXPECT_TRUE(asideOf(path).isEmpty());
+        EXPECT_FALSE(StartupFile::mayReplace(path));
+        EXPECT_EQ(StartupFile::notReplacedText(path),
+                  QDir::toNativeSeparators(path)
+                      + " is not a regular file (a pipe, a device or a folder): it is left as it is and not written");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StartupFileInPlaceOf,
+                         ::testing::Values(Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // A second bad file of the same name, the same second, gets a name of its own: nothing set
 // aside earlier is ever written over.
@@ -141,8 +142,11 @@ TEST(StartupFile, UserSettingsInAPipesPlaceLiveInMemory)
         {
             QSettings settings = StartupFile::userSettings(&said);
             EXPECT_TRUE(settings.fileName().isEmpty());
-            settings.setValue("MainWindow/state", QByteArray("abc"));
         }
+        QString error;
+        EXPECT_FALSE(StartupFile::writeUserSettings(
+            [](QSettings& settings) { settings.setValue("MainWindow/state", QByteArray("abc")); }, &error));
+        EXPECT_EQ(error, StartupFile::notReplacedText(files[0]));
         EXPECT_TRUE(said.contains(QDir::toNativeSeparators(files[0]) + " cannot be used")) << said.toStdString();
         QString again;
         StartupFile::userSettings(&again);
@@ -190,8 +194,8 @@ TEST(StartupFile, SharedSettingsFilesThatCannotBeUsedAreSkippedAndTheUsersFileKe
             QSettings settings = StartupFile::userSettings(&said);
             EXPECT_EQ(settings.fileName(), own);
             EXPECT_EQ(settings.value("kept").toString(), "yes");
-            settings.setValue("written", 1);
         }
+        EXPECT_TRUE(StartupFile::writeUserSettings([](QSettings& settings) { settings.setValue("written", 1); }));
         for (const QString& file : files) {
             const QString line = QDir::toNativeSeparators(file) + " cannot be used (";
             EXPECT_TRUE(said.contains(line)) << said.toStdString();
@@ -211,4 +215,47 @@ TEST(StartupFile, SharedSettingsFilesThatCannotBeUsedAreSkippedAndTheUsersFileKe
     qputenv("XDG_CONFIG_DIRS", before);
     if (before.isEmpty())
         qunsetenv("XDG_CONFIG_DIRS");
+}
+
+// The WMS history keeps every server's definition with all its layers, about 290 bytes a
+// layer: a server of 20,000 layers makes the user's settings file some 6 MB. What the program
+// writes there its reader takes: the file is read and kept, never set aside; only a file
+// past what any writer of ours makes is, and then the window is told, not only the log.
+TEST(StartupFile, TheUsersSettingsFileIsReadAndKeptAtTheSizeTheProgramWritesIt)
+{
+    const QString own = StartupFile::userSettingsFiles().constFirst();
+    QFile::remove(own);
+    const int layers = 20000;
+    ASSERT_TRUE(StartupFile::writeUserSettings([&](QSettings& settings) {
+        settings.setValue("MainWindow/geometry", QByteArray("\x01\xd9\xd0\xcb", 4));
+        vxtest::writeWmsHistory(settings, layers);
+    }));
+    const qint64 size = QFileInfo(own).size();
+    EXPECT_GT(size, 5'500'000);
+
+    RecordingNotifier window;
+    StartupFile::setNotifier(&window);
+    {
+        QSettings settings = StartupFile::userSettings();
+        QString last;
+        EXPECT_EQ(vxtest::wmsHistoryLayers(settings, &last), layers);
+        EXPECT_EQ(last, vxtest::wmsHistoryLayerName(layers - 1));
+    }
+    EXPECT_TRUE(asideOf(own).isEmpty());
+    EXPECT_EQ(QFileInfo(own).size(), size);
+    EXPECT_TRUE(StartupFile::writeUserSettings([](QSettings& settings) { settings.setValue("MainWindow/state", 1); }));
+    EXPECT_GE(QFileInfo(own).size(), size);
+    EXPECT_TRUE(window.statuses.isEmpty()) << window.statusTexts().join("\n").toStdString();
+
+    // Past any file of ours: set aside, and the window says so.
+    ASSERT_TRUE(vxtest::makeHostile(Hostile::HugeSparse, own));
+    StartupFile::userSettings();
+    StartupFile::setNotifier(nullptr);
+    ASSERT_EQ(window.statuses.size(), 1);
+    EXPECT_TRUE(window.statuses[0].text.startsWith(QDir::toNativeSeparators(own) + " cannot be used ("))
+        << window.statuses[0].text.toStdString();
+    EXPECT_EQ(window.statuses[0].level, mlWarning);
+    EXPECT_EQ(asideOf(own).size(), 1);
+    for (const QString& name : asideOf(own))
+        QFile::remove(QFileInfo(own).dir().filePath(name));
 }

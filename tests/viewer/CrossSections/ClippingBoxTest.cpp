@@ -161,7 +161,7 @@ TEST_P(ClippingBoxEffects, FollowTheTable)
     sections->setClippingPlanesToView(1);
 
     ViewportType type = withoutPlane;
-    EXPECT_EQ(sections->getCurrentCrossSectionClippingPlanes(1, type)->destinationPlanes.size(), c.shader ? 6 : 0);
+    EXPECT_EQ(sections->getCurrentCrossSectionClippingPlanes(1, type)->clippingBoxPlanes.size(), c.shader ? 6 : 0);
     EXPECT_EQ(view(1)->clippingBoxPlanesInGlobalCoords.size(), c.feed ? 6 : 0);
     EXPECT_EQ(view(1)->clippingBoxPlanesInExternalCoords.size(), c.feed ? 6 : 0);
     EXPECT_EQ(sections->getClippingBoxPlanesInExternalCoords(1).size(), c.snapping ? 6 : 0);
@@ -194,7 +194,7 @@ TEST_F(BoxTest, TheModesHandEmptyPlanesAtOnceAndTheBoxPlanesAtTheNextRefresh)
     sections->onClippingBoxWithoutPoints();
     EXPECT_TRUE(view(1)->clippingBoxPlanesInGlobalCoords.isEmpty());
     ViewportType type = withoutPlane;
-    EXPECT_EQ(sections->getCurrentCrossSectionClippingPlanes(1, type)->destinationPlanes.size(), 6);
+    EXPECT_EQ(sections->getCurrentCrossSectionClippingPlanes(1, type)->clippingBoxPlanes.size(), 6);
     sections->onCurrentClippingBox(1);
     EXPECT_EQ(view(1)->clippingBoxPlanesInGlobalCoords.size(), 6);
 }
@@ -219,7 +219,7 @@ TEST_F(BoxTest, AViewWithoutPointDataGetsNoBoxSoACloudShownLaterStaysVisible)
     sections->onClippingBox();
     EXPECT_EQ(sections->boxes().keys(), QList<int>({1}));
     ViewportType type = withoutPlane;
-    EXPECT_TRUE(sections->getCurrentCrossSectionClippingPlanes(2, type)->destinationPlanes.isEmpty());
+    EXPECT_TRUE(sections->getCurrentCrossSectionClippingPlanes(2, type)->clippingBoxPlanes.isEmpty());
     EXPECT_EQ(type, withoutPlane);
 
     // An existing box of a view that no longer shows data is left alone by every reset.

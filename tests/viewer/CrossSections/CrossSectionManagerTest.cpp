@@ -228,8 +228,12 @@ TEST_F(SectionTest, FiveSectionsAndABoxInOneViewKeepEveryPlaneWithinTheShadersLi
     ASSERT_EQ(sections->boxes().size(), 1);
     ViewportType type = destinationViweport;
     const CrossSectionShederDataPtr data = sections->getCurrentCrossSectionClippingPlanes(2, type);
-    EXPECT_EQ(data->destinationPlanes.size(), 5 * 4 + 6);
-    EXPECT_EQ(data->destinationPlanes.last(), CPlane()); // the box's bottom, last
+    EXPECT_EQ(data->destinationPlanes.size(), 5 * 4);
+    // The box in a list of its own, which the scene hands before the sections'.
+    ASSERT_EQ(data->clippingBoxPlanes.size(), 6);
+    EXPECT_EQ(data->clippingBoxPlanesSize, 6);
+    EXPECT_EQ(data->clippingBoxPlanes.first(), CPlane(CVector3d(1, 0, 0), 0.0)); // its left side
+    EXPECT_EQ(data->clippingBoxPlanes.last(), CPlane());                        // its bottom
 }
 
 TEST_F(SectionTest, CancellingDropsOnlyTheNewestAndRemovalWithoutSectionsRendersNothing)

@@ -291,7 +291,7 @@ TEST(Document, ToolBarActionsInTheirOrder)
     EXPECT_EQ(s.context.notifier.messageTexts().size(), 1);
 }
 
-TEST(Document, ExportAppendsTheFilterSuffixAndAsksForSixHundredDotsPerInch)
+TEST(Document, ExportAppendsTheFilterSuffixUnlessTheNameEndsInOneAndAsksForSixHundredDotsPerInch)
 {
     DocStage s;
     s.document.copyToClipboard();
@@ -304,11 +304,17 @@ TEST(Document, ExportAppendsTheFilterSuffixAndAsksForSixHundredDotsPerInch)
     };
     const Case cases[] = {
         {"BMP (*.bmp)", "/tmp/sheet", "/tmp/sheet.bmp"},
-        {"BMP (*.bmp)", "/tmp/sheet.bmp", "/tmp/sheet.bmp.bmp"},
-        {"TIFF (*.tif *.tiff)", "/tmp/sheet.tif", "/tmp/sheet.tif.tiff"},
+        {"BMP (*.bmp)", "/tmp/sheet.bmp", "/tmp/sheet.bmp"},
+        {"TIFF (*.tif *.tiff)", "/tmp/sheet.tif", "/tmp/sheet.tif"},
+        {"TIFF (*.tif *.tiff)", "/tmp/sheet.TIFF", "/tmp/sheet.TIFF"},
+        {"TIFF (*.tif *.tiff)", "/tmp/sheet.png", "/tmp/sheet.png.tiff"}, // another filter's suffix
+        {"TIFF (*.tif *.tiff)", "/tmp/sheettif", "/tmp/sheettif.tiff"},
         {"PNG (*.png)", "/tmp/a", "/tmp/a.png"},
+        {"PNG (*.png)", "/tmp/a.png", "/tmp/a.png"},
+        {"PNG (*.png)", "/tmp/a.png.old", "/tmp/a.png.old.png"},
         {"JPG (*.jpg)", "/tmp/a", "/tmp/a.jpg"},
         {"DXF (*.dxf)", "/tmp/a", "/tmp/a.dxf"},
+        {"DXF (*.dxf)", "/tmp/a.DXF", "/tmp/a.DXF"},
     };
     for (const Case& c : cases) {
         s.dialogs.filter = c.filter;

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Point = ListProvider::Point;
@@ -140,6 +142,32 @@ TEST_F(Search, ThePreviousAnswerStandsWhileItLiesWithinTheRadius)
     finish();
 }
 
+TEST_F(Search, SearchAllTakesTheNearestPointWithinReachOfEveryProviderAtOnce)
+{
+    // The nearest point overall lies in the second provider, behind a nearer one of a hidden
+    // class; the first provider's points are farther.
+    const auto request = [&](QList<PointsProviderPtr> providers) {
+        return downAt(1, 0.0, 0.0, std::move(providers));
+    };
+    const std::optional<CVector3d> found = SnapSearch::searchAll(request(
+        {cloud("A", cluster(250000, 0.2f), log),
+         cloud("B", {{0.01f, 0.0f, 1.0f, 7}, {0.0f, 0.03f, 2.0f, 2}, {0.3f, 0.0f, 3.0f, 1}}, log)}));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NEAR(found->m_X, 0.0, 1e-6);
+    EXPECT_NEAR(found->m_Y, 0.03, 1e-6);
+    EXPECT_NEAR(found->m_Z, 2.0, 1e-6); // relative to the request's origin
+    EXPECT_EQ(log->take(), (QStringList{"A 200000", "A 50000", "A 0", "B 3", "B 0"})) << "every point is read";
+    EXPECT_TRUE(answers.isEmpty()) << "nothing is signalled";
+    EXPECT_FALSE(search.isSearching());
+
+    // Nothing within the radius, no view, no provider: no point.
+    EXPECT_FALSE(SnapSearch::searchAll(request({cloud("C", {{0.51f, 0.0f, 0.0f, 1}, {0.0f, -0.6f, 0.0f, 2}})})));
+    SnapRequest noView = request({cloud("D", {{0.0f, 0.0f, 0.0f, 1}})});
+    noView.hasView = false;
+    EXPECT_FALSE(SnapSearch::searchAll(noView));
+    EXPECT_FALSE(SnapSearch::searchAll(request({})));
+}
+
 // Claims points for the pass and delivers none.
 class EmptyProvider : public ListProvider {
 public:
@@ -231,7 +259,61 @@ TEST_F(SnapperThread, SwitchedOffNothingAnswers)
     ctx.view().providers = {PointsProviderPtr(new ListProvider("a", {{float(c.m_X), float(c.m_Y), 0.0f, 1}}, ctx.origin))};
     QSignalSpy answers(&snapper, &Snapper::snapResult);
     cursorAt(200, 150);
+    ctx.stack->dataPointBegin(200, 150, ctx.viewport()); // nor is a click searched for
     EXPECT_FALSE(answers.wait(200));
+    EXPECT_FALSE(ctx.stack->getSnapCoords().has_value());
+    EXPECT_TRUE(log.filter(" snap ").isEmpty());
+    EXPECT_FALSE(ctx.stack->getFunctionParams().snapped);
+}
+
+// The pointer rests at one pixel until its answer comes, then jumps 30 units and clicks before
+// the snapper answers there: the tool gets the point under the click, then the click; the
+// snapper's later answers for the jump are stale. A click where the answer came gets it again
+// (a tool may have dropped it), and a click with no point within reach gets none.
+TEST_F(SnapperThread, AClickTakesTheAnswerForItsOwnPixelSearchedForAtOnceWhenNoneCameYet)
+{
+    const CVector3d first = cursorAt(80, 150), jumped = cursorAt(380, 150);
+    ASSERT_GT(jumped.m_X - first.m_X, 25.0);
+    ctx.view().providers = {PointsProviderPtr(new ListProvider(
+        "a", {{float(first.m_X + 0.2), float(first.m_Y), 7.0f, 1}, {float(jumped.m_X - 0.1), float(jumped.m_Y), 9.0f, 1},
+              {float(jumped.m_X + 0.3), float(jumped.m_Y), 8.0f, 1}},
+        ctx.origin))};
+    QSignalSpy answers(&snapper, &Snapper::snapResult);
+    cursorAt(80, 150);
+    ASSERT_TRUE(answers.wait(5000));
+    QCoreApplication::processEvents(); // the answer reaches the stack
+    ASSERT_TRUE(ctx.stack->getSnapCoords().has_value());
+    EXPECT_NEAR(ctx.stack->getSnapCoords()->m_X, first.m_X + 0.2, 1e-5);
+
+    log.clear();
+    ctx.stack->dynamicUpdate(380, 150, Qt::NoModifier, ctx.viewport()); // no event loop turn after the jump
+    ctx.stack->dataPointBegin(380, 150, ctx.viewport());
+    ASSERT_EQ(log.size(), 3) << log.join(" | ").toStdString();
+    EXPECT_TRUE(log[0].startsWith("probe move ")) << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("probe snap %1 %2 9").arg(float(jumped.m_X - 0.1)).arg(float(jumped.m_Y)));
+    EXPECT_TRUE(log[2].startsWith("probe press ")) << log[2].toStdString();
+    EXPECT_TRUE(ctx.stack->getFunctionParams().snapped);
+    EXPECT_NEAR(ctx.stack->getFunctionParams().globalSnapCoords.m_Z, 9.0, 1e-6);
+    ASSERT_TRUE(ctx.stack->getSnapCoords().has_value()); // the marker shows the click's point
+    EXPECT_NEAR(ctx.stack->getSnapCoords()->m_Z, 9.0, 1e-6);
+    // The snapper's own answer for the jump comes later and is not delivered.
+    while (answers.size() < 2)
+        ASSERT_TRUE(answers.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.filter(" snap ").size(), 1);
+
+    // Where the answer is known, a click hands it over again.
+    log.clear();
+    ctx.stack->breakPointBegin(380, 150, ctx.viewport());
+    ctx.stack->dataPointBegin(380, 150, ctx.viewport());
+    EXPECT_EQ(log.filter(" snap ").size(), 1) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.filter(" snap ").value(0), QStringLiteral("probe snap %1 %2 9").arg(float(jumped.m_X - 0.1)).arg(float(jumped.m_Y)));
+
+    // Nothing within reach of a click: no answer, and the marker goes.
+    log.clear();
+    ctx.stack->dataPointBegin(230, 150, ctx.viewport());
+    EXPECT_TRUE(log.filter(" snap ").isEmpty()) << log.join(" | ").toStdString();
+    EXPECT_FALSE(ctx.stack->getFunctionParams().snapped);
     EXPECT_FALSE(ctx.stack->getSnapCoords().has_value());
 }
 

@@ -8,6 +8,10 @@
 #include "Histograms/DensityGrid.h"
 #include "Histograms/DensityJobs.h"
 
+#include "Histograms/CloudHeaderFacts.h"
+#include "Olvenmark/HistogramBuilder.h"
+#include "Olvenmark/HistogramRequest.h"
+#include "support/HostileFiles.h"
 #include "viewer/PointsConversion/TestFiles.h"
 
 #include "las/LasReader.h"
@@ -17,6 +21,7 @@
 #include <QtEndian>
 #include <QTemporaryDir>
 
+#include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <tiffio.h>
@@ -82,14 +87,22 @@ TEST(DensityGrid, DimensionsPositionsAndTheCellsAroundTheEdge)
 
 TEST(DensityGrid, CentresOnTheExtentAndRefusesGridsPast31Bits)
 {
-    // 3 x 3 cells of 4 m span 12 m: the grid moves 1 m towards larger coordinates, and the
-    // first metre falls in the first column (up to a cell left of minX counts there).
+    // 3 x 3 cells of 4 m span 12 m over 10: the grid overhangs the extent by 1 m on each side.
     const SDensityGrid g = SDensityGrid::over({0, 10, 0, 10}, 4);
     EXPECT_EQ(g.width, 3u);
-    EXPECT_DOUBLE_EQ(g.minX, 1.0);
-    EXPECT_DOUBLE_EQ(g.minY, 1.0);
+    EXPECT_DOUBLE_EQ(g.minX, -1.0);
+    EXPECT_DOUBLE_EQ(g.maxX, 11.0);
+    EXPECT_DOUBLE_EQ(g.minY, -1.0);
+    EXPECT_DOUBLE_EQ(g.maxY, 11.0);
     EXPECT_EQ(g.position(0, 0), 6);
     EXPECT_EQ(g.position(10, 10), 2);
+    EXPECT_EQ(g.position(2.9, 5), 3); // the first column ends at 3, the second at 7
+    EXPECT_EQ(g.position(3.1, 5), 4);
+    // 8.1 m in cells of 4: 3 columns from -1.95 to 10.05, the last one holding points too.
+    const SDensityGrid thin = SDensityGrid::over({0, 8.1, 0, 1}, 4);
+    ASSERT_EQ(thin.width, 3u);
+    EXPECT_NEAR(thin.minX, -1.95, 1e-12);
+    EXPECT_EQ(thin.position(8.1, 0.5), 2);
     EXPECT_THAT([] { SDensityGrid::over({0, 100000, 0, 100000}, 1); },
                 testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("100001 x 100001 cells of 1 m")));
     EXPECT_THROW(SDensityGrid::over({0, 1, 0, 1}, 0), std::runtime_error);
@@ -237,6 +250,36 @@ TEST_F(DensityFiles, TextFilesUseOneLineRuleInBothPasses)
     EXPECT_EQ(all->maxY, 60);
 }
 
+// The point files a density map, the cloud properties and the histogram program read are the
+// user's: a pipe in the place of one is refused at once, named, and never waited on (after
+// 20 s the watchdog opens the pipes, so that a reader that waits ends and the test fails).
+TEST_F(DensityFiles, APipeInThePlaceOfAFileIsRefusedWithoutWaiting)
+{
+    const QString text = dir.filePath(QString::fromUtf8("chmura łąka.xyz"));
+    const QString las = dir.filePath("pipe.las");
+    const QString request = dir.filePath("Olvenmark1.xml");
+    for (const QString& pipe : {text, las, request})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const vxtest::PipeWatchdog watchdog({text, las, request}, std::chrono::seconds(20));
+
+    QHash<QString, QString> unreadable;
+    EXPECT_FALSE(DensityPoints::dplot_range({text, las}, &unreadable));
+    EXPECT_THAT(unreadable.value(text).toStdString(), testing::HasSubstr("not a regular file"));
+    EXPECT_THAT(unreadable.value(las).toStdString(), testing::HasSubstr("not a regular file"));
+    const std::vector<std::uint32_t> counts = count({text, las});
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u), std::ptrdiff_t(counts.size()));
+    EXPECT_NE(SCloudHeaderFacts::read(las).kind, SCloudHeaderFacts::Kind::Las);
+    EXPECT_THAT([&] { HistogramBuilder::compute(text, std::nullopt); },
+                testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr(text.toStdString())));
+    EXPECT_THAT([&] { HistogramRequest::read(request); },
+                testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("not a regular file")));
+    EXPECT_FALSE(watchdog.fired()) << "a reader waited in the open of a pipe";
+    for (const QString& pipe : {text, las, request}) {
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
+}
+
 TEST(DensityColoring, ThresholdAndLinearModes)
 {
     const std::uint8_t palette[] = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40};
@@ -288,6 +331,18 @@ TEST(DensityColoring, LegendRowsFollowTheGridHeight)
     EXPECT_EQ(row[2], 1);
 }
 
+// What GDAL says while it reads (warnings such as "File with negative value for ScaleY"),
+// kept instead of printed.
+struct GdalMessages {
+    GdalMessages() { CPLPushErrorHandlerEx(&GdalMessages::keep, this); }
+    ~GdalMessages() { CPLPopErrorHandler(); }
+    static void CPL_STDCALL keep(CPLErr, CPLErrorNum, const char* text)
+    {
+        static_cast<GdalMessages*>(CPLGetErrorHandlerUserData())->texts << QString::fromUtf8(text);
+    }
+    QStringList texts;
+};
+
 // The job, against GDAL reading what it wrote.
 class DensityJobTest : public testing::Test {
 protected:
@@ -337,21 +392,27 @@ TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
     EXPECT_FALSE(QFile::exists(fn + "tmp"));
     EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 
+    GdalMessages messages;
     GDALDatasetH ds = GDALOpen(fn.toUtf8().constData(), GA_ReadOnly);
     ASSERT_NE(ds, nullptr);
     // 199 m / 5 m + 1 = 40 columns and 8 rows, then the legend.
     EXPECT_EQ(GDALGetRasterXSize(ds), 40 + 100);
     EXPECT_EQ(GDALGetRasterYSize(ds), 60); // (4 + 2) rows of 10 pixels
     EXPECT_EQ(GDALGetRasterCount(ds), 3);
+    // The 40 x 8 cells of 5 m overhang the 199 x 39 m of points by half a metre on each side.
     double gt[6];
     ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
-    EXPECT_NEAR(gt[1], 5 * 41 / 40.5, 1e-9);
-    EXPECT_EQ(gt[5], -5.0) << gt[0] << " " << gt[3];
+    EXPECT_DOUBLE_EQ(gt[0], 500000.0);
+    EXPECT_DOUBLE_EQ(gt[1], 5.0);
+    EXPECT_EQ(gt[2], 0.0);
+    EXPECT_DOUBLE_EQ(gt[3], 5400040.0);
+    EXPECT_EQ(gt[4], 0.0);
+    EXPECT_DOUBLE_EQ(gt[5], -5.0);
     OGRSpatialReferenceH srs = OSRNewSpatialReference(GDALGetProjectionRef(ds));
     ASSERT_NE(srs, nullptr);
     EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "2180");
     OSRDestroySpatialReference(srs);
-    // Row 4 from the top (y 5400016..21) column 5 (x 500026..31): 25 points in 25 m², one
+    // Row 4 from the top (y 5400015..20) column 5 (x 500025..30): 25 points in 25 m², one
     // per m², the level → entry 2.
     unsigned char rgb[3];
     for (int b = 0; b < 3; ++b)
@@ -361,45 +422,93 @@ TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
     EXPECT_EQ(rgb[1], 255);
     EXPECT_EQ(rgb[2], 0);
     GDALClose(ds);
+    EXPECT_TRUE(messages.texts.isEmpty()) << "GDAL says: " << messages.texts.join("; ").toStdString();
 
-    // The tags as written: the pixel scale of the grid (5 × 41 / 40.5) and −5.
+    // The tags as written: positive scales of one cell, the tie point on the top-left cell's
+    // centre (a raster of points).
     TIFF* tif = TIFFOpen(fn.toLocal8Bit().constData(), "r");
     ASSERT_NE(tif, nullptr);
     std::uint16_t n = 0;
     double* scale = nullptr;
     ASSERT_TRUE(TIFFGetField(tif, 33550, &n, &scale));
     ASSERT_EQ(n, 3);
-    EXPECT_NEAR(scale[0], 5.0 * 41 / 40.5, 1e-12);
-    EXPECT_EQ(scale[1], -5.0);
+    EXPECT_EQ(scale[0], 5.0);
+    EXPECT_EQ(scale[1], 5.0);
+    EXPECT_EQ(scale[2], 0.0);
+    double* tie = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, 33922, &n, &tie));
+    ASSERT_EQ(n, 6);
+    EXPECT_DOUBLE_EQ(tie[3], 500002.5);
+    EXPECT_DOUBLE_EQ(tie[4], 5400037.5);
     TIFFClose(tif);
 }
 
-TEST_F(DensityJobTest, PixelScaleOfAGridTwoHundredColumnsWide)
+TEST_F(DensityJobTest, EachClusterLiesInThePixelUnderItAcrossAWideGrid)
 {
-    // 200 columns of 5 m: 5 × 201 / 200.5.
+    // 997.6 x 47.6 m of sparse points: 200 x 10 cells of 5 m, 1.2 m beyond the points on each
+    // side. Dense clusters near the corners, the middle and the right edge: through GDAL's
+    // geotransform each lies in a pixel of the dense colour, and no other pixel has it.
+    const double x0 = 500000, y0 = 5400000;
+    std::vector<LasPoint> points;
+    for (double x = 0; x <= 997.6; x += 21.7)
+        for (double y = 0; y <= 47.6; y += 11.9)
+            points.push_back(at(x0 + x, y0 + y));
+    points.push_back(at(x0 + 997.6, y0 + 47.6));
+    const double clusters[][2] = {{1.0, 1.0}, {993.0, 46.0}, {500.0, 20.0}, {997.0, 25.0}};
+    for (const auto& c : clusters)
+        for (int i = 0; i < 200; ++i)
+            points.push_back(at(x0 + c[0], y0 + c[1]));
     const QString wide = dir.filePath("wide.las");
-    convtest::writeLas(wide, {at(500000, 5400000), at(500000 + 199 * 5 + 0.1, 5400000)});
+    convtest::writeLas(wide, points);
     SDensityJobSettings s = settings(dir.filePath("wide.tif"));
     s.files = {wide};
     s.epsg = 0;
     DensitiesJob job(s);
+    QSignalSpy failed(&job, &DensitiesJob::failed);
     job.run();
-    TIFF* tif = TIFFOpen(s.fn.toLocal8Bit().constData(), "r");
-    ASSERT_NE(tif, nullptr);
-    std::uint16_t n = 0;
-    double* scale = nullptr;
-    ASSERT_TRUE(TIFFGetField(tif, 33550, &n, &scale));
-    EXPECT_NEAR(scale[0], 5.012469, 1e-6);
-    EXPECT_EQ(scale[1], -5.0);
-    TIFFClose(tif);
+    ASSERT_EQ(failed.size(), 0) << failed.at(0).at(0).toString().toStdString();
+
+    GdalMessages messages;
     GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
     ASSERT_NE(ds, nullptr);
+    const int columns = GDALGetRasterXSize(ds) - 100, rows = 10;
+    ASSERT_EQ(columns, 200);
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
+    EXPECT_NEAR(gt[0], x0 - 1.2, 1e-6);
+    EXPECT_NEAR(gt[3], y0 + 47.6 + 1.2, 1e-6);
+    EXPECT_EQ(gt[1], 5.0);
+    EXPECT_EQ(gt[5], -5.0);
+    std::vector<unsigned char> red(std::size_t(columns) * rows), green(red.size());
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, columns, rows, red.data(), columns, rows,
+                           GDT_Byte, 0, 0),
+              CE_None);
+    ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 2), GF_Read, 0, 0, columns, rows, green.data(), columns, rows,
+                           GDT_Byte, 0, 0),
+              CE_None);
+    const auto dense = [&](int column, int row) {
+        const std::size_t i = std::size_t(row) * columns + column;
+        return red[i] == 255 && green[i] == 0; // entry 3: 200 points, above 2 a m²
+    };
+    for (const auto& c : clusters) {
+        const int column = int(std::floor((x0 + c[0] - gt[0]) / gt[1]));
+        const int row = int(std::floor((y0 + c[1] - gt[3]) / gt[5]));
+        ASSERT_TRUE(column >= 0 && column < columns && row >= 0 && row < rows) << c[0] << " " << c[1];
+        EXPECT_TRUE(dense(column, row)) << "the cluster at " << c[0] << ", " << c[1] << " is not in pixel " << column
+                                        << ", " << row;
+    }
+    int denseCells = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            denseCells += dense(column, row) ? 1 : 0;
+    EXPECT_EQ(denseCells, 4);
     // No coordinate system: neither a projected nor a geographic one.
     OGRSpatialReferenceH none = OSRNewSpatialReference(GDALGetProjectionRef(ds));
     EXPECT_FALSE(none && (OSRIsProjected(none) || OSRIsGeographic(none)));
     if (none)
         OSRDestroySpatialReference(none);
     GDALClose(ds);
+    EXPECT_TRUE(messages.texts.isEmpty()) << "GDAL says: " << messages.texts.join("; ").toStdString();
 }
 
 TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -268,7 +269,9 @@ TEST_F(RasterHistogramReaderTest, AFileWhoseRowsKeepFailingStopsItsCountAndSaysW
     QSignalSpy done(&reader, &RasterHistogramReader::readFile);
     reader.readPixel();
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), what);
+    // The same reason, but for the seconds the rows took, which differ from run to run.
+    const QRegularExpression seconds(QStringLiteral(" in [0-9.]+ s "));
+    EXPECT_EQ(failed.at(0).at(0).toString().replace(seconds, " in - s "), QString(what).replace(seconds, " in - s "));
     EXPECT_EQ(done.size(), 0);
     EXPECT_FALSE(QFile::exists(reader.histogramFile()));
     try {

@@ -596,8 +596,9 @@ TEST(MainWindowProject, SaveThatFailsWhenTheWindowClosesIsSaidInABoxBeforeItGoes
     stage.dialogs.answers = {true};
     ASSERT_TRUE(w.close());
     ASSERT_EQ(stage.dialogs.messages.size(), 1);
-    // A folder in the project's place is no file to write over: the box names it.
-    EXPECT_TRUE(stage.dialogs.messages.first().contains("Not saved: " + project))
+    // A folder in the project's place is no file to write over: the box names it and says why.
+    EXPECT_TRUE(stage.dialogs.messages.first().contains("Unable to write project file " + project
+                                                        + ": not a regular file (a pipe, a device or a folder)"))
         << stage.dialogs.messages.first().toStdString();
     stage.window.reset();
     EXPECT_EQ(stage.dialogs.messages.size(), 1) << "saved once";
@@ -650,6 +651,7 @@ TEST(MainWindowProject, SettingsThatRunOutOfDiskWhenTheWindowClosesAreSaidAndThe
     MainWindow& w = *stage.window;
     const QString settings = appstate.config_file;
     ASSERT_EQ(QFileInfo(settings).fileName(), "viewer.cfg");
+    appstate.userHomeDirPath = QFileInfo(settings).absolutePath(); // the user's own viewer.cfg
     write(settings, "[General]\nMaxConvertThreads=2\nusedLocale=pl_PL\n");
     const QByteArray earlier = read(settings);
     w.show();

@@ -61,8 +61,10 @@ const CommandLine kCommandLines[] = {
     {"LogLongWithEquals", {"--log=run.log"}, {}, "run.log", 0, false},
     {"ADoubleDashEndsTheOptions", {"x.las", "--", "-e", "2180"}, {"x.las", "-e", "2180"}, {}, 0, false},
     {"ADashedFileAfterADoubleDash", {"-e", "2180", "--", "-site.las"}, {"-site.las"}, {}, 2180, false},
-    {"UnknownOptionKeepsTheFilesBeforeIt", {"a.las", "-x", "b.las", "-e", "2180"}, {"a.las"}, {}, 0, true},
-    {"OptionWithoutValue", {"a.las", "-l"}, {"a.las"}, {}, 0, true},
+    // A command line that cannot be read gives nothing to start with: the program ends.
+    {"UnknownOption", {"a.las", "-x", "b.las", "-e", "2180"}, {}, {}, 0, true},
+    {"AnOptionTheViewerDoesNotHave", {"--version"}, {}, {}, 0, true},
+    {"OptionWithoutValue", {"a.las", "-l"}, {}, {}, 0, true},
 };
 
 class StartupCommandLine : public ::testing::TestWithParam<CommandLine> {};

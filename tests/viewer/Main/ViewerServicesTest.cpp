@@ -1,5 +1,6 @@
 #include "Main/ViewerServices.h"
 
+#include "Common/StartupFile.h"
 #include "Common/StringUtils.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsConversion/CloudFile.h"
@@ -12,6 +13,7 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "Widgets/UserMessages.h"
 
+#include "support/HostileFiles.h"
 #include "support/RecordingConversionHost.h"
 #include "support/RecordingCoordsysShell.h"
 #include "support/RecordingNotifier.h"
@@ -179,6 +181,14 @@ TEST_F(ViewerServicesTest, TheLibrariesReachTheWindowWhileItLivesAndNothingAfter
                   "Copying " + dir.filePath("src/a.txt") + " to " + dir.filePath("out/a.txt"));
         EXPECT_EQ(cacheTools::cacheRoot(), dir.filePath("cache"));
         EXPECT_EQ(appstate.QSCons, &services.serverConnections());
+        // A settings file of the user's set aside whenever it is found is said in the window.
+        const QString own = StartupFile::userSettingsFiles().constFirst();
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::HugeSparse, own));
+        StartupFile::userSettings();
+        EXPECT_TRUE(window.notifier.statusTexts().last().startsWith(own + " cannot be used ("))
+            << window.notifier.statusTexts().last().toStdString();
+        for (const QString& aside : QDir(QFileInfo(own).path()).entryList({"*.bad-*"}, QDir::Files))
+            QFile::remove(QFileInfo(own).dir().filePath(aside));
     }
     EXPECT_EQ(appstate.QSCons, nullptr);
 

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -165,7 +164,8 @@ TEST_F(MarkerGroupsTest, ARewriteThatRunsOutOfDiskWarnsAndKeepsTheEarlierFile)
     ASSERT_FALSE(notifier.statuses.isEmpty());
     EXPECT_EQ(notifier.statuses.last().level, mlWarning);
     EXPECT_EQ(notifier.statuses.last().text, "The marker groups could not be saved to "
-                                                 + QDir::toNativeSeparators(groups.pathToFile()) + ": File too large");
+                                                 + QDir::toNativeSeparators(groups.pathToFile())
+                                                 + ": write failed (File too large)");
     EXPECT_EQ(groupsFile(), earlier);
     EXPECT_EQ(QDir(QFileInfo(groups.pathToFile()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"groups.dat"});
@@ -174,40 +174,39 @@ TEST_F(MarkerGroupsTest, ARewriteThatRunsOutOfDiskWarnsAndKeepsTheEarlierFile)
 // groups.dat is read when the window is built: a pipe in its place must not hold it, a
 // device must not be read, and a file of gigabytes is no groups file. The pipe and the device
 // are never written; the big file is moved aside whole and the next change starts a new one.
-TEST_F(MarkerGroupsTest, APipeADeviceOrAHugeFileInItsPlaceIsSkippedAndKept)
+class MarkerGroupsInPlaceOf : public MarkerGroupsTest, public ::testing::WithParamInterface<vxtest::Hostile> {};
+
+TEST_P(MarkerGroupsInPlaceOf, APipeADeviceOrAHugeFileInItsPlaceIsSkippedAndKept)
 {
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink, vxtest::Hostile::HugeSparse}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        const QString home = dir.filePath(vxtest::hostileName(kind));
-        const QString file = home + "/Layouts/MarkerGroups/groups.dat";
-        QString why;
-        if (!vxtest::makeHostile(kind, file, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        notifier.clear();
-        const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
-        MarkerGroupsProperties read(home, notifier);
-        EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
-        EXPECT_TRUE(read.getMarkerGroupsNames().isEmpty());
-        ASSERT_FALSE(notifier.statuses.isEmpty());
-        EXPECT_EQ(notifier.statuses.first().level, mlWarning);
-        EXPECT_TRUE(notifier.statuses.first().text.startsWith(QDir::toNativeSeparators(file) + " cannot be used"))
-            << notifier.statuses.first().text.toStdString();
-        ASSERT_TRUE(read.addMarkerGroup(QStringLiteral("Roads")));
-        EXPECT_EQ(read.getMarkerGroupsNames(), QStringList{"Roads"});
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
-        if (kind == vxtest::Hostile::HugeSparse) {
-            QFile written(file);
-            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-            EXPECT_EQ(written.readAll(), QByteArray("Roads|255;0;0;255|1|1\r\n"));
-        } else {
-            EXPECT_TRUE(notifier.statuses.last().text.endsWith("it is left as it is and not written"))
-                << notifier.statuses.last().text.toStdString();
-        }
+    const vxtest::Hostile kind = GetParam();
+    const QString home = dir.filePath(vxtest::hostileName(kind));
+    const QString file = home + "/Layouts/MarkerGroups/groups.dat";
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, file);
+    notifier.clear();
+    const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
+    MarkerGroupsProperties read(home, notifier);
+    EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
+    EXPECT_TRUE(read.getMarkerGroupsNames().isEmpty());
+    ASSERT_FALSE(notifier.statuses.isEmpty());
+    EXPECT_EQ(notifier.statuses.first().level, mlWarning);
+    EXPECT_TRUE(notifier.statuses.first().text.startsWith(QDir::toNativeSeparators(file) + " cannot be used"))
+        << notifier.statuses.first().text.toStdString();
+    ASSERT_TRUE(read.addMarkerGroup(QStringLiteral("Roads")));
+    EXPECT_EQ(read.getMarkerGroupsNames(), QStringList{"Roads"});
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
+    if (kind == vxtest::Hostile::HugeSparse) {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("Roads|255;0;0;255|1|1\r\n"));
+    } else {
+        EXPECT_TRUE(notifier.statuses.last().text.endsWith("it is left as it is and not written"))
+            << notifier.statuses.last().text.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MarkerGroupsInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink, vxtest::Hostile::HugeSparse),
+                         vxtest::hostileCaseName);
 
 TEST(MarkerGroupColours, TextFormAndItsLimits)
 {

@@ -3,7 +3,10 @@
 // DBF field, and the readers on fixtures that ogr2ogr makes: a "NAZWA" field, no name field,
 // multipolygons, multi-line-strings, placemarks at (0, 0) or without geometry.
 #include "MarkersTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/StandardErrorCapture.h"
+
+#include "fileio/SafeFileWriter.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -41,6 +44,28 @@ QString runTool(const QString& tool, const QStringList& args, const QByteArray& 
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What a GDAL program says on standard error (its warnings); empty when it is missing.
+QString toolWarnings(const QString& tool, const QStringList& args)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty())
+        return QString();
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardError());
+}
+
+// The rings of the polygons ogrinfo lists, each as its points' texts.
+QList<QStringList> ogrRings(const QString& info)
+{
+    QList<QStringList> rings;
+    static const QRegularExpression polygon(QStringLiteral("POLYGON Z \\(\\(([^()]*)\\)\\)"));
+    for (auto it = polygon.globalMatch(info); it.hasNext();)
+        rings << it.next().captured(1).split(QLatin1Char(','));
+    return rings;
 }
 
 bool haveGdalTools()
@@ -194,8 +219,8 @@ TEST_F(MarkerOgrFile, GdalNotesGoToTheLogNotTheTerminal)
         << messages.join('\n').toStdString();
 }
 
-// The new set is complete beside the old one before it replaces it: a kill while the
-// second kind is written leaves every file of the earlier export as it was.
+// The new set is complete in memory before any file of it reaches the folder: a kill while
+// the second kind is written leaves every file of the earlier export as it was.
 TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
 {
     add(new Marker(QStringLiteral("old well"), 1, 2, 3));
@@ -228,8 +253,8 @@ TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
     ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
     EXPECT_EQ(list.writtenFiles(), (QStringList{path("m_point.shp"), path("m_polygon.shp")}));
     EXPECT_EQ(filesOf(dir.path(), "m_").keys(), earlier.keys()) << "the same set, replaced";
-    EXPECT_TRUE(QDir(dir.path()).entryList({".m-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
-        << "the killed run's folder goes with the next export";
+    EXPECT_TRUE(QDir(dir.path()).entryList({".m*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
+        << "nothing is left beside the set";
     MarkersStage reader;
     ASSERT_EQ(reader.list.Load(path("m_point.shp"), err), tvSuccess);
     ASSERT_EQ(reader.list.Load(path("m_polygon.shp"), err), tvSuccess);
@@ -238,62 +263,76 @@ TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
     EXPECT_EQ(reader.list.getMarkerPtr(3)->GetName(), "new field");
 }
 
-// The next export of a set removes the folders that killed exports of that set left, and of
-// the names beside it nothing else: other sets' folders, other suffix lengths, links, pipes,
-// files, folders holding anything but the set's regular files, an empty one just made (its
-// export may not have locked it yet), and the folder of an export that still runs.
-TEST_F(MarkerOgrFile, TheNextExportRemovesOnlyTheFoldersKilledExportsOfThatSetLeft)
+// A kill between the renames of an export (150 wells replaced by 300) leaves a .dbf of one
+// export beside the .shp of the other until the set is finished: reading it finishes it, so
+// the reader gets the 300 new wells, never a mix; and what was left goes with the next export.
+namespace {
+
+int g_killAtRename = -1;
+
+} // namespace
+
+TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsReadWholeAndFinished)
+{
+    for (int i = 0; i < 150; ++i)
+        add(new Marker(QStringLiteral("old well %1").arg(i), i, 2 * i, 300.5 + i));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    list.DeleteAll();
+    for (int i = 0; i < 300; ++i)
+        add(new Marker(QStringLiteral("new well %1").arg(i), 3 * i, i, 1200.25 + i));
+
+    for (const int rename : {0, 1, 2}) {
+        SCOPED_TRACE(rename);
+        g_killAtRename = rename;
+        GTEST_FLAG_SET(death_test_style, "fast");
+        EXPECT_EXIT(
+            {
+                SafeFileWriter::setStepObserver([](SafeFileWriter::Step step, int index) {
+                    if (step == SafeFileWriter::Step::MemberRenamed && index == g_killAtRename)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                QString childErr;
+                list.Save(path("m.shp"), childErr);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        MarkersStage reader;
+        ASSERT_EQ(reader.list.Load(path("m_point.shp"), err), tvSuccess) << err.toStdString();
+        ASSERT_EQ(reader.list.getCount(), 300u);
+        EXPECT_EQ(reader.list.getMarkerPtr(299)->GetName(), "new well 299");
+        EXPECT_NEAR(reader.list.getMarkerPtr(299)->GetCoords()[0].getZ() + reader.coords.GetOrigin().m_Z, 1499.25,
+                    0.001);
+        // Back to the earlier set for the next kill.
+        MarkersStage earlier;
+        for (int i = 0; i < 150; ++i)
+            earlier.add(new Marker(QStringLiteral("old well %1").arg(i), i, 2 * i, 300.5 + i));
+        ASSERT_EQ(earlier.list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    }
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({".m*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
+}
+
+// The export writes no .prj (its coordinates are the active system's, named nowhere): an
+// earlier set's .prj (here WGS 84, as GIS programs write it) would label them wrongly, so it
+// goes with the set, as does a spatial index of the earlier shapes; another kind's files and
+// the user's files stay.
+TEST_F(MarkerOgrFile, AnEarlierSetsPrjAndIndexGoWithTheSetTheyWouldMislabel)
 {
     add(new Marker(QStringLiteral("well"), 1, 2, 3));
-    QDir().mkpath(path("elsewhere"));
-    write("elsewhere/set_point.shp", "kept");
-    const auto makeFolder = [&](const QString& name, const QStringList& files) {
-        EXPECT_TRUE(QDir().mkpath(path(name)));
-        for (const QString& f : files)
-            EXPECT_TRUE(write(name + "/" + f, "x"));
-    };
-    const QList<Name> names = {
-        {".set-AbcXyz", true},   {".set-QwErTy", true},    {".set-OldOne", true},   {".set-FreshA", false},
-        {".set-ZzyXab", false},  {".set-Ab3xYz", false},   {".other-AbcXyz", false}, {".set-AbcXy", false},
-        {".set-AbcXyzw", false}, {".set-SubOne", false},   {".set-LnkOne", false},  {".set-LnkTwo", false},
-        {".set-FifoAb", false},  {".set-FileAb", false},   {".set-RunOne", false},
-    };
-    makeFolder(".set-AbcXyz", {"set_point.shp", "set_point.shx", "set_point.dbf", "set_point.cpg"});
-    makeFolder(".set-QwErTy", {"set_polygon.SHP", "set_linestring.dbf", "set_dz.prj"});
-    makeFolder(".set-OldOne", {});
-    age(".set-OldOne");
-    makeFolder(".set-FreshA", {});
-    makeFolder(".set-ZzyXab", {"set_point.shp", "notes.txt"});
-    makeFolder(".set-Ab3xYz", {"set_point.shp"}); // digits: not a name QTemporaryDir makes
-    makeFolder(".other-AbcXyz", {"other_point.shp"});
-    makeFolder(".set-AbcXy", {"set_point.shp"});
-    makeFolder(".set-AbcXyzw", {"set_point.shp"});
-    makeFolder(".set-SubOne", {"set_point.shp"});
-    makeFolder(".set-SubOne/inner", {});
-    ASSERT_TRUE(QFile::link(path("elsewhere"), path(".set-LnkOne")));
-    makeFolder(".set-LnkTwo", {});
-    ASSERT_TRUE(QFile::link(path("elsewhere/set_point.shp"), path(".set-LnkTwo/set_point.shp")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".set-FifoAb")).constData(), 0600), 0);
-    ASSERT_TRUE(write(".set-FileAb", "mine"));
-    makeFolder(".set-RunOne", {"set_point.shp"});
-    // An export that runs holds its folder's lock.
-    const int running = ::open(QFile::encodeName(path(".set-RunOne")).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(running, 0);
-    ASSERT_EQ(::flock(running, LOCK_EX), 0);
-    for (const Name& n : names)
-        if (n.name != ".set-FreshA" && !n.name.startsWith(".set-Lnk") && n.name != ".set-FifoAb")
-            age(n.name);
-
+    const QByteArray wgs84 = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+                             "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    ASSERT_TRUE(write("m_point.prj", wgs84));
+    ASSERT_TRUE(write("m_point.qix", "index of other shapes"));
+    ASSERT_TRUE(write("m_polygon.prj", wgs84));
+    ASSERT_TRUE(write("m_point.txt", "notes"));
     QString err;
-    ASSERT_EQ(list.Save(path("set.shp"), err), tvSuccess) << err.toStdString();
-    ::close(running);
-    EXPECT_TRUE(QFile::exists(path("set_point.shp")));
-    for (const Name& n : names) {
-        struct stat st {};
-        EXPECT_EQ(::lstat(QFile::encodeName(path(n.name)).constData(), &st) != 0, n.removed) << n.name.toStdString();
-    }
-    EXPECT_EQ(read("elsewhere/set_point.shp"), "kept") << "what a link leads to is left alone";
-    EXPECT_EQ(read(".set-ZzyXab/notes.txt"), "x");
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("m_point.prj")));
+    EXPECT_FALSE(QFile::exists(path("m_point.qix")));
+    EXPECT_TRUE(QFile::exists(path("m_point.dbf")));
+    EXPECT_EQ(read("m_polygon.prj"), wgs84) << "another kind's set is not this export's";
+    EXPECT_EQ(read("m_point.txt"), "notes");
 }
 
 // Group names Windows-1250 lacks come from a GIS file intact: read twice, they make one
@@ -487,9 +526,9 @@ TEST_F(MarkerKml, APositionThatDoesNotConvertFailsTheSaveNamingTheMarker)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.kml"});
 }
 
-// The next save of a KML file removes the partial files that killed saves of that file left,
-// and nothing else beside it: another file's, another suffix length, a pipe, a link, an empty
-// one just made, and the partial file of a save that still runs (it holds its lock).
+// The next save of a KML file removes the partial files that killed saves of that file left
+// (empty ones too), and nothing else beside it: another file's, another suffix length, a
+// pipe, a link, and the partial file of a save that still runs (it holds its lock).
 namespace {
 
 mode_t umaskNow()
@@ -505,7 +544,7 @@ TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft
 {
     add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
     const QList<Name> names = {
-        {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-OldOne", true}, {".m.kml.tmp-FreshA", false},
+        {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-OldOne", true}, {".m.kml.tmp-FreshA", true},
         {".m.kml.tmp-RunOne", false}, {".n.kml.tmp-Ab12yz", false}, {".m.kml.tmp-Ab12y", false},
         {".m.kml.tmp-FifoAb", false}, {".m.kml.tmp-LnkOne", false},
     };
@@ -537,7 +576,37 @@ TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft
     EXPECT_EQ(saved.st_mode & 07777, 0666u & ~umaskNow()) << "an ordinary new file, not a private temporary";
     // The save's own partial file is gone: only the names above are left.
     QStringList left = QDir(dir.path()).entryList({".m.kml.tmp-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
-    EXPECT_EQ(left.size(), 5) << left.join(' ').toStdString();
+    EXPECT_EQ(left.size(), 4) << left.join(' ').toStdString();
+}
+
+// GDAL's KML driver says nothing when its writes fail: at a full disk at any byte count of
+// the document the earlier file stays whole, the save fails naming the file and the reason,
+// and nothing is left beside it; with room again the same save is complete.
+TEST_F(MarkerKml, AFullDiskAtAnyByteCountKeepsTheEarlierFileAndSaysSo)
+{
+    for (int i = 0; i < 40; ++i)
+        add(new Marker(QStringLiteral("Studnia – punkt %1").arg(i), 100 + i, 200 + 3 * i, 455.5 + i));
+    QString err;
+    ASSERT_EQ(list.Save(path("m.kml"), err), tvSuccess) << err.toStdString();
+    const QByteArray complete = read("m.kml");
+    ASSERT_GT(complete.size(), 4000);
+    const QByteArray earlier = "<?xml version=\"1.0\"?><kml><Document><name>earlier</name></Document></kml>\n";
+    for (qint64 limit = 0; limit < complete.size(); limit += (limit < complete.size() - 64 ? 61 : 1)) {
+        ASSERT_TRUE(write("m.kml", earlier));
+        TevStatus status = tvSuccess;
+        {
+            const vxtest::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.active());
+            status = list.Save(path("m.kml"), err);
+        }
+        ASSERT_EQ(status, tvError) << limit;
+        EXPECT_TRUE(err.startsWith("Unable to write file " + path("m.kml") + ": ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+        ASSERT_EQ(read("m.kml"), earlier) << limit;
+        ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.kml"}) << limit;
+    }
+    ASSERT_EQ(list.Save(path("m.kml"), err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(read("m.kml"), complete);
 }
 
 TEST_F(MarkerKml, ReaderDropsGeographicZeroKeepsPlacemarksWithoutGeometryAndNamesByLayer)
@@ -564,6 +633,125 @@ TEST_F(MarkerKml, ReaderDropsGeographicZeroKeepsPlacemarksWithoutGeometryAndName
     EXPECT_EQ(read[2]->GetCoordsNumber(), 0);
     EXPECT_EQ(read[2]->getType(), wkbUnknown);
     EXPECT_EQ(read[3]->GetCoordsNumber(), 2);
+}
+
+// Areas read from a text file whose ring is left open (as other programs write them), drawn
+// closed, and closed only within a ten-thousandth that rounding to millimetres sets apart:
+// saved as Shapefile and KML they are closed rings that GDAL's ogrinfo reads without a
+// warning, and they come back with the very vertices the list held.
+TEST_F(MarkerKml, AreasAreSavedAsClosedRingsAndComeBackWithTheirVertices)
+{
+    ASSERT_TRUE(write("areas.txt", "DESCRIPTION=Area Type\r\nNAME=open field\r\nGROUP=Pola\r\n"
+                                   "GROUP_COLOR=0;128;0;255\r\nGROUP_LINES_WIDTH=2\r\nGROUP_MARKER_NAMES=Show\r\n"
+                                   "CLOSED=YES\r\nPERIMETER=80.000 m\r\nENCLOSED_AREA=400.000 sq m\r\n"
+                                   "500010.000,5800020.000,412.300\r\n500030.000,5800020.000,412.800\r\n"
+                                   "500030.000,5800040.000,413.100\r\n500010.000,5800040.000,412.600\r\n\r\n"
+                                   "DESCRIPTION=Area Type\r\nNAME=closed roof\r\nGROUP=Default\r\n"
+                                   "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n"
+                                   "500100.000,5800100.000,1650.000\r\n500110.000,5800100.000,1650.000\r\n"
+                                   "500110.000,5800110.000,1650.000\r\n500100.000,5800100.000,1650.000\r\n\r\n"));
+    std::vector<Marker*> areas = loaded(path("areas.txt"));
+    ASSERT_EQ(areas.size(), 2u);
+    Marker* near = add(marker("near", wkbPolygon25D,
+                              {{200.0004999, 50, 900}, {210, 50, 900}, {210, 60, 900}, {200.0005001, 50, 900}}));
+    areas.push_back(near);
+    for (const Marker* a : areas) {
+        ASSERT_TRUE(a->IsPolygonMarker()) << a->GetName().toStdString();
+        EXPECT_LT((CVector3d(a->coords().front()) - CVector3d(a->coords().back())).GetLength(), 1e-4)
+            << a->GetName().toStdString() << ": an area repeats its first vertex";
+    }
+    EXPECT_EQ(areas[0]->GetCoordsNumber(), 5) << "the open ring is closed as it is read";
+    EXPECT_NEAR(areas[0]->GetPerimeter(), 80.0, 1e-9);
+    EXPECT_NEAR(areas[0]->GetArea(), 400.0, 1e-9);
+
+    QString err;
+    ASSERT_EQ(list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(list.Save(path("m.kml"), err), tvSuccess) << err.toStdString();
+    if (haveGdalTools()) {
+        for (const QString& file : {path("m_polygon.shp"), path("m.kml")}) {
+            SCOPED_TRACE(file.toStdString());
+            EXPECT_FALSE(toolWarnings("ogrinfo", {"-al", file}).contains("Non closed ring"));
+            const QList<QStringList> rings = ogrRings(runTool("ogrinfo", {"-al", file}));
+            ASSERT_EQ(rings.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(rings[i].size(), areas[size_t(i)]->GetCoordsNumber()) << i;
+                EXPECT_EQ(rings[i].first(), rings[i].last()) << i;
+            }
+        }
+    }
+
+    for (const char* file : {"m_polygon.shp", "m.kml"}) {
+        SCOPED_TRACE(file);
+        MarkersStage reader;
+        reader.coords.Initialize();
+        ASSERT_TRUE(reader.coords.SetActive(kUtm33));
+        reader.coords.SetOrigin(500000, 5800000, 0);
+        ASSERT_EQ(reader.list.Load(path(file), err), tvSuccess) << err.toStdString();
+        ASSERT_EQ(reader.list.getCount(), 3u);
+        const bool kml = QByteArray(file).endsWith("kml");
+        const double within = kml ? 0.01 : 0.0006;
+        for (int i = 0; i < 3; ++i) {
+            const Marker& before = *areas[size_t(i)];
+            const Marker& back = *reader.list.getMarkerPtr(i);
+            EXPECT_EQ(back.GetName(), before.GetName());
+            EXPECT_TRUE(back.IsPolygonMarker());
+            ASSERT_EQ(back.GetCoordsNumber(), before.GetCoordsNumber()) << i;
+            // A Shapefile's outer ring runs clockwise: GDAL turns the others round, from
+            // the same first vertex.
+            const size_t n = before.coords().size();
+            const bool clockwise = [&] {
+                double twice = 0;
+                for (size_t k = 0; k + 1 < n; ++k)
+                    twice += before.coords()[k].getX() * before.coords()[k + 1].getY()
+                        - before.coords()[k + 1].getX() * before.coords()[k].getY();
+                return twice < 0;
+            }();
+            for (size_t k = 0; k < n; ++k) {
+                const double3& was = before.coords()[kml || clockwise ? k : n - 1 - k];
+                const double3& is = back.coords()[k];
+                EXPECT_NEAR(is.getX(), was.getX(), within) << i << " " << k;
+                EXPECT_NEAR(is.getY(), was.getY(), within) << i << " " << k;
+                EXPECT_NEAR(is.getZ(), was.getZ(), 0.0006) << i << " " << k;
+            }
+        }
+    }
+}
+
+// Names that a format gives back otherwise are named in the save's report, on one line and
+// as saved; every other name comes back exactly. KML drops a name's leading blanks and reads
+// its carriage returns as line feeds; a Shapefile drops the blanks at both ends of names and
+// groups.
+TEST_F(MarkerKml, NamesAFormatChangesAreReportedAndTheOthersComeBackExactly)
+{
+    const QStringList names = {"  lead", "trail  ", "\tTab", "cr\rx",          "crlf\r\nx", "lf\nx",
+                               "last\n", "plain",   "mid  blanks", "Ελληνικά σημεία", "東京"};
+    groups.addMarkerGroup(QStringLiteral("  spaced group"), QColor(0, 0, 255), 1, true);
+    for (int i = 0; i < names.size(); ++i)
+        add(new Marker(names[i], 10.0 * i, 20, 350 + 100 * i))->SetGroup(i == 0 ? QStringLiteral("  spaced group") : QString());
+    for (const char* file : {"n.kml", "n.shp"}) {
+        SCOPED_TRACE(file);
+        QString err;
+        const TevStatus saved = list.Save(path(file), err);
+        ASSERT_NE(saved, tvError) << err.toStdString();
+        EXPECT_FALSE(err.contains('\n') || err.contains('\r')) << "one line for the status line";
+        MarkersStage reader;
+        reader.coords.Initialize();
+        ASSERT_TRUE(reader.coords.SetActive(kUtm33));
+        QString readErr;
+        const QString back = QByteArray(file).endsWith("kml") ? path(file) : path("n_point.shp");
+        ASSERT_EQ(reader.list.Load(back, readErr), tvSuccess) << readErr.toStdString();
+        ASSERT_EQ(reader.list.getCount(), unsigned(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString said = QLatin1Char('"') + MarkerGroupsProperties::oneLine(names[i]) + QLatin1Char('"');
+            const bool same = reader.list.getMarkerPtr(i)->GetName() == names[i];
+            EXPECT_NE(same, err.contains(said)) << "name " << i << ": " << err.toStdString() << " / read back as \""
+                                                << reader.list.getMarkerPtr(i)->GetName().toStdString() << "\"";
+        }
+        if (QByteArray(file).endsWith("shp")) {
+            EXPECT_EQ(reader.list.getMarkerPtr(0)->groupField(), "spaced group");
+            EXPECT_TRUE(err.contains("\"  spaced group\"")) << err.toStdString();
+        }
+    }
 }
 
 } // namespace

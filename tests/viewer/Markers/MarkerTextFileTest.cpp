@@ -92,9 +92,9 @@ TEST_F(MarkerTextFile, WhatCannotBeWrittenAsItIsIsNamed)
     add(marker("flat multipoint", wkbMultiPoint, {}));
     QString err;
     ASSERT_EQ(list.Save(path("x.txt"), err), tvSuccessWithInfo);
-    EXPECT_FALSE(err.contains("東京")) << err.toStdString();
-    EXPECT_TRUE(err.contains("two\nlines")) << err.toStdString();
-    EXPECT_TRUE(err.contains("flat multipoint")) << err.toStdString();
+    EXPECT_EQ(err, "Names written on one line, with \"_\" for their line breaks: \"two_lines\"; "
+                   "Markers without the points of their kind, not written: \"flat multipoint\"")
+        << "one line for the status line, names as the file holds them";
     EXPECT_TRUE(read("x.txt").startsWith("\xEF\xBB\xBF# names in UTF-8\r\nDESCRIPTION=Point Feature\r\nNAME="
                                          + QStringLiteral("東京").toUtf8() + "\r\n"));
     EXPECT_TRUE(read("x.txt").contains("\r\nNAME=two_lines\r\nGROUP=Default\r\n"));
@@ -111,7 +111,8 @@ TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
     add(new Marker(QStringLiteral("p"), 1, 2, 3));
     QString err;
     EXPECT_EQ(list.Save(path("no/such/folder/m.txt"), err), tvError);
-    EXPECT_EQ(err, "Unable to write file " + path("no/such/folder/m.txt") + ": No such file or directory");
+    EXPECT_EQ(err, "Unable to write file " + path("no/such/folder/m.txt") + ": cannot create a temporary file in "
+                       + path("no/such/folder") + " (No such file or directory)");
 }
 
 // The disk fills up while a marker file is saved over an earlier one: the save fails with the
@@ -140,7 +141,7 @@ TEST_F(MarkerTextFile, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
                 saved = list.Save(file, err);
             }
             EXPECT_EQ(saved, tvError) << limit;
-            EXPECT_EQ(err, "Unable to write file " + file + ": File too large");
+            EXPECT_EQ(err, "Unable to write file " + file + ": write failed (File too large)");
             QFile kept(file);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), earlier) << limit;
@@ -181,15 +182,17 @@ TEST_F(MarkerTextFile, ReaderToleratesOtherHands)
         "DESCRIPTION=Point Feature\nNAME=A\nGROUP=  Two   Words \nGROUP_COLOR=9;9;9;255\n"
         "GROUP_LINES_WIDTH=2\nGROUP_MARKER_NAMES=Hide\n10 20\n10;20;30;40\n"
         "DESCRIPTION=Point Feature\r\nNAME=" + longName + "\r\n1,2,3\r\n\r\n"
-        "DESCRIPTION=Multi Point Feature\r\nNAME=cut before a vertex\r\n");
+        "DESCRIPTION=Multi Point Feature\r\nNAME=cut before a vertex\r\n",
+        tvSuccessWithInfo);
     ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(lastError, path("in.txt") + ": blocks without a vertex were not read: line 15 (\"cut before a vertex\")");
     EXPECT_EQ(read[0]->GetName(), "A");
-    EXPECT_EQ(read[0]->groupField(), "Two Words");
+    EXPECT_EQ(read[0]->groupField(), "  Two   Words ") << "a group's name is read as it is written";
     ASSERT_EQ(read[0]->GetCoordsNumber(), 1);
     EXPECT_EQ(read[0]->GetCoords()[0].getX(), 10 - 500000);
     EXPECT_EQ(read[0]->GetCoords()[0].getZ(), 30);
     EXPECT_EQ(read[1]->GetName(), QString::fromLatin1(longName));
-    EXPECT_FALSE(groups.getMarkerGroup(QStringLiteral("Two Words")).labelsOn);
+    EXPECT_FALSE(groups.getMarkerGroup(QStringLiteral("  Two   Words ")).labelsOn);
 }
 
 // "nan", "inf" and numbers beyond a double read as non-finite numbers by the C library;
@@ -267,7 +270,8 @@ TEST(MarkerTextFileNames, EveryNameStaysOnItsLineAndEveryVertexAndGroupComesBack
     }
     QString err;
     ASSERT_EQ(writer.list.Save(writer.path("names.txt"), err), tvSuccessWithInfo) << err.toStdString();
-    EXPECT_TRUE(err.contains("two\nlines")) << "the names written otherwise are said";
+    EXPECT_TRUE(err.contains("\"two_lines\"")) << "the names written otherwise are said";
+    EXPECT_FALSE(err.contains('\n') || err.contains('\r')) << err.toStdString();
 
     const QList<QByteArray> fileLines = writer.read("names.txt").split('\n');
     int names = 0;
@@ -343,6 +347,107 @@ TEST(MarkerTextFileNames, AFileAnEarlierVersionWroteWithLineBreaksInNamesReadsBa
     EXPECT_FALSE(group.labelsOn);
     EXPECT_EQ(warnings.size(), 1) << "the group's name was changed";
     EXPECT_EQ(s.list.getMarkerPtr(1)->GetCoordsNumber(), 3) << "key lines are no vertices";
+}
+
+// What an earlier version wrote for names with empty lines: "trail<LF>" as "NAME=trail<LF><CR><LF>",
+// "a<LF><LF>b" over three lines, a group "grp<LF>" over two. Every block comes back with its
+// name whole, and the group with its colour, width and names flag.
+TEST(MarkerTextFileNames, AnEarlierVersionsNamesWithEmptyLinesLoseNoMarkerAndNoGroupLooks)
+{
+    MarkersStage s;
+    const QByteArray looks = "GROUP_COLOR=0;160;255;255\r\nGROUP_LINES_WIDTH=4\r\nGROUP_MARKER_NAMES=Hide\r\n";
+    ASSERT_TRUE(s.write("old.txt", "DESCRIPTION=Point Feature\r\nNAME=trail\n\r\nGROUP=Default\r\n"
+                                   "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n"
+                                   "512345.600,5403456.700,812.250\r\n\r\n"
+                                   "DESCRIPTION=Unknown LineString Type\r\nNAME=a\n\nb\r\nGROUP=grp\n\r\n" + looks
+                                   + "512010.000,5403020.000,1480.500\r\n512030.000,5403020.000,1481.000\r\n\r\n"
+                                     "DESCRIPTION=Area Type\r\nNAME=\n\r\nGROUP=grp\n\r\n" + looks
+                                   + "CLOSED=YES\r\nPERIMETER=30.000 m\r\nENCLOSED_AREA=50.000 sq m\r\n"
+                                     "512000.000,5403000.000,300.000\r\n512010.000,5403000.000,300.000\r\n"
+                                     "512010.000,5403010.000,300.000\r\n512000.000,5403000.000,300.000\r\n\r\n"
+                                     "DESCRIPTION=Point Feature\r\nNAME=plain\r\nGROUP=Default\r\n"
+                                     "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n"
+                                     "512100.000,5403100.000,1999.000\r\n\r\n"));
+    QSignalSpy success(&s.list, &MarkersList::statusSuccess);
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("old.txt"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(success.size(), 1);
+    EXPECT_EQ(success[0][0].toString(), "4 marker(s) loaded");
+    ASSERT_EQ(s.list.getCount(), 4u);
+    const QStringList names = {"trail\n", "a\n\nb", "\n", "plain"};
+    const int vertices[] = {1, 2, 4, 1};
+    for (int i = 0; i < 4; ++i) {
+        const Marker& m = *s.list.getMarkerPtr(i);
+        EXPECT_EQ(m.GetName(), names[i]) << i;
+        EXPECT_EQ(m.GetCoordsNumber(), vertices[i]) << i;
+    }
+    EXPECT_EQ(s.list.getMarkerPtr(1)->groupField(), "grp_");
+    EXPECT_EQ(s.list.getMarkerPtr(2)->groupField(), "grp_");
+    EXPECT_TRUE(s.list.getMarkerPtr(1)->IsLineStringMarker());
+    EXPECT_TRUE(s.list.getMarkerPtr(2)->IsPolygonMarker());
+    EXPECT_NEAR(s.list.getMarkerPtr(1)->coords()[1].getZ(), 1481.0, 1e-9);
+    const MarkerGroup group = s.groups.findMarkerGroup("grp_");
+    EXPECT_EQ(group.lineColor, QColor(0, 160, 255));
+    EXPECT_EQ(group.lineWidth, 4);
+    EXPECT_FALSE(group.labelsOn);
+}
+
+// A block that yields no marker is named in the load's report, by its line and name, with
+// the markers that were read: an empty block, one cut off by the file's end, one whose
+// vertex lines hold no vertex.
+TEST(MarkerTextFileNames, BlocksThatCannotBeReadAreNamedWithTheirLine)
+{
+    MarkersStage s;
+    ASSERT_TRUE(s.write("some.txt", "DESCRIPTION=Point Feature\nNAME=kept\n512000,5403000,420.5\n\n"
+                                    "DESCRIPTION=Point Feature\nNAME=empty\n\n"
+                                    "DESCRIPTION=Point Feature\nNAME=two\rparts\n10 20\nx;y\n\n"
+                                    "DESCRIPTION=Point Feature\nNAME=\n\n"
+                                    "DESCRIPTION=Area Type\nNAME=cut\nGROUP=Default\n"));
+    QString err;
+    ASSERT_EQ(s.list.Load(s.path("some.txt"), err), tvSuccessWithInfo);
+    EXPECT_EQ(s.list.getCount(), 1u);
+    EXPECT_EQ(err, s.path("some.txt") + ": blocks without a vertex were not read: line 5 (\"empty\"), "
+                                        "line 8 (\"two_parts\"), line 13 (no name), line 16 (\"cut\")");
+
+    ASSERT_TRUE(s.write("none.txt", "DESCRIPTION=Point Feature\nNAME=nothing\n\n"));
+    err.clear();
+    EXPECT_EQ(s.list.Load(s.path("none.txt"), err), tvError);
+    EXPECT_EQ(err, s.path("none.txt") + ": blocks without a vertex were not read: line 1 (\"nothing\")");
+}
+
+// Group names are read as they are written: a tab, blanks at either end and runs of blanks
+// stay, so a group comes back as itself and never takes the looks of another group whose
+// name differs only in its blanks. The program's own file round-trips them.
+TEST(MarkerTextFileNames, GroupNamesWithTabsAndBlanksComeBackAsTheyWere)
+{
+    const QStringList names = {"tab\tgroup", "  leading", "trailing  ", "two   blanks", "\tboth\t "};
+    MarkersStage writer;
+    writer.coords.SetOrigin(512000, 5403000, 0);
+    for (int i = 0; i < names.size(); ++i) {
+        writer.groups.addMarkerGroup(names[i], QColor(20 * i, 200, 40, 255), i + 2, false);
+        writer.add(new Marker(QStringLiteral("P%1").arg(i), 10.0 * i, 5, 300 + 400 * i))->SetGroup(names[i]);
+    }
+    QString err;
+    ASSERT_EQ(writer.list.Save(writer.path("groups.txt"), err), tvSuccess) << err.toStdString();
+
+    MarkersStage reader;
+    // Groups whose names differ only in blanks, with other looks, exist already.
+    reader.groups.addMarkerGroup(QStringLiteral("tab group"), QColor(1, 1, 1), 9, true);
+    reader.groups.addMarkerGroup(QStringLiteral("leading"), QColor(2, 2, 2), 9, true);
+    ASSERT_TRUE(reader.write("groups.txt", writer.read("groups.txt")));
+    ASSERT_EQ(reader.list.Load(reader.path("groups.txt"), err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(reader.list.getCount(), unsigned(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(reader.list.getMarkerPtr(i)->groupField(), names[i]);
+        const MarkerGroup g = reader.groups.findMarkerGroup(names[i]);
+        EXPECT_EQ(g.name, names[i]);
+        EXPECT_EQ(g.lineColor, QColor(20 * i, 200, 40));
+        EXPECT_EQ(g.lineWidth, i + 2);
+    }
+    // Saved again, the file is the same.
+    ASSERT_EQ(reader.list.Save(reader.path("again.txt"), err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(reader.read("again.txt"), writer.read("groups.txt"));
 }
 
 } // namespace

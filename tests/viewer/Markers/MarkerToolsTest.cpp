@@ -104,6 +104,8 @@ TEST_F(MarkerTools, PointToolPlacesWhereThePointerLastWasAndProposesTheNextName)
     EXPECT_DOUBLE_EQ(ctx.outputs.last().second.value("markerX").toDouble(), p.m_X + 1000.0);
     EXPECT_DOUBLE_EQ(ctx.outputs.last().second.value("markerZ").toDouble(), p.m_Z + 100.0);
     EXPECT_TRUE(press(120, 140)) << "the click places at the last move, not at the click";
+    EXPECT_TRUE(ctx.outputs.last().second.isEmpty())
+        << "the placed marker's coordinates are not left beside the next name";
     EXPECT_TRUE(press(120, 140));
     ASSERT_EQ(stage.list.getCount(), 2u);
     const Marker* first = stage.list.getMarkerPtr(0);

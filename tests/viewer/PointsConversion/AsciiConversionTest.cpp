@@ -4,6 +4,8 @@
 #include "TestFiles.h"
 
 #include "PointsInternal/SourceStamp.h"
+#include "Common/RegularFile.h"
+#include "support/HostileFiles.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -316,7 +318,22 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     }
     const Result missing = convert(dir.filePath("absent.txt"));
     ASSERT_EQ(missing.errors.size(), 1);
-    EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt"));
+    EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt") + "\nNo such file or directory");
+
+    // A pipe beside the cloud in the place of its layout file is named and never waited on
+    // (after 20 s the watchdog opens it, so that a job that waits ends and the test fails);
+    // the cloud is not read by a layout it does not give.
+    const QString piped = dir.filePath(QString::fromUtf8("łąka.txt"));
+    writeText(piped, lines(5, ""));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(piped + ".fmt").constData(), 0600), 0);
+    const vxtest::PipeWatchdog watchdog({piped + ".fmt"}, std::chrono::seconds(20));
+    const Result layoutPipe = convert(piped);
+    EXPECT_FALSE(watchdog.fired()) << "the job waited in the open of the pipe";
+    EXPECT_EQ(layoutPipe.converted, 0);
+    ASSERT_EQ(layoutPipe.errors.size(), 1);
+    EXPECT_EQ(layoutPipe.errors.first(), notARegularFileText(piped + ".fmt"));
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, piped + ".fmt", &what)) << what.toStdString();
 }
 
 // The first 512 bytes of a text cloud stay the same when lines are added: the stamp of the

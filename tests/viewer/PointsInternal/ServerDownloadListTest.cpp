@@ -1,5 +1,7 @@
 #include "PointsInternal/ServerDownloadList.h"
 
+#include "support/HostileFiles.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
@@ -84,6 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenList{"SecondEntryMissing", be32(2) + be32(4) + utf16("ab") + QByteArray(2, 0),
                                  "entry 2 of 2 is cut short"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// A download list is opened by the user as a cloud: a pipe in its place is refused at once,
+// naming it (after 20 s the watchdog opens it, so that a reader that waits ends and fails).
+TEST(ServerDownloadList, APipeIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("pobrane łąki.prehdr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    EXPECT_THAT([&] { ServerDownloadList::read(path); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(path.toStdString()), HasSubstr("not a regular file"))));
+    EXPECT_FALSE(watchdog.fired()) << "the reader waited in the open of the pipe";
+}
 
 TEST(ServerDownloadList, OnlyPlainNamesBecomePaths)
 {

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -249,34 +248,33 @@ TEST(DocumentLayouts, DamagedDeepOrHugeFilesAreMovedAsideWithABox)
 // A pipe or a link to a device in the place of docLayouts.xml is neither opened (the pipe
 // would hold the window while it is built) nor ever replaced, not even by a layout saved
 // later: the box says so, naming the file.
-TEST(DocumentLayouts, APipeOrADeviceInPlaceOfTheFileIsLeftAsItIs)
+class DocumentLayoutsInPlaceOf : public ::testing::TestWithParam<vxtest::Hostile> {};
+
+TEST_P(DocumentLayoutsInPlaceOf, APipeOrADeviceInPlaceOfTheFileIsLeftAsItIs)
 {
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        QTemporaryDir dir;
-        const QString path = dir.filePath("docLayouts.xml");
-        QString why;
-        if (!vxtest::makeHostile(kind, path, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
-        AnsweringDialogs dialogs;
-        dialogs.names = {"Plan"};
-        DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);
-        QCoreApplication::processEvents(); // the box waits for the event loop at start
-        EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default"));
-        ASSERT_EQ(dialogs.boxes.size(), 1);
-        EXPECT_TRUE(dialogs.boxes.first().contains(path + " cannot be used (it is a pipe, a device or a folder, not a regular file)"))
-            << dialogs.boxes.first().toStdString();
-        manager.documentInspector.chooseLayoutEntry(int(manager.documentInspector.layoutEntries().indexOf("Save as..")));
-        EXPECT_TRUE(dialogs.boxes.last().contains("it is left as it is and not written")) << dialogs.boxes.last().toStdString();
-        EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
-        EXPECT_TRUE(QDir(dir.path()).entryList({"docLayouts.xml.bad-*"}).isEmpty());
-    }
+    const vxtest::Hostile kind = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("docLayouts.xml");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
+    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    AnsweringDialogs dialogs;
+    dialogs.names = {"Plan"};
+    DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);
+    QCoreApplication::processEvents(); // the box waits for the event loop at start
+    EXPECT_EQ(manager.documentInspector.layoutEntries().first(), QString("Default"));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.first().contains(path + " cannot be used (it is a pipe, a device or a folder, not a regular file)"))
+        << dialogs.boxes.first().toStdString();
+    manager.documentInspector.chooseLayoutEntry(int(manager.documentInspector.layoutEntries().indexOf("Save as..")));
+    EXPECT_TRUE(dialogs.boxes.last().contains("it is left as it is and not written")) << dialogs.boxes.last().toStdString();
+    EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"docLayouts.xml.bad-*"}).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DocumentLayoutsInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // A layout the list offers but the file no longer holds (the file changed meanwhile) is not
 // applied: the inspectors keep their values and a box says why.

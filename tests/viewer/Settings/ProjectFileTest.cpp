@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -589,45 +588,48 @@ TEST_F(ProjectFileTest, FileOfAnotherKindIsNeverAdoptedNorWrittenInto)
 // A project or the user's settings file that is a pipe, or a link to a device, is refused
 // when read, before anything opens it (a pipe would hold the window), and never written
 // over: not by the save when the window closes, nor by a save into it by name.
-TEST_F(ProjectFileTest, PipesAndDevicesAsProjectOrSettingsFileAreRefusedAndNeverWrittenOver)
+class ProjectFileInPlaceOf : public ProjectFileTest, public ::testing::WithParamInterface<vxtest::Hostile> {};
+
+TEST_P(ProjectFileInPlaceOf, PipesAndDevicesAsProjectOrSettingsFileAreRefusedAndNeverWrittenOver)
 {
-    for (const vxtest::Hostile kind : {vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink}) {
-        for (const char* name : {"site.qvp", "home/viewer.cfg"}) {
-            SCOPED_TRACE(std::string(vxtest::hostileName(kind)) + " as " + name);
-            QTemporaryDir dir;
-            const QString path = dir.filePath(name);
-            QString why;
-            if (!vxtest::makeHostile(kind, path, &why)) {
-                std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-                continue;
-            }
-            state = makeState();
-            shell.notifier.clear();
-            const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
-            const bool ownSettings = QFileInfo(path).fileName() == "viewer.cfg";
-            if (ownSettings) {
-                // As start-up does it: the user data folder, then its viewer.cfg.
-                state->setUserHomeDirPath(dir.filePath("home"));
-                state->loadUserConfiguration();
-            } else {
-                touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
-                state->Load(file("earlier.qvp"), true);
-                state->Load(path, true);
-                EXPECT_EQ(state->config_file, file("earlier.qvp"));
-            }
-            EXPECT_TRUE(shell.notifier.hasStatus(
-                "Unable to read " + path + ": not a regular file (a pipe, a device or a folder)", mlError))
-                << shell.notifier.statusTexts().join("\n").toStdString();
-            // What the window does when it closes: into viewer.cfg it is refused, naming it.
-            EXPECT_EQ(state->Save(), !ownSettings);
-            EXPECT_FALSE(state->Save(path, true, false, false));
-            EXPECT_EQ(state->lastSaveError(), "Not saved: " + path + " is not a regular file (a pipe, a device or a folder)");
-            EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
-            QString what;
-            EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
+    const vxtest::Hostile kind = GetParam();
+    for (const char* name : {"site.qvp", "home/viewer.cfg"}) {
+        SCOPED_TRACE(std::string(vxtest::hostileName(kind)) + " as " + name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
+        state = makeState();
+        shell.notifier.clear();
+        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        const bool ownSettings = QFileInfo(path).fileName() == "viewer.cfg";
+        if (ownSettings) {
+            // As start-up does it: the user data folder, then its viewer.cfg.
+            state->setUserHomeDirPath(dir.filePath("home"));
+            state->loadUserConfiguration();
+        } else {
+            touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
+            state->Load(file("earlier.qvp"), true);
+            state->Load(path, true);
+            EXPECT_EQ(state->config_file, file("earlier.qvp"));
         }
+        EXPECT_TRUE(shell.notifier.hasStatus(
+            "Unable to read " + path + ": not a regular file (a pipe, a device or a folder)", mlError))
+            << shell.notifier.statusTexts().join("\n").toStdString();
+        // What the window does when it closes: into viewer.cfg it is refused, naming it.
+        EXPECT_EQ(state->Save(), !ownSettings);
+        EXPECT_FALSE(state->Save(path, true, false, false));
+        EXPECT_EQ(state->lastSaveError(), (ownSettings ? "Unable to write the settings file " : "Unable to write project file ")
+                                              + path
+                                              + ": not a regular file (a pipe, a device or a folder): it is left as "
+                                                "it is and not written");
+        EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(kind, path, &what)) << what.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProjectFileInPlaceOf, ::testing::Values(vxtest::Hostile::Pipe, vxtest::Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // A file that reads as INI text for its first 64 KB and holds binary bytes after, or one of
 // gigabytes, is no settings file: refused as a project and never rewritten; as the user's
@@ -682,11 +684,73 @@ TEST_F(ProjectFileTest, AFileThatIsIniOnlyAtItsStartOrHugeIsNoSettingsFile)
     EXPECT_TRUE(kept.readAll() == iniThenBinary);
 }
 
+// Bytes that are not text are a file of another kind, however much INI text comes before
+// them: 200 lines of settings and a tail of 64 binary bytes with an "=" among them and no
+// NUL are refused as a project and never rewritten (Qt would read them as keys and write
+// them back as replacement characters).
+TEST_F(ProjectFileTest, AProjectWithABinaryTailIsRefusedAndNeverRewritten)
+{
+    QByteArray text = "[General]\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(300.25 + i) + "\n";
+    QByteArray tail;
+    for (int i = 0; i < 64; ++i)
+        tail += char(i == 20 ? '=' : 0x80 + (i * 37) % 0x7f);
+    const QByteArray bytes = text + tail;
+    ASSERT_FALSE(bytes.contains('\0'));
+    touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
+    touch(file("tail.qvp"), bytes);
+    state->Load(file("earlier.qvp"), true);
+    shell.notifier.clear();
+    state->Load(file("tail.qvp"), true);
+    EXPECT_TRUE(shell.notifier.hasStatus("Unable to read " + file("tail.qvp") + ": not a settings file", mlError))
+        << shell.notifier.statusTexts().join("\n").toStdString();
+    EXPECT_EQ(state->config_file, file("earlier.qvp"));
+    EXPECT_FALSE(state->Save(file("tail.qvp"), true, false, false));
+    QFile f(file("tail.qvp"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == bytes) << "the file is byte-identical";
+
+    // Text in UTF-8, as Qt writes names of other scripts, is a settings file.
+    touch(file("utf8.qvp"), QString::fromUtf8("[General]\nname=Łąka – Дорога\ttab\r\n").toUtf8());
+    state->Load(file("utf8.qvp"), true);
+    EXPECT_EQ(state->config_file, file("utf8.qvp"));
+}
+
+// Only the user's own viewer.cfg (in the user's data folder, however its path is spelt) is
+// set aside when it is no settings file: any other file of that name is left as it is and
+// never written into.
+TEST_F(ProjectFileTest, OnlyTheUsersOwnViewerCfgIsSetAsideWhenItIsNoSettingsFile)
+{
+    const QByteArray note = "Meeting on Tuesday\nbring the scanner\n";
+    const QString home = file("home");
+    QDir().mkpath(home);
+    state->setUserHomeDirPath(home);
+    touch(file("elsewhere/viewer.cfg"), note);
+    touch(file("earlier.qvp"), "[General]\nMaxConvertThreads=2\n");
+    state->Load(file("earlier.qvp"), true);
+    state->Load(file("elsewhere/viewer.cfg"), true);
+    EXPECT_FALSE(state->Save(file("elsewhere/viewer.cfg"), false, false, false));
+    EXPECT_EQ(state->lastSaveError(), "Not saved: " + file("elsewhere/viewer.cfg") + " is not a settings file");
+    EXPECT_TRUE(QDir(file("elsewhere")).entryList({"*.bad-*"}, QDir::Files).isEmpty());
+    QFile f(file("elsewhere/viewer.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), note);
+
+    // The home's own, named through a link to the home folder: set aside and written afresh.
+    touch(home + "/viewer.cfg", note);
+    ASSERT_TRUE(QFile::link(home, file("home-link")));
+    EXPECT_TRUE(state->Save(file("home-link/viewer.cfg"), false, false, false)) << state->lastSaveError().toStdString();
+    EXPECT_EQ(QDir(home).entryList({"viewer.cfg.bad-*"}, QDir::Files).size(), 1);
+    EXPECT_EQ(QSettings(home + "/viewer.cfg", QSettings::IniFormat).value("firstRun").toString(), "false");
+}
+
 // A settings file that cannot be written is named as the settings file, not as a project.
 TEST_F(ProjectFileTest, AnUnwritableSettingsFileIsSaidToBeTheSettingsFile)
 {
     // Its folder is a regular file: no user, not even the superuser, can write there.
     touch(file("home"), "a file, not a folder");
+    state->userHomeDirPath = file("home");
     EXPECT_FALSE(state->Save(file("home/viewer.cfg"), false, false, false));
     EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg") + ": Not a directory");
     EXPECT_FALSE(state->Save(file("home/site.qvp"), true, false, false));
@@ -719,6 +783,8 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
         const QString name = c.project ? "Pomiar łąki.qvp" : "viewer.cfg";
         QTemporaryDir roomy;
         touch(roomy.filePath(name), earlier);
+        if (!c.project)
+            state->userHomeDirPath = roomy.path(); // the user's own viewer.cfg
         ASSERT_TRUE(state->Save(roomy.filePath(name), c.project, false, false)) << state->lastSaveError().toStdString();
         const qint64 complete = QFileInfo(roomy.filePath(name)).size();
         ASSERT_GT(complete, 1000);
@@ -726,6 +792,8 @@ TEST_F(ProjectFileTest, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
         QTemporaryDir dir;
         const QString fn = dir.filePath(name);
         touch(fn, earlier);
+        if (!c.project)
+            state->userHomeDirPath = dir.path();
         shell.notifier.clear();
         bool saved = true;
         {

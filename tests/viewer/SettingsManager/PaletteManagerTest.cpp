@@ -212,7 +212,7 @@ TEST(ColorSchemeFile, AFailedWriteNamesTheFileAndLeavesTheEarlierOne)
             written = ColorSchemeFile::write(path, entries, error);
         }
         EXPECT_FALSE(written) << limit;
-        EXPECT_EQ(error, path + ": File too large");
+        EXPECT_EQ(error, path + ": write failed (File too large)");
         EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), earlier) << limit;
     }
 }

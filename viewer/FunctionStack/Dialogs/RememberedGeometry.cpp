@@ -29,9 +29,11 @@ void RememberedGeometry::save(const QWidget& dialog)
     if (allZero(g.x(), g.y(), g.width(), g.height()))
         return;
     m_last = g;
-    QSettings settings = StartupFile::userSettings();
-    settings.setValue(m_key + QStringLiteral("/X"), g.x());
-    settings.setValue(m_key + QStringLiteral("/Y"), g.y());
-    settings.setValue(m_key + QStringLiteral("/W"), g.width());
-    settings.setValue(m_key + QStringLiteral("/H"), g.height());
+    // A place not kept is said in the log by the writer: nothing more to do here.
+    StartupFile::writeUserSettings([this, g](QSettings& settings) {
+        settings.setValue(m_key + QStringLiteral("/X"), g.x());
+        settings.setValue(m_key + QStringLiteral("/Y"), g.y());
+        settings.setValue(m_key + QStringLiteral("/W"), g.width());
+        settings.setValue(m_key + QStringLiteral("/H"), g.height());
+    });
 }

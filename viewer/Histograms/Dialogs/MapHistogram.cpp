@@ -2,6 +2,8 @@
 
 #include "Histograms/HistogramText.h"
 
+#include "Common/FileReplace.h"
+
 #include "Settings/ViewerState.h"
 #include "Widgets/UserMessages.h"
 
@@ -183,13 +185,13 @@ void MapHistogram::saveHistogram()
 
 bool MapHistogram::exportTo(const QString& path) const
 {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    FileReplace::Output file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         QTextStream out(&file);
         for (auto it = dataToDraw.cbegin(); it != dataToDraw.cend(); ++it)
             out << it.key() << "\t" << it.value() << "\n";
         out.flush();
-        if (out.status() == QTextStream::Ok && file.flush() && file.error() == QFileDevice::NoError)
+        if (out.status() == QTextStream::Ok && file.commit())
             return true;
     }
     UserMessages::notifier().showMessage(MessageKind::Warning, tr("Save histograms"),

@@ -3,7 +3,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -42,7 +41,7 @@ Histograms HistogramFile::read(const QString& path)
 
 void HistogramFile::write(const QString& path, const Histograms& histograms)
 {
-    QSaveFile file(path);
+    FileReplace::Output file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(("HistogramFile::write - " + path + ": " + file.errorString()).toStdString());
     QDataStream out(&file);
@@ -56,6 +55,6 @@ void HistogramFile::write(const QString& path, const Histograms& histograms)
             out << v.key() << qint32(v.value());
         }
     }
-    if (out.status() != QDataStream::Ok || !FileReplace::commit(file))
+    if (out.status() != QDataStream::Ok || !file.commit())
         throw std::runtime_error(("HistogramFile::write - " + path + ": " + file.errorString()).toStdString());
 }

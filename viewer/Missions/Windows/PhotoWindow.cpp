@@ -2,6 +2,7 @@
 
 #include "Missions/Windows/detail/WindowMemory.h"
 
+#include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
 
 #include <QDebug>
@@ -41,7 +42,12 @@ void photowidget::setPhotoFile(const QString& photoFile)
 {
     photo_file = photoFile;
     QImage loaded;
-    if (!loaded.load(photoFile)) {
+    // A photo is named by the mission's image list: opened the one way, a pipe in its place
+    // is refused instead of freezing the window.
+    RegularFile file(photoFile);
+    if (!file.open(QIODevice::ReadOnly) && file.status() == InputFile::Status::NotAFile)
+        throw BadPhotoError(file.problemText());
+    if (!file.isOpen() || !loaded.load(&file, nullptr)) {
         qDebug().noquote() << "Error load image file" << photoFile
                            << "  The file is probably too big to open using Open picture function, try open image function";
         throw BadPhotoError(tr("Load picture file error") + photoFile +

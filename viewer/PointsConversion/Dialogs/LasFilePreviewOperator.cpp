@@ -1,6 +1,7 @@
 #include "PointsConversion/Dialogs/LasFilePreviewOperator.h"
 
 #include "Common/ErrorText.h"
+#include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
 
 #include "las/LasReader.h"
@@ -101,7 +102,7 @@ QString LasFilePreviewOperator::commonLines(const QString& path, const QString& 
 
 QString LasFilePreviewOperator::asciiLines(const QString& path)
 {
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("Error open file");
     QString text = commonLines(path, QFileInfo(path).suffix());
@@ -118,7 +119,7 @@ QString LasFilePreviewOperator::asciiLines(const QString& path)
 QString LasFilePreviewOperator::lasLines(const QString& path)
 {
     {
-        QFile probe(path);
+        RegularFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
             return "Unable to open file: " + esc(path);
     }
@@ -177,7 +178,7 @@ QString LasFilePreviewOperator::lasLines(const QString& path)
 QString LasFilePreviewOperator::downloadListLines(const QString& path)
 {
     QString text = commonLines(path, QStringLiteral("Vexal Server Download Header"));
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return text;
     QDataStream in(&file);

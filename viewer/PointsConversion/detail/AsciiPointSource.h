@@ -6,6 +6,7 @@
 // intensities from the running minimum and maximum. Used only inside this folder.
 #include "PointsConversion/AsciiLayout.h"
 #include "PointsConversion/detail/PointSource.h"
+#include "Common/RegularFile.h"
 
 #include <QFile>
 
@@ -37,8 +38,10 @@ public:
     // skipFirstLine: the file's first line is a header (a .pts point count).
     AsciiPointSource(const QString& fileName, const AsciiLayout& layout, bool skipFirstLine);
 
-    // Opens the file in text mode; false when it cannot be opened.
+    // Opens the file in text mode, the one way; false when it cannot be opened or is no
+    // regular file (openProblemText() then says why, naming it).
     bool open();
+    QString openProblemText() const { return m_file.problemText(); }
     // The colour depth from 5000 lines at even fractions of the file, and the cube edge from
     // the extent and mean line length of 200 more (256 when no sampled line is a point).
     void analyse();
@@ -58,7 +61,7 @@ private:
     // The percentage of the file's bytes read up to the current position.
     int percentRead() const;
 
-    QFile m_file;
+    RegularFile m_file;
     SAsciiLineReader m_reader;
     const AsciiLayout m_layout;
     const bool m_skipFirstLine;

@@ -1,10 +1,11 @@
 #include "PointsConversion/detail/SourceLook.h"
 
+#include "fileio/InputFile.h"
+
 #include <QFile>
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,18 +24,11 @@ struct Look {
 
 SourceLook look(const QString& path)
 {
-    std::error_code error;
-    const std::filesystem::file_status status =
-        std::filesystem::status(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error || status.type() == std::filesystem::file_type::not_found)
-        return SourceLook::Usable; // the reader says what is wrong, by name
-    if (status.type() != std::filesystem::file_type::regular)
-        return SourceLook::NotAFile;
-    // One open, so that a mount that answers a look but not an open is waited for here too.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        file.close();
-    return SourceLook::Usable;
+    // One open, the way every outside file is opened (so that a mount that answers a look but
+    // not an open is waited for here too): missing or unreadable files are for the reader to
+    // name.
+    const InputFile file = InputFile::open(QFile::encodeName(path).toStdString());
+    return file.status() == InputFile::Status::NotAFile ? SourceLook::NotAFile : SourceLook::Usable;
 }
 
 } // namespace

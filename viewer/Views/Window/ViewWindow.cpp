@@ -56,7 +56,7 @@ ViewWindow::~ViewWindow()
 }
 
 // The data lists of the application state tell the window when clouds come and go, their
-// lowest Z changes and a raster is shown or hidden.
+// lowest Z changes and a raster or a WMS source is shown or hidden.
 void ViewWindow::connectDataLists()
 {
     connect(&appstate.LASfiles, &ListEntries::minZChanged, this, &ViewWindow::SetMinZ);
@@ -64,6 +64,7 @@ void ViewWindow::connectDataLists()
     connect(&appstate.srvDownloads, &ListEntries::minZChanged, this, &ViewWindow::SetMinZ);
     connect(&appstate.srvDownloads, &ListEntries::countChanged, this, &ViewWindow::NumberOfFilesChanged);
     connect(&appstate.IMGfiles, &ListEntries::visibleChanged, this, &ViewWindow::ChangeIMGVisibility);
+    connect(&appstate.WMSsources, &SrcEntries::visibleChanged, this, &ViewWindow::ChangeWMSVisibility);
 }
 
 // The title bars' clicks become the renderer's menu requests, which this window answers.

@@ -34,7 +34,8 @@ void ViewWindow::ChangeIMGVisibility(QString e, bool visible)
         renderer.forceRenderingEngineRepaint();
 }
 
-// The WMS layer reads the sources' visibility itself when it draws.
+// The WMS layer reads the sources' visibility itself when it draws: the next frame drops a
+// source switched off with its maps, and asks a source switched on for its maps.
 void ViewWindow::ChangeWMSVisibility(QString, bool)
 {
     renderer.forceRenderingEngineRepaint();

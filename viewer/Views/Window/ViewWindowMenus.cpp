@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -373,7 +372,7 @@ void ViewWindow::saveAsImage()
         fileName += QLatin1Char('.') + selectedFormat;
 
     QString problem;
-    QSaveFile file(fileName);
+    FileReplace::Output file(fileName);
     if (image.isNull()) {
         problem = tr("there is no view to save");
     } else if (!file.open(QIODevice::WriteOnly)) {
@@ -384,7 +383,7 @@ void ViewWindow::saveAsImage()
             problem = writer.errorString();
             file.cancelWriting();
         }
-        if (!FileReplace::commit(file) && problem.isEmpty())
+        if (!file.commit() && problem.isEmpty())
             problem = file.errorString();
     }
     if (!problem.isEmpty())

@@ -391,14 +391,22 @@ void WMSSourceDialog::LoadWMSHistory()
 
 void WMSSourceDialog::SaveWMSHistory()
 {
-    QSettings settings = StartupFile::userSettings();
-    settings.remove(QStringLiteral("WMSHistory"));
-    settings.beginWriteArray(QStringLiteral("WMSHistory"), int(history.size()));
-    for (int i = 0; i < int(history.size()); ++i) {
-        settings.setArrayIndex(i);
-        history[size_t(i)].Write(settings);
-    }
-    settings.endArray();
+    // Through the one writer, which never lets the file grow past what its reader takes: a
+    // history too large to keep is said here and the file stays as it was.
+    QString error;
+    const bool saved = StartupFile::writeUserSettings(
+        [this](QSettings& settings) {
+            settings.remove(QStringLiteral("WMSHistory"));
+            settings.beginWriteArray(QStringLiteral("WMSHistory"), int(history.size()));
+            for (int i = 0; i < int(history.size()); ++i) {
+                settings.setArrayIndex(i);
+                history[size_t(i)].Write(settings);
+            }
+            settings.endArray();
+        },
+        &error);
+    if (!saved)
+        labelStatus->setText(tr("The history was not saved: %1").arg(error));
 }
 
 void WMSSourceDialog::on_pushButton_saveToHistory_clicked()

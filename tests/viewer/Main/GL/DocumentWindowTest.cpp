@@ -30,10 +30,12 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
@@ -158,6 +160,17 @@ struct SheetWindow {
         Startup::showWindow(*window, parseStartupOptions({"VexalViewer", project}), nullptr, true);
     }
     ~SheetWindow() { window->getProjectMngr()->clearTree(); }
+    // The window shown, view 1 drawn in full and the sheet on it; else what did not come.
+    ::testing::AssertionResult shown() const
+    {
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return ::testing::AssertionFailure() << "the window was never exposed";
+        if (!QTest::qWaitFor([this] { return WindowScreenshot::isDrawn(*window, 1); }, 180000))
+            return ::testing::AssertionFailure() << "view 1 was not drawn within 180 s";
+        if (!window->windowDocument()->document().isPageEnabledForView(1))
+            return ::testing::AssertionFailure() << "no sheet in view 1";
+        return ::testing::AssertionSuccess();
+    }
 
     std::unique_ptr<MainWindow> window;
 };
@@ -171,11 +184,9 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     ASSERT_TRUE(dir.isValid());
     SaveAsTiff answers(dir.filePath("sheet"));
     SheetWindow sheet(dir, answers);
+    ASSERT_TRUE(sheet.shown());
     MainWindow& w = *sheet.window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
     Document& document = w.windowDocument()->document();
-    ASSERT_TRUE(document.isPageEnabledForView(1));
     // The project's sheet is in the project tree, with its tool bar.
     DocumentNode* sheetNode = documentNodeOf(w);
     ASSERT_TRUE(sheetNode);
@@ -220,6 +231,28 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(white, int(width) * int(height) / 10);
 }
 
+// A name typed with the filter's suffix keeps it: "sheet.png" with the PNG filter is written
+// as "sheet.png", a PNG of the sheet, and nothing else appears beside it.
+TEST(DocumentWindow, ASheetSavedAsSheetPngIsSheetPng)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SaveAsTiff answers(dir.filePath("sheet.png"), QStringLiteral("PNG (*.png)"));
+    SheetWindow sheet(dir, answers);
+    ASSERT_TRUE(sheet.shown());
+    MainWindow& w = *sheet.window;
+    Document& document = w.windowDocument()->document();
+
+    document.ActionRender->trigger();
+    Renderer& r = *w.getRendererPtr();
+    VX_ASSERT_WITHIN(180000, !r.isHiResRenderingInProgress());
+    EXPECT_EQ(QDir(dir.path()).entryList({"sheet.png*"}, QDir::AllEntries | QDir::Hidden), QStringList{"sheet.png"});
+    QImageReader picture(dir.filePath("sheet.png"));
+    EXPECT_EQ(picture.format(), QByteArray("png"));
+    EXPECT_EQ(picture.size(), QSize(int(std::ceil(kWidthMM * 600 / 25.4 - 1e-6)), int(std::ceil(kHeightMM * 600 / 25.4 - 1e-6))));
+}
+
 // A sheet larger than one render tile: every tile holds its part of the white page, the grid
 // and the points, and none is left transparent (the tiles' clearing colour is). The
 // progress pop-up shows meanwhile, and a second export asked for during it is answered.
@@ -231,11 +264,9 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
     constexpr double widthMM = 200.0, heightMM = 290.0;
     SaveAsTiff answers(dir.filePath("sheet"), QStringLiteral("PNG (*.png)"));
     SheetWindow sheet(dir, answers, widthMM, heightMM);
+    ASSERT_TRUE(sheet.shown());
     MainWindow& w = *sheet.window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
     Document& document = w.windowDocument()->document();
-    ASSERT_TRUE(document.isPageEnabledForView(1));
     Renderer& r = *w.getRendererPtr();
     const int side = r.getRenderingEngine()->getMaxRenderingBufferSize();
     const int width = int(std::ceil(widthMM * 600 / 25.4 - 1e-6));

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -55,6 +57,13 @@ public:
     QString saveFile;
     QStringList openFiles;
 };
+
+// The Markers entry of the project panel chosen, so that "Save markers" saves them all.
+void selectAllMarkers(ProjectManagerWidget& panel)
+{
+    panel.projectView()->selectionModel()->select(panel.model()->indexOf(panel.model()->marker),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
 
 // What ogrinfo says of a file's layer; empty without GDAL's tools.
 QString ogrSummary(const QString& file)
@@ -101,9 +110,7 @@ TEST(MarkersWindow, SavedMarkersAskAboutRelativeHeightsAndComeBackOfTheirKind)
     ASSERT_TRUE(line.IsLineStringMarker());
     ASSERT_EQ(line.GetCoordsNumber(), 3);
 
-    QItemSelectionModel& selection = *panel.projectView()->selectionModel();
-    selection.select(panel.model()->indexOf(panel.model()->marker), QItemSelectionModel::ClearAndSelect
-                                                                          | QItemSelectionModel::Rows);
+    selectAllMarkers(panel);
     answers.saveFile = run.dir.filePath("markers.shp");
     list.ActionSaveMarkers->trigger();
     EXPECT_EQ(answers.questions, QStringList{"Information|dZ markers will be saved into SHP format as point "
@@ -167,6 +174,13 @@ TEST(MarkersWindow, APinPlacedWithAClickIsListedDrawnAndDeletedAgain)
     ASSERT_EQ(cache->getGroupMarker("Default")->childCount(), 1);
     EXPECT_EQ(cache->getGroupMarker("Default")->child(0)->data(node::nameCol).toString(), "Marker1");
     EXPECT_EQ(markers.pointDialog().getMarkerName(), "Marker2");
+    // Marker1's coordinates do not stand beside the name "Marker2"; the pointer's next
+    // move shows where it is again.
+    const QLineEdit* markerX = markers.pointDialog().findChild<QLineEdit*>("markerX");
+    ASSERT_TRUE(markerX);
+    EXPECT_EQ(markerX->text(), QString());
+    mouse.move(pin + CVector3d(0.1 * dx, 0, 0));
+    EXPECT_FALSE(markerX->text().isEmpty());
     const QImage placed = run.frame();
     EXPECT_GT(redPixels(placed, around(mouse.at(pin), 12)), redBefore + 10) << "a red pin at the click";
 
@@ -260,4 +274,60 @@ TEST(MarkersWindow, LoadedMarkersAndATickOfTheirFileRepaintTheViews)
     VX_EXPECT_WITHIN(15000, redNow() <= redBefore + 4) << "the unticked pins are still drawn";
     ASSERT_TRUE(panel.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
     VX_EXPECT_WITHIN(15000, redNow() > redBefore + 20) << "the ticked pins are not drawn again";
+}
+
+// A text file an earlier version wrote, with names that end in a line break or hold an empty
+// line, loads whole in the window; saved again as text, the status line says which names
+// were written on one line, and says it on one line, with the names as the file holds them.
+TEST(MarkersWindow, NamesWithLineBreaksLoadWholeAndStayOnOneStatusLine)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    const CVector3d a = run.at(0.3, 0.3) + origin, b = run.at(0.6, 0.6) + origin;
+    auto vertex = [](const CVector3d& p) {
+        return QStringLiteral("%1,%2,%3\r\n").arg(p.m_X, 0, 'f', 3).arg(p.m_Y, 0, 'f', 3).arg(p.m_Z, 0, 'f', 3).toLatin1();
+    };
+    const QString file = run.dir.filePath(QStringLiteral("earlier.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("DESCRIPTION=Point Feature\r\nNAME=trail\n\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                  "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n" + vertex(a) + "\r\n"
+                  "DESCRIPTION=Point Feature\r\nNAME=a\n\nb\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                  "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n" + vertex(b) + "\r\n"
+                  "DESCRIPTION=Point Feature\r\nNAME=two\nlines\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                  "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n" + vertex((a + b) * 0.5) + "\r\n");
+    }
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(list.getCount(), 3u);
+    EXPECT_TRUE(answers.questions.isEmpty());
+
+    selectAllMarkers(panel);
+    answers.saveFile = run.dir.filePath("again.txt");
+    // The status line shows what fits its width; the window logs the whole text it was given.
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith(QLatin1String("StatusInfo:")))
+            said << text;
+    });
+    list.ActionSaveMarkers->trigger();
+    qInstallMessageHandler(before);
+    ASSERT_TRUE(QFile::exists(answers.saveFile));
+    const QString shown = w.infoLine()->text();
+    EXPECT_FALSE(shown.contains('\n') || shown.contains('\r') || shown.contains(QChar::LineSeparator))
+        << shown.toStdString();
+    ASSERT_EQ(said.size(), 1);
+    const QString status = said[0];
+    EXPECT_FALSE(status.contains('\n') || status.contains('\r')) << status.toStdString();
+    // The panel sorts the markers it lists: the names may come in any order.
+    EXPECT_TRUE(status.contains("\"trail_\"") && status.contains("\"a__b\"") && status.contains("\"two_lines\""))
+        << status.toStdString();
 }

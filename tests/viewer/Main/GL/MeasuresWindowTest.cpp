@@ -1,24 +1,92 @@
 // Measuring end to end on the test command's virtual display (Mesa's software OpenGL): in the
 // real main window a generated survey seen from above, the Distance action and two clicks on
 // known points show their distance in the "Distance" window and draw the red segment between
-// them in the view. Skips without a display.
+// them in the view; with Snap control on, a click after a single jump of the pointer, and the
+// first click after a restart, measure the survey point under the click. Skips without a
+// display.
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
 
 #include "Main/MainWindowForm.h"
 #include "Main/WindowMeasures.h"
 #include "FunctionStack/Dialogs/Distance3dDialog.h"
+#include "FunctionStack/FunctionStack.h"
+#include "las/LasReader.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
 // The segment's red, or the light red (255, 100, 100) of the right triangle's legs: with both
 // points on the view's middle depth the first leg runs along the segment and is drawn last.
 bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 130 && qBlue(p) < 130; }
+
+// The survey's points, absolute.
+std::vector<CVector3d> pointsOf(const QString& path)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    std::vector<CVector3d> points;
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        points.emplace_back(p.x, p.y, p.z);
+    return points;
+}
+
+// The point nearest to the vertical line through `at` (absolute).
+CVector3d nearestFromAbove(const std::vector<CVector3d>& points, const CVector3d& at)
+{
+    CVector3d best;
+    double best2 = std::numeric_limits<double>::max();
+    for (const CVector3d& p : points) {
+        const double d2 = (p.m_X - at.m_X) * (p.m_X - at.m_X) + (p.m_Y - at.m_Y) * (p.m_Y - at.m_Y);
+        if (d2 < best2) {
+            best2 = d2;
+            best = p;
+        }
+    }
+    return best;
+}
+
+// Empty when `shown` (as the dialog shows it, to the millimetre) is a survey point within
+// `reach` of the vertical line through `clicked` (absolute); else what it is.
+std::string surveyPointUnder(const std::vector<CVector3d>& survey, const CVector3d& shown, const CVector3d& clicked,
+                             double reach)
+{
+    const CVector3d p = nearestFromAbove(survey, shown);
+    const auto text = [](const CVector3d& v) {
+        return QStringLiteral("(%1, %2, %3)").arg(v.m_X, 0, 'f', 3).arg(v.m_Y, 0, 'f', 3).arg(v.m_Z, 0, 'f', 3).toStdString();
+    };
+    if (std::abs(p.m_X - shown.m_X) > 0.0015 || std::abs(p.m_Y - shown.m_Y) > 0.0015 || std::abs(p.m_Z - shown.m_Z) > 0.0015)
+        return text(shown) + " is no survey point";
+    const double off = std::hypot(shown.m_X - clicked.m_X, shown.m_Y - clicked.m_Y);
+    if (off > reach)
+        return text(shown) + " lies " + std::to_string(off) + " from the click at " + text(clicked);
+    return {};
+}
+
+double shown(const Distance3dDialog& dialog, const char* key)
+{
+    QString text = dialog.field(key)->text();
+    if (text.endsWith(" m"))
+        text.chop(2);
+    return text.remove(' ').toDouble();
+}
+
+CVector3d shownPoint(const Distance3dDialog& dialog, const char* prefix)
+{
+    const QString p = QLatin1String(prefix);
+    return {shown(dialog, (p + "X").toLatin1().constData()), shown(dialog, (p + "Y").toLatin1().constData()),
+            shown(dialog, (p + "Z").toLatin1().constData())};
+}
 
 } // namespace
 
@@ -59,4 +127,58 @@ TEST(MeasuresWindow, TheDistanceOfTwoClickedPointsIsShownAndDrawnInRed)
     const QImage measured = run.frame();
     EXPECT_GT(SurveyTopView::count(measured, SurveyTopView::around(middle, 4), isRed), redBefore + 3)
         << "the red segment crosses the middle";
+}
+
+TEST(MeasuresWindow, WithSnappingAClickAfterAPointerJumpMeasuresThePointUnderIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    SurveyTopView run(150000); // dense enough that a point lies within reach of every click
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    const std::vector<CVector3d> survey = pointsOf(run.dir.filePath("survey.las"));
+    ASSERT_FALSE(survey.empty());
+    const CVector3d origin = w.getViewWindow()->getGlobalOrigin();
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    QSignalSpy outputs(w.getViewWindow(), &ViewWindow::MeasureDistanceFunctionOutput);
+    // A snap answer for the latest move reaches the tool, which publishes it.
+    const auto waitForSnap = [&] {
+        while (!stack.getSnapCoords())
+            if (!outputs.wait(20000))
+                return false;
+        return true;
+    };
+
+    w.form().actionSnap_control->trigger();
+    ASSERT_TRUE(w.form().actionSnap_control->isChecked());
+    w.form().actionDistance_3D->trigger();
+    ASSERT_EQ(stack.getFunctionOnTop(), MeasureDistanceFunctionId);
+    Distance3dDialog& dialog = w.windowMeasures()->distanceDialog();
+    const double pixel = run.renderer().getView(1)->getPixelSize();
+
+    // The start where the pointer rests; the end follows the pointer in small steps...
+    const CVector3d a = run.at(0.2, 0.3), near = run.at(0.22, 0.31), b = run.at(0.8, 0.75);
+    ASSERT_GT(std::hypot(b.m_X - near.m_X, b.m_Y - near.m_Y), 100 * pixel);
+    run.mouse->move(a);
+    ASSERT_TRUE(waitForSnap());
+    run.mouse->click(a);
+    run.mouse->move(near);
+    ASSERT_TRUE(waitForSnap());
+    // ... then jumps once and clicks at once.
+    run.mouse->click(b);
+    // A square of five pixels each way around the line of sight.
+    const double reach = 5 * pixel * std::sqrt(2.0);
+    ASSERT_LT(std::hypot(nearestFromAbove(survey, b + origin).m_X - (b + origin).m_X,
+                         nearestFromAbove(survey, b + origin).m_Y - (b + origin).m_Y),
+              5 * pixel)
+        << "a survey point lies under the click";
+    const CVector3d start = shownPoint(dialog, "startPoint"), end = shownPoint(dialog, "endPoint");
+    EXPECT_EQ(surveyPointUnder(survey, start, a + origin, reach), "");
+    EXPECT_EQ(surveyPointUnder(survey, end, b + origin, reach), "");
+    EXPECT_NEAR(shown(dialog, "slopeDistance"), (end - start).GetLength(), 0.003);
+
+    // A right click restarts; the first click after it, where the pointer rests, is snapped.
+    run.mouse->clickInPlace(b, Qt::RightButton);
+    EXPECT_TRUE(dialog.field("startPointX")->text().isEmpty());
+    run.mouse->clickInPlace(b);
+    EXPECT_EQ(surveyPointUnder(survey, shownPoint(dialog, "startPoint"), b + origin, reach), "");
 }

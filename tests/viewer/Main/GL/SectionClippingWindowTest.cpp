@@ -6,7 +6,9 @@
 // hide every point outside any of them, roof included, while the points inside all of them
 // stay; a section from view 1 into view 2 and a box in view 2 under the roof (10 planes) hide
 // the roof there. The projects saved then, opened by the VexalViewer program with its
-// screenshot option, show no roof either. Skips without a display.
+// screenshot option, show no roof either. Past the card's limit for clipped points (256
+// sections and a box) the box is applied and the sections left out are named on the status
+// line. Skips without a display.
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "ViewMouse.h"
@@ -26,6 +28,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,6 +213,25 @@ public:
         }
         ASSERT_NE(window->getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
     }
+    // The view's box, its top 6 m above the ground: under the roof. Made with the dock's
+    // Edit, set there and the tool ended.
+    void boxUnderTheRoof(int viewId = 1)
+    {
+        ASSERT_NO_FATAL_FAILURE(startBoxTool(viewId));
+        const SDoubleBBox inBox = sections().getClippingBoxBBoxInClippingBoxCoords(viewId);
+        dock().setTopPlane(inBox.m_ZMin + 6.0);
+        ASSERT_NO_FATAL_FAILURE(endBoxTool(viewId));
+    }
+    // Views 1 and 2 side by side, both drawn, view 2 showing the survey too.
+    void showView2()
+    {
+        Renderer& r = renderer();
+        ASSERT_TRUE(r.getViewportSplitter().splitAt(r.getWidth() / 2, r.getHeight() / 2, LeftRight));
+        r.requestFullRenderAllViews(false);
+        ASSERT_NO_FATAL_FAILURE(settledViews());
+        ASSERT_TRUE(r.getView(2));
+        ASSERT_FALSE(r.getView(2)->getPointsProviders().isEmpty()) << "view 2 shows the survey";
+    }
     CrossSectionManager& sections() const
     {
         return dynamic_cast<CrossSectionManager&>(window->getCrossSectionManager());
@@ -306,11 +329,7 @@ TEST(SectionClippingWindow, FiveSectionsAndABoxUnderTheRoofShowOnlyWhatLiesInsid
         w.open(survey);
         ASSERT_GT(count(w.settledFrame(), isRoof), 100);
 
-        // The box's top 6 m above the ground: under the roof.
-        w.startBoxTool();
-        const SDoubleBBox inBox = w.sections().getClippingBoxBBoxInClippingBoxCoords(1);
-        w.dock().setTopPlane(inBox.m_ZMin + 6.0);
-        w.endBoxTool();
+        ASSERT_NO_FATAL_FAILURE(w.boxUnderTheRoof());
         // Five slabs across the survey, each narrower than the others on one side.
         w.defineSection(10, 50, 90, 50, 50, 85);   // lengthwise x 10..90
         w.defineSection(5, 50, 80, 50, 50, 90);    // lengthwise x 5..80
@@ -401,11 +420,7 @@ TEST(SectionClippingWindow, ASectionIntoView2AndABoxThereUnderTheRoofHideTheRoof
         ASSERT_TRUE(w.exposed);
         w.open(survey);
         Renderer& r = w.renderer();
-        ASSERT_TRUE(r.getViewportSplitter().splitAt(r.getWidth() / 2, r.getHeight() / 2, LeftRight));
-        r.requestFullRenderAllViews(false);
-        w.settledViews();
-        ASSERT_TRUE(r.getView(2));
-        ASSERT_FALSE(r.getView(2)->getPointsProviders().isEmpty()) << "view 2 shows the survey";
+        ASSERT_NO_FATAL_FAILURE(w.showView2());
 
         // A slab 10 m wide across the middle of the survey, over the roof, into view 2.
         w.defineSection(10, 50, 90, 50, 50, 55, 2);
@@ -417,11 +432,7 @@ TEST(SectionClippingWindow, ASectionIntoView2AndABoxThereUnderTheRoofHideTheRoof
         ASSERT_GT(count(slab, isRoof), 20) << "the slab holds the roof";
         ASSERT_GT(count(slab, isGround), 20);
 
-        // View 2's box, its top 6 m above the ground.
-        w.startBoxTool(2);
-        const SDoubleBBox inBox = w.sections().getClippingBoxBBoxInClippingBoxCoords(2);
-        w.dock().setTopPlane(inBox.m_ZMin + 6.0);
-        w.endBoxTool(2);
+        ASSERT_NO_FATAL_FAILURE(w.boxUnderTheRoof(2));
         ASSERT_EQ(manager.getClippingBoxPlanesInExternalCoords(2).size(), 6);
         EXPECT_GT(10, w.renderer().getRenderingEngine()->getMaxClippingPlanes());
         r.requestFullRenderAllViews(false);
@@ -456,10 +467,7 @@ TEST(SectionClippingWindow, SixteenSectionsIntoView2AndABoxThereDrawNothingOutsi
         ASSERT_TRUE(w.exposed);
         w.open(survey);
         Renderer& r = w.renderer();
-        ASSERT_TRUE(r.getViewportSplitter().splitAt(r.getWidth() / 2, r.getHeight() / 2, LeftRight));
-        r.requestFullRenderAllViews(false);
-        ASSERT_NO_FATAL_FAILURE(w.settledViews());
-        ASSERT_TRUE(r.getView(2));
+        ASSERT_NO_FATAL_FAILURE(w.showView2());
 
         // Slabs along x over the roof, their ends and sides a little apart each time.
         for (int i = 0; i < 16; ++i)
@@ -471,10 +479,7 @@ TEST(SectionClippingWindow, SixteenSectionsIntoView2AndABoxThereDrawNothingOutsi
         const QImage slabs = w.viewPart(w.settledViews(), 2);
         ASSERT_GT(count(slabs, isRoof), 20) << "the slabs hold the roof";
 
-        w.startBoxTool(2);
-        const SDoubleBBox inBox = w.sections().getClippingBoxBBoxInClippingBoxCoords(2);
-        w.dock().setTopPlane(inBox.m_ZMin + 6.0);
-        w.endBoxTool(2);
+        ASSERT_NO_FATAL_FAILURE(w.boxUnderTheRoof(2));
         ASSERT_EQ(manager.getClippingBoxPlanesInExternalCoords(2).size(), 6);
         r.requestFullRenderAllViews(false);
         const QImage boxed = w.viewPart(w.settledViews(), 2);
@@ -489,4 +494,53 @@ TEST(SectionClippingWindow, SixteenSectionsIntoView2AndABoxThereDrawNothingOutsi
     ASSERT_NO_FATAL_FAILURE(programScreenshot(dir, project, shot, &view2));
     EXPECT_GT(count(view2, isGround), 20);
     EXPECT_EQ(count(view2, isRoof), 0);
+}
+
+// Past the card's plane limit: 256 slabs from view 1 into view 2, each a little other than
+// the last (1,024 distinct planes), and view 2's box under the roof: 1,030 planes, more than
+// clipped points take (at most 1,024). The box's six are applied, so view 2 shows no roof;
+// the planes left out are the newest sections', and the status line says so with figures
+// that add up to every plane handed.
+TEST(SectionClippingWindow, PastThePlaneLimitTheBoxIsAppliedAndTheSectionsLeftOutAreNamed)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeSurvey(dir, buildingSurvey(true));
+    BuildingWindow w(dir.filePath("home"));
+    ASSERT_TRUE(w.exposed);
+    w.open(survey);
+    Renderer& r = w.renderer();
+    ASSERT_NO_FATAL_FAILURE(w.showView2());
+
+    constexpr int kSections = 256;
+    for (int i = 0; i < kSections; ++i)
+        w.defineSection(10 + 0.05 * i, 50, 90 - 0.05 * i, 50, 50, 55 + 0.01 * i, 2);
+    ICrossSectionManager& manager = w.window->getCrossSectionManager();
+    ASSERT_EQ(manager.getCrossSectionClippingPlanesInExternalCoords(2).size(), 4 * kSections);
+
+    QSignalSpy told(&r, &Renderer::emitInfoMessage);
+    ASSERT_NO_FATAL_FAILURE(w.boxUnderTheRoof(2));
+    ASSERT_EQ(manager.getClippingBoxPlanesInExternalCoords(2).size(), 6);
+    r.getView(2)->getDisplayOptions().setCloudDisplayMode(EDM_RGB);
+    r.requestFullRenderAllViews(false);
+    const QImage boxed = w.viewPart(w.settledViews(), 2);
+    EXPECT_EQ(count(boxed, isRoof), 0) << "the roof lies above view 2's box";
+    EXPECT_GT(count(boxed, isGround), 20) << "the slabs' ground stays";
+
+    // What was left out, as the status line says it (told once the frame is done; the last
+    // word counts).
+    const QRegularExpression said(QStringLiteral(
+        "at most (\\d+) planes: (\\d+) planes of the newest cross sections are not applied \\(clipping boxes are\\)"));
+    QRegularExpressionMatch m;
+    auto saidSo = [&] {
+        for (auto it = told.crbegin(); it != told.crend(); ++it)
+            if ((m = said.match(it->value(0).toString())).hasMatch())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(saidSo, 15000)) << "the status line does not say what was left out";
+    const int applied = m.captured(1).toInt(), notApplied = m.captured(2).toInt();
+    EXPECT_LE(applied, 1024);
+    EXPECT_EQ(applied + notApplied, 4 * kSections + 6);
 }

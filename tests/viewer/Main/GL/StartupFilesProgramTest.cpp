@@ -11,6 +11,7 @@
 #include "ViewerRun.h"
 
 #include "support/HostileFiles.h"
+#include "support/WmsHistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 using vxtest::Hostile;
@@ -88,105 +88,114 @@ private:
 
 } // namespace
 
-TEST(StartupFilesProgram, PipesDevicesAndHugeFilesInTheirPlaceNeitherHoldTheWindowNorAreReplaced)
+class StartupFilesInPlaceOf : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(StartupFilesInPlaceOf, PipesDevicesAndHugeFilesInTheirPlaceNeitherHoldTheWindowNorAreReplaced)
 {
     VX_SKIP_WITHOUT_DISPLAY();
-    for (const Hostile kind : {Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink}) {
-        SCOPED_TRACE(vxtest::hostileName(kind));
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = dir.filePath("home");
-        const QString shared = dir.filePath(QString::fromUtf8("wspólne"));
-        const SharedSettingsFolder sharedFolder(shared);
-        QStringList files;
-        QString why;
-        if (!makeHostileHome(kind, home, shared, &files, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(kind), qPrintable(why));
-            continue;
-        }
-        const QString log = dir.filePath("viewer.log");
-        const QString picture = dir.filePath("window.png");
-        // Started, pictured and closed in well under this when nothing holds it.
-        const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", picture}, 120000);
-        ASSERT_TRUE(run.started) << run.startError.toStdString();
-        ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
-        EXPECT_EQ(run.exitCode, 0) << run.report();
-        EXPECT_TRUE(QFile::exists(picture));
-        // The window itself takes some hundred megabytes; a 2 GB file read whole takes more.
-        EXPECT_LT(run.peakKiB, 1400 * 1024) << "kB at most";
-        for (const QString& file : files) {
-            QString what;
-            EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
-        }
-        // Each file read is named with what was done about it (the version file is only
-        // looked for, never read), also those read before the log was opened.
-        const QString said = readLog(log);
-        for (const QString& file : files)
-            if (!file.endsWith("/cache_ver.txt"))
-                EXPECT_TRUE(said.contains(file)) << file.toStdString() << " is not named in the log:\n"
-                                                 << said.right(8000).toStdString();
-
-        // A project of the same kind named on the command line is refused by name, and the
-        // run that could not open what it was given ends with 1.
-        const QString project = dir.filePath(QString::fromUtf8("Łódź.qvp"));
-        ASSERT_TRUE(vxtest::makeHostile(kind, project, &why)) << why.toStdString();
-        const QString projectLog = dir.filePath("project.log");
-        const ViewerRun refused =
-            runViewer(home, {"-l", projectLog, "--screenshot", dir.filePath("project.png"), project}, 120000);
-        ASSERT_TRUE(refused.finished) << "the window did not come up and close" << refused.report();
-        EXPECT_EQ(refused.exitCode, 1) << refused.report();
-        EXPECT_TRUE(refused.err.contains("VexalViewer: could not open " + project)) << refused.report();
-        const QString reason = kind == Hostile::HugeSparse ? "not a settings file" : "not a regular file";
-        EXPECT_TRUE(readLog(projectLog).contains("Unable to read " + project + ": " + reason))
-            << readLog(projectLog).right(8000).toStdString();
+    const Hostile kind = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString shared = dir.filePath(QString::fromUtf8("wspólne"));
+    const SharedSettingsFolder sharedFolder(shared);
+    QStringList files;
+    QString why;
+    if (!makeHostileHome(kind, home, shared, &files, &why))
+        GTEST_SKIP() << vxtest::hostileName(kind) << ": " << why.toStdString();
+    const QString log = dir.filePath("viewer.log");
+    const QString picture = dir.filePath("window.png");
+    // Started, pictured and closed in well under this when nothing holds it.
+    const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", picture}, 120000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_TRUE(QFile::exists(picture));
+    // The window itself takes some hundred megabytes; a 2 GB file read whole takes more.
+    EXPECT_LT(run.peakKiB, 1400 * 1024) << "kB at most";
+    for (const QString& file : files) {
         QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(kind, project, &what)) << what.toStdString();
+        EXPECT_TRUE(vxtest::keptAsMade(kind, file, &what)) << what.toStdString();
     }
+    // Each file read is named with what was done about it (the version file is only
+    // looked for, never read), also those read before the log was opened.
+    const QString said = readLog(log);
+    for (const QString& file : files) {
+        if (!file.endsWith("/cache_ver.txt")) {
+            EXPECT_TRUE(said.contains(file)) << file.toStdString() << " is not named in the log:\n"
+                                             << said.right(8000).toStdString();
+        }
+    }
+
+    // A project of the same kind named on the command line is refused by name, and the
+    // run that could not open what it was given ends with 1.
+    const QString project = dir.filePath(QString::fromUtf8("Łódź.qvp"));
+    ASSERT_TRUE(vxtest::makeHostile(kind, project, &why)) << why.toStdString();
+    const QString projectLog = dir.filePath("project.log");
+    const ViewerRun refused =
+        runViewer(home, {"-l", projectLog, "--screenshot", dir.filePath("project.png"), project}, 120000);
+    ASSERT_TRUE(refused.finished) << "the window did not come up and close" << refused.report();
+    EXPECT_EQ(refused.exitCode, 1) << refused.report();
+    EXPECT_TRUE(refused.err.contains("VexalViewer: could not open " + project)) << refused.report();
+    const QString reason = kind == Hostile::HugeSparse ? "not a settings file" : "not a regular file";
+    EXPECT_TRUE(readLog(projectLog).contains("Unable to read " + project + ": " + reason))
+        << readLog(projectLog).right(8000).toStdString();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(kind, project, &what)) << what.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StartupFilesInPlaceOf,
+                         ::testing::Values(Hostile::Pipe, Hostile::HugeSparse, Hostile::DeviceLink),
+                         vxtest::hostileCaseName);
 
 // The log file named by -l or by the settings is a place the program writes into: a pipe
 // there would hold the start until a reader comes, a device would be written into. It is
 // refused on standard error and left as it is, and the window starts and closes without a log.
-TEST(StartupFilesProgram, APipeOrADeviceAsTheLogFileIsRefusedAndLeftAsItIs)
+struct LogFileCase {
+    Hostile kind;
+    bool fromSettings;
+};
+
+class LogFileInPlaceOf : public ::testing::TestWithParam<LogFileCase> {};
+
+TEST_P(LogFileInPlaceOf, APipeOrADeviceAsTheLogFileIsRefusedAndLeftAsItIs)
 {
     VX_SKIP_WITHOUT_DISPLAY();
-    struct Case {
-        Hostile kind;
-        bool fromSettings;
-    };
-    for (const Case c : {Case{Hostile::Pipe, false}, Case{Hostile::Pipe, true}, Case{Hostile::DeviceLink, false}}) {
-        SCOPED_TRACE(std::string(vxtest::hostileName(c.kind)) + (c.fromSettings ? " named by the settings" : " as -l"));
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString home = dir.filePath("home");
-        const QString log = dir.filePath(QString::fromUtf8("dziennik/Łódź.log"));
-        QString why;
-        if (!vxtest::makeHostile(c.kind, log, &why)) {
-            std::printf("[  SKIPPED ] %s: %s\n", vxtest::hostileName(c.kind), qPrintable(why));
-            continue;
-        }
-        QStringList arguments{"--screenshot", dir.filePath("window.png")};
-        if (c.fromSettings) {
-            const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
-            QDir().mkpath(data);
-            QSettings settings(data + "/viewer.cfg", QSettings::IniFormat);
-            settings.setValue("lowDiskSpaceGB", 0);
-            settings.setValue("useLog", true);
-            settings.setValue("logFile", log);
-        } else {
-            arguments << "-l" << log;
-        }
-        const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(100));
-        const ViewerRun run = runViewer(home, arguments, 120000);
-        ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
-        EXPECT_EQ(run.exitCode, 0) << run.report();
-        EXPECT_FALSE(watchdog.fired()) << "the program waited in the open of the pipe";
-        EXPECT_TRUE(run.err.contains("VexalViewer: the log file is not used: " + log + " is not a regular file"))
-            << run.report();
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(c.kind, log, &what)) << what.toStdString();
+    const LogFileCase c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString log = dir.filePath(QString::fromUtf8("dziennik/Łódź.log"));
+    VXTEST_MAKE_HOSTILE_OR_SKIP(c.kind, log);
+    QStringList arguments{"--screenshot", dir.filePath("window.png")};
+    if (c.fromSettings) {
+        const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+        QDir().mkpath(data);
+        QSettings settings(data + "/viewer.cfg", QSettings::IniFormat);
+        settings.setValue("lowDiskSpaceGB", 0);
+        settings.setValue("useLog", true);
+        settings.setValue("logFile", log);
+    } else {
+        arguments << "-l" << log;
     }
+    const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(100));
+    const ViewerRun run = runViewer(home, arguments, 120000);
+    ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_FALSE(watchdog.fired()) << "the program waited in the open of the pipe";
+    EXPECT_TRUE(run.err.contains("VexalViewer: the log file is not used: " + log + " is not a regular file"))
+        << run.report();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(c.kind, log, &what)) << what.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogFileInPlaceOf,
+                         ::testing::Values(LogFileCase{Hostile::Pipe, false}, LogFileCase{Hostile::Pipe, true},
+                                           LogFileCase{Hostile::DeviceLink, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind == Hostile::Pipe ? "Pipe" : "DeviceLink")
+                                    + (info.param.fromSettings ? "NamedByTheSettings" : "AsOption");
+                         });
 
 // Qt reads the settings shared by all users as soon as the window's own are made: pipes there
 // would hold the window in their open. They are named and left as they are, and the user's own
@@ -215,4 +224,38 @@ TEST(StartupFilesProgram, PipesAmongTheSettingsSharedByAllUsersHoldNothing)
     }
     EXPECT_TRUE(QSettings(home + "/.config/Velkor Software/Vexal Viewer.conf", QSettings::IniFormat)
                     .contains("MainWindow/state"));
+}
+
+// The WMS history keeps every server with all its layers (about 290 bytes a layer): one server
+// of 20,000 layers makes the user's settings file some 6 MB, more than the program once took
+// before it set the file aside, losing the history and the window's place. Such a file is read
+// at start and kept at exit, with the window's state written into it.
+TEST(StartupFilesProgram, AUsersSettingsFileAsLargeAsAWmsHistoryOf20000LayersIsReadAndKept)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString conf = home + "/.config/Velkor Software/Vexal Viewer.conf";
+    QDir().mkpath(QFileInfo(conf).absolutePath());
+    const int layers = 20000;
+    {
+        QSettings settings(conf, QSettings::IniFormat);
+        settings.setValue("PointMarkerDialogPos/X", 40);
+        vxtest::writeWmsHistory(settings, layers);
+    }
+    ASSERT_GT(QFileInfo(conf).size(), 5'500'000);
+    const QString log = dir.filePath("viewer.log");
+    const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", dir.filePath("window.png")}, 120000);
+    ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QString said = readLog(log);
+    EXPECT_FALSE(said.contains(" cannot be used (")) << said.right(8000).toStdString();
+    EXPECT_TRUE(QDir(QFileInfo(conf).absolutePath()).entryList({"*.bad-*"}, QDir::Files).isEmpty());
+    QSettings kept(conf, QSettings::IniFormat);
+    EXPECT_TRUE(kept.contains("MainWindow/state")) << "written at exit";
+    EXPECT_EQ(kept.value("PointMarkerDialogPos/X").toInt(), 40);
+    QString last;
+    EXPECT_EQ(vxtest::wmsHistoryLayers(kept, &last), layers);
+    EXPECT_EQ(last, vxtest::wmsHistoryLayerName(layers - 1));
 }

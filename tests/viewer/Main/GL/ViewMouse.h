@@ -24,6 +24,11 @@ public:
     void click(const CVector3d& p, Qt::MouseButton button = Qt::LeftButton)
     {
         move(p);
+        clickInPlace(p, button);
+    }
+    // A click where the pointer already rests: no move before it.
+    void clickInPlace(const CVector3d& p, Qt::MouseButton button = Qt::LeftButton)
+    {
         send(QEvent::MouseButtonPress, at(p), button, button);
         send(QEvent::MouseButtonRelease, at(p), button, Qt::NoButton);
     }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,92 @@ TEST(ViewerProgram, ScreenshotRunWithNothingToDrawEndsWithinSeconds)
     }
 }
 
+// A project given to the screenshot run names clouds that cannot be opened: one that is not
+// there, a folder, one of two not there. The run ends with a failure that names each cloud
+// not loaded, as it does when the same cloud is given on the command line; a project whose
+// cloud opens succeeds.
+TEST(ViewerProgram, AProjectsCloudThatCannotBeOpenedFailsTheScreenshotRunNamingIt)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), QString::fromUtf8("pomiar łąka.las"));
+    const QString missing = dir.filePath("nowhere.las");
+    const QString folder = dir.filePath("folder.las");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* name;
+        QStringList clouds;   // the project's
+        QStringList notLoaded; // named by the run; none: it succeeds
+    };
+    const Case cases[] = {
+        {"its cloud opens", {survey}, {}},
+        {"a cloud that is not there", {missing}, {missing}},
+        {"a folder", {folder}, {folder}},
+        {"one of two not there", {survey, missing}, {missing}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString project = dir.filePath(QStringLiteral("project%1.qvp").arg(index));
+        {
+            QSettings qs(project, QSettings::IniFormat);
+            qs.beginWriteArray("Clouds", int(c.clouds.size()));
+            for (int i = 0; i < c.clouds.size(); ++i) {
+                qs.setArrayIndex(i);
+                qs.setValue("cloud", c.clouds.at(i));
+            }
+            qs.endArray();
+        }
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        const ViewerRun run =
+            runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)), {"--screenshot", picture, project}, 180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_TRUE(run.out.contains("saved a picture of the window to " + picture)) << run.report();
+        if (c.notLoaded.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 0) << run.report();
+            EXPECT_FALSE(run.err.contains("point cloud not loaded")) << run.report();
+            continue;
+        }
+        EXPECT_NE(run.exitCode, 0) << run.report();
+        for (const QString& cloud : c.notLoaded)
+            EXPECT_TRUE(run.err.contains("VexalViewer: point cloud not loaded: " + cloud)) << run.report();
+        EXPECT_FALSE(run.err.contains("not loaded: " + survey)) << run.report();
+    }
+}
+
+// An option the viewer does not have ("--version"), or one without its value, ends the run
+// with exit code 1 and the reason on standard error, and no window is started: with a display
+// at hand a run that went on would show its window until someone closed it.
+TEST(ViewerProgram, AnOptionTheViewerDoesNotHaveEndsTheRunWithExitCode1)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--version"}, "Unknown option 'version'."},
+        {{"-x", "a.las"}, "Unknown option 'x'."},
+        {{"a.las", "--log"}, "Missing value after '--log'."},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)), c.arguments, 30000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the viewer started its window" << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_EQ(run.exitCode, 1) << run.report();
+        EXPECT_EQ(run.err, QStringLiteral("VexalViewer: %1\nVexalViewer --help lists the options.\n").arg(c.reason))
+            << run.report();
+        EXPECT_TRUE(run.out.isEmpty()) << run.report();
+    }
+}
+
 // "--help" is answered before the application object exists: without any display, and
 // without the user's folders, settings or caches being made; an unknown option is reported
 // before the program needs a display too.
@@ -201,4 +288,6 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
     ASSERT_TRUE(wrong.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(wrong.readAllStandardError());
     EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
+    EXPECT_EQ(wrong.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(wrong.exitCode(), 1);
 }

@@ -6,12 +6,15 @@
 // the status line and draws nothing; the log holds no password of the source's URL; a server
 // 15 s slow draws its map of a survey opened with it; the map is drawn over surveys at
 // terrain heights (150 to 2000 m, sloping) and over the bundled sample; after File > Clear
-// project a survey 6 km away opened with the same source gets only maps of its own area.
+// project a survey 6 km away opened with the same source gets only maps of its own area; a
+// tick of the source in the project panel removes and draws its map without a camera move.
 // Skips without a display or without mapserv.
 #include "Common/Logging.h"
 #include "Main/MainWindow.h"
 #include "Main/MainWindowForm.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
@@ -34,6 +37,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 using namespace wmsquadrants;
 
@@ -181,22 +185,37 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
 
 } // namespace
 
-TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
-{
-    VX_SKIP_WITHOUT_GL();
-    if (!MapServerFront::available())
-        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+// Each test serves the quadrants from a folder of its own (kept when VX_KEEP_TEST_FILES is
+// set), the window's caches in it too; without a display or mapserv it skips.
+class WmsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VX_SKIP_WITHOUT_GL();
+        if (!MapServerFront::available())
+            GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+        dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
+        appstate.app_cache_dir = dir.filePath("cache");
+    }
+    // The quadrants with their north-west corner at (west, north), served over that extent.
+    void serve(double west = kWest, double south = kSouth, double east = kEast, double north = kNorth)
+    {
+        ASSERT_TRUE(wmsquadrants::write(tif, west, north));
+        front = std::make_unique<MapServerFront>(dir.path(), tif, west, south, east, north);
+        ASSERT_TRUE(front->ok()) << front->error().toStdString();
+    }
 
     QTemporaryDir dir;
-    dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
     const QString tif = dir.filePath("quadrants.tif");
-    ASSERT_TRUE(wmsquadrants::write(tif));
-    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
-    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    std::unique_ptr<MapServerFront> front;
+};
+
+TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
     const QString logFile = dir.filePath("viewer.log");
     logOn(logFile);
 
-    appstate.app_cache_dir = dir.filePath("cache");
     RealWindow run(dir.filePath("user"));
     appstate.lowDiskSpaceGB = 0;
     ASSERT_TRUE(run.exposed);
@@ -267,7 +286,7 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     };
 
     // The password goes along to the server, never into the log.
-    QString secretUrl = front.url();
+    QString secretUrl = front->url();
     secretUrl.replace("http://", "http://ann:s3cretPW@");
     SrcEntry* plane = addSource("plane", secretUrl + "?apikey=K9secret", "EPSG:2180");
     QImage frame = frameWithMap("plane");
@@ -281,7 +300,7 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
 
     // The same layer asked for in EPSG:4326 lands on the same pixels.
     plane->setVisible(false);
-    SrcEntry* geo = addSource("geo", front.url(), "EPSG:4326");
+    SrcEntry* geo = addSource("geo", front->url(), "EPSG:4326");
     frame = frameWithMap("geo");
     frame.save(dir.filePath("geo.png"));
     const Borders geographic = bordersOf(viewPart(frame, view2->viewport));
@@ -289,7 +308,7 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
 
     // A server answering text/html: its error on the status line, nothing drawn.
     geo->setVisible(false);
-    addSource("html", front.url("/hostile/html"), "EPSG:2180");
+    addSource("html", front->url("/hostile/html"), "EPSG:2180");
     // The status history keeps the line as the status bar showed it (elided in the middle
     // when long); the log has it whole.
     const QString expected = QStringLiteral("WMS source html");
@@ -317,25 +336,59 @@ TEST(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     EXPECT_FALSE(lines.contains("K9secret"));
 }
 
+// A tick of a source in the project panel changes the picture at once: the frame last drawn
+// into the drawing widget (read back without drawing one) loses the source's map when it is
+// unticked, and when it is ticked again a GetMap goes out and the map is drawn, with no camera
+// move or other repaint in between.
+TEST_F(WmsWindow, ATickOfASourceInTheProjectPanelRemovesAndDrawsItsMapAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+    renderer.renderFrame();
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    wmssourcedef def = orthoSource(QStringLiteral("ortho ticked"), front->url());
+    panel.addWMS(def);
+    // The source names no extent: the view is put over the served map.
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    view->zoomBoundingBox(
+        SDoubleBBox{kWest - origin.m_X - 20, kSouth - origin.m_Y - 20, -1, kEast - origin.m_X + 20, kNorth - origin.m_Y + 20, 1});
+    renderer.forceRenderingEngineRepaint();
+    auto mapPixels = [&] { return quadrantPixels(viewPart(renderer.grabFrameBuffer(), view->viewport)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapPixels() > 1000; }, 60000))
+        << "the added source's map is not drawn; requests: " << front->requests().join(QLatin1Char(10)).toStdString();
+
+    const QModelIndex source = panel.model()->index(0, 0, panel.model()->WmsEntries);
+    ASSERT_TRUE(source.isValid());
+    ASSERT_TRUE(panel.model()->setData(source, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mapPixels() == 0; }, 15000)) << "the unticked source's map is still drawn";
+
+    front->clearRequests();
+    ASSERT_TRUE(panel.model()->setData(source, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mapPixels() > 1000; }, 60000))
+        << "the ticked source's map is not drawn again; GetMap requests: "
+        << front->requests().filter("GetMap").join('\n').toStdString();
+    EXPECT_FALSE(front->requests().filter("REQUEST=GetMap").isEmpty());
+    renderer.grabFrameBuffer().save(dir.filePath("ticked.png"));
+    panel.clearTree();
+}
+
 // A map server under load answers each map 15 s late. A survey opened with the source added
 // before its points are read: the first map is asked only once the view shows the survey,
 // the request is never dropped and sent again while the view renders, and the map is drawn.
-TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
+TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!MapServerFront::available())
-        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
-
-    QTemporaryDir dir;
-    const QString tif = dir.filePath("quadrants.tif");
-    ASSERT_TRUE(wmsquadrants::write(tif));
-    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
-    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(serve());
     // A survey over the map's western half on ground at 300 m.
     const QString survey = dir.filePath("survey.las");
     writeGridSurvey(survey, 300.0, 300.0);
 
-    appstate.app_cache_dir = dir.filePath("cache");
     RealWindow run(dir.filePath("user"));
     appstate.lowDiskSpaceGB = 0;
     ASSERT_TRUE(run.exposed);
@@ -346,7 +399,7 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
 
     bool warn = true;
     window.openCloud(survey, warn, 0, 1);
-    wmssourcedef def = orthoSource(QStringLiteral("loaded"), front.url(QStringLiteral("/hostile/delayed/15000")));
+    wmssourcedef def = orthoSource(QStringLiteral("loaded"), front->url(QStringLiteral("/hostile/delayed/15000")));
     window.getProjectMngr()->addWMS(def);
 
     auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
@@ -362,13 +415,13 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
         drawn = sources.size() == 1 && sources[0]->hasTileForView(1) && sources[0]->getTile(1)->hasTexture();
     }
     ASSERT_TRUE(drawn) << "no map within 90 s; GetMap requests: "
-                       << front.requests().filter("GetMap").join('\n').toStdString();
+                       << front->requests().filter("GetMap").join('\n').toStdString();
     QTest::qWait(300);
     frame = run.gl->grabFramebuffer();
     frame.save(dir.filePath("slow.png"));
     EXPECT_GT(quadrantPixels(viewPart(frame, view->viewport)), 1000) << "the map is drawn";
 
-    const QStringList getMaps = front.requests().filter("REQUEST=GetMap");
+    const QStringList getMaps = front->requests().filter("REQUEST=GetMap");
     ASSERT_FALSE(getMaps.isEmpty());
     for (const QString& target : getMaps) {
         const QStringList box = QUrlQuery(QUrl("http://x" + target)).queryItemValue("BBOX").split(',');
@@ -385,25 +438,16 @@ TEST(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     EXPECT_EQ(distinct.removeDuplicates(), 0) << "a map asked twice: the first request was dropped";
     // A view may be fitted to the survey while its first map is on the way: that request is
     // superseded and dropped, every later one is answered.
-    EXPECT_LT(front.abandonedConnections(), getMaps.size());
+    EXPECT_LT(front->abandonedConnections(), getMaps.size());
     window.getProjectMngr()->clearTree();
 }
 
 // Surveys at terrain heights, flat and sloping: the map of each is drawn over it. From about
 // 1.1 half-diagonals of a survey's box up, the whole survey lies behind the eye of the top
 // view, its near and far planes both behind the eye.
-TEST(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
+TEST_F(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!MapServerFront::available())
-        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
-
-    QTemporaryDir dir;
-    const QString tif = dir.filePath("quadrants.tif");
-    ASSERT_TRUE(wmsquadrants::write(tif));
-    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
-    ASSERT_TRUE(front.ok()) << front.error().toStdString();
-    appstate.app_cache_dir = dir.filePath("cache");
+    ASSERT_NO_FATAL_FAILURE(serve());
     struct Case {
         const char* name;
         double zWest, zEast;
@@ -415,7 +459,7 @@ TEST(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
         const QString survey = dir.filePath(QStringLiteral("survey %1.las").arg(c.name));
         writeGridSurvey(survey, c.zWest, c.zEast);
         int pixels = -1;
-        mapPixelsOverSurvey(survey, front.url(), dir.filePath("user"), dir.filePath(QStringLiteral("%1.png").arg(c.name)),
+        mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath(QStringLiteral("%1.png").arg(c.name)),
                             pixels);
         if (HasFatalFailure())
             return;
@@ -425,26 +469,17 @@ TEST(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
 
 // The sample survey the program comes with (written as scripts/run-sample.sh writes it, at
 // its own place and heights), with the quadrants served over its ground: the map is drawn.
-TEST(WmsWindow, TheMapIsDrawnOverTheBundledSample)
+TEST_F(WmsWindow, TheMapIsDrawnOverTheBundledSample)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!MapServerFront::available())
-        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
-
-    QTemporaryDir dir;
     SampleSurveyOptions options;
     options.seed = 1;
     options.pointCount = 1000000;
     const QString survey = dir.filePath("survey.las");
     writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
-    const QString tif = dir.filePath("quadrants.tif");
     const double west = options.originX, south = options.originY;
-    ASSERT_TRUE(wmsquadrants::write(tif, west, south + 200));
-    MapServerFront front(dir.path(), tif, west, south, west + 200, south + 200);
-    ASSERT_TRUE(front.ok()) << front.error().toStdString();
-    appstate.app_cache_dir = dir.filePath("cache");
+    ASSERT_NO_FATAL_FAILURE(serve(west, south, west + 200, south + 200));
     int pixels = -1;
-    mapPixelsOverSurvey(survey, front.url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
+    mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
     if (HasFatalFailure())
         return;
     EXPECT_GT(pixels, 1000) << "the map is drawn";
@@ -456,24 +491,15 @@ TEST(WmsWindow, TheMapIsDrawnOverTheBundledSample)
 // would lie over the new survey: no map of the old area is asked after the clear, none is
 // drawn over the new survey (the served quadrants cover the old area only), and the map of
 // the new view's area comes.
-TEST(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
+TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!MapServerFront::available())
-        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
-
-    QTemporaryDir dir;
-    const QString tif = dir.filePath("quadrants.tif");
-    ASSERT_TRUE(wmsquadrants::write(tif));
-    MapServerFront front(dir.path(), tif, kWest, kSouth, kEast, kNorth);
-    ASSERT_TRUE(front.ok()) << front.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(serve());
     const QString nearSurvey = dir.filePath("near.las");
     writeGridSurvey(nearSurvey, 300.0, 300.0);
     // The same grid 6 km east and 4 km north, on ground at 900 m.
     const QString farSurvey = dir.filePath("far.las");
     writeGridSurvey(farSurvey, 900.0, 900.0, 6000, 4000);
 
-    appstate.app_cache_dir = dir.filePath("cache");
     RealWindow run(dir.filePath("user"));
     appstate.lowDiskSpaceGB = 0;
     ASSERT_TRUE(run.exposed);
@@ -484,7 +510,7 @@ TEST(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
     auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
     ASSERT_TRUE(wms);
     ViewPtr view;
-    const wmssourcedef def = orthoSource(QStringLiteral("slow"), front.url(QStringLiteral("/hostile/delayed/3000")));
+    const wmssourcedef def = orthoSource(QStringLiteral("slow"), front->url(QStringLiteral("/hostile/delayed/3000")));
     auto open = [&](const QString& survey) {
         bool warn = true;
         window.openCloud(survey, warn, 0, 1);
@@ -522,7 +548,7 @@ TEST(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         renderer.forceRenderingEngineRepaint();
         QTest::qWait(500);
         window.form().actionClear_Project_Data->trigger();
-        front.clearRequests();
+        front->clearRequests();
         if (drawnEmpty) {
             renderer.forceRenderingEngineRepaint();
             QTest::qWait(500);
@@ -531,9 +557,9 @@ TEST(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         view = renderer.getView(1);
         ASSERT_TRUE(view);
         ASSERT_TRUE(waitForMap(pixels)) << "no map of the far survey within 60 s; GetMap requests: "
-                                        << front.requests().filter("GetMap").join('\n').toStdString();
+                                        << front->requests().filter("GetMap").join('\n').toStdString();
         EXPECT_EQ(pixels, 0) << "a map of the old area drawn over the far survey";
-        const QStringList getMaps = front.requests().filter("REQUEST=GetMap");
+        const QStringList getMaps = front->requests().filter("REQUEST=GetMap");
         EXPECT_FALSE(getMaps.isEmpty());
         for (const QString& target : getMaps) {
             const QStringList box = QUrlQuery(QUrl("http://x" + target)).queryItemValue("BBOX").split(',');

@@ -5,7 +5,9 @@
 #include "Missions/Windows/VideoWindow.h"
 
 #include "Common/BaseClass.h"
+#include "Common/RegularFile.h"
 #include "Settings/ViewerState.h"
+#include "support/HostileFiles.h"
 #include "support/MissionFixtures.h"
 #include "support/WaitFor.h"
 
@@ -90,6 +92,24 @@ TEST_F(PhotoWindows, OneWindowPerCameraOnTheGrid)
     EXPECT_EQ(camera1->fileName(), d + "c.jpg");
     list.closeAllPhotos();
     EXPECT_TRUE(list.windows().empty());
+}
+
+// A photo is named by the mission's image list: a pipe in its place is refused by name on the
+// GUI thread instead of holding the window in its open (after 20 s the watchdog opens it, so
+// that a window that waits ends and the test fails).
+TEST_F(PhotoWindows, APipeInThePlaceOfAPhotoIsRefusedWithoutWaiting)
+{
+    const QString pipe = dir.filePath(QString::fromUtf8("zdjęcie 0001.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(20));
+    photowidget widget(nullptr);
+    try {
+        widget.setPhotoFile(pipe);
+        ADD_FAILURE() << "a pipe was taken for a photo";
+    } catch (const BadPhotoError& e) {
+        EXPECT_EQ(e.errorString, notARegularFileText(pipe));
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the window waited in the open of the pipe";
 }
 
 TEST_F(PhotoWindows, RememberedPlacesWinAndTheFirstExtensionFound)

@@ -4,6 +4,7 @@
 #include "PointsConversion/Dialogs/LasFilePreviewOperator.h"
 
 #include "las/LasWriter.h"
+#include "support/HostileFiles.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -68,6 +69,27 @@ TEST(LasFilePreview, FileNamesAreEscapedAndUnknownPathsGiveNothing)
     EXPECT_EQ(preview.print(dir.path()), "");
     EXPECT_EQ(preview.print(write(dir, "A.LAS", "x")), "");
     EXPECT_EQ(preview.print(dir.filePath("missing.txt")), "Error open file");
+}
+
+// The pane follows the entry under the pointer on the GUI thread: a pipe named as a cloud or a
+// download list must not hold it in the pipe's open (after 20 s the watchdog opens them, so
+// that a pane that waits ends and the test fails).
+TEST(LasFilePreview, APipeNamedAsACloudDoesNotHoldThePane)
+{
+    QTemporaryDir dir;
+    LasFilePreviewOperator preview;
+    const QStringList pipes = {dir.filePath("a.txt"), dir.filePath("b.las"), dir.filePath("c.prehdr")};
+    for (const QString& pipe : pipes)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+    EXPECT_EQ(preview.print(pipes[0]), "Error open file");
+    EXPECT_EQ(preview.print(pipes[1]), "Unable to open file: " + pipes[1]);
+    EXPECT_FALSE(preview.print(pipes[2]).contains("Files"));
+    EXPECT_FALSE(watchdog.fired()) << "the pane waited in the open of a pipe";
+    for (const QString& pipe : pipes) {
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
 }
 
 TEST(LasFilePreview, LasHeaderWithItsSixtyFourBitCount)

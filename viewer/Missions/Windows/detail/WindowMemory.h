@@ -25,12 +25,14 @@ inline void write(const QString& group, const QRect& g)
 {
     if (g.x() == 0 && g.y() == 0 && g.width() == 0 && g.height() == 0)
         return;
-    QSettings settings = StartupFile::userSettings();
-    settings.beginGroup(group);
-    settings.setValue(QStringLiteral("X"), g.x());
-    settings.setValue(QStringLiteral("Y"), g.y());
-    settings.setValue(QStringLiteral("W"), g.width());
-    settings.setValue(QStringLiteral("H"), g.height());
+    StartupFile::writeUserSettings([&](QSettings& settings) {
+        settings.beginGroup(group);
+        settings.setValue(QStringLiteral("X"), g.x());
+        settings.setValue(QStringLiteral("Y"), g.y());
+        settings.setValue(QStringLiteral("W"), g.width());
+        settings.setValue(QStringLiteral("H"), g.height());
+        settings.endGroup();
+    });
 }
 
 template <class T>

@@ -1,0 +1,234 @@
+// Saves in the real main window on the test command's virtual display (Mesa's software
+// OpenGL), as a user makes them: a KML export of the markers and Save As of the project, each
+// under a full disk (RLIMIT_FSIZE: the bytes up to the limit are written, the rest refused),
+// keep the earlier file byte for byte and say so naming the file; Save As over a link writes
+// the file the link points at and keeps the link; over a pipe it writes nothing and says why
+// in the writer's words. Nothing is left beside the files. Skips without a display.
+#include "NeedsDisplay.h"
+#include "SurveyTopView.h"
+
+#include "Main/WindowMarkers.h"
+#include "Markers/MarkersList.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
+#include "ProjectManager/Tree/treeModel.h"
+
+#include "Main/UnattendedDialogs.h"
+#include "Settings/ViewerState.h"
+#include "support/FileSizeLimit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QRegularExpression>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A user who answers Yes, chooses `saveFile` (markers) or `saveAs` (a project) when asked
+// for a file, and whose boxes are kept as "title|text".
+class SavingUser : public UnattendedDialogs {
+public:
+    bool question(QWidget*, const QString&, const QString&, bool) override { return true; }
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
+    void message(QWidget*, MessageKind, const QString& title, const QString& text) override
+    {
+        messages << title + "|" + text;
+    }
+    int exec(QDialog& dialog) override
+    {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (!files || saveAs.isEmpty())
+            return QDialog::Rejected;
+        files->selectFile(saveAs);
+        return QDialog::Accepted;
+    }
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override { return saveFile; }
+
+    QStringList messages;
+    QString saveFile;
+    QString saveAs;
+};
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+}
+
+// The names of a folder's entries, hidden ones too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The state names the project after what the test saved: given back when the test ends.
+struct ConfigurationGuard {
+    ConfigurationGuard() : file(appstate.config_file) {}
+    ~ConfigurationGuard() { appstate.config_file = file; }
+    QString file;
+};
+
+} // namespace
+
+// GDAL's KML driver reports no write that fails: the export under a full disk used to put a
+// cut-short file in place of the earlier one and say "Markers saved".
+TEST(SaveWindow, AKmlExportUnderAFullDiskKeepsTheEarlierFileAndSaysSo)
+{
+    VX_SKIP_WITHOUT_GL();
+    SavingUser user;
+    SurveyTopView run(40000, {}, &user);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    user.messages.clear(); // what the window said while it came up
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(32633));
+    for (const auto& [x, y] : {std::pair{0.3, 0.3}, {0.5, 0.6}, {0.7, 0.4}}) {
+        list.ActionPlacePointMarker->trigger();
+        run.mouse->click(run.at(x, y));
+    }
+    ASSERT_EQ(list.getCount(), 3u);
+    QItemSelectionModel& selection = *panel.projectView()->selectionModel();
+    selection.select(panel.model()->indexOf(panel.model()->marker),
+                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    const QString file = run.dir.filePath(QString::fromUtf8("znaczniki łąki.kml"));
+    user.saveFile = file;
+    list.ActionSaveMarkers->trigger();
+    ASSERT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    const QByteArray complete = read(file);
+    ASSERT_GT(complete.size(), 1000);
+    const QByteArray earlier = complete.left(complete.indexOf("<Placemark")) + "</Folder></Document></kml>\n";
+    write(file, earlier);
+    const QStringList before = entries(run.dir.path());
+    const auto savedLines = [&w] {
+        return w.statusHistory().filter(QRegularExpression("^Markers saved")).size();
+    };
+    const qsizetype saidSaved = savedLines();
+
+    for (const qint64 limit : {qint64(0), qint64(700), complete.size() - 1}) {
+        SCOPED_TRACE(limit);
+        user.messages.clear();
+        {
+            const vxtest::FileSizeLimit full(limit);
+            ASSERT_TRUE(full.active());
+            list.ActionSaveMarkers->trigger();
+        }
+        ASSERT_EQ(user.messages.size(), 1);
+        EXPECT_TRUE(user.messages[0].startsWith("Save markers|Unable to write file " + file + ": "))
+            << user.messages[0].toStdString();
+        EXPECT_TRUE(user.messages[0].contains("File too large")) << user.messages[0].toStdString();
+        EXPECT_EQ(savedLines(), saidSaved) << "never said to be saved";
+        EXPECT_EQ(read(file), earlier);
+        EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
+    }
+    user.messages.clear();
+    list.ActionSaveMarkers->trigger();
+    EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    EXPECT_EQ(read(file), complete);
+    EXPECT_TRUE(w.statusHistory().first().startsWith("Markers saved")) << w.statusHistory().first().toStdString();
+}
+
+// Save As is Save to a new name: under a full disk the earlier file stays and the box names
+// the project (not a temporary of the save) and the reason; nothing is left beside it.
+TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ConfigurationGuard guard;
+    SavingUser user;
+    SurveyTopView run(40000, {}, &user);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    user.messages.clear(); // what the window said while it came up
+    MainWindow& w = *run.window;
+    // How large this project is, saved elsewhere first.
+    user.saveAs = run.dir.filePath("probe.qvp");
+    w.saveConfigAs();
+    ASSERT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    const qint64 size = QFileInfo(user.saveAs).size();
+    ASSERT_GT(size, 1000);
+
+    const QString project = run.dir.filePath(QString::fromUtf8("Pomiar łąki.qvp"));
+    const QByteArray earlier = "[General]\nMaxConvertThreads=2\n\n[Legacy]\nnote=earlier\n";
+    write(project, earlier);
+    const QStringList before = entries(run.dir.path());
+    user.saveAs = project;
+    {
+        const vxtest::FileSizeLimit full(size / 2);
+        ASSERT_TRUE(full.active());
+        w.saveConfigAs();
+    }
+    ASSERT_EQ(user.messages.size(), 1);
+    EXPECT_TRUE(user.messages[0].startsWith("Error message|Unable to write project file " + project + ": "))
+        << user.messages[0].toStdString();
+    // Qt's settings writer, which makes the text, gives no reason but its failure.
+    EXPECT_TRUE(user.messages[0].contains("File too large") || user.messages[0].contains("is the disk full?"))
+        << user.messages[0].toStdString();
+    EXPECT_EQ(read(project), earlier);
+    EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
+
+    user.messages.clear();
+    w.saveConfigAs();
+    EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    const QByteArray saved = read(project);
+    EXPECT_TRUE(saved.contains("originX=")) << saved.left(400).toStdString();
+    EXPECT_FALSE(saved.contains("note=earlier")) << "written afresh: no key of the file it replaced";
+    EXPECT_EQ(appstate.config_file, project);
+    EXPECT_EQ(entries(run.dir.path()), before);
+}
+
+// Save As over a link writes the project the link points at and keeps the link, as Save
+// does; over a pipe it writes nothing, leaves the pipe, and says why in the writer's words.
+TEST(SaveWindow, SaveAsOverALinkWritesItsTargetAndOverAPipeNothing)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ConfigurationGuard guard;
+    SavingUser user;
+    SurveyTopView run(40000, {}, &user);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    user.messages.clear(); // what the window said while it came up
+    MainWindow& w = *run.window;
+    QDir().mkpath(run.dir.filePath("projekty"));
+    const QString target = run.dir.filePath("projekty/trasa.qvp");
+    const QString link = run.dir.filePath("trasa.qvp");
+    write(target, "[General]\nnote=earlier\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, link));
+
+    user.saveAs = link;
+    w.saveConfigAs();
+    EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    const QByteArray saved = read(target);
+    EXPECT_TRUE(saved.contains("originX=")) << saved.left(400).toStdString();
+    EXPECT_FALSE(saved.contains("note=earlier"));
+    EXPECT_EQ(QFile::permissions(target) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup)
+        << "the linked project keeps its permissions";
+    EXPECT_EQ(entries(run.dir.filePath("projekty")), QStringList{"trasa.qvp"});
+
+    const QString pipe = run.dir.filePath("rura.qvp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    user.saveAs = pipe;
+    w.saveConfigAs();
+    ASSERT_EQ(user.messages.size(), 1);
+    EXPECT_EQ(user.messages[0], "Error message|Unable to write project file " + pipe
+                                    + ": not a regular file (a pipe, a device or a folder): it is left as it is "
+                                      "and not written");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(appstate.config_file, link) << "the state keeps the project it has";
+}
