@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,7 +45,7 @@ void writeSidecar(const std::string& suffix, std::string bytes)
         ::unlink(path.c_str());
         return;
     }
-    replaceAll(bytes, "PORT", std::to_string(vxfuzz::ConnectionTrap::instance().port()));
+    bytes = vxfuzz::ConnectionTrap::instance().aimed(std::move(bytes));
     replaceAll(bytes, "DIR", vxfuzz::scratchPath(""));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
@@ -124,26 +125,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GdalInput::registerDrivers();
     CPLSetConfigOption("GDAL_CACHEMAX", "16");
     CPLSetConfigOption("CPL_LOG", "/dev/null");
-    // Every cloud file system's endpoint is the trap, unsigned, so that a name of theirs in an
-    // input would reach it.
-    const std::string trap = vxfuzz::ConnectionTrap::instance().address();
-    const std::pair<const char*, std::string> endpoints[] = {
-        {"AWS_S3_ENDPOINT", trap},
-        {"AWS_HTTPS", "NO"},
-        {"AWS_VIRTUAL_HOSTING", "FALSE"},
-        {"AWS_NO_SIGN_REQUEST", "YES"},
-        {"CPL_GS_ENDPOINT", "http://" + trap + "/"},
-        {"GS_NO_SIGN_REQUEST", "YES"},
-        {"AZURE_STORAGE_CONNECTION_STRING",
-         "DefaultEndpointsProtocol=http;AccountName=a;AccountKey=a2V5;BlobEndpoint=http://" + trap + "/a"},
-        {"OSS_ENDPOINT", trap},
-        {"OSS_HTTPS", "NO"},
-        {"OSS_VIRTUAL_HOSTING", "FALSE"},
-        {"SWIFT_STORAGE_URL", "http://" + trap + "/v1/AUTH_a"},
-        {"SWIFT_AUTH_TOKEN", "token"},
-    };
-    for (const auto& [key, value] : endpoints)
-        CPLSetConfigOption(key, value.c_str());
+    // Every cloud file system's endpoint is the trap, so that a name of theirs in an input
+    // would reach it.
+    vxfuzz::ConnectionTrap::instance().aimCloudFileSystems();
     appstate.coordInfo.SetOrigin(512000.0, 5404000.0, 0.0);
     g_raster = vxfuzz::scratchPath("ortho.tif");
     g_pipe = vxfuzz::scratchPath("pipe");
