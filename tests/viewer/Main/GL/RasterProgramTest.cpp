@@ -4,9 +4,11 @@
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
 // over blue below, and the program leaves no thread. A GeoTIFF whose overviews beside it are
 // documents that read a URL or a WMS is drawn from its own pixels, and nothing connects; so
-// are the GeoTIFFs of a project whose ".aux.xml" sidecars name their overviews at URLs or in
-// a named pipe, which holds neither the window nor its end. Skips without a display.
+// are a project's orthophotos whose ".aux.xml" sidecars name their overviews at URLs or in a
+// named pipe, or beside which pipes stand, which hold neither the window nor its end. Skips
+// without a display.
 #include "GeneratedSurvey.h"
+#include "Cameras/Camera.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -212,25 +215,82 @@ TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
 }
 
-// End to end: a project of four 8000 x 8000 GeoTIFFs in a square over a survey, whose
-// ".aux.xml" sidecars name their overviews at URLs of this test's port (ending in words GDAL
-// once made of the network guard's value, and as a raster's name does) and in a named pipe
-// beside them. The window is pictured within a bound with the rasters drawn from their own
-// pixels, closes, nothing connects, and the pipe is still a pipe.
-TEST(RasterProgram, SidecarsNamingUrlsOrAPipeAsOverviewsReachNothingAndHoldNothing)
+namespace {
+
+constexpr GDALColorEntry kCheckerRed{220, 0, 0, 255};
+constexpr GDALColorEntry kCheckerBlue{0, 0, 220, 255};
+
+// A north-up GeoTIFF of size x size palette pixels over the square with that top-left corner
+// and side, as an orthophoto is stored (tiled, compressed, every tile written): a checker of
+// red and blue squares of `square` pixels.
+bool writeChecker(const QString& path, double left, double top, double side, int size, int square)
+{
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=512", "BLOCKYSIZE=512", "COMPRESS=DEFLATE", "ZLEVEL=1",
+                             "PHOTOMETRIC=PALETTE", nullptr};
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
+                                 const_cast<char**>(options));
+    if (!ds)
+        return false;
+    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
+    GDALSetGeoTransform(ds, transform);
+    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+    GDALSetColorEntry(table, 0, &kCheckerRed);
+    GDALSetColorEntry(table, 1, &kCheckerBlue);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterColorTable(band, table);
+    GDALDestroyColorTable(table);
+    // A row of tiles at a time.
+    const int rows = 512;
+    std::vector<unsigned char> strip(size_t(size) * rows);
+    bool ok = true;
+    for (int top = 0; top < size && ok; top += rows) {
+        const int height = std::min(rows, size - top);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < size; ++c)
+                strip[size_t(r) * size + c] = (((top + r) / square + c / square) % 2) ? 1 : 0;
+        ok = GDALRasterIO(band, GF_Write, 0, top, size, height, strip.data(), size, height, GDT_Byte, 0, 0) == CE_None;
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+// Pixels of the survey's points over the checker: coloured with green in them, which neither
+// the checker's squares, their blends nor the window's greys hold.
+int surveyPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qGreen(p) > 100 && std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 40;
+        }
+    return n;
+}
+
+} // namespace
+
+// End to end: a project of a survey and four 8000 x 8000 orthophotos (GeoTIFFs) in a square
+// over it, whose ".aux.xml" sidecars name their overviews at URLs of this test's port (ending
+// in words GDAL once made of the network guard's value, and as a raster's name does) and in a
+// named pipe beside them; beside two of them a pipe stands where GDAL looks for overviews
+// (".ovr") and for an ".aux" file. The window is pictured within a bound with the survey and
+// the rasters drawn from their own pixels, closes, nothing connects, and the pipes stay pipes.
+// A window held in the open of a pipe is let go after a bound, and fails the test.
+TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing)
 {
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
     WatchedPort port;
     ASSERT_GT(port.port(), 0);
     const SampleSurveyOptions options = generatedSurveyOptions(20000);
     const QString survey = writeGeneratedSurvey(dir, options);
     const double extent = SampleSurveyGenerator(options).extent();
-    const QString pipe = dir.filePath(QString::fromUtf8("podgląd.ovr"));
-    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+    const QString namedPipe = dir.filePath(QString::fromUtf8("podgląd.ovr"));
     const QString url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/").arg(port.port());
-    const QString overviews[] = {url + "network", url + "access}", url + "a.tif", pipe};
+    const QString overviews[] = {url + "network", url + "access}", url + "a.tif", namedPipe};
     QStringList rasters;
     for (int i = 0; i < 4; ++i) {
         // Four in a square over the survey, reaching a quarter of its side beyond it.
@@ -238,7 +298,7 @@ TEST(RasterProgram, SidecarsNamingUrlsOrAPipeAsOverviewsReachNothingAndHoldNothi
         const double left = options.originX - extent / 4 + (i % 2) * side;
         const double top = options.originY + extent * 5 / 4 - (i / 2) * side;
         const QString raster = dir.filePath(QString::fromUtf8("ortofotomapa %1.tif").arg(i + 1));
-        ASSERT_TRUE(writeSparseRed(raster, left, top, side, 8000));
+        ASSERT_TRUE(writeChecker(raster, left, top, side, 8000, 1000));
         QFile aux(raster + ".aux.xml");
         ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
         aux.write(QStringLiteral("<PAMDataset>\n <Metadata domain=\"OVERVIEWS\">\n"
@@ -247,34 +307,74 @@ TEST(RasterProgram, SidecarsNamingUrlsOrAPipeAsOverviewsReachNothingAndHoldNothi
                       .toUtf8());
         rasters << raster;
     }
-    EXPECT_LT(QFileInfo(rasters.first()).size(), 64 * 1024);
-    const QString project = dir.filePath("ortho.qvp");
+    const QStringList pipes{namedPipe, rasters[0] + ".ovr", rasters[1] + ".aux"};
+    for (const QString& pipe : pipes)
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+
+    const QString project = dir.filePath("ortofotomapy.qvp");
     {
         QSettings qs(project, QSettings::IniFormat);
-        qs.beginWriteArray("Images");
+        qs.setValue("originX", options.originX);
+        qs.setValue("originY", options.originY);
+        qs.setValue("originZ", 0.0);
+        qs.beginWriteArray("Clouds", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("cloud", survey);
+        qs.endArray();
+        qs.beginWriteArray("Images", int(rasters.size()));
         for (int i = 0; i < rasters.size(); ++i) {
             qs.setArrayIndex(i);
             qs.setValue("image", rasters[i]);
         }
+        qs.endArray();
+        // View 1 looks straight down on the rasters' square (a project's data is not fitted).
+        Camera camera;
+        camera.setProjection(CAMERA_PROJECTION_ORTHO);
+        camera.setCamera(CVector3d(extent / 2, extent / 2, 3000.0), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+        SDoubleBBox box;
+        box.m_XMin = box.m_YMin = -extent / 4;
+        box.m_XMax = box.m_YMax = extent * 5 / 4;
+        box.m_ZMin = 0.0;
+        box.m_ZMax = 600.0;
+        camera.zoomBoundingBox(box, 800, 800);
+        qs.beginWriteArray("Cameras", 1);
+        qs.setArrayIndex(0);
+        camera.writeToSettings(qs);
         qs.endArray();
         qs.sync();
         ASSERT_EQ(qs.status(), QSettings::NoError);
     }
 
     const QString picture = dir.filePath("window.png");
-    // A window held by the pipe would never be pictured, nor end: the run ends at this bound.
-    // The survey named beside the project is fitted into the views (a project's own are not).
-    const QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", picture, project, survey};
-    const ViewerRun run = runViewer(dir.filePath("home"), arguments, 180000);
+    ViewerRun run;
+    bool held = false;
+    {
+        const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+        // Far below the run's own limit: a window that never draws ends the test here.
+        run = runViewer(dir.filePath("home"), {"-l", dir.filePath("viewer.log"), "--screenshot", picture, project},
+                        90000);
+        held = watchdog.fired();
+    }
     ASSERT_TRUE(run.started) << run.startError.toStdString();
+    EXPECT_FALSE(held) << "the window waited in the open of a pipe" << run.report();
     ASSERT_TRUE(run.finished) << "the window froze" << run.report();
     EXPECT_EQ(run.exitCode, 0) << run.report();
     EXPECT_EQ(port.connections(), 0) << "a sidecar made a connection";
-    QString what;
-    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    for (const QString& pipe : pipes) {
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
 
     const QImage window(picture);
     ASSERT_FALSE(window.isNull()) << run.report();
-    const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
-    EXPECT_GT(count(window, middle).red, middle.width() * middle.height() / 4) << "the rasters are drawn";
+    const QRect view = viewInPicture(run, 1);
+    ASSERT_FALSE(view.isEmpty()) << run.report();
+    // The rasters' square fills the view; the survey lies in its middle.
+    const QRect middle(view.center().x() - view.height() / 3, view.top() + view.height() / 6, view.height() * 2 / 3,
+                       view.height() * 2 / 3);
+    const Counts c = count(window, middle);
+    const int area = middle.width() * middle.height();
+    EXPECT_GT(c.red, area / 8) << "the rasters' red squares are drawn";
+    EXPECT_GT(c.blue, area / 8) << "the rasters' blue squares are drawn";
+    EXPECT_GT(surveyPixels(window, view), view.width() * view.height() / 200) << "the survey is drawn";
 }
