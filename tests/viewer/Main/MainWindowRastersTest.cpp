@@ -89,14 +89,16 @@ TEST(MainWindowRasters, GdalStaysGuardedWhileAWindowStandsAndGoesAndForTheNextWi
     ASSERT_GT(port.port(), 0);
     const QString url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/ortho.tif").arg(port.port());
     for (int window = 1; window <= 2; ++window) {
+        int before = port.connections();
         {
             ListsGuard guard;
             WindowStage stage;
             lookAt(url);
-            EXPECT_EQ(port.connections(), 0) << "window " << window << ": GDAL was used unguarded while it stood";
+            EXPECT_EQ(port.connections(), before) << "window " << window << ": GDAL was used unguarded while it stood";
+            before = port.connections();
             new GdalUseAtTeardown(stage.window->getProjectMngr(), url);
         }
-        EXPECT_EQ(port.connections(), 0) << "window " << window << ": GDAL was used unguarded while it went";
+        EXPECT_EQ(port.connections(), before) << "window " << window << ": GDAL was used unguarded while it went";
     }
 }
 
