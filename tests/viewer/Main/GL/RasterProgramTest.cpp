@@ -8,8 +8,8 @@
 // named pipe, or beside which pipes stand, which hold neither the window nor its end. Skips
 // without a display.
 #include "GeneratedSurvey.h"
-#include "Cameras/Camera.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "SheetProject.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
@@ -61,12 +61,18 @@ bool writeHalves(const QString& path, double left, double top, double side, int 
     return ok;
 }
 
+constexpr GDALColorEntry kCheckerRed{220, 0, 0, 255};
+constexpr GDALColorEntry kCheckerBlue{0, 0, 220, 255};
+
 // A north-up GeoTIFF of size x size palette pixels over the square with that top-left corner
-// and side, tiled and compressed, its tiles left unwritten: all of it reads as index 0, red.
-bool writeSparseRed(const QString& path, double left, double top, double side, int size)
+// and side, tiled and compressed: as an orthophoto is stored, every tile written, a checker of
+// red and blue squares of `square` pixels; with `square` 0, its tiles left unwritten (a few
+// kilobytes whatever its size), all of it index 0, red.
+bool writeChecker(const QString& path, double left, double top, double side, int size, int square)
 {
     GDALAllRegister();
-    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", "PHOTOMETRIC=PALETTE", nullptr};
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=512", "BLOCKYSIZE=512", "COMPRESS=DEFLATE", "ZLEVEL=1",
+                             "PHOTOMETRIC=PALETTE", square > 0 ? nullptr : "SPARSE_OK=TRUE", nullptr};
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
                                  const_cast<char**>(options));
     if (!ds)
@@ -74,12 +80,24 @@ bool writeSparseRed(const QString& path, double left, double top, double side, i
     double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
     GDALSetGeoTransform(ds, transform);
     GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
-    const GDALColorEntry red{220, 0, 0, 255};
-    GDALSetColorEntry(table, 0, &red);
-    GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), table);
+    GDALSetColorEntry(table, 0, &kCheckerRed);
+    GDALSetColorEntry(table, 1, &kCheckerBlue);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterColorTable(band, table);
     GDALDestroyColorTable(table);
+    // A row of tiles at a time.
+    const int rows = 512;
+    std::vector<unsigned char> strip(size_t(size) * rows);
+    bool ok = true;
+    for (int top = 0; square > 0 && top < size && ok; top += rows) {
+        const int height = std::min(rows, size - top);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < size; ++c)
+                strip[size_t(r) * size + c] = (((top + r) / square + c / square) % 2) ? 1 : 0;
+        ok = GDALRasterIO(band, GF_Write, 0, top, size, height, strip.data(), size, height, GDT_Byte, 0, 0) == CE_None;
+    }
     GDALClose(ds);
-    return true;
+    return ok;
 }
 
 bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60; }
@@ -89,6 +107,7 @@ struct Counts {
     int red = 0;
     int blue = 0;
     int points = 0; // coloured pixels of neither the raster's colours nor the window's greys
+    int greenPoints = 0; // those with green in them, which no blend of red and blue holds
 };
 
 Counts count(const QImage& image, const QRect& area)
@@ -101,8 +120,10 @@ Counts count(const QImage& image, const QRect& area)
                 ++c.red;
             else if (isBlue(p))
                 ++c.blue;
-            else if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25)
+            else if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25) {
                 ++c.points;
+                c.greenPoints += qGreen(p) > 100;
+            }
         }
     return c;
 }
@@ -168,8 +189,8 @@ TEST(RasterProgram, OverviewsBesideAGeoTiffThatNameAUrlOrAWmsConnectNowhere)
         {"ortho vrt.tif", remoteraster::vrt(port.port(), 4000)}, {"ortho wms.tif", remoteraster::wms(port.port(), 4000)}};
     for (const auto& [name, document] : overviews) {
         const QString raster = dir.filePath(name);
-        ASSERT_TRUE(writeSparseRed(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2,
-                                   16000));
+        ASSERT_TRUE(writeChecker(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2,
+                                 16000, 0));
         QFile ovr(raster + ".ovr");
         ASSERT_TRUE(ovr.open(QIODevice::WriteOnly));
         ovr.write(document);
@@ -214,61 +235,6 @@ TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
 }
-
-namespace {
-
-constexpr GDALColorEntry kCheckerRed{220, 0, 0, 255};
-constexpr GDALColorEntry kCheckerBlue{0, 0, 220, 255};
-
-// A north-up GeoTIFF of size x size palette pixels over the square with that top-left corner
-// and side, as an orthophoto is stored (tiled, compressed, every tile written): a checker of
-// red and blue squares of `square` pixels.
-bool writeChecker(const QString& path, double left, double top, double side, int size, int square)
-{
-    GDALAllRegister();
-    const char* options[] = {"TILED=YES", "BLOCKXSIZE=512", "BLOCKYSIZE=512", "COMPRESS=DEFLATE", "ZLEVEL=1",
-                             "PHOTOMETRIC=PALETTE", nullptr};
-    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
-                                 const_cast<char**>(options));
-    if (!ds)
-        return false;
-    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
-    GDALSetGeoTransform(ds, transform);
-    GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
-    GDALSetColorEntry(table, 0, &kCheckerRed);
-    GDALSetColorEntry(table, 1, &kCheckerBlue);
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    GDALSetRasterColorTable(band, table);
-    GDALDestroyColorTable(table);
-    // A row of tiles at a time.
-    const int rows = 512;
-    std::vector<unsigned char> strip(size_t(size) * rows);
-    bool ok = true;
-    for (int top = 0; top < size && ok; top += rows) {
-        const int height = std::min(rows, size - top);
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < size; ++c)
-                strip[size_t(r) * size + c] = (((top + r) / square + c / square) % 2) ? 1 : 0;
-        ok = GDALRasterIO(band, GF_Write, 0, top, size, height, strip.data(), size, height, GDT_Byte, 0, 0) == CE_None;
-    }
-    GDALClose(ds);
-    return ok;
-}
-
-// Pixels of the survey's points over the checker: coloured with green in them, which neither
-// the checker's squares, their blends nor the window's greys hold.
-int surveyPixels(const QImage& image, const QRect& area)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            n += qGreen(p) > 100 && std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 40;
-        }
-    return n;
-}
-
-} // namespace
 
 // End to end: a project of a survey and four 8000 x 8000 orthophotos (GeoTIFFs) in a square
 // over it, whose ".aux.xml" sidecars name their overviews at URLs of this test's port (ending
@@ -327,20 +293,8 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
             qs.setValue("image", rasters[i]);
         }
         qs.endArray();
-        // View 1 looks straight down on the rasters' square (a project's data is not fitted).
-        Camera camera;
-        camera.setProjection(CAMERA_PROJECTION_ORTHO);
-        camera.setCamera(CVector3d(extent / 2, extent / 2, 3000.0), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-        SDoubleBBox box;
-        box.m_XMin = box.m_YMin = -extent / 4;
-        box.m_XMax = box.m_YMax = extent * 5 / 4;
-        box.m_ZMin = 0.0;
-        box.m_ZMax = 600.0;
-        camera.zoomBoundingBox(box, 800, 800);
-        qs.beginWriteArray("Cameras", 1);
-        qs.setArrayIndex(0);
-        camera.writeToSettings(qs);
-        qs.endArray();
+        // View 1 looks straight down on the rasters' square.
+        writeTopViewCamera(qs, -extent / 4, extent * 5 / 4);
         qs.sync();
         ASSERT_EQ(qs.status(), QSettings::NoError);
     }
@@ -376,5 +330,7 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
     const int area = middle.width() * middle.height();
     EXPECT_GT(c.red, area / 8) << "the rasters' red squares are drawn";
     EXPECT_GT(c.blue, area / 8) << "the rasters' blue squares are drawn";
-    EXPECT_GT(surveyPixels(window, view), view.width() * view.height() / 200) << "the survey is drawn";
+    // The survey's points: pixels with green in them, which neither the checker's squares nor
+    // their blends hold.
+    EXPECT_GT(count(window, view).greenPoints, view.width() * view.height() / 200) << "the survey is drawn";
 }
