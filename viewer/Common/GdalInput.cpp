@@ -1,5 +1,6 @@
 #include "Common/GdalInput.h"
 
+#include "Common/GdalFileSystems.h"
 #include "Common/RegularFile.h"
 
 #include <QFileInfo>
@@ -9,14 +10,13 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 namespace GdalInput {
 
 namespace {
-
-const char* const kNoNetworkExtension = "{no network access}";
 
 struct Format {
     Kind kind;
@@ -55,16 +55,54 @@ QSet<QString> keptDrivers()
     return kept;
 }
 
+// GDAL-made overviews and masks hold blocks of some hundred kilobytes; a block of more than
+// this (and more than the raster's own) is a claim of a few bytes that GDAL would allocate.
+constexpr qint64 kMaxDerivedBlockBytes = qint64(64) << 20;
+
+// The bytes GDAL allocates for one block of the band: a file that interleaves its bands by
+// pixel is read a block of all of them at once.
+qint64 blockBytes(GDALRasterBandH band)
+{
+    int cols = 0, rows = 0;
+    GDALGetBlockSize(band, &cols, &rows);
+    GDALDatasetH owner = GDALGetBandDataset(band);
+    const int bands = owner ? std::max(1, GDALGetRasterCount(owner)) : 1;
+    return qint64(std::max(cols, 1)) * qint64(std::max(rows, 1))
+           * qint64(std::max(1, GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)))) * bands;
+}
+
+// Why the overviews or masks of an opened raster (from files beside it, or named by them)
+// must not be read, naming the raster; empty when they may.
+QString oversizedDerivedBlocks(GDALDatasetH ds, const QString& path)
+{
+    for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        const qint64 limit = std::max(kMaxDerivedBlockBytes, blockBytes(band));
+        auto refusal = [&](const char* what, qint64 bytes) {
+            return QStringLiteral("%1: its %2 blocks of %3 MB, more than such files hold; it is not read")
+                .arg(path, QLatin1String(what))
+                .arg(bytes >> 20);
+        };
+        for (int i = 0; i < GDALGetOverviewCount(band); ++i)
+            if (GDALRasterBandH overview = GDALGetOverview(band, i); overview && blockBytes(overview) > limit)
+                return refusal("overviews claim", blockBytes(overview));
+        if (GDALGetMaskFlags(band) & GMF_ALL_VALID)
+            continue;
+        if (GDALRasterBandH mask = GDALGetMaskBand(band); mask && blockBytes(mask) > limit)
+            return refusal("mask claims", blockBytes(mask));
+    }
+    return {};
+}
+
 } // namespace
 
 void registerDrivers()
 {
-    // Not once per process: the main window's end destroys GDAL's driver manager and its
-    // configuration, and a window made after it registers again.
+    // Not once per process: shutDown destroys GDAL's driver manager, its configuration and
+    // its file systems, and a use after it registers again.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
-    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT")
-        && qstrcmp(CPLGetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ""), kNoNetworkExtension) == 0)
+    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded())
         return;
     GDALAllRegister();
     const QSet<QString> kept = keptDrivers();
@@ -84,9 +122,14 @@ void registerDrivers()
     if (!dropped.isEmpty())
         CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
                                            .join(',').toUtf8().constData());
-    // The network file systems (/vsicurl/, /vsis3/ and the like) open only names ending in
-    // one of these extensions: none ends so, so none opens, whatever file names them.
-    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", kNoNetworkExtension);
+    // Whatever a file names, GDAL opens it through its file systems: no network, no standard
+    // stream, and locally regular files only, opened without waiting.
+    GdalFileSystems::guard();
+}
+
+void shutDown()
+{
+    GDALDestroyDriverManager();
 }
 
 QStringList drivers(const QString& path, Kind kind)
@@ -140,6 +183,14 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
         const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
         *why = QStringLiteral("%1: not a file of the %2 format%3")
                    .arg(path, drivers(path, kind).first(), message.isEmpty() ? QString() : QStringLiteral(" (") + message + ')');
+    }
+    if (ds && kind == Kind::Raster) {
+        if (const QString oversized = oversizedDerivedBlocks(ds, path); !oversized.isEmpty()) {
+            GDALClose(ds);
+            if (why)
+                *why = oversized;
+            return nullptr;
+        }
     }
     return ds;
 }

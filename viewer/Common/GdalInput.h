@@ -6,9 +6,11 @@
 // GDAL virtual path ("/vsicurl/...", "/vsizip/..."), a pipe or a device. Any thread: GDAL's
 // error state is per thread.
 // The driver list binds only the named file: GDAL opens the files beside it (".ovr", ".msk",
-// ".aux", ".aux.xml", world files) with every driver it has. So the process keeps only the
-// drivers of the formats read and written here (registerDrivers), none of which reads another
-// file that a file names nor fetches a URL, and GDAL's network file systems open nothing.
+// ".aux", ".aux.xml", world files) and the files they name with every driver it has. So the
+// process keeps only the drivers of the formats read and written here (registerDrivers), and
+// GDAL's file systems open no URL and no standard stream, and locally only regular files,
+// without waiting in the open (Common/GdalFileSystems.h): a sidecar that names a URL or a
+// pipe, or is a pipe, is not opened.
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +22,16 @@ namespace GdalInput {
 enum class Kind { Raster, Vector };
 
 // Registers GDAL's drivers, then removes every driver but those of the formats below, HFA
-// (".aux" overviews) and the in-memory ones, and closes GDAL's network file systems; does
-// nothing when that is so already (again after GDALDestroyDriverManager). In place of
-// GDALAllRegister, before any other use of GDAL; open() calls it. Any thread.
+// (".aux" overviews) and the in-memory ones, and guards GDAL's file systems; does nothing
+// when that is so already (again after shutDown, which undoes both). In place of
+// GDALAllRegister, before any other use of GDAL; open() calls it. Any thread, but the first
+// call (and the first after shutDown) before any other thread uses GDAL.
 void registerDrivers();
+
+// Closes GDAL at the program's end: its datasets, drivers, options and file systems (and so the
+// guard of registerDrivers). Last, once nothing uses GDAL any more: a part still using it would
+// read freed datasets, unguarded. GUI thread, after the main window is gone.
+void shutDown();
 
 // GDAL's short names of the drivers that may read a file of this name (by its suffix, case
 // ignored); empty when the suffix names no format we read.
@@ -35,7 +43,8 @@ QString refusal(const QString& path, Kind kind);
 
 // The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
-// the reason.
+// the reason. A raster whose overviews or mask claim blocks larger than such files hold (and
+// than its own) is refused too: GDAL would allocate what a few bytes beside it claim.
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
 
 } // namespace GdalInput

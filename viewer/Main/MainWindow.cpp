@@ -36,8 +36,6 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
 
-#include <gdal.h>
-
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -203,7 +201,6 @@ MainWindow::~MainWindow()
     viewWindow->stopBackgroundThreads();
     closeFilesPool();
     applyCacheBehaviour();
-    GDALDestroyDriverManager();
 
     // Nothing may convert or report once the panel and the views go: stop the queue, take
     // the parts that call the hooks down while the hooks stand, then the hooks.
@@ -224,6 +221,7 @@ MainWindow::~MainWindow()
     if (appstate.mw == this)
         appstate.mw = nullptr;
     delete ui;
+    // GDAL stays as it is: the program closes it after the window (GdalInput::shutDown).
 }
 
 void MainWindow::saveWindowState()

@@ -10,6 +10,7 @@
 #include "Main/WindowScreenshot.h"
 
 #include "Common/ClassificationLog.h"
+#include "Common/GdalInput.h"
 #include "Common/Logging.h"
 #include "classification/Calssification_Controll.h"
 #include "GpuInfo/GraphicCardInfo.h"
@@ -103,12 +104,15 @@ int main(int argc, char* argv[])
     screenshot.reset();
     PointsBufferPool::getInstance()->releaseMemory();
     window.reset();
+    int result = code;
     if (unattended) {
         const QStringList running = Startup::workerThreadsLeft();
         std::printf("VexalViewer: %d worker threads running after the window closed\n", int(running.size()));
         for (const QString& thread : running)
             std::printf("VexalViewer: still running: %s\n", qPrintable(thread));
-        return pictured && running.isEmpty() && code == 0 ? 0 : 1;
+        result = pictured && running.isEmpty() && code == 0 ? 0 : 1;
     }
-    return code;
+    // Last: the window's rasters, markers and conversions have closed their datasets.
+    GdalInput::shutDown();
+    return result;
 }

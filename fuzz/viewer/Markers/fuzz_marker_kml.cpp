@@ -1,5 +1,5 @@
-// KML marker files on any bytes, read through GDAL's KML drivers only: a reading ends and
-// keeps no marker it said it refused.
+// KML marker files on any bytes, read through GDAL's KML drivers only: a reading ends, keeps
+// no marker it said it refused, and connects nowhere a document names ("PORT": the stage's).
 #include "MarkerFuzzStage.h"
 #include "support/QtFuzzSetup.h"
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static MarkerFuzzStage stage;
-    const std::string& path = vxfuzz::writeInput(data, size, "input.kml");
+    const std::string path = MarkerFuzzStage::write(std::string(reinterpret_cast<const char*>(data), size), "input.kml");
     unsigned count = 0;
     const TevStatus status = stage.load(QString::fromStdString(path), count);
     if (status == tvError && count > 0)

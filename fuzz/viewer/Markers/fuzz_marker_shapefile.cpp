@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -26,11 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (i == 0)
             shp = path;
         QFile::remove(path);
-        if (i < int(parts.size())) {
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly))
-                f.write(parts[size_t(i)].data(), qint64(parts[size_t(i)].size()));
-        }
+        if (i < int(parts.size()))
+            MarkerFuzzStage::write(parts[size_t(i)], suffixes[i]);
     }
     unsigned count = 0;
     const TevStatus status = stage.load(shp, count);

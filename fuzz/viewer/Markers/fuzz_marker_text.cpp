@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static MarkerFuzzStage stage;
-    const std::string& path = vxfuzz::writeInput(data + 1, size - 1, data[0] % 2 ? "input.xyz" : "input.txt");
+    const std::string path = MarkerFuzzStage::write(std::string(reinterpret_cast<const char*>(data) + 1, size - 1),
+                                                    data[0] % 2 ? "input.xyz" : "input.txt");
     unsigned count = 0;
     const TevStatus status = stage.load(QString::fromStdString(path), count);
     if (status == tvError && count > 0)

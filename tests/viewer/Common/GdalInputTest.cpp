@@ -1,21 +1,26 @@
 // A user's raster or vector file is read only by the drivers of the format its suffix names:
 // GDAL's virtual formats, named .tif or .kml, would otherwise fetch the URLs or read the files
-// they name. Nor may the files GDAL opens beside a raster (overviews, masks, ".aux" files)
-// reach anything: the process has no such driver at all. The port below proves that nothing
-// connects; each fixture is first shown to connect (or to read a file) when GDAL has the
-// driver of the fixture's document for the time of the proof.
+// they name. Nor may the files GDAL opens beside a raster (overviews, masks, ".aux" files, world
+// files) or the files they name reach anything: the process has no such driver, GDAL's network
+// file systems and standard streams open nothing whatever a name ends in, and locally only
+// regular files open, so a pipe beside a raster or named by its sidecar holds nothing. The port below proves that
+// nothing connects; each fixture is first shown to connect (or to read a file) when GDAL is as
+// it is by itself, or as the viewer had it before its file systems were guarded.
 #include "Common/GdalInput.h"
 #include "Common/RegularFile.h"
 
+#include "support/HostileFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_http.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
@@ -23,31 +28,47 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-// The whole run of `use` with GDAL's drivers of virtual documents registered and its network
-// file systems open, as GDAL has them unless told otherwise; all closed again afterwards.
-void withVirtualDrivers(const std::function<void()>& use)
+// The run of `use` with GDAL's own file systems and HTTP requests, as GDAL has them unless
+// told otherwise: with the viewer's drivers and the value its network guard once was (network
+// names ending in none of "{no network access}"'s words refused), or, with `virtualDrivers`,
+// with GDAL's drivers of virtual documents and of URLs registered and nothing refused. All as
+// the viewer has it again afterwards.
+void withoutTheGuard(bool virtualDrivers, const std::function<void()>& use)
 {
     GdalInput::registerDrivers();
-    const std::pair<void (*)(), const char*> virtualDrivers[] = {
-        {GDALRegister_VRT, "VRT"}, {RegisterOGRVRT, "OGR_VRT"}, {GDALRegister_WMS, "WMS"}};
-    for (const auto& [registerDriver, name] : virtualDrivers)
-        registerDriver();
-    const QByteArray allowed = CPLGetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", "");
-    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", nullptr);
+    // GDAL installs its own file systems again at their next use.
+    VSICleanupFileManager();
+    CPLHTTPSetFetchCallback(nullptr, nullptr);
+    const std::pair<void (*)(), const char*> virtualOnes[] = {
+        {GDALRegister_VRT, "VRT"}, {RegisterOGRVRT, "OGR_VRT"}, {GDALRegister_WMS, "WMS"}, {GDALRegister_HTTP, "HTTP"}};
+    if (virtualDrivers)
+        for (const auto& [registerDriver, name] : virtualOnes)
+            registerDriver();
+    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", virtualDrivers ? nullptr : "{no network access}");
     use();
-    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", allowed.constData());
-    for (const auto& [registerDriver, name] : virtualDrivers)
+    CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", nullptr);
+    for (const auto& [registerDriver, name] : virtualOnes)
         if (GDALDriverH driver = GDALGetDriverByName(name)) {
             GDALDeregisterDriver(driver);
             GDALDestroyDriver(driver);
         }
+    VSICurlClearCache();
+    GdalInput::registerDrivers();
 }
 
 void write(const QString& path, const QByteArray& bytes)
@@ -105,12 +126,15 @@ void readAsTheViewerDoes(GDALDatasetH ds)
     GDALRasterBandH band = GDALGetRasterBand(ds, 1);
     const int size = GDALGetRasterXSize(ds);
     std::vector<unsigned char> pixels(64 * 64);
-    (void)GDALRasterIO(band, GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+    std::ignore = GDALRasterIO(band, GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
     for (int i = 0; i < GDALGetOverviewCount(band); ++i)
         if (GDALRasterBandH overview = GDALGetOverview(band, i))
-            (void)GDALRasterIO(overview, GF_Read, 0, 0, 64, 64, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+            std::ignore = GDALRasterIO(overview, GF_Read, 0, 0, 64, 64, pixels.data(), 64, 64, GDT_Byte, 0, 0);
     if (GDALGetMaskFlags(band) != GMF_ALL_VALID)
-        (void)GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+        std::ignore =
+            GDALRasterIO(GDALGetMaskBand(band), GF_Read, 0, 0, size, size, pixels.data(), 64, 64, GDT_Byte, 0, 0);
+    double transform[6];
+    (void)GDALGetGeoTransform(ds, transform);
     (void)GDALGetSpatialRef(ds);
     CSLDestroy(GDALGetFileList(ds));
     CPLPopErrorHandler();
@@ -142,7 +166,7 @@ TEST(GdalInput, VirtualDocumentsUnderOurSuffixesMakeNoConnection)
     write(markers, vectorVrtOf(url + "marks.kml"));
 
     // The fixtures do reach the port when GDAL picks the driver.
-    withVirtualDrivers([&] {
+    withoutTheGuard(true, [&] {
         const char* const virtualOnly[] = {"VRT", "OGR_VRT", nullptr};
         for (const auto& [path, kind] : {std::pair{raster, GDAL_OF_RASTER}, std::pair{markers, GDAL_OF_VECTOR}}) {
             if (GDALDatasetH ds = openAnyDriver(path, kind, virtualOnly)) {
@@ -178,7 +202,7 @@ TEST(GdalInput, AVirtualRasterShowsNoOtherFileAsPixels)
     write(secret, "password");
     const QString raster = dir.filePath("secret.tif");
     write(raster, rawVrtOf(secret));
-    withVirtualDrivers([&] {
+    withoutTheGuard(true, [&] {
         GDALDatasetH any = openAnyDriver(raster, GDAL_OF_RASTER);
         ASSERT_NE(any, nullptr) << "GDAL's own choice reads the other file";
         GDALClose(any);
@@ -248,8 +272,8 @@ TEST(GdalInput, OpensFilesWrittenByGdalUnderAnySuffixCase)
 namespace {
 
 // A real GeoTIFF of size x size grey pixels, tiled and compressed, its tiles left unwritten:
-// a few hundred bytes on disk.
-void writeSparseGeoTiff(const QString& path, int size)
+// a few hundred bytes on disk. Without a georeference it is placed by a world file beside it.
+void writeSparseGeoTiff(const QString& path, int size, bool georeferenced = true)
 {
     GdalInput::registerDrivers();
     const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", nullptr};
@@ -257,7 +281,119 @@ void writeSparseGeoTiff(const QString& path, int size)
                                  const_cast<char**>(options));
     ASSERT_NE(ds, nullptr);
     double transform[6] = {512000, 8000.0 / size, 0, 5405000, 0, -8000.0 / size};
-    GDALSetGeoTransform(ds, transform);
+    if (georeferenced)
+        GDALSetGeoTransform(ds, transform);
+    GDALClose(ds);
+}
+
+// A PAM sidecar that names the raster's overviews.
+QByteArray overviewsNamedBy(const QString& name)
+{
+    return QStringLiteral("<PAMDataset>\n <Metadata domain=\"OVERVIEWS\">\n"
+                          "  <MDI key=\"OVERVIEW_FILE\">%1</MDI>\n </Metadata>\n</PAMDataset>\n")
+        .arg(name.toHtmlEscaped())
+        .toUtf8();
+}
+
+// GDAL's network file systems, each reaching a port on 127.0.0.1 under the endpoints below,
+// and a bare URL: a name that ends in `ending`.
+struct NetworkName {
+    const char* fileSystem;
+    QString (*name)(int port, const QString& ending);
+};
+
+const NetworkName kNetworkNames[] = {
+    {"vsicurl", [](int p, const QString& e) { return QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/").arg(p) + e; }},
+    {"vsicurl_streaming",
+     [](int p, const QString& e) { return QStringLiteral("/vsicurl_streaming/http://127.0.0.1:%1/o/").arg(p) + e; }},
+    {"vsicurl?",
+     [](int p, const QString& e) { return QStringLiteral("/vsicurl?url=http://127.0.0.1:%1/q/").arg(p) + e; }},
+    {"vsis3", [](int, const QString& e) { return "/vsis3/bucket/o/" + e; }},
+    {"vsis3_streaming", [](int, const QString& e) { return "/vsis3_streaming/bucket/o/" + e; }},
+    {"vsigs", [](int, const QString& e) { return "/vsigs/bucket/o/" + e; }},
+    {"vsigs_streaming", [](int, const QString& e) { return "/vsigs_streaming/bucket/o/" + e; }},
+    {"vsiaz", [](int, const QString& e) { return "/vsiaz/container/o/" + e; }},
+    {"vsiaz_streaming", [](int, const QString& e) { return "/vsiaz_streaming/container/o/" + e; }},
+    {"vsiadls", [](int, const QString& e) { return "/vsiadls/container/o/" + e; }},
+    {"vsioss", [](int, const QString& e) { return "/vsioss/bucket/o/" + e; }},
+    {"vsioss_streaming", [](int, const QString& e) { return "/vsioss_streaming/bucket/o/" + e; }},
+    {"vsiswift", [](int, const QString& e) { return "/vsiswift/container/o/" + e; }},
+    {"vsiswift_streaming", [](int, const QString& e) { return "/vsiswift_streaming/container/o/" + e; }},
+    {"vsiwebhdfs",
+     [](int p, const QString& e) {
+         return QStringLiteral("/vsiwebhdfs/http://127.0.0.1:%1/webhdfs/v1/o/").arg(p) + e;
+     }},
+    {"bare URL", [](int p, const QString& e) { return QStringLiteral("http://127.0.0.1:%1/o/").arg(p) + e; }},
+};
+
+// The words GDAL made of the network guard's former value, "{no network access}", and a name
+// ending as a raster's does.
+const char* const kEndings[] = {"{no", "network", "access}", "a.tif"};
+
+// The cloud services' endpoints at `port` on 127.0.0.1, without signing, for the life of
+// this object; GDAL gives up on a closed connection at once.
+class Endpoints {
+public:
+    explicit Endpoints(int port)
+    {
+        const QByteArray at = "127.0.0.1:" + QByteArray::number(port);
+        m_options = {{"AWS_S3_ENDPOINT", at},
+                     {"AWS_HTTPS", "NO"},
+                     {"AWS_VIRTUAL_HOSTING", "FALSE"},
+                     {"AWS_NO_SIGN_REQUEST", "YES"},
+                     {"CPL_GS_ENDPOINT", "http://" + at + "/"},
+                     {"GS_NO_SIGN_REQUEST", "YES"},
+                     {"AZURE_STORAGE_CONNECTION_STRING",
+                      "DefaultEndpointsProtocol=http;AccountName=account;AccountKey=a2V5;BlobEndpoint=http://" + at
+                          + "/account"},
+                     {"OSS_ENDPOINT", at},
+                     {"OSS_HTTPS", "NO"},
+                     {"OSS_VIRTUAL_HOSTING", "FALSE"},
+                     {"OSS_ACCESS_KEY_ID", "key"},
+                     {"OSS_SECRET_ACCESS_KEY", "secret"},
+                     {"SWIFT_STORAGE_URL", "http://" + at + "/v1/AUTH_test"},
+                     {"SWIFT_AUTH_TOKEN", "token"},
+                     {"GDAL_HTTP_TIMEOUT", "5"},
+                     {"GDAL_HTTP_MAX_RETRY", "0"}};
+        for (const auto& [key, value] : m_options)
+            CPLSetConfigOption(key.constData(), value.constData());
+    }
+    ~Endpoints()
+    {
+        for (const auto& [key, value] : m_options)
+            CPLSetConfigOption(key.constData(), nullptr);
+    }
+    Endpoints(const Endpoints&) = delete;
+    Endpoints& operator=(const Endpoints&) = delete;
+
+private:
+    std::vector<std::pair<QByteArray, QByteArray>> m_options;
+};
+
+// Everything GDAL may do with a name by itself: look at it, read it, open it as a raster.
+void reach(const QString& name)
+{
+    const QByteArray n = name.toUtf8();
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    VSIStatBufL stat;
+    std::ignore = VSIStatL(n.constData(), &stat);
+    if (VSILFILE* f = VSIFOpenL(n.constData(), "rb")) {
+        char byte;
+        (void)VSIFReadL(&byte, 1, 1, f);
+        VSIFCloseL(f);
+    }
+    if (GDALDatasetH ds = GDALOpenEx(n.constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr))
+        GDALClose(ds);
+    CPLPopErrorHandler();
+}
+
+void readRaster(const QString& path, QString* why = nullptr)
+{
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, why);
+    CPLPopErrorHandler();
+    ASSERT_NE(ds, nullptr) << path.toStdString() << ": " << (why ? why->toStdString() : std::string());
+    readAsTheViewerDoes(ds);
     GDALClose(ds);
 }
 
@@ -265,15 +401,66 @@ struct Sidecar {
     const char* name;
     const char* suffix; // after the raster's own name
     QByteArray (*document)(int port);
-    bool provenHostile; // the document connects when GDAL has its driver
+    bool virtualDrivers; // the document connects when GDAL has its driver; else with the viewer's drivers
 };
 
 } // namespace
 
+TEST(GdalInput, NoNetworkFileSystemOpensWhateverTheNameEnds)
+{
+    // Each fixture reaches the port when GDAL is as it is by itself.
+    {
+        WatchedPort port;
+        ASSERT_GT(port.port(), 0);
+        const Endpoints endpoints(port.port());
+        withoutTheGuard(true, [&] {
+            for (const NetworkName& n : kNetworkNames) {
+                const int before = port.connections();
+                reach(n.name(port.port(), "network"));
+                EXPECT_GT(port.connections(), before) << n.fileSystem << ": the fixture should connect";
+            }
+        });
+    }
+
+    QTemporaryDir dir;
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+    writeSparseGeoTiff(raster, 1024);
+    WatchedPort port;
+    const Endpoints endpoints(port.port());
+    GdalInput::registerDrivers();
+    for (const NetworkName& n : kNetworkNames)
+        for (const char* ending : kEndings) {
+            const QString name = n.name(port.port(), QString::fromUtf8(ending));
+            const int before = port.connections();
+            reach(name);
+            // Named as the raster's overviews by its sidecar.
+            write(raster + ".aux.xml", overviewsNamedBy(name));
+            readRaster(raster);
+            EXPECT_EQ(port.connections(), before) << name.toStdString();
+        }
+    // Nor do the standard streams: a sidecar naming GDAL's standard input would wait on it.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const QByteArray redirected = "/vsistdout_redirect/" + QFile::encodeName(dir.filePath("out"));
+    for (const char* stream : {"/vsistdin/", "/vsistdin?buffer_limit=1", "/vsistdout/", redirected.constData()}) {
+        VSILFILE* f = VSIFOpenL(stream, std::strstr(stream, "out") ? "wb" : "rb");
+        EXPECT_EQ(f, nullptr) << stream;
+        if (f)
+            VSIFCloseL(f);
+    }
+    CPLPopErrorHandler();
+    // Nor do GDAL's own requests of a URL (drivers that fetch one, a reference system named by one).
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLHTTPResult* answer =
+        CPLHTTPFetch(QStringLiteral("http://127.0.0.1:%1/o/network").arg(port.port()).toUtf8().constData(), nullptr);
+    CPLPopErrorHandler();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_NE(answer->nStatus, 0);
+    CPLHTTPDestroyResult(answer);
+    EXPECT_EQ(port.connections(), 0);
+}
+
 TEST(GdalInput, FilesBesideARasterReachNothing)
 {
-    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "5");
-    CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", "0");
     const Sidecar cases[] = {
         {"overviews that are a VRT of a URL", ".ovr", [](int port) { return remoteraster::vrt(port, 512); }, true},
         {"overviews that are a WMS", ".ovr", [](int port) { return remoteraster::wms(port, 512); }, true},
@@ -284,49 +471,177 @@ TEST(GdalInput, FilesBesideARasterReachNothing)
                  "<VRTRasterBand", "<Metadata><MDI key=\"INTERNAL_MASK_FLAGS_1\">2</MDI></Metadata>\n <VRTRasterBand");
          },
          true},
-        {"an .aux that is a VRT of a URL", ".aux", [](int port) { return remoteraster::vrt(port, 512); }, false},
-        {"an .aux.xml whose reference system is a URL", ".aux.xml",
-         [](int port) {
-             return QStringLiteral("<PAMDataset>\n <SRS>http://127.0.0.1:%1/crs.wkt</SRS>\n"
-                                   " <Metadata><MDI key=\"source\">http://127.0.0.1:%1/</MDI></Metadata>\n"
-                                   "</PAMDataset>\n")
-                 .arg(port)
-                 .toUtf8();
-         },
+        {"an .aux.xml naming overviews at a URL ending in \"network\"", ".aux.xml",
+         [](int port) { return overviewsNamedBy(QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/network").arg(port)); },
          false},
+        {"an .aux.xml naming overviews at a URL ending in \"access}\"", ".aux.xml",
+         [](int port) { return overviewsNamedBy(QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/access}").arg(port)); },
+         false},
+        {"an .aux.xml naming overviews at a bare URL", ".aux.xml",
+         [](int port) { return overviewsNamedBy(QStringLiteral("http://127.0.0.1:%1/o/ortho.tif").arg(port)); }, true},
     };
     for (const Sidecar& c : cases) {
         QTemporaryDir dir;
-        const QString raster = dir.filePath("Żnin ortho.tif");
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
         writeSparseGeoTiff(raster, 1024);
         // Each run its own port: GDAL remembers the URLs that failed.
-        WatchedPort before;
-        write(raster + c.suffix, c.document(before.port()));
-        withVirtualDrivers([&] {
-            if (GDALDatasetH ds = openAnyDriver(raster, GDAL_OF_RASTER)) {
-                readAsTheViewerDoes(ds);
-                GDALClose(ds);
-            }
-        });
-        if (c.provenHostile)
-            EXPECT_GT(before.connections(), 0) << c.name << ": the fixture should connect when GDAL has its driver";
+        {
+            WatchedPort before;
+            const Endpoints endpoints(before.port());
+            write(raster + c.suffix, c.document(before.port()));
+            withoutTheGuard(c.virtualDrivers, [&] {
+                CPLPushErrorHandler(CPLQuietErrorHandler);
+                GDALDatasetH ds = GDALOpenEx(raster.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                             nullptr, nullptr, nullptr);
+                CPLPopErrorHandler();
+                if (ds) {
+                    readAsTheViewerDoes(ds);
+                    GDALClose(ds);
+                }
+            });
+            EXPECT_GT(before.connections(), 0) << c.name << ": the fixture should connect";
+        }
 
         WatchedPort port;
+        const Endpoints endpoints(port.port());
         write(raster + c.suffix, c.document(port.port()));
-        QString why;
-        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
-        ASSERT_NE(ds, nullptr) << c.name << ": " << why.toStdString();
-        readAsTheViewerDoes(ds);
-        GDALClose(ds);
+        readRaster(raster);
         EXPECT_EQ(port.connections(), 0) << c.name;
     }
-    // Nor does a network path open, whatever names it.
-    WatchedPort port;
-    VSIStatBufL stat;
-    const QByteArray url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/a.tif").arg(port.port()).toUtf8();
-    EXPECT_NE(VSIStatL(url.constData(), &stat), 0);
-    EXPECT_EQ(VSIFOpenL(url.constData(), "rb"), nullptr);
-    EXPECT_EQ(port.connections(), 0);
-    CPLSetConfigOption("GDAL_HTTP_TIMEOUT", nullptr);
-    CPLSetConfigOption("GDAL_HTTP_MAX_RETRY", nullptr);
+}
+
+// A pipe in the place of a file GDAL opens beside a raster, or named by its sidecar, is not
+// opened: the reader never waits for a writer, the raster is read from its own pixels, and
+// the pipe stays a pipe. A reader that did wait is let go after a bound, and the case fails.
+TEST(GdalInput, PipesBesideARasterHoldNothing)
+{
+    struct Piped {
+        const char* name;
+        const char* pipe;    // after the raster's name, or in place of its suffix when `replacesSuffix`
+        const char* sidecar; // a regular sidecar after the raster's name, naming the pipe; or null
+        bool georeferenced;
+        bool replacesSuffix = false;
+    };
+    const Piped cases[] = {
+        {"the .aux.xml is a pipe", ".aux.xml", nullptr, true},
+        {"the .aux is a pipe", ".aux", nullptr, true},
+        {"the overviews (.ovr) are a pipe", ".ovr", nullptr, true},
+        {"the mask (.msk) is a pipe", ".msk", nullptr, true},
+        {"the world file (.tfw) is a pipe", ".tfw", nullptr, false, true},
+        {"the .aux.xml names a pipe as the overviews", " overviews", ".aux.xml", true},
+    };
+    for (const Piped& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+        writeSparseGeoTiff(raster, 1024, c.georeferenced);
+        const QString pipe = (c.replacesSuffix ? dir.filePath(QString::fromUtf8("Żnin ortho")) : raster) + c.pipe;
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+        if (c.sidecar)
+            write(raster + c.sidecar, overviewsNamedBy(pipe));
+        {
+            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(10));
+            readRaster(raster);
+            EXPECT_FALSE(watchdog.fired()) << "reading the raster waited in the open of the pipe";
+        }
+        {
+            // The pipe itself, as GDAL takes any name.
+            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(10));
+            EXPECT_EQ(VSIFOpenL(pipe.toUtf8().constData(), "rb"), nullptr);
+            EXPECT_FALSE(watchdog.fired()) << "the open of the pipe waited";
+        }
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
+}
+
+// Nor is a pipe where GDAL would write (a sidecar it saves) opened for writing: the open fails
+// at once and the pipe stays. A writer that did wait for a reader gets one after a bound.
+TEST(GdalInput, APipeWhereGdalWouldWriteIsNotOpened)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QString::fromUtf8("Żnin ortho.tif.aux.xml"));
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+    GdalInput::registerDrivers();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    bool released = false;
+    std::thread reader([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+            return;
+        released = true;
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        wake.wait(lock, [&] { return done; });
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (const char* mode : {"wb", "ab", "r+b", "w+b"}) {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        VSILFILE* f = VSIFOpenL(pipe.toUtf8().constData(), mode);
+        CPLPopErrorHandler();
+        EXPECT_EQ(f, nullptr) << mode;
+        if (f)
+            VSIFCloseL(f);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    reader.join();
+    EXPECT_FALSE(released) << "the writer waited in the open of the pipe";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+}
+
+// Overviews and masks beside a raster that claim blocks of more than such files hold: GDAL
+// would allocate each block whole, whatever a few bytes on disk say. Written by GDAL itself
+// (bands interleaved by pixel, so a block holds all of them; tiles left unwritten), the raster
+// is refused naming itself; with GDAL's own overviews beside it, it opens.
+TEST(GdalInput, OverviewsAndMasksClaimingHugeBlocksAreNotRead)
+{
+    struct Claim {
+        const char* name;
+        const char* suffix;
+        int size;
+        int bands;
+        const char* says;
+    };
+    const Claim cases[] = {
+        {"overviews of 2000 bands by pixel", ".ovr", 512, 2000, "its overviews claim blocks of 125 MB"},
+        {"a mask of 100 bands by pixel", ".msk", 1024, 100, "its mask claims blocks of 100 MB"},
+    };
+    for (const Claim& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+        writeSparseGeoTiff(raster, 1024);
+        const char* options[] = {"TILED=YES", "BLOCKXSIZE=256", "BLOCKYSIZE=256", "INTERLEAVE=PIXEL",
+                                 "SPARSE_OK=TRUE", nullptr};
+        const char* maskOptions[] = {"TILED=YES", "BLOCKXSIZE=1024", "BLOCKYSIZE=1024", "INTERLEAVE=PIXEL",
+                                     "SPARSE_OK=TRUE", nullptr};
+        GDALDatasetH side = GDALCreate(GDALGetDriverByName("GTiff"), (raster + c.suffix).toUtf8().constData(), c.size,
+                                       c.size, c.bands, GDT_Byte,
+                                       const_cast<char**>(QByteArray(c.suffix) == ".msk" ? maskOptions : options));
+        ASSERT_NE(side, nullptr);
+        // GDAL takes a mask file's flags from its metadata.
+        GDALSetMetadataItem(side, "INTERNAL_MASK_FLAGS_1", "2", nullptr);
+        GDALClose(side);
+        EXPECT_LT(QFileInfo(raster + c.suffix).size(), 1024 * 1024);
+        QString why;
+        openAndClose(raster, GdalInput::Kind::Raster, &why);
+        EXPECT_TRUE(why.startsWith(raster + ": " + c.says)) << why.toStdString();
+    }
+    QTemporaryDir dir;
+    const QString raster = dir.filePath("ortho.tif");
+    writeSparseGeoTiff(raster, 1024);
+    GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    int levels[] = {2, 4, 8};
+    ASSERT_EQ(GDALBuildOverviews(ds, "AVERAGE", 3, levels, 0, nullptr, nullptr, nullptr), CE_None);
+    GDALClose(ds);
+    ASSERT_TRUE(QFile::exists(raster + ".ovr"));
+    readRaster(raster);
 }

@@ -1,6 +1,8 @@
 // Rasters and WMS sources in the real main window offscreen (a recording drawing widget):
 // a project keeps both through save and load, and in a window split in two, "View 2" set
-// to "Off" in the raster inspector hides the raster in view 2 only.
+// to "Off" in the raster inspector hides the raster in view 2 only. GDAL stays as the window
+// set it up (its drivers, its guarded file systems) until the window's last part is gone, and
+// for the next window.
 #include "MainWindowTestSupport.h"
 
 #include "Main/MainWindowForm.h"
@@ -13,12 +15,17 @@
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
 
+#include "support/WatchedPort.h"
+
 #include <QTest>
 #include <QTreeView>
 
+#include <cpl_vsi.h>
 #include <gdal.h>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -49,7 +56,51 @@ struct ListsGuard {
     }
 };
 
+// What GDAL may do with a name a file gave: look at it and read it.
+void lookAt(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    VSIStatBufL stat;
+    std::ignore = VSIStatL(bytes.constData(), &stat);
+    if (VSILFILE* f = VSIFOpenL(bytes.constData(), "rb"))
+        VSIFCloseL(f);
+}
+
+// A part of the project panel that uses GDAL as it goes with the window, as the rasters and
+// markers of the panel may: it looks at a name that a file gave it.
+class GdalUseAtTeardown : public QObject {
+public:
+    GdalUseAtTeardown(QObject* parent, QString name) : QObject(parent), m_name(std::move(name)) {}
+    ~GdalUseAtTeardown() override { lookAt(m_name); }
+
+private:
+    QString m_name;
+};
+
 } // namespace
+
+// GDAL is closed by the program after its window, never by the window: every part of a window
+// may use it, guarded, until the last one is gone, and a window made after another finds it as
+// the viewer sets it up. A URL that a file gave the project panel is looked at while each of
+// two windows in turn stands and as it goes: nothing connects.
+TEST(MainWindowRasters, GdalStaysGuardedWhileAWindowStandsAndGoesAndForTheNextWindow)
+{
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const QString url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/ortho.tif").arg(port.port());
+    for (int window = 1; window <= 2; ++window) {
+        int before = port.connections();
+        {
+            ListsGuard guard;
+            WindowStage stage;
+            lookAt(url);
+            EXPECT_EQ(port.connections(), before) << "window " << window << ": GDAL was used unguarded while it stood";
+            before = port.connections();
+            new GdalUseAtTeardown(stage.window->getProjectMngr(), url);
+        }
+        EXPECT_EQ(port.connections(), before) << "window " << window << ": GDAL was used unguarded while it went";
+    }
+}
 
 TEST(MainWindowRasters, AProjectKeepsItsRastersAndWmsSources)
 {

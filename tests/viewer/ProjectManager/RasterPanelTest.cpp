@@ -1,7 +1,8 @@
 // Rasters and WMS sources in the project panel: which paths are rasters, adding several
 // with a failing one (each answer of the box), a raster already listed, the one warning
-// about rasters without overviews, the preview of a raster's facts, unique WMS names, and
-// the raster and WMS inspectors.
+// about rasters without overviews (which holds nothing when a raster's sidecar is a pipe or
+// names one), the preview of a raster's facts, unique WMS names, and the raster and WMS
+// inspectors.
 #include "PanelFixture.h"
 
 #include "ProjectManager/PropertyInspectors/ViewsInspector.h"
@@ -10,10 +11,14 @@
 
 #include "Common/GdalInput.h"
 
+#include "support/HostileFiles.h"
+
 #include <gdal.h>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <chrono>
 
 namespace {
 
@@ -171,6 +176,42 @@ TEST_F(RasterPanelTest, OneWarningNamesEveryChosenRasterWithoutOverviews)
                              "inefficient work of the program. Raster ought to contain an overview in order to "
                              "project efficiently.");
     EXPECT_EQ(rasters()->childCount(), 3); // the rasters are still added
+}
+
+// The look at the chosen rasters' overviews runs on the GUI thread: a raster whose ".aux.xml"
+// is a pipe, or names a pipe as its overviews, is looked at without waiting for a writer, is
+// named as one without overviews and added; the pipes stay pipes.
+TEST_F(RasterPanelTest, ChosenRastersWhoseSidecarsArePipesHoldNothing)
+{
+    const QString pipedAux = scratch.filePath(QString::fromUtf8("żuraw aux.tif"));
+    const QString namedPipe = scratch.filePath(QString::fromUtf8("żuraw ovr.tif"));
+    const QString pipes[] = {pipedAux + ".aux.xml", scratch.filePath("overviews")};
+    writeGeoTiff(pipedAux, false);
+    writeGeoTiff(namedPipe, false);
+    for (const QString& pipe : pipes)
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+    QFile aux(namedPipe + ".aux.xml");
+    ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+    aux.write(QStringLiteral("<PAMDataset><Metadata domain=\"OVERVIEWS\"><MDI key=\"OVERVIEW_FILE\">%1</MDI>"
+                             "</Metadata></PAMDataset>")
+                  .arg(pipes[1])
+                  .toUtf8());
+    aux.close();
+    dialogs.filesToOpen = {pipedAux, namedPipe};
+    {
+        const vxtest::PipeWatchdog watchdog({pipes[0], pipes[1]}, std::chrono::seconds(10));
+        panel->addIMG();
+        EXPECT_FALSE(watchdog.fired()) << "the GUI thread waited in the open of a pipe";
+    }
+    const QStringList boxes = notifier.messageTexts();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(QString::fromUtf8("|The file żuraw aux.tif żuraw ovr.tif  does not")))
+        << boxes.first().toStdString();
+    EXPECT_EQ(rasters()->childCount(), 2);
+    for (const QString& pipe : pipes) {
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
 }
 
 TEST_F(RasterPanelTest, PreviewShowsTheFactsEscaped)

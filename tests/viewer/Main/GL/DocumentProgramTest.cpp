@@ -5,7 +5,6 @@
 // sheet is the baseline. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
-#include "Cameras/Camera.h"
 #include "SheetProject.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "ViewerRun.h"
@@ -65,20 +64,8 @@ void writeProject(const QString& file, const QString& survey, double e, bool she
     qs.setArrayIndex(0);
     qs.setValue("cloud", survey);
     qs.endArray();
-    // View 1 looks straight down on the whole survey (a project's clouds are not fitted).
-    Camera camera;
-    camera.setProjection(CAMERA_PROJECTION_ORTHO);
-    camera.setCamera(CVector3d(e / 2, e / 2, 2000.0), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
-    SDoubleBBox box;
-    box.m_XMin = box.m_YMin = 0.0;
-    box.m_XMax = box.m_YMax = e;
-    box.m_ZMin = 0.0;
-    box.m_ZMax = 600.0;
-    camera.zoomBoundingBox(box, 800, 800);
-    qs.beginWriteArray("Cameras", 1);
-    qs.setArrayIndex(0);
-    camera.writeToSettings(qs);
-    qs.endArray();
+    // View 1 looks straight down on the whole survey.
+    writeTopViewCamera(qs, 0.0, e);
     if (!sheet) {
         qs.setValue("originX", 512000.0);
         qs.setValue("originY", 5403000.0);

@@ -3,13 +3,17 @@
 // south half, named on the command line; the screenshot option waits until the survey and
 // the raster's tiles are drawn. The top view shows the points over red above its middle and
 // over blue below, and the program leaves no thread. A GeoTIFF whose overviews beside it are
-// documents that read a URL or a WMS is drawn from its own pixels, and nothing connects.
-// Skips without a display.
+// documents that read a URL or a WMS is drawn from its own pixels, and nothing connects; so
+// are a project's orthophotos whose ".aux.xml" sidecars name their overviews at URLs or in a
+// named pipe, or beside which pipes stand, which hold neither the window nor its end. Skips
+// without a display.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "SheetProject.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "support/HostileFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
@@ -18,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gdal.h>
@@ -25,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -55,12 +61,18 @@ bool writeHalves(const QString& path, double left, double top, double side, int 
     return ok;
 }
 
+constexpr GDALColorEntry kCheckerRed{220, 0, 0, 255};
+constexpr GDALColorEntry kCheckerBlue{0, 0, 220, 255};
+
 // A north-up GeoTIFF of size x size palette pixels over the square with that top-left corner
-// and side, tiled and compressed, its tiles left unwritten: all of it reads as index 0, red.
-bool writeSparseRed(const QString& path, double left, double top, double side, int size)
+// and side, tiled and compressed: as an orthophoto is stored, every tile written, a checker of
+// red and blue squares of `square` pixels; with `square` 0, its tiles left unwritten (a few
+// kilobytes whatever its size), all of it index 0, red.
+bool writeChecker(const QString& path, double left, double top, double side, int size, int square)
 {
     GDALAllRegister();
-    const char* options[] = {"TILED=YES", "COMPRESS=DEFLATE", "SPARSE_OK=TRUE", "PHOTOMETRIC=PALETTE", nullptr};
+    const char* options[] = {"TILED=YES", "BLOCKXSIZE=512", "BLOCKYSIZE=512", "COMPRESS=DEFLATE", "ZLEVEL=1",
+                             "PHOTOMETRIC=PALETTE", square > 0 ? nullptr : "SPARSE_OK=TRUE", nullptr};
     GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte,
                                  const_cast<char**>(options));
     if (!ds)
@@ -68,12 +80,24 @@ bool writeSparseRed(const QString& path, double left, double top, double side, i
     double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
     GDALSetGeoTransform(ds, transform);
     GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
-    const GDALColorEntry red{220, 0, 0, 255};
-    GDALSetColorEntry(table, 0, &red);
-    GDALSetRasterColorTable(GDALGetRasterBand(ds, 1), table);
+    GDALSetColorEntry(table, 0, &kCheckerRed);
+    GDALSetColorEntry(table, 1, &kCheckerBlue);
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    GDALSetRasterColorTable(band, table);
     GDALDestroyColorTable(table);
+    // A row of tiles at a time.
+    const int rows = 512;
+    std::vector<unsigned char> strip(size_t(size) * rows);
+    bool ok = true;
+    for (int top = 0; square > 0 && top < size && ok; top += rows) {
+        const int height = std::min(rows, size - top);
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < size; ++c)
+                strip[size_t(r) * size + c] = (((top + r) / square + c / square) % 2) ? 1 : 0;
+        ok = GDALRasterIO(band, GF_Write, 0, top, size, height, strip.data(), size, height, GDT_Byte, 0, 0) == CE_None;
+    }
     GDALClose(ds);
-    return true;
+    return ok;
 }
 
 bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60; }
@@ -83,6 +107,7 @@ struct Counts {
     int red = 0;
     int blue = 0;
     int points = 0; // coloured pixels of neither the raster's colours nor the window's greys
+    int greenPoints = 0; // those with green in them, which no blend of red and blue holds
 };
 
 Counts count(const QImage& image, const QRect& area)
@@ -95,8 +120,10 @@ Counts count(const QImage& image, const QRect& area)
                 ++c.red;
             else if (isBlue(p))
                 ++c.blue;
-            else if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25)
+            else if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25) {
                 ++c.points;
+                c.greenPoints += qGreen(p) > 100;
+            }
         }
     return c;
 }
@@ -162,8 +189,8 @@ TEST(RasterProgram, OverviewsBesideAGeoTiffThatNameAUrlOrAWmsConnectNowhere)
         {"ortho vrt.tif", remoteraster::vrt(port.port(), 4000)}, {"ortho wms.tif", remoteraster::wms(port.port(), 4000)}};
     for (const auto& [name, document] : overviews) {
         const QString raster = dir.filePath(name);
-        ASSERT_TRUE(writeSparseRed(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2,
-                                   16000));
+        ASSERT_TRUE(writeChecker(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2,
+                                 16000, 0));
         QFile ovr(raster + ".ovr");
         ASSERT_TRUE(ovr.open(QIODevice::WriteOnly));
         ovr.write(document);
@@ -207,4 +234,103 @@ TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
+}
+
+// End to end: a project of a survey and four 8000 x 8000 orthophotos (GeoTIFFs) in a square
+// over it, whose ".aux.xml" sidecars name their overviews at URLs of this test's port (ending
+// in words GDAL once made of the network guard's value, and as a raster's name does) and in a
+// named pipe beside them; beside two of them a pipe stands where GDAL looks for overviews
+// (".ovr") and for an ".aux" file. The window is pictured within a bound with the survey and
+// the rasters drawn from their own pixels, closes, nothing connects, and the pipes stay pipes.
+// A window held in the open of a pipe is let go after a bound, and fails the test.
+TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    const QString namedPipe = dir.filePath(QString::fromUtf8("podgląd.ovr"));
+    const QString url = QStringLiteral("/vsicurl/http://127.0.0.1:%1/o/").arg(port.port());
+    const QString overviews[] = {url + "network", url + "access}", url + "a.tif", namedPipe};
+    QStringList rasters;
+    for (int i = 0; i < 4; ++i) {
+        // Four in a square over the survey, reaching a quarter of its side beyond it.
+        const double side = extent * 3 / 4;
+        const double left = options.originX - extent / 4 + (i % 2) * side;
+        const double top = options.originY + extent * 5 / 4 - (i / 2) * side;
+        const QString raster = dir.filePath(QString::fromUtf8("ortofotomapa %1.tif").arg(i + 1));
+        ASSERT_TRUE(writeChecker(raster, left, top, side, 8000, 1000));
+        QFile aux(raster + ".aux.xml");
+        ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+        aux.write(QStringLiteral("<PAMDataset>\n <Metadata domain=\"OVERVIEWS\">\n"
+                                 "  <MDI key=\"OVERVIEW_FILE\">%1</MDI>\n </Metadata>\n</PAMDataset>\n")
+                      .arg(overviews[i].toHtmlEscaped())
+                      .toUtf8());
+        rasters << raster;
+    }
+    const QStringList pipes{namedPipe, rasters[0] + ".ovr", rasters[1] + ".aux"};
+    for (const QString& pipe : pipes)
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+
+    const QString project = dir.filePath("ortofotomapy.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("originX", options.originX);
+        qs.setValue("originY", options.originY);
+        qs.setValue("originZ", 0.0);
+        qs.beginWriteArray("Clouds", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("cloud", survey);
+        qs.endArray();
+        qs.beginWriteArray("Images", int(rasters.size()));
+        for (int i = 0; i < rasters.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("image", rasters[i]);
+        }
+        qs.endArray();
+        // View 1 looks straight down on the rasters' square.
+        writeTopViewCamera(qs, -extent / 4, extent * 5 / 4);
+        qs.sync();
+        ASSERT_EQ(qs.status(), QSettings::NoError);
+    }
+
+    const QString picture = dir.filePath("window.png");
+    ViewerRun run;
+    bool held = false;
+    {
+        const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+        // Far below the run's own limit: a window that never draws ends the test here.
+        run = runViewer(dir.filePath("home"), {"-l", dir.filePath("viewer.log"), "--screenshot", picture, project},
+                        90000);
+        held = watchdog.fired();
+    }
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    EXPECT_FALSE(held) << "the window waited in the open of a pipe" << run.report();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_EQ(port.connections(), 0) << "a sidecar made a connection";
+    for (const QString& pipe : pipes) {
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+    }
+
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect view = viewInPicture(run, 1);
+    ASSERT_FALSE(view.isEmpty()) << run.report();
+    // The rasters' square fills the view; the survey lies in its middle.
+    const QRect middle(view.center().x() - view.height() / 3, view.top() + view.height() / 6, view.height() * 2 / 3,
+                       view.height() * 2 / 3);
+    const Counts c = count(window, middle);
+    const int area = middle.width() * middle.height();
+    EXPECT_GT(c.red, area / 8) << "the rasters' red squares are drawn";
+    EXPECT_GT(c.blue, area / 8) << "the rasters' blue squares are drawn";
+    // The survey's points: pixels with green in them, which neither the checker's squares nor
+    // their blends hold.
+    EXPECT_GT(count(window, view).greenPoints, view.width() * view.height() / 200) << "the survey is drawn";
 }

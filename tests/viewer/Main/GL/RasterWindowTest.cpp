@@ -1,7 +1,8 @@
 // Rasters opened with File > Open raster in the real window (Mesa's software OpenGL on the
 // test command's virtual display): the first raster of an empty project is shown at once,
-// the views fitted to it; a 16-bit orthophoto looks as its 8-bit copy does. Skips without a
-// display.
+// the views fitted to it; a 16-bit orthophoto looks as its 8-bit copy does; a named pipe
+// beside the raster, or named by its sidecar, holds neither the window nor its exit. Skips
+// without a display.
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -12,7 +13,10 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
+#include "support/HostileFiles.h"
+
 #include <QAction>
+#include <QFile>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -111,6 +116,7 @@ QImage openThroughTheMenu(const QString& home, const QString& raster)
         last = now;
     }
     window->getProjectMngr()->clearTree();
+    appstate.coordInfo.Reset();
     return frame;
 }
 
@@ -151,4 +157,83 @@ TEST(RasterWindow, OpenRasterShowsTheFirstRasterAndSixteenBitsLookAsEight)
     EXPECT_LT(sum / (narrow.width() * narrow.height()), 2.0);
     EXPECT_LT(far, narrow.width() * narrow.height() / 100) << "pixels more than 8 levels apart";
     EXPECT_NEAR(quadrantPixels(narrow), shown, shown / 20);
+}
+
+// A named pipe where GDAL looks for a raster's ".aux.xml", ".aux" or ".ovr", or named by its
+// ".aux.xml" as its overviews: File > Open raster looks for the raster's overviews on the GUI
+// thread, the tile thread draws it, Exit ends the window and waits for that thread. None of
+// them may wait in the pipe's open for a writer: the raster is drawn from its own pixels, the
+// window ends, and the pipe stays a pipe. A window that did wait is let go after a bound, and
+// the case fails.
+TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
+{
+    VX_SKIP_WITHOUT_GL();
+    struct Piped {
+        const char* name;
+        const char* pipe;  // after the raster's name, or the name of a file beside it
+        bool namedAsOverviews; // the ".aux.xml" names the pipe as the raster's overviews
+    };
+    const Piped cases[] = {
+        {"the .aux.xml is a pipe", ".aux.xml", false},
+        {"the .aux is a pipe", ".aux", false},
+        {"the overviews (.ovr) are a pipe", ".ovr", false},
+        {"the .aux.xml names a pipe beside the raster as the overviews", "podgląd", true},
+    };
+    for (const Piped& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString raster = dir.filePath(QString::fromUtf8("ortofotomapa Żnin.tif"));
+        ASSERT_TRUE(writeQuadrants(raster, GDT_Byte, 1));
+        const QString pipe = c.namedAsOverviews ? dir.filePath(QString::fromUtf8(c.pipe)) : raster + c.pipe;
+        ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
+        if (c.namedAsOverviews) {
+            QFile aux(raster + ".aux.xml");
+            ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+            aux.write(QStringLiteral("<PAMDataset>\n <Metadata domain=\"OVERVIEWS\">\n"
+                                     "  <MDI key=\"OVERVIEW_FILE\">%1</MDI>\n </Metadata>\n</PAMDataset>\n")
+                          .arg(pipe.toHtmlEscaped())
+                          .toUtf8());
+        }
+        appstate.app_cache_dir = dir.filePath("cache");
+        appstate.coordInfo.Reset();
+        bool drawn = false;
+        bool closed = false;
+        bool held = false;
+        {
+            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(15));
+            RasterAnswers answers;
+            answers.files = {raster};
+            RealWindow run(dir.filePath("user"), &answers);
+            ASSERT_TRUE(run.exposed);
+            ASSERT_TRUE(run.gl);
+            auto* open = run.window->findChild<QAction*>("actionOpen_image");
+            auto* exit = run.window->findChild<QAction*>("actionExit");
+            ASSERT_TRUE(open && exit);
+            open->trigger();
+            EXPECT_EQ(appstate.IMGfiles.count(), 1);
+            // Drawn once the tiles came: the views were fitted to the raster, which fills much
+            // of the drawing. A tile thread held by the pipe draws only once it is let go.
+            const int enough = run.gl->width() * run.gl->height() / 4 / 10;
+            drawn = QTest::qWaitFor(
+                [&] {
+                    run.renderer().forceRenderingEngineRepaint();
+                    return quadrantPixels(run.gl->grabFramebuffer()) > enough;
+                },
+                40000);
+            exit->trigger();
+            closed = !run.window->isVisible();
+            // The window's end waits for its tile thread.
+            run.window.reset();
+            held = watchdog.fired();
+        }
+        EXPECT_FALSE(held) << "the window waited in the open of the pipe";
+        EXPECT_TRUE(drawn) << "the raster is drawn from its own pixels";
+        EXPECT_TRUE(closed) << "Exit closed the window";
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+        // The list outlives the window: the next case starts without this raster.
+        while (appstate.IMGfiles.count() > 0)
+            appstate.IMGfiles.Remove(appstate.IMGfiles.count() - 1);
+        appstate.coordInfo.Reset();
+    }
 }

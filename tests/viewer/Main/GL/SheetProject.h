@@ -1,12 +1,36 @@
 #pragma once
-// The project-file keys of a document sheet shown over view 1, for the end-to-end tests that
-// open such a project: the survey's origin first, then the sheet's size (page millimetres),
-// scale (world units per millimetre) and lower-left corner (relative to the origin), white,
-// with 0.2 mm points. The group "Document" is left open for the items and item settings a
-// test adds; the caller ends it.
+// Project-file keys for the end-to-end tests that open a project: view 1's camera looking
+// down on a square, and a document sheet shown over view 1.
+#include "Cameras/Camera.h"
+
 #include <QColor>
 #include <QSettings>
 
+// View 1 looking straight down, orthographic, on the square from `low` to `high` on both axes
+// (relative to the project's origin), as element 0 of "Cameras": a project's data is not
+// fitted into the views.
+inline void writeTopViewCamera(QSettings& qs, double low, double high)
+{
+    Camera camera;
+    camera.setProjection(CAMERA_PROJECTION_ORTHO);
+    const double middle = (low + high) / 2;
+    camera.setCamera(CVector3d(middle, middle, 2000.0), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    SDoubleBBox box;
+    box.m_XMin = box.m_YMin = low;
+    box.m_XMax = box.m_YMax = high;
+    box.m_ZMin = 0.0;
+    box.m_ZMax = 600.0;
+    camera.zoomBoundingBox(box, 800, 800);
+    qs.beginWriteArray("Cameras", 1);
+    qs.setArrayIndex(0);
+    camera.writeToSettings(qs);
+    qs.endArray();
+}
+
+// A document sheet shown over view 1: the survey's origin first, then the sheet's size (page
+// millimetres), scale (world units per millimetre) and lower-left corner (relative to the
+// origin), white, with 0.2 mm points. The group "Document" is left open for the items and
+// item settings a test adds; the caller ends it.
 inline void beginShownSheet(QSettings& qs, double widthMM, double heightMM, double scale, double cornerX,
                             double cornerY, double cornerZ)
 {

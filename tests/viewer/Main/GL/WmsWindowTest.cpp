@@ -196,6 +196,8 @@ protected:
             GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
         dir.setAutoRemove(qEnvironmentVariableIsEmpty("VX_KEEP_TEST_FILES"));
         appstate.app_cache_dir = dir.filePath("cache");
+        // No origin of an earlier window's data: the survey opened places it, as in a new run.
+        appstate.coordInfo.Reset();
     }
     // The quadrants with their north-west corner at (west, north), served over that extent.
     void serve(double west = kWest, double south = kSouth, double east = kEast, double north = kNorth)
