@@ -3,7 +3,9 @@
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
 #include "Common/TempFilePool.h"
-#include "fileio/InterruptCleanup.h"
+#include "fileio/SafeFileWriter.h"
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
@@ -74,8 +76,14 @@ int machineThreads()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The header copy first: a removal stopped half way never leaves a cache that looks whole.
-const char* const kCompanions[] = {".hdr", ".box", ".classList"};
+// The companions of the cubes, in the order they are put in place: the header copy last, as it
+// is what makes a cache count as whole.
+const char* const kCompanions[] = {".box", ".classList", ".hdr"};
+
+std::string fileNameBytes(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
 
 } // namespace
 
@@ -106,25 +114,6 @@ double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
     return edge;
 }
 
-QString cacheWriter::workBase(const QString& base)
-{
-    const QFileInfo info(base);
-    return info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".cindrel-partial");
-}
-
-void cacheWriter::removeCache(const QString& base)
-{
-    const QFileInfo info(base);
-    const QString folder = info.absolutePath();
-    QFile::remove(base + QLatin1String(kCompanions[0]));
-    // Only the files of this cache: other files of the folder that merely begin with the
-    // base name (site_plan.dwg beside site.cache) are the user's.
-    for (const QString& cube : cacheTools::listCubeFiles(folder, info.fileName()))
-        QFile::remove(folder + QLatin1Char('/') + cube);
-    for (const char* companion : kCompanions)
-        QFile::remove(base + QLatin1String(companion));
-}
-
 QStringList cacheWriter::replacedFiles() const
 {
     const QString base = baseName(outFileName);
@@ -137,34 +126,32 @@ QStringList cacheWriter::replacedFiles() const
     return files;
 }
 
-void cacheWriter::replaceCache(const QString& work, const QString& base)
+std::string cacheWriter::outputRefusal(const std::string& path) const
 {
+    return SafeFileSet::memberRefusal(path);
+}
+
+void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
+{
+    // Every cube written by the builder and the shuffle is in the work folder, closed; the
+    // companions are the set's own members, after the cubes.
     TempFilePool::getInstance().closeAll();
-    const QFileInfo from(work);
-    const QString folder = from.absolutePath();
-    const QString name = QFileInfo(base).fileName();
-    // The earlier cache stops counting as whole first, then loses the cubes this one does not
-    // replace; each file of this one is then renamed over the earlier one of its name.
-    QFile::remove(base + QLatin1String(kCompanions[0]));
-    const QStringList cubes = cacheTools::listCubeFiles(folder, from.fileName());
-    QSet<QString> replaced;
+    const QFileInfo info(base);
+    const QString name = info.fileName();
+    const QStringList cubes = cacheTools::listCubeFiles(QFileInfo(m_work).absolutePath(), name);
     for (const QString& cube : cubes)
-        replaced.insert(name + cube.mid(from.fileName().size()));
-    for (const QString& earlier : cacheTools::listCubeFiles(folder, name))
+        set.adopt(fileNameBytes(cube));
+    const QByteArray companions[] = {boxRecord(), ClassesFile::encode(classCodes()), headerCopy()};
+    for (std::size_t c = 0; c < std::size(kCompanions); ++c)
+        set.add(fileNameBytes(name + QLatin1String(kCompanions[c])), companions[c].constData(),
+                std::size_t(companions[c].size()));
+    // Only the files of this cache: other files of the folder that merely begin with the
+    // base name (site_plan.dwg beside site.cache) are the user's.
+    const QSet<QString> replaced(cubes.begin(), cubes.end());
+    for (const QString& earlier : cacheTools::listCubeFiles(info.absolutePath(), name))
         if (!replaced.contains(earlier))
-            QFile::remove(folder + QLatin1Char('/') + earlier);
-    const auto move = [&](const QString& source, const QString& target) {
-        // rename() replaces the target in one step (QFile::rename refuses an existing one).
-        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
-            throw std::runtime_error("cacheWriter - " + source.toStdString() + ": cannot be renamed to "
-                                     + target.toStdString() + ": " + std::strerror(errno));
-    };
-    for (const QString& cube : cubes)
-        move(folder + QLatin1Char('/') + cube,
-             folder + QLatin1Char('/') + name + cube.mid(from.fileName().size()));
-    // The header copy last, as when the cache was built.
-    for (const char* companion : {".box", ".classList", ".hdr"})
-        move(work + QLatin1String(companion), base + QLatin1String(companion));
+            set.removeWithCommit(fileNameBytes(earlier));
+    set.commit();
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)
@@ -611,23 +598,35 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     return Stored::Done;
 }
 
-void cacheWriter::writeHeaderCopy(const QString& base)
+QByteArray cacheWriter::headerCopy() const
 {
     QByteArray header(kHeaderCopySize, '\0');
     if (!inFilesList.isEmpty())
         if (const auto bytes = cacheTools::readHeaderBytes(inFilesList.first()))
             header.replace(0, bytes->size(), *bytes);
-    cacheTools::writeHeaderCopy(base, header);
+    return header.left(kHeaderCopySize);
 }
 
-void cacheWriter::writeCompanions(const QString& base)
+QByteArray cacheWriter::boxRecord() const
 {
-    QVector<int> classList;
+    SCacheBox box;
+    box.pointsCount = m_stored;
+    box.bbox = {m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2]};
+    box.minIntensity = float(m_iMin);
+    box.maxIntensity = float(m_iMax);
+    box.origin = {m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
+    box.minZ = m_min[2];
+    box.maxZ = m_max[2];
+    box.cubeSize = m_cubeSize;
+    return CacheBoxFile::encode(box);
+}
+
+QVector<int> cacheWriter::classCodes() const
+{
+    QVector<int> codes;
     for (const auto& [code, count] : m_classes)
-        classList << code;
-    cacheTools::writeBBoxFile(base, m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2],
-                              float(m_iMin), float(m_iMax), m_firstPoint.X, m_firstPoint.Y,
-                              m_firstPoint.Z, m_cubeSize, m_stored, classList);
+        codes << code;
+    return codes;
 }
 
 void cacheWriter::shuffle(const QString& base)
@@ -649,13 +648,6 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
 {
     prepare(fName, fileList, classes);
     const QString base = baseName(outFileName);
-    // Built under a work name beside the target, which replaces an earlier cache only once
-    // it is whole: a failed or interrupted run leaves the earlier cache as it was.
-    m_work = workBase(base);
-    removeCache(m_work); // what a run killed without its cleanup left
-    const InterruptCleanup::Registration cleanup(InterruptCleanup::addPrefix(
-        QFile::encodeName(QFileInfo(m_work).absolutePath()).toStdString(),
-        QFile::encodeName(QFileInfo(m_work).fileName()).toStdString()));
     m_classes.clear();
     m_extremesFromPoints = false;
     m_guessing = m_headersFirst && guessExtremes();
@@ -668,19 +660,31 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     }
     m_cubeSize = cubeSizeFor(m_count, m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2]);
 
+    // The files of the cache are one set: the cubes are built in the set's work folder, and
+    // the set replaces the files of an earlier cache of the name only once the new one is
+    // whole. A failed or interrupted run leaves the earlier cache as it was, and what a killed
+    // run left is removed (or its commit finished) when the set is made.
+    std::unique_ptr<SafeFileSet> set;
     const auto discard = [&](const QString& why) {
         reportError(outFileName, why);
         TempFilePool::getInstance().closeAll();
-        removeCache(m_work);
+        set.reset();
     };
     try {
+        set = std::make_unique<SafeFileSet>(fileNameBytes(base));
+        m_work = QFile::decodeName(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
+                 + QFileInfo(base).fileName();
+        if (m_workFolderReady)
+            m_workFolderReady(m_work);
         Stored stored = storePoints(m_work);
         if (stored == Stored::HeadersWrong) {
             // The points hold other than their headers claim (real surveys' header bounds are
             // often rounded): the store that found out gathered what they hold, and the points
             // are stored again from a clean start with it.
             TempFilePool::getInstance().closeAll();
-            removeCache(m_work);
+            if (!cacheTools::removeCacheFiles(QFileInfo(m_work).absolutePath(), QFileInfo(m_work).fileName()))
+                throw std::runtime_error("cacheWriter - " + m_work.toStdString()
+                                         + ": the files of the first store cannot be removed");
             m_guessing = false;
             m_classes.clear();
             if (!m_extremesFromPoints) {
@@ -702,12 +706,10 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                    "earlier cache of this name is kept"));
             return;
         }
-        writeCompanions(m_work);
         shuffle(m_work);
         // Last: a cube is cut back to its header while it is shuffled, and the header copy
         // is what makes a cache count as whole.
-        writeHeaderCopy(m_work);
-        replaceCache(m_work, base);
+        replaceCache(*set, base);
     } catch (const std::bad_alloc&) {
         discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
                     .arg(m_count));

@@ -105,16 +105,18 @@ bool isPlainName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-// What a writer of a set records before its first rename: the renames (temporary, member) and
-// the removals, in order. Names hold neither NUL nor "/", so NUL ends each field; the record
-// counts only with its closing field, which is written last and synced with the rest.
+// What a writer of a set records before its first rename: the renames (temporary, member; or
+// work folder, member for a member adopted from the set's work folder) and the removals, in
+// order. Names hold neither NUL nor "/", so NUL ends each field; the record counts only with
+// its closing field, which is written last and synced with the rest.
 constexpr std::string_view kRecordMagic = "VXFILESET1\n";
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
 
 struct SetRecord {
     struct Rename {
-        std::string temporary;
+        std::string temporary; // a temporary of the key; or for an adopted member its path
         std::string member;
+        std::string folder; // the work folder of an adopted member ("" for a temporary)
     };
     std::vector<Rename> renames;
     std::vector<std::string> removals;
@@ -128,8 +130,8 @@ std::string encodeRecord(const SetRecord& record)
         bytes.push_back('\0');
     };
     for (const SetRecord::Rename& r : record.renames) {
-        field("R");
-        field(r.temporary);
+        field(r.folder.empty() ? "R" : "A");
+        field(r.folder.empty() ? r.temporary : r.folder);
         field(r.member);
     }
     for (const std::string& name : record.removals) {
@@ -163,7 +165,11 @@ bool decodeRecord(std::string_view bytes, std::string_view keyName, SetRecord& r
         if (kind == "R") {
             if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
                 return false;
-            record.renames.push_back({std::string(a), std::string(b)});
+            record.renames.push_back({std::string(a), std::string(b), std::string()});
+        } else if (kind == "A") {
+            if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
+                return false;
+            record.renames.push_back({std::string(a) + "/" + std::string(b), std::string(b), std::string(a)});
         } else if (kind == "D") {
             if (!next(a) || !isPlainName(a))
                 return false;
@@ -278,15 +284,20 @@ int syncFolder(int dirFd)
     return errno;
 }
 
-// Does what the record of a killed set writer lists: each temporary still there is renamed
-// over its member (a member that is no regular file any more is never replaced: that
-// temporary goes instead), each removal that stands as a regular file goes; then the record.
-// The caller holds the folder's lock and the record's. Returns false when something could not
-// be done: the record then stays for the next try.
+// Does what the record of a killed set writer lists: each temporary (or adopted file of the
+// work folder) still there is renamed over its member (a member that is no regular file any
+// more is never replaced: that temporary goes instead), each removal that stands as a regular
+// file goes; then the record. The caller holds the folder's lock and the record's. Returns
+// false when something could not be done: the record then stays for the next try.
 bool finishSet(int dirFd, const std::string& recordName, const struct stat& recordSeen, const SetRecord& record)
 {
     bool complete = true;
     for (const SetRecord::Rename& r : record.renames) {
+        struct stat folder {};
+        if (!r.folder.empty()
+            && (::fstatat(dirFd, r.folder.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode)
+                || folder.st_uid != ::geteuid()))
+            continue; // only our own work folder, never a link to elsewhere
         struct stat temp {};
         if (::fstatat(dirFd, r.temporary.c_str(), &temp, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // renamed before the writer was killed
@@ -311,6 +322,11 @@ bool finishSet(int dirFd, const std::string& recordName, const struct stat& reco
     struct stat now {};
     if (::fstatat(dirFd, recordName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, recordSeen))
         ::unlinkat(dirFd, recordName.c_str(), 0);
+    // A work folder emptied by the renames goes too; one that still holds anything is a
+    // leftover of its own, for the next look.
+    for (const SetRecord::Rename& r : record.renames)
+        if (!r.folder.empty())
+            ::unlinkat(dirFd, r.folder.c_str(), AT_REMOVEDIR);
     syncFolder(dirFd);
     return true;
 }
@@ -457,7 +473,7 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
     DIR* dir = folder.dir();
     const int dirFd = folder.fd();
     std::vector<Leftover> leftovers;
-    int folders = 0;
+    std::vector<std::string> folders; // candidates for scratch and work folders
     try {
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(dir))
@@ -468,13 +484,14 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
             if (takeLeftover(dirFd, name.c_str(), leftover))
                 leftovers.push_back(std::move(leftover));
             else
-                folders += removeLeftoverFolder(dirFd, name.c_str()) ? 1 : 0;
+                folders.push_back(name);
         }
     } catch (const std::bad_alloc&) {
     }
-    int done = folders;
-    // The records of sets first: the temporaries they name are to be renamed, not removed.
-    // A set that cannot be finished now keeps its record and temporaries for the next try.
+    int done = 0;
+    // The records of sets first: the temporaries they name, and the files of the work folders
+    // they name, are to be renamed, not removed. A set that cannot be finished now keeps its
+    // record, temporaries and work folder for the next try.
     std::vector<std::string> kept;
     for (Leftover& leftover : leftovers) {
         SetRecord record;
@@ -485,13 +502,16 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
                 done += int(record.renames.size()) + 1;
             } else {
                 for (const SetRecord::Rename& r : record.renames)
-                    kept.push_back(r.temporary);
+                    kept.push_back(r.folder.empty() ? r.temporary : r.folder);
             }
             ::close(leftover.fd);
             leftover.fd = -1;
         } catch (const std::bad_alloc&) {
         }
     }
+    for (const std::string& name : folders)
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() && removeLeftoverFolder(dirFd, name.c_str()))
+            ++done;
     for (Leftover& leftover : leftovers) {
         if (leftover.fd < 0)
             continue;
@@ -561,14 +581,9 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, const std::string& keyPat
     // A member is replaced in its own folder, where the set's record can name it: a link is
     // refused as anything else that is no regular file. (The record itself has no
     // destination: it is only ever a temporary.)
-    struct stat st {};
-    if (m_destination.empty()) {
-    } else if (::lstat(m_destination.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail(notRegularFileReason());
-    } else if (errno != ENOENT) {
-        fail(errnoText(errno));
-    }
+    if (!m_destination.empty())
+        if (const std::string refused = SafeFileSet::memberRefusal(m_destination); !refused.empty())
+            fail(refused);
     open(keyPath);
 }
 
@@ -785,8 +800,18 @@ SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
     m_cleanup = InterruptCleanup::Registration(InterruptCleanup::addPrefix(m_path, std::string()));
 }
 
+void SafeFileWriter::ScratchFolder::keep() noexcept
+{
+    m_kept = true;
+    m_cleanup.release();
+}
+
 SafeFileWriter::ScratchFolder::~ScratchFolder()
 {
+    if (m_kept) {
+        ::close(m_lockFd);
+        return;
+    }
     if (DIR* dir = ::opendir(m_path.c_str())) {
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(dir))
@@ -831,16 +856,46 @@ std::string SafeFileSet::memberPath(const std::string& name) const
     return m_folder + "/" + name;
 }
 
+std::string SafeFileSet::memberRefusal(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : std::string(SafeFileWriter::notRegularFileReason());
+    return errno == ENOENT ? std::string() : errnoText(errno);
+}
+
 SafeFileWriter& SafeFileSet::add(const std::string& name)
 {
     m_members.push_back(
-        std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})));
-    return *m_members.back();
+        {std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})),
+         std::string()});
+    return *m_members.back().writer;
 }
 
 void SafeFileSet::add(const std::string& name, const void* data, std::size_t size)
 {
     add(name).write(data, size);
+}
+
+const std::string& SafeFileSet::workFolder()
+{
+    if (!m_work)
+        m_work = std::make_unique<SafeFileWriter::ScratchFolder>(m_key);
+    return m_work->path();
+}
+
+void SafeFileSet::adopt(const std::string& name)
+{
+    const std::string path = memberPath(name);
+    if (const std::string refused = memberRefusal(path); !refused.empty())
+        throw SafeFileWriter::Error(path, refused);
+    if (!m_work)
+        fail("\"" + name + "\" is adopted, but the set has no work folder");
+    const std::string written = m_work->path() + "/" + name;
+    struct stat st {};
+    if (::lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw SafeFileWriter::Error(written, "is not a file written in the set's work folder");
+    m_members.push_back({nullptr, name});
 }
 
 void SafeFileSet::removeWithCommit(const std::string& name)
@@ -852,28 +907,71 @@ void SafeFileSet::removeWithCommit(const std::string& name)
     m_removals.push_back(name);
 }
 
+void SafeFileSet::syncAdopted(const std::string& name) const
+{
+    const std::string path = m_work->path() + "/" + name;
+    const auto failed = [&](const char* what) {
+        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(errno) + ")");
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        failed("cannot open");
+    struct stat st {};
+    // Its writer's last errors of delayed writes are reported by this sync and this close.
+    // It takes the permissions the writer gives a file in place of the earlier one.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || ::fchmod(fd, mode_t(SafeFileWriter::newFileMode(memberPath(name)))) != 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        failed("cannot sync");
+    }
+    if (::close(fd) != 0)
+        failed("cannot close");
+    if (const std::string refused = memberRefusal(memberPath(name)); !refused.empty())
+        throw SafeFileWriter::Error(memberPath(name), refused);
+}
+
 void SafeFileSet::commit()
 {
     if (m_committed)
         fail("commit of a set already committed");
     // Every byte of every member first: a full disk fails before anything is synced.
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->writeOut();
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->prepareRename();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->writeOut();
+    for (const Member& member : m_members) {
+        if (member.writer) {
+            member.writer->prepareRename();
+        } else {
+            syncAdopted(member.adopted);
+            reached(SafeFileWriter::Step::Synced);
+        }
+    }
     for (const std::string& name : m_removals) {
         struct stat st {};
         if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
     }
     SetRecord plan;
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        plan.renames.push_back({nameOf(member->temporaryPath()), nameOf(member->destinationPath())});
+    const std::string workName = m_work ? nameOf(m_work->path()) : std::string();
+    for (const Member& member : m_members) {
+        if (member.writer)
+            plan.renames.push_back(
+                {nameOf(member.writer->temporaryPath()), nameOf(member.writer->destinationPath()), std::string()});
+        else
+            plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
+    }
     plan.removals = m_removals;
+    const std::string recordBytes = encodeRecord(plan);
+    // A record the next save could not read back would leave a set it cannot finish.
+    if (recordBytes.size() > kMaxRecordBytes)
+        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
+             + std::to_string(plan.removals.size()) + " removed)");
 
     // The record, written like any file of ours and kept locked until it is removed.
     SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
-    record.write(encodeRecord(plan));
+    record.write(recordBytes);
     record.prepareRename();
 
     const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -886,21 +984,25 @@ void SafeFileSet::commit()
     const FolderLock folderLock(dirFd, LOCK_EX);
 
     // From here on the set is committed: neither a failure below nor an interrupt may remove
-    // the temporaries or the record; the next save, or a reader, finishes what this commit
-    // could not.
+    // the temporaries, the work folder or the record; the next save, or a reader, finishes
+    // what this commit could not.
     record.m_committed = true;
     record.m_cleanup.release();
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members) {
-        member->m_committed = true;
-        member->m_cleanup.release();
+    for (const Member& member : m_members) {
+        if (member.writer) {
+            member.writer->m_committed = true;
+            member.writer->m_cleanup.release();
+        }
     }
+    if (m_work)
+        m_work->keep();
     m_committed = true;
     reached(SafeFileWriter::Step::SetRecorded);
 
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        SafeFileWriter& member = *m_members[i];
-        if (::renameat(dirFd, plan.renames[i].temporary.c_str(), dirFd, plan.renames[i].member.c_str()) != 0)
-            fail("cannot rename " + member.temporaryPath() + " over " + member.destinationPath() + " ("
+    for (std::size_t i = 0; i < plan.renames.size(); ++i) {
+        const SetRecord::Rename& r = plan.renames[i];
+        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
+            fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
                  + errnoText(errno) + "); the set is finished by its next save");
         reached(SafeFileWriter::Step::MemberRenamed, int(i));
     }
@@ -913,13 +1015,22 @@ void SafeFileSet::commit()
     if (const int error = syncFolder(dirFd))
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
     ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+    // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
+    // the next save to remove.
+    if (m_work) {
+        ::unlinkat(dirFd, workName.c_str(), AT_REMOVEDIR);
+        m_work.reset();
+    }
     syncFolder(dirFd);
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->releaseLock();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->releaseLock();
 }
 
 void SafeFileSet::abort() noexcept
 {
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->abort();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->abort();
+    m_work.reset();
 }

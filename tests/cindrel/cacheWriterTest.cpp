@@ -304,20 +304,31 @@ TEST(CacheWriter, CubeThatCannotBeWrittenOnOneBuildThreadFailsTheRunAndKeepsTheE
 
     // A folder where the work file of one cube would go: that cube cannot be opened.
     const QString cube = QDir(dir.path()).entryList({"site_*.cache"}, QDir::Files).last();
-    const QString blocked = cacheWriter::workBase(dir.filePath("site")) + cube.mid(4);
-    ASSERT_TRUE(QDir().mkpath(blocked));
+    QString blocked;
     cacheWriter writer;
     writer.setBuildThreads(4);
+    writer.setWorkFolderReady([&](const QString& workBase) {
+        blocked = workBase + cube.mid(4);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+    });
     QStringList errors;
     QObject::connect(&writer, &writeWorker::error, [&](const QString&, const QString& text) { errors << text; });
     writer.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
     EXPECT_TRUE(writer.hasFailed());
+    ASSERT_FALSE(blocked.isEmpty());
     EXPECT_THAT(errors.join('\n').toStdString(), HasSubstr(QFileInfo(blocked).fileName().toStdString()));
-    QDir().rmdir(blocked);
     std::map<QString, QByteArray> after;
     for (const QString& file : QDir(dir.path()).entryList({"site*"}, QDir::Files))
         after[file] = readFile(dir.filePath(file));
     EXPECT_EQ(after, before);
+    // The work folder, kept by the folder in it, is the next conversion's to remove once that
+    // folder is gone.
+    QDir().rmdir(blocked);
+    cacheWriter again;
+    again.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
+    EXPECT_FALSE(again.hasFailed());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("site").size(),
+              before.size());
 }
 
 // The headers stand in for the first pass when they tell what it would find; when the points
