@@ -638,6 +638,9 @@ void cacheWriter::shuffle(const QString& base)
     PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
     randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(m_stored, machineThreads()));
+    // The set syncs every cube when it replaces the earlier cache: each goes to disk as soon as
+    // it is final, so that the commit waits only for the last ones.
+    randomizer.setStartWriteBack(true);
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::DirectConnection);

@@ -7,8 +7,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20; // large writes; the sink hands over whole blocks
+constexpr std::size_t kMaxSyncThreads = 16;
 
 std::atomic<SafeFileWriter::StepObserver> g_observer{nullptr};
 
@@ -932,6 +937,50 @@ void SafeFileSet::syncAdopted(const std::string& name) const
         throw SafeFileWriter::Error(memberPath(name), refused);
 }
 
+void SafeFileSet::syncAdoptedMembers() const
+{
+    std::vector<const std::string*> names;
+    for (const Member& member : m_members)
+        if (!member.writer)
+            names.push_back(&member.adopted);
+    // Many files (a cache's cubes): synced on several threads, whose syncs the file system
+    // serves together, as most of the time of each is spent waiting for the disk. Their
+    // writer started each one's write-back as it finished it, so this mostly waits for the
+    // last ones.
+    constexpr std::size_t kFilesPerThread = 16;
+    const std::size_t threads =
+        std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread);
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
+            try {
+                syncAdopted(*names[i]);
+                reached(SafeFileWriter::Step::Synced);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(names.size());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads running share the files
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void SafeFileSet::commit()
 {
     if (m_committed)
@@ -940,14 +989,10 @@ void SafeFileSet::commit()
     for (const Member& member : m_members)
         if (member.writer)
             member.writer->writeOut();
-    for (const Member& member : m_members) {
-        if (member.writer) {
+    for (const Member& member : m_members)
+        if (member.writer)
             member.writer->prepareRename();
-        } else {
-            syncAdopted(member.adopted);
-            reached(SafeFileWriter::Step::Synced);
-        }
-    }
+    syncAdoptedMembers();
     for (const std::string& name : m_removals) {
         struct stat st {};
         if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))

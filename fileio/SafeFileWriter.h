@@ -231,6 +231,7 @@ private:
     };
     std::string memberPath(const std::string& name) const;
     void syncAdopted(const std::string& name) const;
+    void syncAdoptedMembers() const;
     [[noreturn]] void fail(const std::string& reason) const;
 
     std::string m_key;

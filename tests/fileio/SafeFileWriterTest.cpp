@@ -273,4 +273,43 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     EXPECT_EQ(fiotest::readBytes(path), Bytes{8});
 }
 
+// A set of hundreds of files another writer made in its work folder (a cache's cubes, synced
+// on several threads) replaces the earlier set whole; a second set of the same name that is
+// still being written keeps its work folder, which the first set's save never takes for a
+// leftover.
+TEST(SafeFileSet, HundredsOfAdoptedFilesReplaceTheEarlierSetAndALiveSetKeepsItsWorkFolder)
+{
+    fiotest::TempDir dir;
+    const std::string key = dir.file("site");
+    const auto cube = [](int i) { return "site_" + std::to_string(i) + "_0_0.cache"; };
+    for (int i = 0; i < 300; ++i)
+        fiotest::writeBytes(dir.file(cube(i)), Bytes{1, std::uint8_t(i)});
+    fiotest::writeBytes(dir.file("site.hdr"), Bytes{1});
+
+    SafeFileSet live(key);
+    fiotest::writeBytes(live.workFolder() + "/" + cube(0), Bytes{3});
+    {
+        SafeFileSet set(key);
+        ASSERT_NE(set.workFolder(), live.workFolder());
+        for (int i = 0; i < 200; ++i) {
+            fiotest::writeBytes(set.workFolder() + "/" + cube(i), Bytes{2, std::uint8_t(i)});
+            set.adopt(cube(i));
+        }
+        set.add("site.hdr", "\2", 1);
+        for (int i = 200; i < 300; ++i)
+            set.removeWithCommit(cube(i));
+        set.commit();
+    }
+    std::set<std::string> expected{"site.hdr", std::filesystem::path(live.workFolder()).filename().string()};
+    for (int i = 0; i < 200; ++i) {
+        expected.insert(cube(i));
+        ASSERT_EQ(fiotest::readBytes(dir.file(cube(i))), (Bytes{2, std::uint8_t(i)})) << cube(i);
+    }
+    const std::vector<std::string> entries = dir.entries();
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expected);
+    EXPECT_EQ(fiotest::readBytes(live.workFolder() + "/" + cube(0)), Bytes{3});
+    live.abort();
+    EXPECT_EQ(dir.entries().size(), 201u);
+}
+
 } // namespace
