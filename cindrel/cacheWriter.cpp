@@ -41,11 +41,11 @@ namespace {
 constexpr int kBlockSize = 8192;     // points of a reader's block, as the LAS decoder's are
 // A chunk of points handed to the builder holds this many reader blocks: fewer, larger steps
 // wake its threads less often.
-constexpr int kBlocksPerChunk = 4;
+constexpr int kBlocksPerChunk = 8;
 constexpr int kChunkPoints = kBlocksPerChunk * kBlockSize;
 // Chunks handed to the builder and not yet built, at most: enough to keep its indexing and build
 // threads busy while this thread waits for the oldest.
-constexpr int kChunksInFlight = 12;
+constexpr int kChunksInFlight = 8;
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
