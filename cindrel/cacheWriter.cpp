@@ -46,6 +46,11 @@ constexpr int kChunkPoints = kBlocksPerChunk * kBlockSize;
 // Chunks handed to the builder and not yet built, at most: enough to keep its indexing and build
 // threads busy while this thread waits for the oldest.
 constexpr int kChunksInFlight = 8;
+// Points of the portions the cubes are built in. The converter's points carry no ids or
+// last-return flags, so this changes no byte of the cache; smaller portions than the builder's
+// own take a survey of many cubes less fresh memory (each cube holds one), at the cost of more,
+// smaller writes.
+constexpr int kBuildPortionPoints = 2048;
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
@@ -516,6 +521,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     ParallelCubeBuilder builder(
         m_buildThreads > 0 ? m_buildThreads : threadsFor(m_count, ParallelCubeBuilder::defaultThreads()),
         m_buildThreads > 0 ? 0 : threadsFor(m_count, machineThreads()));
+    builder.setBuildPortionPoints(kBuildPortionPoints);
     bool closed = false;
     const auto dropBuilder = qScopeGuard([&] {
         // A build that did not end: its buffered points are dropped, its files closed.

@@ -63,6 +63,12 @@ void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVecto
         worker->thread.run([&, &builder = worker->builder] { builder.setData(fileName, cubeSize, origin); });
 }
 
+void ParallelCubeBuilder::setBuildPortionPoints(int points)
+{
+    for (auto& worker : m_workers)
+        worker->thread.run([&builder = worker->builder, points] { builder.setPortionPoints(points); });
+}
+
 void ParallelCubeBuilder::setMaxOccupiedCubes(int count)
 {
     std::lock_guard lock(m_turnMutex);

@@ -73,6 +73,9 @@ public:
     // The builders' stop flag: queued points are skipped, cubes are destroyed unwritten.
     void setEndFlag(bool value);
     void setMaxOccupiedCubes(int count);
+    // Points of the portions every thread builds its cubes in (PointCacheBuilder::setPortionPoints);
+    // before begin.
+    void setBuildPortionPoints(int points);
 
 private:
     struct Worker {
