@@ -5,6 +5,7 @@
 #include "cindrel/cacheWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
+#include "support/KilledAtWriterStep.h"
 #include "support/TestData.h"
 
 #include <QCryptographicHash>
@@ -14,19 +15,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "fileio/SafeFileWriter.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <map>
 #include <set>
-#include <sys/wait.h>
 #include <tuple>
-#include <unistd.h>
 
 using namespace cindreltest;
 using ::testing::HasSubstr;
@@ -374,28 +370,11 @@ void layEntries(const QString& folder, const QString& name, const std::map<QStri
 // written; one file renamed into place). True when it was killed, false when it ended first.
 bool conversionKilledAt(const QString& output, const QStringList& inputs, int step)
 {
-    static int s_killAt;
-    static int s_seen;
-    s_killAt = step;
-    s_seen = 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        SafeFileWriter::setStepObserver([](SafeFileWriter::Step, int) {
-            if (s_seen++ == s_killAt)
-                ::kill(::getpid(), SIGKILL);
-        });
+    return vxtest::killedAtWriterStep(step, [&] {
         cacheWriter writer;
         writer.convert(output, inputs, {});
-        ::_exit(writer.hasFailed() ? 2 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the conversion failed at step " << step;
-        return false;
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    return true;
+        return !writer.hasFailed();
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "FileFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/KilledAtWriterStep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -330,31 +331,10 @@ TEST_P(SaveOfEveryKind, AFullDiskAtEveryByteCountKeepsTheEarlierFilesAndSaysWhy)
 // Kills the save at its `step`-th step. True when it was killed, false when it ended first.
 bool killedAt(const fiotest::TempDir& dir, const Save& s, int step)
 {
-    static int s_killAt;
-    static int s_seen;
-    s_killAt = step;
-    s_seen = 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        SafeFileWriter::setStepObserver([](SafeFileWriter::Step, int) {
-            if (s_seen++ == s_killAt)
-                ::kill(::getpid(), SIGKILL);
-        });
-        try {
-            perform(dir, s);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed at step " << step;
-        return false;
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    return true;
+    return vxtest::killedAtWriterStep(step, [&] {
+        perform(dir, s);
+        return true;
+    });
 }
 
 TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndTheNextSaveNothingElse)
