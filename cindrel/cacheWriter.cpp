@@ -609,8 +609,8 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
                 gather(chunk);
                 if (!recordsNotRead.isEmpty())
                     break;
-                const std::size_t n = std::size_t(
-                    std::min<std::uint64_t>({std::uint64_t(kChunkPoints), total - next, std::uint64_t(limit - m_stored)}));
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(
+                    {std::uint64_t(kChunkPoints), total - next, std::uint64_t(limit - m_stored)}));
                 if (!begun) {
                     LasPointBlock& first = chunk.las[0];
                     try {

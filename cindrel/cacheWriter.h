@@ -3,12 +3,13 @@
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
 // and its base name up to the first ".". The extremes and the number of points fix the cube
 // edge and the colours; the points are streamed, relative to the first point, into the cube
-// builder. When every input's header tells its count and extent (LAS), these come from the
-// headers and the points are read once; when the points turn out to hold other than the headers
-// claim in what decides the cache, a first pass gathers the extremes and the points are stored
-// again. Other inputs always get the first pass. The files are the same either way. Then the summary and class list are
-// written, every cube is shuffled, and the header copy comes last. No class filter and no
-// change of system apply here.
+// builder (the records of uncompressed LAS files read and decoded on the builder's indexing
+// threads). When every input's header tells its count and extent (LAS), these come from the
+// headers and the points are read once; when the points turn out to hold other than the
+// headers claim in what decides the cache, a first pass gathers the extremes and the points are
+// stored again. Other inputs always get the first pass. The files are the same either way. Then
+// every cube is shuffled, and the summary, the class list and the header copy come last. No
+// class filter and no change of system apply here.
 //
 // The files of a cache are replaced as one set (SafeFileSet): the cubes are built in the set's
 // work folder beside the target, and the set replaces the files of an earlier cache of the same
@@ -40,7 +41,10 @@ public:
     static QString baseName(const QString& outputName);
     // Called with the base name the cache is built under in its work folder, once the folder is
     // made and before the points are stored (tests: something to stand in a cube's way).
-    void setWorkFolderReady(std::function<void(const QString& workBase)> ready) { m_workFolderReady = std::move(ready); }
+    void setWorkFolderReady(std::function<void(const QString& workBase)> ready)
+    {
+        m_workFolderReady = std::move(ready);
+    }
     // Cubes shuffled at once (0, the default: one per 256 Ki points, at most one per hardware
     // thread). The files are the same for every count.
     void setShuffleThreads(int threads) { m_shuffleThreads = threads; }

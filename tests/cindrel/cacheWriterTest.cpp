@@ -343,7 +343,8 @@ std::map<QString, QByteArray> entriesOf(const QString& folder, const QString& na
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                              | QDir::NoDotAndDotDot))
         if (info.fileName().contains(name))
-            entries[info.fileName()] = info.isDir() || info.isSymLink() ? QByteArray("<not a file>") : readFile(info.filePath());
+            entries[info.fileName()] =
+                info.isDir() || info.isSymLink() ? QByteArray("<not a file>") : readFile(info.filePath());
     return entries;
 }
 
@@ -394,7 +395,8 @@ TEST(CacheWriter, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheW
     // Spread three times as wide: larger cubes, fewer of them.
     std::vector<LasPoint> wide;
     for (const LasPoint& p : points)
-        wide.push_back(lasPoint(1000 + 3 * (p.x - 1000), p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue));
+        wide.push_back(
+            lasPoint(1000 + 3 * (p.x - 1000), p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue));
     writeLas(dir.filePath("new.las"), wide);
     writeFile(dir.filePath("site_plan.dwg"), "the user's");
     const QString site = dir.filePath("site.cache");
