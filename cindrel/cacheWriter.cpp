@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -170,12 +170,14 @@ void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
     for (std::size_t c = 0; c < std::size(kCompanions); ++c)
         set.add(fileNameBytes(name + QLatin1String(kCompanions[c])), companions[c].constData(),
                 std::size_t(companions[c].size()));
-    // Only the files of this cache: other files of the folder that merely begin with the
-    // base name (site_plan.dwg beside site.cache) are the user's.
-    const QSet<QString> replaced(cubes.begin(), cubes.end());
-    for (const QString& earlier : cacheTools::listCubeFiles(info.absolutePath(), name))
-        if (!replaced.contains(earlier))
-            set.removeWithCommit(fileNameBytes(earlier));
+    // The earlier cubes the new cache lacks go with the commit, those of a cache another run
+    // committed meanwhile too; only the files of this cache: other files of the folder that
+    // merely begin with the base name (site_plan.dwg beside site.cache) are the user's.
+    const QRegularExpression cube = cacheTools::cubeFilePattern(name);
+    set.removeOthersWithCommit([&cube, name](const std::string& file) {
+        const QString decoded = QFile::decodeName(QByteArray::fromStdString(file));
+        return decoded.startsWith(name) && cube.match(decoded).hasMatch();
+    });
     set.commit();
 }
 

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,7 +117,8 @@ bool isPlainName(std::string_view name)
 // order. Names hold neither NUL nor "/", so NUL ends each field; the record counts only with
 // its closing field, which is written last and synced with the rest.
 constexpr std::string_view kRecordMagic = "VXFILESET1\n";
-constexpr std::size_t kMaxRecordBytes = 1 << 20;
+// Room for a cache of the most cubes a build holds (16384) replacing another such cache.
+constexpr std::size_t kMaxRecordBytes = 8 << 20;
 
 struct SetRecord {
     struct Rename {
@@ -334,6 +337,29 @@ bool finishSet(int dirFd, const std::string& recordName, const struct stat& reco
             ::unlinkat(dirFd, r.folder.c_str(), AT_REMOVEDIR);
     syncFolder(dirFd);
     return true;
+}
+
+// Adds to the removals of `plan` every regular file of the folder that `belongs` takes for a
+// member of the set and that the plan neither renames into place nor removes already. The
+// caller holds the folder.
+void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>& belongs, SetRecord& plan)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::unordered_set<std::string> planned(plan.removals.begin(), plan.removals.end());
+    for (const SetRecord::Rename& r : plan.renames)
+        planned.insert(r.member);
+    for (const std::string& name : names) {
+        if (!isPlainName(name) || !ownerOfTemporary(name).empty() || planned.count(name) || !belongs(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            plan.removals.push_back(name);
+    }
 }
 
 // A temporary left by a writer that no longer runs, open and locked by us.
@@ -912,6 +938,11 @@ void SafeFileSet::removeWithCommit(const std::string& name)
     m_removals.push_back(name);
 }
 
+void SafeFileSet::removeOthersWithCommit(std::function<bool(const std::string& name)> belongs)
+{
+    m_belongs = std::move(belongs);
+}
+
 void SafeFileSet::syncAdopted(const std::string& name) const
 {
     const std::string path = m_work->path() + "/" + name;
@@ -1007,17 +1038,9 @@ void SafeFileSet::commit()
         else
             plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
     }
-    plan.removals = m_removals;
-    const std::string recordBytes = encodeRecord(plan);
-    // A record the next save could not read back would leave a set it cannot finish.
-    if (recordBytes.size() > kMaxRecordBytes)
-        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
-             + std::to_string(plan.removals.size()) + " removed)");
-
-    // The record, written like any file of ours and kept locked until it is removed.
+    // The record, written like any file of ours and kept locked until it is removed. Made
+    // before the folder is held: making a temporary takes the folder's lock too.
     SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
-    record.write(recordBytes);
-    record.prepareRename();
 
     const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -1027,6 +1050,17 @@ void SafeFileSet::commit()
         ~DirCloser() { ::close(fd); }
     } dirCloser{dirFd};
     const FolderLock folderLock(dirFd, LOCK_EX);
+
+    plan.removals = m_removals;
+    if (m_belongs)
+        addEarlierMembers(dirFd, m_belongs, plan);
+    const std::string recordBytes = encodeRecord(plan);
+    // A record the next save could not read back would leave a set it cannot finish.
+    if (recordBytes.size() > kMaxRecordBytes)
+        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
+             + std::to_string(plan.removals.size()) + " removed)");
+    record.write(recordBytes);
+    record.prepareRename();
 
     // From here on the set is committed: neither a failure below nor an interrupt may remove
     // the temporaries, the work folder or the record; the next save, or a reader, finishes
@@ -1051,7 +1085,7 @@ void SafeFileSet::commit()
                  + errnoText(errno) + "); the set is finished by its next save");
         reached(SafeFileWriter::Step::MemberRenamed, int(i));
     }
-    for (const std::string& name : m_removals) {
+    for (const std::string& name : plan.removals) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && ::unlinkat(dirFd, name.c_str(), 0) != 0)

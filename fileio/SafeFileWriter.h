@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -215,6 +216,11 @@ public:
     // A file of the earlier set that the new set does not have: removed as part of the commit
     // when it is there (a regular file; anything else there is refused).
     void removeWithCommit(const std::string& name);
+    // The files of the earlier set by their names: every regular file of the folder that
+    // `belongs` takes for one and that the new set does not have is removed as part of the
+    // commit. Decided when the commit holds the folder, so that a set another program
+    // committed meanwhile leaves none of its files beside this one (a cache's cubes).
+    void removeOthersWithCommit(std::function<bool(const std::string& name)> belongs);
 
     void commit();
     void abort() noexcept;
@@ -238,6 +244,7 @@ private:
     std::string m_folder;
     std::vector<Member> m_members;
     std::vector<std::string> m_removals;
+    std::function<bool(const std::string&)> m_belongs;
     std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
     bool m_committed = false;
 };

@@ -249,8 +249,10 @@ void perform(const fiotest::TempDir& dir, const Save& s)
         for (const auto& [name, bytes] : s.written)
             if (!s.adopted.count(name))
                 set.add(name, bytes.data(), bytes.size());
-        for (const std::string& name : s.removed)
-            set.removeWithCommit(name);
+        // The earlier set's files by their names, as a cache's cubes.
+        set.removeOthersWithCommit([&s](const std::string& name) {
+            return std::find(s.removed.begin(), s.removed.end(), name) != s.removed.end();
+        });
         set.commit();
         return;
     }

@@ -312,4 +312,33 @@ TEST(SafeFileSet, HundredsOfAdoptedFilesReplaceTheEarlierSetAndALiveSetKeepsItsW
     EXPECT_EQ(dir.entries().size(), 201u);
 }
 
+// Two saves of one set made at once, committed one after the other: the last one's files are
+// the set, and none of the first one's that it lacks stays beside them.
+TEST(SafeFileSet, OfTwoSetsCommittedOneAfterTheOtherTheLastIsWhole)
+{
+    fiotest::TempDir dir;
+    const std::string key = dir.file("site");
+    const auto cube = [](int i) { return "site_" + std::to_string(i) + "_0_0.cache"; };
+    fiotest::writeBytes(dir.file(cube(9)), Bytes{9});
+    fiotest::writeBytes(dir.file("site_plan.dwg"), Bytes{7});
+    const auto isCube = [](const std::string& name) {
+        return name.rfind("site_", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ".cache") == 0;
+    };
+    SafeFileSet first(key);
+    SafeFileSet second(key);
+    for (const int i : {0, 1}) {
+        fiotest::writeBytes(first.workFolder() + "/" + cube(i), Bytes{1, std::uint8_t(i)});
+        first.adopt(cube(i));
+    }
+    fiotest::writeBytes(second.workFolder() + "/" + cube(0), Bytes{2, 0});
+    second.adopt(cube(0));
+    first.removeOthersWithCommit(isCube);
+    second.removeOthersWithCommit(isCube);
+    first.commit();
+    second.commit();
+    const std::vector<std::string> entries = dir.entries();
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), (std::set<std::string>{cube(0), "site_plan.dwg"}));
+    EXPECT_EQ(fiotest::readBytes(dir.file(cube(0))), (Bytes{2, 0}));
+}
+
 } // namespace
