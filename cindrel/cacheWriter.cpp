@@ -2,8 +2,11 @@
 
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
+#include "las/LasReader.h"
 #include "Common/TempFilePool.h"
-#include "fileio/InterruptCleanup.h"
+#include "fileio/SafeFileWriter.h"
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
@@ -15,7 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -37,10 +41,16 @@ namespace {
 constexpr int kBlockSize = 8192;     // points of a reader's block, as the LAS decoder's are
 // A chunk of points handed to the builder holds this many reader blocks: fewer, larger steps
 // wake its threads less often.
-constexpr int kBlocksPerChunk = 2;
+constexpr int kBlocksPerChunk = 8;
+constexpr int kChunkPoints = kBlocksPerChunk * kBlockSize;
 // Chunks handed to the builder and not yet built, at most: enough to keep its indexing and build
 // threads busy while this thread waits for the oldest.
 constexpr int kChunksInFlight = 8;
+// Points of the portions the cubes are built in. The converter's points carry no ids or
+// last-return flags, so this changes no byte of the cache; smaller portions than the builder's
+// own take a survey of many cubes less fresh memory (each cube holds one), at the cost of more,
+// smaller writes.
+constexpr int kBuildPortionPoints = 2048;
 constexpr int kHeaderCopySize = 512;
 constexpr std::uint8_t kGreyWithoutColour = 126;
 
@@ -74,8 +84,31 @@ int machineThreads()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The header copy first: a removal stopped half way never leaves a cache that looks whole.
-const char* const kCompanions[] = {".hdr", ".box", ".classList"};
+// Records of input `input` that an indexing thread could not read (a file cut short, a failing
+// disk), on their way to the thread that reads the inputs, which reports them as a reader's
+// failure is reported.
+class RecordsNotRead : public std::runtime_error {
+public:
+    RecordsNotRead(qsizetype input, const QString& text)
+        : std::runtime_error(text.toStdString()), m_input(input), m_text(text)
+    {
+    }
+    qsizetype input() const { return m_input; }
+    const QString& text() const { return m_text; }
+
+private:
+    qsizetype m_input;
+    QString m_text;
+};
+
+// The companions of the cubes, in the order they are put in place: the header copy last, as it
+// is what makes a cache count as whole.
+const char* const kCompanions[] = {".box", ".classList", ".hdr"};
+
+std::string fileNameBytes(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
 
 } // namespace
 
@@ -106,25 +139,6 @@ double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
     return edge;
 }
 
-QString cacheWriter::workBase(const QString& base)
-{
-    const QFileInfo info(base);
-    return info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".cindrel-partial");
-}
-
-void cacheWriter::removeCache(const QString& base)
-{
-    const QFileInfo info(base);
-    const QString folder = info.absolutePath();
-    QFile::remove(base + QLatin1String(kCompanions[0]));
-    // Only the files of this cache: other files of the folder that merely begin with the
-    // base name (site_plan.dwg beside site.cache) are the user's.
-    for (const QString& cube : cacheTools::listCubeFiles(folder, info.fileName()))
-        QFile::remove(folder + QLatin1Char('/') + cube);
-    for (const char* companion : kCompanions)
-        QFile::remove(base + QLatin1String(companion));
-}
-
 QStringList cacheWriter::replacedFiles() const
 {
     const QString base = baseName(outFileName);
@@ -137,34 +151,34 @@ QStringList cacheWriter::replacedFiles() const
     return files;
 }
 
-void cacheWriter::replaceCache(const QString& work, const QString& base)
+std::string cacheWriter::outputRefusal(const std::string& path) const
 {
+    return SafeFileSet::memberRefusal(path);
+}
+
+void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
+{
+    // Every cube written by the builder and the shuffle is in the work folder, closed; the
+    // companions are the set's own members, after the cubes.
     TempFilePool::getInstance().closeAll();
-    const QFileInfo from(work);
-    const QString folder = from.absolutePath();
-    const QString name = QFileInfo(base).fileName();
-    // The earlier cache stops counting as whole first, then loses the cubes this one does not
-    // replace; each file of this one is then renamed over the earlier one of its name.
-    QFile::remove(base + QLatin1String(kCompanions[0]));
-    const QStringList cubes = cacheTools::listCubeFiles(folder, from.fileName());
-    QSet<QString> replaced;
+    const QFileInfo info(base);
+    const QString name = info.fileName();
+    const QStringList cubes = cacheTools::listCubeFiles(QFileInfo(m_work).absolutePath(), name);
     for (const QString& cube : cubes)
-        replaced.insert(name + cube.mid(from.fileName().size()));
-    for (const QString& earlier : cacheTools::listCubeFiles(folder, name))
-        if (!replaced.contains(earlier))
-            QFile::remove(folder + QLatin1Char('/') + earlier);
-    const auto move = [&](const QString& source, const QString& target) {
-        // rename() replaces the target in one step (QFile::rename refuses an existing one).
-        if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
-            throw std::runtime_error("cacheWriter - " + source.toStdString() + ": cannot be renamed to "
-                                     + target.toStdString() + ": " + std::strerror(errno));
-    };
-    for (const QString& cube : cubes)
-        move(folder + QLatin1Char('/') + cube,
-             folder + QLatin1Char('/') + name + cube.mid(from.fileName().size()));
-    // The header copy last, as when the cache was built.
-    for (const char* companion : {".box", ".classList", ".hdr"})
-        move(work + QLatin1String(companion), base + QLatin1String(companion));
+        set.adopt(fileNameBytes(cube));
+    const QByteArray companions[] = {boxRecord(), ClassesFile::encode(classCodes()), headerCopy()};
+    for (std::size_t c = 0; c < std::size(kCompanions); ++c)
+        set.add(fileNameBytes(name + QLatin1String(kCompanions[c])), companions[c].constData(),
+                std::size_t(companions[c].size()));
+    // The earlier cubes the new cache lacks go with the commit, those of a cache another run
+    // committed meanwhile too; only the files of this cache: other files of the folder that
+    // merely begin with the base name (site_plan.dwg beside site.cache) are the user's.
+    const QRegularExpression cube = cacheTools::cubeFilePattern(name);
+    set.removeOthersWithCommit([&cube, name](const std::string& file) {
+        const QString decoded = QFile::decodeName(QByteArray::fromStdString(file));
+        return decoded.startsWith(name) && cube.match(decoded).hasMatch();
+    });
+    set.commit();
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)
@@ -407,7 +421,9 @@ struct BuilderChunk {
     std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point
     std::unique_ptr<quint8[]> owners;                    // and its build thread
     int capacity;
-    LasPointBlock las[kBlocksPerChunk];     // the points of a LAS reader, as decoded
+    // The points of a LAS reader, as decoded; or for records read on the indexing thread, the
+    // first is where they are read and decoded a block at a time.
+    LasPointBlock las[kBlocksPerChunk];
     std::size_t taken[kBlocksPerChunk] = {}; // the points of each that are stored
     int blocks = 0;                         // blocks of LAS points held
     std::vector<CCPoint> copied;            // or those of another reader
@@ -458,6 +474,35 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     }
 }
 
+// Reads and decodes the records [first, first + n) of `records` a block at a time into the chunk's
+// first LAS block, and prepares their points into the chunk's arrays; runs on an indexing thread.
+// A record that cannot be read throws RecordsNotRead for input `input`, named `inputName`.
+void readAndPrepare(const LasReader& records, std::uint64_t first, std::size_t n, const PointRules& rules,
+                    bool guessing, BuilderChunk& chunk, qsizetype input, const QString& inputName)
+{
+    LasPointBlock& block = chunk.las[0];
+    const std::size_t length = records.recordLength();
+    std::size_t at = 0;
+    try {
+        while (at < n) {
+            const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
+            // Buffers only grow: a block reused is never cleared before it is overwritten.
+            if (block.raw.size() < m * length)
+                block.raw.resize(m * length);
+            if (block.points.size() < m)
+                block.points.resize(m);
+            records.readRawRecordsAt(first + at, block.raw.data(), m);
+            records.decodeRecords(block.raw.data(), m, block.points.data());
+            if (guessing)
+                chunk.seen.take(block.points.data(), m);
+            preparePoints(block.points.data(), m, rules, chunk, at);
+            at += m;
+        }
+    } catch (const std::exception& e) {
+        throw RecordsNotRead(input, userErrorText(e, inputName));
+    }
+}
+
 } // namespace
 
 cacheWriter::Stored cacheWriter::storePoints(const QString& base)
@@ -465,16 +510,20 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
 
-    // The cubes are built on threads of their own, shared out by cube; the points of each block
-    // are prepared on the builder's indexing threads, while this thread only takes the blocks
-    // from the readers and hands them over in order. The points reach the builder in the order
-    // read, however they are cut into blocks, so the files are the same either way.
+    // The cubes are built on threads of their own, shared out by cube; the points of each chunk
+    // are prepared on the builder's indexing threads: records that lie plainly in their file are
+    // read and decoded there too, while this thread only hands out which records each chunk
+    // takes; other readers' points are taken from the readers here, as they decode them. The
+    // points reach the builder in the order read, however they are cut into chunks, so the
+    // files are the same either way.
     std::vector<BuilderChunk> chunks; // before the builder: its queued steps use them
     chunks.reserve(kChunksInFlight);
     for (int c = 0; c < kChunksInFlight; ++c)
-        chunks.emplace_back(kBlocksPerChunk * kBlockSize);
-    ParallelCubeBuilder builder(m_buildThreads > 0 ? m_buildThreads
-                                                   : threadsFor(m_count, ParallelCubeBuilder::defaultThreads()));
+        chunks.emplace_back(kChunkPoints);
+    ParallelCubeBuilder builder(
+        m_buildThreads > 0 ? m_buildThreads : threadsFor(m_count, ParallelCubeBuilder::defaultThreads()),
+        m_buildThreads > 0 ? 0 : threadsFor(m_count, machineThreads()));
+    builder.setBuildPortionPoints(kBuildPortionPoints);
     bool closed = false;
     const auto dropBuilder = qScopeGuard([&] {
         // A build that did not end: its buffered points are dropped, its files closed.
@@ -494,9 +543,18 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     const qint64 limit = m_guessing ? std::numeric_limits<qint64>::max() : m_count;
     std::vector<InputExtremes> extremes(m_guessing ? std::size_t(inFilesList.size()) : 0);
     std::array<qint64, 256> classCounts{};
-    // What the step of a chunk found, once it is done (a failed step is thrown here).
+    // Why the records of the input being read could not be read, when they could not.
+    QString recordsNotRead;
+    // What the step of a chunk found, once it is done (a failed step is thrown here, but for
+    // records not read, which end the reading of their input).
     const auto gather = [&](BuilderChunk& chunk) {
-        builder.wait(chunk.written);
+        try {
+            builder.wait(chunk.written);
+        } catch (const RecordsNotRead& e) {
+            // The steps queued until now are skipped: the run of the input ends here.
+            if (recordsNotRead.isEmpty())
+                recordsNotRead = e.text();
+        }
         chunk.written = 0;
         if (chunk.counted > 0)
             for (std::size_t c = 0; c < classCounts.size(); ++c)
@@ -507,7 +565,22 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
         chunk.input = -1;
     };
     bool begun = false;
+    const auto begin = [&](const CacheFields& f) {
+        m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
+        begun = true;
+        builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
+    };
     std::size_t current = 0;
+    // Queues the chunk's n points, which `prepare` puts into its arrays on an indexing thread.
+    const auto queue = [&](BuilderChunk& chunk, std::size_t n, qsizetype input, std::function<void()> prepare) {
+        chunk.counted = qint64(n);
+        chunk.input = m_guessing ? input : -1;
+        chunk.written = builder.queue(int(n), chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(),
+                                      chunk.classes.get(), nullptr, nullptr, chunk.cubes.get(), chunk.owners.get(),
+                                      std::move(prepare));
+        m_stored += qint64(n);
+        current = (current + 1) % chunks.size();
+    };
 
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
@@ -525,49 +598,76 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
                 e.header[k] = v[k];
         }
         const int colourShift = m_colourShifts[std::size_t(i)];
-        bool more = true;
-        while (more && m_stored < limit) {
-            // A few blocks of the reader a chunk, taken into the chunk whose step is done.
-            BuilderChunk& chunk = chunks[current];
-            gather(chunk);
-            // LAS points are taken as the reader decoded them; other readers copy theirs. No more
+        const auto rules = [&] {
+            return PointRules{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z, coloured, colourShift};
+        };
+        recordsNotRead.clear();
+        if (const LasReader* records = reader->recordsAt()) {
+            // A chunk of records at a time, read where they lie by the indexing threads. No more
             // than counted: a surplus is dropped.
-            std::size_t n = 0;
-            chunk.blocks = 0;
-            bool las = true;
-            while (more && chunk.blocks < kBlocksPerChunk && m_stored + qint64(n) < limit) {
-                const std::ptrdiff_t decoded = reader->lasBlock(chunk.las[chunk.blocks]);
-                if (decoded < 0) {
-                    las = false;
+            const std::uint64_t total = records->pointCount();
+            for (std::uint64_t next = 0; next < total && m_stored < limit && recordsNotRead.isEmpty();) {
+                BuilderChunk& chunk = chunks[current];
+                gather(chunk);
+                if (!recordsNotRead.isEmpty())
                     break;
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(
+                    {std::uint64_t(kChunkPoints), total - next, std::uint64_t(limit - m_stored)}));
+                if (!begun) {
+                    LasPointBlock& first = chunk.las[0];
+                    try {
+                        first.raw.resize(std::max<std::size_t>(first.raw.size(), records->recordLength()));
+                        first.points.resize(std::max<std::size_t>(first.points.size(), 1));
+                        records->readRawRecordsAt(next, first.raw.data(), 1);
+                        records->decodeRecords(first.raw.data(), 1, first.points.data());
+                    } catch (const std::exception& e) {
+                        recordsNotRead = userErrorText(e, input);
+                        break;
+                    }
+                    begin(fieldsOf(first.points[0]));
                 }
-                more = decoded > 0;
-                const std::size_t take = std::size_t(std::min<qint64>(decoded, limit - m_stored - qint64(n)));
-                chunk.taken[chunk.blocks++] = take;
-                n += take;
+                queue(chunk, n, i,
+                      [&chunk, records, next, n, rules = rules(), guessing = m_guessing, i, input] {
+                          readAndPrepare(*records, next, n, rules, guessing, chunk, i, input);
+                      });
+                next += n;
             }
-            if (!las) {
-                more = reader->blockRead(kBlockSize, chunk.copied);
-                n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), limit - m_stored));
-            }
-            if (n == 0)
-                continue;
-            chunk.reserve(int(n));
-            if (!begun) {
-                int b = 0;
-                while (las && chunk.taken[b] == 0)
-                    ++b;
-                const CacheFields f = las ? fieldsOf(chunk.las[b][0]) : fieldsOf(chunk.copied[0]);
-                m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
-                begun = true;
-                builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
-            }
-            const PointRules rules{m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z, coloured, colourShift};
-            chunk.counted = qint64(n);
-            chunk.input = m_guessing ? i : -1;
-            chunk.written = builder.queue(
-                int(n), chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(), chunk.classes.get(), nullptr,
-                nullptr, chunk.cubes.get(), chunk.owners.get(), [&chunk, las, n, rules, guessing = m_guessing] {
+        } else {
+            bool more = true;
+            while (more && m_stored < limit) {
+                // A few blocks of the reader a chunk, taken into the chunk whose step is done.
+                BuilderChunk& chunk = chunks[current];
+                gather(chunk);
+                // LAS points are taken as the reader decoded them; other readers copy theirs. No
+                // more than counted: a surplus is dropped.
+                std::size_t n = 0;
+                chunk.blocks = 0;
+                bool las = true;
+                while (more && chunk.blocks < kBlocksPerChunk && m_stored + qint64(n) < limit) {
+                    const std::ptrdiff_t decoded = reader->lasBlock(chunk.las[chunk.blocks]);
+                    if (decoded < 0) {
+                        las = false;
+                        break;
+                    }
+                    more = decoded > 0;
+                    const std::size_t take = std::size_t(std::min<qint64>(decoded, limit - m_stored - qint64(n)));
+                    chunk.taken[chunk.blocks++] = take;
+                    n += take;
+                }
+                if (!las) {
+                    more = reader->blockRead(kBlockSize, chunk.copied);
+                    n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), limit - m_stored));
+                }
+                if (n == 0)
+                    continue;
+                chunk.reserve(int(n));
+                if (!begun) {
+                    int b = 0;
+                    while (las && chunk.taken[b] == 0)
+                        ++b;
+                    begin(las ? fieldsOf(chunk.las[b][0]) : fieldsOf(chunk.copied[0]));
+                }
+                queue(chunk, n, i, [&chunk, las, n, rules = rules(), guessing = m_guessing] {
                     if (las) {
                         std::size_t at = 0;
                         for (int b = 0; b < chunk.blocks; ++b) {
@@ -583,12 +683,15 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
                         preparePoints(chunk.copied.data(), n, rules, chunk, 0);
                     }
                 });
-            m_stored += qint64(n);
-            current = (current + 1) % chunks.size();
+            }
         }
         // The input's points all prepared before what they hold is judged.
         for (BuilderChunk& chunk : chunks)
             gather(chunk);
+        if (!recordsNotRead.isEmpty()) {
+            m_allInputsRead = false;
+            reportError(input, recordsNotRead);
+        }
         if (!reader->errorText().isEmpty())
             m_allInputsRead = false;
         if (m_guessing) {
@@ -611,23 +714,35 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
     return Stored::Done;
 }
 
-void cacheWriter::writeHeaderCopy(const QString& base)
+QByteArray cacheWriter::headerCopy() const
 {
     QByteArray header(kHeaderCopySize, '\0');
     if (!inFilesList.isEmpty())
         if (const auto bytes = cacheTools::readHeaderBytes(inFilesList.first()))
             header.replace(0, bytes->size(), *bytes);
-    cacheTools::writeHeaderCopy(base, header);
+    return header.left(kHeaderCopySize);
 }
 
-void cacheWriter::writeCompanions(const QString& base)
+QByteArray cacheWriter::boxRecord() const
 {
-    QVector<int> classList;
+    SCacheBox box;
+    box.pointsCount = m_stored;
+    box.bbox = {m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2]};
+    box.minIntensity = float(m_iMin);
+    box.maxIntensity = float(m_iMax);
+    box.origin = {m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
+    box.minZ = m_min[2];
+    box.maxZ = m_max[2];
+    box.cubeSize = m_cubeSize;
+    return CacheBoxFile::encode(box);
+}
+
+QVector<int> cacheWriter::classCodes() const
+{
+    QVector<int> codes;
     for (const auto& [code, count] : m_classes)
-        classList << code;
-    cacheTools::writeBBoxFile(base, m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2],
-                              float(m_iMin), float(m_iMax), m_firstPoint.X, m_firstPoint.Y,
-                              m_firstPoint.Z, m_cubeSize, m_stored, classList);
+        codes << code;
+    return codes;
 }
 
 void cacheWriter::shuffle(const QString& base)
@@ -639,6 +754,9 @@ void cacheWriter::shuffle(const QString& base)
     PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
     randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(m_stored, machineThreads()));
+    // The set syncs every cube when it replaces the earlier cache: each goes to disk as soon as
+    // it is final, so that the commit waits only for the last ones.
+    randomizer.setStartWriteBack(true);
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::DirectConnection);
@@ -649,13 +767,6 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
 {
     prepare(fName, fileList, classes);
     const QString base = baseName(outFileName);
-    // Built under a work name beside the target, which replaces an earlier cache only once
-    // it is whole: a failed or interrupted run leaves the earlier cache as it was.
-    m_work = workBase(base);
-    removeCache(m_work); // what a run killed without its cleanup left
-    const InterruptCleanup::Registration cleanup(InterruptCleanup::addPrefix(
-        QFile::encodeName(QFileInfo(m_work).absolutePath()).toStdString(),
-        QFile::encodeName(QFileInfo(m_work).fileName()).toStdString()));
     m_classes.clear();
     m_extremesFromPoints = false;
     m_guessing = m_headersFirst && guessExtremes();
@@ -668,19 +779,31 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     }
     m_cubeSize = cubeSizeFor(m_count, m_max[0] - m_min[0], m_max[1] - m_min[1], m_max[2] - m_min[2]);
 
+    // The files of the cache are one set: the cubes are built in the set's work folder, and
+    // the set replaces the files of an earlier cache of the name only once the new one is
+    // whole. A failed or interrupted run leaves the earlier cache as it was, and what a killed
+    // run left is removed (or its commit finished) when the set is made.
+    std::unique_ptr<SafeFileSet> set;
     const auto discard = [&](const QString& why) {
         reportError(outFileName, why);
         TempFilePool::getInstance().closeAll();
-        removeCache(m_work);
+        set.reset();
     };
     try {
+        set = std::make_unique<SafeFileSet>(fileNameBytes(base));
+        m_work = QFile::decodeName(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
+                 + QFileInfo(base).fileName();
+        if (m_workFolderReady)
+            m_workFolderReady(m_work);
         Stored stored = storePoints(m_work);
         if (stored == Stored::HeadersWrong) {
             // The points hold other than their headers claim (real surveys' header bounds are
             // often rounded): the store that found out gathered what they hold, and the points
             // are stored again from a clean start with it.
             TempFilePool::getInstance().closeAll();
-            removeCache(m_work);
+            if (!cacheTools::removeCacheFiles(QFileInfo(m_work).absolutePath(), QFileInfo(m_work).fileName()))
+                throw std::runtime_error("cacheWriter - " + m_work.toStdString()
+                                         + ": the files of the first store cannot be removed");
             m_guessing = false;
             m_classes.clear();
             if (!m_extremesFromPoints) {
@@ -702,12 +825,10 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                    "earlier cache of this name is kept"));
             return;
         }
-        writeCompanions(m_work);
         shuffle(m_work);
         // Last: a cube is cut back to its header while it is shuffled, and the header copy
         // is what makes a cache count as whole.
-        writeHeaderCopy(m_work);
-        replaceCache(m_work, base);
+        replaceCache(*set, base);
     } catch (const std::bad_alloc&) {
         discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
                     .arg(m_count));

@@ -3,20 +3,27 @@
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
 // and its base name up to the first ".". The extremes and the number of points fix the cube
 // edge and the colours; the points are streamed, relative to the first point, into the cube
-// builder. When every input's header tells its count and extent (LAS), these come from the
-// headers and the points are read once; when the points turn out to hold other than the headers
-// claim in what decides the cache, a first pass gathers the extremes and the points are stored
-// again. Other inputs always get the first pass. The files are the same either way. Then the summary and class list are
-// written, every cube is shuffled, and the header copy comes last. No class filter and no
-// change of system apply here.
+// builder (the records of uncompressed LAS files read and decoded on the builder's indexing
+// threads). When every input's header tells its count and extent (LAS), these come from the
+// headers and the points are read once; when the points turn out to hold other than the
+// headers claim in what decides the cache, a first pass gathers the extremes and the points are
+// stored again. Other inputs always get the first pass. The files are the same either way. Then
+// every cube is shuffled, and the summary, the class list and the header copy come last. No
+// class filter and no change of system apply here.
 //
-// The cache is built under a work name beside the target ("<name>.cindrel-partial") and replaces
-// the files of an earlier one of the same base name only once it is whole; a failed or
-// interrupted conversion removes what it wrote and leaves the earlier cache as it was.
+// The files of a cache are replaced as one set (SafeFileSet): the cubes are built in the set's
+// work folder beside the target, and the set replaces the files of an earlier cache of the same
+// base name (and removes its cubes the new one lacks) only once the new cache is whole. A failed
+// or interrupted conversion leaves the earlier cache as it was; what a killed one left is
+// removed, or its replacement finished, by the next conversion to that name.
 #include "cindrel/writeWorker.h"
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
+
+class SafeFileSet;
 
 class cacheWriter : public writeWorker {
     Q_OBJECT
@@ -32,8 +39,12 @@ public:
     static double cubeSizeFor(qint64 n, double dx, double dy, double dz);
     // base directory + "/" + the output's file name up to its first ".".
     static QString baseName(const QString& outputName);
-    // The base name a cache is built under before it replaces `base`.
-    static QString workBase(const QString& base);
+    // Called with the base name the cache is built under in its work folder, once the folder is
+    // made and before the points are stored (tests: something to stand in a cube's way).
+    void setWorkFolderReady(std::function<void(const QString& workBase)> ready)
+    {
+        m_workFolderReady = std::move(ready);
+    }
     // Cubes shuffled at once (0, the default: one per 256 Ki points, at most one per hardware
     // thread). The files are the same for every count.
     void setShuffleThreads(int threads) { m_shuffleThreads = threads; }
@@ -56,6 +67,8 @@ protected:
     QStringList plannedOutputs() const override { return {}; }
     // The companions and the cubes of an earlier cache of the same base name.
     QStringList replacedFiles() const override;
+    // As the set refuses its members: also a link, as it replaces the files in their folder.
+    std::string outputRefusal(const std::string& path) const override;
 
 private:
     enum class Stored { Done, NothingRead, HeadersWrong };
@@ -69,15 +82,14 @@ private:
     bool acceptGuess(const std::vector<InputExtremes>& inputs);
     void warnIfFlat();
     Stored storePoints(const QString& base);
-    void writeCompanions(const QString& base);   // .box and .classList
-    void writeHeaderCopy(const QString& base);   // .hdr, once every cube is shuffled
+    QByteArray boxRecord() const;   // .box
+    QVector<int> classCodes() const; // .classList
+    QByteArray headerCopy() const;  // .hdr
     void shuffle(const QString& base);
-    // The header copy first, then the cubes and the other companions.
-    static void removeCache(const QString& base);
-    // Moves the cache at `work` over the one at `base`: the earlier header copy goes first, then
-    // the earlier cubes the new cache lacks; every file is renamed over its namesake, the header
-    // copy last.
-    static void replaceCache(const QString& work, const QString& base);
+    // Commits the cache built in the set's work folder as the cache at `base`: its cubes, then
+    // the companions (the header copy last), in place of the earlier cache's files, whose cubes
+    // the new cache lacks go with it.
+    void replaceCache(SafeFileSet& set, const QString& base);
 
     double m_max[3];
     double m_min[3];
@@ -85,7 +97,7 @@ private:
     double m_rgbMin[3];
     double m_iMax = 0.0;
     double m_iMin = 0.0;
-    QString m_work;       // the base name the cache is built under
+    QString m_work;       // the base name the cache is built under, in the set's work folder
     qint64 m_count = 0;   // from the first pass
     qint64 m_stored = 0;  // by the second pass
     bool m_allInputsRead = true;
@@ -98,4 +110,5 @@ private:
     bool m_headersFirst = true;
     bool m_guessing = false; // the extremes are the headers' guess, checked by storePoints
     bool m_extremesFromPoints = false; // the extremes were taken from every point by a store
+    std::function<void(const QString&)> m_workFolderReady;
 };

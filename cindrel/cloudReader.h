@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+class LasReader;
+
 class cloudReader : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +47,12 @@ public:
     // which blockRead serves instead. The two may take turns; each goes on where the other
     // stopped.
     virtual std::ptrdiff_t lasBlock(LasPointBlock& block);
+    // For readers of files whose records lie plainly one after the other (uncompressed LAS),
+    // before any point was read: the LAS reader, whose records any thread may read and decode
+    // at any place (readRawRecordsAt, decodeRecords), for a caller that shares the reading out
+    // over its own threads; what it finds wrong it reports itself. Null for other readers,
+    // whose points lasBlock or blockRead hand out.
+    virtual const LasReader* recordsAt() const { return nullptr; }
     virtual bool prepareMinMax();
     virtual bool calclulateRgbMinMax();
     virtual qint64 getPointNumber();

@@ -143,6 +143,12 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
     return points.size() == std::size_t(blockSize);
 }
 
+const LasReader* lasCloudReader::recordsAt() const
+{
+    // Only before this reader has read points itself: its own reading goes on from where it is.
+    return reader && !m_pipeline && reader->readsRecordsAt() ? reader.get() : nullptr;
+}
+
 std::ptrdiff_t lasCloudReader::lasBlock(LasPointBlock& block)
 {
     if (!ensurePoints()) {

@@ -29,6 +29,7 @@ public:
     bool formatRecognized(const QString& fileName) override;
     bool blockRead(int blockSize, std::vector<CCPoint>& points) override;
     std::ptrdiff_t lasBlock(LasPointBlock& block) override;
+    const LasReader* recordsAt() const override;
     bool prepareMinMax() override;
     bool calclulateRgbMinMax() override;
     bool headerDescribesPoints() const override { return bool(reader); }

@@ -100,6 +100,11 @@ bool writeWorker::checkOutputsAreNotInputs()
     return true;
 }
 
+std::string writeWorker::outputRefusal(const std::string& path) const
+{
+    return SafeFileWriter::refusal(path);
+}
+
 QString writeWorker::unusableFile() const
 {
     for (const QString& input : inFilesList) {
@@ -109,7 +114,7 @@ QString writeWorker::unusableFile() const
     }
     // Asked of the writer itself, so that the refusal here is the one its save would meet.
     for (const QString& output : replacedFiles()) {
-        const std::string refused = SafeFileWriter::refusal(QFile::encodeName(output).toStdString());
+        const std::string refused = outputRefusal(QFile::encodeName(output).toStdString());
         if (!refused.empty())
             return QStringLiteral("the output %1: %2").arg(output, QString::fromStdString(refused));
     }

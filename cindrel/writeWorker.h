@@ -17,6 +17,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 class cloudReader;
@@ -72,6 +73,9 @@ protected:
     virtual QStringList plannedOutputs() const;
     // The files that are there now and that this conversion replaces or removes.
     virtual QStringList replacedFiles() const { return plannedOutputs(); }
+    // Why the writer would refuse to replace `path` (what stands there), in its own words;
+    // empty when it would replace it.
+    virtual std::string outputRefusal(const std::string& path) const;
     // x, y into the output system when a change was set up; false when it fails (x and y
     // are then unchanged).
     bool convertCoordsIfNeeded(double& x, double& y);

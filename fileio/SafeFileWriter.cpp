@@ -7,8 +7,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +22,7 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20; // large writes; the sink hands over whole blocks
+constexpr std::size_t kMaxSyncThreads = 16;
 
 std::atomic<SafeFileWriter::StepObserver> g_observer{nullptr};
 
@@ -105,16 +112,19 @@ bool isPlainName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
-// What a writer of a set records before its first rename: the renames (temporary, member) and
-// the removals, in order. Names hold neither NUL nor "/", so NUL ends each field; the record
-// counts only with its closing field, which is written last and synced with the rest.
+// What a writer of a set records before its first rename: the renames (temporary, member; or
+// work folder, member for a member adopted from the set's work folder) and the removals, in
+// order. Names hold neither NUL nor "/", so NUL ends each field; the record counts only with
+// its closing field, which is written last and synced with the rest.
 constexpr std::string_view kRecordMagic = "VXFILESET1\n";
-constexpr std::size_t kMaxRecordBytes = 1 << 20;
+// Room for a cache of the most cubes a build holds (16384) replacing another such cache.
+constexpr std::size_t kMaxRecordBytes = 8 << 20;
 
 struct SetRecord {
     struct Rename {
-        std::string temporary;
+        std::string temporary; // a temporary of the key; or for an adopted member its path
         std::string member;
+        std::string folder; // the work folder of an adopted member ("" for a temporary)
     };
     std::vector<Rename> renames;
     std::vector<std::string> removals;
@@ -128,8 +138,8 @@ std::string encodeRecord(const SetRecord& record)
         bytes.push_back('\0');
     };
     for (const SetRecord::Rename& r : record.renames) {
-        field("R");
-        field(r.temporary);
+        field(r.folder.empty() ? "R" : "A");
+        field(r.folder.empty() ? r.temporary : r.folder);
         field(r.member);
     }
     for (const std::string& name : record.removals) {
@@ -163,7 +173,11 @@ bool decodeRecord(std::string_view bytes, std::string_view keyName, SetRecord& r
         if (kind == "R") {
             if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
                 return false;
-            record.renames.push_back({std::string(a), std::string(b)});
+            record.renames.push_back({std::string(a), std::string(b), std::string()});
+        } else if (kind == "A") {
+            if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
+                return false;
+            record.renames.push_back({std::string(a) + "/" + std::string(b), std::string(b), std::string(a)});
         } else if (kind == "D") {
             if (!next(a) || !isPlainName(a))
                 return false;
@@ -278,15 +292,20 @@ int syncFolder(int dirFd)
     return errno;
 }
 
-// Does what the record of a killed set writer lists: each temporary still there is renamed
-// over its member (a member that is no regular file any more is never replaced: that
-// temporary goes instead), each removal that stands as a regular file goes; then the record.
-// The caller holds the folder's lock and the record's. Returns false when something could not
-// be done: the record then stays for the next try.
+// Does what the record of a killed set writer lists: each temporary (or adopted file of the
+// work folder) still there is renamed over its member (a member that is no regular file any
+// more is never replaced: that temporary goes instead), each removal that stands as a regular
+// file goes; then the record. The caller holds the folder's lock and the record's. Returns
+// false when something could not be done: the record then stays for the next try.
 bool finishSet(int dirFd, const std::string& recordName, const struct stat& recordSeen, const SetRecord& record)
 {
     bool complete = true;
     for (const SetRecord::Rename& r : record.renames) {
+        struct stat folder {};
+        if (!r.folder.empty()
+            && (::fstatat(dirFd, r.folder.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode)
+                || folder.st_uid != ::geteuid()))
+            continue; // only our own work folder, never a link to elsewhere
         struct stat temp {};
         if (::fstatat(dirFd, r.temporary.c_str(), &temp, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // renamed before the writer was killed
@@ -311,8 +330,36 @@ bool finishSet(int dirFd, const std::string& recordName, const struct stat& reco
     struct stat now {};
     if (::fstatat(dirFd, recordName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, recordSeen))
         ::unlinkat(dirFd, recordName.c_str(), 0);
+    // A work folder emptied by the renames goes too; one that still holds anything is a
+    // leftover of its own, for the next look.
+    for (const SetRecord::Rename& r : record.renames)
+        if (!r.folder.empty())
+            ::unlinkat(dirFd, r.folder.c_str(), AT_REMOVEDIR);
     syncFolder(dirFd);
     return true;
+}
+
+// Adds to the removals of `plan` every regular file of the folder that `belongs` takes for a
+// member of the set and that the plan neither renames into place nor removes already. The
+// caller holds the folder.
+void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>& belongs, SetRecord& plan)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::unordered_set<std::string> planned(plan.removals.begin(), plan.removals.end());
+    for (const SetRecord::Rename& r : plan.renames)
+        planned.insert(r.member);
+    for (const std::string& name : names) {
+        if (!isPlainName(name) || !ownerOfTemporary(name).empty() || planned.count(name) || !belongs(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            plan.removals.push_back(name);
+    }
 }
 
 // A temporary left by a writer that no longer runs, open and locked by us.
@@ -457,7 +504,7 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
     DIR* dir = folder.dir();
     const int dirFd = folder.fd();
     std::vector<Leftover> leftovers;
-    int folders = 0;
+    std::vector<std::string> folders; // candidates for scratch and work folders
     try {
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(dir))
@@ -468,13 +515,14 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
             if (takeLeftover(dirFd, name.c_str(), leftover))
                 leftovers.push_back(std::move(leftover));
             else
-                folders += removeLeftoverFolder(dirFd, name.c_str()) ? 1 : 0;
+                folders.push_back(name);
         }
     } catch (const std::bad_alloc&) {
     }
-    int done = folders;
-    // The records of sets first: the temporaries they name are to be renamed, not removed.
-    // A set that cannot be finished now keeps its record and temporaries for the next try.
+    int done = 0;
+    // The records of sets first: the temporaries they name, and the files of the work folders
+    // they name, are to be renamed, not removed. A set that cannot be finished now keeps its
+    // record, temporaries and work folder for the next try.
     std::vector<std::string> kept;
     for (Leftover& leftover : leftovers) {
         SetRecord record;
@@ -485,13 +533,16 @@ int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexc
                 done += int(record.renames.size()) + 1;
             } else {
                 for (const SetRecord::Rename& r : record.renames)
-                    kept.push_back(r.temporary);
+                    kept.push_back(r.folder.empty() ? r.temporary : r.folder);
             }
             ::close(leftover.fd);
             leftover.fd = -1;
         } catch (const std::bad_alloc&) {
         }
     }
+    for (const std::string& name : folders)
+        if (std::find(kept.begin(), kept.end(), name) == kept.end() && removeLeftoverFolder(dirFd, name.c_str()))
+            ++done;
     for (Leftover& leftover : leftovers) {
         if (leftover.fd < 0)
             continue;
@@ -561,14 +612,9 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, const std::string& keyPat
     // A member is replaced in its own folder, where the set's record can name it: a link is
     // refused as anything else that is no regular file. (The record itself has no
     // destination: it is only ever a temporary.)
-    struct stat st {};
-    if (m_destination.empty()) {
-    } else if (::lstat(m_destination.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail(notRegularFileReason());
-    } else if (errno != ENOENT) {
-        fail(errnoText(errno));
-    }
+    if (!m_destination.empty())
+        if (const std::string refused = SafeFileSet::memberRefusal(m_destination); !refused.empty())
+            fail(refused);
     open(keyPath);
 }
 
@@ -785,8 +831,18 @@ SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
     m_cleanup = InterruptCleanup::Registration(InterruptCleanup::addPrefix(m_path, std::string()));
 }
 
+void SafeFileWriter::ScratchFolder::keep() noexcept
+{
+    m_kept = true;
+    m_cleanup.release();
+}
+
 SafeFileWriter::ScratchFolder::~ScratchFolder()
 {
+    if (m_kept) {
+        ::close(m_lockFd);
+        return;
+    }
     if (DIR* dir = ::opendir(m_path.c_str())) {
         std::vector<std::string> names;
         while (const dirent* entry = ::readdir(dir))
@@ -831,16 +887,46 @@ std::string SafeFileSet::memberPath(const std::string& name) const
     return m_folder + "/" + name;
 }
 
+std::string SafeFileSet::memberRefusal(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : std::string(SafeFileWriter::notRegularFileReason());
+    return errno == ENOENT ? std::string() : errnoText(errno);
+}
+
 SafeFileWriter& SafeFileSet::add(const std::string& name)
 {
     m_members.push_back(
-        std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})));
-    return *m_members.back();
+        {std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})),
+         std::string()});
+    return *m_members.back().writer;
 }
 
 void SafeFileSet::add(const std::string& name, const void* data, std::size_t size)
 {
     add(name).write(data, size);
+}
+
+const std::string& SafeFileSet::workFolder()
+{
+    if (!m_work)
+        m_work = std::make_unique<SafeFileWriter::ScratchFolder>(m_key);
+    return m_work->path();
+}
+
+void SafeFileSet::adopt(const std::string& name)
+{
+    const std::string path = memberPath(name);
+    if (const std::string refused = memberRefusal(path); !refused.empty())
+        throw SafeFileWriter::Error(path, refused);
+    if (!m_work)
+        fail("\"" + name + "\" is adopted, but the set has no work folder");
+    const std::string written = m_work->path() + "/" + name;
+    struct stat st {};
+    if (::lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw SafeFileWriter::Error(written, "is not a file written in the set's work folder");
+    m_members.push_back({nullptr, name});
 }
 
 void SafeFileSet::removeWithCommit(const std::string& name)
@@ -852,29 +938,109 @@ void SafeFileSet::removeWithCommit(const std::string& name)
     m_removals.push_back(name);
 }
 
+void SafeFileSet::removeOthersWithCommit(std::function<bool(const std::string& name)> belongs)
+{
+    m_belongs = std::move(belongs);
+}
+
+void SafeFileSet::syncAdopted(const std::string& name) const
+{
+    const std::string path = m_work->path() + "/" + name;
+    const auto failed = [&](const char* what) {
+        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(errno) + ")");
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        failed("cannot open");
+    struct stat st {};
+    // Its writer's last errors of delayed writes are reported by this sync and this close.
+    // It takes the permissions the writer gives a file in place of the earlier one.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || ::fchmod(fd, mode_t(SafeFileWriter::newFileMode(memberPath(name)))) != 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        failed("cannot sync");
+    }
+    if (::close(fd) != 0)
+        failed("cannot close");
+    if (const std::string refused = memberRefusal(memberPath(name)); !refused.empty())
+        throw SafeFileWriter::Error(memberPath(name), refused);
+}
+
+void SafeFileSet::syncAdoptedMembers() const
+{
+    std::vector<const std::string*> names;
+    for (const Member& member : m_members)
+        if (!member.writer)
+            names.push_back(&member.adopted);
+    // Many files (a cache's cubes): synced on several threads, whose syncs the file system
+    // serves together, as most of the time of each is spent waiting for the disk. Their
+    // writer started each one's write-back as it finished it, so this mostly waits for the
+    // last ones.
+    constexpr std::size_t kFilesPerThread = 16;
+    const std::size_t threads =
+        std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread);
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
+            try {
+                syncAdopted(*names[i]);
+                reached(SafeFileWriter::Step::Synced);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(names.size());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads running share the files
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void SafeFileSet::commit()
 {
     if (m_committed)
         fail("commit of a set already committed");
     // Every byte of every member first: a full disk fails before anything is synced.
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->writeOut();
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->prepareRename();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->writeOut();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->prepareRename();
+    syncAdoptedMembers();
     for (const std::string& name : m_removals) {
         struct stat st {};
         if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
     }
     SetRecord plan;
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        plan.renames.push_back({nameOf(member->temporaryPath()), nameOf(member->destinationPath())});
-    plan.removals = m_removals;
-
-    // The record, written like any file of ours and kept locked until it is removed.
+    const std::string workName = m_work ? nameOf(m_work->path()) : std::string();
+    for (const Member& member : m_members) {
+        if (member.writer)
+            plan.renames.push_back(
+                {nameOf(member.writer->temporaryPath()), nameOf(member.writer->destinationPath()), std::string()});
+        else
+            plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
+    }
+    // The record, written like any file of ours and kept locked until it is removed. Made
+    // before the folder is held: making a temporary takes the folder's lock too.
     SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
-    record.write(encodeRecord(plan));
-    record.prepareRename();
 
     const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -885,26 +1051,41 @@ void SafeFileSet::commit()
     } dirCloser{dirFd};
     const FolderLock folderLock(dirFd, LOCK_EX);
 
+    plan.removals = m_removals;
+    if (m_belongs)
+        addEarlierMembers(dirFd, m_belongs, plan);
+    const std::string recordBytes = encodeRecord(plan);
+    // A record the next save could not read back would leave a set it cannot finish.
+    if (recordBytes.size() > kMaxRecordBytes)
+        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
+             + std::to_string(plan.removals.size()) + " removed)");
+    record.write(recordBytes);
+    record.prepareRename();
+
     // From here on the set is committed: neither a failure below nor an interrupt may remove
-    // the temporaries or the record; the next save, or a reader, finishes what this commit
-    // could not.
+    // the temporaries, the work folder or the record; the next save, or a reader, finishes
+    // what this commit could not.
     record.m_committed = true;
     record.m_cleanup.release();
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members) {
-        member->m_committed = true;
-        member->m_cleanup.release();
+    for (const Member& member : m_members) {
+        if (member.writer) {
+            member.writer->m_committed = true;
+            member.writer->m_cleanup.release();
+        }
     }
+    if (m_work)
+        m_work->keep();
     m_committed = true;
     reached(SafeFileWriter::Step::SetRecorded);
 
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        SafeFileWriter& member = *m_members[i];
-        if (::renameat(dirFd, plan.renames[i].temporary.c_str(), dirFd, plan.renames[i].member.c_str()) != 0)
-            fail("cannot rename " + member.temporaryPath() + " over " + member.destinationPath() + " ("
+    for (std::size_t i = 0; i < plan.renames.size(); ++i) {
+        const SetRecord::Rename& r = plan.renames[i];
+        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
+            fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
                  + errnoText(errno) + "); the set is finished by its next save");
         reached(SafeFileWriter::Step::MemberRenamed, int(i));
     }
-    for (const std::string& name : m_removals) {
+    for (const std::string& name : plan.removals) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && ::unlinkat(dirFd, name.c_str(), 0) != 0)
@@ -913,13 +1094,22 @@ void SafeFileSet::commit()
     if (const int error = syncFolder(dirFd))
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
     ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+    // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
+    // the next save to remove.
+    if (m_work) {
+        ::unlinkat(dirFd, workName.c_str(), AT_REMOVEDIR);
+        m_work.reset();
+    }
     syncFolder(dirFd);
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->releaseLock();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->releaseLock();
 }
 
 void SafeFileSet::abort() noexcept
 {
-    for (const std::unique_ptr<SafeFileWriter>& member : m_members)
-        member->abort();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->abort();
+    m_work.reset();
 }

@@ -17,13 +17,15 @@
 // a power cut) can leave one behind, and the next writer of the same file removes it: what a
 // writer that no longer runs left beside this file, and never anything else.
 //
-// Sets of files that belong together (a Shapefile's .shp, .shx, .dbf and .cpg) are replaced
-// by SafeFileSet below: all or none, also across a kill between the renames.
+// Sets of files that belong together (a Shapefile's .shp, .shx, .dbf and .cpg, a cube cache's
+// cubes and companions) are replaced by SafeFileSet below: all or none, also across a kill
+// between the renames.
 // One thread per writer; different writers on any threads.
 #include "fileio/InterruptCleanup.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -119,10 +121,14 @@ public:
         ScratchFolder(const ScratchFolder&) = delete;
         ScratchFolder& operator=(const ScratchFolder&) = delete;
         const std::string& path() const { return m_path; }
+        // From now on the folder outlives the object and an interrupt, unlocked, with what it
+        // holds: a set's record names files in it that are still to be renamed into place.
+        void keep() noexcept;
 
     private:
         std::string m_path;
         int m_lockFd = -1;
+        bool m_kept = false;
         InterruptCleanup::Registration m_cleanup;
     };
 
@@ -131,7 +137,7 @@ public:
     enum class Step {
         Created,       // the temporary is made and locked, nothing written
         Written,       // every byte written, not yet synced
-        Synced,        // synced and closed, not yet renamed
+        Synced,        // synced and closed, not yet renamed (also: a set's adopted member synced)
         SetRecorded,   // a set's record is written and synced, no member renamed yet
         MemberRenamed, // one member of a set renamed into place (index: which)
         Renamed,       // the rename of a single file done, the folder not yet synced
@@ -174,7 +180,8 @@ private:
 // Replaces a set of files in one folder as a whole: after a failure or a kill at any point,
 // readers find either every file of the earlier set or every file of the new one. Each new
 // member is written as a temporary of the set's key (the name the user chose, never itself
-// written); commit() then writes and syncs a record of the renames and removals to come, does
+// written), or by a writer of its own into the set's work folder and adopted; commit() then
+// syncs every member, writes and syncs a record of the renames and removals to come, does
 // them, and removes the record. A writer killed before its record is complete leaves mere
 // temporaries (the earlier set stands); one killed after it leaves the record, and the next
 // save of the set, or finishInterruptedSets() before a read, does what it lists. One commit
@@ -195,20 +202,49 @@ public:
     // their own folder.
     SafeFileWriter& add(const std::string& name);
     void add(const std::string& name, const void* data, std::size_t size);
+    // A private folder beside the key (made by the first call; named, locked and left over as
+    // the set's temporaries are), for members made by a writer of their own that writes whole
+    // files, such as the cube builder through its own pool of file handles: what it leaves
+    // there under a member's name joins the set by adopt(). Removed with everything in it when
+    // the set is aborted or committed; one a killed program left goes with the next save.
+    const std::string& workFolder();
+    // The file `name` of workFolder(), written and closed by its writer, as the new member
+    // `name`. The commit syncs it and renames it into place in its turn: members are renamed
+    // in the order they were added or adopted. What stands at the member's name is refused
+    // as add() refuses it.
+    void adopt(const std::string& name);
     // A file of the earlier set that the new set does not have: removed as part of the commit
     // when it is there (a regular file; anything else there is refused).
     void removeWithCommit(const std::string& name);
+    // The files of the earlier set by their names: every regular file of the folder that
+    // `belongs` takes for one and that the new set does not have is removed as part of the
+    // commit. Decided when the commit holds the folder, so that a set another program
+    // committed meanwhile leaves none of its files beside this one (a cache's cubes).
+    void removeOthersWithCommit(std::function<bool(const std::string& name)> belongs);
 
     void commit();
     void abort() noexcept;
 
+    // Why a set would refuse `path` as one of its members (what stands there), in the writer's
+    // words; empty when it would take it. For a caller that must know before it begins.
+    static std::string memberRefusal(const std::string& path);
+
 private:
+    // A new member: written by the set (writer), or adopted from the work folder (name only).
+    struct Member {
+        std::unique_ptr<SafeFileWriter> writer;
+        std::string adopted;
+    };
     std::string memberPath(const std::string& name) const;
+    void syncAdopted(const std::string& name) const;
+    void syncAdoptedMembers() const;
     [[noreturn]] void fail(const std::string& reason) const;
 
     std::string m_key;
     std::string m_folder;
-    std::vector<std::unique_ptr<SafeFileWriter>> m_members;
+    std::vector<Member> m_members;
     std::vector<std::string> m_removals;
+    std::function<bool(const std::string&)> m_belongs;
+    std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
     bool m_committed = false;
 };

@@ -217,8 +217,9 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelInvocation, ::testing::ValuesIn(kInvocation
 
 // What stands where a file is named, in a scratch directory that also holds a.txt. The
 // device is a node the test makes in that directory (never one of the system's: a faulty
-// writer would replace it).
-enum class Standing { Pipe, DeviceLink, Folder };
+// writer would replace it). A link to a file (kept.bin) stands among the files of a cache,
+// which are replaced in their own folder only.
+enum class Standing { Pipe, DeviceLink, Folder, FileLink };
 
 // A named pipe, a link to a device or a folder given as an input, as the project file, or
 // where an output (or a file of a cache) is written. The open of a pipe waits for a writer
@@ -246,6 +247,7 @@ const NotAFile kNotAFiles[] = {
     {"PipeAsOutputOfAPattern", {"-i", "%DIR/a.txt", "-o", "%DIR/*.las"}, "a_exported.las", Standing::Pipe},
     {"PipeAsASummaryOfACache", {"-i", "%DIR/a.txt", "-o", "%DIR/site.cache"}, "site.box", Standing::Pipe},
     {"PipeAsACubeOfACache", {"-i", "%DIR/a.txt", "-o", "%DIR/site.cache"}, "site_0_0_0.cache", Standing::Pipe},
+    {"LinkAsTheHeaderCopyOfACache", {"-i", "%DIR/a.txt", "-o", "%DIR/site.cache"}, "site.hdr", Standing::FileLink},
 };
 
 class CindrelNotAFile : public ::testing::TestWithParam<NotAFile> {};
@@ -264,6 +266,10 @@ TEST_P(CindrelNotAFile, IsRefusedAtOnceByNameAndLeftAsItWas)
     case Standing::Pipe: VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, standing); break;
     case Standing::DeviceLink: VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::DeviceLink, standing); break;
     case Standing::Folder: ASSERT_TRUE(QDir().mkdir(standing)); break;
+    case Standing::FileLink:
+        writeFile(dir.filePath("kept.bin"), "kept");
+        ASSERT_TRUE(QFile::link(dir.filePath("kept.bin"), standing));
+        break;
     }
     QStringList args;
     for (const char* a : c.args)
@@ -286,11 +292,16 @@ TEST_P(CindrelNotAFile, IsRefusedAtOnceByNameAndLeftAsItWas)
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::DeviceLink, standing, &what)) << what.toStdString();
         break;
     case Standing::Folder: EXPECT_TRUE(QFileInfo(standing).isDir()); break;
+    case Standing::FileLink:
+        EXPECT_EQ(QFileInfo(standing).symLinkTarget(), dir.filePath("kept.bin"));
+        EXPECT_EQ(readFile(dir.filePath("kept.bin")), QByteArray("kept"));
+        break;
     }
     // Nothing was written beside it, and the input is as it was.
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     left.removeAll(QString::fromUtf8(c.standing));
     left.removeAll(QFileInfo(vxtest::nodeFor(standing)).fileName());
+    left.removeAll(QStringLiteral("kept.bin"));
     EXPECT_EQ(left, QStringList{"a.txt"});
     EXPECT_EQ(readFile(dir.filePath("a.txt")), QByteArray("1 2 3\n4 5 6\n7 8 9\n"));
 }

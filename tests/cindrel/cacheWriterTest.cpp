@@ -5,6 +5,7 @@
 #include "cindrel/cacheWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
+#include "support/KilledAtWriterStep.h"
 #include "support/TestData.h"
 
 #include <QCryptographicHash>
@@ -18,8 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cmath>
+#include <map>
+#include <set>
 #include <tuple>
 
 using namespace cindreltest;
@@ -304,20 +306,139 @@ TEST(CacheWriter, CubeThatCannotBeWrittenOnOneBuildThreadFailsTheRunAndKeepsTheE
 
     // A folder where the work file of one cube would go: that cube cannot be opened.
     const QString cube = QDir(dir.path()).entryList({"site_*.cache"}, QDir::Files).last();
-    const QString blocked = cacheWriter::workBase(dir.filePath("site")) + cube.mid(4);
-    ASSERT_TRUE(QDir().mkpath(blocked));
+    QString blocked;
     cacheWriter writer;
     writer.setBuildThreads(4);
+    writer.setWorkFolderReady([&](const QString& workBase) {
+        blocked = workBase + cube.mid(4);
+        ASSERT_TRUE(QDir().mkpath(blocked));
+    });
     QStringList errors;
     QObject::connect(&writer, &writeWorker::error, [&](const QString&, const QString& text) { errors << text; });
     writer.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
     EXPECT_TRUE(writer.hasFailed());
+    ASSERT_FALSE(blocked.isEmpty());
     EXPECT_THAT(errors.join('\n').toStdString(), HasSubstr(QFileInfo(blocked).fileName().toStdString()));
-    QDir().rmdir(blocked);
     std::map<QString, QByteArray> after;
     for (const QString& file : QDir(dir.path()).entryList({"site*"}, QDir::Files))
         after[file] = readFile(dir.filePath(file));
     EXPECT_EQ(after, before);
+    // The work folder, kept by the folder in it, is the next conversion's to remove once that
+    // folder is gone.
+    QDir().rmdir(blocked);
+    cacheWriter again;
+    again.convert(dir.filePath("site.cache"), {dir.filePath("survey.las")}, {});
+    EXPECT_FALSE(again.hasFailed());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter("site").size(),
+              before.size());
+}
+
+namespace {
+
+// Every entry of `folder` whose name holds `name` (hidden ones too: a work folder or a temporary
+// left behind), with the bytes of the files; folders are marked as such.
+std::map<QString, QByteArray> entriesOf(const QString& folder, const QString& name)
+{
+    std::map<QString, QByteArray> entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot))
+        if (info.fileName().contains(name))
+            entries[info.fileName()] =
+                info.isDir() || info.isSymLink() ? QByteArray("<not a file>") : readFile(info.filePath());
+    return entries;
+}
+
+std::string namesOf(const std::map<QString, QByteArray>& entries)
+{
+    std::string names;
+    for (const auto& [name, bytes] : entries)
+        names += name.toStdString() + " (" + std::to_string(bytes.size()) + ") ";
+    return names;
+}
+
+void layEntries(const QString& folder, const QString& name, const std::map<QString, QByteArray>& entries)
+{
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                             | QDir::NoDotAndDotDot))
+        if (info.fileName().contains(name))
+            info.isDir() ? QDir(info.filePath()).removeRecursively() : QFile::remove(info.filePath());
+    for (const auto& [file, bytes] : entries)
+        writeFile(folder + "/" + file, bytes);
+}
+
+// Converts `inputs` to `output` in a child process killed at the `step`-th step of the file
+// writer (a companion's temporary made, written, synced; a cube synced; the set's record
+// written; one file renamed into place). True when it was killed, false when it ended first.
+bool conversionKilledAt(const QString& output, const QStringList& inputs, int step)
+{
+    return vxtest::killedAtWriterStep(step, [&] {
+        cacheWriter writer;
+        writer.convert(output, inputs, {});
+        return !writer.hasFailed();
+    });
+}
+
+} // namespace
+
+// A conversion killed at any step of replacing an earlier cache leaves the earlier cache or the
+// new one whole, cubes and companions alike, once the next conversion of the name has begun
+// (even one that then fails); the earlier cache's cubes that the new one lacks go with the new
+// one, and nothing of the killed conversion is left behind.
+TEST(CacheWriter, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheWhole)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(lasPoint(1000 + (i * 37) % 100, 2000 + (i * 53) % 100, 300 + (i * 11) % 100, i % 4000,
+                                  2 + i % 4, (i * 7) % 256 << 8, (i * 13) % 256 << 8, (i * 17) % 256 << 8));
+    writeLas(dir.filePath("earlier.las"), points);
+    // Spread three times as wide: larger cubes, fewer of them.
+    std::vector<LasPoint> wide;
+    for (const LasPoint& p : points)
+        wide.push_back(
+            lasPoint(1000 + 3 * (p.x - 1000), p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue));
+    writeLas(dir.filePath("new.las"), wide);
+    writeFile(dir.filePath("site_plan.dwg"), "the user's");
+    const QString site = dir.filePath("site.cache");
+    const auto convert = [&](const QString& input) {
+        cacheWriter writer;
+        writer.convert(site, {dir.filePath(input)}, {});
+        return !writer.hasFailed();
+    };
+    ASSERT_TRUE(convert("new.las"));
+    const std::map<QString, QByteArray> after = entriesOf(dir.path(), "site");
+    ASSERT_TRUE(convert("earlier.las"));
+    const std::map<QString, QByteArray> earlier = entriesOf(dir.path(), "site");
+    std::set<QString> stale;
+    for (const auto& [name, bytes] : earlier)
+        if (!after.count(name))
+            stale.insert(name);
+    ASSERT_FALSE(stale.empty()) << "the earlier cache has cubes the new one lacks: " << namesOf(earlier) << " / "
+                                << namesOf(after);
+
+    int keptEarlier = 0;
+    int madeNew = 0;
+    int step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        layEntries(dir.path(), "site", earlier);
+        if (!conversionKilledAt(site, {dir.filePath("new.las")}, step))
+            break;
+        // A conversion that fails (an input is missing) once it has begun.
+        EXPECT_FALSE(convert("missing.las"));
+        const std::map<QString, QByteArray> seen = entriesOf(dir.path(), "site");
+        if (seen == earlier)
+            ++keptEarlier;
+        else if (seen == after)
+            ++madeNew;
+        else
+            ADD_FAILURE() << "neither the earlier nor the new cache: " << namesOf(seen);
+        ASSERT_TRUE(convert("new.las"));
+        EXPECT_TRUE(entriesOf(dir.path(), "site") == after) << namesOf(entriesOf(dir.path(), "site"));
+    }
+    EXPECT_GE(step, 8);
+    EXPECT_GT(keptEarlier, 0);
+    EXPECT_GT(madeNew, 0);
 }
 
 // The headers stand in for the first pass when they tell what it would find; when the points

@@ -7,12 +7,14 @@
 
 #include "FileFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/KilledAtWriterStep.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -62,6 +64,8 @@ enum class Shape {
     Stream,  // written block by block, past the writer's buffer (a cube of a cache, a LAS file)
     Patched, // a header patched once the body is written (a LAS file, a TIFF)
     Set,     // files that belong together (a Shapefile's .shp, .shx, .dbf and .cpg)
+    Adopted, // a set some of whose files another writer makes in the set's work folder (a cube
+             // cache: the cubes by the cube builder, the companions by the set)
 };
 
 struct Save {
@@ -72,12 +76,21 @@ struct Save {
     Files written;      // what the save writes
     std::vector<std::string> removed; // files of the earlier set the new one has not
     std::size_t stride = 1;           // byte counts tried under a full disk (see limits())
+    std::set<std::string> adopted = {}; // files of `written` that another writer makes
 };
+
+bool isSet(const Save& s)
+{
+    return s.shape == Shape::Set || s.shape == Shape::Adopted;
+}
 
 std::string hazardName(const Save& s)
 {
-    // What a pipe or a device may take the place of: the file, or one member of a set.
-    return s.shape == Shape::Set ? s.written.begin()->first : s.target;
+    // What a pipe or a device may take the place of: the file, or one member of a set (one
+    // another writer made, when there are such).
+    if (!s.adopted.empty())
+        return *s.adopted.begin();
+    return isSet(s) ? s.written.begin()->first : s.target;
 }
 
 constexpr std::size_t kHeader = 227; // a LAS 1.2 header
@@ -116,6 +129,21 @@ const std::vector<Save>& saves()
                       {"Trasa_point.dbf", varied(2600, 13)},
                       {"Trasa_point.cpg", text("UTF-8")}},
                      {"Trasa_point.prj"}});
+        v.push_back({"CubeCacheSet", Shape::Adopted, "Pomiar łąki",
+                     {{"Pomiar łąki_0_0_0.cache", varied(3000, 14)},
+                      {"Pomiar łąki_1_0_0.cache", varied(2000, 15)},
+                      {"Pomiar łąki.box", varied(112, 16)},
+                      {"Pomiar łąki.classList", varied(16, 17)},
+                      {"Pomiar łąki.hdr", varied(512, 18)},
+                      {"Pomiar łąki_plan.dwg", varied(700, 19)}},
+                     {{"Pomiar łąki_0_0_0.cache", varied(5200, 20)},
+                      {"Pomiar łąki_0_-1_0.cache", varied(4100, 21)},
+                      {"Pomiar łąki.box", varied(112, 22)},
+                      {"Pomiar łąki.classList", varied(20, 23)},
+                      {"Pomiar łąki.hdr", varied(512, 24)}},
+                     {"Pomiar łąki_1_0_0.cache"},
+                     7,
+                     {"Pomiar łąki_0_0_0.cache", "Pomiar łąki_0_-1_0.cache"}});
         return v;
     }();
     return all;
@@ -158,6 +186,26 @@ std::vector<std::uint64_t> limits(const Save& s)
     return {all.begin(), all.end()};
 }
 
+// A writer of whole files of its own, as the cube builder is: plain writes through its own
+// handle, its failures said with the file and the reason.
+void writeAsAnotherWriter(const std::string& path, const Bytes& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw SafeFileWriter::Error(path, std::strerror(errno));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, std::min(kBlock, bytes.size() - at));
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw SafeFileWriter::Error(path, std::strerror(error));
+        }
+        at += std::size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw SafeFileWriter::Error(path, std::strerror(errno));
+}
+
 void perform(const fiotest::TempDir& dir, const Save& s)
 {
     switch (s.shape) {
@@ -189,6 +237,22 @@ void perform(const fiotest::TempDir& dir, const Save& s)
             set.add(name, bytes.data(), bytes.size());
         for (const std::string& name : s.removed)
             set.removeWithCommit(name);
+        set.commit();
+        return;
+    }
+    case Shape::Adopted: {
+        SafeFileSet set(dir.file(s.target));
+        for (const std::string& name : s.adopted) {
+            writeAsAnotherWriter(set.workFolder() + "/" + name, s.written.at(name));
+            set.adopt(name);
+        }
+        for (const auto& [name, bytes] : s.written)
+            if (!s.adopted.count(name))
+                set.add(name, bytes.data(), bytes.size());
+        // The earlier set's files by their names, as a cache's cubes.
+        set.removeOthersWithCommit([&s](const std::string& name) {
+            return std::find(s.removed.begin(), s.removed.end(), name) != s.removed.end();
+        });
         set.commit();
         return;
     }
@@ -269,31 +333,10 @@ TEST_P(SaveOfEveryKind, AFullDiskAtEveryByteCountKeepsTheEarlierFilesAndSaysWhy)
 // Kills the save at its `step`-th step. True when it was killed, false when it ended first.
 bool killedAt(const fiotest::TempDir& dir, const Save& s, int step)
 {
-    static int s_killAt;
-    static int s_seen;
-    s_killAt = step;
-    s_seen = 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        SafeFileWriter::setStepObserver([](SafeFileWriter::Step, int) {
-            if (s_seen++ == s_killAt)
-                ::kill(::getpid(), SIGKILL);
-        });
-        try {
-            perform(dir, s);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed at step " << step;
-        return false;
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    return true;
+    return vxtest::killedAtWriterStep(step, [&] {
+        perform(dir, s);
+        return true;
+    });
 }
 
 TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndTheNextSaveNothingElse)
@@ -310,8 +353,20 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
         lay(dir, earlier);
         if (!killedAt(dir, s, step))
             break;
+        // The next save finishes or removes what the killed one left before it writes: even
+        // one that then fails (a full disk) leaves the earlier or the new files whole and
+        // nothing else.
+        {
+            const vxtest::FileSizeLimit full(0);
+            ASSERT_TRUE(full.active());
+            EXPECT_THROW(perform(dir, s), SafeFileWriter::Error);
+        }
+        const Files found = snapshot(dir);
+        EXPECT_TRUE(found == earlier || found == after) << "after a failed next save: " << names(found);
+        lay(dir, earlier);
+        ASSERT_TRUE(killedAt(dir, s, step));
         // A writer killed between the renames of a set leaves it half new: what reads the
-        // set finishes it first, and the next save does too.
+        // set finishes it first.
         SafeFileWriter::finishInterruptedSets(dir.path().string());
         const Files seen = withoutTemporaries(snapshot(dir));
         if (seen == earlier)
@@ -324,7 +379,7 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
         EXPECT_TRUE(snapshot(dir) == after) << "left behind: " << names(snapshot(dir));
     }
     EXPECT_TRUE(snapshot(dir) == after);
-    EXPECT_GE(step, s.shape == Shape::Set ? 6 : 3) << "the steps of a save";
+    EXPECT_GE(step, isSet(s) ? 6 : 3) << "the steps of a save";
     EXPECT_GT(keptEarlier, 0);
     EXPECT_GT(madeNew, 0);
 }
@@ -386,7 +441,7 @@ TEST_P(SaveOfEveryKind, ThroughALinkTheLinkedFileIsReplacedAndTheLinkStays)
         what = e.what();
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name)));
-    if (s.shape == Shape::Set) {
+    if (isSet(s)) {
         EXPECT_THAT(what, HasSubstr(SafeFileWriter::notRegularFileReason()));
         EXPECT_EQ(fiotest::readBytes(dir.file("elsewhere/real")), elsewhere);
     } else {

@@ -273,4 +273,72 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     EXPECT_EQ(fiotest::readBytes(path), Bytes{8});
 }
 
+// A set of hundreds of files another writer made in its work folder (a cache's cubes, synced
+// on several threads) replaces the earlier set whole; a second set of the same name that is
+// still being written keeps its work folder, which the first set's save never takes for a
+// leftover.
+TEST(SafeFileSet, HundredsOfAdoptedFilesReplaceTheEarlierSetAndALiveSetKeepsItsWorkFolder)
+{
+    fiotest::TempDir dir;
+    const std::string key = dir.file("site");
+    const auto cube = [](int i) { return "site_" + std::to_string(i) + "_0_0.cache"; };
+    for (int i = 0; i < 300; ++i)
+        fiotest::writeBytes(dir.file(cube(i)), Bytes{1, std::uint8_t(i)});
+    fiotest::writeBytes(dir.file("site.hdr"), Bytes{1});
+
+    SafeFileSet live(key);
+    fiotest::writeBytes(live.workFolder() + "/" + cube(0), Bytes{3});
+    {
+        SafeFileSet set(key);
+        ASSERT_NE(set.workFolder(), live.workFolder());
+        for (int i = 0; i < 200; ++i) {
+            fiotest::writeBytes(set.workFolder() + "/" + cube(i), Bytes{2, std::uint8_t(i)});
+            set.adopt(cube(i));
+        }
+        set.add("site.hdr", "\2", 1);
+        for (int i = 200; i < 300; ++i)
+            set.removeWithCommit(cube(i));
+        set.commit();
+    }
+    std::set<std::string> expected{"site.hdr", std::filesystem::path(live.workFolder()).filename().string()};
+    for (int i = 0; i < 200; ++i) {
+        expected.insert(cube(i));
+        ASSERT_EQ(fiotest::readBytes(dir.file(cube(i))), (Bytes{2, std::uint8_t(i)})) << cube(i);
+    }
+    const std::vector<std::string> entries = dir.entries();
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), expected);
+    EXPECT_EQ(fiotest::readBytes(live.workFolder() + "/" + cube(0)), Bytes{3});
+    live.abort();
+    EXPECT_EQ(dir.entries().size(), 201u);
+}
+
+// Two saves of one set made at once, committed one after the other: the last one's files are
+// the set, and none of the first one's that it lacks stays beside them.
+TEST(SafeFileSet, OfTwoSetsCommittedOneAfterTheOtherTheLastIsWhole)
+{
+    fiotest::TempDir dir;
+    const std::string key = dir.file("site");
+    const auto cube = [](int i) { return "site_" + std::to_string(i) + "_0_0.cache"; };
+    fiotest::writeBytes(dir.file(cube(9)), Bytes{9});
+    fiotest::writeBytes(dir.file("site_plan.dwg"), Bytes{7});
+    const auto isCube = [](const std::string& name) {
+        return name.rfind("site_", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ".cache") == 0;
+    };
+    SafeFileSet first(key);
+    SafeFileSet second(key);
+    for (const int i : {0, 1}) {
+        fiotest::writeBytes(first.workFolder() + "/" + cube(i), Bytes{1, std::uint8_t(i)});
+        first.adopt(cube(i));
+    }
+    fiotest::writeBytes(second.workFolder() + "/" + cube(0), Bytes{2, 0});
+    second.adopt(cube(0));
+    first.removeOthersWithCommit(isCube);
+    second.removeOthersWithCommit(isCube);
+    first.commit();
+    second.commit();
+    const std::vector<std::string> entries = dir.entries();
+    EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), (std::set<std::string>{cube(0), "site_plan.dwg"}));
+    EXPECT_EQ(fiotest::readBytes(dir.file(cube(0))), (Bytes{2, 0}));
+}
+
 } // namespace

@@ -15,15 +15,16 @@ int ParallelCubeBuilder::defaultThreads()
     return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMostUseful);
 }
 
-ParallelCubeBuilder::ParallelCubeBuilder(int threads)
+ParallelCubeBuilder::ParallelCubeBuilder(int threads, int indexThreads)
 {
     const int n = std::clamp(threads, 1, kMaxThreads);
     for (int t = 0; t < n; ++t)
         m_workers.push_back(std::make_unique<Worker>());
     m_lastPosts.assign(m_workers.size(), 0);
-    // One indexing thread per build thread: finding a point's cube costs about what storing it
-    // does, so as many threads find cubes as store them.
-    for (int t = 0; t < n; ++t)
+    // By default one indexing thread per build thread: finding a point's cube costs about what
+    // storing it does, so as many threads find cubes as store them.
+    const int indexers = indexThreads > 0 ? std::min(indexThreads, int(kMaxThreads)) : n;
+    for (int t = 0; t < indexers; ++t)
         m_indexers.push_back(std::make_unique<Indexer>());
 }
 
@@ -60,6 +61,12 @@ void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVecto
     }
     for (auto& worker : m_workers)
         worker->thread.run([&, &builder = worker->builder] { builder.setData(fileName, cubeSize, origin); });
+}
+
+void ParallelCubeBuilder::setBuildPortionPoints(int points)
+{
+    for (auto& worker : m_workers)
+        worker->thread.run([&builder = worker->builder, points] { builder.setPortionPoints(points); });
 }
 
 void ParallelCubeBuilder::setMaxOccupiedCubes(int count)

@@ -37,8 +37,10 @@ public:
     // Build threads worth giving one conversion on this machine.
     static int defaultThreads();
 
-    // At least 1 build thread, at most kMaxThreads.
-    explicit ParallelCubeBuilder(int threads = defaultThreads());
+    // At least 1 build thread, at most kMaxThreads; as many indexing threads, or `indexThreads`
+    // (at most kMaxThreads) for a caller whose steps prepare more than they store (decoding
+    // the points on them).
+    explicit ParallelCubeBuilder(int threads = defaultThreads(), int indexThreads = 0);
     ~ParallelCubeBuilder();
     ParallelCubeBuilder(const ParallelCubeBuilder&) = delete;
     ParallelCubeBuilder& operator=(const ParallelCubeBuilder&) = delete;
@@ -71,6 +73,9 @@ public:
     // The builders' stop flag: queued points are skipped, cubes are destroyed unwritten.
     void setEndFlag(bool value);
     void setMaxOccupiedCubes(int count);
+    // Points of the portions every thread builds its cubes in (PointCacheBuilder::setPortionPoints);
+    // before begin.
+    void setBuildPortionPoints(int points);
 
 private:
     struct Worker {

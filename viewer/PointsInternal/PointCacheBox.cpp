@@ -23,14 +23,14 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 } // namespace
 
-std::size_t PortionSlabs::baseBytes()
+std::size_t PortionSlabs::baseBytes(int portionPoints)
 {
-    return kBaseBytesPerPoint * size_t(PointCacheBox::kBuildPortionPoints);
+    return kBaseBytesPerPoint * size_t(portionPoints);
 }
 
-std::size_t PortionSlabs::extraBytes()
+std::size_t PortionSlabs::extraBytes(int portionPoints)
 {
-    return kExtraBytesPerPoint * size_t(PointCacheBox::kBuildPortionPoints);
+    return kExtraBytesPerPoint * size_t(portionPoints);
 }
 
 char* PortionSlabs::take()
@@ -58,13 +58,20 @@ void PortionSlabs::release()
     m_usedInLast = kSlabsPerBlock;
 }
 
+void PortionSlabs::resize(std::size_t slabBytes)
+{
+    release();
+    m_slabBytes = slabBytes;
+}
+
 PointCacheBox::PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* portionSlabs,
-                             PortionSlabs* extraPortionSlabs)
+                             PortionSlabs* extraPortionSlabs, int portionPoints)
     : cacheFileWriter(std::move(fileName), origin, bbox)
     , slabs(portionSlabs && extraPortionSlabs ? portionSlabs : nullptr)
     , extraSlabs(slabs ? extraPortionSlabs : nullptr)
+    , portion(portionPoints)
 {
-    cacheFileWriter.setPortionSize(kBuildPortionPoints);
+    cacheFileWriter.setPortionSize(portion);
 }
 
 void PointCacheBox::placeArrays(char* block, char* extra, int points, bool withIds, bool withLasts)
@@ -93,7 +100,7 @@ void PointCacheBox::grow()
 {
     // 256 points, then 4096, then a whole portion: a cube's first portion is copied twice at
     // most, in few allocations, and the nearly empty cubes at a cloud's edges stay small.
-    const int next = capacity == 0 ? kFirstCapacity : std::min(16 * capacity, kBuildPortionPoints);
+    const int next = std::min(capacity == 0 ? kFirstCapacity : 16 * capacity, portion);
     const float* oldPoints = pointBuffer;
     const SRGBA* oldColors = colorBuffer;
     const float* oldIntens = intenBuffer;
@@ -103,7 +110,7 @@ void PointCacheBox::grow()
     std::unique_ptr<char[]> own;
     char* block = nullptr;
     char* extra = nullptr;
-    if (next == kBuildPortionPoints && slabs) {
+    if (next == portion && slabs) {
         block = slabs->take();
         if (oldIds || oldLasts)
             extra = extraSlabs->take();
@@ -132,7 +139,7 @@ void PointCacheBox::grow()
 void PointCacheBox::writePoint(const float* point, const SRGBA* color, const float* inten,
                                const short* cla, const int* id, const bool* isLast)
 {
-    if (numberOfPointsInBuffers == kBuildPortionPoints)
+    if (numberOfPointsInBuffers == portion)
         writeBuffersToFile();
     if (numberOfPointsInBuffers == capacity)
         grow();
@@ -167,7 +174,7 @@ void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors,
                                 const short* clas, const int* ids, const bool* isLasts)
 {
     while (n > 0) {
-        if (numberOfPointsInBuffers == kBuildPortionPoints)
+        if (numberOfPointsInBuffers == portion)
             writeBuffersToFile();
         if (numberOfPointsInBuffers == capacity)
             grow();

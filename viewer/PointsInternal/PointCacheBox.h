@@ -1,6 +1,6 @@
 #pragma once
-// The buffered writer of one cube file while a cache is built: collects up to
-// kBuildPortionPoints points and writes them as one portion. Its buffers start small and grow
+// The buffered writer of one cube file while a cache is built: collects up to a portion of
+// points (kBuildPortionPoints unless told otherwise) and writes them as one portion. Its buffers start small and grow
 // to a portion as points arrive (never zeroed: what is copied in is all they hold), so that the
 // many nearly empty cubes at a cloud's edges cost little memory; a full portion's buffers come
 // from the builder's PortionSlabs when given.
@@ -21,9 +21,9 @@
 class PortionSlabs {
 public:
     // Bytes of a full portion's coordinates, colours, intensities and classes; of its ids and
-    // last-return flags (taken only by the cubes that hold them).
-    static std::size_t baseBytes();
-    static std::size_t extraBytes();
+    // last-return flags (taken only by the cubes that hold them), for portions of that many points.
+    static std::size_t baseBytes(int portionPoints);
+    static std::size_t extraBytes(int portionPoints);
 
     explicit PortionSlabs(std::size_t slabBytes) : m_slabBytes(slabBytes) {}
     ~PortionSlabs() { release(); }
@@ -34,6 +34,8 @@ public:
     char* take();
     // Gives back every block; the slabs taken are invalid from now on.
     void release();
+    // release, and slabs of `slabBytes` from now on.
+    void resize(std::size_t slabBytes);
 
 private:
     static constexpr int kSlabsPerBlock = 32;
@@ -44,17 +46,20 @@ private:
 
 class PointCacheBox {
 public:
-    // Points of a portion of a cube file being built. Every built cube is shuffled next, which
-    // reads it portion by portion in order and writes it anew in full portions, so this size
-    // changes no byte of a finished cache; it sets the memory each cube holds (about 180 KiB,
-    // a quarter of a full portion): a survey of many cubes takes that much fresh memory per
-    // cube, and fresh memory costs more than the few more writes of smaller portions.
+    // Points of a portion of a cube file being built, by default. Every built cube is shuffled
+    // next, which reads it portion by portion in order and writes it anew in full portions, so
+    // this size changes no byte of a finished cache, but for points that come with ids or
+    // last-return flags only after a cube's first portion is written (they are not kept: the
+    // file holds them or not from its first portion on). It sets the memory each cube holds
+    // (about 180 KiB, a quarter of a full portion): a survey of many cubes takes that much
+    // fresh memory per cube, and fresh memory costs more than the few more writes of smaller
+    // portions.
     static constexpr int kBuildPortionPoints = 8192;
 
-    // `slabs` and `extraSlabs` (of baseBytes and extraBytes): where a full portion's buffers
-    // come from (null: allocated by the cube); they must outlive the cube.
+    // `slabs` and `extraSlabs` (of baseBytes and extraBytes of `portionPoints`): where a full
+    // portion's buffers come from (null: allocated by the cube); they must outlive the cube.
     PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* slabs = nullptr,
-                  PortionSlabs* extraSlabs = nullptr);
+                  PortionSlabs* extraSlabs = nullptr, int portionPoints = kBuildPortionPoints);
 
     void writePoint(const float* point, const SRGBA* color, const float* inten, const short* cla,
                     const int* id = nullptr, const bool* isLast = nullptr);
@@ -90,6 +95,7 @@ private:
     bool* isLastRoom = nullptr;
     int numberOfPointsInBuffers = 0;
     int capacity = 0;
+    int portion = kBuildPortionPoints; // points of a full portion
 };
 
 using PointCacheBoxPtr = QSharedPointer<PointCacheBox>;

@@ -1,6 +1,7 @@
 #include "PointsInternal/PointCacheBuilder.h"
 
 #include "PointsInternal/cacheTools.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
@@ -22,6 +23,18 @@ PointCacheBuilder::~PointCacheBuilder()
         // A destructor must not throw: the caller that wanted to know closed explicitly.
         qWarning() << "PointCacheBuilder::~PointCacheBuilder -" << e.what();
     }
+}
+
+void PointCacheBuilder::setPortionPoints(int points)
+{
+    if (points <= 0 || points > CubeFileLayout::kPortionPoints)
+        throw std::invalid_argument("PointCacheBuilder::setPortionPoints - " + std::to_string(points)
+                                    + " points is outside 1.." + std::to_string(CubeFileLayout::kPortionPoints));
+    if (!boxes.isEmpty())
+        throw std::logic_error("PointCacheBuilder::setPortionPoints - a build is under way");
+    portionPoints = points;
+    slabs.resize(PortionSlabs::baseBytes(points));
+    extraSlabs.resize(PortionSlabs::extraBytes(points));
 }
 
 void PointCacheBuilder::setData(QString name, double edge, SVector3d cacheOrigin)
@@ -47,9 +60,8 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
                                      + ": the edge is too small for the cloud");
         const QString cubeName =
             cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ());
-        it = boxes.insert(index, PointCacheBoxPtr::create(
-                                     cubeName, origin, divider->getBoxBoundingBox(index, origin), &slabs,
-                                     &extraSlabs));
+        it = boxes.insert(index, PointCacheBoxPtr::create(cubeName, origin, divider->getBoxBoundingBox(index, origin),
+                                                          &slabs, &extraSlabs, portionPoints));
     }
     lastIndex = index;
     lastBox = it->data();

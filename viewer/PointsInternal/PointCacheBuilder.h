@@ -57,6 +57,9 @@ public:
     bool isStopped() { return endFlag.getFlag(); }
 
     void setMaxOccupiedCubes(int count) { maxOccupiedCubes = count; }
+    // Points of the portions the cubes are built in (PointCacheBox::kBuildPortionPoints by
+    // default); between builds only.
+    void setPortionPoints(int points);
     int cubeCount() const { return int(boxes.size()); }
     QStringList cubeFileNames() const;
     double getCubeSize() const { return cubeSize; }
@@ -67,8 +70,9 @@ private:
 
     SafeThreadFlag endFlag;
     // The cubes' full portions: before `boxes`, which use them.
-    PortionSlabs slabs{PortionSlabs::baseBytes()};
-    PortionSlabs extraSlabs{PortionSlabs::extraBytes()};
+    int portionPoints = PointCacheBox::kBuildPortionPoints;
+    PortionSlabs slabs{PortionSlabs::baseBytes(portionPoints)};
+    PortionSlabs extraSlabs{PortionSlabs::extraBytes(portionPoints)};
     QHash<PointCacheBoxIndex, PointCacheBoxPtr> boxes;
     PointCacheDividerPtr divider;
     QString fileName;

@@ -7,8 +7,12 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+
+#include <immintrin.h>
 
 PointCacheDivider::PointCacheDivider(double size)
     : boxSize(size)
@@ -53,6 +57,59 @@ inline int indexOnAxis(float p, double o, double e, double t)
     return int(d);
 }
 
+static_assert(sizeof(PointCacheBoxIndex) == 3 * sizeof(int) && std::is_trivially_copyable_v<PointCacheBoxIndex>,
+              "the cubes of four points are copied in as twelve ints");
+
+// The cube indices of four coordinates at `p` (of the axes whose origin terms are `o` and
+// anchors `t`), written to `out`; clears lanes of `fit` whose index does not fit an int. The
+// arithmetic of indexOnAxis, four lanes at once: the same sum and quotient in double, rounded
+// to float the same way, floored (_mm_floor_ps equals floorFloat for every float), so the same
+// indices bit for bit.
+[[gnu::target("avx"), gnu::always_inline]] inline void fourIndicesAvx(const float* p, __m256d o, __m128 t, __m256d e,
+                                                                      int* out, __m128& fit)
+{
+    const __m256d q = _mm256_div_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), o), e);
+    const __m128 d = _mm_sub_ps(_mm_floor_ps(_mm256_cvtpd_ps(q)), t);
+    // |d| < 2^31, false for NaN.
+    const __m128 fits = _mm_cmplt_ps(_mm_and_ps(d, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))),
+                                     _mm_set1_ps(2147483648.0f));
+    fit = _mm_and_ps(fit, fits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_cvttps_epi32(d), _mm_castps_si128(fits)));
+}
+
+// getBoxIndices' loop four points (twelve coordinates, three vectors of four) at a time on
+// processors with AVX; returns the points done and sets `outside` when one has no cube.
+[[gnu::target("avx")]] qint64 boxIndicesAvx(const float* points, qint64 count, const double o[3], const float t[3],
+                                            double edge, PointCacheBoxIndex* cubes, bool& outside)
+{
+    // The axes repeat every three coordinates: the lanes of the three vectors of a group.
+    const __m256d o0 = _mm256_setr_pd(o[0], o[1], o[2], o[0]);
+    const __m256d o1 = _mm256_setr_pd(o[1], o[2], o[0], o[1]);
+    const __m256d o2 = _mm256_setr_pd(o[2], o[0], o[1], o[2]);
+    const __m128 t0 = _mm_setr_ps(t[0], t[1], t[2], t[0]);
+    const __m128 t1 = _mm_setr_ps(t[1], t[2], t[0], t[1]);
+    const __m128 t2 = _mm_setr_ps(t[2], t[0], t[1], t[2]);
+    const __m256d e = _mm256_set1_pd(edge);
+    __m128 fit = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    qint64 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* p = points + 3 * i;
+        int indices[12];
+        fourIndicesAvx(p, o0, t0, e, indices, fit);
+        fourIndicesAvx(p + 4, o1, t1, e, indices + 4, fit);
+        fourIndicesAvx(p + 8, o2, t2, e, indices + 8, fit);
+        std::memcpy(static_cast<void*>(cubes + i), indices, sizeof indices);
+    }
+    outside = _mm_movemask_ps(fit) != 0xF;
+    return i;
+}
+
+bool hasAvx()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
 } // namespace
 
 void PointCacheDivider::anchorAt(const SVector3d& origin) const
@@ -85,7 +142,10 @@ void PointCacheDivider::getBoxIndices(const float* points, qint64 count, const S
     const float t[3] = {float(anchor[0]), float(anchor[1]), float(anchor[2])};
     const double e = boxSize;
     bool outside = false;
-    for (qint64 i = 0; i < count; ++i) {
+    qint64 i = 0;
+    if (hasAvx())
+        i = boxIndicesAvx(points, count, o, t, e, cubes, outside);
+    for (; i < count; ++i) {
         int index[3];
         for (int a = 0; a < 3; ++a) {
             const float d = floorFloat(float((double(points[3 * i + a]) + o[a]) / e)) - t[a];

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <fcntl.h>
 #include <cstring>
 #include <limits>
 #include <exception>
@@ -506,7 +507,15 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
             }
             try {
                 std::mt19937_64 random(m_seed + quint64(i) * 0x9e3779b97f4a7c15ull);
-                shuffleCube(folder + "/" + cubes[i], random, pointsInMemory, buffers);
+                const QString path = folder + "/" + cubes[i];
+                shuffleCube(path, random, pointsInMemory, buffers);
+                if (m_startWriteBack) {
+                    // The cube's bytes are flushed to the system by now, through this thread's
+                    // pooled file; a failure here is found by the later sync.
+                    QFile& file = TempFilePool::getInstance().getTempFile(path);
+                    if (file.isOpen())
+                        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+                }
                 done.fetch_add(1);
             } catch (...) {
                 std::lock_guard lock(failureMutex);

@@ -37,6 +37,10 @@ public:
     void setThreads(int threads) { m_threads = std::max(threads, 1); }
     // Called beside the progress signals, before each cube.
     void setProgress(ShuffleProgress progress) { m_progress = std::move(progress); }
+    // Whether each cube file, once shuffled (its bytes final), starts going to disk at once:
+    // for a writer that syncs the files afterwards, so that the sync waits only for the last
+    // ones. Off by default (a cache that is not synced need not take the disk's time).
+    void setStartWriteBack(bool on) { m_startWriteBack = on; }
 
     // Shuffles the cube files of the cache, taken in name order. True when every one was
     // done, false when the stop flag ended it (the cubes not started stay as they were; a
@@ -74,5 +78,6 @@ private:
     quint64 m_seed = kDefaultSeed;
     qint64 m_maxPointsInMemory = kMaxPointsInMemory;
     int m_threads = 1;
+    bool m_startWriteBack = false;
     ShuffleProgress m_progress;
 };

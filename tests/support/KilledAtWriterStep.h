@@ -1,0 +1,51 @@
+#pragma once
+// A save killed at a chosen step of the file writer: `save` runs in a child process that is
+// killed outright (SIGKILL: no cleanup runs, as at a power cut or an OOM kill) when the writer
+// reaches its `step`-th step (counted from 0 over every writer of the save: temporaries made,
+// written, synced, a set recorded, its files renamed). True when the child was killed there;
+// false when the save ended before (its failure, when `save` answers false, fails the test).
+// For test executables that link the file writer; one save at a time.
+#include "fileio/SafeFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vxtest {
+
+inline bool killedAtWriterStep(int step, const std::function<bool()>& save)
+{
+    // The observer is a plain function: the count lives here, where it may reach it. Steps of
+    // a set's files synced on several threads are counted once each.
+    static int s_killAt;
+    static std::atomic<int> s_seen;
+    s_killAt = step;
+    s_seen = 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SafeFileWriter::setStepObserver([](SafeFileWriter::Step, int) {
+            if (s_seen++ == s_killAt)
+                ::kill(::getpid(), SIGKILL);
+        });
+        bool saved = false;
+        try {
+            saved = save();
+        } catch (...) {
+        }
+        ::_exit(saved ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed at step " << step;
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return true;
+}
+
+} // namespace vxtest
