@@ -38,6 +38,12 @@ struct Content {
 // read whole is read so, not only start-up's.
 Content read(const QString& path, qint64 maxBytes);
 
+// Called with the path after each file is read whole (read, and the user's settings files),
+// before its bytes are used: for the tests that put something else in its place then. Null
+// for none (the default). Not for production.
+using ReadObserver = void (*)(const QString& path);
+void setReadObserver(ReadObserver observer);
+
 // Takes `path` out of start-up's way because of `why` and returns what the user is told
 // (also logged): a pipe, device or folder is skipped and left as it is; a regular file is
 // renamed to "<path>.bad-<yyyyMMdd-HHmmss>" (a free name), or, when it cannot be renamed,
