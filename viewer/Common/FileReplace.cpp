@@ -86,18 +86,6 @@ bool readEarlier(const std::string& destination, QByteArray& bytes, QString& pro
     return false;
 }
 
-// A plain file of the scratch folder: QSettings reads and writes only files.
-bool writeScratch(const QString& path, const QByteArray& bytes, QString& problem)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        problem = file.errorString();
-        return false;
-    }
-    file.close();
-    return true;
-}
-
 // Runs `write` on a QSettings of `draft` (a copy of the earlier text) and returns the text it
 // wrote, read back under a new name and checked to hold every key and value written: Qt's
 // writer drops the error of its last write when the disk fills up, and Qt answers a QSettings
@@ -149,6 +137,17 @@ bool produceSettings(const QString& folder, const QByteArray& earlier, const std
 }
 
 } // namespace
+
+bool writeScratch(const QString& path, const QByteArray& bytes, QString& problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        problem = file.errorString();
+        return false;
+    }
+    file.close();
+    return true;
+}
 
 QString notRegularFileReason()
 {

@@ -46,6 +46,11 @@ enum class EarlierKeys { Keep, Drop };
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& write, QString* error = nullptr,
                    EarlierKeys earlier = EarlierKeys::Keep);
 
+// A plain file in one of the program's own private scratch folders (SafeFileWriter::
+// ScratchFolder), never an outside path: QSettings reads and writes only files, so the bytes
+// it is to parse or produce are put there. False with `problem` when it cannot be written.
+bool writeScratch(const QString& path, const QByteArray& bytes, QString& problem);
+
 // Copies the regular file `source` to `target` (a cloud into an export folder, a layout into
 // the user's folder), replacing what is there, or with Existing::Keep only when nothing is
 // there yet. A source that is no regular file is refused and named.

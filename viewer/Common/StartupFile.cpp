@@ -3,6 +3,7 @@
 #include "Common/ApplicationInfo.h"
 #include "Common/FileReplace.h"
 #include "Common/INotifier.h"
+#include "Common/SettingsCopy.h"
 #include "fileio/InputFile.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +44,13 @@ QString tr(const char* text)
 constexpr qint64 kMaxUserSettingsBytes = FileReplace::kMaxSettingsBytes;
 
 std::atomic<INotifier*> g_notifier{nullptr};
+std::atomic<ReadObserver> g_readObserver{nullptr};
+
+void readDone(const QString& path)
+{
+    if (const ReadObserver observer = g_readObserver.load())
+        observer(path);
+}
 
 // In the window's status line, from any thread: the notifier is the GUI thread's.
 void tellInWindow(const QString& text)
@@ -101,6 +111,7 @@ Content read(const QString& path, qint64 maxBytes)
     case InputFile::Status::Open:
         content.outcome = Outcome::Read;
         content.bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
+        readDone(path);
         return content;
     case InputFile::Status::Missing: return content;
     case InputFile::Status::NotAFile:
@@ -165,6 +176,11 @@ QString notReplacedText(const QString& path)
     return tr("%1 is %2").arg(QDir::toNativeSeparators(path), FileReplace::notRegularFileReason());
 }
 
+void setReadObserver(ReadObserver observer)
+{
+    g_readObserver.store(observer);
+}
+
 void setNotifier(INotifier* notifier)
 {
     g_notifier.store(notifier);
@@ -213,12 +229,99 @@ QStringList sharedSettingsFiles()
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
         if (dir == own)
             continue;
-        const QString root = dir + QLatin1Char('/') + QLatin1String(ApplicationInfo::kOrganizationName);
-        files << root + QLatin1Char('/') + QLatin1String(ApplicationInfo::kApplicationName) + QStringLiteral(".conf")
-              << root + QStringLiteral(".conf");
+        files << dir + QLatin1Char('/') + QLatin1String(ApplicationInfo::kOrganizationName) + QLatin1Char('/')
+                + QLatin1String(ApplicationInfo::kApplicationName) + QStringLiteral(".conf");
     }
+    // Every application file first, then every organisation file.
+    const qsizetype apps = files.size();
+    for (qsizetype i = 0; i < apps; ++i)
+        files << QFileInfo(files.at(i)).absolutePath() + QStringLiteral(".conf");
     return files;
 }
+
+namespace {
+
+// A file of the user's settings as seen through its descriptor: the same file, size and
+// times mean the same bytes.
+struct Identity {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const Identity& other) const
+    {
+        return path == other.path && device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// One of the files opened the one way, and still open: whether it is to be used is decided
+// before anything is read.
+struct Opened {
+    QString path;
+    InputFile file;
+    Identity identity;
+};
+
+Opened openSettingsFile(const QString& path)
+{
+    Opened opened{path, InputFile::open(QFile::encodeName(path).toStdString(), std::uint64_t(kMaxUserSettingsBytes)), {}};
+    struct stat st {};
+    if (opened.file.isOpen() && ::fstat(opened.file.fd(), &st) == 0)
+        opened.identity = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return opened;
+}
+
+// The whole of an opened file through its descriptor; empty when it changed while it was
+// read (its size is then not the one seen).
+std::optional<QByteArray> readOpened(Opened& opened)
+{
+    QByteArray bytes(qsizetype(opened.file.size()), Qt::Uninitialized);
+    char more = 0;
+    if (!opened.file.readExactly(bytes.data(), std::size_t(bytes.size())) || opened.file.readExactly(&more, 1))
+        return std::nullopt;
+    readDone(opened.path);
+    return bytes;
+}
+
+// What userSettings last gave: the copy Qt parsed (kept open, so that Qt answers the next
+// settings of it from what it parsed) and the files it was made from.
+struct Kept {
+    QList<Identity> sources;
+    std::unique_ptr<SettingsCopy> copy;
+};
+
+// The settings of `sources`, the first file that holds a key giving its value, as Qt reads
+// its own files one after the other. One file is parsed as it is; several are merged into a
+// copy of their own. Null when a file changed while it was read.
+std::unique_ptr<SettingsCopy> settingsOf(std::vector<Opened>& sources)
+{
+    QList<QByteArray> texts;
+    for (Opened& source : sources) {
+        std::optional<QByteArray> bytes = readOpened(source);
+        if (!bytes)
+            return nullptr;
+        texts << *bytes;
+    }
+    if (texts.size() == 1)
+        return std::make_unique<SettingsCopy>(Content{Outcome::Read, texts.constFirst(), QString()});
+    auto merged = std::make_unique<SettingsCopy>(Content{Outcome::Read, QByteArray(), QString()});
+    QSettings& into = merged->settings();
+    for (const QByteArray& text : std::as_const(texts)) {
+        SettingsCopy part(Content{Outcome::Read, text, QString()});
+        for (const QString& key : part.settings().allKeys())
+            if (!into.contains(key))
+                into.setValue(key, part.settings().value(key));
+    }
+    into.sync();
+    return merged;
+}
+
+} // namespace
 
 QSettings userSettings(QString* said)
 {
@@ -237,31 +340,44 @@ QSettings userSettings(QString* said)
     QList<Problem> problems;
     bool inMemory = false;
     bool ownFileOnly = false;
-    // Only looked at: QSettings reads them itself, as soon as it is made.
+    // Each file is opened once, the one way, and what the descriptor is decides: Qt is given
+    // copies of the bytes read from it and never opens the files itself.
+    std::vector<Opened> own;
     for (const QString& file : userSettingsFiles()) {
-        qint64 size = 0;
-        const Kind kind = look(file, &size);
-        if (kind == Kind::Other) {
+        Opened opened = openSettingsFile(file);
+        switch (opened.file.status()) {
+        case InputFile::Status::Open: own.push_back(std::move(opened)); break;
+        case InputFile::Status::NotAFile:
             inMemory = true;
             problems.append({file,
                              tr("%1 cannot be used (%2); it was skipped and left as it is, and the settings of this "
                                 "run are not kept.")
                                  .arg(QDir::toNativeSeparators(file), notAFileWhy()),
                              false});
-        } else if (kind == Kind::Regular && size > kMaxUserSettingsBytes) {
-            problems.append({file, setAside(file, tooLargeWhy(size, kMaxUserSettingsBytes)), true});
+            break;
+        case InputFile::Status::TooLarge:
+            problems.append(
+                {file, setAside(file, tooLargeWhy(qint64(opened.file.size()), kMaxUserSettingsBytes)), true});
+            break;
+        case InputFile::Status::Missing:
+        case InputFile::Status::Unreadable: break; // as Qt, which reads what it can
         }
     }
     // The settings every user shares are not ours to move: without them the user's own file
     // is still read and kept.
+    std::vector<Opened> shared;
     for (const QString& file : sharedSettingsFiles()) {
-        qint64 size = 0;
-        const Kind kind = look(file, &size);
+        Opened opened = openSettingsFile(file);
         QString why;
-        if (kind == Kind::Other)
-            why = notAFileWhy();
-        else if (kind == Kind::Regular && size > kMaxUserSettingsBytes)
-            why = tooLargeWhy(size, kMaxUserSettingsBytes);
+        switch (opened.file.status()) {
+        case InputFile::Status::Open: shared.push_back(std::move(opened)); break;
+        case InputFile::Status::NotAFile: why = notAFileWhy(); break;
+        case InputFile::Status::TooLarge:
+            why = tooLargeWhy(qint64(opened.file.size()), kMaxUserSettingsBytes);
+            break;
+        case InputFile::Status::Missing:
+        case InputFile::Status::Unreadable: break;
+        }
         if (why.isEmpty())
             continue;
         ownFileOnly = true;
@@ -295,9 +411,36 @@ QSettings userSettings(QString* said)
             tellInWindow(text);
     if (inMemory)
         return QSettings(QString(), QSettings::IniFormat);
-    if (ownFileOnly)
-        return QSettings(userSettingsFiles().constFirst(), QSettings::IniFormat);
-    return QSettings(QLatin1String(ApplicationInfo::kOrganizationName), QLatin1String(ApplicationInfo::kApplicationName));
+
+    std::vector<Opened> sources;
+    const QString ownFile = userSettingsFiles().constFirst();
+    for (Opened& opened : own)
+        if (!ownFileOnly || opened.path == ownFile)
+            sources.push_back(std::move(opened));
+    if (!ownFileOnly)
+        for (Opened& opened : shared)
+            sources.push_back(std::move(opened));
+    QList<Identity> identities;
+    for (const Opened& source : std::as_const(sources))
+        identities << source.identity;
+
+    // Made again only when a file changed: the user's file can hold megabytes (a WMS history
+    // of thousands of layers) and a window reads it each time it remembers something.
+    static QMutex keptMutex;
+    static Kept* kept = new Kept; // never destroyed: Qt's settings are gone at exit
+    const QMutexLocker locker(&keptMutex);
+    if (!kept->copy || kept->sources != identities) {
+        kept->copy = settingsOf(sources);
+        kept->sources = identities;
+        if (!kept->copy) {
+            // Changed while it was read: read again the next time.
+            kept->sources.clear();
+            return QSettings(QString(), QSettings::IniFormat);
+        }
+    }
+    if (kept->copy->copyPath().isEmpty())
+        return QSettings(QString(), QSettings::IniFormat);
+    return QSettings(kept->copy->copyPath(), QSettings::IniFormat);
 }
 
 } // namespace StartupFile

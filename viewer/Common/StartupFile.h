@@ -38,6 +38,12 @@ struct Content {
 // read whole is read so, not only start-up's.
 Content read(const QString& path, qint64 maxBytes);
 
+// Called with the path after each file is read whole (read, and the user's settings files),
+// before its bytes are used: for the tests that put something else in its place then. Null
+// for none (the default). Not for production.
+using ReadObserver = void (*)(const QString& path);
+void setReadObserver(ReadObserver observer);
+
 // Takes `path` out of start-up's way because of `why` and returns what the user is told
 // (also logged): a pipe, device or folder is skipped and left as it is; a regular file is
 // renamed to "<path>.bad-<yyyyMMdd-HHmmss>" (a free name), or, when it cannot be renamed,
@@ -58,17 +64,21 @@ bool mayReplace(const QString& path);
 // written": the writer's words (FileReplace::notRegularFileReason) with the path.
 QString notReplacedText(const QString& path);
 
-// The user's own settings of the program, for reading (QSettings with the organisation and
-// application names, Qt's ".conf" files in the user's configuration folder, which QSettings
-// reads as soon as it is made, and the same names in the folders of XDG_CONFIG_DIRS,
-// /etc/xdg by default, which it reads too). What it holds is changed only through
-// writeUserSettings. When one of the user's files is a pipe or a device the settings live
-// in memory for this run only, so nothing reads or replaces it; one larger than any
-// settings file of ours (FileReplace::kMaxSettingsBytes; the program never writes more) is
-// set aside first. When one of the shared files is a pipe, a device or that large, it is
-// left as it is and only the user's own application file is used (read and kept). What was
-// found is said once per file and process: into `said` when the caller takes it, else in
-// the window through the notifier (setNotifier), and in the log. Thread-safe.
+// The user's own settings of the program, for reading: the values Qt's settings of the
+// organisation and application names give (Qt's ".conf" files in the user's configuration
+// folder, then the same names in the folders of XDG_CONFIG_DIRS, /etc/xdg by default, each
+// key from the first file that holds it). Each file is opened once, the one way, and Qt is
+// given a copy of the bytes read (SettingsCopy), never the files; the copy is kept, parsed,
+// while the files are the same (file, size and times, as their descriptors tell), so the
+// megabytes of a WMS history are not read again each time a window remembers something.
+// What it holds is changed only through writeUserSettings. When one of the user's files is
+// a pipe or a device the settings live in memory for this run only, so nothing reads or
+// replaces it; one larger than any settings file of ours (FileReplace::kMaxSettingsBytes;
+// the program never writes more) is set aside first. When one of the shared files is a
+// pipe, a device or that large, it is left as it is and only the user's own application file
+// is used (read and kept). What was found is said once per file and process: into `said`
+// when the caller takes it, else in the window through the notifier (setNotifier), and in
+// the log. Thread-safe.
 QSettings userSettings(QString* said = nullptr);
 
 // Changes the user's own settings: `write` runs on a QSettings of a copy of the user's
@@ -87,7 +97,8 @@ void setNotifier(INotifier* notifier);
 QStringList userSettingsFiles();
 
 // The same two names in every shared configuration folder (XDG_CONFIG_DIRS, else /etc/xdg),
-// in Qt's order; QSettings reads them after the user's and never writes them.
+// in Qt's order (every application file, then every organisation file); they are read after
+// the user's and never written.
 QStringList sharedSettingsFiles();
 
 } // namespace StartupFile

@@ -1,5 +1,6 @@
 #include "Settings/SettingsFileCheck.h"
 
+#include "Common/SettingsCopy.h"
 #include "Common/StartupFile.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,13 @@ bool isIniText(const QByteArray& bytes)
 
 Verdict check(const QString& path)
 {
-    const StartupFile::Content content = StartupFile::read(path, kMaxSettingsFileBytes);
+    const SettingsCopy copy(path, kMaxSettingsFileBytes);
+    return check(copy);
+}
+
+Verdict check(const SettingsCopy& copy)
+{
+    const StartupFile::Content& content = copy.content();
     switch (content.outcome) {
     case StartupFile::Outcome::Missing: return Verdict::Missing;
     case StartupFile::Outcome::NotAFile: return Verdict::NotAFile;
@@ -57,8 +64,8 @@ Verdict check(const QString& path)
     }
     if (!isIniText(content.bytes))
         return Verdict::OtherKind;
-    // The file was just seen to be a regular file of a bounded size: Qt's reader may open it.
-    switch (QSettings(path, QSettings::IniFormat).status()) {
+    // Qt's reader is given the bytes just looked at, never the path.
+    switch (copy.status()) {
     case QSettings::NoError: return Verdict::Usable;
     case QSettings::FormatError: return Verdict::OtherKind;
     case QSettings::AccessError: break;

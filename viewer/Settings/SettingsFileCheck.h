@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class SettingsCopy;
+
 namespace SettingsFileCheck {
 
 // Larger than any project: thousands of clouds, markers and views are a few megabytes. The
@@ -22,6 +24,9 @@ enum class Verdict {
 };
 
 Verdict check(const QString& path);
+// The same for a file already read (whose settings the caller goes on to use, so that what
+// was checked is what is read).
+Verdict check(const SettingsCopy& copy);
 
 // True for an existing regular file that is no settings file: bytes that are no text
 // anywhere in it (a NUL, a control character, a byte that is no UTF-8), lines that are no

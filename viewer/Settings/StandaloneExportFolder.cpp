@@ -1,5 +1,7 @@
 #include "Settings/StandaloneExportFolder.h"
 
+#include "Common/SettingsCopy.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -22,8 +24,8 @@ bool isExportProject(const QString& file)
     const QFileInfo info(file);
     if (!info.isFile() || info.suffix().compare(QLatin1String("qvp"), Qt::CaseInsensitive) != 0)
         return false;
-    QSettings qs(file, QSettings::IniFormat);
-    return qs.status() == QSettings::NoError && qs.value("standaloneConfiguration").toBool();
+    SettingsCopy qs(file);
+    return qs.status() == QSettings::NoError && qs.settings().value("standaloneConfiguration").toBool();
 }
 
 Content inspect(const QString& dir)

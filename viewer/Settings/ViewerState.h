@@ -236,10 +236,10 @@ private:
     IProjectLoadTarget& projectLoadTarget() const;
     IViewManager& viewManager() const;
     void writeSettingsPart(QSettings& qs, bool standalone, const QString& confDir);
-    void readSettingsPart(QSettings& qs, const QString& rootDir);
+    void readSettingsPart(QSettings& qs, const QString& file, const QString& rootDir);
     // False when the export must stop (the mission copy failed).
     bool writeDataPart(QSettings& qs, bool standalone, const QString& rootDir);
-    void readDataPart(QSettings& qs, const QString& rootDir);
+    void readDataPart(QSettings& qs, const QString& file, const QString& rootDir);
     void writeServerConnections(QSettings& qs);
     void readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes);
     // The project's data files that preparing the export folder rootDir would delete.

@@ -5,6 +5,7 @@
 #include "Common/DirectoryTools.h"
 #include "Common/FileReplace.h"
 #include "Common/IViewManager.h"
+#include "Common/SettingsCopy.h"
 #include "Common/SettingsTable.h"
 #include "Common/StartupFile.h"
 #include "Common/StringUtils.h"
@@ -467,7 +468,9 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
 {
     // A file that is no settings file (a cloud, a note opened by mistake) is not adopted:
     // the state keeps its file and settings, so the next save never writes INI text over it.
-    const SettingsFileCheck::Verdict verdict = SettingsFileCheck::check(fn);
+    // Read once: what is checked is what is loaded, and Qt never opens the path itself.
+    SettingsCopy copy(fn, SettingsFileCheck::kMaxSettingsFileBytes);
+    const SettingsFileCheck::Verdict verdict = SettingsFileCheck::check(copy);
     const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict);
     if (!unreadable.isEmpty()) {
         status(unreadable, mlError);
@@ -480,7 +483,7 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
         return;
     }
     config_file = fn;
-    QSettings qs(fn, QSettings::IniFormat);
+    QSettings& qs = copy.settings();
 
     exportTable().read(*this, qs);
     QString rootDir;
@@ -493,7 +496,7 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
         m_windowLayout->restoreWindowGeometry(qs.value("MW/geometry").toByteArray());
         m_windowLayout->restoreWindowState(qs.value("MW/windowState").toByteArray());
     }
-    readSettingsPart(qs, rootDir);
+    readSettingsPart(qs, fn, rootDir);
 
     if (!loadDataFiles) {
         QString cacheDir = readString(qs, "app_cache_dir");
@@ -502,11 +505,11 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
         if (cacheDir != AppLocations::oldTempCache())
             app_cache_dir = cacheDir;
     } else {
-        readDataPart(qs, rootDir);
+        readDataPart(qs, fn, rootDir);
     }
 }
 
-void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
+void ViewerState::readSettingsPart(QSettings& qs, const QString& file, const QString& rootDir)
 {
     // Texts are read as stored: QSettings gives them back unchanged, so a scheme file under
     // a non-ASCII path is found again.
@@ -517,10 +520,10 @@ void ViewerState::readSettingsPart(QSettings& qs, const QString& rootDir)
     settingsTable().read(*this, qs, &outOfRange);
     historyTable().read(*this, qs, &outOfRange);
     for (const QString& line : std::as_const(outOfRange))
-        status(tr("%1: %2").arg(qs.fileName(), line), mlWarning);
+        status(tr("%1: %2").arg(file, line), mlWarning);
 }
 
-void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
+void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString& rootDir)
 {
     // The panel and its neighbours rebuild the data; without them nothing can be loaded.
     IProjectLoadTarget& target = projectLoadTarget();
@@ -539,11 +542,11 @@ void ViewerState::readDataPart(QSettings& qs, const QString& rootDir)
             // Every point is kept relative to the origin: with this one no view would show
             // anything. The first cloud loaded sets the origin instead.
             status(tr("%1: the origin (%2, %3, %4) is not a usable position and is ignored")
-                       .arg(qs.fileName(), readString(qs, "originX"), readString(qs, "originY"), readString(qs, "originZ")),
+                       .arg(file, readString(qs, "originX"), readString(qs, "originY"), readString(qs, "originZ")),
                    mlWarning);
     }
 
-    const QString projectDir = canonicalDirOf(qs.fileName());
+    const QString projectDir = canonicalDirOf(file);
     auto resolve = [&](const QString& stored) {
         return rootDir.isEmpty() ? readDataPath(stored, projectDir)
                                  : QFileInfo(rootDir + stored).canonicalFilePath();

@@ -1,5 +1,6 @@
 #include "SettingsManager/ClassesSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QSettings>
@@ -24,7 +25,8 @@ const SettingsTable<cClassesSettingSet>& cClassesSettingSet::settingsTable()
 void cClassesSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

@@ -1,5 +1,6 @@
 #include "SettingsManager/ElevationSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QSettings>
@@ -27,7 +28,8 @@ const SettingsTable<cElevationSettingSet>& cElevationSettingSet::settingsTable()
 void cElevationSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

@@ -1,5 +1,6 @@
 #include "SettingsManager/GeneralSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QSettings>
@@ -51,7 +52,8 @@ const SettingsTable<V>& valuesTable()
 void cGeneralSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     valuesTable().read(m_values, ini);
 }

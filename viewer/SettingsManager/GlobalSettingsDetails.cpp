@@ -1,5 +1,6 @@
 #include "SettingsManager/GlobalSettingsDetails.h"
 
+#include "Common/SettingsCopy.h"
 #include "Common/SettingsTable.h"
 
 #include <QSettings>
@@ -26,7 +27,8 @@ const SettingsTable<cGlobalSettingsDetails>& cGlobalSettingsDetails::settingsTab
 void cGlobalSettingsDetails::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

@@ -1,6 +1,7 @@
 #include "SettingsManager/InitSettingsManager.h"
 
 #include "Common/INotifier.h"
+#include "Common/SettingsCopy.h"
 #include "Common/StartupFile.h"
 #include "Settings/ViewerState.h"
 
@@ -50,7 +51,7 @@ QString cInitSettingsManager::usableIniFile(const QString& iniFileName, INotifie
         // the place of a pipe or a device, nor where a bad file was moved aside.
         return builtInIniFile();
     }
-    if (bytes && !holdsSets(iniFileName)) {
+    if (bytes && !holdsSets(*bytes)) {
         // An empty or damaged file is left as it is (it may be the user's to mend).
         notifier.showMessage(
             MessageKind::Warning, QCoreApplication::applicationName(),
@@ -68,11 +69,12 @@ QString cInitSettingsManager::builtInIniFile()
     return QStringLiteral(":/settingsSets/VexalViewer.ini");
 }
 
-bool cInitSettingsManager::holdsSets(const QString& iniFileName)
+bool cInitSettingsManager::holdsSets(const QByteArray& iniText)
 {
     // A hand-made file may hold sets without their lists; a damaged line elsewhere leaves
     // the rest readable, so any setting at all counts.
-    return !QSettings(iniFileName, QSettings::IniFormat).allKeys().isEmpty();
+    SettingsCopy ini(StartupFile::Content{StartupFile::Outcome::Read, iniText, QString()});
+    return !ini.settings().allKeys().isEmpty();
 }
 
 QString cInitSettingsManager::defaultIniFileName()

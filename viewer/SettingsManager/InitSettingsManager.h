@@ -93,7 +93,7 @@ private:
     // The shipped sets, built into the program (a read-only resource).
     static QString builtInIniFile();
     // True when a sets file holds any setting at all (an empty or a binary file holds none).
-    static bool holdsSets(const QString& iniFileName);
+    static bool holdsSets(const QByteArray& iniText);
 
     INotifier& m_notifier;
     const QString m_iniFile;

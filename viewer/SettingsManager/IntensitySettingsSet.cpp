@@ -1,5 +1,6 @@
 #include "SettingsManager/IntensitySettingsSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QSettings>
@@ -15,7 +16,8 @@ cIntensitySettingsSet::cIntensitySettingsSet(const QString& iniFileName,
 void cIntensitySettingsSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     m_StartSpinValue = ini.value("StartValue", 0.0).toDouble();
     m_RangeSpinValue = ini.value("RangeValue", 0.0).toDouble();

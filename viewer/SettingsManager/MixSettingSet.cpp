@@ -1,5 +1,6 @@
 #include "SettingsManager/MixSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "Common/SettingsTable.h"
 
 #include <QDebug>
@@ -27,7 +28,8 @@ void cMixSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

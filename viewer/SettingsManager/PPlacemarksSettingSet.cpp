@@ -1,5 +1,6 @@
 #include "SettingsManager/PPlacemarksSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QSettings>
@@ -25,7 +26,8 @@ const SettingsTable<cPPlacemarksSettingSet>& cPPlacemarksSettingSet::settingsTab
 void cPPlacemarksSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

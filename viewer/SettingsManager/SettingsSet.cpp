@@ -1,6 +1,7 @@
 #include "SettingsManager/SettingsSet.h"
 
 #include "Common/FileReplace.h"
+#include "Common/SettingsCopy.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -69,7 +70,8 @@ QString cSettingsSet::rejectSetName(const QString& name)
 
 void cSettingsSet::ReadSettingsList()
 {
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     m_PredefinedSettingsList = ini.value(predefinedListKey(m_IniDataId)).toStringList();
     m_UserSettingsList = ini.value(userListKey(m_IniDataId)).toStringList();
 }

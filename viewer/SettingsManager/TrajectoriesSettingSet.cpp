@@ -1,5 +1,6 @@
 #include "SettingsManager/TrajectoriesSettingSet.h"
 
+#include "Common/SettingsCopy.h"
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
 #include <QDebug>
@@ -28,7 +29,8 @@ void cTrajectoriesSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
     qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
-    QSettings ini(m_IniFileName, QSettings::IniFormat);
+    SettingsCopy iniFile(m_IniFileName);
+    QSettings& ini = iniFile.settings();
     ini.beginGroup(group);
     settingsTable().read(*this, ini);
 }

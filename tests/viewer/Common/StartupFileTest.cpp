@@ -1,11 +1,15 @@
 // The start-up files' one reader: a pipe, a device behind a link and a 2 GB file are refused
 // without waiting or reading them; a bad regular file is moved aside under a free name, a
 // pipe or a device never; writers never replace either; Qt's settings file in a pipe's or a
-// device's place leaves the settings in memory.
+// device's place leaves the settings in memory. Settings files reach Qt's reader only as a
+// private copy of the bytes read.
 #include "Common/StartupFile.h"
 
+#include "Common/ApplicationInfo.h"
+#include "Common/SettingsCopy.h"
 #include "MessageCapture.h"
 #include "support/HostileFiles.h"
+#include "support/PipeAfterRead.h"
 #include "support/RecordingNotifier.h"
 #include "support/WmsHistory.h"
 
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 using vxtest::Hostile;
 
@@ -192,7 +197,7 @@ TEST(StartupFile, SharedSettingsFilesThatCannotBeUsedAreSkippedAndTheUsersFileKe
         QString said;
         {
             QSettings settings = StartupFile::userSettings(&said);
-            EXPECT_EQ(settings.fileName(), own);
+            EXPECT_NE(settings.fileName(), own) << "Qt is given a copy, never the file";
             EXPECT_EQ(settings.value("kept").toString(), "yes");
         }
         EXPECT_TRUE(StartupFile::writeUserSettings([](QSettings& settings) { settings.setValue("written", 1); }));
@@ -258,4 +263,205 @@ TEST(StartupFile, TheUsersSettingsFileIsReadAndKeptAtTheSizeTheProgramWritesIt)
     EXPECT_EQ(asideOf(own).size(), 1);
     for (const QString& name : asideOf(own))
         QFile::remove(QFileInfo(own).dir().filePath(name));
+}
+
+namespace {
+
+class SharedConfigDirs {
+public:
+    explicit SharedConfigDirs(const QStringList& dirs)
+        : m_before(qgetenv("XDG_CONFIG_DIRS"))
+    {
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dirs.join(QLatin1Char(':'))));
+    }
+    ~SharedConfigDirs()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", m_before);
+    }
+
+private:
+    QByteArray m_before;
+};
+
+} // namespace
+
+// The user's own files first, then those every user shares, as Qt reads its own: a key
+// missing from the user's file takes the shared value. Qt parses copies of the bytes read,
+// never the files: the user's file turned into a pipe right after it was read holds
+// nothing, and the settings are those read. The copy is made again only when a file changed.
+TEST(StartupFile, UserSettingsFallBackToTheSharedFilesAsQtDoes)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const SharedConfigDirs dirs({shared.filePath(QString::fromUtf8("pierwszy")), shared.filePath("second")});
+    const QStringList own = StartupFile::userSettingsFiles();
+    const QStringList common = StartupFile::sharedSettingsFiles();
+    ASSERT_EQ(common.size(), 4);
+    // Each file names itself in "from", and holds what the files after it override.
+    const QList<QPair<QString, QByteArray>> files = {
+        {own[0], "[General]\nfrom=own app\nwindow=@ByteArray(\\x1\\xd9)\n[WMSHistory]\n1\\name=\xc5\xbc\xc3\xb3\xc5\x82w\nsize=1\n"},
+        {own[1], "[General]\nfrom=own org\norg=own\n"},
+        {common[0], "[General]\nfrom=shared app 1\norg=shared app 1\nappOnly=1\n"},
+        {common[1], "[General]\nfrom=shared app 2\nappOnly=2\nsecond=Key=value\n"},
+        {common[2], "[General]\nfrom=shared org 1\norg=shared org 1\nlast=C:\\\\Dane\\\\\xd0\xbb\xd0\xb8\xd0\xb4\xd0\xb0\xd1\x80\n"},
+        {common[3], "[General]\nfrom=shared org 2\nlast=2\nonlyHere=yes\n"},
+    };
+    for (const auto& [path, bytes] : files) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        write(path, bytes);
+    }
+    // What Qt's own settings of the names give, from the files themselves.
+    QVariantMap expected;
+    {
+        QSettings qt(QLatin1String(ApplicationInfo::kOrganizationName), QLatin1String(ApplicationInfo::kApplicationName));
+        for (const QString& key : qt.allKeys())
+            expected.insert(key, qt.value(key));
+    }
+    ASSERT_EQ(expected.value("from").toString(), "own app");
+    ASSERT_EQ(expected.value("org").toString(), "own");
+    ASSERT_EQ(expected.value("onlyHere").toString(), "yes");
+
+    QString firstCopy;
+    {
+        std::optional<vxtest::PipeAfterRead> swap(std::in_place, own[0]);
+        const vxtest::PipeWatchdog watchdog({own[0]}, std::chrono::seconds(20));
+        QString said;
+        QSettings settings = StartupFile::userSettings(&said);
+        EXPECT_TRUE(swap->swapped());
+        swap.reset();
+        EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";
+        firstCopy = settings.fileName();
+        EXPECT_FALSE(firstCopy.isEmpty());
+        for (const auto& file : files)
+            EXPECT_NE(firstCopy, file.first) << "Qt is given a copy, never the file";
+        QVariantMap got;
+        for (const QString& key : settings.allKeys())
+            got.insert(key, settings.value(key));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(settings.value("appOnly").toString(), "1");
+        EXPECT_EQ(settings.value("second").toString(), "Key=value");
+        EXPECT_EQ(settings.value("last").toString(), QString::fromUtf8("C:\\Dane\\лидар"));
+        EXPECT_EQ(settings.value("WMSHistory/1/name").toString(), QString::fromUtf8("żółw"));
+    }
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::Pipe, own[0]));
+    ASSERT_TRUE(QFile::remove(own[0]));
+
+    // Without the user's application file: the rest as before, from a new copy, which then
+    // stays while nothing changes.
+    QString secondCopy;
+    {
+        QSettings settings = StartupFile::userSettings();
+        secondCopy = settings.fileName();
+        EXPECT_NE(secondCopy, firstCopy);
+        EXPECT_EQ(settings.value("from").toString(), "own org");
+        EXPECT_FALSE(settings.contains("window"));
+        EXPECT_EQ(settings.value("onlyHere").toString(), "yes");
+    }
+    EXPECT_EQ(StartupFile::userSettings().fileName(), secondCopy);
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& settings) { settings.setValue("org", "written"); }));
+    {
+        QSettings settings = StartupFile::userSettings();
+        EXPECT_NE(settings.fileName(), secondCopy);
+        EXPECT_EQ(settings.value("org").toString(), "written");
+        EXPECT_EQ(settings.value("from").toString(), "own org");
+    }
+    for (const auto& file : files)
+        QFile::remove(file.first);
+}
+
+namespace {
+
+// Texts as users and the program leave them: non-Latin keys and values, values holding
+// "Key=value", Windows paths with "\", Qt's own encodings of bytes and lists.
+const QByteArray kSettings = QByteArray("[General]\n"
+                                        "MaxConvertThreads=2\n"
+                                        "filter=Key=value\n"
+                                        "schemeFile=C:\\\\Pomiary\\\\\xc5\xbc\xc3\xb3\xc5\x82w.csv\n"
+                                        "list=a, b, c\n"
+                                        "geometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\n"
+                                        "\n"
+                                        "[\xd0\x9e\xd0\xb1\xd0\xbb\xd0\xb0\xd0\xba\xd0\xb0]\n"
+                                        "\xd0\xb8\xd0\xbc\xd1\x8f=\xe6\xb8\xac\xe9\x87\x8f \xd0\xbb\xd0\xb8\xd0\xb4\xd0\xb0\xd1\x80\n"
+                                        "1\\cloud=/data/\xc5\x81\xc3\xb3\xd0\xb4\xd1\x8c/a b.las\n"
+                                        "size=1\n");
+
+} // namespace
+
+// A settings file is read once, the one way, and Qt's INI reader parses those same bytes
+// from a private copy: a path that becomes a pipe right after it was read neither holds the
+// reader nor changes what it gives, and Qt is never pointed at the outside path.
+TEST(SettingsCopy, GivesQtTheBytesReadEvenWhenThePathBecomesAPipeRightAfter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("projekt żółw.qvp"));
+    const QString reference = dir.filePath("reference.ini");
+    write(path, kSettings);
+    write(reference, kSettings);
+    QSettings expected(reference, QSettings::IniFormat);
+    ASSERT_EQ(expected.status(), QSettings::NoError);
+    ASSERT_GE(expected.allKeys().size(), 7);
+
+    {
+        const vxtest::PipeAfterRead swap(path);
+        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        SettingsCopy copy(path);
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_EQ(copy.status(), QSettings::NoError);
+        EXPECT_EQ(copy.content().bytes, kSettings);
+        QSettings& settings = copy.settings();
+        EXPECT_NE(QFileInfo(settings.fileName()).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+        EXPECT_EQ(settings.allKeys(), expected.allKeys());
+        for (const QString& key : expected.allKeys())
+            EXPECT_EQ(settings.value(key), expected.value(key)) << key.toStdString();
+        EXPECT_EQ(settings.value("schemeFile").toString(), QString::fromUtf8("C:\\Pomiary\\żółw.csv"));
+        EXPECT_EQ(settings.value("filter").toString(), "Key=value");
+        EXPECT_EQ(settings.value(QString::fromUtf8("Облака/имя")).toString(), QString::fromUtf8("測量 лидар"));
+        EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";
+    }
+    EXPECT_TRUE(vxtest::keptAsMade(Hostile::Pipe, path));
+}
+
+// In the place of the file from the start: refused at once, nothing parsed, nothing opened.
+TEST(SettingsCopy, APipeOrADeviceOrALinkToOneIsNeverGivenToQt)
+{
+    for (const Hostile kind : {Hostile::Pipe, Hostile::DeviceLink}) {
+        SCOPED_TRACE(vxtest::hostileName(kind));
+        QTemporaryDir dir;
+        const QString target = dir.filePath("target");
+        VXTEST_MAKE_HOSTILE_OR_SKIP(kind, target);
+        const QString linked = dir.filePath("VexalViewer.ini");
+        ASSERT_TRUE(QFile::link(target, linked));
+        const vxtest::PipeWatchdog watchdog({target}, std::chrono::seconds(20));
+        for (const QString& path : {target, linked}) {
+            SettingsCopy copy(path);
+            EXPECT_EQ(copy.content().outcome, StartupFile::Outcome::NotAFile);
+            EXPECT_EQ(copy.status(), QSettings::AccessError);
+            EXPECT_TRUE(copy.settings().allKeys().isEmpty());
+            EXPECT_TRUE(copy.settings().fileName().isEmpty());
+        }
+        EXPECT_FALSE(watchdog.fired());
+        EXPECT_TRUE(vxtest::keptAsMade(kind, target));
+    }
+}
+
+// The private copies go with the object: nothing is left behind in the program's folder.
+TEST(SettingsCopy, TheCopyGoesWithTheObject)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    write(path, "[General]\nx=1\n");
+    QString copyPath;
+    {
+        SettingsCopy copy(path);
+        copyPath = copy.copyPath();
+        ASSERT_FALSE(copyPath.isEmpty());
+        EXPECT_TRUE(QFile::exists(copyPath));
+        EXPECT_EQ(QFileInfo(QFileInfo(copyPath).absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                  QFileDevice::Permissions());
+    }
+    EXPECT_FALSE(QFile::exists(copyPath));
 }

@@ -6,6 +6,7 @@
 #include "Settings/SessionSecretStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
+#include "support/PipeAfterRead.h"
 
 #include <QFile>
 #include <QSettings>
@@ -955,4 +956,36 @@ TEST_F(ProjectFileTest, OlderRelativeNamesAreFoundBesideTheProjectThenInTheStart
         EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + file(c.expected)))
             << loadShell.panel.calls.join("\n").toStdString();
     }
+}
+
+// A project is read once: what is checked is what is loaded. When its path holds a pipe
+// right after it was read, nothing waits in the pipe's open, the project is loaded from the
+// bytes read, and its relative names are still found beside the project.
+TEST_F(ProjectFileTest, AProjectIsLoadedFromTheBytesReadEvenWhenItsPathBecomesAPipe)
+{
+    const QString fn = file(QString::fromUtf8("projekty/pomiar żółw.qvp"));
+    touch(file(QString::fromUtf8("projekty/dane/chmura łódź.las")));
+    touch(fn, QString::fromUtf8("[General]\n"
+                                "MaxConvertThreads=3\n"
+                                "originX=500000\noriginY=5600000\noriginZ=412.5\n"
+                                "[Clouds]\n"
+                                "1\\cloud=dane/chmura łódź.las\n"
+                                "size=1\n")
+                  .toUtf8());
+    FakeWindow loadShell;
+    ViewerState loaded("viewer.cfg");
+    loadShell.installIn(loaded);
+    {
+        const vxtest::PipeAfterRead swap(fn);
+        const vxtest::PipeWatchdog watchdog({fn}, std::chrono::seconds(20));
+        loaded.Load(fn, true);
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";
+    }
+    EXPECT_EQ(loaded.config_file, fn);
+    EXPECT_EQ(loaded.coordInfo.GetOriginX(), 500000.0);
+    EXPECT_EQ(loaded.coordInfo.GetOriginY(), 5600000.0);
+    EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + file(QString::fromUtf8("projekty/dane/chmura łódź.las"))))
+        << loadShell.panel.calls.join("\n").toStdString();
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fn));
 }

@@ -2,6 +2,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
+#include "support/PipeAfterRead.h"
 #include "support/RecordingNotifier.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 using ::testing::ElementsAre;
@@ -522,4 +524,46 @@ b\CloudPointSize=6
     EXPECT_EQ(stored("UserSettingsList/GlobalSettings").toStringList(), QStringList{"a/b"});
     EXPECT_FALSE(stored("UserSettingsList-GlobalSettings-a/CloudPointSize").isValid());
     EXPECT_EQ(stored("UserSettingsList-GlobalSettings-a/b/CloudPointSize").toInt(), 6);
+}
+
+// The sets file as users leave it (set names and palettes in any script, Windows paths with
+// "\") is read as it stands, and Qt never opens it itself: a pipe in its
+// place right after it was read holds nothing, and stays a pipe.
+TEST_F(SettingsSetsTest, TheSetsFileIsReadAsItStandsAndNeverReopenedByQt)
+{
+    const QByteArray text = QString::fromUtf8("[PredefinedSettingsList]\n"
+                                              "GlobalSettings=Domyślny, Подробный\n"
+                                              "[PredefinedSettingsList-GlobalSettings-Domyślny]\n"
+                                              "CloudPointSize=4\n"
+                                              "[UserSettingsList]\n"
+                                              "ClassesSettings=Łąki i pola\n"
+                                              "[UserSettingsList-ClassesSettings-Łąki i pola]\n"
+                                              "ColorSchemeName=C:\\\\Palety\\\\klasy żółte.cls\n")
+                                .toUtf8();
+    writeIni(text);
+    {
+        auto m = makeManager();
+        EXPECT_EQ(m->globalSet().currentSet(), QString::fromUtf8("Domyślny"));
+        m->globalSet().GetSettingsDetails(QString::fromUtf8("Domyślny"));
+        EXPECT_EQ(m->globalSet().pointSize(), 4);
+        QSignalSpy lists(m.get(), &cInitSettingsManager::publishComboBoxSettingsList);
+        QSignalSpy classes(m.get(), &cInitSettingsManager::publishClassesCurrentSettings);
+        m->getSettingsComboRequest(QStringLiteral("GlobalSettings"));
+        ASSERT_EQ(lists.size(), 1);
+        EXPECT_EQ(lists[0][1].toStringList(), comboList({QString::fromUtf8("Domyślny"), QString::fromUtf8("Подробный")}, {}));
+        m->getSettingsComboUpdate("ClassesSettings", QString::fromUtf8("Łąki i pola"));
+        ASSERT_EQ(classes.size(), 1);
+        EXPECT_EQ(classes[0][1].toString(), QString::fromUtf8("C:\\Palety\\klasy żółte.cls"));
+    }
+    EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messageTexts().join("\n").toStdString();
+
+    const vxtest::PipeAfterRead swap(iniPath);
+    const vxtest::PipeWatchdog watchdog({iniPath}, std::chrono::seconds(20));
+    {
+        auto m = makeManager();
+        m->globalSet().GetSettingsDetails(QString::fromUtf8("Domyślny"));
+    }
+    ASSERT_TRUE(swap.swapped());
+    EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, iniPath));
 }
