@@ -7,6 +7,7 @@
 #include "PointsConversion/detail/SourceLook.h"
 
 #include "Common/RegularFile.h"
+#include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
@@ -128,14 +129,17 @@ void CloudFileConverter::run()
 {
     try {
         CacheBuildLock lock(m_internalNameXYZ);
-        if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock)))
-            ; // stopped (before the pool ran it, or while it waited), or said why not
-        else if (m_type == etLAS)
-            processLASFormat();
-        else if (m_type == etLoaded)
-            processTarselFormat();
-        else
-            processASCIIFormat();
+        if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock))) {
+            // stopped (before the pool ran it, or while it waited), or said why not
+        } else {
+            finishInterruptedCacheSets();
+            if (m_type == etLAS)
+                processLASFormat();
+            else if (m_type == etLoaded)
+                processTarselFormat();
+            else
+                processASCIIFormat();
+        }
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
         // Looked at before the cache goes: its removal frees the space the write lacked.
@@ -163,6 +167,17 @@ void CloudFileConverter::run()
     std::lock_guard lock(m_runMutex);
     m_done = true;
     m_runDone.notify_all();
+}
+
+void CloudFileConverter::finishInterruptedCacheSets() const
+{
+    // Every cache is read after this job decides whether to reuse it: a writer killed between
+    // the renames of a cache's files left it half old and half new, with a record of what is
+    // still to be done, which is done here before anything of the cache is read.
+    if (m_internalNameXYZ.isEmpty())
+        return;
+    const QString folder = QFileInfo(m_internalNameXYZ).absolutePath();
+    SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
 }
 
 QString CloudFileConverter::describeWriteFailure(const QString& what) const

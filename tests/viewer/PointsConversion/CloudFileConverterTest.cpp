@@ -3,7 +3,9 @@
 #include "TestFiles.h"
 #include "support/TestData.h"
 
+#include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
+#include "support/KilledAtWriterStep.h"
 
 #include <QSignalSpy>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QThreadPool>
 
 #include <gmock/gmock.h>
+
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace convtest;
@@ -37,6 +41,26 @@ struct JobRun {
     QString errorText() const { return error.isEmpty() ? QString() : error.first().first().toString(); }
     QSignalSpy converted, error, finished, deleteCloud, stopRequest, lowSpace, countWarning, progress;
 };
+
+// The files of the cache `base` (its name's files in its folder) with their bytes.
+std::map<QString, QByteArray> cacheContents(const QString& base)
+{
+    std::map<QString, QByteArray> files;
+    const QFileInfo info(base);
+    for (const QString& name : QDir(info.path()).entryList({info.fileName() + "*"}, QDir::Files | QDir::Hidden))
+        files[name] = readText(info.path() + "/" + name);
+    return files;
+}
+
+void putCache(const QString& base, const std::map<QString, QByteArray>& files)
+{
+    const QFileInfo info(base);
+    QDir folder(info.path());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(name);
+    for (const auto& [name, bytes] : files)
+        writeText(info.path() + "/" + name, bytes);
+}
 
 class ConversionTest : public ::testing::Test {
 protected:
@@ -168,6 +192,76 @@ TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_FALSE(QFile::exists(cacheBase + ".hist"));
     EXPECT_EQ(readCache(cacheBase).points, 200);
+}
+
+TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsRead)
+{
+    // The earlier cache of a survey, then the cache of its new content made elsewhere.
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(300));
+    {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1);
+    }
+    const std::map<QString, QByteArray> before = cacheContents(cacheBase);
+    std::vector<LasPoint> moved = gridPoints(3000);
+    for (LasPoint& p : moved)
+        p.x += 40.0; // other cubes than the earlier cache's
+    writeLas(las, moved);
+    const QString earlierBase = cacheBase;
+    QDir().mkpath(dir.filePath("fresh/abcd"));
+    cacheBase = dir.filePath("fresh/abcd/abcd0123456789abcdef0123456789ab");
+    {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1);
+    }
+    const std::map<QString, QByteArray> after = cacheContents(cacheBase);
+    cacheBase = earlierBase;
+    ASSERT_NE(before, after);
+
+    // A writer replaces the earlier cache with the new one, the header copy and the stamp
+    // first, and is killed at each of its steps in turn; the viewer then opens the survey.
+    const std::string key = QFile::encodeName(cacheBase).toStdString();
+    const QString name = QFileInfo(cacheBase).fileName();
+    int killedAfterRecord = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 200);
+        putCache(cacheBase, before);
+        const bool killed = vxtest::killedAtWriterStep(step, [&] {
+            SafeFileSet set(key);
+            std::vector<QString> order{name + ".hdr", name + ".src"};
+            for (const auto& [file, bytes] : after)
+                if (file != order[0] && file != order[1])
+                    order.push_back(file);
+            for (const QString& file : order)
+                set.add(QFile::encodeName(file).toStdString(), after.at(file).constData(), after.at(file).size());
+            set.removeOthersWithCommit([&name](const std::string& file) {
+                return QFile::decodeName(QByteArray::fromStdString(file)).startsWith(name);
+            });
+            set.commit();
+            return true;
+        });
+        if (!killed)
+            break;
+        const bool recorded = cacheContents(cacheBase).at(name + ".hdr") == after.at(name + ".hdr");
+        killedAfterRecord += recorded ? 1 : 0;
+
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+        // Whether converted again or finished, the cache read is the new one, whole.
+        std::map<QString, QByteArray> read = cacheContents(cacheBase);
+        std::erase_if(read, [](const auto& entry) { return entry.first.startsWith('.'); });
+        EXPECT_EQ(read, after);
+        EXPECT_EQ(readCache(cacheBase).points, 3000);
+    }
+    EXPECT_GT(killedAfterRecord, 2);
 }
 
 struct ColorCase {
