@@ -142,13 +142,12 @@ void CloudFileConverter::run()
         }
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
-        // Looked at before the cache goes: its removal frees the space the write lacked.
+        // The writer removed the new cache's files when it failed (an earlier cache stays):
+        // the space they took is free again.
         const QString reason = describeWriteFailure(userErrorText(e, m_fileToConvert));
-        removeCache();
         emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, reason));
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
-        removeCache();
         reportReadFailure(QString(), true);
     } catch (const CubeLimitExceeded& e) {
         reportConversionFailure(e);
@@ -158,7 +157,6 @@ void CloudFileConverter::run()
         reportConversionFailure(e);
     } catch (const std::exception& e) {
         setWriter(nullptr);
-        removeCache();
         reportReadFailure(userErrorText(e, m_fileToConvert), false);
     }
     emit finished();
@@ -199,7 +197,6 @@ void CloudFileConverter::reportConversionFailure(const std::exception& e)
     // The source was read, the disk took what was written: the cloud itself cannot be made
     // into a cache (too many cubes, a coordinate without a cube index). It stays listed.
     setWriter(nullptr);
-    removeCache();
     emit error(tr("Unable to convert %1: %2").arg(m_fileToConvert, userErrorText(e, m_fileToConvert)));
 }
 
@@ -324,29 +321,17 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
     return true;
 }
 
-void CloudFileConverter::removeCache()
-{
-    const QFileInfo base(m_internalNameXYZ);
-    if (!cacheTools::removeCacheFiles(base.path(), base.fileName()))
-        qWarning() << "CloudFileConverter::removeCache -" << m_internalNameXYZ
-                   << ": some files of the cache stay";
-}
-
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                                      const QVector<int>& classes)
 {
     RegularFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
         writer.abort();
-        removeCache();
         emit error(source.problemText());
         return false;
     }
     const QByteArray header = source.read(kHeaderBytes);
     source.close();
-    if (!m_sourceStamp.isEmpty())
-        asCacheWrite([&] { SourceStamp::write(m_internalNameXYZ, m_sourceStamp); });
-
     const QString format = m_type == etLoaded ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
     const auto progress = [this, &format](int all, int current) {
         randomizerState(all, current);
@@ -354,11 +339,11 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     };
     writer.randomizer().setProgress(progress);
     bool complete = false;
-    asCacheWrite([&] { complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded); });
-    if (!complete || stopped()) {
-        removeCache();
+    asCacheWrite([&] {
+        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded, m_sourceStamp);
+    });
+    if (!complete || stopped())
         return false;
-    }
     emit converted(m_fileToConvert);
     return true;
 }
@@ -369,7 +354,6 @@ bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& p
     if (stoppedInPass || stopped()) {
         if (haveOrigin)
             writer.abort();
-        removeCache();
         return false;
     }
     if (!haveOrigin) {

@@ -115,7 +115,6 @@ private:
     void setPrec(int percent);
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
     void setWriter(CubeCacheWriter* writer);
-    void removeCache();
     void reportReadFailure(const QString& reason, bool outOfMemory);
     // Finishes what a writer of the cache's folder killed between its renames left undone.
     void finishInterruptedCacheSets() const;
