@@ -158,27 +158,20 @@ std::string cacheWriter::outputRefusal(const std::string& path) const
 
 void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
 {
-    // Every cube written by the builder and the shuffle is in the work folder, closed; the
-    // companions are the set's own members, after the cubes.
-    TempFilePool::getInstance().closeAll();
-    const QFileInfo info(base);
-    const QString name = info.fileName();
-    const QStringList cubes = cacheTools::listCubeFiles(QFileInfo(m_work).absolutePath(), name);
-    for (const QString& cube : cubes)
-        set.adopt(fileNameBytes(cube));
+    // Every cube written by the builder and the shuffle is in the work folder; the
+    // companions follow the cubes.
+    const QString name = QFileInfo(base).fileName();
     const QByteArray companions[] = {boxRecord(), ClassesFile::encode(classCodes()), headerCopy()};
+    std::vector<std::pair<QString, QByteArray>> members;
     for (std::size_t c = 0; c < std::size(kCompanions); ++c)
-        set.add(fileNameBytes(name + QLatin1String(kCompanions[c])), companions[c].constData(),
-                std::size_t(companions[c].size()));
+        members.emplace_back(name + QLatin1String(kCompanions[c]), companions[c]);
     // The earlier cubes the new cache lacks go with the commit, those of a cache another run
     // committed meanwhile too; only the files of this cache: other files of the folder that
     // merely begin with the base name (site_plan.dwg beside site.cache) are the user's.
     const QRegularExpression cube = cacheTools::cubeFilePattern(name);
-    set.removeOthersWithCommit([&cube, name](const std::string& file) {
-        const QString decoded = QFile::decodeName(QByteArray::fromStdString(file));
-        return decoded.startsWith(name) && cube.match(decoded).hasMatch();
+    cacheTools::replaceCache(set, name, members, [&cube, name](const QString& file) {
+        return file.startsWith(name) && cube.match(file).hasMatch();
     });
-    set.commit();
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)

@@ -7,6 +7,7 @@
 #include "PointsConversion/detail/SourceLook.h"
 
 #include "Common/RegularFile.h"
+#include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
@@ -128,23 +129,25 @@ void CloudFileConverter::run()
 {
     try {
         CacheBuildLock lock(m_internalNameXYZ);
-        if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock)))
-            ; // stopped (before the pool ran it, or while it waited), or said why not
-        else if (m_type == etLAS)
-            processLASFormat();
-        else if (m_type == etLoaded)
-            processTarselFormat();
-        else
-            processASCIIFormat();
+        if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock))) {
+            // stopped (before the pool ran it, or while it waited), or said why not
+        } else {
+            finishInterruptedCacheSets();
+            if (m_type == etLAS)
+                processLASFormat();
+            else if (m_type == etLoaded)
+                processTarselFormat();
+            else
+                processASCIIFormat();
+        }
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
-        // Looked at before the cache goes: its removal frees the space the write lacked.
+        // The writer removed the new cache's files when it failed (an earlier cache stays):
+        // the space they took is free again.
         const QString reason = describeWriteFailure(userErrorText(e, m_fileToConvert));
-        removeCache();
         emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, reason));
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
-        removeCache();
         reportReadFailure(QString(), true);
     } catch (const CubeLimitExceeded& e) {
         reportConversionFailure(e);
@@ -154,7 +157,6 @@ void CloudFileConverter::run()
         reportConversionFailure(e);
     } catch (const std::exception& e) {
         setWriter(nullptr);
-        removeCache();
         reportReadFailure(userErrorText(e, m_fileToConvert), false);
     }
     emit finished();
@@ -163,6 +165,17 @@ void CloudFileConverter::run()
     std::lock_guard lock(m_runMutex);
     m_done = true;
     m_runDone.notify_all();
+}
+
+void CloudFileConverter::finishInterruptedCacheSets() const
+{
+    // Every cache is read after this job decides whether to reuse it: a writer killed between
+    // the renames of a cache's files left it half old and half new, with a record of what is
+    // still to be done, which is done here before anything of the cache is read.
+    if (m_internalNameXYZ.isEmpty())
+        return;
+    const QString folder = QFileInfo(m_internalNameXYZ).absolutePath();
+    SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
 }
 
 QString CloudFileConverter::describeWriteFailure(const QString& what) const
@@ -184,7 +197,6 @@ void CloudFileConverter::reportConversionFailure(const std::exception& e)
     // The source was read, the disk took what was written: the cloud itself cannot be made
     // into a cache (too many cubes, a coordinate without a cube index). It stays listed.
     setWriter(nullptr);
-    removeCache();
     emit error(tr("Unable to convert %1: %2").arg(m_fileToConvert, userErrorText(e, m_fileToConvert)));
 }
 
@@ -309,29 +321,17 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
     return true;
 }
 
-void CloudFileConverter::removeCache()
-{
-    const QFileInfo base(m_internalNameXYZ);
-    if (!cacheTools::removeCacheFiles(base.path(), base.fileName()))
-        qWarning() << "CloudFileConverter::removeCache -" << m_internalNameXYZ
-                   << ": some files of the cache stay";
-}
-
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,
                                      const QVector<int>& classes)
 {
     RegularFile source(m_fileToConvert);
     if (!source.open(QIODevice::ReadOnly)) {
         writer.abort();
-        removeCache();
         emit error(source.problemText());
         return false;
     }
     const QByteArray header = source.read(kHeaderBytes);
     source.close();
-    if (!m_sourceStamp.isEmpty())
-        asCacheWrite([&] { SourceStamp::write(m_internalNameXYZ, m_sourceStamp); });
-
     const QString format = m_type == etLoaded ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
     const auto progress = [this, &format](int all, int current) {
         randomizerState(all, current);
@@ -339,11 +339,11 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     };
     writer.randomizer().setProgress(progress);
     bool complete = false;
-    asCacheWrite([&] { complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded); });
-    if (!complete || stopped()) {
-        removeCache();
+    asCacheWrite([&] {
+        complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded, m_sourceStamp);
+    });
+    if (!complete || stopped())
         return false;
-    }
     emit converted(m_fileToConvert);
     return true;
 }
@@ -354,7 +354,6 @@ bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& p
     if (stoppedInPass || stopped()) {
         if (haveOrigin)
             writer.abort();
-        removeCache();
         return false;
     }
     if (!haveOrigin) {

@@ -86,7 +86,6 @@ void CloudFileConverter::processASCIIFormat()
         if (reuseCache(false))
             return;
     }
-    removeCache();
 
     AsciiPointSource source(f, layout, isPts || headerLine);
     if (!source.open()) {

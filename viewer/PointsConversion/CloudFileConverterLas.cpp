@@ -24,7 +24,6 @@ void CloudFileConverter::processLASFormat()
     }
     if (reuseCache(true))
         return;
-    removeCache();
 
     const std::optional<qint64> freeBytes = CheckDiskSpace::freeBytesAvailable(QFileInfo(m_internalNameXYZ).path());
     if (freeBytes && CheckDiskSpace::isLow(double(*freeBytes), m_settings.lowDiskSpaceGB)) {

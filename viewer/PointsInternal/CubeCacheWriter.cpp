@@ -2,11 +2,14 @@
 
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
+#include "fileio/SafeFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -46,10 +49,14 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
                                     + ": an empty cache name");
     m_thread.run([&] {
         QDir().mkpath(m_folder);
-        if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
-            throw std::runtime_error("CubeCacheWriter::begin - " + basePath().toStdString()
-                                     + ": cannot remove the earlier files of the cache");
-        m_builder->begin(basePath(), cubeSize, origin);
+        m_set = std::make_unique<SafeFileSet>(QFile::encodeName(basePath()).toStdString());
+        m_workBase = QFile::decodeName(QByteArray::fromStdString(m_set->workFolder())) + "/" + m_cacheName;
+        try {
+            m_builder->begin(m_workBase, cubeSize, origin);
+        } catch (...) {
+            m_set.reset();
+            throw;
+        }
         m_begun = true;
         m_committed = false;
     });
@@ -97,7 +104,7 @@ void CubeCacheWriter::waitWritten(ParallelCubeBuilder::Ticket ticket)
 
 bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
                              const QByteArray& header, const QString& originSourcePath,
-                             bool isSrvCloud)
+                             bool isSrvCloud, const QByteArray& sourceStamp)
 {
     // A failure of points still queued comes first.
     waitWritten(m_lastQueued);
@@ -109,16 +116,22 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
             if (isStopped())
                 return;
             m_builder->close();
-            m_randomizer.setPath(basePath(), originSourcePath);
+            m_randomizer.setPath(m_workBase, originSourcePath);
             if (!m_randomizer.randomize(isSrvCloud) || isStopped())
                 return;
-            TempFilePool::getInstance().closeAll();
-            CacheBoxFile::write(basePath() + ".box", box);
-            if (!ClassesFile::writeCodes(basePath() + ".classList", classes))
-                throw std::runtime_error("CubeCacheWriter::commit - " + basePath().toStdString()
-                                         + ".classList: cannot write the class list");
-            // The header copy is what makes the cache count as valid: written after its other files.
-            cacheTools::writeHeaderCopy(basePath(), header);
+            std::vector<std::pair<QString, QByteArray>> companions{
+                {m_cacheName + ".box", CacheBoxFile::encode(box)},
+                {m_cacheName + ".classList", ClassesFile::encode(classes)}};
+            if (!sourceStamp.isEmpty())
+                companions.emplace_back(m_cacheName + ".src", sourceStamp);
+            // The header copy is what makes the cache count as valid: after its other files.
+            companions.emplace_back(m_cacheName + ".hdr", header.left(CubeFileLayout::kHeaderCopySize));
+            // Every earlier file of the name goes (its cubes, a histogram, an edit marker, a
+            // stamp): a cache's names are a digest nothing else of the folder begins with.
+            const QString name = m_cacheName;
+            cacheTools::replaceCache(*m_set, m_cacheName, companions,
+                                     [&name](const QString& file) { return file.startsWith(name); });
+            m_set.reset();
             if (!originSourcePath.isEmpty())
                 cacheTools::writeOriginFile(m_folder, originSourcePath);
             complete = true;
@@ -143,8 +156,8 @@ void CubeCacheWriter::abortBuild()
     m_builder->setEndFlag(true);
     m_builder->discard();
     TempFilePool::getInstance().closeAll();
-    if (!cacheTools::removeCacheFiles(m_folder, m_cacheName))
-        qWarning() << "CubeCacheWriter::abort -" << basePath() << ": some files of the cache stay";
+    // The work folder goes with everything in it; an earlier cache stays as it was.
+    m_set.reset();
     m_begun = false;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Writes one complete cube cache: the earlier files of the cache name removed, the cube files
-// through the builder, every cube shuffled (several at once, each on its own thread, sharing
-// one shuffle's memory), then the summary and class list, and last the .hdr copy (the key
-// that makes a cache count as valid for its source) and the folder's origin file. Every
-// write is checked; a failure, a stop or destruction before commit removes every file of the
-// cache, so a broken or partial cache never carries a .hdr. No widgets: the conversion job
+// Writes one complete cube cache and replaces an earlier cache of the name with it as a
+// whole: the cube files are built (through the builder) in the work folder of a set of files
+// (SafeFileSet), every cube shuffled there (several at once, each on its own thread, sharing
+// one shuffle's memory); the commit then adopts the cubes, adds the summary, class list,
+// source stamp and last the .hdr copy (the key that makes a cache count as valid for its
+// source), removes the earlier cache's other files and renames all into place together; the
+// folder's origin file follows. Every write is checked; a failure, a stop or destruction
+// before commit removes the work folder and leaves an earlier cache of the name byte for byte
+// as it was, so a broken or partial cache is never seen. No widgets: the conversion job
 // writes its caches through it. One build per object, fed by one thread (the conversion's);
 // stop() may be called from any thread. The cubes are built on threads of the writer's own,
 // shared out by cube (ParallelCubeBuilder): points can be queued to them while the caller
@@ -20,6 +23,8 @@
 
 #include <memory>
 
+class SafeFileSet;
+
 class CubeCacheWriter {
 public:
     // The cache's files are folder + "/" + cacheName + suffix.
@@ -30,16 +35,17 @@ public:
 
     QString basePath() const { return m_folder + "/" + m_cacheName; }
 
-    // Removes every earlier file of the cache and starts the cubes. Throws
-    // std::invalid_argument for an empty cache name or a cube edge that is not positive and
-    // finite, std::runtime_error when an earlier file cannot be removed.
+    // Starts the cubes in a work folder beside the cache (an earlier cache stays until the
+    // commit). Throws std::invalid_argument for an empty cache name or a cube edge that is not
+    // positive and finite, std::runtime_error (SafeFileWriter::Error) when the folder takes no
+    // new file.
     void begin(double cubeSize, SVector3d origin);
     // As PointCacheBuilder::writePoints, returning once the points are in the builder; a failure
-    // removes the cache and rethrows (also the failure of points queued before).
+    // removes the new cache's files and rethrows (also the failure of points queued before).
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
                      const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
     // The same, queued: returns at once, and the arrays must stay as they are until
-    // waitWritten(ticket) has returned. A failure removes the cache and is thrown by the next
+    // waitWritten(ticket) has returned. A failure removes the new files and is thrown by the next
     // call that waits (waitWritten, writePoints, commit): also a point without a cube index
     // (std::range_error) or more cubes than the builder's limit (CubeLimitExceeded).
     // `cubes` and `owners`: room for count entries, where the build finds each point's cube and
@@ -54,12 +60,16 @@ public:
     PointCacheRandomizer& randomizer() { return m_randomizer; }
 
     // Finishes the cache: cubes closed, shuffled, box (its count, extent and cube edge as
-    // given), class list, then the header copy and, when originSourcePath is given, the
-    // folder's OriginFile.info. False when stopped (the cache is removed); a failure removes
-    // the cache and throws std::runtime_error naming the file.
+    // given), class list, the source stamp (".src", when not empty), then the header copy
+    // replace the earlier cache's files together, and when originSourcePath is given the
+    // folder's OriginFile.info is written. False when stopped (the new files are removed, an
+    // earlier cache stays); a failure does the same and throws std::runtime_error naming the
+    // file.
     bool commit(const SCacheBox& box, const QVector<int>& classes, const QByteArray& header,
-                const QString& originSourcePath = QString(), bool isSrvCloud = false);
-    // Removes the cache's files (closing this thread's pooled ones first).
+                const QString& originSourcePath = QString(), bool isSrvCloud = false,
+                const QByteArray& sourceStamp = QByteArray());
+    // Removes the new cache's files (closing this thread's pooled ones first); an earlier
+    // cache stays.
     void abort();
     // Threads the cubes are built on (ParallelCubeBuilder::defaultThreads() unless set); before
     // begin. The files are the same for any number.
@@ -75,6 +85,8 @@ private:
 
     QString m_folder;
     QString m_cacheName;
+    std::unique_ptr<SafeFileSet> m_set; // m_thread: from begin to commit or abort
+    QString m_workBase;                 // the cubes' base path in the set's work folder
     std::unique_ptr<ParallelCubeBuilder> m_builder; // fed by the caller, finished from m_thread
     PointCacheRandomizer m_randomizer;
     SafeThreadFlag m_stopFlag;

@@ -9,6 +9,8 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/BaseClass.h"
+#include "Common/TempFilePool.h"
+#include "fileio/SafeFileWriter.h"
 #include "Common/PathCodec.h"
 
 #include <QCryptographicHash>
@@ -158,6 +160,23 @@ std::optional<QByteArray> cacheTools::readHeaderBytes(const QString& sourcePath)
 void cacheTools::writeHeaderCopy(const QString& basePath, const QByteArray& header)
 {
     writeWhole(basePath + ".hdr", header.left(CubeFileLayout::kHeaderCopySize), "writeHeaderCopy");
+}
+
+void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
+                              const std::vector<std::pair<QString, QByteArray>>& companions,
+                              const std::function<bool(const QString& fileName)>& earlier)
+{
+    // The cubes are written through this thread's pool of handles: closed before they move.
+    TempFilePool::getInstance().closeAll();
+    const QString work = QFile::decodeName(QByteArray::fromStdString(set.workFolder()));
+    for (const QString& cube : listCubeFiles(work, cacheName))
+        set.adopt(QFile::encodeName(cube).toStdString());
+    for (const auto& [name, bytes] : companions)
+        set.add(QFile::encodeName(name).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+    set.removeOthersWithCommit([&earlier](const std::string& file) {
+        return earlier(QFile::decodeName(QByteArray::fromStdString(file)));
+    });
+    set.commit();
 }
 
 bool cacheTools::isCacheValidFor(const QString& basePath, const QString& sourcePath)

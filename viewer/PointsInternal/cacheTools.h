@@ -10,7 +10,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
+
+class SafeFileSet;
 
 class cacheTools {
 public:
@@ -34,6 +39,14 @@ public:
     static QRegularExpression cubeFilePattern(const QString& cacheName);
     // The cube file names (without folder) of cache `cacheName` in `folder`, sorted by name.
     static QStringList listCubeFiles(const QString& folder, const QString& cacheName);
+    // Replaces the cache `cacheName` of the set's folder as a whole: the cube files of that
+    // name left in set.workFolder() by the builder and the shuffle, then `companions` (file
+    // name and bytes, in their order: the header copy last, as it makes the cache count as
+    // whole), the files of the folder that `earlier` takes for the earlier cache's and that
+    // the new one lacks removed with the commit. Throws SafeFileWriter::Error naming the file.
+    static void replaceCache(SafeFileSet& set, const QString& cacheName,
+                             const std::vector<std::pair<QString, QByteArray>>& companions,
+                             const std::function<bool(const QString& fileName)>& earlier);
     // Removes every file of `folder` whose name begins with `cacheName` (cube files, .box,
     // .classList, .hdr, .hist, .edit), the .hdr first: when it cannot be removed nothing else
     // is. Links are removed themselves. False when any stays.

@@ -283,9 +283,11 @@ TEST_F(AsciiConversion, ProgressComesOncePerPercentageAndAStopEndsThePassThere)
         every << p;
     EXPECT_EQ(firstPassPercents(-1), every);
 
+    // Converted again (no header copy), stopped: what was there stays as it was.
     QFile::remove(cacheBase + ".hdr");
+    const QStringList before = cacheFiles(cacheBase);
     EXPECT_EQ(firstPassPercents(50), every.mid(0, 51));
-    EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+    EXPECT_EQ(cacheFiles(cacheBase), before);
 }
 
 TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)

@@ -3,14 +3,19 @@
 #include "TestFiles.h"
 #include "support/TestData.h"
 
+#include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
+#include "support/KilledAtWriterStep.h"
 
 #include <QSignalSpy>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gmock/gmock.h>
+
+#include <map>
 #include <gtest/gtest.h>
 
 using namespace convtest;
@@ -37,6 +42,27 @@ struct JobRun {
     QString errorText() const { return error.isEmpty() ? QString() : error.first().first().toString(); }
     QSignalSpy converted, error, finished, deleteCloud, stopRequest, lowSpace, countWarning, progress;
 };
+
+// The files of the cache `base` (its name's files in its folder) with their bytes.
+std::map<QString, QByteArray> cacheContents(const QString& base)
+{
+    std::map<QString, QByteArray> files;
+    const QFileInfo info(base);
+    for (const QString& name : QDir(info.path()).entryList({info.fileName() + "*"}, QDir::Files | QDir::Hidden))
+        files[name] = readText(info.path() + "/" + name);
+    return files;
+}
+
+void putCache(const QString& base, const std::map<QString, QByteArray>& files)
+{
+    const QFileInfo info(base);
+    for (const QFileInfo& entry : QDir(info.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                  | QDir::NoDotAndDotDot))
+        entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                            : QFile::remove(entry.filePath());
+    for (const auto& [name, bytes] : files)
+        writeText(info.path() + "/" + name, bytes);
+}
 
 class ConversionTest : public ::testing::Test {
 protected:
@@ -168,6 +194,76 @@ TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_FALSE(QFile::exists(cacheBase + ".hist"));
     EXPECT_EQ(readCache(cacheBase).points, 200);
+}
+
+TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsRead)
+{
+    // The earlier cache of a survey, then the cache of its new content made elsewhere.
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(300));
+    {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1);
+    }
+    const std::map<QString, QByteArray> before = cacheContents(cacheBase);
+    std::vector<LasPoint> moved = gridPoints(3000);
+    for (LasPoint& p : moved)
+        p.x += 40.0; // other cubes than the earlier cache's
+    writeLas(las, moved);
+    const QString earlierBase = cacheBase;
+    QDir().mkpath(dir.filePath("fresh/abcd"));
+    cacheBase = dir.filePath("fresh/abcd/abcd0123456789abcdef0123456789ab");
+    {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1);
+    }
+    const std::map<QString, QByteArray> after = cacheContents(cacheBase);
+    cacheBase = earlierBase;
+    ASSERT_NE(before, after);
+
+    // A writer replaces the earlier cache with the new one, the header copy and the stamp
+    // first, and is killed at each of its steps in turn; the viewer then opens the survey.
+    const std::string key = QFile::encodeName(cacheBase).toStdString();
+    const QString name = QFileInfo(cacheBase).fileName();
+    int killedAfterRecord = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 200);
+        putCache(cacheBase, before);
+        const bool killed = vxtest::killedAtWriterStep(step, [&] {
+            SafeFileSet set(key);
+            std::vector<QString> order{name + ".hdr", name + ".src"};
+            for (const auto& [file, bytes] : after)
+                if (file != order[0] && file != order[1])
+                    order.push_back(file);
+            for (const QString& file : order)
+                set.add(QFile::encodeName(file).toStdString(), after.at(file).constData(), after.at(file).size());
+            set.removeOthersWithCommit([&name](const std::string& file) {
+                return QFile::decodeName(QByteArray::fromStdString(file)).startsWith(name);
+            });
+            set.commit();
+            return true;
+        });
+        if (!killed)
+            break;
+        const bool recorded = cacheContents(cacheBase).at(name + ".hdr") == after.at(name + ".hdr");
+        killedAfterRecord += recorded ? 1 : 0;
+
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+        // Whether converted again or finished, the cache read is the new one, whole.
+        std::map<QString, QByteArray> read = cacheContents(cacheBase);
+        std::erase_if(read, [](const auto& entry) { return entry.first.startsWith('.'); });
+        EXPECT_EQ(read, after);
+        EXPECT_EQ(readCache(cacheBase).points, 3000);
+    }
+    EXPECT_GT(killedAfterRecord, 2);
 }
 
 struct ColorCase {
@@ -574,6 +670,139 @@ TEST_F(ConversionTest, StopDuringTheShuffleLeavesNoCacheFiles)
     EXPECT_EQ(job.getPrec(), 100);
     EXPECT_GE(job.getCubeSize(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+// Every entry of `folder`, hidden ones too, with the bytes of its files.
+std::map<QString, QByteArray> folderEntries(const QString& folder)
+{
+    std::map<QString, QByteArray> entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                            | QDir::NoDotAndDotDot))
+        entries[info.fileName()] = info.isFile() ? readText(info.filePath()) : QByteArray("<folder>");
+    return entries;
+}
+
+std::string namesOf(const std::map<QString, QByteArray>& entries)
+{
+    std::string names;
+    for (const auto& [name, bytes] : entries)
+        names += name.toStdString() + " ";
+    return names;
+}
+
+TEST_F(ConversionTest, AFailedOrStoppedConversionKeepsTheEarlierCacheByteForByte)
+{
+    struct Case {
+        const char* name;
+        const char* stopAt;     // progress text that stops the job; none when null
+        bool truncateSource;    // the new source ends inside its points
+    };
+    const Case cases[] = {
+        {"stopped in the first pass", "[1/2 - ", false},
+        {"stopped in the shuffle", "[2/2 - ", false},
+        {"source cut short", nullptr, true},
+    };
+    const QString las = dir.filePath("survey.las");
+    const QString folder = QFileInfo(cacheBase).path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLas(las, gridPoints(300));
+        {
+            CloudFileConverter job;
+            prepare(job, las);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1);
+        }
+        const std::map<QString, QByteArray> earlier = folderEntries(folder);
+        ASSERT_FALSE(cubeFiles(cacheBase).isEmpty());
+
+        writeLas(las, gridPoints(40000));
+        if (c.truncateSource)
+            QFile::resize(las, QFileInfo(las).size() - 1000);
+        CloudFileConverter job;
+        prepare(job, las);
+        if (c.stopAt)
+            QObject::connect(&job, &CloudFileConverter::progressChanged, &job, [&job, &c](QString text, QString) {
+                // Once some points went to the cubes (past 0%), or as the shuffle begins.
+                if (text.startsWith(c.stopAt) && !text.endsWith(" 0%]"))
+                    job.setEndFlag(true);
+            }, Qt::DirectConnection);
+        JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 0);
+        EXPECT_EQ(run.finished.size(), 1);
+        EXPECT_EQ(run.error.size(), c.truncateSource ? 1 : 0);
+        EXPECT_TRUE(folderEntries(folder) == earlier) << namesOf(folderEntries(folder));
+    }
+}
+
+// The viewer's conversion killed at any step of replacing an earlier cache leaves the earlier
+// cache or the new one whole, as the viewer reads it; the next conversion leaves nothing of the
+// killed one behind.
+TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheWhole)
+{
+    const QString las = dir.filePath("survey.las");
+    const QString folder = QFileInfo(cacheBase).path();
+    const auto convert = [&] {
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        return run.converted.size() == 1;
+    };
+    // The cache as a reader sees it: a killed job's build lock and temporaries are no part of it.
+    const auto visible = [&] {
+        std::map<QString, QByteArray> entries = folderEntries(folder);
+        std::erase_if(entries, [](const auto& entry) {
+            return entry.first.startsWith('.') || entry.first.endsWith(".lock");
+        });
+        return entries;
+    };
+    std::vector<LasPoint> moved = gridPoints(3000);
+    for (LasPoint& p : moved)
+        p.x += 40.0; // other cubes than the earlier cache's
+    writeLas(las, moved);
+    ASSERT_TRUE(convert());
+    const std::map<QString, QByteArray> after = visible();
+    const QDateTime newTime = QFileInfo(las).lastModified();
+    writeLas(las, gridPoints(300));
+    ASSERT_TRUE(convert());
+    const std::map<QString, QByteArray> earlier = visible();
+    ASSERT_NE(earlier, after);
+
+    int keptEarlier = 0;
+    int madeNew = 0;
+    int step = 0;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_LT(step, 300);
+        putCache(cacheBase, earlier);
+        writeLas(las, moved);
+        {
+            QFile source(las);
+            ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(source.setFileTime(newTime, QFileDevice::FileModificationTime));
+        }
+        if (!vxtest::killedAtWriterStep(step, convert))
+            break;
+        // What the viewer does before it reads a cache.
+        SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
+        const std::map<QString, QByteArray> seen = visible();
+        if (seen == earlier)
+            ++keptEarlier;
+        else if (seen == after)
+            ++madeNew;
+        else
+            ADD_FAILURE() << "neither the earlier nor the new cache: " << namesOf(seen);
+        // The next conversion uses or replaces what it finds; of the killed job, only a
+        // temporary of the folder's origin file may stay (it goes when that file is written
+        // next), never one of the cache's.
+        ASSERT_TRUE(convert());
+        EXPECT_TRUE(visible() == after) << namesOf(folderEntries(folder));
+        for (const auto& [name, bytes] : folderEntries(folder))
+            EXPECT_TRUE(!name.startsWith('.') || name.startsWith(".OriginFile.info.tmp-")) << name.toStdString();
+    }
+    EXPECT_GE(step, 8);
+    EXPECT_GT(keptEarlier, 0);
+    EXPECT_GT(madeNew, 0);
 }
 
 TEST_F(ConversionTest, JobOnThePoolIsKeptUntilItsOwnerDeletesIt)

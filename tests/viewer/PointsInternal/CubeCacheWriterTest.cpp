@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -27,6 +28,31 @@ protected:
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name);
     }
+    // Every entry of the folder, hidden ones and folders too, with the bytes of its files.
+    std::map<QString, QByteArray> entries() const
+    {
+        std::map<QString, QByteArray> all;
+        for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                    | QDir::NoDotAndDotDot))
+            all[info.fileName()] = info.isFile() && !info.isSymLink() ? fileBytes(info.filePath()) : QByteArray("<other>");
+        return all;
+    }
+    // An earlier cache "n" in the folder, with a file of another cache beside it.
+    std::map<QString, QByteArray> layEarlierCache() const
+    {
+        writeBytes(dir.filePath("n_9_9_9.cache"), "cube of the earlier cache");
+        writeBytes(dir.filePath("n.box"), "earlier box");
+        writeBytes(dir.filePath("n.classList"), "earlier class list");
+        writeBytes(dir.filePath("n.hdr"), QByteArray(512, 'e'));
+        writeBytes(dir.filePath("other.hdr"), "another cache in the folder");
+        return entries();
+    }
+    // The folder the writer builds its cubes in (hidden, beside the cache), after begin().
+    QString workFolder() const
+    {
+        const QStringList found = QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        return found.size() == 1 ? dir.filePath(found.first()) : QString();
+    }
     void writeAll(CubeCacheWriter& writer, const Points& p)
     {
         writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(),
@@ -47,15 +73,22 @@ protected:
 
 TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
 {
-    writeBytes(dir.filePath("n_9_9_9.cache"), "stale cube of an earlier conversion");
+    const std::map<QString, QByteArray> earlier = layEarlierCache();
+    writeBytes(dir.filePath("n.edit"), "");
     CubeCacheWriter writer(dir.path(), "n");
     writer.begin(16.0, {0, 0, 0});
-    EXPECT_FALSE(QFile::exists(dir.filePath("n_9_9_9.cache")));
     writeAll(writer, Points(5000, 30.0f));
-    ASSERT_TRUE(writer.commit(box(), {2, 5}, header, "/data/cloud.las"));
+    // Until the commit, the earlier cache is there as it was.
+    EXPECT_EQ(fileBytes(dir.filePath("n_9_9_9.cache")), earlier.at("n_9_9_9.cache"));
+    ASSERT_TRUE(writer.commit(box(), {2, 5}, header, "/data/cloud.las", false, "size 1\n"));
+    // The earlier cache's files the new one lacks went with it; another cache's stay.
+    EXPECT_FALSE(QFile::exists(dir.filePath("n_9_9_9.cache")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("n.edit")));
+    EXPECT_EQ(fileBytes(dir.filePath("other.hdr")), earlier.at("other.hdr"));
     const QStringList all = files();
     EXPECT_TRUE(all.contains("n.hdr") && all.contains("n.box") && all.contains("n.classList")
                 && all.contains("OriginFile.info"));
+    EXPECT_EQ(fileBytes(dir.filePath("n.src")), "size 1\n");
     EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "n").size(), 8);   // 2 x 2 x 2 cubes
     EXPECT_EQ(fileBytes(dir.filePath("n.hdr")), header);
     EXPECT_EQ(f64At(fileBytes(dir.filePath("n.box")), 104), 16.0);
@@ -63,24 +96,25 @@ TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
     for (const QString& cube : cacheTools::listCubeFiles(dir.path(), "n"))
         points += qint64(readAllRecords(dir.filePath(cube)).size());
     EXPECT_EQ(points, 5000);
+    EXPECT_TRUE(workFolder().isEmpty()) << workFolder().toStdString();
 }
 
-TEST_F(CubeCacheWriterTest, CubeWriteFailureRemovesThePartialCacheAndWritesNoHeaderCopy)
+TEST_F(CubeCacheWriterTest, CubeWriteFailureKeepsTheEarlierCacheAndLeavesNothingNew)
 {
     // On one build thread, and on one of several (the others write their cubes meanwhile).
     for (const int threads : {1, 4}) {
-        writeBytes(dir.filePath("other.hdr"), "another cache in the folder");
-        ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+        const std::map<QString, QByteArray> earlier = layEarlierCache();
         CubeCacheWriter writer(dir.path(), "n");
         writer.setBuildThreads(threads);
-        // begin removes earlier files of the cache: the link comes back as a disk that fills up.
         writer.begin(16.0, {0, 0, 0});
-        ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_1_1_1.cache")));
+        // A cube of the new cache meets a disk that fills up.
+        ASSERT_FALSE(workFolder().isEmpty());
+        ASSERT_TRUE(QFile::link("/dev/full", workFolder() + "/n_1_1_1.cache"));
         writeAll(writer, Points(5000, 30.0f));
         EXPECT_THAT([&] { writer.commit(box(), {2}, header, "/data/cloud.las"); },
                     ThrowsMessage<std::runtime_error>(HasSubstr("n_1_1_1.cache")))
             << threads;
-        EXPECT_EQ(files(), QStringList{"other.hdr"}) << threads;
+        EXPECT_EQ(entries(), earlier) << threads;
         EXPECT_TRUE(QFile::exists("/dev/full"));
     }
 }
@@ -125,32 +159,34 @@ TEST_F(CubeCacheWriterTest, CacheBytesAreTheSameWhateverTheBuildThreads)
     EXPECT_EQ(one, three);
 }
 
-TEST_F(CubeCacheWriterTest, FullPortionFailingWhilePointsArriveAlsoRemovesTheCache)
+TEST_F(CubeCacheWriterTest, FullPortionFailingWhilePointsArriveKeepsTheEarlierCache)
 {
+    const std::map<QString, QByteArray> earlier = layEarlierCache();
     CubeCacheWriter writer(dir.path(), "n");
     writer.begin(1000.0, {0, 0, 0});
-    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("n_0_0_0.cache")));
+    ASSERT_TRUE(QFile::link("/dev/full", workFolder() + "/n_0_0_0.cache"));
     const Points p(40000);
     EXPECT_THROW(writeAll(writer, p), std::runtime_error);
-    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(entries(), earlier);
 }
 
-TEST_F(CubeCacheWriterTest, StopOrDestructionBeforeCommitLeavesNothing)
+TEST_F(CubeCacheWriterTest, StopOrDestructionBeforeCommitKeepsTheEarlierCache)
 {
+    const std::map<QString, QByteArray> earlier = layEarlierCache();
     {
         CubeCacheWriter writer(dir.path(), "n");
         writer.begin(16.0, {0, 0, 0});
         writeAll(writer, Points(40000, 30.0f));   // some cubes already hold a portion
         writer.stop();
         EXPECT_FALSE(writer.commit(box(), {}, header));
-        EXPECT_TRUE(files().isEmpty());
+        EXPECT_EQ(entries(), earlier);
     }
     {
         CubeCacheWriter writer(dir.path(), "n");
         writer.begin(16.0, {0, 0, 0});
         writeAll(writer, Points(40000, 30.0f));
     }
-    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(entries(), earlier);
 }
 
 TEST_F(CubeCacheWriterTest, ZeroPointsMakeAnEmptyButCompleteCache)
