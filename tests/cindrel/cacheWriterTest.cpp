@@ -416,8 +416,7 @@ TEST(CacheWriter, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheW
     ASSERT_FALSE(stale.empty()) << "the earlier cache has cubes the new one lacks: " << namesOf(earlier) << " / "
                                 << namesOf(after);
 
-    int keptEarlier = 0;
-    int madeNew = 0;
+    vxtest::KillOutcomes outcomes;
     int step = 0;
     for (;; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
@@ -427,18 +426,13 @@ TEST(CacheWriter, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheW
         // A conversion that fails (an input is missing) once it has begun.
         EXPECT_FALSE(convert("missing.las"));
         const std::map<QString, QByteArray> seen = entriesOf(dir.path(), "site");
-        if (seen == earlier)
-            ++keptEarlier;
-        else if (seen == after)
-            ++madeNew;
-        else
-            ADD_FAILURE() << "neither the earlier nor the new cache: " << namesOf(seen);
+        outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
         ASSERT_TRUE(convert("new.las"));
         EXPECT_TRUE(entriesOf(dir.path(), "site") == after) << namesOf(entriesOf(dir.path(), "site"));
     }
     EXPECT_GE(step, 8);
-    EXPECT_GT(keptEarlier, 0);
-    EXPECT_GT(madeNew, 0);
+    EXPECT_GT(outcomes.keptEarlier, 0);
+    EXPECT_GT(outcomes.madeNew, 0);
 }
 
 // The headers stand in for the first pass when they tell what it would find; when the points

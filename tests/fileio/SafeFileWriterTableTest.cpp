@@ -345,8 +345,7 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
     fiotest::TempDir dir;
     const Files earlier = s.earlier;
     const Files after = expectedAfter(s);
-    int keptEarlier = 0;
-    int madeNew = 0;
+    vxtest::KillOutcomes outcomes;
     int step = 0;
     for (;; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
@@ -369,19 +368,14 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
         // set finishes it first.
         SafeFileWriter::finishInterruptedSets(dir.path().string());
         const Files seen = withoutTemporaries(snapshot(dir));
-        if (seen == earlier)
-            ++keptEarlier;
-        else if (seen == after)
-            ++madeNew;
-        else
-            ADD_FAILURE() << "neither the earlier nor the new files: " << names(seen);
+        outcomes.count(seen, earlier, after, "files", [&] { return names(seen); });
         perform(dir, s);
         EXPECT_TRUE(snapshot(dir) == after) << "left behind: " << names(snapshot(dir));
     }
     EXPECT_TRUE(snapshot(dir) == after);
     EXPECT_GE(step, isSet(s) ? 6 : 3) << "the steps of a save";
-    EXPECT_GT(keptEarlier, 0);
-    EXPECT_GT(madeNew, 0);
+    EXPECT_GT(outcomes.keptEarlier, 0);
+    EXPECT_GT(outcomes.madeNew, 0);
 }
 
 // What stands where the file should be is never written over: a pipe (its open would wait

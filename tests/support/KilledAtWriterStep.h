@@ -48,4 +48,22 @@ inline bool killedAtWriterStep(int step, const std::function<bool()>& save)
     return true;
 }
 
+// What the kills of a save left, one count per whole state: the earlier files or the new
+// ones. Anything else fails the test, named by `names` (called only then).
+struct KillOutcomes {
+    int keptEarlier = 0;
+    int madeNew = 0;
+
+    template <class State, class Names>
+    void count(const State& seen, const State& earlier, const State& after, const char* what, Names names)
+    {
+        if (seen == earlier)
+            ++keptEarlier;
+        else if (seen == after)
+            ++madeNew;
+        else
+            ADD_FAILURE() << "neither the earlier nor the new " << what << ": " << names();
+    }
+};
+
 } // namespace vxtest

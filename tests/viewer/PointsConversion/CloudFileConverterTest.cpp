@@ -768,8 +768,7 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
     const std::map<QString, QByteArray> earlier = visible();
     ASSERT_NE(earlier, after);
 
-    int keptEarlier = 0;
-    int madeNew = 0;
+    vxtest::KillOutcomes outcomes;
     int step = 0;
     for (;; ++step) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
@@ -786,12 +785,7 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
         // What the viewer does before it reads a cache.
         SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
         const std::map<QString, QByteArray> seen = visible();
-        if (seen == earlier)
-            ++keptEarlier;
-        else if (seen == after)
-            ++madeNew;
-        else
-            ADD_FAILURE() << "neither the earlier nor the new cache: " << namesOf(seen);
+        outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
         // The next conversion uses or replaces what it finds; of the killed job, only a
         // temporary of the folder's origin file may stay (it goes when that file is written
         // next), never one of the cache's.
@@ -801,8 +795,8 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
             EXPECT_TRUE(!name.startsWith('.') || name.startsWith(".OriginFile.info.tmp-")) << name.toStdString();
     }
     EXPECT_GE(step, 8);
-    EXPECT_GT(keptEarlier, 0);
-    EXPECT_GT(madeNew, 0);
+    EXPECT_GT(outcomes.keptEarlier, 0);
+    EXPECT_GT(outcomes.madeNew, 0);
 }
 
 TEST_F(ConversionTest, JobOnThePoolIsKeptUntilItsOwnerDeletesIt)
