@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -498,7 +499,122 @@ void readAndPrepare(const LasReader& records, std::uint64_t first, std::size_t n
 
 } // namespace
 
-cacheWriter::Stored cacheWriter::storePoints(const QString& base)
+struct cacheWriter::CountedCubes {
+    std::shared_ptr<const PointCacheBuilder::CubeCounts> counts;
+    SVector3d origin;
+    QStringList names; // the cube files' names, in name order
+};
+
+std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString& base) const
+{
+    std::vector<std::unique_ptr<cloudReader>> readers;
+    // The records of every input, a chunk at a time, as the build takes them.
+    struct Span {
+        const LasReader* records;
+        std::uint64_t first;
+        std::size_t n;
+    };
+    std::vector<Span> spans;
+    for (const QString& input : inFilesList) {
+        std::unique_ptr<cloudReader> reader(factory->getReader(input));
+        if (!reader || !reader->openFile(input) || !reader->recordsAt())
+            return nullptr;
+        const LasReader* records = reader->recordsAt();
+        for (std::uint64_t first = 0; first < records->pointCount(); first += kChunkPoints)
+            spans.push_back({records, first, std::size_t(std::min<std::uint64_t>(kChunkPoints, records->pointCount() - first))});
+        readers.push_back(std::move(reader));
+    }
+    if (spans.empty())
+        return nullptr;
+    auto counted = std::make_unique<CountedCubes>();
+    try {
+        // The build's origin: the first point it is given.
+        LasPointBlock first;
+        first.raw.resize(spans.front().records->recordLength());
+        first.points.resize(1);
+        spans.front().records->readRawRecordsAt(0, first.raw.data(), 1);
+        spans.front().records->decodeRecords(first.raw.data(), 1, first.points.data());
+        counted->origin = SVector3d{first.points[0].x, first.points[0].y, first.points[0].z};
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    const SVector3d origin = counted->origin;
+    const int threads = int(std::min<std::size_t>(std::size_t(machineThreads()), spans.size()));
+    std::vector<PointCacheBuilder::CubeCounts> found{std::size_t(threads)};
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto count = [&](int t) {
+        try {
+            // The coordinates and cubes exactly as the build finds them (preparePoints, the
+            // builder's divider).
+            const PointCacheDivider grid(m_cubeSize);
+            LasPointBlock block;
+            std::vector<float> xyz(3 * std::size_t(kBlockSize));
+            std::vector<PointCacheBoxIndex> cubes(kBlockSize);
+            PointCacheBuilder::CubeCounts& mine = found[std::size_t(t)];
+            for (std::size_t s; !failed.load(std::memory_order_relaxed) && (s = next.fetch_add(1)) < spans.size();) {
+                const Span& span = spans[s];
+                const std::size_t length = span.records->recordLength();
+                for (std::size_t at = 0; at < span.n; at += kBlockSize) {
+                    const std::size_t m = std::min<std::size_t>(kBlockSize, span.n - at);
+                    if (block.raw.size() < m * length)
+                        block.raw.resize(m * length);
+                    if (block.points.size() < m)
+                        block.points.resize(m);
+                    span.records->readRawRecordsAt(span.first + at, block.raw.data(), m);
+                    span.records->decodeRecords(block.raw.data(), m, block.points.data());
+                    for (std::size_t j = 0; j < m; ++j) {
+                        const CacheFields p = fieldsOf(block.points[j]);
+                        xyz[3 * j] = float(p.x - origin.x);
+                        xyz[3 * j + 1] = float(p.y - origin.y);
+                        xyz[3 * j + 2] = float(p.z - origin.z);
+                    }
+                    grid.getBoxIndices(xyz.data(), qint64(m), origin, cubes.data());
+                    for (std::size_t i = 0; i < m;) {
+                        std::size_t end = i + 1;
+                        while (end < m && cubes[end] == cubes[i])
+                            ++end;
+                        mine[cubes[i]] += qint64(end - i);
+                        i = end;
+                    }
+                    if (mine.size() > PointCacheBuilder::kMaxOccupiedCubes)
+                        throw CubeLimitExceeded("too many cubes"); // the build says so
+                }
+            }
+        } catch (...) {
+            failed = true; // records that cannot be read, a point without a cube: the build says
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(count, t);
+        } catch (const std::system_error&) {
+            break; // the threads running share the records
+        }
+    }
+    count(0);
+    for (std::thread& h : helpers)
+        h.join();
+    if (failed)
+        return nullptr;
+    auto counts = std::make_shared<PointCacheBuilder::CubeCounts>(std::move(found.front()));
+    for (std::size_t t = 1; t < found.size(); ++t)
+        for (auto it = found[t].cbegin(); it != found[t].cend(); ++it)
+            (*counts)[it.key()] += it.value();
+    if (counts->size() > PointCacheBuilder::kMaxOccupiedCubes)
+        return nullptr;
+    for (auto it = counts->cbegin(); it != counts->cend(); ++it)
+        counted->names.append(QFileInfo(cacheTools::cubeFileName(base, it.key().getX(), it.key().getY(), it.key().getZ()))
+                                  .fileName());
+    // As the cache's listing orders them (by name).
+    std::sort(counted->names.begin(), counted->names.end());
+    counted->counts = std::move(counts);
+    return counted;
+}
+
+cacheWriter::Stored cacheWriter::storePoints(const QString& base, const CountedCubes* counted,
+                                             PointCacheRandomizer* early)
 {
     // Only the red range of all inputs decides whether the clouds carry colour.
     const bool coloured = m_rgbMax[0] > m_rgbMin[0];
@@ -562,6 +678,9 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base)
         m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
         begun = true;
         builder.begin(base, m_cubeSize, SVector3d{f.x, f.y, f.z});
+        // The counts hold for the grid they were made on: this edge and this origin.
+        if (counted && early && counted->origin.x == f.x && counted->origin.y == f.y && counted->origin.z == f.z)
+            builder.expectCounts(counted->counts, [early](const QString& cube) { early->shuffleFinished(cube); });
     };
     std::size_t current = 0;
     // Queues the chunk's n points, which `prepare` puts into its arrays on an indexing thread.
@@ -738,22 +857,20 @@ QVector<int> cacheWriter::classCodes() const
     return codes;
 }
 
-void cacheWriter::shuffle(const QString& base)
+void cacheWriter::setUpShuffle(PointCacheRandomizer& randomizer, const QString& base, qint64 points)
 {
     // Several cubes at once, as the viewer's conversion does: each cube's order comes from the
     // seed and its place in name order, so the files are the same whatever the thread count.
     // The viewer leaves half the machine to its views; the converter has nothing else to do
     // by then, and takes every core (the threads share one shuffle's memory).
-    PointCacheRandomizer randomizer;
     randomizer.setPath(base, base);
-    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(m_stored, machineThreads()));
+    randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(points, machineThreads()));
     // The set syncs every cube when it replaces the earlier cache: each goes to disk as soon as
     // it is final, so that the commit waits only for the last ones.
-    randomizer.setStartWriteBack(true);
+    randomizer.setSyncAsShuffled(true);
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
-            Qt::DirectConnection);
-    randomizer.randomize(false);
+            Qt::ConnectionType(Qt::UniqueConnection | Qt::DirectConnection));
 }
 
 void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classes)
@@ -762,6 +879,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     const QString base = baseName(outFileName);
     m_classes.clear();
     m_extremesFromPoints = false;
+    m_shuffledWhileBuilding = 0;
     m_guessing = m_headersFirst && guessExtremes();
     if (!m_guessing) {
         if (!gatherExtremes()) {
@@ -777,7 +895,10 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     // whole. A failed or interrupted run leaves the earlier cache as it was, and what a killed
     // run left is removed (or its commit finished) when the set is made.
     std::unique_ptr<SafeFileSet> set;
+    // After the set: its threads, which write in the set's work folder, end before it goes.
+    PointCacheRandomizer randomizer;
     const auto discard = [&](const QString& why) {
+        randomizer.abandonEarly();
         reportError(outFileName, why);
         TempFilePool::getInstance().closeAll();
         set.reset();
@@ -788,8 +909,16 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                  + QFileInfo(base).fileName();
         if (m_workFolderReady)
             m_workFolderReady(m_work);
-        Stored stored = storePoints(m_work);
+        setUpShuffle(randomizer, m_work, m_count);
+        // Counted first: each cube is shuffled as soon as it is built.
+        const std::unique_ptr<CountedCubes> counted =
+            m_guessing && m_shuffleWhileBuilding ? countCubes(m_work) : nullptr;
+        if (counted)
+            randomizer.beginEarly(counted->names);
+        Stored stored = storePoints(m_work, counted.get(), &randomizer);
         if (stored == Stored::HeadersWrong) {
+            // The cubes were counted on the guessed grid: what was shuffled goes with them.
+            randomizer.abandonEarly();
             // The points hold other than their headers claim (real surveys' header bounds are
             // often rounded): the store that found out gathered what they hold, and the points
             // are stored again from a clean start with it.
@@ -818,7 +947,10 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                    "earlier cache of this name is kept"));
             return;
         }
-        shuffle(m_work);
+        setUpShuffle(randomizer, m_work, m_stored);
+        randomizer.randomize(false);
+        m_shuffledWhileBuilding = randomizer.shuffledEarly();
+        qCDebug(lcConversion) << m_shuffledWhileBuilding << "cubes shuffled while the cache was built";
         // Last: a cube is cut back to its header while it is shuffled, and the header copy
         // is what makes a cache count as whole.
         replaceCache(*set, base);

@@ -9,7 +9,10 @@
 // headers claim in what decides the cache, a first pass gathers the extremes and the points are
 // stored again. Other inputs always get the first pass. The files are the same either way. Then
 // every cube is shuffled, and the summary, the class list and the header copy come last. No
-// class filter and no change of system apply here.
+// class filter and no change of system apply here. When the inputs are uncompressed LAS files
+// read on the headers' guess, the points of each cube are counted first (a quick parallel pass
+// over the records), so that a cube is shuffled, and starts going to disk, as soon as the build
+// has given it all its points, while the rest is built; the files are the same.
 //
 // The files of a cache are replaced as one set (SafeFileSet): the cubes are built in the set's
 // work folder beside the target, and the set replaces the files of an earlier cache of the same
@@ -20,9 +23,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class PointCacheRandomizer;
 class SafeFileSet;
 
 class cacheWriter : public writeWorker {
@@ -53,6 +58,11 @@ public:
     void setBuildThreads(int threads) { m_buildThreads = threads; }
     // Whether the headers may stand in for the first pass (the default); false: always two passes.
     void setFirstPassFromHeaders(bool on) { m_headersFirst = on; }
+    // Whether cubes are counted before the build and shuffled as it finishes them (on by
+    // default); off, every cube is shuffled after the build. The files are the same.
+    void setShuffleWhileBuilding(bool on) { m_shuffleWhileBuilding = on; }
+    // Cubes of the last conversion shuffled while it was being built.
+    int cubesShuffledWhileBuilding() const { return m_shuffledWhileBuilding; }
 
 public slots:
     void onBuilderMessage(QString message, QString fName);
@@ -81,11 +91,19 @@ private:
     // read they replace the guess either way (and m_extremesFromPoints says so).
     bool acceptGuess(const std::vector<InputExtremes>& inputs);
     void warnIfFlat();
-    Stored storePoints(const QString& base);
+    // The cubes of the cache at `base` and the points of each, counted from the inputs' records
+    // with the cube edge chosen and the first point as origin, as the build will find them;
+    // null when an input is not an uncompressed LAS file or cannot be read to its end (the
+    // build finds and says what is wrong).
+    struct CountedCubes;
+    std::unique_ptr<CountedCubes> countCubes(const QString& base) const;
+    // With `counted` (for this store's edge), each cube finished is handed to `early`.
+    Stored storePoints(const QString& base, const CountedCubes* counted = nullptr,
+                       PointCacheRandomizer* early = nullptr);
+    void setUpShuffle(PointCacheRandomizer& randomizer, const QString& base, qint64 points);
     QByteArray boxRecord() const;   // .box
     QVector<int> classCodes() const; // .classList
     QByteArray headerCopy() const;  // .hdr
-    void shuffle(const QString& base);
     // Commits the cache built in the set's work folder as the cache at `base`: its cubes, then
     // the companions (the header copy last), in place of the earlier cache's files, whose cubes
     // the new cache lacks go with it.
@@ -108,6 +126,8 @@ private:
     int m_shuffleThreads = 0;
     int m_buildThreads = 0;
     bool m_headersFirst = true;
+    bool m_shuffleWhileBuilding = true;
+    int m_shuffledWhileBuilding = 0;
     bool m_guessing = false; // the extremes are the headers' guess, checked by storePoints
     bool m_extremesFromPoints = false; // the extremes were taken from every point by a store
     std::function<void(const QString&)> m_workFolderReady;

@@ -954,9 +954,14 @@ void SafeFileSet::syncAdopted(const std::string& name) const
         failed("cannot open");
     struct stat st {};
     // Its writer's last errors of delayed writes are reported by this sync and this close.
-    // It takes the permissions the writer gives a file in place of the earlier one.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || ::fchmod(fd, mode_t(SafeFileWriter::newFileMode(memberPath(name)))) != 0 || ::fsync(fd) != 0) {
+    // It takes the permissions the writer gives a file in place of the earlier one; a file
+    // that has them already is left unchanged, so that its sync need not write its inode again
+    // after the data (one journal commit for many cubes, not one each).
+    const auto permitted = [&] {
+        const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name)));
+        return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !permitted() || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;

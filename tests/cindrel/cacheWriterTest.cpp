@@ -567,6 +567,41 @@ TEST(CacheWriter, CacheBytesOfRealColoursArePinned)
     EXPECT_EQ(cacheDigests(dir.path(), "threads"), expected);
 }
 
+// The points of each cube are counted first and a cube is shuffled as soon as the build has
+// given it all of them: the same bytes as shuffling every cube after the build, for one input and
+// for tiles in files of their own, on several build threads.
+TEST(CacheWriter, CubesShuffledWhileBuildingGiveTheCacheOfAShuffleAfterIt)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const std::vector<LasPoint> survey = airborneSurvey();
+    const auto half = survey.begin() + std::ptrdiff_t(survey.size() / 2);
+    writeLas(dir.filePath("survey.las"), survey);
+    writeLas(dir.filePath("west.las"), std::vector<LasPoint>(survey.begin(), half));
+    writeLas(dir.filePath("east.las"), std::vector<LasPoint>(half, survey.end()));
+    for (const QStringList& inputs : {QStringList{"survey.las"}, QStringList{"west.las", "east.las"}}) {
+        SCOPED_TRACE(inputs.join(' ').toStdString());
+        QStringList paths;
+        for (const QString& input : inputs)
+            paths << dir.filePath(input);
+        std::map<std::string, std::string> caches[2];
+        for (const bool whileBuilding : {false, true}) {
+            const QString name = QStringLiteral("c%1x%2").arg(inputs.size()).arg(int(whileBuilding));
+            cacheWriter writer;
+            writer.setBuildThreads(3);
+            writer.setShuffleWhileBuilding(whileBuilding);
+            writer.convert(dir.filePath(name + ".cache"), paths, {});
+            ASSERT_FALSE(writer.hasFailed());
+            if (whileBuilding)
+                EXPECT_EQ(writer.cubesShuffledWhileBuilding(), 4);
+            else
+                EXPECT_EQ(writer.cubesShuffledWhileBuilding(), 0);
+            caches[int(whileBuilding)] = cacheDigests(dir.path(), name);
+        }
+        EXPECT_EQ(caches[0].size(), 7u);
+        EXPECT_EQ(caches[0], caches[1]);
+    }
+}
+
 // A real survey file with 8-bit colours (laspy's, of the shared test data), pinned likewise.
 TEST(CacheWriter, CacheBytesOfARealSurveyWithColoursArePinned)
 {

@@ -63,6 +63,13 @@ void ParallelCubeBuilder::begin(const QString& fileName, double cubeSize, SVecto
         worker->thread.run([&, &builder = worker->builder] { builder.setData(fileName, cubeSize, origin); });
 }
 
+void ParallelCubeBuilder::expectCounts(std::shared_ptr<const PointCacheBuilder::CubeCounts> counts,
+                                       PointCacheBuilder::CubeFinished finished)
+{
+    for (auto& worker : m_workers)
+        worker->thread.run([&builder = worker->builder, counts, finished] { builder.expectCounts(counts, finished); });
+}
+
 void ParallelCubeBuilder::setBuildPortionPoints(int points)
 {
     for (auto& worker : m_workers)

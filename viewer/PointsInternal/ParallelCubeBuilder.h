@@ -51,6 +51,11 @@ public:
     // Starts a build on every thread, as PointCacheBuilder::setData; cubes an earlier build
     // left are dropped unwritten.
     void begin(const QString& fileName, double cubeSize, SVector3d origin);
+    // After begin: each cube's points as counted before the build (PointCacheBuilder::
+    // expectCounts, on every build thread): a cube is finished as soon as it holds them all,
+    // and `finished` is called with its file name on the build thread that owns it.
+    void expectCounts(std::shared_ptr<const PointCacheBuilder::CubeCounts> counts,
+                      PointCacheBuilder::CubeFinished finished);
     // Queues count points (x, y, z relative to the origin): their cubes are found and written
     // into `cubes`, and the thread of each cube into `owners` (both arrays of count), then each
     // build thread stores the points of its own cubes. Returns at once; the arrays must stay as

@@ -45,6 +45,55 @@ void PointCacheBuilder::setData(QString name, double edge, SVector3d cacheOrigin
     origin = cacheOrigin;
     cubeSize = edge;
     lastBox = nullptr;
+    forgetCounts();
+}
+
+void PointCacheBuilder::expectCounts(std::shared_ptr<const CubeCounts> counts, CubeFinished finished)
+{
+    forgetCounts();
+    expected = std::move(counts);
+    onFinished = std::move(finished);
+}
+
+void PointCacheBuilder::forgetCounts()
+{
+    expected.reset();
+    onFinished = nullptr;
+    taken.clear();
+    finishedCubes.clear();
+    finishedNames.clear();
+}
+
+bool PointCacheBuilder::takeCounted(const PointCacheBoxIndex& index, int count)
+{
+    const auto counted = expected->constFind(index);
+    qint64& so = taken[index];
+    if (counted == expected->cend() || so + count > *counted) {
+        const std::string cube = std::to_string(index.getX()) + "_" + std::to_string(index.getY()) + "_"
+                                 + std::to_string(index.getZ());
+        throw CubeCountMismatch("PointCacheBuilder::writePoints - " + fileName.toStdString() + ": cube " + cube
+                                + " gets more points than were counted in the input before (" + std::to_string(so + count)
+                                + " of " + std::to_string(counted == expected->cend() ? 0 : *counted)
+                                + "): the input changed while it was read");
+    }
+    so += count;
+    return so == *counted;
+}
+
+void PointCacheBuilder::finishCube(const PointCacheBoxIndex& index)
+{
+    const auto it = boxes.find(index);
+    const PointCacheBoxPtr box = *it;
+    box->flush();
+    const QString name = box->getFileName();
+    boxes.erase(it);
+    if (lastBox == box.data())
+        lastBox = nullptr;
+    finishedCubes.insert(index);
+    finishedNames.append(name);
+    taken.remove(index);
+    if (onFinished)
+        onFinished(name);
 }
 
 PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
@@ -53,7 +102,11 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
         return *lastBox;
     auto it = boxes.find(index);
     if (it == boxes.end()) {
-        if (boxes.size() >= maxOccupiedCubes)
+        if (finishedCubes.contains(index))
+            throw CubeCountMismatch("PointCacheBuilder::writePoints - " + fileName.toStdString()
+                                    + ": a point arrives for a cube already finished with all the points counted "
+                                      "in the input before: the input changed while it was read");
+        if (boxes.size() + finishedCubes.size() >= maxOccupiedCubes)
             throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + fileName.toStdString()
                                      + ": more than " + std::to_string(maxOccupiedCubes)
                                      + " cubes with edge " + std::to_string(cubeSize)
@@ -92,8 +145,12 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
         int end = i + 1;
         while (end < count && cubes[end] == cubes[i])
             ++end;
-        boxFor(cubes[i]).writePoints(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i,
-                                     ids ? ids + i : nullptr, isLasts ? isLasts + i : nullptr);
+        PointCacheBox& box = boxFor(cubes[i]);
+        const bool whole = expected && takeCounted(cubes[i], end - i);
+        box.writePoints(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i,
+                        ids ? ids + i : nullptr, isLasts ? isLasts + i : nullptr);
+        if (whole)
+            finishCube(cubes[i]);
         i = end;
     }
 }
@@ -125,6 +182,7 @@ void PointCacheBuilder::close()
 
 void PointCacheBuilder::discard()
 {
+    forgetCounts();
     boxes.clear();
     slabs.release();
     extraSlabs.release();
@@ -139,7 +197,7 @@ void PointCacheBuilder::setEndFlag(bool value)
 
 QStringList PointCacheBuilder::cubeFileNames() const
 {
-    QStringList names;
+    QStringList names = finishedNames;
     for (const PointCacheBoxPtr& box : boxes)
         names.append(box->getFileName());
     names.sort();

@@ -9,8 +9,12 @@
 #include "Common/SafeThreadFlag.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -21,8 +25,20 @@ public:
     explicit CubeLimitExceeded(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Points arrive for a cube beyond what was counted for it before the build (or for a cube
+// that was not counted): the input is not what was counted, most likely changed meanwhile.
+class CubeCountMismatch : public std::runtime_error {
+public:
+    explicit CubeCountMismatch(const std::string& what) : std::runtime_error(what) {}
+};
+
 class PointCacheBuilder {
 public:
+    // Points each cube of a build gets, as counted before it.
+    using CubeCounts = QHash<PointCacheBoxIndex, qint64>;
+    // Called on the builder's thread with the file name of a cube that holds all its points.
+    using CubeFinished = std::function<void(const QString& cubeFileName)>;
+
     // Occupied cubes one build may hold before it refuses more: a backstop for a cube edge far
     // too small for the cloud (each cube keeps its buffers, up to 884736 bytes, and its open
     // file until close).
@@ -45,6 +61,12 @@ public:
                      const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
                      const PointCacheBoxIndex* cubes = nullptr, const quint8* owners = nullptr,
                      int owner = 0);
+    // After setData: each cube's points as counted before the build. A cube is finished (its
+    // file written whole and flushed, then `finished` called with its name) as soon as it
+    // holds all of them, so that it can be shuffled while the others are built; it takes no
+    // more points. A point beyond its cube's count, or in a cube without one, throws
+    // CubeCountMismatch. Null counts: cubes are finished only by flush.
+    void expectCounts(std::shared_ptr<const CubeCounts> counts, CubeFinished finished);
     // Writes every cube's buffered points and finishes its file.
     void flush();
     // flush, drop the cubes, close the calling thread's pooled files.
@@ -60,13 +82,18 @@ public:
     // Points of the portions the cubes are built in (PointCacheBox::kBuildPortionPoints by
     // default); between builds only.
     void setPortionPoints(int points);
-    int cubeCount() const { return int(boxes.size()); }
+    int cubeCount() const { return int(boxes.size() + finishedCubes.size()); }
     QStringList cubeFileNames() const;
     double getCubeSize() const { return cubeSize; }
     SVector3d getOrigin() const { return origin; }
 
 private:
     PointCacheBox& boxFor(const PointCacheBoxIndex& index);
+    // The points of a run of `count` through the cube, counted against what it expects;
+    // true once it holds them all.
+    bool takeCounted(const PointCacheBoxIndex& index, int count);
+    void finishCube(const PointCacheBoxIndex& index);
+    void forgetCounts();
 
     SafeThreadFlag endFlag;
     // The cubes' full portions: before `boxes`, which use them.
@@ -83,4 +110,10 @@ private:
     PointCacheBox* lastBox = nullptr;
     std::vector<PointCacheBoxIndex> foundCubes; // of the points given without their cubes
     int maxOccupiedCubes = kMaxOccupiedCubes;
+    // With counts: the points each cube has taken, and the cubes finished (and their files).
+    std::shared_ptr<const CubeCounts> expected;
+    CubeFinished onFinished;
+    QHash<PointCacheBoxIndex, qint64> taken;
+    QSet<PointCacheBoxIndex> finishedCubes;
+    QStringList finishedNames;
 };

@@ -11,9 +11,15 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <QHash>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <exception>
@@ -133,6 +139,13 @@ inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
 PointCacheRandomizer::PointCacheRandomizer(QObject* parent)
     : QObject(parent)
 {
+}
+
+PointCacheRandomizer::~PointCacheRandomizer()
+{
+    stopEarly(false);
+    m_early.reset();
+    m_syncer.reset();
 }
 
 void PointCacheRandomizer::setPath(QString prefix, QString sourceName)
@@ -451,6 +464,212 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
 
 } // namespace
 
+namespace {
+
+// Each shuffling thread holds its share of the points one shuffle may hold at once; the
+// share decides how a large cube is shuffled, so the early shuffle and randomize take it
+// alike.
+qint64 pointsPerThread(qint64 maxPointsInMemory, int threads, qint64 cubes)
+{
+    return maxPointsInMemory / std::min<qint64>(threads, std::max<qint64>(cubes, 1));
+}
+
+} // namespace
+
+// Syncs the cubes handed to it, on a few threads of its own: each sync makes
+// the disk keep what it holds, so the files' syncs at the commit find little left to do. A
+// failure is not reported here: the commit's own sync of the file reports it.
+class PointCacheRandomizer::Syncer {
+public:
+    Syncer()
+    {
+        for (int t = 0; t < kThreads; ++t) {
+            try {
+                m_threads.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                if (t == 0)
+                    throw;
+                break; // the threads running share the cubes
+            }
+        }
+    }
+    // Ends once the syncs under way are done: the cubes still queued are left to the
+    // writer's own syncs, which run many at once.
+    ~Syncer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_queued.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    void add(const QString& path)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queued.push_back(QFile::encodeName(path).toStdString());
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::string path;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_closing || !m_queued.empty(); });
+                if (m_queued.empty())
+                    return;
+                path = std::move(m_queued.front());
+                m_queued.pop_front();
+            }
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::close(fd);
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::string> m_queued;
+    bool m_closing = false;
+    // One: each sync of a file the file system has not yet recorded commits its journal, and
+    // syncs on several threads commit it over and over while the cubes are being written.
+    static constexpr int kThreads = 1;
+    std::vector<std::thread> m_threads; // last: started once the rest is made
+};
+
+void PointCacheRandomizer::shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers)
+{
+    std::mt19937_64 random(m_seed + quint64(place) * 0x9e3779b97f4a7c15ull);
+    shuffleCube(path, random, pointsInMemory, *static_cast<ShuffleBuffers*>(buffers));
+    if (m_syncer) {
+        // The cube's bytes are flushed to the system by now, through this thread's pooled
+        // file: their write-back starts here, and the syncer makes them durable.
+        QFile& file = TempFilePool::getInstance().getTempFile(path);
+        if (file.isOpen())
+            ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_syncer->add(path);
+    }
+}
+
+struct PointCacheRandomizer::Early {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QString> queued;
+    bool closing = false;  // no more cubes come: end once the queue is empty
+    bool abandoned = false; // end now, leaving the queue
+    std::exception_ptr failure;
+    QHash<QString, int> places;
+    QSet<QString> done;
+    std::vector<std::thread> threads;
+};
+
+void PointCacheRandomizer::beginEarly(QStringList cubes)
+{
+    stopEarly(false);
+    m_earlyCubes = std::move(cubes);
+    m_shuffledEarly.clear();
+    if (m_syncAsShuffled && !m_syncer)
+        m_syncer = std::make_unique<Syncer>();
+    m_early = std::make_unique<Early>();
+    Early& early = *m_early;
+    for (int i = 0; i < m_earlyCubes.size(); ++i)
+        early.places.insert(m_earlyCubes[i], i);
+    const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, m_earlyCubes.size());
+    m_earlyPointsInMemory = pointsInMemory;
+    const auto work = [this, &early, pointsInMemory] {
+        ShuffleBuffers buffers; // this thread's, for all its cubes
+        for (;;) {
+            QString path;
+            {
+                std::unique_lock lock(early.mutex);
+                early.wake.wait(lock, [&] { return early.abandoned || early.closing || !early.queued.empty(); });
+                if (early.abandoned || early.failure || flag.getFlag() || early.queued.empty())
+                    break;
+                path = std::move(early.queued.front());
+                early.queued.pop_front();
+            }
+            try {
+                const QString name = QFileInfo(path).fileName();
+                const int place = early.places.value(name, -1);
+                if (place < 0)
+                    throw std::runtime_error("PointCacheRandomizer::shuffleFinished - " + path.toStdString()
+                                             + ": not among the cubes counted before the build");
+                shuffleAtPlace(place, path, pointsInMemory, &buffers);
+                std::lock_guard lock(early.mutex);
+                early.done.insert(name);
+            } catch (...) {
+                std::lock_guard lock(early.mutex);
+                if (!early.failure)
+                    early.failure = std::current_exception();
+            }
+        }
+        // This thread's pooled files hold the cubes it wrote: closed before it ends.
+        TempFilePool::getInstance().closeAll();
+    };
+    const int threads = std::clamp<int>(int(m_earlyCubes.size()), 1, m_threads);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            early.threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            if (t == 0)
+                throw;
+            break; // the threads running share the cubes
+        }
+    }
+}
+
+void PointCacheRandomizer::shuffleFinished(const QString& cubePath)
+{
+    if (!m_early)
+        return;
+    {
+        std::lock_guard lock(m_early->mutex);
+        m_early->queued.push_back(cubePath);
+    }
+    m_early->wake.notify_one();
+}
+
+void PointCacheRandomizer::stopEarly(bool waitForQueued) noexcept
+{
+    if (!m_early)
+        return;
+    {
+        std::lock_guard lock(m_early->mutex);
+        (waitForQueued ? m_early->closing : m_early->abandoned) = true;
+    }
+    m_early->wake.notify_all();
+    for (std::thread& t : m_early->threads)
+        t.join();
+}
+
+void PointCacheRandomizer::endEarly()
+{
+    if (!m_early)
+        return;
+    stopEarly(true);
+    const std::unique_ptr<Early> early = std::move(m_early);
+    m_shuffledEarly = early->done;
+    if (early->failure)
+        std::rethrow_exception(early->failure);
+    // A cube queued and left (the stop flag): randomize does not count it as shuffled.
+}
+
+void PointCacheRandomizer::abandonEarly() noexcept
+{
+    stopEarly(false);
+    m_early.reset();
+    m_earlyCubes.clear();
+    m_shuffledEarly.clear();
+}
+
 qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_64& random,
                                              qint64 maxPointsInMemory)
 {
@@ -470,18 +689,32 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
 {
     const QFileInfo prefix(pathPrefix);
     const QString folder = prefix.path();
+    endEarly();
     const QStringList cubes = cacheTools::listCubeFiles(folder, prefix.fileName());
     const int sz = int(cubes.size());
+    if (!m_earlyCubes.isEmpty() && cubes != m_earlyCubes)
+        throw std::runtime_error("PointCacheRandomizer::randomize - " + pathPrefix.toStdString() + ": "
+                                 + std::to_string(sz) + " cubes were built where "
+                                 + std::to_string(m_earlyCubes.size())
+                                 + " were counted before: the input changed while it was read");
+    if (m_syncAsShuffled && !m_syncer)
+        m_syncer = std::make_unique<Syncer>();
+    // The syncs of the cubes end with the shuffle, whatever ends it.
+    const auto endSyncs = qScopeGuard([this] { m_syncer.reset(); });
     const QString format = isSrvCloud ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
     const int threads = std::min(m_threads, std::max(sz, 1));
     // The threads share the memory one shuffle may hold, so the peak stays that of a single
     // shuffle whatever the cloud; larger cubes go through bucket files.
-    const qint64 pointsInMemory = m_maxPointsInMemory / threads;
+    const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, sz);
+    if (!m_shuffledEarly.isEmpty() && pointsInMemory != m_earlyPointsInMemory)
+        throw std::logic_error("PointCacheRandomizer::randomize - " + pathPrefix.toStdString()
+                               + ": the threads or memory changed after cubes were shuffled early");
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::mutex progressMutex;
     int started = 0;
+    const auto shuffledEarly = [&](int i) { return !m_shuffledEarly.isEmpty() && m_shuffledEarly.contains(cubes[i]); };
     std::mutex failureMutex;
     std::exception_ptr failure;
     const auto work = [&] {
@@ -505,17 +738,13 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
                 if (m_progress)
                     m_progress(sz, started);
             }
+            // A cube shuffled while the build went on is reported as begun here, as the others.
+            if (shuffledEarly(i)) {
+                done.fetch_add(1);
+                continue;
+            }
             try {
-                std::mt19937_64 random(m_seed + quint64(i) * 0x9e3779b97f4a7c15ull);
-                const QString path = folder + "/" + cubes[i];
-                shuffleCube(path, random, pointsInMemory, buffers);
-                if (m_startWriteBack) {
-                    // The cube's bytes are flushed to the system by now, through this thread's
-                    // pooled file; a failure here is found by the later sync.
-                    QFile& file = TempFilePool::getInstance().getTempFile(path);
-                    if (file.isOpen())
-                        ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-                }
+                shuffleAtPlace(i, folder + "/" + cubes[i], pointsInMemory, &buffers);
                 done.fetch_add(1);
             } catch (...) {
                 std::lock_guard lock(failureMutex);

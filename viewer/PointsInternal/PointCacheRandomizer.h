@@ -12,8 +12,12 @@
 #include <QObject>
 #include <QString>
 
+#include <QSet>
+#include <QStringList>
+
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -25,6 +29,7 @@ public:
     using ShuffleProgress = std::function<void(int cubeCount, int currentCube)>;
 
     explicit PointCacheRandomizer(QObject* parent = nullptr);
+    ~PointCacheRandomizer() override;
 
     // pathPrefix: cache folder + "/" + cache name, as the builder was given; orgFileName:
     // the source name shown with the progress texts.
@@ -37,16 +42,39 @@ public:
     void setThreads(int threads) { m_threads = std::max(threads, 1); }
     // Called beside the progress signals, before each cube.
     void setProgress(ShuffleProgress progress) { m_progress = std::move(progress); }
-    // Whether each cube file, once shuffled (its bytes final), starts going to disk at once:
-    // for a writer that syncs the files afterwards, so that the sync waits only for the last
-    // ones. Off by default (a cache that is not synced need not take the disk's time).
-    void setStartWriteBack(bool on) { m_startWriteBack = on; }
+    // Whether each cube file, once shuffled (its bytes final), goes to disk at once: its
+    // write-back starts, and a thread of the randomizer's own syncs it while other cubes are
+    // shuffled and built. For a writer that syncs the files afterwards, so that its syncs find
+    // little left to do: a disk that makes data durable only when asked (a flush) takes that
+    // time for all it holds, which the syncs along the way spread over the build. randomize
+    // ends with the syncs under way; the cubes not synced by then are left to the writer's
+    // syncs. Off by default (a cache that is not synced need not take the disk's time).
+    void setSyncAsShuffled(bool on) { m_syncAsShuffled = on; }
 
     // Shuffles the cube files of the cache, taken in name order. True when every one was
     // done, false when the stop flag ended it (the cubes not started stay as they were; a
     // cube begun is finished). A cube that cannot be read or written throws
     // std::runtime_error naming it, once the cubes begun are finished.
     bool randomize(bool isSrvCloud);
+
+    // Shuffling while the cache is still being built. `cubes`: the file names (without their
+    // folder) of every cube the build will make, in name order, as counted before it. Each
+    // cube the build finishes is handed to shuffleFinished and shuffled at once, on threads of
+    // the randomizer's own, exactly as randomize would shuffle it (the same place in name
+    // order, seed and memory), so that its bytes start going to disk while the rest is built.
+    // randomize then checks that the cache holds just these cubes (it throws
+    // std::runtime_error otherwise: the early ones were seeded from wrong places) and
+    // shuffles only the others. Set the threads, seed, memory and write-back first.
+    void beginEarly(QStringList cubes);
+    // Queues a cube the build has finished (its path, as the builder names it); any thread.
+    void shuffleFinished(const QString& cubePath);
+    // Waits for the cubes queued and ends the threads; throws the first failure of a cube.
+    void endEarly();
+    // Ends the threads once the cubes they are shuffling are done, without the ones queued,
+    // and forgets the early cubes (a build that failed or is built again); throws nothing.
+    void abandonEarly() noexcept;
+    // Cubes of the last build shuffled while it went on (known once endEarly or randomize ran).
+    int shuffledEarly() const { return int(m_shuffledEarly.size()); }
 
     // Threads worth giving one cache's shuffle on this machine: the shuffle is memory-bound
     // past a few.
@@ -72,12 +100,24 @@ public slots:
     void randomizerSetEndFlag();
 
 private:
+    struct Early;
+    class Syncer;
+    void stopEarly(bool waitForQueued) noexcept;
+    // The cube at `place` in name order shuffled (and handed to the syncer); on a shuffling
+    // thread, with its buffers.
+    void shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers);
+
     SafeThreadFlag flag;
     QString orgFileName;
     QString pathPrefix;
     quint64 m_seed = kDefaultSeed;
     qint64 m_maxPointsInMemory = kMaxPointsInMemory;
     int m_threads = 1;
-    bool m_startWriteBack = false;
+    bool m_syncAsShuffled = false;
     ShuffleProgress m_progress;
+    std::unique_ptr<Syncer> m_syncer; // made before the shuffling threads start
+    std::unique_ptr<Early> m_early;
+    QStringList m_earlyCubes;     // the cubes counted before the build, in name order
+    QSet<QString> m_shuffledEarly; // those of them shuffled while it went on
+    qint64 m_earlyPointsInMemory = 0; // each early thread's share, which randomize must keep
 };

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace cubetest;
 using ::testing::HasSubstr;
@@ -114,6 +117,87 @@ TEST_F(PointCacheBuilderTest, EdgeTooSmallForTheCloudIsRefusedBeforeMemoryRunsOu
                             p.classes.data());
     }, ThrowsMessage<std::runtime_error>(HasSubstr("more than 8 cubes")));
     builder.discard();
+}
+
+// Points of two cubes of edge 4 from the origin: i < nA in cube 0_0_0, the rest in 1_0_0.
+struct TwoCubes {
+    explicit TwoCubes(int n) : coords(3 * size_t(n)), colors(n), intens(n), classes(n)
+    {
+        for (int i = 0; i < n; ++i) {
+            coords[3 * i] = float(i % 2 == 0 ? 1 : 5) + float(i) * 0.001f;
+            coords[3 * i + 1] = 1.0f;
+            coords[3 * i + 2] = 1.0f;
+            intens[i] = float(i);
+            classes[i] = short(2);
+        }
+    }
+    // Points from, to (even: cube 0_0_0, odd: cube 1_0_0).
+    void write(PointCacheBuilder& builder, int from, int to)
+    {
+        builder.writePoints(to - from, coords.data() + 3 * from, colors.data() + from, intens.data() + from,
+                            classes.data() + from);
+    }
+    std::vector<float> coords;
+    std::vector<SRGBA> colors;
+    std::vector<float> intens;
+    std::vector<short> classes;
+};
+
+// With the points of each cube counted before the build, a cube is written whole and handed
+// over the moment it holds them all, while the other is still being built.
+TEST_F(PointCacheBuilderTest, CountedCubeIsFinishedTheMomentItHoldsItsPoints)
+{
+    TwoCubes p(7); // 4 points in 0_0_0, 3 in 1_0_0
+    PointCacheBuilder builder;
+    builder.setData(base(), 4.0, {0, 0, 0});
+    const auto counts = std::make_shared<PointCacheBuilder::CubeCounts>();
+    counts->insert(PointCacheBoxIndex(0, 0, 0), 4);
+    counts->insert(PointCacheBoxIndex(1, 0, 0), 3);
+    QStringList finished;
+    std::vector<qint64> sizes;
+    builder.expectCounts(counts, [&](const QString& cube) {
+        finished << QFileInfo(cube).fileName();
+        sizes.push_back(QFile(cube).size());
+    });
+    p.write(builder, 0, 5);
+    EXPECT_TRUE(finished.isEmpty());
+    p.write(builder, 5, 7); // the 3rd point of 1_0_0, then the 4th of 0_0_0
+    EXPECT_EQ(finished, (QStringList{"n_1_0_0.cache", "n_0_0_0.cache"}));
+    EXPECT_EQ(sizes, (std::vector<qint64>{79 + 3 * 22, 79 + 4 * 22}));
+    EXPECT_EQ(builder.cubeCount(), 2);
+    const QByteArray whole = fileBytes(base() + "_0_0_0.cache");
+    builder.close();
+    EXPECT_EQ(fileBytes(base() + "_0_0_0.cache"), whole);
+    EXPECT_EQ(builder.cubeFileNames().size(), 2);
+    EXPECT_EQ(readAllRecords(base() + "_0_0_0.cache").size(), 4u);
+}
+
+// Points the count did not see (the input changed while it was read) fail the build and never
+// touch a cube already handed over.
+TEST_F(PointCacheBuilderTest, PointsBeyondTheCountsLeaveAsAnErrorAndSpareFinishedCubes)
+{
+    struct Case {
+        const char* name;
+        qint64 first, second; // the counts of 0_0_0 and 1_0_0 (0: not counted)
+    };
+    for (const Case& c : {Case{"more than counted", 4, 2}, Case{"a cube not counted", 4, 0},
+                          Case{"a finished cube again", 3, 3}}) {
+        SCOPED_TRACE(c.name);
+        TwoCubes p(7);
+        PointCacheBuilder builder;
+        builder.setData(base(), 4.0, {0, 0, 0});
+        const auto counts = std::make_shared<PointCacheBuilder::CubeCounts>();
+        counts->insert(PointCacheBoxIndex(0, 0, 0), c.first);
+        if (c.second > 0)
+            counts->insert(PointCacheBoxIndex(1, 0, 0), c.second);
+        QStringList finished;
+        builder.expectCounts(counts, [&](const QString& cube) { finished << cube; });
+        EXPECT_THAT([&] { p.write(builder, 0, 7); },
+                    ThrowsMessage<CubeCountMismatch>(HasSubstr("the input changed while it was read")));
+        for (const QString& cube : finished)
+            EXPECT_EQ(readAllRecords(cube).size(), std::size_t(cube.endsWith("_0_0_0.cache") ? c.first : c.second));
+        builder.discard();
+    }
 }
 
 } // namespace

@@ -9,12 +9,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 
 using namespace cubetest;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -122,6 +125,70 @@ TEST_F(PointCacheRandomizerTest, CubesShuffledAtOnceComeOutAsShuffledInTurn)
         const QByteArray shuffled = fileBytes(dir.filePath(QStringLiteral("q_%1_0_0.cache").arg(i)));
         EXPECT_EQ(shuffled, fileBytes(dir.filePath(QStringLiteral("p_%1_0_0.cache").arg(i)))) << i;
     }
+}
+
+// Cubes handed over while the build goes on (in any order, one through buckets) come out as
+// the shuffle after the build makes them, with their progress reported in turn by it.
+TEST_F(PointCacheRandomizerTest, CubesShuffledWhileBuiltComeOutAsShuffledAfterTheBuild)
+{
+    QStringList names;
+    for (int i = 0; i < 6; ++i) {
+        const int n = i == 4 ? 20000 : 3000; // cube 4 is larger than a thread's share
+        writeCube(QStringLiteral("p_%1_0_0.cache").arg(i), n, i % 2 == 0);
+        writeCube(QStringLiteral("q_%1_0_0.cache").arg(i), n, i % 2 == 0);
+        names << QStringLiteral("q_%1_0_0.cache").arg(i);
+    }
+    const auto configure = [&](PointCacheRandomizer& r, const char* name) {
+        r.setThreads(3);
+        r.setMaxPointsInMemory(30000);
+        r.setSyncAsShuffled(true);
+        r.setPath(dir.filePath(name), name);
+    };
+    PointCacheRandomizer after;
+    configure(after, "p");
+    EXPECT_TRUE(after.randomize(false));
+
+    PointCacheRandomizer early;
+    configure(early, "q");
+    early.beginEarly(names);
+    for (const int i : {4, 0, 5})
+        early.shuffleFinished(dir.filePath(names[i]));
+    std::vector<int> started;
+    early.setProgress([&](int cubes, int current) {
+        EXPECT_EQ(cubes, 6);
+        started.push_back(current);
+    });
+    EXPECT_TRUE(early.randomize(false));
+    TempFilePool::getInstance().closeAll();
+
+    EXPECT_EQ(early.shuffledEarly(), 3);
+    EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(fileBytes(dir.filePath(names[i])), fileBytes(dir.filePath(QStringLiteral("p_%1_0_0.cache").arg(i))))
+            << i;
+}
+
+// The cubes built are not those counted before the build (the input changed meanwhile): the
+// places the early cubes were seeded from may be wrong, so the shuffle fails rather than write
+// other bytes than a shuffle after the build would.
+TEST_F(PointCacheRandomizerTest, CubesOtherThanCountedLeaveAsAnError)
+{
+    writeCube("q_0_0_0.cache", 2000);
+    writeCube("q_1_0_0.cache", 2000);
+    {
+        PointCacheRandomizer moreCounted;
+        moreCounted.setPath(dir.filePath("q"), "q");
+        moreCounted.beginEarly({"q_0_0_0.cache", "q_1_0_0.cache", "q_2_0_0.cache"});
+        moreCounted.shuffleFinished(dir.filePath("q_1_0_0.cache"));
+        EXPECT_THAT([&] { moreCounted.randomize(false); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr("the input changed while it was read")));
+    }
+    PointCacheRandomizer notCounted;
+    notCounted.setPath(dir.filePath("q"), "q");
+    notCounted.beginEarly({"q_0_0_0.cache"});
+    notCounted.shuffleFinished(dir.filePath("q_1_0_0.cache"));
+    EXPECT_THAT([&] { notCounted.randomize(false); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("not among the cubes counted")));
 }
 
 TEST_F(PointCacheRandomizerTest, PermutationIsUniform)
