@@ -28,6 +28,7 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include "BenchMeasures.h"
+#include "BenchScratch.h"
 #include "BenchSurvey.h"
 
 #include <QCoreApplication>
@@ -292,9 +293,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/cindrel_bench_XXXXXX"
-                                   : QDir::tempPath() + "/cindrel_bench_XXXXXX");
-    const QString dir = scratch.path();
+    const auto scratch = benchScratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), "cindrel_bench_XXXXXX");
+    const QString dir = scratch->path();
     std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
 
     if (programOnly) {

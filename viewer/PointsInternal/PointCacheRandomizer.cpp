@@ -519,20 +519,30 @@ private:
     void run()
     {
         for (;;) {
-            std::string path;
+            std::deque<std::string> batch;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_closing || !m_queued.empty(); });
                 if (m_queued.empty())
                     return;
-                path = std::move(m_queued.front());
-                m_queued.pop_front();
+                batch.swap(m_queued);
             }
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-            if (fd >= 0) {
-                ::fdatasync(fd);
+            // Every cube queued meanwhile at once: their data written out, then one sync, whose
+            // journal commit and flush of the disk keep them all. While the syncs wait for the
+            // disk, the batches grow.
+            std::vector<int> files;
+            for (const std::string& path : batch) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+                if (fd < 0)
+                    continue;
+                ::sync_file_range(fd, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                files.push_back(fd);
+            }
+            if (!files.empty())
+                ::fdatasync(files.back());
+            for (const int fd : files)
                 ::close(fd);
-            }
         }
     }
     std::mutex m_mutex;

@@ -6,6 +6,7 @@
 // 64-slot table that serves grids past the memory budget.
 // Usage (Release build): bench_density [points, default 20000000] [directory]
 #include "BenchMeasures.h"
+#include "BenchScratch.h"
 #include "BenchSurvey.h"
 
 #include "Histograms/DensitiesJob.h"
@@ -121,7 +122,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const std::uint64_t points = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20000000ull;
-    QTemporaryDir scratch(argc > 2 ? QString(argv[2]) + "/bench_density-XXXXXX" : QDir::tempPath() + "/bench_density-XXXXXX");
+    const auto scratchFolder = benchScratch(argc > 2 ? QString(argv[2]) : QString(), "bench_density-XXXXXX");
+    const QTemporaryDir& scratch = *scratchFolder;
     const QString scan = scratch.filePath("scan.las");
     const QString shuffled = scratch.filePath("shuffled.las");
     benchsurvey::writeTiledSurvey(QFile::encodeName(scan).toStdString(), points, 1, 1);

@@ -24,6 +24,7 @@
 // Each line shows the page faults taken while measuring.
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
 #include "BenchMeasures.h"
+#include "BenchScratch.h"
 #include "Rasters/ImageFile.h"
 #include "Rasters/TileProvider.h"
 #include "Rasters/TileTexturePool.h"
@@ -343,7 +344,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const int side = argc > 1 ? std::atoi(argv[1]) : 20000;
-    QTemporaryDir scratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_raster_XXXXXX" : QString());
+    const auto scratchFolder = benchScratch(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), "bench_raster_XXXXXX");
+    const QTemporaryDir& scratch = *scratchFolder;
     appstate.coordInfo.SetOrigin(0, 0, 0);
     for (bool overviews : {false, true}) {
         const QString path = scratch.filePath(overviews ? "with-overviews.tif" : "plain.tif");
