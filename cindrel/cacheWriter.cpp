@@ -245,25 +245,45 @@ bool cacheWriter::guessExtremes()
         if (v.size() < 14)
             return false;
         m_count += reader->getPointNumber();
+        for (int a = 0; a < 3; ++a) {
+            m_max[a] = std::max(m_max[a], v[a]);
+            m_min[a] = std::min(m_min[a], v[3 + a]);
+        }
+        reader->closeFile();
+    }
+    return !inFilesList.isEmpty();
+}
+
+void cacheWriter::takeColours(qsizetype input, const std::uint16_t* measured, bool colour)
+{
+    double colourMax[3];
+    for (int a = 0; a < 3; ++a)
+        colourMax[a] = measured ? double(measured[a]) : colour ? 65535.0 : 0.0;
+    for (int a = 0; a < 3; ++a) {
+        m_rgbMax[a] = std::max(m_rgbMax[a], colourMax[a]);
+        m_rgbMin[a] = std::min(m_rgbMin[a], 0.0);
+    }
+    m_colourShifts[std::size_t(input)] = std::max({colourMax[0], colourMax[1], colourMax[2]}) > 255.0 ? 8 : 0;
+}
+
+void cacheWriter::guessColours()
+{
+    for (qsizetype i = 0; i < inFilesList.size(); ++i) {
+        const QString& input = inFilesList.at(i);
+        std::unique_ptr<cloudReader> reader(factory->getReader(input));
+        if (!reader || !reader->openFile(input)) {
+            takeColours(i, nullptr, true); // the store finds and says what is wrong
+            continue;
+        }
         // The colours' extremes from a plain scan of the records where one can be had: a
         // survey of a colour format whose colours are all 0, or 8-bit ones, is common, and a
         // guess of 16-bit colours would make its points be stored twice.
         std::uint16_t scanned[3] = {0, 0, 0};
         const bool colour = reader->headerSaysColour();
         const bool measured = colour && reader->scanColourMaxima(scanned);
-        double colourMax[3];
-        for (int a = 0; a < 3; ++a)
-            colourMax[a] = measured ? double(scanned[a]) : colour ? 65535.0 : 0.0;
-        for (int a = 0; a < 3; ++a) {
-            m_max[a] = std::max(m_max[a], v[a]);
-            m_min[a] = std::min(m_min[a], v[3 + a]);
-            m_rgbMax[a] = std::max(m_rgbMax[a], colourMax[a]);
-            m_rgbMin[a] = std::min(m_rgbMin[a], 0.0);
-        }
-        m_colourShifts[std::size_t(i)] = std::max({colourMax[0], colourMax[1], colourMax[2]}) > 255.0 ? 8 : 0;
+        takeColours(i, measured ? scanned : nullptr, colour);
         reader->closeFile();
     }
-    return !inFilesList.isEmpty();
 }
 
 void cacheWriter::warnIfFlat()
@@ -503,6 +523,9 @@ struct cacheWriter::CountedCubes {
     std::shared_ptr<const PointCacheBuilder::CubeCounts> counts;
     SVector3d origin;
     QStringList names; // the cube files' names, in name order
+    // Each input's colour maxima, and whether its point format has colours.
+    std::vector<std::array<std::uint16_t, 3>> colourMaxima;
+    std::vector<bool> colour;
 };
 
 std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString& base) const
@@ -513,6 +536,7 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
         const LasReader* records;
         std::uint64_t first;
         std::size_t n;
+        qsizetype input;
     };
     std::vector<Span> spans;
     for (const QString& input : inFilesList) {
@@ -521,7 +545,8 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
             return nullptr;
         const LasReader* records = reader->recordsAt();
         for (std::uint64_t first = 0; first < records->pointCount(); first += kChunkPoints)
-            spans.push_back({records, first, std::size_t(std::min<std::uint64_t>(kChunkPoints, records->pointCount() - first))});
+            spans.push_back({records, first, std::size_t(std::min<std::uint64_t>(kChunkPoints, records->pointCount() - first)),
+                             qsizetype(readers.size())});
         readers.push_back(std::move(reader));
     }
     if (spans.empty())
@@ -541,6 +566,9 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
     const SVector3d origin = counted->origin;
     const int threads = int(std::min<std::size_t>(std::size_t(machineThreads()), spans.size()));
     std::vector<PointCacheBuilder::CubeCounts> found{std::size_t(threads)};
+    // Each thread's colour maxima of each input.
+    using Colours = std::array<std::uint16_t, 3>;
+    std::vector<std::vector<Colours>> colours(std::size_t(threads), std::vector<Colours>(readers.size(), Colours{}));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     const auto count = [&](int t) {
@@ -552,6 +580,7 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
             std::vector<float> xyz(3 * std::size_t(kBlockSize));
             std::vector<PointCacheBoxIndex> cubes(kBlockSize);
             PointCacheBuilder::CubeCounts& mine = found[std::size_t(t)];
+            std::vector<Colours>& mostColour = colours[std::size_t(t)];
             for (std::size_t s; !failed.load(std::memory_order_relaxed) && (s = next.fetch_add(1)) < spans.size();) {
                 const Span& span = spans[s];
                 const std::size_t length = span.records->recordLength();
@@ -563,11 +592,15 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
                         block.points.resize(m);
                     span.records->readRawRecordsAt(span.first + at, block.raw.data(), m);
                     span.records->decodeRecords(block.raw.data(), m, block.points.data());
+                    Colours& most = mostColour[std::size_t(span.input)];
                     for (std::size_t j = 0; j < m; ++j) {
                         const CacheFields p = fieldsOf(block.points[j]);
                         xyz[3 * j] = float(p.x - origin.x);
                         xyz[3 * j + 1] = float(p.y - origin.y);
                         xyz[3 * j + 2] = float(p.z - origin.z);
+                        most[0] = std::max(most[0], p.r);
+                        most[1] = std::max(most[1], p.g);
+                        most[2] = std::max(most[2], p.b);
                     }
                     grid.getBoxIndices(xyz.data(), qint64(m), origin, cubes.data());
                     for (std::size_t i = 0; i < m;) {
@@ -604,6 +637,14 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
             (*counts)[it.key()] += it.value();
     if (counts->size() > PointCacheBuilder::kMaxOccupiedCubes)
         return nullptr;
+    // The colours of each input, as the scan of its records finds them.
+    counted->colourMaxima.assign(readers.size(), Colours{});
+    for (const std::vector<Colours>& mine : colours)
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                counted->colourMaxima[i][std::size_t(c)] = std::max(counted->colourMaxima[i][std::size_t(c)], mine[i][std::size_t(c)]);
+    for (const std::unique_ptr<cloudReader>& reader : readers)
+        counted->colour.push_back(reader->headerSaysColour());
     for (auto it = counts->cbegin(); it != counts->cend(); ++it)
         counted->names.append(QFileInfo(cacheTools::cubeFileName(base, it.key().getX(), it.key().getY(), it.key().getZ()))
                                   .fileName());
@@ -910,11 +951,18 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         if (m_workFolderReady)
             m_workFolderReady(m_work);
         setUpShuffle(randomizer, m_work, m_count);
-        // Counted first: each cube is shuffled as soon as it is built.
+        // Counted first: each cube is shuffled as soon as it is built. The same pass finds the
+        // colours, which are otherwise found by a scan of their own.
         const std::unique_ptr<CountedCubes> counted =
             m_guessing && m_shuffleWhileBuilding ? countCubes(m_work) : nullptr;
-        if (counted)
+        if (counted) {
+            for (std::size_t i = 0; i < counted->colour.size(); ++i)
+                takeColours(qsizetype(i), counted->colour[i] ? counted->colourMaxima[i].data() : nullptr,
+                            counted->colour[i]);
             randomizer.beginEarly(counted->names);
+        } else if (m_guessing) {
+            guessColours();
+        }
         Stored stored = storePoints(m_work, counted.get(), &randomizer);
         if (stored == Stored::HeadersWrong) {
             // The cubes were counted on the guessed grid: what was shuffled goes with them.

@@ -84,9 +84,14 @@ private:
     enum class Stored { Done, NothingRead, HeadersWrong };
 
     bool gatherExtremes();
-    // The first pass's values from the inputs' headers (colours guessed from the point format:
-    // 16-bit when it has them); false when an input's header does not tell them.
+    // The first pass's values from the inputs' headers, but for the colours; false when an
+    // input's header does not tell them.
     bool guessExtremes();
+    // The colours of input `input` for the guess: their maxima as measured (null: not
+    // measured, so 16-bit when its point format has colours).
+    void takeColours(qsizetype input, const std::uint16_t* measured, bool colour);
+    // The colours of every input for the guess, from a scan of its records where one can be had.
+    void guessColours();
     // Whether the points' own extremes give the cache the guess gave. When every input was
     // read they replace the guess either way (and m_extremesFromPoints says so).
     bool acceptGuess(const std::vector<InputExtremes>& inputs);

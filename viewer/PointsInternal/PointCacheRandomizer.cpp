@@ -11,9 +11,8 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
-
 #include <QHash>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <condition_variable>
@@ -476,25 +475,16 @@ qint64 pointsPerThread(qint64 maxPointsInMemory, int threads, qint64 cubes)
 
 } // namespace
 
-// Syncs the cubes handed to it, on a few threads of its own: each sync makes
-// the disk keep what it holds, so the files' syncs at the commit find little left to do. A
-// failure is not reported here: the commit's own sync of the file reports it.
+// Syncs the cubes handed to it on a thread of its own: each sync makes the disk keep what it
+// holds, so the files' syncs at the commit find little left to do. One thread: each sync of a
+// file the file system has not yet recorded commits its journal, and syncs on several threads
+// would commit it over and over while the cubes are being written. A failure is not reported
+// here: the commit's own sync of the file reports it.
 class PointCacheRandomizer::Syncer {
 public:
-    Syncer()
-    {
-        for (int t = 0; t < kThreads; ++t) {
-            try {
-                m_threads.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
-                if (t == 0)
-                    throw;
-                break; // the threads running share the cubes
-            }
-        }
-    }
-    // Ends once the syncs under way are done: the cubes still queued are left to the
-    // writer's own syncs, which run many at once.
+    Syncer() : m_thread([this] { run(); }) {}
+    // Ends once the sync under way is done: the cubes still queued are left to the writer's
+    // own syncs, which run many at once.
     ~Syncer()
     {
         {
@@ -502,9 +492,8 @@ public:
             m_closing = true;
             m_queued.clear();
         }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
+        m_wake.notify_one();
+        m_thread.join();
     }
     void add(const QString& path)
     {
@@ -549,10 +538,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::string> m_queued;
     bool m_closing = false;
-    // One: each sync of a file the file system has not yet recorded commits its journal, and
-    // syncs on several threads commit it over and over while the cubes are being written.
-    static constexpr int kThreads = 1;
-    std::vector<std::thread> m_threads; // last: started once the rest is made
+    std::thread m_thread; // last: started once the rest is made
 };
 
 void PointCacheRandomizer::shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers)

@@ -4,7 +4,9 @@
 // cube's order comes from a 64-bit generator seeded from the seed and the cube's place in
 // name order: the same seed gives the same files, whatever thread shuffles which cube.
 // randomize runs on the caller's thread and, when given more threads, on helper threads it
-// starts and joins; randomizerSetEndFlag may be called from any thread. The progress signals
+// starts and joins; the cubes shuffled while the build goes on (beginEarly) are shuffled on
+// threads of its own, which endEarly, randomize, abandonEarly or the destructor join.
+// randomizerSetEndFlag may be called from any thread. The progress signals
 // and callback come from the shuffling threads, one at a time, and reach the GUI thread
 // through queued connections.
 #include "Common/SafeThreadFlag.h"
