@@ -531,45 +531,48 @@ struct cacheWriter::CountedCubes {
 std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString& base) const
 {
     std::vector<std::unique_ptr<cloudReader>> readers;
-    // The records of every input, a chunk at a time, as the build takes them.
-    struct Span {
+    // The records of every input, a chunk at a time as the build takes them: chunk s is of the
+    // input whose chunks begin at or before it. Taken in turn, never listed (a header may
+    // claim more records than its file holds: reading them says so).
+    struct Input {
         const LasReader* records;
-        std::uint64_t first;
-        std::size_t n;
-        qsizetype input;
+        std::uint64_t firstChunk;
     };
-    std::vector<Span> spans;
+    std::vector<Input> inputs;
+    std::uint64_t chunks = 0;
+    const LasReader* firstRecords = nullptr;
     for (const QString& input : inFilesList) {
         std::unique_ptr<cloudReader> reader(factory->getReader(input));
         if (!reader || !reader->openFile(input) || !reader->recordsAt())
             return nullptr;
         const LasReader* records = reader->recordsAt();
-        for (std::uint64_t first = 0; first < records->pointCount(); first += kChunkPoints)
-            spans.push_back({records, first, std::size_t(std::min<std::uint64_t>(kChunkPoints, records->pointCount() - first)),
-                             qsizetype(readers.size())});
+        inputs.push_back({records, chunks});
+        chunks += records->pointCount() / kChunkPoints + (records->pointCount() % kChunkPoints != 0 ? 1 : 0);
+        if (!firstRecords && records->pointCount() > 0)
+            firstRecords = records;
         readers.push_back(std::move(reader));
     }
-    if (spans.empty())
+    if (!firstRecords)
         return nullptr;
     auto counted = std::make_unique<CountedCubes>();
     try {
         // The build's origin: the first point it is given.
         LasPointBlock first;
-        first.raw.resize(spans.front().records->recordLength());
+        first.raw.resize(firstRecords->recordLength());
         first.points.resize(1);
-        spans.front().records->readRawRecordsAt(0, first.raw.data(), 1);
-        spans.front().records->decodeRecords(first.raw.data(), 1, first.points.data());
+        firstRecords->readRawRecordsAt(0, first.raw.data(), 1);
+        firstRecords->decodeRecords(first.raw.data(), 1, first.points.data());
         counted->origin = SVector3d{first.points[0].x, first.points[0].y, first.points[0].z};
     } catch (const std::exception&) {
         return nullptr;
     }
     const SVector3d origin = counted->origin;
-    const int threads = int(std::min<std::size_t>(std::size_t(machineThreads()), spans.size()));
+    const int threads = int(std::min<std::uint64_t>(std::uint64_t(machineThreads()), chunks));
     std::vector<PointCacheBuilder::CubeCounts> found{std::size_t(threads)};
     // Each thread's colour maxima of each input.
     using Colours = std::array<std::uint16_t, 3>;
     std::vector<std::vector<Colours>> colours(std::size_t(threads), std::vector<Colours>(readers.size(), Colours{}));
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> next{0};
     std::atomic<bool> failed{false};
     const auto count = [&](int t) {
         try {
@@ -581,18 +584,22 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
             std::vector<PointCacheBoxIndex> cubes(kBlockSize);
             PointCacheBuilder::CubeCounts& mine = found[std::size_t(t)];
             std::vector<Colours>& mostColour = colours[std::size_t(t)];
-            for (std::size_t s; !failed.load(std::memory_order_relaxed) && (s = next.fetch_add(1)) < spans.size();) {
-                const Span& span = spans[s];
-                const std::size_t length = span.records->recordLength();
-                for (std::size_t at = 0; at < span.n; at += kBlockSize) {
-                    const std::size_t m = std::min<std::size_t>(kBlockSize, span.n - at);
+            for (std::uint64_t c; !failed.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;) {
+                const auto in = std::prev(std::upper_bound(inputs.begin(), inputs.end(), c,
+                                                           [](std::uint64_t at, const Input& i) { return at < i.firstChunk; }));
+                const LasReader& records = *in->records;
+                const std::uint64_t firstRecord = (c - in->firstChunk) * std::uint64_t(kChunkPoints);
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(kChunkPoints, records.pointCount() - firstRecord));
+                const std::size_t length = records.recordLength();
+                for (std::size_t at = 0; at < n; at += kBlockSize) {
+                    const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
                     if (block.raw.size() < m * length)
                         block.raw.resize(m * length);
                     if (block.points.size() < m)
                         block.points.resize(m);
-                    span.records->readRawRecordsAt(span.first + at, block.raw.data(), m);
-                    span.records->decodeRecords(block.raw.data(), m, block.points.data());
-                    Colours& most = mostColour[std::size_t(span.input)];
+                    records.readRawRecordsAt(firstRecord + at, block.raw.data(), m);
+                    records.decodeRecords(block.raw.data(), m, block.points.data());
+                    Colours& most = mostColour[std::size_t(in - inputs.begin())];
                     for (std::size_t j = 0; j < m; ++j) {
                         const CacheFields p = fieldsOf(block.points[j]);
                         xyz[3 * j] = float(p.x - origin.x);
