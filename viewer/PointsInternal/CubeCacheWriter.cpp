@@ -127,10 +127,11 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
             // The header copy is what makes the cache count as valid: after its other files.
             companions.emplace_back(m_cacheName + ".hdr", header.left(CubeFileLayout::kHeaderCopySize));
             // Every earlier file of the name goes (its cubes, a histogram, an edit marker, a
-            // stamp): a cache's names are a digest nothing else of the folder begins with.
+            // stamp): a cache's names are a digest nothing else of the folder begins with. The
+            // build lock stays with the build that holds it.
             const QString name = m_cacheName;
             cacheTools::replaceCache(*m_set, m_cacheName, companions,
-                                     [&name](const QString& file) { return file.startsWith(name); });
+                                     [&name](const QString& file) { return cacheTools::isFileOfCache(name, file); });
             m_set.reset();
             if (!originSourcePath.isEmpty())
                 cacheTools::writeOriginFile(m_folder, originSourcePath);

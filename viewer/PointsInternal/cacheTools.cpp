@@ -116,14 +116,18 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
         // QFile::remove unlinks a link itself, never what it points to.
-        // The build lock (and its helper file) belongs to whoever builds the cache: this
-        // removal may be part of that build.
-        if (entry.startsWith(cacheName + CacheBuildLock::kSuffix))
-            continue;
-        if (entry.startsWith(cacheName) && !QFile::remove(dir.filePath(entry)))
+        if (isFileOfCache(cacheName, entry) && !QFile::remove(dir.filePath(entry)))
             allRemoved = false;
     }
     return allRemoved;
+}
+
+bool cacheTools::isFileOfCache(const QString& cacheName, const QString& fileName)
+{
+    // The build lock (and its helper file) belongs to whoever builds the cache: a removal or
+    // a replacement of the cache may be part of that build.
+    return !cacheName.isEmpty() && fileName.startsWith(cacheName)
+           && !fileName.startsWith(cacheName + CacheBuildLock::kSuffix);
 }
 
 void cacheTools::writeBBoxFile(const QString& fileName, double xmin, double ymin, double zmin,

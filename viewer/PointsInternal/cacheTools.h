@@ -47,9 +47,13 @@ public:
     static void replaceCache(SafeFileSet& set, const QString& cacheName,
                              const std::vector<std::pair<QString, QByteArray>>& companions,
                              const std::function<bool(const QString& fileName)>& earlier);
-    // Removes every file of `folder` whose name begins with `cacheName` (cube files, .box,
-    // .classList, .hdr, .hist, .edit), the .hdr first: when it cannot be removed nothing else
-    // is. Links are removed themselves. False when any stays.
+    // Whether `fileName` (without folder) is one of the files of cache `cacheName`: every name
+    // that begins with it (cube files, .box, .classList, .hdr, .hist, .edit, .src) but the
+    // build lock and its helper, which belong to whoever builds the cache.
+    static bool isFileOfCache(const QString& cacheName, const QString& fileName);
+    // Removes every file of cache `cacheName` in `folder` (isFileOfCache), the .hdr first:
+    // when it cannot be removed nothing else is. Links are removed themselves. False when
+    // any stays.
     static bool removeCacheFiles(const QString& folder, const QString& cacheName);
 
     // Writes fileName + ".box" (112 bytes, count widened to 64 bits, elevation range = the

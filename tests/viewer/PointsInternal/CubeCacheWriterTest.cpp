@@ -1,5 +1,6 @@
 #include "CubeFixtures.h"
 
+#include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -75,6 +76,10 @@ TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
 {
     const std::map<QString, QByteArray> earlier = layEarlierCache();
     writeBytes(dir.filePath("n.edit"), "");
+    // The build holds the cache's lock, as the conversion job does: the commit leaves it be,
+    // so another viewer still waits until the build lets it go.
+    CacheBuildLock lock(dir.filePath("n"));
+    ASSERT_EQ(lock.acquire({}, {}), CacheBuildLock::Result::Taken);
     CubeCacheWriter writer(dir.path(), "n");
     writer.begin(16.0, {0, 0, 0});
     writeAll(writer, Points(5000, 30.0f));
@@ -97,6 +102,11 @@ TEST_F(CubeCacheWriterTest, CompleteCacheEndsWithItsHeaderCopyAndOriginFile)
         points += qint64(readAllRecords(dir.filePath(cube)).size());
     EXPECT_EQ(points, 5000);
     EXPECT_TRUE(workFolder().isEmpty()) << workFolder().toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("n.lock")));
+    CacheBuildLock other(dir.filePath("n"));
+    EXPECT_EQ(other.acquire([] { return true; }, {}), CacheBuildLock::Result::Stopped);
+    lock.release();
+    EXPECT_FALSE(QFile::exists(dir.filePath("n.lock")));
 }
 
 TEST_F(CubeCacheWriterTest, CubeWriteFailureKeepsTheEarlierCacheAndLeavesNothingNew)
