@@ -488,6 +488,19 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     }
 }
 
+// The m records from `first` on, read where they lie and decoded into the block's points. Its
+// buffers only grow: a block reused is never cleared before it is overwritten.
+void readBlock(const LasReader& records, std::uint64_t first, std::size_t m, LasPointBlock& block)
+{
+    const std::size_t length = records.recordLength();
+    if (block.raw.size() < m * length)
+        block.raw.resize(m * length);
+    if (block.points.size() < m)
+        block.points.resize(m);
+    records.readRawRecordsAt(first, block.raw.data(), m);
+    records.decodeRecords(block.raw.data(), m, block.points.data());
+}
+
 // Reads and decodes the records [first, first + n) of `records` a block at a time into the chunk's
 // first LAS block, and prepares their points into the chunk's arrays; runs on an indexing thread.
 // A record that cannot be read throws RecordsNotRead for input `input`, named `inputName`.
@@ -495,18 +508,11 @@ void readAndPrepare(const LasReader& records, std::uint64_t first, std::size_t n
                     bool guessing, BuilderChunk& chunk, qsizetype input, const QString& inputName)
 {
     LasPointBlock& block = chunk.las[0];
-    const std::size_t length = records.recordLength();
     std::size_t at = 0;
     try {
         while (at < n) {
             const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
-            // Buffers only grow: a block reused is never cleared before it is overwritten.
-            if (block.raw.size() < m * length)
-                block.raw.resize(m * length);
-            if (block.points.size() < m)
-                block.points.resize(m);
-            records.readRawRecordsAt(first + at, block.raw.data(), m);
-            records.decodeRecords(block.raw.data(), m, block.points.data());
+            readBlock(records, first + at, m, block);
             if (guessing)
                 chunk.seen.take(block.points.data(), m);
             preparePoints(block.points.data(), m, rules, chunk, at);
@@ -558,10 +564,7 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
     try {
         // The build's origin: the first point it is given.
         LasPointBlock first;
-        first.raw.resize(firstRecords->recordLength());
-        first.points.resize(1);
-        firstRecords->readRawRecordsAt(0, first.raw.data(), 1);
-        firstRecords->decodeRecords(first.raw.data(), 1, first.points.data());
+        readBlock(*firstRecords, 0, 1, first);
         counted->origin = SVector3d{first.points[0].x, first.points[0].y, first.points[0].z};
     } catch (const std::exception&) {
         return nullptr;
@@ -590,15 +593,9 @@ std::unique_ptr<cacheWriter::CountedCubes> cacheWriter::countCubes(const QString
                 const LasReader& records = *in->records;
                 const std::uint64_t firstRecord = (c - in->firstChunk) * std::uint64_t(kChunkPoints);
                 const std::size_t n = std::size_t(std::min<std::uint64_t>(kChunkPoints, records.pointCount() - firstRecord));
-                const std::size_t length = records.recordLength();
                 for (std::size_t at = 0; at < n; at += kBlockSize) {
                     const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
-                    if (block.raw.size() < m * length)
-                        block.raw.resize(m * length);
-                    if (block.points.size() < m)
-                        block.points.resize(m);
-                    records.readRawRecordsAt(firstRecord + at, block.raw.data(), m);
-                    records.decodeRecords(block.raw.data(), m, block.points.data());
+                    readBlock(records, firstRecord + at, m, block);
                     Colours& most = mostColour[std::size_t(in - inputs.begin())];
                     for (std::size_t j = 0; j < m; ++j) {
                         const CacheFields p = fieldsOf(block.points[j]);
@@ -776,10 +773,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const CountedC
                 if (!begun) {
                     LasPointBlock& first = chunk.las[0];
                     try {
-                        first.raw.resize(std::max<std::size_t>(first.raw.size(), records->recordLength()));
-                        first.points.resize(std::max<std::size_t>(first.points.size(), 1));
-                        records->readRawRecordsAt(next, first.raw.data(), 1);
-                        records->decodeRecords(first.raw.data(), 1, first.points.data());
+                        readBlock(*records, next, 1, first);
                     } catch (const std::exception& e) {
                         recordsNotRead = userErrorText(e, input);
                         break;
