@@ -61,7 +61,6 @@ void PointCacheBuilder::forgetCounts()
     onFinished = nullptr;
     taken.clear();
     finishedCubes.clear();
-    finishedNames.clear();
 }
 
 bool PointCacheBuilder::takeCounted(const PointCacheBoxIndex& index, int count)
@@ -90,7 +89,6 @@ void PointCacheBuilder::finishCube(const PointCacheBoxIndex& index)
     if (lastBox == box.data())
         lastBox = nullptr;
     finishedCubes.insert(index);
-    finishedNames.append(name);
     taken.remove(index);
     if (onFinished)
         onFinished(name);
@@ -197,7 +195,9 @@ void PointCacheBuilder::setEndFlag(bool value)
 
 QStringList PointCacheBuilder::cubeFileNames() const
 {
-    QStringList names = finishedNames;
+    QStringList names;
+    for (const PointCacheBoxIndex& index : finishedCubes)
+        names.append(cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ()));
     for (const PointCacheBoxPtr& box : boxes)
         names.append(box->getFileName());
     names.sort();

@@ -110,10 +110,9 @@ private:
     PointCacheBox* lastBox = nullptr;
     std::vector<PointCacheBoxIndex> foundCubes; // of the points given without their cubes
     int maxOccupiedCubes = kMaxOccupiedCubes;
-    // With counts: the points each cube has taken, and the cubes finished (and their files).
+    // With counts: the points each cube has taken, and the cubes finished.
     std::shared_ptr<const CubeCounts> expected;
     CubeFinished onFinished;
     QHash<PointCacheBoxIndex, qint64> taken;
     QSet<PointCacheBoxIndex> finishedCubes;
-    QStringList finishedNames;
 };
