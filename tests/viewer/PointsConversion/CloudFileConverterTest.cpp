@@ -81,6 +81,14 @@ protected:
         job.setSettings(s);
     }
     std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
+    // One whole job for `source` into the cache at cacheBase: the caches it says it made.
+    qsizetype convertOnce(const QString& source)
+    {
+        CloudFileConverter job;
+        prepare(job, source);
+        const JobRun run(job);
+        return run.converted.size();
+    }
 
     QTemporaryDir dir;
     QString cacheBase;
@@ -137,12 +145,7 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(300));
-    {
-        CloudFileConverter first;
-        prepare(first, las);
-        JobRun run(first);
-        ASSERT_EQ(run.converted.size(), 1);
-    }
+    ASSERT_EQ(convertOnce(las), 1);
     // The cube files go; an unchanged source must not bring them back.
     for (const QString& cube : cubeFiles(cacheBase))
         QFile::remove(QFileInfo(cacheBase).path() + "/" + cube);
@@ -201,12 +204,7 @@ TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsR
     // The earlier cache of a survey, then the cache of its new content made elsewhere.
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(300));
-    {
-        CloudFileConverter job;
-        prepare(job, las);
-        JobRun run(job);
-        ASSERT_EQ(run.converted.size(), 1);
-    }
+    ASSERT_EQ(convertOnce(las), 1);
     const std::map<QString, QByteArray> before = cacheContents(cacheBase);
     std::vector<LasPoint> moved = gridPoints(3000);
     for (LasPoint& p : moved)
@@ -215,12 +213,7 @@ TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsR
     const QString earlierBase = cacheBase;
     QDir().mkpath(dir.filePath("fresh/abcd"));
     cacheBase = dir.filePath("fresh/abcd/abcd0123456789abcdef0123456789ab");
-    {
-        CloudFileConverter job;
-        prepare(job, las);
-        JobRun run(job);
-        ASSERT_EQ(run.converted.size(), 1);
-    }
+    ASSERT_EQ(convertOnce(las), 1);
     const std::map<QString, QByteArray> after = cacheContents(cacheBase);
     cacheBase = earlierBase;
     ASSERT_NE(before, after);
