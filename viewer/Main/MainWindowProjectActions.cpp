@@ -222,6 +222,13 @@ void MainWindow::on_actionClear_Project_Data_triggered()
             getRendererPtr()->closeView(id);
     }
     projectMngr->clearTree();
+    // A new project hides no class: the classes hidden in the last one may be the next
+    // one's roofs and trees.
+    for (const ViewPtr& view : *getRendererPtr()->getViewList()) {
+        view->getDisplayOptions().setCloudClasses(ViewDisplayOptions::allClasses());
+        view->getDisplayOptions().setModelClasses(ViewDisplayOptions::allClasses());
+    }
+    updateDisplayModeDock();
     appstate.Save(appstate.getUserHomeDirPath() + QStringLiteral("/viewer.cfg"), false, false, false);
     appstate.coordInfo.Reset();
     setTitle();

@@ -66,15 +66,15 @@ struct StoredOptions {
     }
 };
 
-QSet<short> allClasses()
+} // namespace
+
+QSet<short> ViewDisplayOptions::allClasses()
 {
     QSet<short> s;
-    for (short c = 0; c < ViewDisplayOptions::kClassCount; ++c)
+    for (short c = 0; c < kClassCount; ++c)
         s.insert(c);
     return s;
 }
-
-} // namespace
 
 DisplayMode toDisplayMode(ExtndDisplayMode mode)
 {

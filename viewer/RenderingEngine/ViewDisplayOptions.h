@@ -40,6 +40,8 @@ public:
     };
 
     static constexpr int kClassCount = 300; // classes 0 to 299 are shown at first
+    // Every class a view can show: the set a view starts with, and a new project's.
+    static QSet<short> allClasses();
 
     ViewDisplayOptions(int viewId, IDisplayOptionsHost& host);
     ViewDisplayOptions(const ViewDisplayOptions& other);

@@ -73,13 +73,16 @@ void ClassListEditor::fillClassList(const QVector<int>& classesList)
     }
 }
 
-QSet<short> ClassListEditor::checkedClasses() const
+QSet<short> ClassListEditor::classesAfterChecks(const QSet<short>& before) const
 {
-    QSet<short> classes;
+    QSet<short> classes = before;
     for (int i = 0; i < m_list->count(); ++i) {
         const QListWidgetItem* item = m_list->item(i);
+        const short classNo = short(item->data(Qt::UserRole).toInt());
         if (item->checkState() == Qt::Checked)
-            classes.insert(short(item->data(Qt::UserRole).toInt()));
+            classes.insert(classNo);
+        else
+            classes.remove(classNo);
     }
     return classes;
 }

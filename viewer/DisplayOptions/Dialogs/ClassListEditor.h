@@ -25,8 +25,10 @@ public:
     QListWidget* classList() const { return m_list; }
     // Applies one of the context menu's choices to every item, one item at a time.
     void selectClasses(int selection);
-    // The class numbers of the checked items.
-    QSet<short> checkedClasses() const;
+    // `before` with the listed classes set as their items are: a class the list does not
+    // hold (not in the data yet) keeps its state, so one that appears later is shown
+    // unless it was hidden on its own.
+    QSet<short> classesAfterChecks(const QSet<short>& before) const;
 
 public slots:
     void buildActualClassesList(QVector<int> classesList);

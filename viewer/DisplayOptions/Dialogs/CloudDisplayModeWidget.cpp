@@ -60,9 +60,8 @@ void CloudDisplayModeWidget::on_cloudClassList_itemChanged(QListWidgetItem*)
 
 void CloudDisplayModeWidget::classesChanged()
 {
-    const QSet<short> classes = checkedClasses();
     if (ViewDisplayOptions* o = options()) {
-        o->setCloudClasses(classes);
+        o->setCloudClasses(classesAfterChecks(o->getCloudClasses()));
         m_views.requestFullRender(viewId(), true);
     }
 }

@@ -108,7 +108,7 @@ void ModelDisplayModeWidget::on_modelClassList_itemChanged(QListWidgetItem*)
 void ModelDisplayModeWidget::classesChanged()
 {
     if (ViewDisplayOptions* o = options())
-        o->setModelClasses(checkedClasses()); // re-renders when the set changed
+        o->setModelClasses(classesAfterChecks(o->getModelClasses())); // re-renders when the set changed
 }
 
 void ModelDisplayModeWidget::modelDisplayCB_currentIndexChanged(int index)

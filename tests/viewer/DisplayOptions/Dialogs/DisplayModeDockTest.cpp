@@ -193,3 +193,39 @@ TEST(DisplayModeDock, ModelColourButtonOnlyInSolidAndItsColourDialog)
     model.modeCombo()->setCurrentText("Classification");
     EXPECT_FALSE(model.colorButton()->isEnabled());
 }
+
+// A change in the list touches only the listed classes: a class the data gains later is shown
+// unless it was hidden on its own, and a hidden class that leaves the data and comes back
+// stays hidden. The model editor keeps its classes the same way.
+TEST(DisplayModeDock, ClassesThatAppearLaterAreShownUnlessHiddenThemselves)
+{
+    ClassTables tables;
+    RecordingViews views(1);
+    ScriptedDisplayDialogs dialogs;
+    DisplayModeDock dock(views, dialogs);
+    dock.addView(1, 0);
+    ViewDisplayOptions& view = *views.views[1];
+    ASSERT_TRUE(view.getCloudClasses().contains(6));
+    for (ClassListEditor* editor : std::initializer_list<ClassListEditor*>{dock.cloudEditor(), dock.modelEditor()}) {
+        const bool cloud = editor == dock.cloudEditor();
+        SCOPED_TRACE(cloud ? "cloud" : "model");
+        const auto shown = [&] { return cloud ? view.getCloudClasses() : view.getModelClasses(); };
+        editor->buildActualClassesList({1, 2});
+        QListWidget* list = editor->classList();
+        emit list->itemClicked(list->item(0)); // class 1 off, and on again
+        emit list->itemClicked(list->item(0));
+        emit list->itemClicked(list->item(1)); // class 2 off
+        EXPECT_TRUE(shown().contains(1));
+        EXPECT_FALSE(shown().contains(2));
+
+        // A classification makes class 6; later class 2 leaves the data and comes back.
+        editor->buildActualClassesList({1, 2, 6});
+        EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
+        EXPECT_TRUE(shown().contains(6));
+        editor->buildActualClassesList({1, 6});
+        emit list->itemClicked(list->item(0));
+        editor->buildActualClassesList({1, 2, 6});
+        EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked) << "class 2 was hidden on its own";
+        EXPECT_EQ(shown(), ViewDisplayOptions::allClasses() - QSet<short>{1, 2});
+    }
+}

@@ -3,8 +3,9 @@
 // survey classified "Automatic" through the window's editor, settings dock and libquillant
 // (saved, read back and measured against the generator's ground beside vx_classify_las's own
 // job on the same file), then a rectangle dragged with the mouse in view 1 under the manual
-// rules (result class 6) turns what it covers into buildings on screen. Skips without a
-// display.
+// rules (result class 6) turns what it covers into buildings on screen. A class unticked and
+// ticked again in the display-mode dock leaves the classes that the classification makes
+// later shown, and a new project shows every class again. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -13,14 +14,20 @@
 #include "ClassificationDock/ClassOperationDialog.h"
 #include "ClassifyLas/LasClassificationJob.h"
 #include "Commands/CmdSaveAllPointClouds.h"
+#include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
+#include "DisplayOptions/Dialogs/DisplayModeDock.h"
+#include "Main/MainWindowForm.h"
 #include "Main/WindowEditor.h"
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
+#include "las/LasWriter.h"
 #include "support/WaitFor.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +76,24 @@ double groundKappa(const std::vector<int>& truth, const std::vector<int>& result
     const double observed = (both + neither) / n;
     const double expected = ((both + truthOnly) * (both + resultOnly) + (neither + resultOnly) * (neither + truthOnly)) / (n * n);
     return (observed - expected) / (1.0 - expected);
+}
+
+// The survey as it comes from a scanner: every point of class 1, "Unclassified".
+void unclassify(const QString& path)
+{
+    const QString copy = path + ".unclassified";
+    {
+        LasReader reader(QFile::encodeName(path).toStdString());
+        const std::unique_ptr<LasWriter> writer = LasWriter::copyOf(QFile::encodeName(copy).toStdString(), reader);
+        LasPoint p;
+        while (reader.readNextPoint(p)) {
+            p.classification = 1;
+            writer->writePoint(p);
+        }
+        writer->close();
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(copy, path));
 }
 
 class ToolsRun : public RealWindow {
@@ -152,4 +177,52 @@ TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedR
         << "outside it the ground stays";
     EXPECT_TRUE(appstate.LASfiles.getListEntry(las)->hasChanged());
     run.window->getProjectMngr()->clearTree();
+}
+
+TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndANewProjectShowsAll)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    unclassify(las);
+    appstate.app_cache_dir = dir.filePath("cache");
+    ToolsRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open(las);
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    run.settled();
+
+    // Class 1 unticked and ticked again: the list holds nothing else.
+    QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
+    ASSERT_EQ(list->count(), 1);
+    emit list->itemClicked(list->item(0));
+    emit list->itemClicked(list->item(0));
+    ASSERT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(groundPixels(run.settled(), QRect(), false), 0) << "no ground before the classification";
+
+    // "Automatic" over the whole survey makes ground, which the view shows at once.
+    windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
+    const SDoubleBBox& e = run.box;
+    const Camera& camera = *run.renderer().getView(1)->camera;
+    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                           appstate.coordInfo.GetOriginZ());
+    const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
+                       camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
+    windowEditor->editor().executeCurrentFunction(1, all);
+    VX_ASSERT_WITHIN(60000, list->count() > 1);
+    const QList<QListWidgetItem*> groundItems = list->findItems(" 2 :: Ground", Qt::MatchExactly);
+    ASSERT_EQ(groundItems.size(), 1);
+    EXPECT_EQ(groundItems[0]->checkState(), Qt::Checked);
+    const int ground = groundPixels(run.settled(), QRect(), false);
+    EXPECT_GT(ground, 2000) << "the new ground is drawn in its class colour";
+
+    // Ground hidden on its own, then a new project: every class is shown again.
+    emit list->itemClicked(groundItems[0]);
+    EXPECT_LT(groundPixels(run.settled(), QRect(), false), ground / 20);
+    run.window->form().actionClear_Project_Data->trigger();
+    EXPECT_EQ(run.renderer().getView(1)->getDisplayOptions().getCloudClasses(), ViewDisplayOptions::allClasses());
+    EXPECT_EQ(run.renderer().getView(1)->getDisplayOptions().getModelClasses(), ViewDisplayOptions::allClasses());
 }
