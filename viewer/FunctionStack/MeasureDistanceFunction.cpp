@@ -51,10 +51,10 @@ bool MeasureDistanceFunction::dynamicUpdate(const FunctionParams& params)
 bool MeasureDistanceFunction::dataPointBegin(const FunctionParams& params)
 {
     // A click measures the point under it: the snap answer for its own pixel (the stack has
-    // made sure of one before the click arrives), else the pointer; never the answer for an
-    // earlier position, which the moves keep showing.
+    // searched there before the click arrives). Where no point lies within reach it takes
+    // what the moves show: the last snapped point, else the pointer.
     const bool snapped = params.snapped && !context.getShell().isProfileView(params.viewportId);
-    const bool result = updatePoints(snapped ? params.globalSnapCoords : params.stableGlobalCoords, params);
+    const bool result = updatePoints(snapped ? params.globalSnapCoords : pickPoint(params), params);
     if (mode == DefineFirstPoint) {
         mode = DefineSecondPoint;
         statusMessage(tr("Select end point"));

@@ -172,7 +172,7 @@ TEST_F(MeasureTools, DistanceWithShiftTurnsTheEndOntoTheNearestAxisOrDiagonal)
     EXPECT_NEAR(end.m_X, a.m_X, 1e-6) << "the published end is the turned point";
 }
 
-TEST_F(MeasureTools, DistanceFollowsTheLastSnapAnswerButAClickTakesThePointUnderIt)
+TEST_F(MeasureTools, DistanceKeepsTheLastSnapAnswerOverEmptySpaceForMovesAndClicks)
 {
     stack().startMeasureDistanceFunction();
     click(100, 100);
@@ -181,13 +181,12 @@ TEST_F(MeasureTools, DistanceFollowsTheLastSnapAnswerButAClickTakesThePointUnder
     snapTo(snapped);
     expectNear(point(lastOutput(), "endPoint"), snapped + ctx.origin);
 
-    // Over empty space no further answer comes: the moving end stays on the snapped point...
+    // Over empty space no further answer comes: the moving end stays on the snapped point,
+    // and a click there, where no point lies within reach, fixes it as the dialog shows it.
     move(250, 60);
     expectNear(point(lastOutput(), "endPoint"), snapped + ctx.origin);
-    // ... but a click there, where no point lies within reach, measures the pointer.
-    const CVector3d under = stack().getFunctionParams().stableGlobalCoords;
     press(250, 60);
-    expectNear(point(lastOutput(), "endPoint"), under + ctx.origin);
+    expectNear(point(lastOutput(), "endPoint"), snapped + ctx.origin);
 
     // The restart forgets it: the start follows the pointer again.
     rclick(250, 60);

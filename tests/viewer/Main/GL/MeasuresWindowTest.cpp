@@ -2,8 +2,8 @@
 // real main window a generated survey seen from above, the Distance action and two clicks on
 // known points show their distance in the "Distance" window and draw the red segment between
 // them in the view; with Snap control on, a click after a single jump of the pointer, and the
-// first click after a restart, measure the survey point under the click. Skips without a
-// display.
+// first click after a restart, measure the survey point under the click, and a click over
+// empty space keeps the last snapped point. Skips without a display.
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
 
@@ -181,4 +181,20 @@ TEST(MeasuresWindow, WithSnappingAClickAfterAPointerJumpMeasuresThePointUnderIt)
     EXPECT_TRUE(dialog.field("startPointX")->text().isEmpty());
     run.mouse->clickInPlace(b);
     EXPECT_EQ(surveyPointUnder(survey, shownPoint(dialog, "startPoint"), b + origin, reach), "");
+
+    // Beside the survey no point lies within reach: the end stays on the last snapped point,
+    // and a click there fixes that point, as the dialog showed it.
+    const CVector3d empty = run.at(1.06, 0.75);
+    ASSERT_TRUE(run.gl->rect().adjusted(10, 40, -10, -10).contains(run.mouse->at(empty)))
+        << "the view shows empty space beside the survey";
+    run.mouse->move(a);
+    ASSERT_TRUE(waitForSnap());
+    const CVector3d lastSnapped = shownPoint(dialog, "endPoint");
+    EXPECT_EQ(surveyPointUnder(survey, lastSnapped, a + origin, reach), "");
+    run.mouse->move(empty);
+    run.mouse->clickInPlace(empty);
+    const CVector3d fixed = shownPoint(dialog, "endPoint");
+    EXPECT_NEAR(fixed.m_X, lastSnapped.m_X, 0.0015);
+    EXPECT_NEAR(fixed.m_Y, lastSnapped.m_Y, 0.0015);
+    EXPECT_NEAR(fixed.m_Z, lastSnapped.m_Z, 0.0015);
 }
