@@ -102,8 +102,8 @@ void MainWindow::saveConfigAs()
 
     // Save to a new name: the same writer, refusals and messages as Save. Written afresh, the
     // project keeps no key of a file it replaces; through a link the linked file is written.
-    // The state names the project after the chosen file once it may be written there, also
-    // when the disk was full (the title then says which file is not written yet).
+    // The state names the project after the chosen file only once it is written there: a
+    // full disk or a refused target keeps the name and title of the project open now.
     const bool saved = appstate.SaveAs(name);
     if (appstate.config_file == name) {
         appstate.configurationLastDir = canonicalDirOf(name);

@@ -80,7 +80,8 @@ public:
     bool Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache);
     bool Save() { return Save(config_file, false, false, false); }
     // The project under a new name `fn`: Save with the data part, written afresh (no key of a
-    // file it replaces stays); the state then belongs to `fn`. The same refusals and messages.
+    // file it replaces stays); the state then belongs to `fn`, unless it could not be written.
+    // The same refusals and messages.
     bool SaveAs(const QString& fn);
     void Load(const QString& fn, bool loadDataFiles = false);
     void Load() { Load(config_file); }

@@ -119,7 +119,13 @@ bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, b
 
 bool ViewerState::SaveAs(const QString& fn)
 {
-    return save(fn, true, false, false, false);
+    // The data part is written relative to the new name, so the state takes it for the
+    // write; a file that was not written gives it back: the next Save goes where it went.
+    const QString earlierName = config_file;
+    const bool saved = save(fn, true, false, false, false);
+    if (!saved)
+        config_file = earlierName;
+    return saved;
 }
 
 bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache, bool keepEarlierKeys)

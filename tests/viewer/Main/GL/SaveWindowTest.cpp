@@ -142,7 +142,8 @@ TEST(SaveWindow, AKmlExportUnderAFullDiskKeepsTheEarlierFileAndSaysSo)
 }
 
 // Save As is Save to a new name: under a full disk the earlier file stays and the box names
-// the project (not a temporary of the save) and the reason; nothing is left beside it.
+// the project (not a temporary of the save) and the reason; nothing is left beside it, and
+// the open project keeps its name.
 TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
 {
     VX_SKIP_WITHOUT_GL();
@@ -153,10 +154,13 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
     user.messages.clear(); // what the window said while it came up
     MainWindow& w = *run.window;
     // How large this project is, saved elsewhere first.
-    user.saveAs = run.dir.filePath("probe.qvp");
+    const QString probe = run.dir.filePath("probe.qvp");
+    user.saveAs = probe;
     w.saveConfigAs();
     ASSERT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
     const qint64 size = QFileInfo(user.saveAs).size();
+    const QString title = w.windowTitle();
+    ASSERT_TRUE(title.contains(probe)) << title.toStdString();
     ASSERT_GT(size, 1000);
 
     const QString project = run.dir.filePath(QString::fromUtf8("Pomiar łąki.qvp"));
@@ -177,6 +181,15 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
         << user.messages[0].toStdString();
     EXPECT_EQ(read(project), earlier);
     EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
+    // The project keeps its name and title: the next Save writes the file it has.
+    EXPECT_EQ(appstate.config_file, probe);
+    EXPECT_EQ(w.windowTitle(), title);
+    ASSERT_TRUE(QFile::remove(probe));
+    user.messages.clear();
+    w.saveConfig();
+    EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+    EXPECT_TRUE(read(probe).contains("originX="));
+    EXPECT_EQ(read(project), earlier);
 
     user.messages.clear();
     w.saveConfigAs();
