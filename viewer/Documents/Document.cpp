@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -514,7 +515,14 @@ void Document::copyToClipboard()
                                          filter);
     if (name.isEmpty())
         return;
+    // The file dialog asked about the name as typed; a suffix added here may name another
+    // file, which is not replaced unasked.
+    const QString chosen = name;
     name = exportFileName(name, filter);
+    if (name != chosen && QFileInfo::exists(name)
+        && !dialogs->askOkCancel(tr("Save document image / data"),
+                                 tr("%1 already exists.\nDo you want to replace it?").arg(name)))
+        return;
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;
     SDoubleRect rect{};

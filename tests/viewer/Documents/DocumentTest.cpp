@@ -338,6 +338,40 @@ TEST(Document, ExportAppendsTheFilterSuffixUnlessTheNameEndsInOneAndAsksForSixHu
     EXPECT_EQ(s.manager.exports.size(), before);
 }
 
+// The file dialog asks about the name as typed; a suffix added to it that names an existing
+// file is asked about here, and a "no" writes nothing.
+TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile existing(dir.filePath("sheet.png"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    DocStage s;
+    s.show();
+    s.dialogs.filter = "PNG (*.png)";
+    struct Case {
+        const char* typed;
+        bool ok;
+        bool asked;
+        bool exported;
+    };
+    for (const Case& c : {Case{"sheet", false, true, false}, Case{"sheet", true, true, true},
+                          Case{"sheet.png", false, false, true}, Case{"other", false, false, true}}) {
+        SCOPED_TRACE(std::string(c.typed) + (c.ok ? " ok" : " cancel"));
+        s.dialogs.fileName = dir.filePath(c.typed);
+        s.dialogs.ok = c.ok;
+        s.dialogs.questions.clear();
+        const qsizetype before = s.manager.exports.size();
+        s.document.copyToClipboard();
+        EXPECT_EQ(s.dialogs.questions,
+                  c.asked ? QStringList{"Save document image / data|" + dir.filePath("sheet.png")
+                                        + " already exists.\nDo you want to replace it?"}
+                          : QStringList{});
+        EXPECT_EQ(s.manager.exports.size(), before + (c.exported ? 1 : 0));
+    }
+}
+
 TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)
 {
     DocStage s;
