@@ -63,14 +63,18 @@ ArgsManager::ArgsManager(const QStringList& arguments)
 
 void ArgsManager::organizeArguments(const QStringList& arguments)
 {
-    if (arguments.size() < 3) {
+    if (arguments.size() < 2) {
         argsCorrect = false;
-        if (arguments.size() == 2 && isOption(arguments.at(1), QStringLiteral("-f")))
-            m_problem = QStringLiteral("no project file follows -f");
-        else
-            m_problem = QStringLiteral("name the inputs after -i and the output after -o, or a project file after -f");
+        m_problem = QStringLiteral("name the inputs after -i and the output after -o, or a project file after -f");
         return;
     }
+    if (arguments.size() == 2 && isOption(arguments.at(1), QStringLiteral("-f"))) {
+        argsCorrect = false;
+        m_problem = QStringLiteral("no project file follows -f");
+        return;
+    }
+    // One argument alone is read as any other list: an unknown option is named, a lone -i
+    // asks for the output.
     args = arguments.mid(1);
     if (paramsWrittenToXml())
         argsCorrect = args.size() > 2 ? refuse(QStringLiteral("the argument %1 follows the project file %2: "

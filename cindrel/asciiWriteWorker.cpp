@@ -1,5 +1,6 @@
 #include "cindrel/asciiWriteWorker.h"
 
+#include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 
 #include <QDebug>
@@ -87,6 +88,16 @@ inline char* putInt(char* p, char* end, unsigned v)
 
 asciiWriteWorker::asciiWriteWorker(QObject* parent) : writeWorker(parent) {}
 
+QStringList asciiWriteWorker::keptFields() const
+{
+    return {PointFields::intensity(), PointFields::colour()};
+}
+
+QString asciiWriteWorker::outputHolds() const
+{
+    return QStringLiteral("a text output holds x, y, z, intensity and colour");
+}
+
 char* asciiWriteWorker::formatLine(char* p, char* end, const CCPoint& point)
 {
     p = putDouble(p, end, point.X);
@@ -168,7 +179,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
         reportError(name, QStringLiteral("cannot be written: %1").arg(userErrorText(e, name)));
         return;
     }
-    reportOutputDone(points);
+    reportOutputDone(points, name, inputs);
 }
 
 void asciiWriteWorker::convert(QString fName, QStringList fileList, QList<int> classes)

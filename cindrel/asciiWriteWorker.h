@@ -22,6 +22,10 @@ public:
     static char* formatLine(char* p, char* end, const CCPoint& point);
     static constexpr int kMaxLineLength = 128; // three "%.12g" numbers, four integers, blanks
 
+protected:
+    QStringList keptFields() const override;
+    QString outputHolds() const override;
+
 private:
     // One output from these inputs.
     void writeOutput(const QString& name, const QStringList& inputs);

@@ -19,6 +19,7 @@
 // base name (and removes its cubes the new one lacks) only once the new cache is whole. A failed
 // or interrupted conversion leaves the earlier cache as it was; what a killed one left is
 // removed, or its replacement finished, by the next conversion to that name.
+#include "cindrel/PointFields.h"
 #include "cindrel/writeWorker.h"
 
 #include <functional>
@@ -79,6 +80,11 @@ protected:
     QStringList replacedFiles() const override;
     // As the set refuses its members: also a link, as it replaces the files in their folder.
     std::string outputRefusal(const std::string& path) const override;
+    QStringList keptFields() const override
+    {
+        return {PointFields::intensity(), PointFields::colour(), PointFields::classes()};
+    }
+    QString outputHolds() const override { return QStringLiteral("a cache holds x, y, z, intensity, colour and class"); }
 
 private:
     enum class Stored { Done, NothingRead, HeadersWrong };

@@ -71,10 +71,10 @@ public:
     // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
     // none (text).
     virtual std::vector<LasVlr> coordinateSystemRecords() const { return {}; }
-    // After openFile: what the file's points carry beyond what a LAS 1.2 point of format 3
-    // holds (extra bytes with the names their descriptors give, NIR, waveform packets), one
-    // text each; none for files that carry nothing more (text).
-    virtual QStringList fieldsBeyondFormat3() const { return {}; }
+    // After openFile: what the file's points carry beyond x, y and z, one text each, by the
+    // names in PointFields (extra bytes as their count and the names their descriptors give);
+    // none for files that do not say (text: its columns vary from line to line).
+    virtual QStringList pointFields() const { return {}; }
     // After openFile, for a file whose header claims an extent it cannot be right about (LAS
     // bounds rounded between the coordinate steps), replaces the header's extent and count
     // by what the points span when that costs a plain scan (uncompressed files); says

@@ -1,5 +1,7 @@
 #include "cindrel/lasCloudReader.h"
 
+#include "cindrel/PointFields.h"
+
 #include "Common/ErrorText.h"
 #include "las/LasBlockPipeline.h"
 #include "las/LasPointFormat.h"
@@ -199,11 +201,16 @@ void lasCloudReader::measureRoundedExtent()
     }
 }
 
-QStringList lasCloudReader::fieldsBeyondFormat3() const
+QStringList lasCloudReader::pointFields() const
 {
     QStringList fields;
     if (!reader)
         return fields;
+    fields << PointFields::intensity() << PointFields::classes() << PointFields::format3Extras();
+    if (reader->format().hasTime)
+        fields << PointFields::gpsTime();
+    if (reader->format().hasRgb)
+        fields << PointFields::colour();
     if (const std::size_t extra = reader->extraByteCount(); extra > 0) {
         QStringList names;
         if (const LasVlr* d = reader->findRecord(LasRecordIds::kSpecUser, LasRecordIds::kExtraBytes))

@@ -37,7 +37,7 @@ public:
     QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const override;
     bool storedScaling(double scale[3], double offset[3]) const override;
     std::vector<LasVlr> coordinateSystemRecords() const override;
-    QStringList fieldsBeyondFormat3() const override;
+    QStringList pointFields() const override;
     void measureRoundedExtent() override;
     bool scanColourMaxima(std::uint16_t maxima[3]) override;
 

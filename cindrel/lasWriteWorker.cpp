@@ -1,5 +1,6 @@
 #include "cindrel/lasWriteWorker.h"
 
+#include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
 #include "Common/ErrorText.h"
@@ -40,6 +41,16 @@ QByteArray integerPart(double v)
     return QByteArray::number(t, 'f', 0);
 }
 
+// v with the decimals that a step of `scale` needs (0.01: two; 1e-7 degrees: seven), as
+// the output stores it; the integer part where no scale is known.
+QByteArray extremeText(double v, double scale)
+{
+    if (!(scale > 0.0) || !std::isfinite(v))
+        return integerPart(v);
+    const int decimals = std::clamp(int(std::ceil(-std::log10(scale) - 1e-9)), 0, 12);
+    return QByteArray::number(v, 'f', decimals);
+}
+
 bool fitsRaw(double coordinate, double offset, double scale)
 {
     const double raw = std::nearbyint((coordinate - offset) / scale);
@@ -65,7 +76,6 @@ struct lasWriteWorker::Output {
     QString name;
     bool reported = false;   // why it was not opened is said already
     QByteArray extremesLines; // the extremes and header lines, printed once it is written
-    QStringList leftOut;      // per input, its fields that format 3 does not hold
     QStringList inputs;
     LasScaling scaling;
     std::unique_ptr<LasWriter> writer;
@@ -77,6 +87,18 @@ struct lasWriteWorker::Output {
 lasWriteWorker::lasWriteWorker(QObject* parent) : writeWorker(parent) {}
 
 lasWriteWorker::~lasWriteWorker() = default;
+
+QStringList lasWriteWorker::keptFields() const
+{
+    return QStringList{PointFields::intensity(), PointFields::classes(), PointFields::gpsTime(), PointFields::colour()}
+           + PointFields::format3Extras();
+}
+
+QString lasWriteWorker::outputHolds() const
+{
+    // Format 3 could carry extra bytes after its fields; this writer writes none.
+    return QStringLiteral("Cindrel writes LAS 1.2 points of format 3 without extra bytes");
+}
 
 LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees)
 {
@@ -268,8 +290,6 @@ bool lasWriteWorker::openOutput(Output& out)
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
         declared.push_back(reader->coordinateSystemRecords());
-        if (const QStringList beyond = reader->fieldsBeyondFormat3(); !beyond.isEmpty())
-            out.leftOut << QStringLiteral("%1 (%2)").arg(input, beyond.join(QStringLiteral(", ")));
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();
@@ -326,9 +346,13 @@ bool lasWriteWorker::openOutput(Output& out)
         return false;
     }
     // Said once the file is complete: a run that writes nothing claims no header.
-    out.extremesLines = "max:" + integerPart(mx[0]) + ' ' + integerPart(mx[1]) + ' ' + integerPart(mx[2]) + " \n"
-                        + "min:" + integerPart(mn[0]) + ' ' + integerPart(mn[1]) + ' ' + integerPart(mn[2]) + " \n"
-                        + "writing header completed\n";
+    const auto line = [&](const char* label, const double v[3]) {
+        QByteArray text = label;
+        for (int a = 0; a < 3; ++a)
+            text += (a ? " " : "") + (haveExtremes ? extremeText(v[a], out.scaling.scale[a]) : integerPart(v[a]));
+        return text + " \n";
+    };
+    out.extremesLines = line("max:", mx) + line("min:", mn) + "writing header completed\n";
     out.count = 0;
     return true;
 }
@@ -403,13 +427,8 @@ bool lasWriteWorker::closeOutput(Output& out)
         return false;
     }
     out.writer.reset();
-    // Said once per output written: a surveyor must know what the copy does not hold.
-    if (!out.leftOut.isEmpty())
-        qWarning().noquote() << QStringLiteral("WARNING: %1: a LAS 1.2 point of format 3 has no room for these fields "
-                                               "of the inputs, which are left out: %2")
-                                    .arg(out.name, out.leftOut.join(QStringLiteral("; ")));
     printOut(out.extremesLines);
-    reportOutputDone(out.count);
+    reportOutputDone(out.count, out.name, out.inputs);
     return true;
 }
 

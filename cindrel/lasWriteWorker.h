@@ -26,6 +26,8 @@ public:
     ~lasWriteWorker() override;
 
     void convert(QString fName, QStringList fileList, QList<int> classes) override;
+    QStringList keptFields() const override;
+    QString outputHolds() const override;
 
     // Scale and offset for data spanning min..max on each axis (x, y, z): x and y at 1e-7
     // in degrees or 0.01 otherwise, z at 0.01; each offset a whole number (of thousands for

@@ -197,6 +197,14 @@ cloudReader* writeWorker::openReader(const QString& input)
         delete reader;
         return nullptr;
     }
+    if (!m_leftOut.contains(input)) {
+        QStringList leftOut;
+        const QStringList kept = keptFields();
+        for (const QString& field : reader->pointFields())
+            if (!kept.contains(field))
+                leftOut << field;
+        m_leftOut.insert(input, leftOut);
+    }
     return reader;
 }
 
@@ -234,10 +242,19 @@ void writeWorker::reportHeaderError(const QString& name)
     emit errorHeader(name);
 }
 
-void writeWorker::reportOutputDone(qint64 points)
+void writeWorker::reportOutputDone(qint64 points, const QString& name, const QStringList& inputs)
 {
     ++m_outputsWritten;
     m_pointsWritten += points;
+    // Said once per output written: a surveyor must know what the copy does not hold.
+    QStringList leftOut;
+    for (const QString& input : inputs)
+        if (const QStringList fields = m_leftOut.value(input); !fields.isEmpty())
+            leftOut << QStringLiteral("%1 (%2)").arg(input, fields.join(QStringLiteral(", ")));
+    leftOut.removeDuplicates();
+    if (!leftOut.isEmpty())
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2; these fields of the inputs are left out: %3")
+                                    .arg(name, outputHolds(), leftOut.join(QStringLiteral("; ")));
 }
 
 bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsRead)

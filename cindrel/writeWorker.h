@@ -10,6 +10,7 @@
 #include "cindrel/ConsoleNotifier.h"
 #include "Tools/CoordsysInfo.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -95,7 +96,15 @@ protected:
     void reportError(const QString& name, const QString& text);
     void reportNoFile();
     void reportHeaderError(const QString& name);
-    void reportOutputDone(qint64 points);
+    // An output completed: counted, and what it left out of its inputs' points said once
+    // (the fields not in keptFields() of each input opened for it). Without a name: the
+    // conversion's one output, from all its inputs.
+    void reportOutputDone(qint64 points, const QString& name, const QStringList& inputs);
+    void reportOutputDone(qint64 points) { reportOutputDone(points, outFileName, inFilesList); }
+    // The fields beyond x, y and z that this output keeps (PointFields names), and how the
+    // warning says what the output holds.
+    virtual QStringList keptFields() const = 0;
+    virtual QString outputHolds() const = 0;
     // Whether an output just written may replace the file of its name: only when every input
     // was read to its end and it holds a point. Otherwise says why (an unread input is a
     // failure) and that an earlier file of that name is kept.
@@ -117,6 +126,7 @@ private:
     std::vector<double> m_xyzIn;
     std::vector<double> m_xyzOut;
     qint64 m_unconverted = 0;
+    QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
     int m_outputsWritten = 0;
     qint64 m_pointsWritten = 0;

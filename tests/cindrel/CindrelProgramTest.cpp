@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -74,9 +75,16 @@ const Invocation kInvocations[] = {
     {"NoArguments", {}, nullptr, 1,
      {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
      nullptr},
+    // An option alone is named as in any longer list.
     {"ServerOptionAlone", {"-s"}, nullptr, 1,
-     {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
-     nullptr},
+     {"arguments are incorrect: unknown option -s (the options are -i, -o and -f)"}, nullptr},
+    {"QuietOptionAlone", {"-q"}, nullptr, 1,
+     {"arguments are incorrect: unknown option -q (the options are -i, -o and -f)"}, nullptr},
+    {"InputOptionAlone", {"-i"}, nullptr, 1,
+     {"arguments are incorrect: no output file is named: add -o outputFile"}, nullptr},
+    {"OutputOptionAlone", {"-o"}, nullptr, 1, {"arguments are incorrect: no output file follows -o"}, nullptr},
+    {"FileAlone", {"%DIR/a.txt"}, nullptr, 1,
+     {"arguments are incorrect: the argument %DIR/a.txt follows no option: inputs go after -i"}, nullptr},
     {"ProjectOptionAlone", {"-f "}, nullptr, 1, {"arguments are incorrect: no project file follows -f"}, nullptr},
     {"InputsWithoutOutput", {"-i", "%DIR/a.txt"}, nullptr, 1,
      {"arguments are incorrect: no output file is named: add -o outputFile"}, nullptr},
@@ -587,6 +595,13 @@ TEST(CindrelEpsg, ConvertsProjectedToGeographicAndStoresDegreesFinely)
                                                 32633, 4326));
     run = runCindrel({"-f ", dir.filePath("p.xml")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The extremes as finely as the output stores them: degrees to 1e-7, heights to 0.01.
+    const QStringList extremes = run.outLines().mid(kUsage.size(), 2);
+    ASSERT_EQ(extremes.size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(QRegularExpression("^max:15\\.0000000 9\\.\\d{7} 20\\.00 $").match(extremes[0]).hasMatch())
+        << extremes[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^min:1[45]\\.\\d{7} -?0\\.0000000 10\\.00 $").match(extremes[1]).hasMatch())
+        << extremes[1].toStdString();
     LasReader reader(QFile::encodeName(dir.filePath("geo.las")).toStdString());
     EXPECT_DOUBLE_EQ(reader.header().scaleX, 1e-7);
     EXPECT_DOUBLE_EQ(reader.header().scaleY, 1e-7);
@@ -1036,10 +1051,11 @@ TEST(CindrelRealFiles, LasOutputKeepsEveryFieldOfEveryPoint)
     }
 }
 
-// Extra bytes (with the descriptors that name them), NIR and waveform packets have no place
-// in a LAS 1.2 point of format 3: each output that leaves them out says so once, naming them,
-// the inputs they came from and the output. An output whose inputs hold none of them is
-// converted without a word.
+// Cindrel's LAS output is LAS 1.2 format 3 without extra bytes: extra bytes (with the
+// descriptors that name them), NIR and waveform packets are left out, and each output that
+// leaves them out says so once, naming them, the inputs they came from and the output. An
+// output whose inputs hold none of them is converted without a word. Text and cache outputs
+// keep less, and say what they leave out the same way.
 TEST(CindrelLas, FieldsTheOutputCannotHoldAreNamedOncePerOutput)
 {
     QTemporaryDir dir(scratchTemplate());
@@ -1072,7 +1088,9 @@ TEST(CindrelLas, FieldsTheOutputCannotHoldAreNamedOncePerOutput)
     QStringList warnings = run.errLines().filter(out);
     ASSERT_EQ(warnings.size(), 1) << run.err.toStdString();
     EXPECT_THAT(warnings.first().toStdString(),
-                AllOf(HasSubstr("WARNING: " + out.toStdString() + ": "), HasSubstr("left out"),
+                AllOf(HasSubstr("WARNING: " + out.toStdString()
+                                + ": Cindrel writes LAS 1.2 points of format 3 without extra bytes; these fields of "
+                                  "the inputs are left out: "),
                       HasSubstr(dir.filePath("rich.las").toStdString()
                                 + " (4 extra byte(s) per point (\"Amplitude\", \"Deviation\") with their "
                                   "descriptors, NIR, waveform packets)"),
@@ -1088,6 +1106,29 @@ TEST(CindrelLas, FieldsTheOutputCannotHoldAreNamedOncePerOutput)
     run = runCindrel({"-i", dir.filePath("plain.las"), "-o", dir.filePath("again.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.errLines(), IsEmpty());
+
+    struct Kept {
+        const char* output;
+        const char* holds;
+        const char* plainLeftOut;
+    };
+    const std::string plain = dir.filePath("plain.las").toStdString();
+    for (const Kept& k : {Kept{"out.txt", "a text output holds x, y, z, intensity and colour",
+                               " (class, returns, scan angle, scan direction and edge flags, class flags, user data, "
+                               "point source id, GPS time)"},
+                          Kept{"out.cache", "a cache holds x, y, z, intensity, colour and class",
+                               " (returns, scan angle, scan direction and edge flags, class flags, user data, point "
+                               "source id, GPS time)"}}) {
+        SCOPED_TRACE(k.output);
+        run = runCindrel({"-i", dir.filePath("plain.las"), dir.filePath("rich.las"), "-o", dir.filePath(k.output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        warnings = run.errLines().filter("WARNING");
+        ASSERT_EQ(warnings.size(), 1) << run.err.toStdString();
+        EXPECT_THAT(warnings.first().toStdString(),
+                    AllOf(HasSubstr("WARNING: " + dir.filePath(k.output).toStdString() + ": " + k.holds
+                                    + "; these fields of the inputs are left out: " + plain + k.plainLeftOut + "; "),
+                          HasSubstr("NIR, waveform packets)")));
+    }
 }
 
 // A real file with 27 extra bytes per point and their Extra Bytes record.
