@@ -511,6 +511,8 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
             Marker m;
             m.SetVisible(true);
             QString name;
+            // The feature's group joins the saved groups only with a marker that is read.
+            std::function<void()> addGroup;
             if (nameAt >= 0) {
                 name = fieldText(*feature, nameAt);
                 bool changed = false;
@@ -521,7 +523,8 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
                 const QColor color =
                     colorText.isEmpty() ? QColor(255, 0, 0, 255) : MarkerGroupsProperties::stringToColor(colorText);
                 const int width = widthText.isEmpty() ? 1 : widthText.toInt();
-                m_groups.addMarkerGroup(group, color, width, fieldText(*feature, nameAt + 4) != QLatin1String("Hide"));
+                const bool labels = fieldText(*feature, nameAt + 4) != QLatin1String("Hide");
+                addGroup = [this, group, color, width, labels] { m_groups.addMarkerGroup(group, color, width, labels); };
                 m.SetGroup(group);
             }
             if (name.isEmpty())
@@ -548,6 +551,8 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
             });
             if (unsupported)
                 emit statusError(unsupportedText(geometry->getGeometryType()));
+            if (addGroup)
+                addGroup();
             markers << m;
         }
     }

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -437,6 +438,15 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
     QStringList unread;
     int nonFinite = 0;
     bool renamedGroups = false;
+    // The group line of the block being read, with the looks the lines below it carry: the
+    // group joins the saved groups only with a block that is read.
+    struct BlockGroup {
+        QString name;
+        QColor color{255, 0, 0};
+        int width = 1;
+        bool names = true;
+    };
+    std::optional<BlockGroup> blockGroup;
     // The block whose "DESCRIPTION" line `line` holds, into `m`; false when the file ends
     // within it. `line` is then the line after the block: an empty line ends a block, and so
     // does the next "DESCRIPTION" line, which opens the next one.
@@ -473,23 +483,20 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
             for (const QByteArray& piece : rest)
                 groupBytes += '_' + piece;
             bool changed = false;
-            const QString group = MarkerGroupsProperties::cleanName(lines.text(groupBytes), &changed);
+            BlockGroup& group = blockGroup.emplace();
+            group.name = MarkerGroupsProperties::cleanName(lines.text(groupBytes), &changed);
             renamedGroups = renamedGroups || changed || !rest.isEmpty();
-            QColor color(255, 0, 0);
-            int width = 1;
-            bool names = true;
             if (line.startsWith("GROUP_COLOR"))
-                color = MarkerGroupsProperties::stringToColor(value(line, 12));
+                group.color = MarkerGroupsProperties::stringToColor(value(line, 12));
             if (!next())
                 return false;
             if (line.startsWith("GROUP_LINES_WIDTH"))
-                width = value(line, 18).toInt();
+                group.width = value(line, 18).toInt();
             if (!next())
                 return false;
             if (line.startsWith("GROUP_MARKER_NAMES"))
-                names = value(line, 19) == QLatin1String("Show");
-            m_groups.addMarkerGroup(group, color, width, names);
-            m.SetGroup(group);
+                group.names = value(line, 19) == QLatin1String("Show");
+            m.SetGroup(group.name);
             if (!next())
                 return false;
         }
@@ -526,10 +533,13 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
         const qsizetype at = lines.lineNumber();
         Marker m;
         m.SetVisible(true);
+        blockGroup.reset();
         more = readBlock(m);
-        if (m.GetCoordsNumber() > 0)
+        if (m.GetCoordsNumber() > 0) {
+            if (blockGroup)
+                m_groups.addMarkerGroup(blockGroup->name, blockGroup->color, blockGroup->width, blockGroup->names);
             markers << m;
-        else
+        } else
             unread << tr("line %1 (%2)").arg(at).arg(m.GetName().isEmpty() ? tr("no name") : statusNames({m.GetName()}));
     }
     QStringList report;

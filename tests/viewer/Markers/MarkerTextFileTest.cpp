@@ -394,7 +394,7 @@ TEST(MarkerTextFileNames, AnEarlierVersionsNamesWithEmptyLinesLoseNoMarkerAndNoG
 
 // A block that yields no marker is named in the load's report, by its line and name, with
 // the markers that were read: an empty block, one cut off by the file's end, one whose
-// vertex lines hold no vertex.
+// vertex lines hold no vertex. The group of such a block does not join the saved groups.
 TEST(MarkerTextFileNames, BlocksThatCannotBeReadAreNamedWithTheirLine)
 {
     MarkersStage s;
@@ -402,12 +402,17 @@ TEST(MarkerTextFileNames, BlocksThatCannotBeReadAreNamedWithTheirLine)
                                     "DESCRIPTION=Point Feature\nNAME=empty\n\n"
                                     "DESCRIPTION=Point Feature\nNAME=two\rparts\n10 20\nx;y\n\n"
                                     "DESCRIPTION=Point Feature\nNAME=\n\n"
-                                    "DESCRIPTION=Area Type\nNAME=cut\nGROUP=Default\n"));
+                                    "DESCRIPTION=Point Feature\nNAME=lost\nGROUP=Unread\nGROUP_COLOR=1;2;3;255\n"
+                                    "GROUP_LINES_WIDTH=3\nGROUP_MARKER_NAMES=Show\nx;y\n\n"
+                                    "DESCRIPTION=Area Type\nNAME=cut\nGROUP=Cut\n"));
     QString err;
     ASSERT_EQ(s.list.Load(s.path("some.txt"), err), tvSuccessWithInfo);
     EXPECT_EQ(s.list.getCount(), 1u);
     EXPECT_EQ(err, s.path("some.txt") + ": blocks without a vertex were not read: line 5 (\"empty\"), "
-                                        "line 8 (\"two_parts\"), line 13 (no name), line 16 (\"cut\")");
+                                        "line 8 (\"two_parts\"), line 13 (no name), line 16 (\"lost\"), "
+                                        "line 24 (\"cut\")");
+    EXPECT_FALSE(s.groups.getMarkerGroupExists("Unread"));
+    EXPECT_FALSE(s.groups.getMarkerGroupExists("Cut"));
 
     ASSERT_TRUE(s.write("none.txt", "DESCRIPTION=Point Feature\nNAME=nothing\n\n"));
     err.clear();
