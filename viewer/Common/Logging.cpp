@@ -53,6 +53,7 @@ struct LogWriter {
     QMutex configMutex;             // guards the fields below; never held while logging
     bool useLog = false;
     bool quiet = false;             // quietDebugLines() was called: debug lines off without a log
+    QString settingsPlace;          // where the log is turned off, for the message of a failed open
     LogClock clock;
     LogStateObserver observer;
 
@@ -178,8 +179,16 @@ void writeLine(LogWriter& w, QtMsgType type, const QByteArray& stamp, const QByt
         QString why;
         if (!openForAppend(*file, &why)) {
             // Said once; from here on standard error takes the log, as it would without one.
-            std::fprintf(stderr, "The log file \"%s\" cannot be written (%s); the log goes to standard error.\n",
-                         w.fileName.toLocal8Bit().constData(), why.toLocal8Bit().constData());
+            QString place;
+            {
+                QMutexLocker config(&w.configMutex);
+                place = w.settingsPlace;
+            }
+            const QString where =
+                place.isEmpty() ? QString() : QStringLiteral(" %1 turns the log off or names another file.").arg(place);
+            std::fprintf(stderr, "The log file \"%s\" cannot be written (%s); the log goes to standard error.%s\n",
+                         w.fileName.toLocal8Bit().constData(), why.toLocal8Bit().constData(),
+                         where.toLocal8Bit().constData());
             delete file;
             w.toStandardError = true;
         } else {
@@ -280,6 +289,20 @@ void logOn(const QString& logname)
 void logOn(const char* logname)
 {
     logOn(QString::fromLocal8Bit(logname));
+}
+
+QString logFileProblem(const QString& logname)
+{
+    QFile file(logname);
+    QString why;
+    return openForAppend(file, &why) ? QString() : why;
+}
+
+void setLogSettingsPlace(const QString& place)
+{
+    LogWriter& w = writer();
+    QMutexLocker locker(&w.configMutex);
+    w.settingsPlace = place;
 }
 
 void logOff()

@@ -16,6 +16,13 @@
 void logOn(const QString& logname);
 void logOn(const char* logname);      // an 8-bit (local code page) file name
 
+// Why the log could not be appended to `logname` (opened as the log opens it, created when
+// missing, and closed again); empty when it can. Thread-safe.
+QString logFileProblem(const QString& logname);
+// Where the user turns the log off or names another file ("Tools > Settings"): the message
+// about a log file that cannot be written says it. Empty (the default): not said. Thread-safe.
+void setLogSettingsPlace(const QString& place);
+
 // Puts Qt's default message output back, with the debug lines off again after
 // quietDebugLines(). The log file stays open for a later logOn() with the same name.
 // Messages kept by keepEarlyMessages() are dropped. Thread-safe.

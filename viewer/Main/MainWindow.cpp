@@ -42,8 +42,11 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,7 @@ const QString kProgramTitle = QStringLiteral("Vexal Viewer");
 MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), editor(std::make_unique<NoWindowEditor>())
 {
+    m_pictureOnly = setup.pictureOnly;
     if (setup.dialogs) {
         m_dialogs = setup.dialogs;
     } else {
@@ -166,6 +170,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
             statusInfo(said, mlWarning);
         restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
         m_geometryRestored = restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        if (m_geometryRestored)
+            fitToScreen();
     }
 }
 
@@ -195,7 +201,8 @@ void MainWindow::createServices()
 
 MainWindow::~MainWindow()
 {
-    saveWindowState();
+    if (!m_pictureOnly)
+        saveWindowState();
     saveConfigurationAtExit();
     appstate.projectEntities.removeAll(getRendererPtr());
     viewWindow->stopBackgroundThreads();
@@ -222,6 +229,22 @@ MainWindow::~MainWindow()
         appstate.mw = nullptr;
     delete ui;
     // GDAL stays as it is: the program closes it after the window (GdalInput::shutDown).
+}
+
+void MainWindow::fitToScreen()
+{
+    QScreen* shown = screen();
+    if (!shown || isMaximized() || isFullScreen())
+        return;
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QSize decoration = frame.size() - geometry().size();
+    resize(geometry().size().boundedTo(available.size() - decoration));
+    const QRect fitted = frameGeometry();
+    move(std::clamp(fitted.x(), available.left(), std::max(available.left(), available.right() + 1 - fitted.width())),
+         std::clamp(fitted.y(), available.top(), std::max(available.top(), available.bottom() + 1 - fitted.height())));
 }
 
 void MainWindow::saveWindowState()
@@ -271,6 +294,10 @@ void MainWindow::saveConfigurationAtExit()
     if (m_configurationSavedAtExit)
         return;
     m_configurationSavedAtExit = true;
+    // The project given to a picture-only run stays as it was: its window place and last
+    // folder are those of the run, not the user's.
+    if (m_pictureOnly)
+        return;
     if (appstate.standaloneConfiguration)
         return;
     if (!appstate.Save(appstate.config_file, false, false, false))

@@ -97,6 +97,9 @@ struct MainWindowSetup {
     QString serverPlugin;
     IDisplayDialogs* displayDialogs = nullptr; // the display docks' colour and file dialogs
     QString displaySetsFile;                    // by default the user's VexalViewer.ini
+    // A run that only takes a picture (--screenshot): at exit it writes neither the project
+    // nor the window's place and size.
+    bool pictureOnly = false;
 };
 
 class MainWindow : public QMainWindow,
@@ -523,6 +526,9 @@ private:
     // or when the window goes without one. A failure is said in a box.
     void saveConfigurationAtExit();
     bool m_configurationSavedAtExit = false;
+    bool m_pictureOnly = false;
+    // A restored place and size larger than the screen, or off it, is fitted to it.
+    void fitToScreen();
     void applyCacheBehaviour();
     void doClearCacheOperation();
 

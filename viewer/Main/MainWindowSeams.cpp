@@ -30,7 +30,8 @@ QByteArray MainWindow::windowState() const
 
 void MainWindow::restoreWindowGeometry(const QByteArray& geometry)
 {
-    restoreGeometry(geometry);
+    if (restoreGeometry(geometry))
+        fitToScreen();
 }
 
 void MainWindow::restoreWindowState(const QByteArray& state)

@@ -119,7 +119,13 @@ void startLogging(const QString& logFile)
         logOff();
         return;
     }
+    setLogSettingsPlace(QStringLiteral("Tools > Settings"));
+    // A file that cannot be written still takes this run's log on standard error (said once
+    // when the log opens it), but it is not kept for later starts.
+    const bool writable = logFileProblem(name).isEmpty();
     logOn(name);
+    if (!writable)
+        return;
     appstate.logFileName = name;
     appstate.useLog = true;
 }

@@ -62,8 +62,9 @@ QString WindowScreenshot::waitingFor(MainWindow& window, int expectedClouds)
         const int viewClouds = int(view->getPointsProviders().size());
         if (viewClouds == 0)
             continue;
-        if (view->isWaitingForPortion() || view->getRenderRequestId() == 0
-            || view->getRenderResultId() != view->getRenderRequestId())
+        // A view that shows no cloud (mode None), or whose camera sees none of its points,
+        // is drawn once the feed has said so.
+        if (!view->isDrawn())
             return QStringLiteral("view %1 (request %2, drawn %3%4)")
                 .arg(view->getViewId())
                 .arg(view->getRenderRequestId())

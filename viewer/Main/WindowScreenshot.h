@@ -8,7 +8,8 @@
 // conversion failed), as soon as that is clear, naming each cloud not loaded, and a run given
 // a file it could not open (one that is not there, a project that could not be loaded), at
 // once. A view without point clouds waits for no portion: the picture shows what it holds
-// (rasters, or nothing). With the picture, standard output gives each open view's rectangle
+// (rasters, or nothing); so does a view that shows no cloud (mode None) or whose camera sees
+// none of its points, once its feed has said so. With the picture, standard output gives each open view's rectangle
 // in it. GUI thread only.
 #include <QElapsedTimer>
 #include <QObject>

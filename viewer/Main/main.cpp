@@ -85,6 +85,7 @@ int main(int argc, char* argv[])
 
     MainWindowSetup setup;
     setup.dialogs = &dialogs;
+    setup.pictureOnly = unattended;
     if (unattended)
         setup.panelDialogs = &logged;
     auto window = std::make_unique<MainWindow>(setup);

@@ -110,6 +110,7 @@ void RenderingPortionDataFeed::startProvidingPortions(FeedRequest request)
         // still learns that nothing will come, so that a tile of an export never waits.
         if (m_pass.empty())
             emit portionsDone();
+        emit nothingToDraw(request.renderRequestId);
         return;
     }
     QMutexLocker lock(&m_mutex);
@@ -211,6 +212,9 @@ void RenderingPortionDataFeed::tick()
         return;
     }
     if (m_pass.empty()) {
+        // No point of the request in sight: no portion comes for it.
+        if (m_portionId == 0)
+            emit nothingToDraw(m_request.renderRequestId);
         emit portionsDone();
         m_timer->stop();
         return;

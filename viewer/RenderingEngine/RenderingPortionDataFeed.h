@@ -64,6 +64,9 @@ signals:
     void renderingPortionReady(RenderingPortionPtr portion);
     // The pass has ended (also for a request with nothing to read).
     void portionsDone();
+    // Request `renderRequestId` ends without a portion: the view shows no cloud (mode None),
+    // or none of its points is in sight. Emitted on the feed's thread.
+    void nothingToDraw(int renderRequestId);
 
 private slots:
     void tick();

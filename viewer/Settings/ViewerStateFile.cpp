@@ -559,6 +559,9 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     };
 
     bool warnError = true; // shared by all clouds: "Yes to all" clears it
+    // The project's cameras show its clouds; a project without one shows them whole, as
+    // clouds opened alone are shown.
+    const bool hasCameras = qs.value("Cameras/size").toInt() > 0;
     int n = SettingsIO::beginReadArray(qs, "Clouds");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
@@ -567,7 +570,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
             continue;
         const QString path = resolve(stored);
         status(tr("Reading point cloud file: %1").arg(path), mlInfo);
-        target.setAsProjectFile(path);
+        if (hasCameras)
+            target.setAsProjectFile(path);
         target.addCloudToProject(path, warnError);
     }
     qs.endArray();

@@ -24,6 +24,7 @@ View::View(const Viewport& viewport, CameraPtr camera, const ViewContext& contex
     connect(this, &View::renderingPortionReleased, dataFeed.get(),
             &RenderingPortionDataFeed::reuseRenderingPortion);
     connect(dataFeed.get(), &RenderingPortionDataFeed::renderingPortionReady, this, &View::processRenderingPortion);
+    connect(dataFeed.get(), &RenderingPortionDataFeed::nothingToDraw, this, &View::noPortionFor);
     dataFeed->start();
     options = std::make_unique<ViewDisplayOptions>(viewport.getId(), ctx.optionsHost);
 }
@@ -157,6 +158,14 @@ void View::processRenderingPortion(RenderingPortionPtr portion)
         ctx.portionManager.processRenderingPortion(*this, portion);
     }
     emit renderingPortionReleased(portion);
+}
+
+void View::noPortionFor(int id)
+{
+    if (id != renderRequestId)
+        return; // a later request is under way
+    emptyRequestId = id;
+    waitingForPortion = false;
 }
 
 // --- point clouds ---

@@ -62,6 +62,13 @@ public:
     float getModelRenderingProgress() const { return modelRenderingProgress; }
     void setModelRenderingProgress(float progress) const { modelRenderingProgress = progress; }
     bool isWaitingForPortion() const { return waitingForPortion; }
+    // The latest request is drawn whole: its last portion drawn, or the feed said that it
+    // has none (no cloud shown, or no point in sight).
+    bool isDrawn() const
+    {
+        return !waitingForPortion && renderRequestId != 0
+            && (renderResultId == renderRequestId || emptyRequestId == renderRequestId);
+    }
     // The view's feed, for the export that takes a tile view's portions.
     RenderingPortionDataFeed& feed() { return *dataFeed; }
 
@@ -132,6 +139,8 @@ public:
 public slots:
     // Draws a portion of the current request; every portion, stale or not, goes back.
     void processRenderingPortion(RenderingPortionPtr portion);
+    // The feed has no portion for request `id`.
+    void noPortionFor(int id);
 
 signals:
     // A request went to the feed (with what it carries).
@@ -152,6 +161,7 @@ private:
     ViewContext ctx;
     int renderRequestId = 0;
     int renderResultId = 0;
+    int emptyRequestId = 0; // the latest request that the feed had nothing to draw for
     float portionRenderingProgress = 0.0f;
     int lastKnownSceneStateId = 0;
     bool isActiveFlag = false;
