@@ -142,17 +142,28 @@ TEST(RenderingPortionDataFeed, ProgressOfAPassWhoseEveryPointIsClippedIsComplete
     }
 }
 
-TEST(RenderingPortionDataFeed, RequestWithoutVisiblePointsOnlyEndsThePass)
+// No point in sight: no portion comes, and the view learns that its request has none (a pass
+// that sent portions says nothing of the kind).
+TEST(RenderingPortionDataFeed, RequestWithoutVisiblePointsEndsThePassSayingItHasNothingToDraw)
 {
     RenderingPortionDataFeed feed(100);
     auto empty = cloud("empty", 0);
     feed.attachPointsProvider(empty);
     QSignalSpy ready(&feed, &RenderingPortionDataFeed::renderingPortionReady);
     QSignalSpy done(&feed, &RenderingPortionDataFeed::portionsDone);
-    feed.startProvidingPortions(request(1));
+    QSignalSpy nothing(&feed, &RenderingPortionDataFeed::nothingToDraw);
+    feed.startProvidingPortions(request(7));
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(ready.size(), 0);
     EXPECT_EQ(done.size(), 1);
+    ASSERT_EQ(nothing.size(), 1);
+    EXPECT_EQ(nothing.at(0).at(0).toInt(), 7);
+
+    RenderingPortionDataFeed drawing(100);
+    drawing.attachPointsProvider(cloud("line", 150));
+    QSignalSpy none(&drawing, &RenderingPortionDataFeed::nothingToDraw);
+    EXPECT_FALSE(runPass(drawing, request(1)).isEmpty());
+    EXPECT_EQ(none.size(), 0);
 }
 
 TEST(RenderingPortionDataFeed, StopsTickingWithTenPortionsOutAndResumesWhenOneComesBack)
@@ -216,8 +227,11 @@ TEST(RenderingPortionDataFeed, RequestForAViewShowingNoCloudIsIgnoredButNeverLea
     FeedRequest none = request(1);
     none.cloudDisplayMode = 0;
     QSignalSpy done(&feed, &RenderingPortionDataFeed::portionsDone);
+    QSignalSpy nothing(&feed, &RenderingPortionDataFeed::nothingToDraw);
     feed.startProvidingPortions(none);
     EXPECT_EQ(done.size(), 1);
+    ASSERT_EQ(nothing.size(), 1);
+    EXPECT_EQ(nothing.at(0).at(0).toInt(), 1);
     EXPECT_EQ(line->log()->resetsSoFar(), 0);
 }
 

@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +293,80 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
     EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
     EXPECT_EQ(wrong.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wrong.exitCode(), 1);
+}
+
+// A picture-only run of a project that holds a cloud and no camera shows the cloud whole;
+// one whose view shows no cloud (mode None) is drawn all the same, at once; a window place
+// saved larger than the screen is fitted to it, so the picture shows the whole window drawn.
+// Each run leaves the project file as it was.
+TEST(ViewerProgram, ScreenshotOfAProjectEndsDrawnAndLeavesTheProjectAsItWas)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QByteArray tooLarge;
+    {
+        QWidget window;
+        window.setGeometry(0, 0, screen.width() + 318, screen.height() + 496);
+        tooLarge = window.saveGeometry();
+    }
+    struct Case {
+        const char* name;
+        int cloudMode;       // -1: not stored
+        QByteArray geometry; // empty: not stored
+        bool surveyShown;
+    };
+    const Case cases[] = {
+        {"no camera", -1, {}, true},
+        {"cloud mode None", 0, {}, false},
+        {"a window larger than the screen", -1, tooLarge, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString project = dir.filePath(QStringLiteral("project%1.qvp").arg(index));
+        {
+            QSettings qs(project, QSettings::IniFormat);
+            qs.beginWriteArray("Clouds", 1);
+            qs.setArrayIndex(0);
+            qs.setValue("cloud", survey);
+            qs.endArray();
+            if (c.cloudMode >= 0) {
+                qs.beginWriteArray("DisplayModes", 1);
+                qs.setArrayIndex(0);
+                qs.setValue("ViewDisplayOptions/cloudDisplayMode", c.cloudMode);
+                qs.endArray();
+            }
+            if (!c.geometry.isEmpty())
+                qs.setValue("MW/geometry", c.geometry);
+        }
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        // Far below the run's own limit of 300 s: a view left waiting would reach it.
+        const ViewerRun run =
+            runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)), {"--screenshot", picture, project}, 180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE(run.err.contains("still waiting for")) << run.report();
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        EXPECT_LE(window.width(), screen.width());
+        EXPECT_LE(window.height(), screen.height());
+        // The survey fills the view's height: its lower part is drawn too.
+        const QRect lower(window.width() / 3, window.height() * 55 / 100, window.width() / 3, window.height() / 4);
+        if (c.surveyShown)
+            EXPECT_GT(surveyPixels(window, lower), lower.width() * lower.height() / 100);
+        else
+            EXPECT_EQ(surveyPixels(window, lower), 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "the project is not written";
+        file.close();
+    }
 }
