@@ -37,6 +37,7 @@ void MainWindow::createStatusBar()
     infoLabel->setMinimumWidth(int(w * 0.27));
     add(infoLabel, QString(), 3);
     projectManagerLabel = new QLabel(this);
+    projectManagerLabel->setObjectName(QStringLiteral("panelMessageLabel"));
     projectManagerLabel->setFixedWidth(int(2 * w * 0.10));
     add(projectManagerLabel, QStringLiteral(" "), 3);
     numPtsLabel = new QLabel(this);
@@ -98,7 +99,9 @@ void MainWindow::showInfoLine(const QString& prefix, const QString& info, int le
         qDebug().noquote() << prefix << info;
     else
         qDebug().noquote() << prefix << level << info;
-    statusInfoMsgs.prepend(infoLabel->text());
+    // The line shows the two ends of a long text; the status list keeps it whole, to be read
+    // after later messages have taken the line.
+    statusInfoMsgs.prepend(info);
 }
 
 void MainWindow::statusInfo(const QString& info, MessageLevel level)

@@ -160,7 +160,7 @@ bool OperationController::undoOperation()
         return false;
     const OperationMap action = previousOperations.pop();
     nextOperations.push(action);
-    apply(action, true);
+    m_lastUndoRedoCount = apply(action, true);
     updateCloudsAndModel(action);
     return true;
 }
@@ -171,7 +171,7 @@ bool OperationController::redoOperation()
         return false;
     const OperationMap action = nextOperations.pop();
     previousOperations.push(action);
-    apply(action, false);
+    m_lastUndoRedoCount = apply(action, false);
     updateCloudsAndModel(action);
     return true;
 }

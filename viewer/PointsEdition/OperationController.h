@@ -44,6 +44,8 @@ public:
 
     int undoCount() const { return int(previousOperations.size()); }
     int redoCount() const { return int(nextOperations.size()); }
+    // The point changes that the last undo or redo applied.
+    int lastUndoRedoCount() const { return m_lastUndoRedoCount; }
 
 public slots:
     bool undoOperation();
@@ -64,6 +66,7 @@ private:
 
     ListEntries& clouds;
     IEditHost& host;
+    int m_lastUndoRedoCount = 0;
     QStack<OperationMap> previousOperations;
     QStack<OperationMap> nextOperations;
     QMap<QString, QStack<PointsOperationPtr>> sourceOperations;

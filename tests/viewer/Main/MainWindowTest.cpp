@@ -577,7 +577,7 @@ TEST(MainWindowStatus, LabelsHistoryElisionAndGroupedNumbers)
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << "elided in the middle";
     EXPECT_TRUE(shown.startsWith("A message")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("its end")) << shown.toStdString();
-    EXPECT_EQ(w.statusHistory().first(), shown) << "the history keeps the shortened text";
+    EXPECT_EQ(w.statusHistory().first(), longText) << "the history keeps it whole, to be read later";
     EXPECT_TRUE(DebugCapture::lines().contains("StatusInfo: 2 " + longText)) << "the debug output keeps it whole";
 
     w.statusInfo("same", mlError);

@@ -448,12 +448,15 @@ TEST_P(StartupShowsTheWindow, WithTheDefaultCoordinateSystemThenTheCommandLinesC
     EXPECT_TRUE(w.windowTitle().endsWith(appstate.coordInfo.GetActiveDescription())) << w.windowTitle().toStdString();
     EXPECT_EQ(w.getLoadedClouds(), std::make_pair(0, 0)) << "nothing named, nothing loaded";
     EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
-    // The status line gets the whole text (it shows its two ends when the line is short).
+    // The status line gets the whole text (it shows its two ends when the line is short), and
+    // the status list keeps it whole below the messages that come after it.
     const QStringList refusals = lines.filter("not taken");
     if (c.refused) {
         EXPECT_THAT(refusals, ElementsAre(QStringLiteral("StatusInfo: %1 %2").arg(int(mlWarning)).arg(c.refused)));
         ASSERT_FALSE(w.statusHistory().isEmpty());
-        EXPECT_TRUE(w.statusHistory().first().startsWith("-e ")) << w.statusHistory().first().toStdString();
+        EXPECT_EQ(w.statusHistory().first(), QString::fromUtf8(c.refused));
+        w.showStatus(QStringLiteral("Added point cloud file /data/a survey with a long name/tile_0001.las"), mlSuccess);
+        EXPECT_EQ(w.statusHistory().value(1), QString::fromUtf8(c.refused));
     } else {
         EXPECT_TRUE(refusals.isEmpty()) << refusals.join('\n').toStdString();
     }

@@ -291,12 +291,19 @@ void Editor::fillEditorToolBar(QToolBar* toolBar)
     auto* undo = new QAction(shell.customIcon(QStringLiteral(":/icons/doc/tlo_ciemne/95-undo.png")), tr("Undo"), this);
     undo->setToolTip(tr("Undo operation") + QStringLiteral(" (") + undo->shortcut().toString(QKeySequence::PortableText)
                      + QStringLiteral(")"));
-    connect(undo, &QAction::triggered, &opController, &OperationController::undoOperation);
+    // The line of the edit undone would stay and tell of a change that is gone.
+    connect(undo, &QAction::triggered, this, [this] {
+        if (opController.undoOperation())
+            shell.showPanelMessage(tr("%1 points undone").arg(opController.lastUndoRedoCount()));
+    });
     toolBar->addAction(undo);
     auto* redo = new QAction(shell.customIcon(QStringLiteral(":/icons/doc/tlo_ciemne/96-redo.png")), tr("Redo"), this);
     redo->setToolTip(tr("Redo operation") + QStringLiteral(" (") + redo->shortcut().toString(QKeySequence::PortableText)
                      + QStringLiteral(")"));
-    connect(redo, &QAction::triggered, &opController, &OperationController::redoOperation);
+    connect(redo, &QAction::triggered, this, [this] {
+        if (opController.redoOperation())
+            shell.showPanelMessage(tr("%1 points redone").arg(opController.lastUndoRedoCount()));
+    });
     toolBar->addAction(redo);
 }
 

@@ -26,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -206,13 +207,20 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
             EXPECT_TRUE(QFile::exists(run.marker(f))) << f.toStdString();
         }
         EXPECT_TRUE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
+        // The status line says what the last step did: the edit, then its undo and redo.
+        const QLabel* said = run.window->findChild<QLabel*>("panelMessageLabel");
+        ASSERT_TRUE(said);
+        EXPECT_TRUE(said->text().endsWith(" points edited")) << said->text().toStdString();
+        const QString edited = said->text().section(' ', 0, 0);
 
         run.trigger("Undo");
         EXPECT_GT(groundPixels(run.settled()), ground * 9 / 10);
         EXPECT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged());
         EXPECT_FALSE(QFile::exists(run.marker(las)));
+        EXPECT_EQ(said->text(), edited + " points undone");
         run.trigger("Redo");
         EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
+        EXPECT_EQ(said->text(), edited + " points redone");
 
         CmdSaveAllPointClouds().execute();
         EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
