@@ -201,8 +201,7 @@ void MainWindow::createServices()
 
 MainWindow::~MainWindow()
 {
-    if (!m_pictureOnly)
-        saveWindowState();
+    saveWindowState();
     saveConfigurationAtExit();
     appstate.projectEntities.removeAll(getRendererPtr());
     viewWindow->stopBackgroundThreads();
@@ -295,8 +294,8 @@ void MainWindow::saveConfigurationAtExit()
         return;
     m_configurationSavedAtExit = true;
     // The project given to a picture-only run stays as it was: its window place and last
-    // folder are those of the run, not the user's.
-    if (m_pictureOnly)
+    // folder are those of the run, not the user's. (The user's own viewer.cfg is saved.)
+    if (m_pictureOnly && QFileInfo(appstate.config_file).fileName() != QLatin1String("viewer.cfg"))
         return;
     if (appstate.standaloneConfiguration)
         return;

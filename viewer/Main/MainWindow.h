@@ -97,8 +97,8 @@ struct MainWindowSetup {
     QString serverPlugin;
     IDisplayDialogs* displayDialogs = nullptr; // the display docks' colour and file dialogs
     QString displaySetsFile;                    // by default the user's VexalViewer.ini
-    // A run that only takes a picture (--screenshot): at exit it writes neither the project
-    // nor the window's place and size.
+    // A run that only takes a picture (--screenshot): at exit it leaves the project it was
+    // given as it was.
     bool pictureOnly = false;
 };
 

@@ -84,6 +84,13 @@ TEST_F(QuietTerminal, UnwritableLogFileIsSaidOnceAndStandardErrorTakesTheLog)
     const ViewerRun r = run("unwritable", {"-l", log});
     const QString said = QStringLiteral("The log file \"%1\" cannot be written").arg(log);
     EXPECT_EQ(r.err.count(said), 1) << r.err.left(4000).toStdString();
+    EXPECT_TRUE(r.err.contains("; the log goes to standard error. Tools > Settings turns the log off or names "
+                               "another file."))
+        << r.err.left(4000).toStdString();
     EXPECT_TRUE(r.err.contains(" : Debug:    ")) << r.err.left(4000).toStdString();
     EXPECT_FALSE(QFile::exists(log));
+    // The settings saved at the end do not keep the path for later starts.
+    QFile settings(dir.filePath("unwritable/.local/share/Velkor Software/Vexal Viewer/viewer.cfg"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the run saves the user's settings";
+    EXPECT_FALSE(settings.readAll().contains("no such folder"));
 }
