@@ -474,7 +474,7 @@ void VexalServerConnectionDialog::setConnectionHash(QString id)
     // Only the login this dialog asked for becomes its connection.
     if (id != m_PendingConnectionId)
         return;
-    qDebug() << "Mam connection hash " << id;
+    qDebug() << "Connection hash:" << id;
     m_ConnectionId = id;
 }
 

@@ -159,7 +159,7 @@ void VexalPP_VexalServer_ConnectionWizard::buildOverviewPage()
 
 void VexalPP_VexalServer_ConnectionWizard::getPageChangeInfo(int a_PageId)
 {
-    qDebug() << "Jakie mam id?" << a_PageId;
+    qDebug() << "Wizard page id:" << a_PageId;
     switch (a_PageId) {
     case ConnectionPage:
         setModal(true);
@@ -179,7 +179,7 @@ void VexalPP_VexalServer_ConnectionWizard::getPageChangeInfo(int a_PageId)
         }
         break;
     case ProjectsPage:
-        qDebug() << "Ile pozycji na liscie? " << m_ProjectList->count();
+        qDebug() << "Projects listed:" << m_ProjectList->count();
         break;
     case OverviewPage:
         emit publishDownloadDetailsToMainGUI(m_ProjectsForDownload, m_Levels->checkedId());   // -1: none chosen
@@ -240,7 +240,7 @@ void VexalPP_VexalServer_ConnectionWizard::getProjectsList(QStringList a_Names)
 
 void VexalPP_VexalServer_ConnectionWizard::getDownloadProjectsList(QStringList a_Names)
 {
-    qDebug() << "Mam liste projektow";
+    qDebug() << "The project list has come";
     for (const QMetaObject::Connection& link : std::as_const(m_DownloadListLinks))
         disconnect(link);
     m_DownloadListLinks.clear();
@@ -326,14 +326,14 @@ void VexalPP_VexalServer_ConnectionWizard::fitProjectAreRequest()
 
 void VexalPP_VexalServer_ConnectionWizard::getpublishGetDownloadAreaRequest()
 {
-    qDebug() << "Poproszę o obszar pobierania";
+    qDebug() << "Asking for the download range";
     setModal(false);
     emit publishDefineDownloadAreaRequest(false, 0);
 }
 
 void VexalPP_VexalServer_ConnectionWizard::setModalState(bool a_Modal)
 {
-    qDebug() << "Jestem modal czy nie? " << (isModal() ? 1 : 0);
+    qDebug() << "Modal before the change:" << (isModal() ? 1 : 0);
     setModal(a_Modal);
-    qDebug() << "A teraz? Jestem modal czy nie? " << (isModal() ? 1 : 0);
+    qDebug() << "Modal after the change:" << (isModal() ? 1 : 0);
 }

@@ -137,7 +137,7 @@ void vexalPP_VexalServer_DataReader::triggerPointsCollecting()
 
 void vexalPP_VexalServer_DataReader::getReadTrigger(QString name)
 {
-    emit writeDebugMessage(QStringLiteral("Mam read trigger : %1").arg(name));
+    emit writeDebugMessage(QStringLiteral("Read trigger: %1").arg(name));
     if (m_PendingLists.contains(name) && !m_ReadyNames.contains(name))
         m_ReadyNames.append(name);
     if (m_RequestOutstanding && !m_ReadyNames.isEmpty()) {
@@ -181,8 +181,8 @@ void vexalPP_VexalServer_DataReader::getFileToRead()
         getFileToRead();   // a name the downloader never stores
         return;
     }
-    emit writeDebugMessage(QStringLiteral("Mam read trigger : %1")
-                               .arg(QStringLiteral("%1 Czytam plik: %2").arg(QTime::currentTime().toString("HH:mm:ss.zzz"), path)));
+    emit writeDebugMessage(QStringLiteral("Read trigger: %1")
+                               .arg(QStringLiteral("%1 reading file: %2").arg(QTime::currentTime().toString("HH:mm:ss.zzz"), path)));
     emit publishFileToReaderWorker(path);
 }
 

@@ -152,7 +152,7 @@ void VexalPP_VexalServerUI::getProjectsListForDownload(QStringList a_Names)
 
 void VexalPP_VexalServerUI::getProjectBoundboxDefinition(SDoubleBBox a_Box)
 {
-    qDebug() << "Mam definicję projektowego bboxa";
+    qDebug() << "The project's bounding box is defined";
     QFont font = m_Details->font();
     font.setPointSize(9);
     m_Details->setFont(font);
@@ -226,11 +226,11 @@ void VexalPP_VexalServerUI::setEntireProjectBBoxAsDownloadArea()
 
 void VexalPP_VexalServerUI::publishStartProcessingTrigger()
 {
-    qDebug() << "jedziemy z koksem!";
+    qDebug() << "Processing starts";
     QStringList projects;
     for (int i = 0; i < m_ProjectList->count(); ++i) {
         projects << m_ProjectList->item(i)->text();
-        qDebug().noquote() << "Biorę " + projects.last();
+        qDebug().noquote() << "Project taken: " + projects.last();
     }
     const int level = m_Levels->checkedId() >= 0 ? m_Levels->checkedId() : 6;
     if (m_Processing) {

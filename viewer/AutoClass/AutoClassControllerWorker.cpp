@@ -44,7 +44,7 @@ void AutoClassControllerWorker::runJob(short* classes, const float* coords, cons
     cc->modify_bulinit(params.bulinit);
     qDebug() << "params.bulinit = " << params.bulinit;
     cc->modify_bulgrow(params.bulgrow);
-    qDebug() << "params.bulgrow = " << params.bulgrow;
+    qDebug() << "Building growth parameter:" << params.bulgrow;
     cc->modify_bughost(params.bughost);
     qDebug() << "params.bughost = " << params.bughost;
     cc->modify_veghost(params.veghost);

@@ -220,7 +220,7 @@ void CrossSectionManagerImplementation::renderClippingBox(RenderingEngine& engin
         return;
     for (const ClippingBoxTriangle& t : box->clippingBoxTriangle)
         if (t.sideIndex < 0 || t.sideIndex > 2) {
-            qDebug() << "Blad koloru";
+            qDebug() << "No colour for side index";
             return;
         }
     constexpr int kVertices = BoxClippingPlanes::kTriangleCount * 3;

@@ -301,7 +301,7 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
                                   .entryList({QStringLiteral("*.iml")}, QDir::Files | QDir::System,
                                              QDir::Name | QDir::IgnoreCase);
     if (lists.isEmpty()) {
-        errInfo = QStringLiteral("Brak pliku IML w katalogu ") + missionStartDir;
+        errInfo = QStringLiteral("No IML file in the folder ") + missionStartDir;
         qDebug().noquote() << errInfo;
         return false;
     }

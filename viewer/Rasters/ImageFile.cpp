@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kReadErrorTitle = "Błąd odczytu rastra";
+const char* const kReadErrorTitle = "Raster read error";
 
 // Where a band's bytes go in a BGRA pixel; a grey band fills blue, green and red; a band of
 // no colour the image can show (a near infrared beside red, green and blue) is not drawn.
@@ -499,7 +499,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
     if (g.bands == 1) {
         m_buffer.resize(size_t(w) * h);
         if (!readBand(GDALGetRasterBand(ds, 1), g.scales[0], window, m_buffer.data(), w, h, 1)) {
-            reportReadFailure(QStringLiteral("Błąd odczytu kanału\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
+            reportReadFailure(QStringLiteral("Cannot read the band\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
         into.opaque = 0;
@@ -537,7 +537,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
                                && GDALGetOverviewCount(GDALGetRasterBand(ds, 1)) == 0;
         int inFileOrder[4] = {1, 2, 3, bandAt[3]};
         if (!window.read(ds, filled, fileOrder ? inFileOrder : bandAt, bytes, w, h, 4, long(w) * 4, 1)) {
-            reportReadFailure(QStringLiteral("Błąd odczytu rastra\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
+            reportReadFailure(QStringLiteral("Cannot read the raster\n") + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }
         if (fileOrder)
@@ -560,7 +560,7 @@ bool ImageFile::readPixels(void* feedDs, const Geometry& g, const Gdal::Window& 
             continue;
         const int offset = channel == Channel::Grey ? 0 : int(channel);
         if (!readBand(band, g.scales[size_t(b - 1)], window, bytes + offset, w, h, 4)) {
-            reportReadFailure(QStringLiteral("Błąd odczytu kanału numer %1 z %2\n").arg(b).arg(g.bands)
+            reportReadFailure(QStringLiteral("Cannot read band %1 of %2\n").arg(b).arg(g.bands)
                               + QString::fromUtf8(CPLGetLastErrorMsg()));
             return false;
         }

@@ -134,7 +134,7 @@ void ScanScene::buildLayerBuffers(VectorProviderData& layer, RenderingEngine& en
                     builder->xyz(float(p.m_X), float(p.m_Y), float(p.m_Z)).rgb255(c.r, c.g, c.b);
                 }
         if (layer.vectorProviderLineCount > 0) {
-            qCDebug(lcRender) << "przypisanie = " << viewId;
+            qCDebug(lcRender) << "Vector lines buffered for view" << viewId;
             layer.vectorProviderLineCount = std::min(layer.vectorProviderLineCount, builder->getCapacity() / 2);
             layer.linesBuffer = engine.createVertexBuffer(builder);
         }

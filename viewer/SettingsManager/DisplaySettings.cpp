@@ -302,7 +302,7 @@ void DisplaySettings::redrawAfterTableChange()
 void DisplaySettings::trajectorySettingsSet_Init(QList<int> ids, qint32 weight, QColor color,
                                                  bool changeColor)
 {
-    qDebug() << "Ustalam trajektorie";
+    qDebug() << "Setting up the trajectory colours";
     QWriteLocker write(&m_lock);
     for (int id : ids) {
         ViewportSettings::Trajectories& t = recordFor(id).m_trayjectories;
@@ -432,7 +432,7 @@ void DisplaySettings::setUpdatePointSize(int, int step)
 void DisplaySettings::setCurrentyMode(QList<int> ids, DisplayMode mode)
 {
     for (int id : ids) {
-        qDebug() << "Ustawienie dla " << id;
+        qDebug() << "Display mode set for view" << id;
         {
             QWriteLocker write(&m_lock);
             recordFor(id).mode = mode;
@@ -452,7 +452,7 @@ void DisplaySettings::setIntensityEntries(colorEntries entries)
 
 void DisplaySettings::setElevationEntries(colorEntries entries)
 {
-    qDebug() << "update kolorow - ale repaint nie dziala...";
+    qDebug() << "Elevation colours updated";
     {
         QWriteLocker write(&m_lock);
         histoColors = entries;

@@ -27,7 +27,7 @@ const SettingsTable<cMixSettingSet>& cMixSettingSet::settingsTable()
 void cMixSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
+    qDebug().noquote() << "Settings asked for: " + m_IniDataId + " " + m_CurrentSet;
     SettingsCopy iniFile(m_IniFileName);
     QSettings& ini = iniFile.settings();
     ini.beginGroup(group);

@@ -84,10 +84,10 @@ void cSettingsSet::writeUserList(QSettings& ini) const
 void cSettingsSet::SaveCurrentSet(const QString& name)
 {
     if (m_PredefinedSettingsList.contains(name)) {
-        qDebug() << "NO nie zapisze!";
+        qDebug() << "A predefined set is not saved";
         return;
     }
-    qDebug() << "Jestem w zapisie" << name;
+    qDebug() << "Saving the set" << name;
     DeleteCurrentSet(name, true);
     m_UserSettingsList.append(name);
     writeIni([this](QSettings& ini) { writeUserList(ini); });

@@ -28,7 +28,7 @@ const SettingsTable<cTrajectoriesSettingSet>& cTrajectoriesSettingSet::settingsT
 void cTrajectoriesSettingSet::GetSettingsDetails(QString name)
 {
     const QString group = beginRead(name);
-    qDebug().noquote() << "Zapytanie o ustawienia: " + m_IniDataId + " " + m_CurrentSet;
+    qDebug().noquote() << "Settings asked for: " + m_IniDataId + " " + m_CurrentSet;
     SettingsCopy iniFile(m_IniFileName);
     QSettings& ini = iniFile.settings();
     ini.beginGroup(group);

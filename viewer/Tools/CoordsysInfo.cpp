@@ -16,11 +16,11 @@
 namespace {
 
 // The service's log texts, kept as the users of the log know them.
-const QString kNoActiveSystem = QStringLiteral("Brak aktywnego układu współrzędnych");
-const QString kNoActiveSystemTo = QStringLiteral("Brak aktywnego ukłądu współrzędnych");
-const QString kBadParameters = QStringLiteral("Błąd parametrów");
-const QString kUnknownCode = QStringLiteral("Błędny kod EPSG (brak danych na jego temat");
-const QString kProjRejected = QStringLiteral("Błąd PROJ4 przy init_plus");
+const QString kNoActiveSystem = QStringLiteral("No coordinate system is active");
+const QString kNoActiveSystemTo = QStringLiteral("No coordinate system is active to convert from");
+const QString kBadParameters = QStringLiteral("Wrong parameters: an output is missing");
+const QString kUnknownCode = QStringLiteral("Unknown EPSG code: the coordinate-system table has no parameters for it");
+const QString kProjRejected = QStringLiteral("PROJ refused the definition of the coordinate system");
 
 QString tr(const char* text)
 {

@@ -145,7 +145,7 @@ TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)
          "Missing a TerraPhoto mission file header"},
         {"image list header", [&] { replaceLine(iml, 0, "[TerraPhoto image list v4]"); },
          "Missing a TerraPhoto mission file header in file"},
-        {"no image list", [&] { QFile::remove(iml); }, "Brak pliku IML w katalogu"},
+        {"no image list", [&] { QFile::remove(iml); }, "No IML file in the folder"},
         {"no mission file", [&] { QFile::remove(mis); }, "Unable to open file: "},
     };
     for (const Case& c : cases) {

@@ -552,7 +552,7 @@ TEST_F(ImageFileTest, FailedReadIsReportedOncePerImage)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(image.reset(SDoubleRect{0, -64, 64, 0}, 1.0, toGlobal, tc));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toString(), QString::fromUtf8("Błąd odczytu rastra"));
+    EXPECT_EQ(failed[0][0].toString(), QString::fromUtf8("Raster read error"));
     EXPECT_THAT(failed[0][1].toString().toStdString(), HasSubstr("vanishing.tif"));
 }
 

@@ -207,8 +207,8 @@ TEST_F(CoordsysInfoActivation, RejectedDefinitionLeavesTheCodeButNoProjection)
     EXPECT_FALSE(info.coordsFromExternal(21.0, 52.0, 4326, &x, &y));
     EXPECT_FALSE(info.coordsToExternal(21.0, 52.0, 4326, &x, &y));
     EXPECT_EQ(x, -1);
-    EXPECT_THAT(log.taken(), ElementsAre("debug: Brak aktywnego układu współrzędnych",
-                                         "debug: Brak aktywnego ukłądu współrzędnych"));
+    EXPECT_THAT(log.taken(), ElementsAre("debug: No coordinate system is active",
+                                         "debug: No coordinate system is active to convert from"));
 }
 
 TEST_F(CoordsysInfoActivation, ConversionFailuresAreLoggedAndLeaveOutputsUntouched)
@@ -222,11 +222,11 @@ TEST_F(CoordsysInfoActivation, ConversionFailuresAreLoggedAndLeaveOutputsUntouch
     EXPECT_FALSE(info.coordsFromExternalTable(in, 1, 4326, true, out));
     EXPECT_FALSE(info.coordsToExternalTable(in, 1, 4326, true, out));
     EXPECT_FALSE(info.coordsFromExternal(1, 2, info.getProjPJ(4326), &x, &y));
-    EXPECT_THAT(log.taken(), ElementsAre("debug: Brak aktywnego układu współrzędnych",
-                                         "debug: Brak aktywnego ukłądu współrzędnych",
-                                         "debug: Brak aktywnego ukłądu współrzędnych",
-                                         "debug: Brak aktywnego ukłądu współrzędnych",
-                                         "warning: Brak aktywnego układu współrzędnych"));
+    EXPECT_THAT(log.taken(), ElementsAre("debug: No coordinate system is active",
+                                         "debug: No coordinate system is active to convert from",
+                                         "debug: No coordinate system is active to convert from",
+                                         "debug: No coordinate system is active to convert from",
+                                         "warning: No coordinate system is active"));
 
     ASSERT_TRUE(info.SetActive(2180));
     EXPECT_FALSE(info.coordsFromExternal(1, 2, 4326, nullptr, &y));
@@ -236,18 +236,18 @@ TEST_F(CoordsysInfoActivation, ConversionFailuresAreLoggedAndLeaveOutputsUntouch
     EXPECT_FALSE(info.coordsToExternalTable(in, -1, 4326, true, out));
     EXPECT_FALSE(info.coordsFromExternal(1, 2, projPJ(), &x, &y));
     EXPECT_THAT(log.taken(),
-                ElementsAre("debug: Błąd parametrów", "debug: Błąd parametrów",
-                            "debug: Błąd parametrów", "debug: Błąd parametrów",
-                            "debug: Błąd parametrów", "warning: Błąd parametrów"));
+                ElementsAre("debug: Wrong parameters: an output is missing", "debug: Wrong parameters: an output is missing",
+                            "debug: Wrong parameters: an output is missing", "debug: Wrong parameters: an output is missing",
+                            "debug: Wrong parameters: an output is missing", "warning: Wrong parameters: an output is missing"));
 
     EXPECT_FALSE(info.coordsFromExternal(1, 2, 31999999, &x, &y));
     EXPECT_FALSE(info.coordsToExternalTable(in, 1, 31999999, false, out));
     EXPECT_EQ(info.getProjPJ(31999999), nullptr);
     EXPECT_FALSE(info.coordsToExternal(1, 2, 7777, &x, &y));
-    EXPECT_THAT(log.taken(), ElementsAre("debug: Błędny kod EPSG (brak danych na jego temat",
-                                         "debug: Błędny kod EPSG (brak danych na jego temat",
-                                         "debug: Błędny kod EPSG (brak danych na jego temat",
-                                         "debug: Błąd PROJ4 przy init_plus"));
+    EXPECT_THAT(log.taken(), ElementsAre("debug: Unknown EPSG code: the coordinate-system table has no parameters for it",
+                                         "debug: Unknown EPSG code: the coordinate-system table has no parameters for it",
+                                         "debug: Unknown EPSG code: the coordinate-system table has no parameters for it",
+                                         "debug: PROJ refused the definition of the coordinate system"));
 
     // A latitude beyond the pole: PROJ's own text for the failure.
     EXPECT_FALSE(info.coordsFromExternal(19.0, 95.0, 4326, &x, &y));

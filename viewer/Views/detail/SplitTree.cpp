@@ -28,7 +28,7 @@ void ViewportIds::reuseId(int id)
 {
     if (!idsToReuse.contains(id)) {
         idsToReuse.append(id);
-        qDebug() << "dodałem id " << id;
+        qDebug() << "Added view id" << id;
     }
     std::sort(idsToReuse.begin(), idsToReuse.end());
 }
