@@ -2,7 +2,7 @@
 
 #include "serverplugin/ServerLineProtocol.h"
 
-#include "Common/FileReplace.h"
+#include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
 
 #include <QCheckBox>
@@ -30,9 +30,11 @@ namespace {
 
 const char* const kHistory = "VexalServerConnectionsHistory";
 
+// The viewer's own settings, read as the viewer reads them: a pipe or a device in place of
+// the file is never opened, so the dialog cannot wait on it.
 QSettings historyStore()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velkor Software", "Vexal Viewer");
+    return StartupFile::userSettings();
 }
 
 QString fixed3(double v)
@@ -287,12 +289,9 @@ void VexalServerConnectionDialog::loadConnectionHistory()
 
 void VexalServerConnectionDialog::writeConnectionHistory()
 {
-    // The viewer's settings file: replaced through the one writer, as the viewer replaces it.
-    const QString path = historyStore().fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The viewer's settings file, replaced through the one writer, as the viewer replaces it.
     QString error;
-    const bool written = FileReplace::writeSettings(
-        path,
+    const bool written = StartupFile::writeUserSettings(
         [this](QSettings& qs) {
             qs.remove(kHistory);
             qs.beginWriteArray(kHistory, int(m_History.size()));
@@ -305,7 +304,7 @@ void VexalServerConnectionDialog::writeConnectionHistory()
         &error);
     if (!written) {
         labelInfo->setText(tr("The connection history was not saved: %1").arg(error));
-        qWarning().noquote() << "VexalServer connection history not saved to" << path << ":" << error;
+        qWarning().noquote() << "VexalServer connection history not saved:" << error;
     }
 }
 
