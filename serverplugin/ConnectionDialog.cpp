@@ -361,11 +361,23 @@ void VexalServerConnectionDialog::on_pbReadProjects_clicked()
                   "letters). Nothing was sent."));
         return;
     }
+    requestLogin();
+    lineFilter->clear();
+}
+
+QStringList VexalServerConnectionDialog::formLogin() const
+{
+    return {lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(), lE_Passwd->text()};
+}
+
+void VexalServerConnectionDialog::requestLogin()
+{
     m_ConnectionId.clear();
+    m_ConnectedLogin.clear();
+    m_RequestedLogin = formLogin();
     emit publishConnectionRequest(lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(),
                                   lE_Passwd->text(), comboName->currentText());
     setInfoLabel(tr("Connecting to server..."));
-    lineFilter->clear();
 }
 
 void VexalServerConnectionDialog::getProjectsList(QString connectionId, QStringList projects)
@@ -473,8 +485,18 @@ void VexalServerConnectionDialog::setConnectionHash(QString id)
     // Only the login this dialog asked for becomes its connection.
     if (id != m_PendingConnectionId)
         return;
-    qDebug() << "Mam connection hash " << id;
+    qDebug() << "VexalServerConnectionDialog: logged in as connection" << id;
     m_ConnectionId = id;
+    m_ConnectedLogin = m_RequestedLogin;
+}
+
+void VexalServerConnectionDialog::connectionClosed(QString connectionId)
+{
+    if (connectionId.isEmpty() || connectionId != m_ConnectionId)
+        return;
+    m_ConnectionId.clear();
+    m_ConnectedLogin.clear();
+    setInfoLabel(tr("The server closed the connection: press \"Read projects\" to connect again"));
 }
 
 void VexalServerConnectionDialog::on_pbFilter_clicked()
@@ -498,10 +520,7 @@ void VexalServerConnectionDialog::on_comboName_currentIndexChanged(int index)
     m_Current.copyFrom(m_History[index]);
     m_Current.Password = m_Passwords->retrieve(m_Current.Name).value_or(QString());
     showEntryInForm();
-    m_ConnectionId.clear();
-    emit publishConnectionRequest(lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(),
-                                  lE_Passwd->text(), comboName->currentText());
-    setInfoLabel(tr("Connecting to server..."));
+    requestLogin();
     // The entry's project box is asked for once its own login has answered with the project
     // list (getProjectsList), never on a connection of an earlier choice.
     if (listWidget->count() > 0)
@@ -568,6 +587,17 @@ void VexalServerConnectionDialog::done(int result)
         return;
     }
     takeFormIntoEntry();
+    // Every download of the connection goes through this login: one that cannot log in, or
+    // is not the login shown, would fail each of them later.
+    if (m_Current.Host.isEmpty() || m_Current.Port.isEmpty() || m_Current.User.isEmpty()
+        || m_Current.Password.isEmpty()) {
+        setInfoLabel(tr("Enter the server address, port, user name and password"));
+        return;
+    }
+    if (m_ConnectionId.isEmpty() || m_ConnectedLogin != formLogin()) {
+        setInfoLabel(tr("Not logged in with these details: press \"Read projects\""));
+        return;
+    }
     if (m_Current.ProjectId.isEmpty()) {
         setInfoLabel(tr("Select project from the list"));
         return;

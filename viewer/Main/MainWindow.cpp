@@ -94,6 +94,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
             &Settings::DisplaySettings::setCurrentyMode);
     createToolDialogs();
+    m_commandLinkPort = setup.commandLinkPort;
     createHotKeys();
     setTitle();
 

@@ -111,6 +111,8 @@ const Reach kReaches[] = {
     {"Tools.RebuildModel", {}},
     {"Tools.RectInfo", {"tool RectangleInfo"}},
     {"Tools.ShapeInfo", {"tool ShapeInfo"}},
+    {"Mission.ShowDataOnTrajectoryPoint", {"op ShowDataOnTrajectoryPoint"}},
+    {"Mission.SendCoords", {"op SendViewCoords"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, CommandsWithoutParameter, ::testing::ValuesIn(kReaches), [](const auto& info) {
