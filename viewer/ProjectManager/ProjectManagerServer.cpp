@@ -103,9 +103,10 @@ void ProjectManagerWidget::serverConnectionLost(QString connectionId, QString re
 
 void ProjectManagerWidget::reconnectServerConnection(node* item)
 {
-    const int row = item ? item->childNumber() : -1;
-    if (!m_services.connections || item->parent() != m_model->QSCEntries || row < 0
-        || row >= m_services.connections->count())
+    if (!item || !m_services.connections || item->parent() != m_model->QSCEntries)
+        return;
+    const int row = item->childNumber();
+    if (row < 0 || row >= m_services.connections->count())
         return;
     const VexalServerConnectionInfo& r = *m_services.connections->at(row);
     statusInfo(tr("Connecting %1 again...").arg(r.m_name), mlInfo);

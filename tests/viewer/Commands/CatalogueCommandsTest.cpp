@@ -1,4 +1,4 @@
-// The eighty commands against the fake targets: each reaches its target, and the
+// The catalogue's commands against the fake targets: each reaches its target, and the
 // structured ones parse their texts (one table per kind of text).
 #include "Commands/CommandCatalogue.h"
 #include "FakeCommandTargets.h"
