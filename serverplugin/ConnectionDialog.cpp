@@ -2,7 +2,7 @@
 
 #include "serverplugin/ServerLineProtocol.h"
 
-#include "Common/FileReplace.h"
+#include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
 
 #include <QCheckBox>
@@ -30,9 +30,11 @@ namespace {
 
 const char* const kHistory = "VexalServerConnectionsHistory";
 
+// The viewer's own settings, read as the viewer reads them: a pipe or a device in place of
+// the file is never opened, so the dialog cannot wait on it.
 QSettings historyStore()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velkor Software", "Vexal Viewer");
+    return StartupFile::userSettings();
 }
 
 QString fixed3(double v)
@@ -287,12 +289,9 @@ void VexalServerConnectionDialog::loadConnectionHistory()
 
 void VexalServerConnectionDialog::writeConnectionHistory()
 {
-    // The viewer's settings file: replaced through the one writer, as the viewer replaces it.
-    const QString path = historyStore().fileName();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The viewer's settings file, replaced through the one writer, as the viewer replaces it.
     QString error;
-    const bool written = FileReplace::writeSettings(
-        path,
+    const bool written = StartupFile::writeUserSettings(
         [this](QSettings& qs) {
             qs.remove(kHistory);
             qs.beginWriteArray(kHistory, int(m_History.size()));
@@ -305,7 +304,7 @@ void VexalServerConnectionDialog::writeConnectionHistory()
         &error);
     if (!written) {
         labelInfo->setText(tr("The connection history was not saved: %1").arg(error));
-        qWarning().noquote() << "VexalServer connection history not saved to" << path << ":" << error;
+        qWarning().noquote() << "VexalServer connection history not saved:" << error;
     }
 }
 
@@ -362,11 +361,23 @@ void VexalServerConnectionDialog::on_pbReadProjects_clicked()
                   "letters). Nothing was sent."));
         return;
     }
+    requestLogin();
+    lineFilter->clear();
+}
+
+QStringList VexalServerConnectionDialog::formLogin() const
+{
+    return {lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(), lE_Passwd->text()};
+}
+
+void VexalServerConnectionDialog::requestLogin()
+{
     m_ConnectionId.clear();
+    m_ConnectedLogin.clear();
+    m_RequestedLogin = formLogin();
     emit publishConnectionRequest(lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(),
                                   lE_Passwd->text(), comboName->currentText());
     setInfoLabel(tr("Connecting to server..."));
-    lineFilter->clear();
 }
 
 void VexalServerConnectionDialog::getProjectsList(QString connectionId, QStringList projects)
@@ -474,8 +485,18 @@ void VexalServerConnectionDialog::setConnectionHash(QString id)
     // Only the login this dialog asked for becomes its connection.
     if (id != m_PendingConnectionId)
         return;
-    qDebug() << "Connection hash:" << id;
+    qDebug() << "VexalServerConnectionDialog: logged in as connection" << id;
     m_ConnectionId = id;
+    m_ConnectedLogin = m_RequestedLogin;
+}
+
+void VexalServerConnectionDialog::connectionClosed(QString connectionId)
+{
+    if (connectionId.isEmpty() || connectionId != m_ConnectionId)
+        return;
+    m_ConnectionId.clear();
+    m_ConnectedLogin.clear();
+    setInfoLabel(tr("The server closed the connection: press \"Read projects\" to connect again"));
 }
 
 void VexalServerConnectionDialog::on_pbFilter_clicked()
@@ -499,10 +520,7 @@ void VexalServerConnectionDialog::on_comboName_currentIndexChanged(int index)
     m_Current.copyFrom(m_History[index]);
     m_Current.Password = m_Passwords->retrieve(m_Current.Name).value_or(QString());
     showEntryInForm();
-    m_ConnectionId.clear();
-    emit publishConnectionRequest(lE_AddressUrl->text(), lE_AddressPort->text(), lE_UserName->text(),
-                                  lE_Passwd->text(), comboName->currentText());
-    setInfoLabel(tr("Connecting to server..."));
+    requestLogin();
     // The entry's project box is asked for once its own login has answered with the project
     // list (getProjectsList), never on a connection of an earlier choice.
     if (listWidget->count() > 0)
@@ -569,6 +587,17 @@ void VexalServerConnectionDialog::done(int result)
         return;
     }
     takeFormIntoEntry();
+    // Every download of the connection goes through this login: one that cannot log in, or
+    // is not the login shown, would fail each of them later.
+    if (m_Current.Host.isEmpty() || m_Current.Port.isEmpty() || m_Current.User.isEmpty()
+        || m_Current.Password.isEmpty()) {
+        setInfoLabel(tr("Enter the server address, port, user name and password"));
+        return;
+    }
+    if (m_ConnectionId.isEmpty() || m_ConnectedLogin != formLogin()) {
+        setInfoLabel(tr("Not logged in with these details: press \"Read projects\""));
+        return;
+    }
     if (m_Current.ProjectId.isEmpty()) {
         setInfoLabel(tr("Select project from the list"));
         return;

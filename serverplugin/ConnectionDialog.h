@@ -1,9 +1,12 @@
 #pragma once
 // The plug-in's connection dialog: the user names a connection, enters the server's
 // address, port, user and password, reads the server's projects, picks one and sees its
-// box; OK hands the connection to the provider. A history of named connections is kept in
-// the settings store ("VexalServerConnectionsHistory"), its passwords in the secret store.
-// The dialog takes answers only for the connection it asked for itself. GUI thread only.
+// box; OK hands the connection to the provider, and only a connection that is logged in
+// with the details the form shows now and is still open (a form emptied or changed since,
+// or a server gone, is refused until "Read projects" logs in again). A history of named
+// connections is kept in the settings store ("VexalServerConnectionsHistory"), its
+// passwords in the secret store. The dialog takes answers only for the connection it asked
+// for itself. GUI thread only.
 #include "serverplugin/HistoryPasswords.h"
 
 #include "Common/GeometryStructs.h"
@@ -95,6 +98,8 @@ public slots:
     void getProjectLoads(QString connectionId, QStringList loadRanges);
     void setInfoLabel(QString text);
     void setConnectionHash(QString id);
+    // The client lost the connection (the server went away): it no longer serves OK.
+    void connectionClosed(QString connectionId);
 
 private slots:
     void on_pushButton_saveToHistory_clicked();
@@ -116,6 +121,10 @@ private:
     void connectItemClicks(bool on);
     void inform(const QString& text);
     bool ownsAnswer(const QString& connectionId) const;
+    // Asks the provider to log in with the form's details.
+    void requestLogin();
+    // The form's address, port, user and password, in that order.
+    QStringList formLogin() const;
 
     QComboBox* comboName = nullptr;
     QPushButton* pushButton_saveToHistory = nullptr;
@@ -140,6 +149,8 @@ private:
     QTranslator m_QtTranslator;
     QString m_ConnectionId;
     QString m_PendingConnectionId;
+    QStringList m_RequestedLogin;   // the details of the last login asked for
+    QStringList m_ConnectedLogin;   // those m_ConnectionId was logged in with
     std::unique_ptr<IHistoryPasswords> m_Passwords;
     std::function<void(const QString&, const QString&)> m_Inform;
 };

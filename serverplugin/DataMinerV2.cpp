@@ -396,8 +396,9 @@ void vexalpp_vexalserver_dataminer_v2::onClosed(SLink& link)
         } else {
             const QString id = link.id;
             emit writeDebugMessage(QStringLiteral("Server %1 closed the connection").arg(link.label));
+            const QString reason = tr("Server %1 closed the connection").arg(link.label);
             dropLink(id);
-            emit publishConnectionClosed(id);
+            emit publishConnectionClosed(id, reason);
         }
         return;
     case SLink::Phase::Closed:
@@ -424,7 +425,7 @@ void vexalpp_vexalserver_dataminer_v2::failRequest(SLink& link, const QString& w
     for (const SRequest& r : std::as_const(failed))
         failOne(r, message);
     if (closeLink)
-        emit publishConnectionClosed(id);
+        emit publishConnectionClosed(id, message);
     else if (SLink* still = m_Links.value(id))
         sendNext(*still);
 }

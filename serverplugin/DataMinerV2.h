@@ -58,7 +58,7 @@ signals:
     // A login failed (unreachable, refused, too slow), with the message naming the server.
     void publishConnectionFailed(QString, QString message);
     // An established connection ended (closed by the server, or after a failed reply).
-    void publishConnectionClosed(QString);
+    void publishConnectionClosed(QString connectionId, QString reason);
     // The connection manager's query on this connection has been answered (or has failed).
     void publishQueryResponded(QString);
     void publishProjectOverviewInfo(QString, QStringList, int);

@@ -67,6 +67,8 @@ VexalPP_VexalServerManager::VexalPP_VexalServerManager(std::unique_ptr<IHistoryP
             &vexalpp_vexalServer_connectionManager::receiveConnectionClosed);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionClosed, this,
             &VexalPP_VexalServerManager::connectionClosed);
+    connect(dm, &vexalpp_vexalserver_dataminer_v2::publishConnectionClosed, dialog,
+            &VexalServerConnectionDialog::connectionClosed);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishRequestFailed, this,
             &VexalPP_VexalServerManager::requestFailed);
     connect(dm, &vexalpp_vexalserver_dataminer_v2::publishFileListFailed, this,
@@ -388,12 +390,17 @@ void VexalPP_VexalServerManager::requestFailed(quint64 requestId, QString, QStri
     dropHead(message);
 }
 
-void VexalPP_VexalServerManager::connectionClosed(QString connectionId)
+void VexalPP_VexalServerManager::connectionClosed(QString connectionId, QString reason)
 {
     // A later request for the same login logs in again.
     for (qsizetype i = m_KnownConnections.size() - 1; i >= 0; --i)
         if (m_KnownConnections[i].ConnectionId == connectionId)
             m_KnownConnections.remove(i);
+    // The viewer marks its connection of that id (it knows no other) and says why.
+    auto* r = new sPublishConnectionLost_Out;
+    r->ConnectionId = connectionId;
+    r->Reason = reason;
+    emit publishCustomMessage(r);
 }
 
 void VexalPP_VexalServerManager::queuedConnectionFailed(QString connectionId, QString message)

@@ -86,7 +86,7 @@ private slots:
     void getProjectsListForMW(QString connectionId, QStringList projects);
     void getProjectBBoxForMW(quint64 requestId, QString connectionId, SDoubleBBox box);
     void queuedConnectionFailed(QString connectionId, QString message);
-    void connectionClosed(QString connectionId);
+    void connectionClosed(QString connectionId, QString reason);
     void requestFailed(quint64 requestId, QString connectionId, QString message);
     void fileListFailed(QString a_FileName, QString a_Message);
     void fileFailed(QString a_FileName, QString a_Url, QString a_Reason);

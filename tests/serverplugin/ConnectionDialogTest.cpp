@@ -1,9 +1,12 @@
 #include "serverplugin/ConnectionDialog.h"
 #include "serverplugin/DataMinerV2.h"
 
+#include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -13,6 +16,16 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +135,8 @@ TEST_F(ConnectionDialogTest, AnOlderHistorysClearPasswordsMoveIntoTheSecretStore
 TEST_F(ConnectionDialogTest, AnswersOfOtherConnectionsAreIgnoredAndOkNeedsAProject)
 {
     auto d = make();
+    fill(*d, "", "pw");
+    d->findChild<QPushButton*>("pbReadProjects")->click();   // the login asked for
     d->setPendingConnection("mine");
     d->setConnectionHash("other");
     EXPECT_TRUE(d->connectionId().isEmpty());
@@ -155,6 +170,103 @@ TEST_F(ConnectionDialogTest, AnswersOfOtherConnectionsAreIgnoredAndOkNeedsAProje
     ASSERT_EQ(accepted.size(), 1);
     EXPECT_EQ(accepted.first().at(5).toString(), "P");
     EXPECT_EQ(accepted.first().at(7).toString(), "10.000#20.000#30.000#40.000#1.000#2.000");
+}
+
+// The dialog shown again (Server connections > Add after a Remove: the form is reset, the
+// project and its box stay), and a server that went away: OK is refused until the form's
+// details log in again, so no connection that cannot log in reaches the project.
+TEST_F(ConnectionDialogTest, OkNeedsALoginWithTheDetailsShownThatIsStillOpen)
+{
+    auto d = make();
+    QSignalSpy accepted(d.get(), &VexalServerConnectionDialog::publishConnectionSettingsForPM_New);
+    auto* info = d->findChild<QLabel*>("labelInfo");
+    const auto login = [&](const QString& id) {
+        d->findChild<QPushButton*>("pbReadProjects")->click();
+        d->setPendingConnection(id);
+        d->setConnectionHash(id);
+        d->getProjectsList(id, {"P:a"});
+        auto* list = d->findChild<QListWidget*>("listWidget");
+        emit list->itemClicked(list->item(0));
+        d->getSelectedItemBBox_New(id, SDoubleBBox{10, 30, 1, 20, 40, 2});
+    };
+    fill(*d, "site", "pw");
+    login("first");
+    d->done(QDialog::Accepted);
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_EQ(accepted.first().at(0).toString(), "first");
+
+    struct Refused {
+        const char* name;
+        std::function<void()> change;
+        const char* said;
+    };
+    const Refused cases[] = {
+        {"the form reset by the next Add", [&] { d->loadTranslations("en"); }, "Enter the server address"},
+        {"an empty address", [&] { fill(*d, "site", "pw"); d->findChild<QLineEdit*>("lE_AddressUrl")->clear(); },
+         "Enter the server address"},
+        {"another password than the login's", [&] { fill(*d, "site", "other"); }, "Not logged in"},
+        {"the server gone", [&] { fill(*d, "site", "pw"); d->connectionClosed("first"); }, "Not logged in"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        d->done(QDialog::Accepted);
+        EXPECT_EQ(accepted.size(), 1);
+        EXPECT_TRUE(info->text().contains(c.said)) << info->text().toStdString();
+    }
+    // Logged in again with the details shown: accepted, under the new login.
+    fill(*d, "site", "pw");
+    login("second");
+    d->done(QDialog::Accepted);
+    ASSERT_EQ(accepted.size(), 2);
+    EXPECT_EQ(accepted.last().at(0).toString(), "second");
+}
+
+// A pipe in place of the viewer's .conf (Server connections > Add): the dialog opens without
+// waiting for a writer, Save leaves the pipe as it is and says the history was not saved. A
+// dialog that opened the pipe would wait for ever; the watchdog lets it go after a while and
+// the test fails.
+TEST_F(ConnectionDialogTest, APipeInPlaceOfTheSettingsFileFreezesNothing)
+{
+    const QString conf = StartupFile::userSettingsFiles().constFirst();
+    QFile::remove(conf);
+    QDir().mkpath(QFileInfo(conf).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0) << conf.toStdString();
+    // The next test's settings must not meet the pipe, whatever happens here.
+    const std::unique_ptr<const QString, void (*)(const QString*)> removeLater(&conf,
+                                                                           [](const QString* p) { QFile::remove(*p); });
+
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (doneChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
+            return;
+        released = true;
+        // A writer that comes and goes: a reader blocked in open() returns, then reads nothing.
+        const int fd = ::open(QFile::encodeName(conf).constData(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    {
+        auto d = make();
+        fill(*d, "one", "pw");
+        d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
+        EXPECT_TRUE(d->findChild<QLabel*>("labelInfo")->text().contains("was not saved"))
+            << d->findChild<QLabel*>("labelInfo")->text().toStdString();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneChanged.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(released) << "the dialog waited on the pipe";
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(conf).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is left as it is";
 }
 
 TEST(ConnectionDialogFormat, GroupsIntegerDigits)

@@ -80,6 +80,8 @@
 #include "Commands/CmdToggleDocks.h"
 #include "Commands/CmdSaveAllPointClouds.h"
 #include "Commands/CmdAutoSplitView.h"
+#include "Commands/CmdShowDataOnTrajectory.h"
+#include "Commands/CmdSendViewCoords.h"
 
 std::vector<CommandPtr> makeCommandCatalogue()
 {
@@ -165,5 +167,7 @@ std::vector<CommandPtr> makeCommandCatalogue()
         std::make_shared<CmdToggleDocks>(),  // 77
         std::make_shared<CmdSaveAllPointClouds>(),  // 78
         std::make_shared<CmdAutoSplitView>(),  // 79
+        std::make_shared<CmdShowDataOnTrajectory>(),  // 80
+        std::make_shared<CmdSendViewCoords>(),  // 81
     };
 }

@@ -42,6 +42,8 @@ enum class WindowOperation {
     HelpIndex,
     Exit,
     ToggleDocks,
+    ShowDataOnTrajectoryPoint,
+    SendViewCoords,
 };
 
 // The docks that commands show and hide.

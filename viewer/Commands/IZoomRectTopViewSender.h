@@ -9,5 +9,6 @@
 class IZoomRectTopViewSender {
 public:
     virtual ~IZoomRectTopViewSender() = default;
-    virtual void sendZoomRectTopView(const QMap<QString, QString>& parameters) = 0;
+    // True when a listening program took the command.
+    virtual bool sendZoomRectTopView(const QMap<QString, QString>& parameters) = 0;
 };

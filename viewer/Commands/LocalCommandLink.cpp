@@ -14,11 +14,11 @@ bool sendZoomRectTopView(const SDoubleRect& worldRect, quint16 port)
     return client.sendCommand(&command);
 }
 
-void LocalCommandLinkSender::sendZoomRectTopView(const QMap<QString, QString>& parameters)
+bool LocalCommandLinkSender::sendZoomRectTopView(const QMap<QString, QString>& parameters)
 {
     ZoomRectTopViewCmd command;
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         command.setParamValue(it.key(), it.value());
     Client client(m_port);
-    client.sendCommand(&command);
+    return client.sendCommand(&command);
 }

@@ -17,7 +17,8 @@ bool sendZoomRectTopView(const SDoubleRect& worldRect, quint16 port = Client::SE
 class LocalCommandLinkSender : public IZoomRectTopViewSender {
 public:
     explicit LocalCommandLinkSender(quint16 port = Client::SEND_PORT_ID) : m_port(port) {}
-    void sendZoomRectTopView(const QMap<QString, QString>& parameters) override;
+    bool sendZoomRectTopView(const QMap<QString, QString>& parameters) override;
+    quint16 port() const { return m_port; }
 
 private:
     quint16 m_port;

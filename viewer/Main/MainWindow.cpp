@@ -98,6 +98,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connect(viewWindow, &ViewWindow::publishViewDisplayMode, displaySettings,
             &Settings::DisplaySettings::setCurrentyMode);
     createToolDialogs();
+    m_commandLinkPort = setup.commandLinkPort;
     createHotKeys();
     setTitle();
 

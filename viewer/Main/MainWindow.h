@@ -70,6 +70,7 @@ class Renderer;
 class RendererViewFeeds;
 class ShortcutMainMenu;
 class ShortcutPrompts;
+class VexalServerConnectionInfo;
 class VexalServerConnectionInfos;
 class VexalServerManager;
 class ViewWindow;
@@ -100,6 +101,7 @@ struct MainWindowSetup {
     // A run that only takes a picture (--screenshot): at exit it leaves the project it was
     // given as it was.
     bool pictureOnly = false;
+    quint16 commandLinkPort = 0;                // "Send coords"; 0: the command link's port
 };
 
 class MainWindow : public QMainWindow,
@@ -480,6 +482,8 @@ private:
     void createToolBars();
     // The server binding, wired to the panel and the window; its action on the server bar.
     void createServerBinding(const MainWindowSetup& setup);
+    // True, with a warning on the status line, when the record's connection is lost.
+    bool refusedAsLost(const VexalServerConnectionInfo& record);
     void connectViewWindow();
     void connectDockToggles();
     void applyStyleSheet();
@@ -624,6 +628,7 @@ private:
     // The commands' targets (installed while the window stands) and the hot keys.
     std::unique_ptr<WindowCommandTargets> m_commandTargets;
     std::unique_ptr<IZoomRectTopViewSender> m_commandLink; // "Send coords"
+    quint16 m_commandLinkPort = 0;
     std::unique_ptr<ShortcutPrompts> m_shortcutPrompts;
     ShortcutMainMenu* shortcutMainMenu = nullptr;
     QShortcut* backspaceShortcut = nullptr;

@@ -16,7 +16,9 @@ void MainWindow::createHotKeys()
 {
     m_commandTargets = std::make_unique<WindowCommandTargets>(*this);
     installCommandTargets(m_commandTargets->targets());
-    m_commandLink = std::make_unique<LocalCommandLinkSender>();
+    if (m_commandLinkPort == 0)
+        m_commandLinkPort = Client::SEND_PORT_ID;
+    m_commandLink = std::make_unique<LocalCommandLinkSender>(m_commandLinkPort);
     WindowParts link;
     link.commandLink = m_commandLink.get();
     setParts(link);

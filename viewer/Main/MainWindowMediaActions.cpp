@@ -68,7 +68,8 @@ void MainWindow::actionShow_data_on_trajectory_point_setActive(bool active)
 
 void MainWindow::on_actionShow_data_on_trajectory_point_triggered()
 {
-    parts().markerTools->showDataOnTrajectoryPoint(ui->actionShow_data_on_trajectory_point->isChecked());
+    // The action is not checkable: each trigger starts the pick (with its dialog).
+    showDataOnTrajectory();
 }
 
 void MainWindow::showDataOnTrajectory()
@@ -200,9 +201,17 @@ void MainWindow::sendViewCoords(bool)
         return;
     }
     const CVector3d origin = appstate.coordInfo.GetOrigin();
-    parts().commandLink->sendZoomRectTopView({{QStringLiteral("viewId"), QStringLiteral("1")},
-                                              {QStringLiteral("minX"), exactNumber(origin.m_X + range.m_XMin)},
-                                              {QStringLiteral("maxX"), exactNumber(origin.m_X + range.m_XMax)},
-                                              {QStringLiteral("minY"), exactNumber(origin.m_Y + range.m_YMin)},
-                                              {QStringLiteral("maxY"), exactNumber(origin.m_Y + range.m_YMax)}});
+    const bool sent =
+        parts().commandLink->sendZoomRectTopView({{QStringLiteral("viewId"), QStringLiteral("1")},
+                                                  {QStringLiteral("minX"), exactNumber(origin.m_X + range.m_XMin)},
+                                                  {QStringLiteral("maxX"), exactNumber(origin.m_X + range.m_XMax)},
+                                                  {QStringLiteral("minY"), exactNumber(origin.m_Y + range.m_YMin)},
+                                                  {QStringLiteral("maxY"), exactNumber(origin.m_Y + range.m_YMax)}});
+    // The link itself reports nothing: the user learns here whether a program took it.
+    if (sent)
+        statusInfo(tr("View %1's extent sent to the program on the command link").arg(viewId), mlInfo);
+    else
+        statusWarning(tr("No program listens on the command link (port %1 on this computer): the view's extent "
+                         "was not sent")
+                          .arg(m_commandLinkPort));
 }

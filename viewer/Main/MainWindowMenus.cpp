@@ -225,6 +225,7 @@ void MainWindow::createToolBars()
 
     vexalServerToolbar = addToolBarNamed(tr("Vexal Server toolbar"), "Server Tools");
     sendCoordsAction = new QAction(QStringLiteral("Send coords"), this);
+    sendCoordsAction->setObjectName(QStringLiteral("actionSend_coords"));
     sendCoordsAction->setToolTip(tr("Send current view coords"));
 
     editorToolBar = addToolBarNamed(tr("Editor toolbar"), "Editor Tools");

@@ -40,6 +40,10 @@ void MainWindow::createServerBinding(const MainWindowSetup& setup)
     connect(m, &VexalServerManager::publish_QS_ConnectionSettings, panel,
             &ProjectManagerWidget::QSConnectionParams_Received);
     connect(m, &VexalServerManager::publish_QS_LoadRanges, panel, &ProjectManagerWidget::QSLoadRanges_Received);
+    connect(m, &VexalServerManager::serverConnectionLost, panel, &ProjectManagerWidget::serverConnectionLost);
+    connect(panel, &ProjectManagerWidget::serverReconnectRequested, m,
+            [m](QString host, QString port, QString user, QString password, QString name, QString project,
+                QString ovNr) { m->getAndForwardInitiateConnectionFromMW(host, port, user, password, name, project, ovNr); });
     connect(this, &MainWindow::InitiateConnectionFromMW, m, &VexalServerManager::getAndForwardInitiateConnectionFromMW);
 
     connect(panel, &ProjectManagerWidget::abortServerDownload, m, &VexalServerManager::emitAbortRequest);
@@ -100,9 +104,22 @@ void MainWindow::getServerBoundBoxFromCommand(const SDoubleBBox& bbox, bool warn
         && !dialogs().question(this, tr("Confirmation"),
                                tr("Do you want to download data in selected range?\nIt can take a while..."), false))
         return;
-    for (const VexalServerConnectionInfo* record : visible)
+    for (const VexalServerConnectionInfo* record : visible) {
+        if (refusedAsLost(*record))
+            continue;
         parts().server->emitSetRequestArea(record->m_name, bbox, record->m_ConnectionId, record->m_CurrentProject,
                                            record->m_ovNr);
+    }
+}
+
+bool MainWindow::refusedAsLost(const VexalServerConnectionInfo& record)
+{
+    // Its requests would each fail on the closed connection: the user connects it first.
+    if (record.m_lostReason.isEmpty())
+        return false;
+    statusWarning(tr("The server connection %1 is lost (%2): choose \"Connect again\" in its menu first")
+                      .arg(record.m_name, record.m_lostReason));
+    return true;
 }
 
 void MainWindow::getServerData(const QString& connectionName)
@@ -112,6 +129,8 @@ void MainWindow::getServerData(const QString& connectionName)
         VexalServerConnectionInfo record;
         if (list.GetNameAt(i) != connectionName || !list.GetDataAt(i, &record))
             continue;
+        if (refusedAsLost(record))
+            return;
         const CVector3d origin = appstate.coordInfo.GetOrigin();
         const SDoubleBBox box = GeometricProc::getMovedBBox(record.m_bBox, origin.m_X, origin.m_Y, origin.m_Z);
         parts().server->emitSetRequestArea(record.m_name, box, record.m_ConnectionId, record.m_CurrentProject,

@@ -75,6 +75,9 @@ void WindowCommandTargets::runOperation(WindowOperation operation)
     case WindowOperation::HelpIndex: trigger("actionIndex"); break;
     case WindowOperation::Exit: window.close(); break;
     case WindowOperation::ToggleDocks: window.toggleDockWindows(true); break;
+    // Disabled while no mission is loaded: the hot key then does nothing, as the menu entry.
+    case WindowOperation::ShowDataOnTrajectoryPoint: trigger("actionShow_data_on_trajectory_point"); break;
+    case WindowOperation::SendViewCoords: trigger("actionSend_coords"); break;
     }
 }
 

@@ -74,6 +74,16 @@ void WindowMissions::changeCarPosition()
     m_window.changeCarPosition();
 }
 
+void WindowMissions::startTrajectoryPointPick()
+{
+    m_window.on_actionShow_data_on_trajectory_point_triggered();
+}
+
+void WindowMissions::sendViewCoords()
+{
+    m_window.sendViewCoords(true);
+}
+
 void WindowMissions::videoWindowOpened(VideoWindow& video)
 {
     QObject::connect(&video, &VideoWindow::updateView, &m_window, &MainWindow::updateView);

@@ -37,6 +37,8 @@ public:
     QWidget* mediaParent() override;
     void changeCarPosition() override;
     void videoWindowOpened(VideoWindow& window) override;
+    void startTrajectoryPointPick() override;
+    void sendViewCoords() override;
 
 private:
     MainWindow& m_window;

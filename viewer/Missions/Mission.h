@@ -153,9 +153,10 @@ public:
     // IMissionData
     QString missionFileName() const override { return missionFileName_; }
     // Copies the mission file, its ".sgc", the image list, the calibrations and the camera,
-    // SBET, TRJ and video folders into destDir + "mission" (and its neighbours); false when
-    // a required copy failed. Nothing is written outside destDir.
-    bool copyDataFiles(const QString& destDir) override;
+    // SBET, TRJ and video folders into destDir + "mission" (and its neighbours), as much of
+    // it as exists; returns the files of the mission that were not copied, each with why.
+    // Nothing is written outside destDir.
+    QStringList copyDataFiles(const QString& destDir) override;
 
     QString missionStartDir;
     QString imageListFileName;

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool copyOver(const QString& source, const QString& destination)
-{
-    return FileReplace::copyFile(source, destination);
-}
-
 // The entry as a path below `root`, or empty when it leads out of it (an absolute path,
 // a drive, or enough ".." to climb out).
 QString pathBelow(const QString& root, QString entry)
@@ -44,7 +39,7 @@ void Mission::status(const QString& text, MessageLevel level)
         m_notifier->showStatus(text, level);
 }
 
-bool Mission::copyDataFiles(const QString& destDirIn)
+QStringList Mission::copyDataFiles(const QString& destDirIn)
 {
     QString destDir = destDirIn;
     if (!destDir.endsWith(QLatin1Char('/')))
@@ -52,21 +47,25 @@ bool Mission::copyDataFiles(const QString& destDirIn)
     const QString missionDir = destDir + QStringLiteral("mission");
     QDir().mkpath(missionDir);
 
+    // A file that is missing or cannot be copied does not stop the rest: the export keeps the
+    // mission with what exists, and the caller names what is not there.
+    QStringList notCopied;
+    const auto copyOne = [&](const QString& source, const QString& target, const QString& failure) {
+        QString why;
+        if (FileReplace::copyFile(source, target, &why))
+            return;
+        status(failure, mlError);
+        notCopied << (QFileInfo::exists(source) ? QStringLiteral("%1 (%2)").arg(source, why)
+                                                : tr("%1 (missing)").arg(source));
+    };
+
     const QString missionCopy = missionDir + QLatin1Char('/') + QFileInfo(missionFileName_).fileName();
-    if (!copyOver(missionFileName_, missionCopy)) {
-        status(tr("Error copying to ") + missionCopy, mlError);
-        return false;
-    }
+    copyOne(missionFileName_, missionCopy, tr("Error copying to ") + missionCopy);
     const QString sgc = missionFileName_ + QStringLiteral(".sgc");
-    if (!copyOver(sgc, missionCopy + QStringLiteral(".sgc"))) {
-        status(tr("Error while copying %1 to %2").arg(sgc, missionCopy + QStringLiteral(".sgc")), mlError);
-        return false;
-    }
+    copyOne(sgc, missionCopy + QStringLiteral(".sgc"),
+            tr("Error while copying %1 to %2").arg(sgc, missionCopy + QStringLiteral(".sgc")));
     const QString listCopy = missionDir + QLatin1Char('/') + QFileInfo(imageListFileName).fileName();
-    if (!copyOver(imageListFileName, listCopy)) {
-        status(tr("Error while copying %1 to %2").arg(imageListFileName, listCopy), mlError);
-        return false;
-    }
+    copyOne(imageListFileName, listCopy, tr("Error while copying %1 to %2").arg(imageListFileName, listCopy));
 
     const QString up = QFileInfo(missionStartDir + QStringLiteral("/..")).absoluteFilePath();
     struct Folder {
@@ -91,10 +90,8 @@ bool Mission::copyDataFiles(const QString& destDirIn)
             status(tr("%1 not copied: it would be written outside %2").arg(camera.CalFile, missionDir), mlError);
         } else {
             QDir().mkpath(QFileInfo(calTarget).absolutePath());
-            if (calSource.isEmpty() || !copyOver(calSource, calTarget)) {
-                status(tr("Error while copying %1 to %2").arg(calPath, calTarget), mlError);
-                return false;
-            }
+            copyOne(calSource.isEmpty() ? calPath : calSource, calTarget,
+                    tr("Error while copying %1 to %2").arg(calPath, calTarget));
         }
         for (const QString& entry : camera.Directories) {
             QString relative = withSlashes(entry);
@@ -111,5 +108,5 @@ bool Mission::copyDataFiles(const QString& destDirIn)
                 status(tr("No files found in %1").arg(sourceFolder), mlInfo);
         }
     }
-    return true;
+    return notCopied;
 }

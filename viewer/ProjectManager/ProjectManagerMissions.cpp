@@ -233,6 +233,18 @@ void ProjectManagerWidget::openMissionVideo(const QString& file)
     video->show();
 }
 
+void ProjectManagerWidget::startTrajectoryPointPick()
+{
+    if (m_missionWindow)
+        m_missionWindow->startTrajectoryPointPick();
+}
+
+void ProjectManagerWidget::sendViewCoords()
+{
+    if (m_missionWindow)
+        m_missionWindow->sendViewCoords();
+}
+
 void ProjectManagerWidget::processMissionView(const CVector3d& point, const CVector3d&, bool processPhotosOnly)
 {
     if (!m_mission || m_mission->isEmpty())

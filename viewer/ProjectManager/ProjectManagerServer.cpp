@@ -79,6 +79,41 @@ void ProjectManagerWidget::QSConnectionUI_Closed(int isOk)
 
 void ProjectManagerWidget::QSLoadRanges_Received(QString, QStringList) {}
 
+void ProjectManagerWidget::serverConnectionLost(QString connectionId, QString reason)
+{
+    if (!m_services.connections || connectionId.isEmpty())
+        return;
+    for (int i = 0; i < m_services.connections->count(); ++i) {
+        VexalServerConnectionInfo* record = m_services.connections->at(i);
+        if (record->m_ConnectionId != connectionId || !record->m_lostReason.isEmpty())
+            continue;
+        record->m_lostReason = reason.isEmpty() ? tr("the server closed the connection") : reason;
+        if (i < m_model->QSCEntries->childCount())
+            m_model->reportRowChanged(m_model->QSCEntries->child(i));
+        const QString text = tr("The server connection %1 (%2:%3) is lost: %4").arg(record->m_name, record->m_TarselHost,
+                                                                                  record->m_TarselPort,
+                                                                                  record->m_lostReason);
+        statusInfo(text, mlWarning);
+        m_services.notifier->showMessage(MessageKind::Warning, tr("Server connection lost"),
+                                         text + QLatin1Char('\n')
+                                             + tr("Choose \"Connect again\" in its menu in the Project Manager to "
+                                                  "download from it again."));
+    }
+}
+
+void ProjectManagerWidget::reconnectServerConnection(node* item)
+{
+    if (!item || !m_services.connections || item->parent() != m_model->QSCEntries)
+        return;
+    const int row = item->childNumber();
+    if (row < 0 || row >= m_services.connections->count())
+        return;
+    const VexalServerConnectionInfo& r = *m_services.connections->at(row);
+    statusInfo(tr("Connecting %1 again...").arg(r.m_name), mlInfo);
+    emit serverReconnectRequested(r.m_TarselHost, r.m_TarselPort, r.m_TarselUser, r.m_TarselPasswd, r.m_name,
+                                  r.m_CurrentProject, r.m_ovNr);
+}
+
 QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QString name, QString params,
                                                        const QVector<SDoubleBBox>& loadBoxes)
 {
@@ -87,6 +122,18 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
     if (name.isEmpty())
         name = tr("Unnamed");
     VexalServerEntries* group = m_model->QSCEntries;
+    // A lost connection logged in again keeps its entry, its selection and its ranges.
+    for (int i = 0; i < m_services.connections->count(); ++i) {
+        VexalServerConnectionInfo* record = m_services.connections->at(i);
+        if (record->m_name != name || record->m_lostReason.isEmpty())
+            continue;
+        record->m_ConnectionId = connectionId;
+        record->m_lostReason.clear();
+        if (i < group->childCount())
+            m_model->reportRowChanged(group->child(i));
+        statusInfo(tr("The server connection %1 is open again").arg(name), mlInfo);
+        return name;
+    }
     // The connections listed before keep their selection.
     QList<QPair<QString, bool>> visibility;
     for (int i = 0; i < m_services.connections->count(); ++i)

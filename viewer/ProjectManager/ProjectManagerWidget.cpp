@@ -300,6 +300,8 @@ void ProjectManagerWidget::dispatchMenuEntry(node* item, const QString& text)
         emit startServerDownload();
     else if (text == tr("&Download all data"))
         on_DownloadAll_clicked();
+    else if (text == tr("Connect again"))
+        reconnectServerConnection(item);
     else if (text == tr("&Open downloaded"))
         addChild(item);
     else if (text == tr("Place point marker"))

@@ -195,6 +195,8 @@ public:
     void missionStatusError(const QString& text) override;
     void missionMessage(const QString& text) override;
     void openMissionVideo(const QString& file) override;
+    void startTrajectoryPointPick() override;
+    void sendViewCoords() override;
 
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
@@ -222,6 +224,9 @@ signals:
     // confirm first), and download the whole project of the connection of that name.
     void serverBoxRequested(SDoubleBBox box, bool ask);
     void serverDataRequested(QString connectionName);
+    // Log in again with a connection's stored details (its menu's "Connect again").
+    void serverReconnectRequested(QString host, QString port, QString user, QString password, QString name,
+                                  QString project, QString ovNr);
     // The mission's visibility changed: the views make its overlays again (once per turn of
     // the event loop however many rows changed).
     void missionVisibilityChanged();
@@ -320,6 +325,8 @@ public slots:
                                      QString projID, QString connectionName, QString projectBBox, int ovIndex);
     void QSConnectionUI_Closed(int isOk);
     void QSLoadRanges_Received(QString connectionid, QStringList ranges);
+    // The plug-in lost the connection of that id: its entry says so, and a box the reason.
+    void serverConnectionLost(QString connectionId, QString reason);
     void editVexalServerConnection() {}
     void onStartDownload(QString fileName);
     void onProgressDownload(QString fileName, int percent);
@@ -336,6 +343,8 @@ public:
     // Adds a connection record and node under a name not yet listed; returns that name.
     QString addVexalServerConnection(QString connectionId, QString name, QString params,
                                      const QVector<SDoubleBBox>& loadBoxes);
+    // Asks to log in again with the details of the connection of that tree node.
+    void reconnectServerConnection(node* item);
     // The connections of a project being loaded, and its download boxes, sent once all of
     // those connections are back.
     void downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes);

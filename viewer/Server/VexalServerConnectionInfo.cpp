@@ -156,6 +156,7 @@ void VexalServerConnectionInfo::copyFrom(const VexalServerConnectionInfo& other)
     m_LoadBoxes = other.m_LoadBoxes;
     m_ovNr = other.m_ovNr;
     m_name = other.m_name;
+    m_lostReason = other.m_lostReason;
     m_visible = visible;
 }
 

@@ -58,6 +58,9 @@ public:
     QString m_ovNr;
     QString m_name;
     bool m_visible = false;
+    // Why the plug-in's connection of m_ConnectionId closed; empty while it is open. Not
+    // saved: a project read again logs in anew.
+    QString m_lostReason;
 
 private:
     void clear();

@@ -3,6 +3,7 @@
 // the mission and the server connection records. Each is reached through a small
 // interface, so that Settings includes nothing above it. GUI thread only.
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
@@ -12,8 +13,9 @@ public:
     virtual ~IMissionData() = default;
     // Path of the loaded mission file; empty when none is loaded.
     virtual QString missionFileName() const = 0;
-    // Copies the mission file and its data into `destDir` + "mission"; false on failure.
-    virtual bool copyDataFiles(const QString& destDir) = 0;
+    // Copies the mission file and its data into `destDir` + "mission", as much as exists;
+    // the files not copied, each with why (none: the copy is whole).
+    virtual QStringList copyDataFiles(const QString& destDir) = 0;
 };
 
 // The server connection records (the server binding implements it). Passwords never go

@@ -430,14 +430,9 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
     if (!standalone) {
         qs.setValue("Mission/MissionFile", storedDataPath(missionFile));
     } else if (!missionFile.isEmpty()) {
-        if (!mis->copyDataFiles(rootDir + "/")) {
-            notifier().showMessage(
-                    MessageKind::Information, tr("Error"),
-                    tr("There was an error while copying mission data files.\nStandalone "
-                       "configuration is NOT complete.\nPlease note, that saved data may not be "
-                       "coherent and may cause unstable program behaviour."));
-            return false;
-        }
+        // The mission stays in the export with what could be copied; the export's message
+        // names each file that is not there.
+        m_copyFailures << mis->copyDataFiles(rootDir + "/");
         qs.setValue("Mission/MissionFile", QFileInfo(missionFile).fileName());
     }
 

@@ -53,6 +53,7 @@ ShortcutMainMenu::ShortcutMainMenu(QWidget* mainWindow, const QString& userDataD
     cmdCategoriesMap.insert(Cmd_Data, tr("Data"));
     cmdCategoriesMap.insert(Cmd_Edit, tr("Edit"));
     cmdCategoriesMap.insert(Cmd_Project, tr("Project"));
+    cmdCategoriesMap.insert(Cmd_Mission, tr("Mission"));
     cmdCategoriesMap.insert(Cmd_View, tr("View"));
     cmdCategoriesMap.insert(Cmd_Snap, tr("Snap"));
     cmdCategoriesMap.insert(Cmd_Tools, tr("Tools"));

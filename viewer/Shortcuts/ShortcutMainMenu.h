@@ -1,5 +1,5 @@
 #pragma once
-// The hot keys: the registry of the eighty commands in their fixed order, the table of hot
+// The hot keys: the registry of the eighty-two commands in their fixed order, the table of hot
 // keys in force with their live bindings, the layout files ("<name>.dat" in the layouts
 // directory) and "last.info", which names the layout loaded at start-up; and the dialog in
 // which the user edits rows and chooses, saves, deletes, exports and imports layouts.

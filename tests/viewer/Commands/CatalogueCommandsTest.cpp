@@ -1,4 +1,4 @@
-// The eighty commands against the fake targets: each reaches its target, and the
+// The catalogue's commands against the fake targets: each reaches its target, and the
 // structured ones parse their texts (one table per kind of text).
 #include "Commands/CommandCatalogue.h"
 #include "FakeCommandTargets.h"
@@ -111,6 +111,8 @@ const Reach kReaches[] = {
     {"Tools.RebuildModel", {}},
     {"Tools.RectInfo", {"tool RectangleInfo"}},
     {"Tools.ShapeInfo", {"tool ShapeInfo"}},
+    {"Mission.ShowDataOnTrajectoryPoint", {"op ShowDataOnTrajectoryPoint"}},
+    {"Mission.SendCoords", {"op SendViewCoords"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, CommandsWithoutParameter, ::testing::ValuesIn(kReaches), [](const auto& info) {

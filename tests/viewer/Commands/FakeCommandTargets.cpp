@@ -16,7 +16,7 @@ const char* const kOperations[] = {
     "Distance3D", "Area2D", "SnapControlClick", "PlacePointMarker", "AddCloud", "AddImage", "AddWms",
     "DefineDownloadRange", "ClearProject", "LoadConfig", "SaveConfig", "SaveConfigAs", "ExportConfig",
     "ChooseCoordinateSystem", "CreateDensityMap", "ClearCache", "Settings", "HotKeysDialog", "HelpIndex",
-    "Exit", "ToggleDocks"};
+    "Exit", "ToggleDocks", "ShowDataOnTrajectoryPoint", "SendViewCoords"};
 const char* const kDocks[] = {"Camera",         "ClippingBox",       "CrossSection", "ProjectManager",
                               "DisplayOptions", "PropertyInspector", "DisplayMode"};
 const char* const kButtons[] = {"CameraDefine", "ClippingBoxReset", "ClippingBoxPush", "ClippingBoxEditFunction"};

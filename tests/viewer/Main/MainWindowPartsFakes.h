@@ -132,7 +132,11 @@ public:
     }
 
     // IZoomRectTopViewSender
-    void sendZoomRectTopView(const QMap<QString, QString>& parameters) override { sent << parameters; }
+    bool sendZoomRectTopView(const QMap<QString, QString>& parameters) override
+    {
+        sent << parameters;
+        return true;
+    }
 
     WindowParts all()
     {

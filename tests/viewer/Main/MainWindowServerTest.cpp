@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <memory>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -268,4 +270,72 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     // Removed while the window stands; the plug-in is asked to abort.
     panel.removeServerDownloads_All();
     EXPECT_EQ(downloads->childCount(), 0);
+}
+
+// The server of an open connection goes away: its entry in the project tree says so, a box
+// gives the whole reason, a download of it is refused with words instead of failing on the
+// server, and its menu's "Connect again" logs in anew once the server is back.
+TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    ServerStateGuard guard;
+    DebugLines debug;
+    QTemporaryDir data, cache;
+    ASSERT_TRUE(data.isValid() && cache.isValid());
+    SStandInOptions options;
+    options.points = 2000;
+    auto server = std::make_unique<StandInDataServer>(data.path(), options);
+    ASSERT_TRUE(server->started()) << server->error().toStdString();
+    const quint16 port = server->port;
+    appstate.app_cache_dir = cache.path();
+    appstate.usedLocale = "en_US";
+
+    WindowStage stage(false, QCoreApplication::applicationDirPath() + "/VexalPP_VexalServer");
+    MainWindow& w = *stage.window;
+    appstate.coordInfo.Reset();
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    VexalServerConnectionInfos& connections = w.serverConnections();
+    w.openServerConnection({"127.0.0.1", QString::number(port), "demo", "secret", "survey", "PRJ01", "0", true});
+    w.downloadBoxesWhenConnected({"survey"}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000))
+        << DebugLines::lines().join('\n').toStdString();
+    const QString firstLogin = connections.at(0)->m_ConnectionId;
+    node* entry = panel.model()->QSCEntries->child(0);
+    EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
+
+    server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connections.at(0)->m_lostReason.isEmpty(); }, 30000))
+        << DebugLines::lines().join('\n').toStdString();
+    const QString said = entry->data(node::valueCol).toString();
+    EXPECT_TRUE(said.startsWith("connection lost: ") && said.contains("closed the connection")) << said.toStdString();
+    const QStringList boxes = stage.dialogs.messages.filter("is lost");
+    ASSERT_EQ(boxes.size(), 1) << stage.dialogs.messages.join('\n').toStdString();
+    EXPECT_TRUE(boxes.first().contains("survey (127.0.0.1:" + QString::number(port) + ")")
+                && boxes.first().contains(connections.at(0)->m_lostReason) && boxes.first().contains("Connect again"))
+        << boxes.first().toStdString();
+
+    emit panel.serverDataRequested("survey");
+    EXPECT_EQ(DebugLines::lines().filter("The server connection survey is lost").size(), 1);
+    EXPECT_EQ(panel.model()->dwnEntries->childCount(), 0) << "nothing was asked of the closed connection";
+
+    // The server is back on its port: "Connect again" reopens the same entry.
+    SStandInOptions again = options;
+    again.extra = {"--port", QString::number(port)};
+    server = std::make_unique<StandInDataServer>(data.path(), again);
+    ASSERT_TRUE(server->started()) << server->error().toStdString();
+    panel.dispatchMenuEntry(entry, "Connect again");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.at(0)->m_lostReason.isEmpty(); }, 30000))
+        << DebugLines::lines().join('\n').toStdString();
+    EXPECT_EQ(connections.count(), 1);
+    EXPECT_NE(connections.at(0)->m_ConnectionId, firstLogin);
+    EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
+    EXPECT_EQ(stage.dialogs.messages.filter("is lost").size(), 1);
+
+    // And it downloads again.
+    emit panel.serverDataRequested("survey");
+    node* downloads = panel.model()->dwnEntries;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return downloads->childCount() == 1 && !downloads->child(0)->data(0).toString().contains('['); }, 60000))
+        << DebugLines::lines().join('\n').toStdString();
+    panel.removeServerDownloads_All();
 }

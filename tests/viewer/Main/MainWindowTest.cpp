@@ -480,7 +480,7 @@ TEST(MainWindowReadme, EveryMenuEntryToolBarAndHotKeyCommandItNamesIsThere)
         commands << c->getName();
     int bound = 0;
     for (auto it = QRegularExpression(QStringLiteral("\\b(?:Markers|Snap|Edit|Section|View|Tools|Project|Data|Measure|"
-                                                     "Document)\\.[A-Z]\\w+"))
+                                                     "Document|Mission)\\.[A-Z]\\w+"))
                        .globalMatch(readme);
          it.hasNext(); ++bound) {
         const QString named = it.next().captured(0);

@@ -398,7 +398,7 @@ TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
         m.setNotifier(&notifier);
         QString err;
         ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
-        ASSERT_TRUE(m.copyDataFiles(out.filePath("export")));
+        ASSERT_TRUE(m.copyDataFiles(out.filePath("export")).isEmpty());
         for (const char* file : {"export/mission/run.mis", "export/mission/run.mis.sgc", "export/mission/run.iml",
                                  "export/mission/cam2.cal", "export/mission/images/cam1/p1.jpg",
                                  "export/sbet/drive.out", "export/trajectory/run.trj"})
@@ -415,7 +415,7 @@ TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
         QString err;
         ASSERT_TRUE(m.ReadMISFile(bad, err, utm()));
         notifier.clear();
-        EXPECT_TRUE(m.copyDataFiles(out.filePath("second")));
+        EXPECT_TRUE(m.copyDataFiles(out.filePath("second")).isEmpty());
         EXPECT_FALSE(QFile::exists(QDir::cleanPath(out.filePath("second/mission/../../evil.cal"))));
         EXPECT_FALSE(QFile::exists(QDir::cleanPath(out.filePath("second/mission/../../outside"))));
         EXPECT_TRUE(std::any_of(notifier.statuses.begin(), notifier.statuses.end(),
@@ -436,7 +436,7 @@ TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
         ASSERT_TRUE(m.ReadMISFile(keyed, err, utm()));
         EXPECT_DOUBLE_EQ(m.cameraInfo[0].calibration.TimeOffset, 0.5) << "the calibration was read";
         notifier.clear();
-        EXPECT_TRUE(m.copyDataFiles(out.filePath("backslash"))) << notifier.statusTexts().join('\n').toStdString();
+        EXPECT_TRUE(m.copyDataFiles(out.filePath("backslash")).isEmpty()) << notifier.statusTexts().join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(out.filePath("backslash/mission/cal/cam.cal")));
         EXPECT_TRUE(QFile::exists(out.filePath("backslash/mission/images/cam1/p1.jpg")));
     }
@@ -450,7 +450,15 @@ TEST(MissionCopy, CopiesTheMissionAndNeverWritesOutsideTheChosenFolder)
         m.setNotifier(&notifier);
         QString err;
         ASSERT_TRUE(m.ReadMISFile(mis, err, utm()));
-        EXPECT_FALSE(m.copyDataFiles(out.filePath("third"))) << "the .sgc companion is required";
+        // Without its ".sgc" the rest is still copied, and the missing file is named.
+        const QStringList notCopied = m.copyDataFiles(out.filePath("third"));
+        ASSERT_EQ(notCopied.size(), 1) << notCopied.join('\n').toStdString();
+        EXPECT_TRUE(notCopied.first().startsWith(src.filePath("mission/run.mis.sgc")) && notCopied.first().contains("missing"))
+            << notCopied.first().toStdString();
+        for (const char* file : {"third/mission/run.mis", "third/mission/run.iml", "third/mission/cam2.cal",
+                                 "third/mission/images/cam1/p1.jpg", "third/sbet/drive.out"})
+            EXPECT_TRUE(QFile::exists(out.filePath(file))) << file;
+        EXPECT_FALSE(QFile::exists(out.filePath("third/mission/run.mis.sgc")));
     }
     StringUtils::setNotifier(nullptr);
 }

@@ -28,6 +28,8 @@ public:
     QWidget* mediaParent() override { return nullptr; }
     void changeCarPosition() override { ++carMoves; }
     void videoWindowOpened(VideoWindow&) override { ++videos; }
+    void startTrajectoryPointPick() override {}
+    void sendViewCoords() override {}
     int carMoves = 0;
     int videos = 0;
 };

@@ -50,13 +50,14 @@ public:
     bool copyWorks = true;
     QString copiedTo;
     QString missionFileName() const override { return file; }
-    bool copyDataFiles(const QString& destDir) override
+    QStringList copyDataFiles(const QString& destDir) override
     {
         copiedTo = destDir;
-        if (!copyWorks)
-            return false;
         QDir().mkpath(destDir + "mission");
-        return QFile::copy(file, destDir + "mission/" + QFileInfo(file).fileName());
+        QFile::copy(file, destDir + "mission/" + QFileInfo(file).fileName());
+        if (!copyWorks)
+            return {file + ".sgc (missing)"};
+        return {};
     }
 };
 
@@ -479,23 +480,22 @@ TEST_F(ProjectFileTest, ExportIntoAFolderOfOtherFilesIsRefusedAndDeletesNothing)
     }
 }
 
-TEST_F(ProjectFileTest, FailedMissionCopyStopsTheExport)
+TEST_F(ProjectFileTest, AMissionWithMissingFilesStaysInTheExportAndTheFilesAreNamed)
 {
     touch(file("data/run.mis"));
     mission.file = file("data/run.mis");
     mission.copyWorks = false;
     QDir().mkpath(file("export"));
     const QString fn = file("export/site.qvp");
-    EXPECT_FALSE(state->Save(fn, true, true, false));
-    ASSERT_EQ(shell.notifier.messages.size(), 1);
-    EXPECT_TRUE(shell.notifier.messageTexts().first().startsWith(
-        "Error|There was an error while copying mission data files.\nStandalone configuration is NOT complete."));
-    EXPECT_EQ(renderer.writes, 0);
-    EXPECT_FALSE(shell.notifier.hasStatus("Project exported", mlInfo));
+    EXPECT_FALSE(state->Save(fn, true, true, false)) << "an export without every file is not reported as whole";
+    EXPECT_TRUE(state->lastSaveError().contains(file("data/run.mis") + ".sgc (missing)"))
+        << state->lastSaveError().toStdString();
+    EXPECT_TRUE(shell.notifier.messages.isEmpty()) << "one message, from the export's caller";
+    EXPECT_TRUE(QFile::exists(file("export/mission/run.mis")));
     QSettings qs(fn, QSettings::IniFormat);
-    EXPECT_TRUE(qs.contains("Clouds/size")); // what was written before stays
-    EXPECT_FALSE(qs.contains("CoordinateSystem/EPSGCode"));
-    EXPECT_FALSE(qs.contains("Mission/MissionFile"));
+    EXPECT_EQ(qs.value("Mission/MissionFile").toString(), "run.mis");
+    EXPECT_TRUE(qs.contains("CoordinateSystem/EPSGCode"));
+    EXPECT_GT(renderer.writes, 0) << "what follows the mission is written too";
 }
 
 TEST_F(ProjectFileTest, StandaloneProjectWithoutItsMissionFileGoesOn)

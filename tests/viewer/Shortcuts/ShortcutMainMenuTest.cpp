@@ -89,12 +89,13 @@ TEST_F(ShortcutMainMenuTest, RegistersTheCatalogueInItsFixedOrder)
         "Document.MoveText", "Document.DeleteItem", "Document.Clear", "Document.MovePage", "Document.ResetPage",
         "Document.Export", "View.ClassOff", "View.ClassOn", "View.ClassToggle", "View.Move", "Markers.Circle",
         "Tools.RebuildModel", "Edit.Corridor", "Section.Manager", "Tools.DisplayModeDialog", "Tools.HotKeysDialog",
-        "Tools.RectInfo", "Tools.ShapeInfo", "Tools.ToggleDocks", "Data.SaveAllPointClouds", "View.AutoSplitView"};
+        "Tools.RectInfo", "Tools.ShapeInfo", "Tools.ToggleDocks", "Data.SaveAllPointClouds", "View.AutoSplitView",
+        "Mission.ShowDataOnTrajectoryPoint", "Mission.SendCoords"};
     for (int i = 0; i < kCommandCatalogueSize; ++i)
         EXPECT_EQ(functions[i]->getName(), expected[i]) << "index " << i;
     EXPECT_EQ(menu->getCategoriesMap().keys(),
               QList<CmdCategory>({Cmd_All, Cmd_Measure, Cmd_Section, Cmd_Markers, Cmd_Document, Cmd_Data, Cmd_Edit,
-                                  Cmd_Project, Cmd_View, Cmd_Snap, Cmd_Tools}));
+                                  Cmd_Project, Cmd_Mission, Cmd_View, Cmd_Snap, Cmd_Tools}));
 }
 
 TEST_F(ShortcutMainMenuTest, FirstStartMakesTheDirectoriesAndStartsEmpty)

@@ -58,6 +58,7 @@ enum GenericResponseType : qint32 {
     PublishFileDownloadEnd = 7,
     PublishLoadRanges = 8,
     PublishFailure = 9,
+    PublishConnectionLost = 10,
 };
 
 // The base response; ConnectionId is filled by types 4 and 8 only.
@@ -131,6 +132,13 @@ struct sPublishFailure_Out : sGenericCustomMessageOut {
     sPublishFailure_Out() : sGenericCustomMessageOut(PublishFailure) {}
     QString FileName;
     QStringList Messages;
+};
+
+// A connection that was open is closed (the server went away, or stopped answering):
+// ConnectionId names it, Reason says why in full. A later request on it would fail.
+struct sPublishConnectionLost_Out : sGenericCustomMessageOut {
+    sPublishConnectionLost_Out() : sGenericCustomMessageOut(PublishConnectionLost) {}
+    QString Reason;
 };
 
 // ---- points responses ----

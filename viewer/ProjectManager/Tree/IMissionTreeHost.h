@@ -1,7 +1,8 @@
 #pragma once
 // What the mission's tree nodes ask of the project panel: the overlays rebuilt after a
-// visibility change, the parent of photo windows, the status line and boxes, and a video
-// window opened (after the earlier ones closed). The panel implements it. GUI thread only.
+// visibility change, the parent of photo windows, the status line and boxes, a video
+// window opened (after the earlier ones closed), and the mission entry's commands that act
+// on the views. The panel implements it. GUI thread only.
 #include <QString>
 
 class QWidget;
@@ -18,4 +19,7 @@ public:
     virtual void missionMessage(const QString& text) = 0;
     // Closes the open video windows, then opens this WebM file in a new one.
     virtual void openMissionVideo(const QString& file) = 0;
+    // The mission entry's "Show data on trajectory point" and "Send coords".
+    virtual void startTrajectoryPointPick() = 0;
+    virtual void sendViewCoords() = 0;
 };

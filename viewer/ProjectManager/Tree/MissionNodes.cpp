@@ -396,7 +396,19 @@ void velkorMission::setFullData(QList<QVariant> params)
 
 QMenu* velkorMission::createMenu(QWidget* parentWindow)
 {
-    return menuOf(parentWindow, {tr("&Remove"), QString(), tr("Display &On"), tr("Display O&ff")});
+    return menuOf(parentWindow, {tr("&Remove"), QString(), tr("Display &On"), tr("Display O&ff"), QString(),
+                                 tr("Show data on trajectory point"), tr("Send coords")});
+}
+
+void velkorMission::customAction(QString action)
+{
+    IMissionTreeHost* host = model ? model->host().missionHost() : nullptr;
+    if (!host)
+        return;
+    if (action == tr("Show data on trajectory point"))
+        host->startTrajectoryPointPick();
+    else if (action == tr("Send coords"))
+        host->sendViewCoords();
 }
 
 bool velkorMission::getBoundingBox(SDoubleBBox& box)

@@ -122,6 +122,8 @@ public:
     QList<QVariant> getFullData() override { return {}; }
     void setFullData(QList<QVariant> params) override;
     QMenu* createMenu(QWidget* parentWindow) override;
+    // "Show data on trajectory point" and "Send coords" go to the panel.
+    void customAction(QString action) override;
     int columnCount() override { return 2; }
     QString getType() override { return QStringLiteral("velkor_mission"); }
     bool getBoundingBox(SDoubleBBox& box) override;

@@ -12,9 +12,20 @@ bool VexalServerEntry::getBoundingBox(SDoubleBBox& bbox)
     return record && record->GetBBox(&bbox);
 }
 
+QVariant VexalServerEntry::data(int column)
+{
+    if (column != valueCol)
+        return NamedItemNode::data(column);
+    VexalServerConnectionInfo* record = at(childNumber()) ? srcData->QSConnInfo() : nullptr;
+    if (!record || record->m_lostReason.isEmpty())
+        return QVariant();
+    return tr("connection lost: %1").arg(record->m_lostReason);
+}
+
 QMenu* VexalServerEntry::createMenu(QWidget* parentWindow)
 {
-    return menuOf(parentWindow, {tr("Zoom to fit"), tr("&Download all data"), QString(), tr("&Remove"),
+    return menuOf(parentWindow, {tr("Zoom to fit"), tr("&Download all data"), tr("Connect again"), QString(),
+                                 tr("&Remove"),
                                  QString(), tr("Display &On"), tr("Display O&ff"), QString(),
                                  tr("Select All"), tr("Select None"), tr("Invert Selection")});
 }

@@ -268,6 +268,10 @@ void VexalServerManager::collectCustomResponses(sGenericCustomMessageOut* a_Resp
         if (auto* r = dynamic_cast<sPublishProjectRanges_Out*>(a_Response))
             emit publish_QS_LoadRanges(r->ConnectionId, r->loadRanges);
         break;
+    case PublishConnectionLost:
+        if (auto* r = dynamic_cast<sPublishConnectionLost_Out*>(a_Response))
+            emit serverConnectionLost(r->ConnectionId, r->Reason);
+        break;
     case PublishFailure:
         if (auto* r = dynamic_cast<sPublishFailure_Out*>(a_Response)) {
             if (r->FileName.isEmpty())

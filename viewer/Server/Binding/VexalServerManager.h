@@ -74,6 +74,8 @@ signals:
     void publish_QS_ConnectionSettings(QString connectionId, QString host, QString port, QString user, QString pwd,
                                        QString projId, QString connectionName, QString projectBBox, int ovIndex);
     void publish_QS_LoadRanges(QString connectionId, QStringList ranges);
+    // A connection of the plug-in closed; `reason` in full.
+    void serverConnectionLost(QString connectionId, QString reason);
     // The downloading state of the connection list ended (an aborted download, one without
     // data, or one whose list could not be written).
     void downloadingEnded();

@@ -8,6 +8,13 @@
 #include "NeedsDisplay.h"
 #include "ViewMouse.h"
 
+#include "Commands/CommandLinkFrame.h"
+#include "Commands/ServerCommandsParser.h"
+#include "FunctionStack/FunctionId.h"
+#include "FunctionStack/FunctionStack.h"
+#include "Shortcuts/CmdShortcut.h"
+#include "Shortcuts/ShortcutMainMenu.h"
+
 #include "Main/MainWindow.h"
 #include "Main/Startup.h"
 #include "Main/StartupOptions.h"
@@ -33,10 +40,15 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -87,13 +99,15 @@ QImage frame(Renderer& r, QOpenGLWidget& gl)
     return gl.grabFramebuffer();
 }
 
-// The real window shown as the program shows it, its file dialogs answered by `answers`.
-std::unique_ptr<MainWindow> showWindow(MissionAnswers& answers)
+// The real window shown as the program shows it, its file dialogs answered by `answers`;
+// "Send coords" goes to `commandLinkPort` (0: the command link's own port).
+std::unique_ptr<MainWindow> showWindow(MissionAnswers& answers, quint16 commandLinkPort = 0)
 {
     MainWindowSetup setup;
     setup.dialogs = &answers;
     setup.panelDialogs = &answers;
     setup.capacities = SceneCapacities{};
+    setup.commandLinkPort = commandLinkPort;
     auto window = std::make_unique<MainWindow>(setup);
     window->initializeConnections();
     Startup::showWindow(*window, parseStartupOptions({"VexalViewer"}), nullptr, true);
@@ -118,6 +132,43 @@ node* findNode(node* n, const QString& type)
     for (node* c : n->childs)
         if (node* found = findNode(c, type))
             return found;
+    return nullptr;
+}
+
+// A program listening on the command link, on a free port of the loopback address: it keeps
+// every command document that arrives.
+class CommandLinkPeer {
+public:
+    CommandLinkPeer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_server.serverPort(); }
+    // The documents received so far (reads what has arrived).
+    QStringList documents()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection())
+            m_links.push_back({socket, {}});
+        for (Link& link : m_links) {
+            link.reader.append(link.socket->readAll());
+            while (const std::optional<QString> document = link.reader.next())
+                m_documents << *document;
+        }
+        return m_documents;
+    }
+
+private:
+    struct Link {
+        QTcpSocket* socket;
+        CommandLinkFrame::FrameReader reader;
+    };
+    QTcpServer m_server;
+    std::vector<Link> m_links;
+    QStringList m_documents;
+};
+
+CmdShortcut* hotKeyCommand(MainWindow& w, const QString& name)
+{
+    for (CmdShortcut* command : w.getShortcutMainMenu()->getFunctions())
+        if (command->getName() == name)
+            return command;
     return nullptr;
 }
 
@@ -370,4 +421,108 @@ TEST(MissionWindow, AWindowClosedWhileAnEndlessImageListLoadsLetsTheLoaderGo)
     EXPECT_TRUE(panel.mission()->isEmpty());
     EXPECT_EQ(panel.model()->missions->childCount(), 0);
     window.reset();
+}
+
+// The trajectory-point pick and "Send coords" as a user reaches them: the form's action, the
+// mission entry's menu in the project tree and the hot keys' "Mission" commands. Each start
+// of the pick makes the next click show the nearest photo; each send reaches a program
+// listening on the command link with the extent of view 1 from above.
+TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAction)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const double x0 = 500000, y0 = 5500000;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < 5; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+
+    CommandLinkPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    MissionAnswers answers;
+    answers.files = {mis};
+    const std::unique_ptr<MainWindow> window = showWindow(answers, peer.port());
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* pickAction = w.findChild<QAction*>("actionShow_data_on_trajectory_point");
+    ASSERT_TRUE(pickAction);
+    EXPECT_FALSE(pickAction->isEnabled()) << "no mission yet";
+
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
+    EXPECT_TRUE(pickAction->isEnabled());
+    Renderer& r = *w.getRendererPtr();
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
+    lookAtDrive(r, x0, y0);
+    frame(r, *gl);
+    ViewMouse mouse(*gl, r);
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    photowindows& photos = *panel.getPhotoWindows();
+
+    node* missionNode = findNode(panel.model()->missions, "velkor_mission");
+    ASSERT_NE(missionNode, nullptr);
+    {
+        const std::unique_ptr<QMenu> menu(missionNode->createMenu(&panel));
+        QStringList entries;
+        for (const QAction* action : menu->actions())
+            entries << action->text();
+        EXPECT_TRUE(entries.contains("Show data on trajectory point") && entries.contains("Send coords"))
+            << entries.join('|').toStdString();
+    }
+    EXPECT_TRUE(w.getShortcutMainMenu()->getCategoriesMap().value(Cmd_Mission) == "Mission");
+    CmdShortcut* pickKey = hotKeyCommand(w, "Mission.ShowDataOnTrajectoryPoint");
+    CmdShortcut* sendKey = hotKeyCommand(w, "Mission.SendCoords");
+    ASSERT_TRUE(pickKey && sendKey);
+
+    struct Start {
+        const char* how;
+        std::function<void()> start;
+        double photoX;
+        const char* photo;
+    };
+    const Start starts[] = {
+        {"the form's action", [&] { pickAction->trigger(); }, 300, "p3.jpg"},
+        {"the mission entry's menu",
+         [&] { panel.dispatchMenuEntry(missionNode, "Show data on trajectory point"); }, 100, "p1.jpg"},
+        {"the hot key's command", [&] { pickKey->execute(); }, 200, "p2.jpg"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.how);
+        photos.closeAllPhotos();
+        stack.startIdleFunction();
+        start.start();
+        EXPECT_EQ(stack.getFunctionOnTop(), ShowDataOnTrajectoryFunctionId) << "the pick started";
+        mouse.click(local(x0 + start.photoX - 10, y0 + 2));
+        ASSERT_EQ(photos.windows().size(), 1u);
+        EXPECT_TRUE(photos.windows()[0]->fileName().endsWith(start.photo))
+            << photos.windows()[0]->fileName().toStdString();
+    }
+    photos.closeAllPhotos();
+    stack.startIdleFunction();
+
+    // "Send coords" from the mission entry's menu, then from its hot key.
+    ASSERT_EQ(r.getLastClickViewId(), 1) << "the clicks above were in view 1";
+    panel.dispatchMenuEntry(missionNode, "Send coords");
+    VX_ASSERT_WITHIN(15000, peer.documents().size() == 1);
+    sendKey->execute();
+    VX_ASSERT_WITHIN(15000, peer.documents().size() == 2);
+    for (const QString& document : peer.documents()) {
+        const std::unique_ptr<ServerCommand> command = ServerCommandsParser().parseCommandFromXml(document);
+        ASSERT_TRUE(command) << document.toStdString();
+        EXPECT_EQ(command->getName(), "ZoomRectTopView");
+        EXPECT_EQ(command->getParamValue("viewId"), "1");
+        const double minX = command->getParamValue("minX").toDouble();
+        const double maxX = command->getParamValue("maxX").toDouble();
+        const double minY = command->getParamValue("minY").toDouble();
+        const double maxY = command->getParamValue("maxY").toDouble();
+        // The view looks at the drive from above: its extent holds the middle of the drive.
+        EXPECT_TRUE(minX < x0 + 200 && x0 + 200 < maxX && minY < y0 && y0 < maxY)
+            << document.toStdString();
+    }
+    w.close();
 }
