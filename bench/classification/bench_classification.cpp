@@ -2,11 +2,14 @@
 //
 //   bench_classification [--threads=N] [--runs=N] [--pin=CPU] [--points=M] [--seeds=N]
 //                        [--scaling=M] [--reference=DIR] [--no-reference] [--no-samples]
-//                        [--no-scaling] [--no-las]
+//                        [--no-scaling] [--no-las] [--ground=GROWTH,BLOCK ...] [--samples-only]
 //
 // 1. (unless --no-samples) The default ground classification on the ISPRS filter-test samples
 //    and a classified airborne crop, against their reference ground: Type I (ground rejected),
-//    Type II (objects accepted as ground), total error, Cohen's kappa and the time.
+//    Type II (objects accepted as ground), total error, Cohen's kappa, ground recall and
+//    precision, and the time; then again with each --ground tuning (the ground growth tuner,
+//    -1..1, and the height index's block size in metres, as the viewer's automatic settings
+//    set them). --samples-only stops after this part.
 // 2. The full default sequence (all classes) on a spread of surveys, on one thread and with
 //    all cores (--threads, default every processor), by the library as it stands ("ours") and
 //    by the library as commit 68a3f46 had it ("reference": the pipeline as first landed, which
@@ -148,8 +151,15 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The tuning of a ground run as the viewer's automatic settings give it: the ground growth
+// (-1..1) and the block size of the height index (metres).
+struct GroundTuning {
+    double growth = 0.0;
+    double block = 60.0;
+};
+
 std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std::uint8_t>& last, int count,
-                            Calculation_Mode mode, double& time)
+                            Calculation_Mode mode, double& time, const GroundTuning& tuning = {})
 {
     std::vector<short> classes(count, 1);   // unclassified in: the reference never reaches the library
     resetPeakMemory();
@@ -158,6 +168,8 @@ std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std
         controller.set_message_level(0);
         const auto start = std::chrono::steady_clock::now();
         controller.clear_memory();
+        controller.modify_grndgrw(tuning.growth);
+        controller.set_max_building_size(tuning.block);
         controller.loadBufferData(xyz.data(), classes.data(), reinterpret_cast<const bool*>(last.data()), count);
         controller.run(mode);
         controller.saveClassesToBuffer(classes.data(), count);
@@ -166,7 +178,23 @@ std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std
     return classes;
 }
 
-void groundAccuracy(const std::string& label, const std::string& path)
+// Recall: reference ground found as ground; precision: points called ground that are.
+std::string groundRecall(const std::vector<short>& reference, const std::vector<short>& result)
+{
+    double found = 0, missed = 0, wrong = 0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const bool refGround = reference[i] == 2, isGround = result[i] == 2;
+        found += refGround && isGround ? 1 : 0;
+        missed += refGround && !isGround ? 1 : 0;
+        wrong += !refGround && isGround ? 1 : 0;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "ground recall %6.2f %%  precision %6.2f %%", 100 * found / (found + missed),
+                  found + wrong > 0 ? 100 * found / (found + wrong) : 0.0);
+    return text;
+}
+
+void groundAccuracy(const std::string& label, const std::string& path, const GroundTuning& tuning)
 {
     Cloud c;
     try {
@@ -177,7 +205,7 @@ void groundAccuracy(const std::string& label, const std::string& path)
     }
     const int n = static_cast<int>(c.reference.size());
     double time = 0.0;
-    const std::vector<short> result = classify(c.xyz, c.last, n, GROUND, time);
+    const std::vector<short> result = classify(c.xyz, c.last, n, GROUND, time, tuning);
     // a: ground as ground, b: ground rejected, cc: object accepted as ground, d: object as object.
     double a = 0, b = 0, cc = 0, d = 0;
     for (int i = 0; i < n; ++i) {
@@ -188,13 +216,15 @@ void groundAccuracy(const std::string& label, const std::string& path)
     const double po = (a + d) / n;
     const double pe = ((a + b) * (a + cc) + (cc + d) * (b + d)) / (double(n) * n);
     const double kappa = (po - pe) / (1.0 - pe);
-    std::printf("%-16s %7d pts  Type I %6.2f %%  Type II %6.2f %%  total %6.2f %%  kappa %6.2f %%  %.3f s"
+    std::printf("%-16s %7d pts  Type I %6.2f %%  Type II %6.2f %%  total %6.2f %%  kappa %6.2f %%  %s  %.3f s"
                 "  (%.2f M pts/s, peak %.0f MB)  classes %016llx\n",
-                label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa, time, n / time / 1e6,
-                peakMemoryMB(), static_cast<unsigned long long>(classHash(result)));
+                label.c_str(), n, 100 * typeI, 100 * typeII, 100 * total, 100 * kappa,
+                groundRecall(c.reference, result).c_str(), time, n / time / 1e6, peakMemoryMB(),
+                static_cast<unsigned long long>(classHash(result)));
     double allTime = 0.0;
-    const std::vector<short> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime);
-    std::printf("%-16s all classes %.3f s  (peak %.0f MB)  classes %016llx\n", label.c_str(), allTime, peakMemoryMB(),
+    const std::vector<short> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime, tuning);
+    std::printf("%-16s all classes: %s  %.3f s  (peak %.0f MB)  classes %016llx\n", label.c_str(),
+                groundRecall(c.reference, all).c_str(), allTime, peakMemoryMB(),
                 static_cast<unsigned long long>(classHash(all)));
 }
 
@@ -402,6 +432,8 @@ struct Options {
     int seeds = 5;
     double scaling = 10.0;
     bool samples = true, reference = true, scalingRun = true, las = true;
+    bool samplesOnly = false;
+    std::vector<GroundTuning> tunings{GroundTuning{}};   // the defaults first
     std::string referenceDir;
 };
 
@@ -644,6 +676,15 @@ int main(int argc, char** argv)
             o.seeds = std::max(1, std::atoi(v));
         else if ((v = value(a, "--scaling=")))
             o.scaling = std::max(0.001, std::atof(v));
+        else if ((v = value(a, "--ground="))) {
+            GroundTuning g;
+            if (std::sscanf(v, "%lf,%lf", &g.growth, &g.block) != 2) {
+                std::fprintf(stderr, "bench_classification: --ground= takes GROWTH,BLOCK (for example 0.5,120)\n");
+                return 1;
+            }
+            o.tunings.push_back(g);
+        } else if (std::strcmp(a, "--samples-only") == 0)
+            o.samplesOnly = true;
         else if ((v = value(a, "--reference=")))
             o.referenceDir = v;
         else {
@@ -652,17 +693,24 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::string data = VX_SHARED_DATA_DIR;
+    const char* dataEnv = std::getenv("VX_SHARED_DATA");   // as the tests take it
+    const std::string data = dataEnv && *dataEnv ? dataEnv : VX_SHARED_DATA_DIR;
     try {
         if (o.samples) {
             omp_set_num_threads(o.cores);
-            std::printf("default ground classification (mode GROUND) against the reference ground, %d threads:\n",
-                        o.cores);
-            groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las");
-            groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las");
-            groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las");
-            groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las");
-            std::printf("\n");
+            for (std::size_t t = 0; t < o.tunings.size(); ++t) {
+                const GroundTuning& g = o.tunings[t];
+                std::printf("%s ground classification (mode GROUND; ground growth %g, block size %g m) against the"
+                            " reference ground, %d threads:\n",
+                            t == 0 ? "default" : "tuned", g.growth, g.block, o.cores);
+                groundAccuracy("ISPRS samp11", data + "/isprs/samp11.las", g);
+                groundAccuracy("ISPRS samp21", data + "/isprs/samp21.las", g);
+                groundAccuracy("ISPRS samp51", data + "/isprs/samp51.las", g);
+                groundAccuracy("pdal-4_6_crop", data + "/las/pdal-4_6_crop.las", g);
+                std::printf("\n");
+            }
+            if (o.samplesOnly)
+                return 0;
         }
         const std::string ours = selfDirectory() + "/bench_classification_runner";
         const std::string reference = o.reference ? referenceRunner(o.referenceDir) : std::string();

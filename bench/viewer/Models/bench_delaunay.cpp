@@ -9,12 +9,16 @@
 // is printed, by the clock and by processor time (which leaves out time a virtual machine's
 // host keeps from us).
 //
-// Usage: bench_delaunay [millions ...] [--threads N] [--rounds R]
-//        (default: 1 5; N: all processors; R: 1)
+// A third set is real: the shared data's airborne tiles side by side (ISPRS samples, a
+// classified crop; skipped without the data).
+//
+// Usage: bench_delaunay [millions ...] [--threads N] [--rounds R] [--sets DIGITS]
+//        (default: 1 5; N: all processors; R: 1; DIGITS: 012, uniform, lidar-like, airborne)
 #include "BenchMeasures.h"
 #include "Models/Triangulation/DelaunayDC.h"
 #include "Models/Triangulation/SynchTriangulation.h"
 #include "Models/Triangulation/TriangulationPointsBuffer.h"
+#include "las/LasReader.h"
 
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -24,6 +28,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +76,51 @@ std::vector<XY> lidarLike(long n)
         const double y = r < 0.4 ? 5000000.0 + 0.5 * std::floor(d(rng) * double(columns) * 2.0)
                                  : 5000000.0 + std::round(d(rng) * double(columns) * 100.0) / 100.0;
         out.push_back({x, y});
+    }
+    return out;
+}
+
+// Real airborne tiles (the shared data's ISPRS samples and a classified crop, X and Y as the
+// files give them) side by side on a grid until n points: scan lines, float-rounded
+// northings and the gaps of real surveys, which the generated sets lack.
+std::vector<XY> airborne(long n)
+{
+    std::vector<std::vector<XY>> tiles;
+    for (const char* file : {"isprs/samp11.las", "isprs/samp21.las", "isprs/samp51.las", "las/pdal-4_6_crop.las"}) {
+        const char* data = std::getenv("VX_SHARED_DATA"); // as the tests take it
+        const std::string path = std::string(data && *data ? data : VX_BENCH_SHARED_DATA) + "/" + file;
+        try {
+            LasReader reader(path);
+            std::vector<XY> tile;
+            LasPoint p;
+            double lo[2] = {1e300, 1e300};
+            while (reader.readNextPoint(p)) {
+                tile.push_back({p.x, p.y});
+                lo[0] = std::min(lo[0], p.x);
+                lo[1] = std::min(lo[1], p.y);
+            }
+            for (XY& q : tile)
+                q = {q.x - lo[0], q.y - lo[1]};
+            if (!tile.empty())
+                tiles.push_back(std::move(tile));
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<XY> out;
+    if (tiles.empty())
+        return out;
+    // Cells of the largest tile's extent, whole metres up; a row of sqrt(copies) cells.
+    double pitch = 0.0;
+    for (const auto& tile : tiles)
+        for (const XY& q : tile)
+            pitch = std::max({pitch, std::ceil(q.x + 1.0), std::ceil(q.y + 1.0)});
+    out.reserve(size_t(n));
+    const long perRow = long(std::ceil(std::sqrt(double(n) / 25000.0)));
+    for (long cell = 0; long(out.size()) < n; ++cell) {
+        const std::vector<XY>& tile = tiles[size_t(cell) % tiles.size()];
+        const double ox = 500000.0 + pitch * double(cell % perRow), oy = 5000000.0 + pitch * double(cell / perRow);
+        for (size_t i = 0; i < tile.size() && long(out.size()) < n; ++i)
+            out.push_back({ox + tile[i].x, oy + tile[i].y});
     }
     return out;
 }
@@ -149,12 +199,15 @@ int main(int argc, char** argv)
     std::vector<double> millions;
     int threads = std::max(QThread::idealThreadCount(), 1);
     int rounds = 1;
+    std::string sets; // digits of the sets to run (0 uniform, 1 lidar-like, 2 airborne); empty: all
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--threads" && i + 1 < argc)
             threads = std::atoi(argv[++i]);
         else if (a == "--rounds" && i + 1 < argc)
             rounds = std::max(std::atoi(argv[++i]), 1);
+        else if (a == "--sets" && i + 1 < argc)
+            sets = argv[++i];
         else
             millions.push_back(std::atof(argv[i]));
     }
@@ -163,9 +216,15 @@ int main(int argc, char** argv)
     std::printf("bench_delaunay: load %.1f, %d threads for the parallel runs\n", benchmeasures::loadAverage(), threads);
     for (double m : millions) {
         const long n = long(m * 1e6);
-        for (int set = 0; set < 2; ++set) {
-            const std::vector<XY> points = set == 0 ? uniform(n) : lidarLike(n);
-            const char* name = set == 0 ? "uniform" : "lidar-like";
+        for (int set = 0; set < 3; ++set) {
+            if (!sets.empty() && sets.find(char('0' + set)) == std::string::npos)
+                continue;
+            const std::vector<XY> points = set == 0 ? uniform(n) : set == 1 ? lidarLike(n) : airborne(n);
+            const char* name = set == 0 ? "uniform" : set == 1 ? "lidar-like" : "airborne";
+            if (points.empty()) {
+                std::printf("%-10s skipped: no real survey in the shared data\n", name);
+                continue;
+            }
             long hull = 0;
             long distinct = 0;
             const Result reference = cgal(points, hull, distinct);

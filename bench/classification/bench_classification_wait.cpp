@@ -1,0 +1,269 @@
+// The library's OpenMP team beside other busy processes (run from a Release build).
+//
+//   bench_classification_wait [--rounds=N] [--busy=K] [--threads=T] [--also=VAR=VALUE ...]
+//                             [--no-spinning] [LAS file]
+//
+// The full default sequence on a real airborne tile (default: the ISPRS sample samp11,
+// 38,010 points), each run in a process of its own (bench_classification_runner beside this
+// program), with the team's wait as
+//   - "ours":     the library's own default (no OMP_WAIT_POLICY or GOMP_SPINCOUNT given),
+//   - "passive":  OMP_WAIT_POLICY=passive (the threads sleep at once),
+//   - "spinning": GOMP_SPINCOUNT=300000 (the runtime's own default, as shipped before),
+// (and each --also setting, such as GOMP_SPINCOUNT=30000, as a figure of its own),
+// on an idle machine and beside K busy processes (default: one a processor), which this
+// program starts itself (plain loops, no memory traffic) and ends by their ids. The rounds
+// take them in turn (--no-spinning leaves the slow "spinning" out); the figure is the median of the rounds. Goals: beside the busy
+// processes "ours" within 1.5 x "passive"; on the idle machine "ours" no slower than the
+// better of the other two (within the rounds' spread). Load averages go with the figures:
+// other work on a shared machine moves them.
+
+#include "las/LasReader.h"
+
+#include "BenchMeasures.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The survey file bench_classification_runner reads (its format is described there): the
+// points relative to their minimum, as the viewer hands them over.
+void writeSurveyFile(const std::string& las, const std::string& path)
+{
+    LasReader reader(las);
+    std::vector<LasPoint> points;
+    LasPoint p;
+    double lo[3] = {1e300, 1e300, 1e300};
+    while (reader.readNextPoint(p)) {
+        lo[0] = std::min(lo[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        lo[2] = std::min(lo[2], p.z);
+        points.push_back(p);
+    }
+    const std::int64_t n = static_cast<std::int64_t>(points.size());
+    std::vector<float> xyz;
+    std::vector<std::uint8_t> last;
+    for (const LasPoint& q : points) {
+        xyz.push_back(static_cast<float>(q.x - lo[0]));
+        xyz.push_back(static_cast<float>(q.y - lo[1]));
+        xyz.push_back(static_cast<float>(q.z - lo[2]));
+        last.push_back(q.isLastReturn() ? 1 : 0);
+    }
+    const std::vector<short> classes(points.size(), 1);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write("QSURVEY1", 8);
+    out.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out.write(reinterpret_cast<const char*>(xyz.data()), static_cast<std::streamsize>(xyz.size() * sizeof(float)));
+    out.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));
+    out.write(reinterpret_cast<const char*>(classes.data()), static_cast<std::streamsize>(n * sizeof(short)));
+    if (n == 0 || !out.flush())
+        throw std::runtime_error(path + ": cannot write the survey of " + las);
+}
+
+struct Wait {
+    std::string label;
+    std::string setting;   // added to the runner's environment; empty: none
+};
+
+struct Run {
+    double seconds = 0.0;
+    double processor = 0.0;
+    std::string hash;
+};
+
+// One classification by the runner, with the user's OpenMP wait settings taken out of the
+// environment and `wait`'s put in.
+Run runOnce(const std::string& runner, const std::string& survey, const Wait& wait, int threads)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OMP_WAIT_POLICY=", 16) != 0 && std::strncmp(*e, "GOMP_SPINCOUNT=", 15) != 0
+            && std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
+            env.emplace_back(*e);
+    if (!wait.setting.empty())
+        env.push_back(wait.setting);
+    if (threads > 0)
+        env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(runner.c_str()), const_cast<char*>(survey.c_str()), nullptr};
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("no pipe for the runner");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    Run r;
+    double peak = 0.0;
+    char hash[32] = {};
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s", &r.seconds, &r.processor, &peak,
+                       hash)
+               != 4)
+        throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
+    r.hash = hash;
+    return r;
+}
+
+// Busy processes: each a plain loop on its own, ended by its id.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile std::uint64_t spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+std::string selfDirectory()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+const char* value(const char* argument, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    return std::strncmp(argument, prefix, n) == 0 ? argument + n : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 7;
+    int busy = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    int threads = 0;   // 0: the library's own choice (every processor)
+    std::vector<Wait> waits = {{"ours", ""}, {"passive", "OMP_WAIT_POLICY=passive"}, {"spinning", "GOMP_SPINCOUNT=300000"}};
+    const char* data = std::getenv("VX_SHARED_DATA");   // as the tests take it
+    std::string las = std::string(data && *data ? data : VX_BENCH_SHARED_DATA) + "/isprs/samp11.las";
+    for (int i = 1; i < argc; ++i) {
+        const char* v = nullptr;
+        if ((v = value(argv[i], "--rounds=")))
+            rounds = std::max(1, std::atoi(v));
+        else if ((v = value(argv[i], "--busy=")))
+            busy = std::max(0, std::atoi(v));
+        else if ((v = value(argv[i], "--threads=")))
+            threads = std::max(0, std::atoi(v));
+        else if (std::strcmp(argv[i], "--no-spinning") == 0)
+            waits.erase(std::remove_if(waits.begin(), waits.end(), [](const Wait& w) { return w.label == "spinning"; }),
+                        waits.end());
+        else if ((v = value(argv[i], "--also=")))
+            waits.push_back({v, v});
+        else if (argv[i][0] != '-')
+            las = argv[i];
+        else {
+            std::fprintf(stderr, "bench_classification_wait: unknown argument %s\n", argv[i]);
+            return 1;
+        }
+    }
+    const std::string runner = selfDirectory() + "/bench_classification_runner";
+    const std::string survey = (std::filesystem::temp_directory_path()
+                                / ("bench_classification_wait_" + std::to_string(getpid()) + ".bin"))
+                                   .string();
+    if (!std::filesystem::exists(las)) {
+        std::printf("bench_classification_wait: skipped, %s is not there (VX_SHARED_DATA)\n", las.c_str());
+        return 0;
+    }
+    try {
+        writeSurveyFile(las, survey);
+        std::printf("bench_classification_wait: %s, all classes, %d rounds, threads %s, load %.1f\n", las.c_str(),
+                    rounds, threads > 0 ? std::to_string(threads).c_str() : "of the library", benchmeasures::loadAverage());
+        const std::size_t kinds = waits.size();
+        std::vector<double> medians[2] = {std::vector<double>(kinds), std::vector<double>(kinds)};
+        for (int loaded = 0; loaded < 2; ++loaded) {
+            const double loadBefore = benchmeasures::loadAverage();
+            std::vector<std::vector<double>> seconds(kinds), processor(kinds);
+            std::string hash;
+            bool same = true;
+            {
+                BusyLoops loops(loaded ? busy : 0);
+                for (int round = 0; round < rounds; ++round)
+                    for (std::size_t k = 0; k < kinds; ++k) {
+                        // Each round starts with another of them, so none always follows the same.
+                        const std::size_t w = (k + static_cast<std::size_t>(round)) % kinds;
+                        const Run r = runOnce(runner, survey, waits[w], threads);
+                        seconds[w].push_back(r.seconds);
+                        processor[w].push_back(r.processor);
+                        same = same && (hash.empty() || hash == r.hash);
+                        hash = r.hash;
+                    }
+            }
+            std::printf("%s (load %.1f before):\n",
+                        loaded ? ("beside " + std::to_string(busy) + " busy processes").c_str() : "idle", loadBefore);
+            for (std::size_t w = 0; w < kinds; ++w) {
+                medians[loaded][w] = benchmeasures::median(seconds[w]);
+                std::printf("  %-22s %7.3f s median (%.3f-%.3f s), processor %.3f s\n", waits[w].label.c_str(),
+                            medians[loaded][w], *std::min_element(seconds[w].begin(), seconds[w].end()),
+                            *std::max_element(seconds[w].begin(), seconds[w].end()),
+                            benchmeasures::median(processor[w]));
+            }
+            std::printf("  classes %s in every run\n", same ? "the same" : "NOT the same");
+            std::fflush(stdout);
+        }
+        const double busyRatio = medians[1][0] / medians[1][1];
+        const double idleRatio = medians[0][0] / std::min(medians[0][1], kinds > 2 ? medians[0][2] : medians[0][1]);
+        std::printf("beside busy processes: ours %.2f x passive (goal <= 1.5: %s)\n", busyRatio,
+                    busyRatio <= 1.5 ? "met" : "not met");
+        std::printf("idle: ours %.2f x the better of passive and %s\n", idleRatio,
+                    kinds > 2 ? waits[2].label.c_str() : "passive");
+        std::printf("load at the end %.1f\n", benchmeasures::loadAverage());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_classification_wait: %s\n", e.what());
+        std::filesystem::remove(survey);
+        return 1;
+    }
+    std::filesystem::remove(survey);
+    return 0;
+}
