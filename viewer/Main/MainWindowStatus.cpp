@@ -22,6 +22,8 @@ void MainWindow::createStatusBar()
     // Widths from the form's width when the bar is built, kept when the window is resized.
     const int w = width();
     auto add = [this](QLabel* label, const QString& text, int indent) {
+        // The lines name files, hosts and layers: never read as rich text.
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
         if (indent)
             label->setIndent(indent);
