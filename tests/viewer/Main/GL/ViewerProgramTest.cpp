@@ -256,8 +256,9 @@ TEST(ViewerProgram, AnOptionTheViewerDoesNotHaveEndsTheRunWithExitCode1)
 }
 
 // "--help" is answered before the application object exists: without any display, and
-// without the user's folders, settings or caches being made; an unknown option is reported
-// before the program needs a display too.
+// without the user's folders, settings or caches being made. An option the viewer does not
+// have is judged once Qt has taken its own: with Qt's "-platform offscreen" it is refused
+// without a display too, and nothing is made either.
 TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 {
     QTemporaryDir dir;
@@ -284,10 +285,53 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 
     QProcess wrong;
     wrong.setProcessEnvironment(env);
-    wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-x"});
+    wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-platform", "offscreen", "-x"});
     ASSERT_TRUE(wrong.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(wrong.readAllStandardError());
     EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
     EXPECT_EQ(wrong.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wrong.exitCode(), 1);
+    EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "nothing is made in the user's home";
+}
+
+// Qt's own options pass as in every Qt program, a session manager's "-session" among them:
+// the window starts, draws, and opens the file given after them (not there: the run names
+// it); an option neither Qt nor the viewer has still ends the run with exit code 1.
+TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("nowhere.las");
+    const struct {
+        const char* name;
+        QStringList options;
+    } cases[] = {
+        {"platform", {"-platform", "xcb"}},
+        {"style", {"-style", "Fusion"}},
+        {"reverse", {"-reverse"}},
+        {"window geometry", {"-qwindowgeometry", "800x600"}},
+        {"session", {"-session", "1015a3c2e4f5d6000172836498100000001230004"}},
+        {"two at once, between the viewer's", {"-style", "Fusion", "-e", "2180", "-reverse"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        c.options + QStringList{"--screenshot", picture, missing}, 90000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_FALSE(run.err.contains("Unknown option")) << run.report();
+        EXPECT_TRUE(run.out.contains("saved a picture of the window to " + picture)) << run.report();
+        EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + missing + ": no such file")) << run.report();
+    }
+
+    const ViewerRun refused = runViewer(dir.filePath("home-refused"), {"-style", "Fusion", "--bogus", missing}, 30000);
+    ASSERT_TRUE(refused.finished) << refused.report();
+    EXPECT_EQ(refused.exitCode, 1) << refused.report();
+    EXPECT_EQ(refused.err, "VexalViewer: Unknown option 'bogus'.\nVexalViewer --help lists the options.\n")
+        << refused.report();
 }
