@@ -66,7 +66,9 @@ void MainWindow::setElided(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+    // One line: the bar would cut off a second one, which is where a message says why.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
     label->update();
 }
 

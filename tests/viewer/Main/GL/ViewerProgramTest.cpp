@@ -335,3 +335,32 @@ TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
     EXPECT_EQ(refused.err, "VexalViewer: Unknown option 'bogus'.\nVexalViewer --help lists the options.\n")
         << refused.report();
 }
+
+// Rasters the command line does not open (a GDAL virtual dataset, an .xml) are said in the
+// status line, naming the file and why; the run goes on and the virtual dataset's source is
+// never asked for.
+TEST(ViewerProgram, CommandLineRastersNotOpenedAreSaidInTheStatusLine)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString vrt = dir.filePath("ortho.vrt");
+    const QString xml = dir.filePath("ortho.tif.aux.xml");
+    for (const QString& path : {vrt, xml}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"></VRTDataset>\n");
+    }
+    const QString log = dir.filePath("run.log");
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"-l", log, "--screenshot", picture, vrt, xml}, 90000);
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const QString& line :
+         {vrt + " is not opened: a GDAL virtual dataset reads the files and addresses it names",
+          xml + " is not opened: an .xml file is no raster image (a raster's .aux.xml is read with the raster)"})
+        EXPECT_TRUE(said.contains("StatusInfo: 2 " + line)) << line.toStdString() << "\n" << said.right(4000).toStdString();
+}
