@@ -58,9 +58,10 @@ tools/SampleSurvey/Cubes                   core  tools/SampleSurvey viewer/Point
 tools/VexalDataServer                      core  tools/SampleSurvey/Cubes
 viewer/Server                              core  viewer/Settings
 # The point-provider interface shared with the server plug-in, and the plug-in itself (it
-# includes nothing else of the viewer but the secret store, whose source it compiles in).
+# includes nothing else of the viewer but the secret store and the plain message box, whose
+# sources it compiles in).
 viewer/PointProviders/VexalPP_Generic      gui   viewer/Common
-serverplugin                               gui   viewer/PointProviders/VexalPP_Generic viewer/Settings
+serverplugin                               gui   viewer/PointProviders/VexalPP_Generic viewer/Settings viewer/Widgets
 # The viewer's binding to the plug-in: the records, the interface and the download lists.
 viewer/Server/Binding                      gui   viewer/Server viewer/PointProviders/VexalPP_Generic viewer/PointsInternal
 # The window's layers: headless engine interface, colouring, portions, vertex data and
@@ -80,11 +81,11 @@ viewer/Views/Window                        gui   viewer/Cameras/UserCameras view
 viewer/Widgets                             gui   viewer/GpuInfo
 viewer/PropertyBrowser                     gui   viewer/Widgets
 viewer/Tools/CoordSysDialog                gui   viewer/Tools
-viewer/PointsInternal/Dialogs              gui   viewer/PointsInternal
+viewer/PointsInternal/Dialogs              gui   viewer/PointsInternal viewer/Widgets
 viewer/PointsConversion/Dialogs            gui   viewer/PointsConversion viewer/Widgets
 # Feature folders (rows of those not built yet: adjust when they are).
 viewer/Missions                            core  viewer/Renderer
-viewer/Missions/Windows                    gui   viewer/Missions
+viewer/Missions/Windows                    gui   viewer/Missions viewer/Widgets
 viewer/ProjectManager/Tree                 gui   viewer/Server viewer/WMS viewer/PointsInternal viewer/Widgets viewer/Markers viewer/Missions/Windows
 viewer/ProjectManager/Tree/Dialogs         gui   viewer/ProjectManager/Tree
 viewer/ProjectManager/PropertyInspectors   gui   viewer/PropertyBrowser viewer/Settings viewer/Documents

@@ -4,6 +4,7 @@
 
 #include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -187,6 +187,7 @@ void VexalServerConnectionDialog::buildForm()
     layout->addWidget(propsLabel);
     layout->addWidget(ptextEditProps);
     labelInfo = new QLabel(this);
+    labelInfo->setTextFormat(Qt::PlainText); // hosts and errors from outside
     labelInfo->setObjectName("labelInfo");
     labelInfo->setMaximumHeight(12);
     layout->addWidget(labelInfo);
@@ -341,7 +342,7 @@ void VexalServerConnectionDialog::inform(const QString& text)
     if (m_Inform)
         m_Inform(tr("Information"), text);
     else
-        QMessageBox::information(this, tr("Information"), text, QMessageBox::Ok);
+        PlainMessageBox::run(this, QMessageBox::Information, tr("Information"), text);
 }
 
 bool VexalServerConnectionDialog::ownsAnswer(const QString& connectionId) const

@@ -95,8 +95,10 @@ void VexalPP_VexalServerUI::buildForm()
 
     auto* progress = new QWidget;
     m_StatusLabel = new QLabel(progress);
+    m_StatusLabel->setTextFormat(Qt::PlainText); // the server's words
     m_StatusLabel->setObjectName("lblDownloadStatus");
     m_FileLabel = new QLabel(progress);
+    m_FileLabel->setTextFormat(Qt::PlainText); // a file name the server gave
     m_FileLabel->setObjectName("lblCurrentFile");
     m_AnalysisProgress = new QProgressBar(progress);
     m_AnalysisProgress->setObjectName("pbarAnalysis");

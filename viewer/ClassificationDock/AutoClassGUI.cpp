@@ -1,11 +1,12 @@
 #include "ClassificationDock/AutoClassGUI.h"
 
+#include "Widgets/PlainMessageBox.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolBox>
@@ -169,7 +170,7 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     connect(pushButton, &QPushButton::clicked, this, &AutoClassGUI::restoreDefaults);
 
     inform = [](const QString& title, const QString& text) {
-        QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
+        PlainMessageBox::run(nullptr, QMessageBox::Information, title, text);
     };
     setParams(AutoClassControllerParams());
     onClassBoxChanged();

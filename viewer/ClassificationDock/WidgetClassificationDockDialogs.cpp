@@ -1,23 +1,18 @@
 #include "ClassificationDock/IClassificationDockDialogs.h"
 
 #include "PointsEdition/Dialogs/IntensityAddDialog.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 
 void WidgetClassificationDockDialogs::information(const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    PlainMessageBox::run(parent, QMessageBox::Information, title, text);
 }
 
 std::optional<QString> WidgetClassificationDockDialogs::askLayoutName(const QString& title, const QString& label)
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return name;
+    return askPlainText(parent, title, label);
 }
 
 std::optional<QPair<QString, QString>> WidgetClassificationDockDialogs::askRange(const QString& title,

@@ -1,42 +1,8 @@
 #include "Main/MainWindowDialogs.h"
 
+#include "Widgets/PlainMessageBox.h"
+
 #include <QDialog>
-#include <QMessageBox>
-
-bool MainWindowDialogs::question(QWidget* parent, const QString& title, const QString& text, bool defaultYes)
-{
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 defaultYes ? QMessageBox::Yes : QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-void MainWindowDialogs::message(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
-{
-    switch (kind) {
-    case MessageKind::Information:
-        QMessageBox::information(parent, title, text);
-        break;
-    case MessageKind::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-    case MessageKind::Critical:
-        QMessageBox::critical(parent, title, text);
-        break;
-    case MessageKind::Error: {
-        QMessageBox box(parent);
-        box.setText(title);
-        box.setInformativeText(text);
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        break;
-    }
-    case MessageKind::Plain: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-        box.exec();
-        break;
-    }
-    }
-}
 
 namespace {
 
@@ -54,26 +20,35 @@ QMessageBox::Icon iconOf(MessageKind kind)
 
 } // namespace
 
+bool MainWindowDialogs::question(QWidget* parent, const QString& title, const QString& text, bool defaultYes)
+{
+    return PlainMessageBox::run(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                                defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainWindowDialogs::message(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+{
+    // The box of a failed operation has no window title: its title is the main line.
+    if (kind == MessageKind::Error)
+        PlainMessageBox::run(parent, QMessageBox::NoIcon, QString(), title, QMessageBox::Ok, QMessageBox::NoButton,
+                             text);
+    else
+        PlainMessageBox::run(parent, iconOf(kind), title, text);
+}
+
 bool MainWindowDialogs::ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,
                             bool defaultYes)
 {
-    QMessageBox box(parent);
-    box.setIcon(iconOf(kind));
-    box.setText(text);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return PlainMessageBox::run(parent, iconOf(kind), QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                defaultYes ? QMessageBox::Yes : QMessageBox::No, informativeText)
+        == QMessageBox::Yes;
 }
 
 void MainWindowDialogs::tell(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText)
 {
-    QMessageBox box(parent);
-    box.setIcon(iconOf(kind));
-    box.setText(text);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    PlainMessageBox::run(parent, iconOf(kind), QString(), text, QMessageBox::Ok, QMessageBox::NoButton,
+                         informativeText);
 }
 
 int MainWindowDialogs::exec(QDialog& dialog)

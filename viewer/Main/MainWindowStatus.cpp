@@ -22,6 +22,8 @@ void MainWindow::createStatusBar()
     // Widths from the form's width when the bar is built, kept when the window is resized.
     const int w = width();
     auto add = [this](QLabel* label, const QString& text, int indent) {
+        // The lines name files, hosts and layers: never read as rich text.
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
         if (indent)
             label->setIndent(indent);
@@ -65,7 +67,9 @@ void MainWindow::setElided(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width()));
+    // One line: the bar would cut off a second one, which is where a message says why.
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
     label->update();
 }
 

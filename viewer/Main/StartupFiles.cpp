@@ -12,6 +12,25 @@ QString StartupFiles::absoluteName(const QString& given)
     return given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
 }
 
+QString StartupFiles::notOpenedText(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    QString why;
+    // GDAL would open these as rasters: a virtual dataset reads the files and addresses it
+    // names, a sidecar belongs beside its raster.
+    if (suffix.compare(QLatin1String("vrt"), Qt::CaseInsensitive) == 0)
+        why = QCoreApplication::translate("MainWindow", "a GDAL virtual dataset reads the files and addresses it names");
+    else if (suffix.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+        why = QCoreApplication::translate("MainWindow",
+                                          "an .xml file is no raster image (a raster's .aux.xml is read with the raster)");
+    else if (suffix.isEmpty())
+        why = QCoreApplication::translate("MainWindow", "the name has no suffix that tells its kind");
+    else
+        why = QCoreApplication::translate("MainWindow", "no kind of file the viewer opens has the suffix \"%1\"")
+                  .arg(suffix);
+    return QCoreApplication::translate("MainWindow", "%1 is not opened: %2").arg(path, why);
+}
+
 QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& target)
 {
     QStringList failures;
@@ -36,12 +55,16 @@ QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& tar
             if (suffix.compare(QLatin1String("kml"), Qt::CaseInsensitive) == 0
                 || suffix.compare(QLatin1String("shp"), Qt::CaseInsensitive) == 0)
                 target.openMarkersFile(name);
+            else
+                target.showStatus(notOpenedText(name), mlWarning);
             break;
         case etMission:
             target.openMissionFile(name);
             break;
         default:
-            if (suffix.toLower() == QLatin1String("qvp") && !target.openProject(name)) {
+            if (suffix.toLower() != QLatin1String("qvp")) {
+                target.showStatus(notOpenedText(name), mlWarning);
+            } else if (!target.openProject(name)) {
                 target.information(QCoreApplication::translate("MainWindow", "Information"),
                                    QCoreApplication::translate("MainWindow",
                                                                "Loading of project configuration was unsuccessful!"));

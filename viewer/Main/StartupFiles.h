@@ -1,9 +1,12 @@
 #pragma once
 // Opens the files named on the command line, in order, by the kind of their suffix: point
-// clouds, raster images, KML or Shapefile markers, missions and .qvp projects; files of
-// other kinds are skipped without a message. A relative name is made absolute against the
+// clouds, raster images, KML or Shapefile markers, missions and .qvp projects; a file of
+// another kind (a GDAL virtual dataset, a sidecar .xml) is skipped, said in the status line
+// with the reason. A relative name is made absolute against the
 // current directory, then a trailing ".sgc" is cut. The kinds come from the data file
 // factory that the services object installs. GUI thread only.
+#include "Common/BaseClass.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +25,8 @@ public:
     virtual bool openProject(const QString& path) = 0;
     // An information box (a project that could not be loaded).
     virtual void information(const QString& title, const QString& text) = 0;
+    // A line of the status bar (a file that is not opened, and why).
+    virtual void showStatus(const QString& text, MessageLevel level) = 0;
 };
 
 class StartupFiles {
@@ -36,4 +41,7 @@ public:
     // name kept in a project or the configuration must not move with the directory a later
     // start happens in. Empty stays empty.
     static QString absoluteName(const QString& given);
+
+    // Why a file of a kind the command line does not open is left, naming it.
+    static QString notOpenedText(const QString& path);
 };

@@ -5,8 +5,9 @@
 // (draw the files given, save a picture of the window and quit) and "-h"/"--help". An
 // option may take its value as the next argument or joined by "="; a bare "--" ends the
 // options, so that a file whose name starts with "-" opens. An option the viewer does not
-// have (such as "--version") or one without its value is an error, which ends the run.
-// Any thread; needs no application object.
+// have (such as "--version") or one without its value is an error, which ends the run: the
+// arguments parsed are those Qt's application object left (it takes "-platform", "-style",
+// "-session"... out first). Any thread; needs no application object.
 #include <QString>
 #include <QStringList>
 

@@ -32,21 +32,16 @@ constexpr int kExitBadArguments = 1;
 
 int main(int argc, char* argv[])
 {
-    // The command line is answered before anything else: "--help" and a command line that
-    // cannot be read need no display, and change nothing of the user's.
+    // "--help" among the viewer's own options alone is answered before anything else: it
+    // needs no display and changes nothing of the user's. An option the viewer does not have
+    // may be Qt's ("-platform", "-style", "-session" from a session manager...): only the
+    // application object knows, and takes its own out of the arguments.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const StartupOptions parsed = parseStartupOptions(arguments);
-    if (parsed.help) {
+    if (const StartupOptions early = parseStartupOptions(arguments); early.help) {
         std::printf("%s", qPrintable(startupHelpText()));
         return 0;
-    }
-    // A command line the program cannot read ends the run, as the converter's does: a script
-    // asking for an option the viewer does not have gets its answer instead of a window.
-    if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
-        return kExitBadArguments;
     }
 
     // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
@@ -61,6 +56,18 @@ int main(int argc, char* argv[])
     QTranslator programTranslator;
     QTranslator qtTranslator;
     VexalApplication app(argc, argv);
+    // What Qt left of the command line is the viewer's.
+    const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
+    if (parsed.help) {
+        std::printf("%s", qPrintable(startupHelpText()));
+        return 0;
+    }
+    // A command line the program cannot read ends the run, as the converter's does: a script
+    // asking for an option neither the viewer nor Qt has gets its answer instead of a window.
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
+        return kExitBadArguments;
+    }
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     QSplashScreen splash(QPixmap(QStringLiteral(":/doc/splash08-V.jpg")));
 

@@ -10,10 +10,8 @@
 #include "PointsConversion/Dialogs/FileDialogWithPreview.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
 #include "WMS/Dialogs/WMSSourceDialog.h"
+#include "Widgets/PlainMessageBox.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 
 QStringList ProjectPanelDialogs::getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
                                                   const QString& directory)
@@ -39,14 +37,14 @@ QStringList ProjectPanelDialogs::getOpenRasterNames(QWidget* parent, const QStri
 
 bool ProjectPanelDialogs::question(QWidget* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return PlainMessageBox::run(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 IProjectPanelDialogs::ReadErrorAnswer ProjectPanelDialogs::readError(QWidget* parent, const QString& text,
                                                                      bool moreFiles)
 {
-    QMessageBox box(parent);
-    box.setText(text);
+    PlainMessageBox box(parent, QMessageBox::NoIcon, QString(), text);
     if (!moreFiles) {
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
@@ -85,9 +83,7 @@ std::optional<QString> ProjectPanelDialogs::getExportDestination(QWidget* parent
 
 std::optional<QString> ProjectPanelDialogs::getText(QWidget* parent, const QString& title, const QString& label)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
-    return ok ? std::optional<QString>(text) : std::nullopt;
+    return askPlainText(parent, title, label);
 }
 
 std::optional<QString> ProjectPanelDialogs::askMarkerName(QWidget*, const QString& current)

@@ -2,6 +2,7 @@
 
 #include "PropertyBrowser/QtVariantEditorFactory.h"
 #include "PropertyBrowser/QtVariantPropertyManager.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -285,7 +286,8 @@ void QtTreePropertyBrowser::refresh(QtBrowserItem* item)
     QtProperty* p = item->property();
     t->setText(0, p->propertyName());
     t->setText(1, p->valueText());
-    t->setToolTip(1, p->valueText());
+    // Values are file names, layer names and a file's own texts.
+    t->setToolTip(1, plainToolTip(p->valueText()));
     t->setIcon(1, p->valueIcon());
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (isEditable(p))

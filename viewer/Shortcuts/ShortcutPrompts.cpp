@@ -1,21 +1,21 @@
 #include "Shortcuts/IShortcutPrompts.h"
 
 #include "Shortcuts/ShortcutEditMenu.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 
 void ShortcutPrompts::information(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    PlainMessageBox::run(parent, QMessageBox::Information, title, text);
 }
 
 bool ShortcutPrompts::getText(QWidget* parent, const QString& title, const QString& label, QString& text)
 {
-    bool ok = false;
-    text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
-    return ok;
+    const std::optional<QString> answer = askPlainText(parent, title, label);
+    if (answer)
+        text = *answer;
+    return answer.has_value();
 }
 
 QString ShortcutPrompts::getSaveFileName(QWidget* parent, const QString& caption, const QString& proposal,

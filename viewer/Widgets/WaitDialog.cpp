@@ -16,6 +16,7 @@ WaitDialog::WaitDialog(QString title, QString text, bool cancelOption, QWidget* 
     setWindowTitle(tr("Dialog"));
 
     m_label = new QLabel(tr("Loading model to GPU in progres, please wait"), this);
+    m_label->setTextFormat(Qt::PlainText); // its steps may name files
     m_label->setAlignment(Qt::AlignCenter);
     m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setMaximumWidth(78);

@@ -82,8 +82,10 @@ public:
 struct WindowStage {
     // keepSettings: the window state saved by the window before (a second start).
     // serverPlugin: the server plug-in to load; by default one that does not exist, so that
-    // no test reaches a server unless it asks.
-    explicit WindowStage(bool keepSettings = false, const QString& serverPlugin = QString())
+    // no test reaches a server unless it asks. boxes: the window's boxes in place of the
+    // scripted ones (the real ones, for a test of what they show).
+    explicit WindowStage(bool keepSettings = false, const QString& serverPlugin = QString(),
+                         IMainWindowDialogs* boxes = nullptr)
     {
         if (!keepSettings)
             QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Vexal Viewer")).clear();
@@ -98,7 +100,7 @@ struct WindowStage {
         // The user's folder as start-up leaves it: the shipped sets and colour schemes.
         appstate.setUserHomeDirPath(dir.filePath("home"));
         MainWindowSetup setup;
-        setup.dialogs = &dialogs;
+        setup.dialogs = boxes ? boxes : &dialogs;
         setup.panelDialogs = &panelDialogs;
         setup.capacities = SceneCapacities{1000, 1000, 1000, 1000};
         setup.serverPlugin = serverPlugin.isEmpty() ? dir.filePath("no-server-plugin") : serverPlugin;

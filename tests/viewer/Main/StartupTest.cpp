@@ -89,6 +89,7 @@ public:
         return projectLoads;
     }
     void information(const QString& title, const QString& text) override { calls << title + ": " + text; }
+    void showStatus(const QString& text, MessageLevel) override { calls << "status " + text; }
 
     QStringList calls;
     bool projectLoads = true;
@@ -166,14 +167,21 @@ TEST(StartupFiles, DispatchedByKind)
     QDir().mkpath(here + "/sub");
     ASSERT_TRUE(QDir::setCurrent(here + "/sub"));
     StartupFiles::open({"scan.las.sgc", "./b.LAZ", "../c.xyz", "photo.jpg", "m.kml", "n.shp", "v.dxf", "trip.mis",
-                        "report.doc", "Project.QVP", "/data/abs.las"},
+                        "report.doc", "Project.QVP", "ortho.VRT", "ortho.tif.aux.xml", "/data/abs.las"},
                        target);
     const QString sub = here + "/sub/";
+    // What is not opened is said, naming the file and why.
     EXPECT_THAT(target.calls,
-                ElementsAre("cloud " + sub + "scan.las 0/11 1", "cloud " + sub + "b.LAZ 1/11 0",
-                            "cloud " + here + "/c.xyz 2/11 0", "image " + sub + "photo.jpg 0", "markers " + sub + "m.kml",
-                            "markers " + sub + "n.shp", "mission " + sub + "trip.mis", "project " + sub + "Project.QVP",
-                            "cloud /data/abs.las 10/11 0"));
+                ElementsAre("cloud " + sub + "scan.las 0/13 1", "cloud " + sub + "b.LAZ 1/13 0",
+                            "cloud " + here + "/c.xyz 2/13 0", "image " + sub + "photo.jpg 0", "markers " + sub + "m.kml",
+                            "markers " + sub + "n.shp",
+                            "status " + sub + "v.dxf is not opened: no kind of file the viewer opens has the suffix \"dxf\"",
+                            "mission " + sub + "trip.mis",
+                            "status " + sub + "report.doc is not opened: no kind of file the viewer opens has the suffix \"doc\"",
+                            "project " + sub + "Project.QVP",
+                            "status " + sub + "ortho.VRT is not opened: a GDAL virtual dataset reads the files and addresses it names",
+                            "status " + sub + "ortho.tif.aux.xml is not opened: an .xml file is no raster image (a raster's .aux.xml is read with the raster)",
+                            "cloud /data/abs.las 12/13 0"));
 
     // A project that cannot be loaded says so; the files after it still open.
     target.calls.clear();

@@ -1,9 +1,9 @@
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPushButton>
 
 QColor DisplayDialogs::chooseColor(QWidget* parent, const QColor& initial, bool withAlpha)
@@ -44,7 +44,7 @@ QString DisplayDialogs::chooseDirectory(QWidget* parent, const QString& title, c
 
 bool DisplayDialogs::askYesNo(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    PlainMessageBox box(parent, QMessageBox::Warning, title, text);
     QPushButton* yes = box.addButton(QObject::tr("Yes"), QMessageBox::YesRole);
     box.addButton(QObject::tr("No"), QMessageBox::NoRole);
     box.exec();
@@ -54,11 +54,11 @@ bool DisplayDialogs::askYesNo(QWidget* parent, const QString& title, const QStri
 void DisplayDialogs::message(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
 {
     switch (kind) {
-    case MessageKind::Warning: QMessageBox::warning(parent, title, text); break;
+    case MessageKind::Warning: PlainMessageBox::run(parent, QMessageBox::Warning, title, text); break;
     case MessageKind::Critical:
-    case MessageKind::Error: QMessageBox::critical(parent, title, text); break;
-    case MessageKind::Information: QMessageBox::information(parent, title, text); break;
-    case MessageKind::Plain: QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent).exec(); break;
+    case MessageKind::Error: PlainMessageBox::run(parent, QMessageBox::Critical, title, text); break;
+    case MessageKind::Information: PlainMessageBox::run(parent, QMessageBox::Information, title, text); break;
+    case MessageKind::Plain: PlainMessageBox::run(parent, QMessageBox::NoIcon, title, text); break;
     }
 }
 

@@ -33,6 +33,7 @@ FunctionWidget::FunctionWidget(QWidget* parent) : QWidget(parent)
     m_labelTitle->setFont(titleFont);
     verticalLayout2->addWidget(m_labelTitle);
     m_labelStatus = new QLabel(QStringLiteral("Define first point"), frame);
+    m_labelStatus->setTextFormat(Qt::PlainText); // may carry a layer's name
     m_labelStatus->setObjectName(QStringLiteral("labelStatus"));
     QFont statusFont = m_labelStatus->font();
     statusFont.setPointSize(7);

@@ -4,13 +4,13 @@
 
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -100,7 +100,7 @@ QString DensityDialog::outputPathFor(const QString& chosen, const QString& cache
 
 void DensityDialog::inform(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::NoButton, this);
+    PlainMessageBox box(this, QMessageBox::Information, windowTitle(), text);
     box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     m_exec(box);
 }
@@ -128,7 +128,7 @@ void DensityDialog::DensityColorsFromFile(const QString& fn)
     const ColorSchemeFile::ReadResult read = ColorSchemeFile::read(fn);
     config.densityColors = read.entries;
     const auto box = [this](const QString& text) {
-        QMessageBox message(QMessageBox::Information, QObject::tr("Error..."), text, QMessageBox::Ok, this);
+        PlainMessageBox message(this, QMessageBox::Information, QObject::tr("Error..."), text, QMessageBox::Ok);
         m_exec(message);
     };
     if (config.densityColors.size() == 0)
@@ -190,9 +190,9 @@ void DensityDialog::computeDensities()
     const QStringList chosen = files.selectedFiles();
     const QString path = outputPathFor(chosen.isEmpty() ? QString() : chosen.first(), appstate.getCacheDir(), size);
 
-    QMessageBox question(QMessageBox::Question, windowTitle(),
-                         tr("The density plot will be added to the image list\n") + "(" + path + ")",
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    PlainMessageBox question(this, QMessageBox::Question, windowTitle(),
+                             tr("The density plot will be added to the image list\n") + "(" + path + ")",
+                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const int answer = m_exec(question);
     if (answer != QMessageBox::Yes && answer != QMessageBox::No)
         return;

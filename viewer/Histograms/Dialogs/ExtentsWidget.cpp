@@ -71,6 +71,7 @@ ExtentsWidget::ExtentsWidget(QWidget* parent) : QWidget(parent)
     grid->addWidget(cbRGB, 5, 3);
     grid->addWidget(cbTime, 5, 5);
     m_headerError = new QLabel(box);
+    m_headerError->setTextFormat(Qt::PlainText); // names the file
     m_headerError->setWordWrap(true);
     m_headerError->setStyleSheet(QStringLiteral("color: darkred"));
     m_headerError->hide();

@@ -4,6 +4,7 @@
 
 #include "Common/BaseClass.h"
 #include "Settings/ViewerState.h"
+#include "Widgets/PlainMessageBox.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -142,9 +142,8 @@ void VideoWindow::setButton()
 void VideoWindow::onHasVideoChanged(bool hasVideo)
 {
     if (!hasVideo) {
-        QMessageBox box(QMessageBox::Warning, APP_NAME, APP_NAME, QMessageBox::Ok, this);
-        box.setInformativeText(movieFile + tr(" does not contains video stream"));
-        box.exec();
+        PlainMessageBox::run(this, QMessageBox::Warning, APP_NAME, APP_NAME, QMessageBox::Ok, QMessageBox::NoButton,
+                             movieFile + tr(" does not contains video stream"));
         return;
     }
     // Told once per file: a player that reports again changes nothing.

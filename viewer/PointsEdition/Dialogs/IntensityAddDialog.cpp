@@ -1,10 +1,11 @@
 #include "PointsEdition/Dialogs/IntensityAddDialog.h"
 
+#include "Widgets/PlainMessageBox.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 
 namespace {
 QDoubleSpinBox* field(QWidget* parent, const char* name)
@@ -69,7 +70,8 @@ void IntensityAddDialog::setTo(const QString& text)
 void IntensityAddDialog::accept()
 {
     if (fromSpinBox->value() > toSpinBox->value()) {
-        QMessageBox::information(this, tr("Wrong range"), tr("Value \"To\" has to be equal to or higher than \"From\"."));
+        PlainMessageBox::run(this, QMessageBox::Information, tr("Wrong range"),
+                             tr("Value \"To\" has to be equal to or higher than \"From\"."));
         toSpinBox->setValue(0.0);
         return;
     }

@@ -1,8 +1,8 @@
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
 
+#include "Widgets/PlainMessageBox.h"
 #include "ui_CacheManagerDialog.h"
 
-#include <QMessageBox>
 #include <QRegularExpression>
 
 CacheManagerDialog::CacheManagerDialog(CacheManager* manager, QWidget* parent)
@@ -38,15 +38,15 @@ QStringList CacheManagerDialog::getFilteredStringList(const QStringList& list, c
 
 bool CacheManagerDialog::confirmDeletion()
 {
-    return QMessageBox::question(this, windowTitle(),
-                                 tr("Are you sure you want to delete selected clouds from cache?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return PlainMessageBox::run(this, QMessageBox::Question, windowTitle(),
+                                tr("Are you sure you want to delete selected clouds from cache?"),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
 }
 
 void CacheManagerDialog::showInformation(const QString& text)
 {
-    QMessageBox::information(this, tr("Information"), text, QMessageBox::Ok);
+    PlainMessageBox::run(this, QMessageBox::Information, tr("Information"), text);
 }
 
 void CacheManagerDialog::on_loadButton_clicked()

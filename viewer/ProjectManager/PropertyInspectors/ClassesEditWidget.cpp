@@ -10,6 +10,7 @@ ClassesEditWidget::ClassesEditWidget(bool singleClass, QWidget* parent)
     , singleClass(singleClass)
 {
     ui->setupUi(this);
+    ui->label->setTextFormat(Qt::PlainText); // classes read from a file
 }
 
 ClassesEditWidget::~ClassesEditWidget()

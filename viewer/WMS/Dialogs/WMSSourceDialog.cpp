@@ -147,6 +147,7 @@ void WMSSourceDialog::buildForm()
     layersTable->horizontalHeader()->setStretchLastSection(true);
     auto* labelCrs = named(new QLabel(tr("Coords System:"), this), "label_CRS");
     label_CRSValue = static_cast<QLabel*>(named(new QLabel(QStringLiteral("..."), this), "label_CRSValue"));
+    label_CRSValue->setTextFormat(Qt::PlainText); // the server's name of the system
     labelStatus = static_cast<QLabel*>(named(new QLabel(QStringLiteral("......"), this), "labelStatus"));
     cbReverseXY = static_cast<QCheckBox*>(named(new QCheckBox(tr("Reverse coordinates order (XY -> YX)"), this), "cbReverseXY"));
     listError = static_cast<QListWidget*>(named(new QListWidget(this), "listError"));

@@ -259,8 +259,9 @@ TEST(ViewerProgram, AnOptionTheViewerDoesNotHaveEndsTheRunWithExitCode1)
 }
 
 // "--help" is answered before the application object exists: without any display, and
-// without the user's folders, settings or caches being made; an unknown option is reported
-// before the program needs a display too.
+// without the user's folders, settings or caches being made. An option the viewer does not
+// have is judged once Qt has taken its own: with Qt's "-platform offscreen" it is refused
+// without a display too, and nothing is made either.
 TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 {
     QTemporaryDir dir;
@@ -287,12 +288,84 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 
     QProcess wrong;
     wrong.setProcessEnvironment(env);
-    wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-x"});
+    wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-platform", "offscreen", "-x"});
     ASSERT_TRUE(wrong.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(wrong.readAllStandardError());
     EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
     EXPECT_EQ(wrong.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wrong.exitCode(), 1);
+    EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "nothing is made in the user's home";
+}
+
+// Qt's own options pass as in every Qt program, a session manager's "-session" among them:
+// the window starts, draws, and opens the file given after them (not there: the run names
+// it); an option neither Qt nor the viewer has still ends the run with exit code 1.
+TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("nowhere.las");
+    const struct {
+        const char* name;
+        QStringList options;
+    } cases[] = {
+        {"platform", {"-platform", "xcb"}},
+        {"style", {"-style", "Fusion"}},
+        {"reverse", {"-reverse"}},
+        {"window geometry", {"-qwindowgeometry", "800x600"}},
+        {"session", {"-session", "1015a3c2e4f5d6000172836498100000001230004"}},
+        {"two at once, between the viewer's", {"-style", "Fusion", "-e", "2180", "-reverse"}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        c.options + QStringList{"--screenshot", picture, missing}, 90000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_FALSE(run.err.contains("Unknown option")) << run.report();
+        EXPECT_TRUE(run.out.contains("saved a picture of the window to " + picture)) << run.report();
+        EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + missing + ": no such file")) << run.report();
+    }
+
+    const ViewerRun refused = runViewer(dir.filePath("home-refused"), {"-style", "Fusion", "--bogus", missing}, 30000);
+    ASSERT_TRUE(refused.finished) << refused.report();
+    EXPECT_EQ(refused.exitCode, 1) << refused.report();
+    EXPECT_EQ(refused.err, "VexalViewer: Unknown option 'bogus'.\nVexalViewer --help lists the options.\n")
+        << refused.report();
+}
+
+// Rasters the command line does not open (a GDAL virtual dataset, an .xml) are said in the
+// status line, naming the file and why; the run goes on and the virtual dataset's source is
+// never asked for.
+TEST(ViewerProgram, CommandLineRastersNotOpenedAreSaidInTheStatusLine)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString vrt = dir.filePath("ortho.vrt");
+    const QString xml = dir.filePath("ortho.tif.aux.xml");
+    for (const QString& path : {vrt, xml}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"></VRTDataset>\n");
+    }
+    const QString log = dir.filePath("run.log");
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"-l", log, "--screenshot", picture, vrt, xml}, 90000);
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const QString& line :
+         {vrt + " is not opened: a GDAL virtual dataset reads the files and addresses it names",
+          xml + " is not opened: an .xml file is no raster image (a raster's .aux.xml is read with the raster)"})
+        EXPECT_TRUE(said.contains("StatusInfo: 2 " + line)) << line.toStdString() << "\n" << said.right(4000).toStdString();
 }
 
 // A picture-only run of a project that holds a cloud and no camera shows the cloud whole;
