@@ -470,8 +470,8 @@ TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
                                      "30000100.5 -24999900.126 12.346 8 0 0 0 3\n");
     const ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("out.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:30000100 -24999900 12 ",
-                                                  "min:30000000 -25000000 0 ",
+    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:30000100.50 -24999900.13 12.35 ",
+                                                  "min:30000000.26 -25000000.00 -0.02 ",
                                                   "writing header completed"}));
 
     LasReader reader(QFile::encodeName(dir.filePath("out.las")).toStdString());
@@ -514,7 +514,7 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("all.las")).toStdString()).pointCount(), 30u);
     // All coordinates negative: the maxima are below zero.
-    EXPECT_EQ(run.outLines().value(kUsage.size()), QStringLiteral("max:-100 -200 -5 "));
+    EXPECT_EQ(run.outLines().value(kUsage.size()), QStringLiteral("max:-100.00 -200.00 -5.00 "));
 
     writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("a.las"), dir.filePath("b.las")},
                                                 dir.filePath("two.las"), 0, 0, {2}));
@@ -531,9 +531,9 @@ TEST(CindrelLas, MergesInputsAndFiltersClasses)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("a_exported.las")).toStdString()).pointCount(), 10u);
     EXPECT_EQ(LasReader(QFile::encodeName(dir.filePath("b_exported.las")).toStdString()).pointCount(), 20u);
-    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:-100 -200 -5 ", "min:-109 -209 -5 ",
-                                                  "writing header completed", "max:-300 -400 -6 ",
-                                                  "min:-319 -419 -6 ", "writing header completed"}));
+    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:-100.00 -200.00 -5.00 ", "min:-109.00 -209.00 -5.00 ",
+                                                  "writing header completed", "max:-300.00 -400.00 -6.00 ",
+                                                  "min:-319.00 -419.00 -6.00 ", "writing header completed"}));
 }
 
 // Headers with zero or wrong bounds are common: the output's offset and scale, and the
@@ -555,7 +555,8 @@ TEST(CindrelLas, HeaderBoundsThatAreWrongDoNotDecideTheOutput)
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(), HasSubstr("the points' own values are used"));
         if (QByteArray(output) == "out.las") {
-            EXPECT_EQ(run.outLines().mid(kUsage.size(), 2), QStringList({"max:25000010 5600020 110 ", "min:25000000 5600000 100 "}));
+            EXPECT_EQ(run.outLines().mid(kUsage.size(), 2), QStringList({"max:25000010.50 5600020.50 110.00 ",
+                                                                           "min:25000000.50 5600000.50 100.00 "}));
             LasReader reader(QFile::encodeName(dir.filePath(output)).toStdString());
             ASSERT_EQ(reader.pointCount(), 2u);
             LasPoint p;
@@ -1222,7 +1223,12 @@ TEST(CindrelTerminal, DebugLinesStayOffTheTerminalUnlessAskedFor)
         SCOPED_TRACE(output);
         ProgramRun run = runCindrel({"-i", dir.filePath("a.las"), "-o", dir.filePath(output)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_EQ(run.err, QByteArray()) << "nothing went wrong: nothing to say";
+        // Nothing went wrong: nothing to say but, for text and cache, the fields they leave out.
+        const QStringList said = run.errLines();
+        const bool keepsLess = QByteArray(output) != "out.las";
+        EXPECT_EQ(said.size(), keepsLess ? 1 : 0) << run.err.toStdString();
+        if (keepsLess)
+            EXPECT_TRUE(said.value(0).startsWith("WARNING: " + dir.filePath(output) + ": ")) << run.err.toStdString();
     }
     const ProgramRun asked = runCindrel({"-i", dir.filePath("a.las"), "-o", dir.filePath("again.cache")},
                                         QStringLiteral("vexal.*.debug=true"));
