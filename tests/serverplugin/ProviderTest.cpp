@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -263,7 +265,8 @@ TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheD
         provider.requestPoints(area);
     };
     const auto ended = [&] {
-        return !records.empty() && records.back()->ResponseType == PublishFileDownloadEnd;
+        return std::any_of(records.begin(), records.end(),
+                           [](const auto& r) { return r->ResponseType == PublishFileDownloadEnd; });
     };
 
     download("PRJ01");
@@ -277,14 +280,21 @@ TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheD
     ASSERT_EQ(end->contentFiles.size(), 1);
     EXPECT_TRUE(end->contentFiles.first().startsWith("goods"));   // the name it was stored under
 
-    // The file list never comes: the download ends without files, and says why.
+    // The file list never comes: the download ends without files, and says why; the
+    // connection, out of step with its server, is closed, and the viewer is told so.
     records.clear();
     download("SLOW");
-    ASSERT_TRUE(QTest::qWaitFor(ended, 15000));
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 3u; }, 15000));
+    ASSERT_EQ(records.size(), 3u);
     const auto* lost = dynamic_cast<const sPublishFailure_Out*>(records.front().get());
     ASSERT_NE(lost, nullptr);
     EXPECT_TRUE(lost->Messages.join("").contains("no reply to \"DATARECTPRJ2\"")) << lost->Messages.join("").toStdString();
     EXPECT_TRUE(lost->Messages.join("").contains("127.0.0.1:" + server.portText()));
-    EXPECT_TRUE(dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.back().get())->contentFiles.isEmpty());
+    const auto* listEnd = dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.at(1).get());
+    ASSERT_NE(listEnd, nullptr);
+    EXPECT_TRUE(listEnd->contentFiles.isEmpty());
+    const auto* closed = dynamic_cast<const sPublishConnectionLost_Out*>(records.back().get());
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->ConnectionId, id);
+    EXPECT_TRUE(closed->Reason.contains("no reply to \"DATARECTPRJ2\"")) << closed->Reason.toStdString();
 }
