@@ -1,7 +1,7 @@
 // The library's OpenMP team beside other busy processes (run from a Release build).
 //
 //   bench_classification_wait [--rounds=N] [--busy=K] [--threads=T] [--also=VAR=VALUE ...]
-//                             [--no-spinning] [LAS file]
+//                             [--no-spinning] [--runner=PATH] [LAS file]
 //
 // The full default sequence on a real airborne tile (default: the ISPRS sample samp11,
 // 38,010 points), each run in a process of its own (bench_classification_runner beside this
@@ -12,7 +12,9 @@
 // (and each --also setting, such as GOMP_SPINCOUNT=30000, as a figure of its own),
 // on an idle machine and beside K busy processes (default: one a processor), which this
 // program starts itself (plain loops, no memory traffic) and ends by their ids. The rounds
-// take them in turn (--no-spinning leaves the slow "spinning" out); the figure is the median of the rounds. Goals: beside the busy
+// take them in turn (--no-spinning leaves the slow "spinning" out);
+// --runner=PATH runs another program of the runner's interface instead, such as
+// bench_auto_class_runner, the window's path (controller, worker thread, event loop); the figure is the median of the rounds. Goals: beside the busy
 // processes "ours" within 1.5 x "passive"; on the idle machine "ours" no slower than the
 // better of the other two (within the rounds' spread). Load averages go with the figures:
 // other work on a shared machine moves them.
@@ -185,6 +187,7 @@ int main(int argc, char** argv)
     int rounds = 7;
     int busy = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     int threads = 0;   // 0: the library's own choice (every processor)
+    std::string runner = selfDirectory() + "/bench_classification_runner";
     std::vector<Wait> waits = {{"ours", ""}, {"passive", "OMP_WAIT_POLICY=passive"}, {"spinning", "GOMP_SPINCOUNT=300000"}};
     const char* data = std::getenv("VX_SHARED_DATA");   // as the tests take it
     std::string las = std::string(data && *data ? data : VX_BENCH_SHARED_DATA) + "/isprs/samp11.las";
@@ -196,6 +199,8 @@ int main(int argc, char** argv)
             busy = std::max(0, std::atoi(v));
         else if ((v = value(argv[i], "--threads=")))
             threads = std::max(0, std::atoi(v));
+        else if ((v = value(argv[i], "--runner=")))
+            runner = v;
         else if (std::strcmp(argv[i], "--no-spinning") == 0)
             waits.erase(std::remove_if(waits.begin(), waits.end(), [](const Wait& w) { return w.label == "spinning"; }),
                         waits.end());
@@ -208,7 +213,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const std::string runner = selfDirectory() + "/bench_classification_runner";
     const std::string survey = (std::filesystem::temp_directory_path()
                                 / ("bench_classification_wait_" + std::to_string(getpid()) + ".bin"))
                                    .string();
@@ -218,8 +222,8 @@ int main(int argc, char** argv)
     }
     try {
         writeSurveyFile(las, survey);
-        std::printf("bench_classification_wait: %s, all classes, %d rounds, threads %s, load %.1f\n", las.c_str(),
-                    rounds, threads > 0 ? std::to_string(threads).c_str() : "of the library", benchmeasures::loadAverage());
+        std::printf("bench_classification_wait: %s by %s, all classes, %d rounds, threads %s, load %.1f\n",
+                    las.c_str(), std::filesystem::path(runner).filename().c_str(), rounds, threads > 0 ? std::to_string(threads).c_str() : "of the library", benchmeasures::loadAverage());
         const std::size_t kinds = waits.size();
         std::vector<double> medians[2] = {std::vector<double>(kinds), std::vector<double>(kinds)};
         for (int loaded = 0; loaded < 2; ++loaded) {
