@@ -7,25 +7,33 @@ namespace CrsDefinition {
 
 namespace {
 
-// Whether one name of a list (an init file with its ":code", one grid of a "," list, optional
-// when it starts with "@") leaves PROJ's own directories: PROJ opens a name with a "/" (or one
-// starting "./", "../" or "~/") where it points, an address through its network, and looks
-// for a plain name in its data directories only. A backslash is an escape in JSON and a
-// separator elsewhere: either way not a plain name.
-bool leavesDataDirectories(QString name)
+// One name of a list (an init file with its ":code", one grid of a "," list, optional when it
+// starts with "@"), without the quotes of the text around it.
+QString bareName(QString name)
 {
     name = name.trimmed();
     while (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('\'')) || name.startsWith(QLatin1Char('@')))
         name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('"')) || name.endsWith(QLatin1Char('\'')))
+        name.chop(1);
+    return name;
+}
+
+// Whether PROJ looks for `name` outside its own directories: it opens a name with a "/" (or
+// one starting "./", "../" or "~/") where it points, an address through its network, and
+// looks for a plain name in its data directories only. A backslash is an escape in JSON and
+// a separator elsewhere: either way not a plain name.
+bool leavesDataDirectories(const QString& name)
+{
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('~'))
            || name.startsWith(QLatin1Char('.'));
 }
 
 QString firstLeaving(const QString& list)
 {
-    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (leavesDataDirectories(name))
-            return name.trimmed();
+    for (const QString& entry : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const QString name = bareName(entry); leavesDataDirectories(name))
+            return name;
     return {};
 }
 

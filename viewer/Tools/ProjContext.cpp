@@ -211,7 +211,6 @@ ProjLibrary loadLibrary()
     resolve(lib.list_get, "proj_list_get");
     resolve(lib.list_destroy, "proj_list_destroy");
     resolve(lib.int_list_destroy, "proj_int_list_destroy");
-    return lib;
     if (!lib.usable())
         return lib;
     for (const QString& own : QString::fromLocal8Bit(lib.info().searchpath).split(QLatin1Char(':'), Qt::SkipEmptyParts))
