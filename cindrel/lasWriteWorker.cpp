@@ -3,6 +3,7 @@
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
+#include "Common/CrsDefinition.h"
 #include "Common/ErrorText.h"
 #include "Common/LogCategories.h"
 #include "cindrel/AppDirectory.h"
@@ -290,6 +291,18 @@ bool lasWriteWorker::openOutput(Output& out)
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
         declared.push_back(reader->coordinateSystemRecords());
+        // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it): one naming
+        // a file of the author's choice is refused, and so is the input.
+        std::vector<std::string> ignored;
+        const LasCrs crs = LasCrs::fromRecords(declared.back(), {}, input.toStdString(), ignored);
+        if (const QString refused = CrsDefinition::refusal(QString::fromStdString(crs.wkt), input);
+            !refused.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("ERROR: %1").arg(refused);
+            reader->closeFile();
+            delete reader;
+            allOpened = false;
+            continue;
+        }
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();

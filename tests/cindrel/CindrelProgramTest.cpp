@@ -4,6 +4,7 @@
 #include "CindrelFixtures.h"
 #include "support/HostileFiles.h"
 #include "support/TestData.h"
+#include "support/WatchedPort.h"
 
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
@@ -906,6 +907,60 @@ TEST_P(CindrelWktInput, OutputNamesTheSystemInGeoTiffKeys)
 
 INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// PROJ opens what a definition names: an init file, grids (also inside a WKT's PROJ4
+// extension), an address when its network is on, as many GIS users have it. A record naming
+// a file or an address of the author's choice is refused by name before PROJ sees it: the run
+// ends at once naming the input, writes nothing, connects nowhere, and the pipe stays a pipe.
+TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QString fifo = dir.filePath("system.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const std::string f = QFile::encodeName(fifo).toStdString();
+    const std::string address = "http://127.0.0.1:" + std::to_string(port.port()) + "/crs";
+    const std::string mercator =
+        R"(PROJCS["site",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+        R"(UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],PARAMETER["central_meridian",0],)"
+        R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1],)";
+    const struct {
+        const char* name;
+        std::string definition;
+        std::string named;
+    } cases[] = {
+        {"init file that is a pipe", "+init=" + f + ":1", f},
+        {"init file that is the standard input", "+init=/proc/self/fd/0:1", "/proc/self/fd/0"},
+        {"init file at an address", "+init=" + address + ":1", address},
+        {"grids of a WKT's PROJ4 extension",
+         mercator + R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null,)" + f + R"("]])", f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.filePath(QString::fromUtf8("naming ścieżka.las"));
+        writeLas(in, {lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5)}, 3, 0.01,
+                 {wktRecord(c.definition.c_str())});
+        const QString out = dir.filePath("out.las");
+        const ProgramRun run = runCindrel({"-i", in, "-o", out}, QString(), {"PROJ_NETWORK=ON"}, 30000);
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString(); // the conversion failed
+        EXPECT_THAT(run.err.toStdString(),
+                    AllOf(HasSubstr("ERROR: " + in.toStdString()), HasSubstr("names \"" + c.named),
+                          HasSubstr("PROJ's own data only")));
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(port.connections(), 0);
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+    }
+    // A plain name is PROJ's own data, looked for in its directories: "@null" shifts nothing.
+    const QString in = dir.filePath("web mercator.las");
+    const std::string webMercator =
+        mercator + R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext +no_defs"]])";
+    writeLas(in, {lasPoint(566000.25, 244000.5, 312.75)}, 3, 0.01, {wktRecord(webMercator.c_str())});
+    const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath("web.las")}, QString(), {}, 30000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(systemOf(dir.filePath("web.las")).wkt, webMercator);
+}
 
 TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
 {

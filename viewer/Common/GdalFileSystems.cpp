@@ -1,6 +1,11 @@
 #include "Common/GdalFileSystems.h"
 
+#include "Common/CrsDefinition.h"
+
 #include "fileio/InputFile.h"
+
+#include <QString>
+#include <QXmlStreamReader>
 
 #include <cpl_conv.h>
 #include <cpl_http.h>
@@ -17,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,9 +32,19 @@ namespace GdalFileSystems {
 
 namespace {
 
-// The file systems that stay as GDAL has them: files in memory, and archives and windows
-// whose inner names GDAL opens through the handlers again.
-const char* const kKept[] = {"/vsimem/", "/vsisubfile/", "/vsisparse/", "/vsizip/", "/vsigzip/", "/vsitar/"};
+// The one file system that stays as GDAL has it: files in memory, which the drivers and our
+// own writers use. The archives and windows ("/vsigzip/", "/vsizip/", "/vsitar/",
+// "/vsisubfile/", "/vsisparse/"...) are closed with the rest: nothing we read needs them, and
+// a sidecar naming one would make GDAL inflate whatever it holds.
+const char* const kKept[] = {"/vsimem/"};
+
+// The sidecars whose text GDAL reads whole and hands to PROJ: a raster's ".aux.xml" (its
+// "<SRS>", a GCP list's projection) and a Shapefile's ".prj". GDAL's own are a few kilobytes;
+// a larger one is a claim of its bytes, not a sidecar.
+constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t(16) << 20;
+
+// Why the last sidecar was not served on this thread; GdalInput takes it to name the raster.
+thread_local QString t_sidecarRefusal;
 
 // The network file systems of GDAL 3.6, closed even where this GDAL was built without one of
 // them (a handler installed later would otherwise open). "/vsicurl?" is the one that
@@ -37,6 +53,10 @@ const char* const kNetwork[] = {"/vsicurl/", "/vsicurl?", "/vsicurl_streaming/",
                                 "/vsigs/", "/vsigs_streaming/", "/vsiaz/", "/vsiaz_streaming/", "/vsiadls/",
                                 "/vsioss/", "/vsioss_streaming/", "/vsiswift/", "/vsiswift_streaming/",
                                 "/vsiwebhdfs/", "/vsihdfs/"};
+
+// The archives and windows, closed likewise whether or not this GDAL has them.
+const char* const kArchives[] = {"/vsigzip/", "/vsizip/",     "/vsitar/",    "/vsi7z/",
+                                 "/vsirar/",  "/vsisubfile/", "/vsisparse/", "/vsicrypt/"};
 
 // In place of a file system that must open nothing: every open and look fails. It keeps the
 // handler it replaced (when it is the first to replace it) and deletes it when GDAL deletes
@@ -50,7 +70,8 @@ public:
     {
         errno = EACCES;
         if (setError)
-            VSIError(VSIE_FileError, "%s: this program reads no file through a network or a standard stream", name);
+            VSIError(VSIE_FileError, "%s: this program reads no file through a network, an archive or a standard stream",
+                     name);
         return nullptr;
     }
     int Stat(const char*, VSIStatBufL*, int) override
@@ -193,6 +214,107 @@ int openRegularForWriting(const char* name, const std::string& mode, std::string
     return fd;
 }
 
+// A sidecar's bytes, read and looked at once, served to GDAL from memory: what GDAL parses is
+// what was checked, whatever becomes of the path meanwhile.
+class MemoryFileHandle final : public VSIVirtualHandle {
+public:
+    explicit MemoryFileHandle(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    int Seek(vsi_l_offset offset, int whence) override
+    {
+        if (whence == SEEK_END)
+            offset += m_bytes.size();
+        else if (whence == SEEK_CUR)
+            offset += m_at;
+        m_at = offset;
+        m_eof = false;
+        return 0;
+    }
+    vsi_l_offset Tell() override { return m_at; }
+    size_t Read(void* buffer, size_t size, size_t count) override
+    {
+        if (size == 0 || count == 0)
+            return 0;
+        const vsi_l_offset left = m_at < m_bytes.size() ? m_bytes.size() - m_at : 0;
+        const size_t whole = size_t(std::min<vsi_l_offset>(left / size, count));
+        std::memcpy(buffer, m_bytes.data() + m_at, whole * size);
+        m_at += whole * size;
+        if (whole < count)
+            m_eof = true;
+        return whole;
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    int Eof() override { return m_eof ? 1 : 0; }
+    int Close() override { return 0; }
+
+private:
+    std::string m_bytes;
+    vsi_l_offset m_at = 0;
+    bool m_eof = false;
+};
+
+bool endsWith(const char* name, const char* suffix)
+{
+    const size_t n = std::strlen(name), k = std::strlen(suffix);
+    return n >= k && EQUAL(name + n - k, suffix);
+}
+
+bool isScreenedSidecar(const char* name)
+{
+    return endsWith(name, ".aux.xml") || endsWith(name, ".prj");
+}
+
+// Why GDAL must not read this sidecar's text; empty when it may. Every text and attribute of
+// an XML sidecar is a definition GDAL may hand to PROJ; the raw text is looked at too, so that
+// a document our reader cannot follow hides nothing from a more lenient one.
+QString sidecarRefusal(const QString& path, const std::string& bytes)
+{
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
+        QXmlStreamReader xml(text);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isCharacters()) {
+                if (QString why = CrsDefinition::refusal(xml.text().toString(), path); !why.isEmpty())
+                    return why;
+            } else if (xml.isStartElement()) {
+                for (const QXmlStreamAttribute& a : xml.attributes())
+                    if (QString why = CrsDefinition::refusal(a.value().toString(), path); !why.isEmpty())
+                        return why;
+            }
+        }
+    }
+    return CrsDefinition::refusal(text, path);
+}
+
+// A screened sidecar read whole within its bound and looked at; null (with `problem` and
+// errno set) when it is not a regular file, too large, or names what PROJ must not open.
+VSIVirtualHandle* openSidecar(const char* name, std::string& problem)
+{
+    std::string bytes;
+    const InputFile::Status status = InputFile::readAll(name, kMaxSidecarBytes, bytes, &problem);
+    if (status == InputFile::Status::Open) {
+        const QString path = QString::fromUtf8(name);
+        const QString why = sidecarRefusal(path, bytes);
+        if (why.isEmpty())
+            return new MemoryFileHandle(std::move(bytes));
+        t_sidecarRefusal = why;
+        problem = why.toStdString();
+        errno = EACCES;
+        return nullptr;
+    }
+    if (status == InputFile::Status::TooLarge) {
+        t_sidecarRefusal = QStringLiteral("%1: larger than %2 MB, more than such a file holds; it is not read")
+                               .arg(QString::fromUtf8(name))
+                               .arg(kMaxSidecarBytes >> 20);
+        problem = t_sidecarRefusal.toStdString();
+        errno = EFBIG;
+    } else {
+        errno = status == InputFile::Status::Missing ? ENOENT : EINVAL;
+    }
+    return nullptr;
+}
+
 // GDAL's local file system, but opening regular files only and never waiting in an open;
 // everything but the open is GDAL's own handler's, which it keeps and deletes with itself.
 class RegularFilesOnly final : public VSIFilesystemHandler {
@@ -207,6 +329,15 @@ public:
         const std::string mode = std::string(1, kind) + (access && std::strchr(access, '+') ? "+" : "");
         int fd = -1;
         std::string problem;
+        if (mode == "r" && isScreenedSidecar(name)) {
+            if (VSIVirtualHandle* sidecar = openSidecar(name, problem))
+                return sidecar;
+            const int error = errno;
+            if (setError)
+                VSIError(VSIE_FileError, "%s: %s", name, problem.c_str());
+            errno = error;
+            return nullptr;
+        }
         if (mode == "r") {
             InputFile file = InputFile::open(name);
             if (file.isOpen()) {
@@ -284,6 +415,11 @@ VSIFilesystemHandler* localHandler()
 
 } // namespace
 
+QString takeSidecarRefusal()
+{
+    return std::exchange(t_sidecarRefusal, QString());
+}
+
 bool guarded()
 {
     return dynamic_cast<RegularFilesOnly*>(localHandler()) != nullptr
@@ -313,6 +449,8 @@ void guard()
     }
     CSLDestroy(prefixes);
     for (const char* prefix : kNetwork)
+        close(prefix);
+    for (const char* prefix : kArchives)
         close(prefix);
     if (!dynamic_cast<RegularFilesOnly*>(local))
         VSIFileManager::InstallHandler("", new RegularFilesOnly(local));

@@ -9,10 +9,17 @@
 //  - the local file system opens regular files only, without waiting: a named pipe or a
 //    device in the place of a sidecar is not opened (fileio/InputFile for reading; the same
 //    non-blocking open and look at the descriptor for the files GDAL writes).
-// Only the in-memory files and the archive and window formats over local files stay as GDAL
-// has them: their inner names pass through the handlers above again.
+//  - every other file system (the archives "/vsigzip/", "/vsizip/", "/vsitar/", "/vsi7z/",
+//    "/vsirar/", the windows "/vsisubfile/", "/vsisparse/", "/vsicrypt/"...) opens nothing:
+//    only the in-memory files stay as GDAL has them;
+//  - the sidecars whose text GDAL hands to PROJ (".aux.xml", ".prj") are read whole within
+//    a bound, looked at, and served from memory: one larger than any such file, or naming a
+//    file PROJ would open (Common/CrsDefinition.h), is not served, and the reason is kept for
+//    GdalInput to name the raster.
 // GDALDestroyDriverManager removes the handlers with the rest of GDAL's state; guard() puts
 // them back.
+
+#include <QString>
 
 namespace GdalFileSystems {
 
@@ -20,6 +27,10 @@ namespace GdalFileSystems {
 // file systems (GDAL's handler table has no lock): call it before any reader starts, as
 // GdalInput::registerDrivers does.
 void guard();
+
+// Why the last sidecar refused on this thread was (its size, or a file its coordinate system
+// names), naming it; empty when none was since the last call, which clears it.
+QString takeSidecarRefusal();
 
 // Whether the handlers are in place. Any thread.
 bool guarded();

@@ -9,8 +9,11 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -71,18 +74,28 @@ qint64 blockBytes(GDALRasterBandH band)
            * qint64(std::max(1, GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)))) * bands;
 }
 
-// Why the overviews or masks of an opened raster (from files beside it, or named by them)
-// must not be read, naming the raster; empty when they may.
-QString oversizedDerivedBlocks(GDALDatasetH ds, const QString& path)
+// The most one byte of a compressed block expands to: deflate's bound (1032:1). A file of a
+// few hundred bytes cannot hold a block of gigabytes in any of the formats read here.
+constexpr qint64 kMaxExpansion = 1032;
+
+// Why the blocks of an opened raster (its own, and those of the overviews and masks from
+// files beside it, or named by them) must not be read, naming the raster; empty when they
+// may. GDAL allocates a block whole before it reads a byte of it.
+QString oversizedBlocks(GDALDatasetH ds, const QString& path, qint64 fileBytes)
 {
+    const qint64 ownLimit = std::max(kMaxDerivedBlockBytes, fileBytes > kMaxDerivedBlockBytes / kMaxExpansion
+                                                                ? std::numeric_limits<qint64>::max() / 2
+                                                                : fileBytes * kMaxExpansion);
     for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
         GDALRasterBandH band = GDALGetRasterBand(ds, b);
-        const qint64 limit = std::max(kMaxDerivedBlockBytes, blockBytes(band));
         auto refusal = [&](const char* what, qint64 bytes) {
             return QStringLiteral("%1: its %2 blocks of %3 MB, more than such files hold; it is not read")
                 .arg(path, QLatin1String(what))
                 .arg(bytes >> 20);
         };
+        if (blockBytes(band) > ownLimit)
+            return refusal("image claims", blockBytes(band));
+        const qint64 limit = std::max(kMaxDerivedBlockBytes, blockBytes(band));
         for (int i = 0; i < GDALGetOverviewCount(band); ++i)
             if (GDALRasterBandH overview = GDALGetOverview(band, i); overview && blockBytes(overview) > limit)
                 return refusal("overviews claim", blockBytes(overview));
@@ -122,9 +135,13 @@ void registerDrivers()
     if (!dropped.isEmpty())
         CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
                                            .join(',').toUtf8().constData());
-    // Whatever a file names, GDAL opens it through its file systems: no network, no standard
-    // stream, and locally regular files only, opened without waiting.
+    // Whatever a file names, GDAL opens it through its file systems: no network, no archive,
+    // no standard stream, and locally regular files only, opened without waiting.
     GdalFileSystems::guard();
+    // GDAL's own PROJ contexts: no network whatever PROJ_NETWORK or proj.ini say. (The files
+    // their definitions name are refused with the sidecars that carry them.)
+    CPLSetConfigOption("PROJ_NETWORK", "OFF");
+    OSRSetPROJEnableNetwork(FALSE);
 }
 
 void shutDown()
@@ -178,14 +195,33 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     allowed.push_back(nullptr);
     const unsigned flags = (kind == Kind::Raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_READONLY | extraFlags;
     CPLErrorReset();
+    (void)GdalFileSystems::takeSidecarRefusal();
     GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
+    if (ds) {
+        // The sidecars a driver reads only when asked, read now, so that a refused one names
+        // this file.
+        if (kind == Kind::Raster) {
+            double transform[6];
+            (void)GDALGetGeoTransform(ds, transform);
+            (void)GDALGetSpatialRef(ds);
+        } else {
+            for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
+                (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
+        }
+        if (const QString sidecar = GdalFileSystems::takeSidecarRefusal(); !sidecar.isEmpty()) {
+            GDALClose(ds);
+            if (why)
+                *why = QStringLiteral("%1: not opened: %2").arg(path, sidecar);
+            return nullptr;
+        }
+    }
     if (!ds && why) {
         const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
         *why = QStringLiteral("%1: not a file of the %2 format%3")
                    .arg(path, drivers(path, kind).first(), message.isEmpty() ? QString() : QStringLiteral(" (") + message + ')');
     }
     if (ds && kind == Kind::Raster) {
-        if (const QString oversized = oversizedDerivedBlocks(ds, path); !oversized.isEmpty()) {
+        if (const QString oversized = oversizedBlocks(ds, path, QFileInfo(path).size()); !oversized.isEmpty()) {
             GDALClose(ds);
             if (why)
                 *why = oversized;

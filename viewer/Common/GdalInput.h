@@ -43,8 +43,11 @@ QString refusal(const QString& path, Kind kind);
 
 // The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
-// the reason. A raster whose overviews or mask claim blocks larger than such files hold (and
-// than its own) is refused too: GDAL would allocate what a few bytes beside it claim.
+// the reason. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
+// whose overviews or mask claim blocks larger than such files hold (and than its own), is
+// refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" (or a
+// vector's ".prj") is refused by GDAL's file systems: too large, or naming a file that PROJ
+// would open (Common/GdalFileSystems.h).
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
 
 } // namespace GdalInput

@@ -1,5 +1,6 @@
 #include "Histograms/DensityGeoTiff.h"
 
+#include "Tools/ProjContext.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <QFile>
@@ -86,15 +87,17 @@ bool DensityGeoTiff::fitsClassicTiff(const SDensityGrid& grid, std::uint32_t row
 
 bool isGeographicEpsg(int epsg)
 {
-    PJ_CONTEXT* ctx = proj_context_create();
-    PJ* crs = proj_create_from_database(ctx, "EPSG", std::to_string(epsg).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+    const ProjContextPtr context = makeProjContext();
+    if (!context)
+        return false;
+    PJ* crs = proj_create_from_database(context.get(), "EPSG", std::to_string(epsg).c_str(), PJ_CATEGORY_CRS, 0,
+                                        nullptr);
     bool geographic = false;
     if (crs) {
         const PJ_TYPE type = proj_get_type(crs);
         geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
         proj_destroy(crs);
     }
-    proj_context_destroy(ctx);
     return geographic;
 }
 

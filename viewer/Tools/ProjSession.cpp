@@ -1,14 +1,13 @@
 #include "Tools/ProjSession.h"
 #include "Tools/ProjIdentify.h"
+#include "Tools/ProjContext.h"
+#include "Tools/detail/ProjLibrary.h"
 
 #include <QFile>
 
 #include <proj.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
-#include <type_traits>
 
 namespace {
 
@@ -17,109 +16,6 @@ constexpr size_t kMaxCachedTransforms = 8;  // the active system against a handf
 bool failed(double v)
 {
     return !std::isfinite(v);  // PROJ marks a point it could not transform with HUGE_VAL
-}
-
-// PROJ with what it links (a database, TIFF, HTTP with TLS, Kerberos, LDAP...) is some forty
-// shared libraries: loading them costs a program more than its whole start otherwise, so they
-// are loaded with the first session that converts, never by a program that does not (the
-// converter, when no change of system is asked). In a program that links PROJ anyway the
-// loaded library is found again.
-struct ProjLibrary {
-    decltype(&::proj_context_create) context_create = nullptr;
-    decltype(&::proj_context_destroy) context_destroy = nullptr;
-    decltype(&::proj_log_level) log_level = nullptr;
-    decltype(&::proj_info) info = nullptr;
-    decltype(&::proj_context_set_search_paths) context_set_search_paths = nullptr;
-    decltype(&::proj_destroy) destroy = nullptr;
-    decltype(&::proj_create) create = nullptr;
-    decltype(&::proj_is_crs) is_crs = nullptr;
-    decltype(&::proj_context_errno) context_errno = nullptr;
-    decltype(&::proj_context_errno_string) context_errno_string = nullptr;
-    decltype(&::proj_get_type) get_type = nullptr;
-    decltype(&::proj_create_crs_to_crs_from_pj) create_crs_to_crs_from_pj = nullptr;
-    decltype(&::proj_normalize_for_visualization) normalize_for_visualization = nullptr;
-    decltype(&::proj_errno_reset) errno_reset = nullptr;
-    decltype(&::proj_trans_generic) trans_generic = nullptr;
-    decltype(&::proj_errno) errno_ = nullptr;
-    decltype(&::proj_get_source_crs) get_source_crs = nullptr;
-    decltype(&::proj_crs_get_sub_crs) crs_get_sub_crs = nullptr;
-    decltype(&::proj_get_name) get_name = nullptr;
-    decltype(&::proj_get_id_auth_name) get_id_auth_name = nullptr;
-    decltype(&::proj_get_id_code) get_id_code = nullptr;
-    decltype(&::proj_identify) identify = nullptr;
-    decltype(&::proj_list_get_count) list_get_count = nullptr;
-    decltype(&::proj_list_get) list_get = nullptr;
-    decltype(&::proj_list_destroy) list_destroy = nullptr;
-    decltype(&::proj_int_list_destroy) int_list_destroy = nullptr;
-    QString failure;  // why the library cannot be used; empty when it can
-
-    bool usable() const { return failure.isEmpty(); }
-
-    static ProjLibrary load()
-    {
-        ProjLibrary lib;
-        // Kept for the life of the process: sessions and systems may live until its end.
-        void* handle = dlopen(VX_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            lib.failure = QStringLiteral("the PROJ library cannot be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
-            return lib;
-        }
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            if (!function && lib.failure.isEmpty())
-                lib.failure = QStringLiteral("the PROJ library %1 has no %2").arg(QLatin1String(VX_PROJ_LIBRARY),
-                                                                                   QLatin1String(name));
-        };
-        resolve(lib.context_create, "proj_context_create");
-        resolve(lib.context_destroy, "proj_context_destroy");
-        resolve(lib.log_level, "proj_log_level");
-        resolve(lib.info, "proj_info");
-        resolve(lib.context_set_search_paths, "proj_context_set_search_paths");
-        resolve(lib.destroy, "proj_destroy");
-        resolve(lib.create, "proj_create");
-        resolve(lib.is_crs, "proj_is_crs");
-        resolve(lib.context_errno, "proj_context_errno");
-        resolve(lib.context_errno_string, "proj_context_errno_string");
-        resolve(lib.get_type, "proj_get_type");
-        resolve(lib.create_crs_to_crs_from_pj, "proj_create_crs_to_crs_from_pj");
-        resolve(lib.normalize_for_visualization, "proj_normalize_for_visualization");
-        resolve(lib.errno_reset, "proj_errno_reset");
-        resolve(lib.trans_generic, "proj_trans_generic");
-        resolve(lib.errno_, "proj_errno");
-        resolve(lib.get_source_crs, "proj_get_source_crs");
-        resolve(lib.crs_get_sub_crs, "proj_crs_get_sub_crs");
-        resolve(lib.get_name, "proj_get_name");
-        resolve(lib.get_id_auth_name, "proj_get_id_auth_name");
-        resolve(lib.get_id_code, "proj_get_id_code");
-        resolve(lib.identify, "proj_identify");
-        resolve(lib.list_get_count, "proj_list_get_count");
-        resolve(lib.list_get, "proj_list_get");
-        resolve(lib.list_destroy, "proj_list_destroy");
-        resolve(lib.int_list_destroy, "proj_int_list_destroy");
-        return lib;
-    }
-};
-
-// Thread-safe: loaded once, by the first caller.
-const ProjLibrary& projLibrary()
-{
-    static const ProjLibrary library = ProjLibrary::load();
-    return library;
-}
-
-// The application directory comes first; PROJ's own places stay behind it, because
-// proj.db is installed there and not beside the program.
-void setSearchPaths(pj_ctx* ctx, const QString& dir)
-{
-    const ProjLibrary& proj = projLibrary();
-    std::vector<QByteArray> paths{QFile::encodeName(dir)};
-    for (const QString& own : QString::fromLocal8Bit(proj.info().searchpath)
-                                  .split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        paths.push_back(QFile::encodeName(own));
-    std::vector<const char*> raw;
-    for (const auto& p : paths)
-        raw.push_back(p.constData());
-    proj.context_set_search_paths(ctx, static_cast<int>(raw.size()), raw.data());
 }
 
 } // namespace
@@ -132,14 +28,9 @@ pj_ctx* ProjSession::context()
 {
     if (m_ctx)
         return m_ctx.get();
-    const ProjLibrary& proj = projLibrary();
-    if (!proj.usable())
-        return nullptr;
-    m_ctx = std::shared_ptr<pj_ctx>(proj.context_create(),
-                                    [destroy = proj.context_destroy](PJ_CONTEXT* ctx) { destroy(ctx); });
+    m_ctx = makeProjContext();
     if (!m_ctx)
         return nullptr;
-    proj.log_level(m_ctx.get(), PJ_LOG_NONE);  // failures are reported by our callers
     applySearchDirectory();
     return m_ctx.get();
 }
@@ -155,7 +46,7 @@ void ProjSession::setSearchDirectory(const QString& dir)
 void ProjSession::applySearchDirectory()
 {
     if (!m_searchDirectory.isNull())
-        setSearchPaths(m_ctx.get(), m_searchDirectory);
+        setProjDataDirectory(m_ctx.get(), m_searchDirectory);
 }
 
 std::shared_ptr<PJconsts> ProjSession::wrap(PJconsts* object) const
@@ -259,18 +150,12 @@ EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirect
         return identity;
     }
     // A context of its own: no session's systems are touched, and any thread may ask.
-    const std::shared_ptr<pj_ctx> context(proj.context_create(), [destroy = proj.context_destroy](pj_ctx* c) {
-        if (c)
-            destroy(c);
-    });
+    const ProjContextPtr context = makeProjContext(&identity.error);
     pj_ctx* ctx = context.get();
-    if (!ctx) {
-        identity.error = QStringLiteral("no PROJ context");
+    if (!ctx)
         return identity;
-    }
-    proj.log_level(ctx, PJ_LOG_NONE);
     if (!searchDirectory.isNull())
-        setSearchPaths(ctx, searchDirectory);
+        setProjDataDirectory(ctx, searchDirectory);
     // Released before the context, which the declaration order ensures.
     const auto own = [&](PJ* object) {
         return std::shared_ptr<PJ>(object, [destroy = proj.destroy](PJ* p) {

@@ -1,8 +1,9 @@
 // The files beside a raster on any bytes: a real GeoTIFF (GDAL's own, with its pixels) read as
 // the viewer reads it, with the input as its ".aux.xml" and its ".ovr" (cut at a line
 // "==ovr=="). In the input, "PORT" stands for a port that ends the run when anything connects
-// to it (it is also every cloud file system's endpoint) and "DIR" for the raster's folder,
-// which holds a named pipe "pipe". The reading ends (no connection, no wait in the pipe), and
+// to it (it is also every cloud file system's endpoint, and PROJ's network is on as the
+// environment may have it) and "DIR" for the raster's folder, which holds a named pipe "pipe":
+// also as an init file, grids or an archive that a coordinate system or an overview names. The reading ends (no connection, no wait in the pipe), and
 // the pipe is still a pipe afterwards.
 #include "Common/GdalInput.h"
 #include "Rasters/ImageFile.h"
@@ -122,6 +123,8 @@ void lookAsTheDialogsDo()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     vxfuzz::setUpQt();
+    // As many GIS users have it: a definition that reached PROJ's network would connect.
+    ::setenv("PROJ_NETWORK", "ON", 1);
     GdalInput::registerDrivers();
     CPLSetConfigOption("GDAL_CACHEMAX", "16");
     CPLSetConfigOption("CPL_LOG", "/dev/null");

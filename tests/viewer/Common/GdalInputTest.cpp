@@ -645,3 +645,177 @@ TEST(GdalInput, OverviewsAndMasksClaimingHugeBlocksAreNotRead)
     ASSERT_TRUE(QFile::exists(raster + ".ovr"));
     readRaster(raster);
 }
+
+// GDAL hands the reference system of a raster's ".aux.xml" to PROJ in contexts of its own,
+// and PROJ opens the init file or grids a definition names: a pipe froze the reader, an
+// address was fetched with PROJ_NETWORK=ON. Such a sidecar is refused by name: the raster is
+// not opened, the message names it and the file, nothing waits or connects, the pipe stays a
+// pipe. A reader that did wait is let go after a bound, and the case fails.
+TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("system.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/crs").arg(port.port());
+    qputenv("PROJ_NETWORK", "ON");
+    const struct {
+        const char* name;
+        QString document;
+        QString named;
+    } cases[] = {
+        {"an init file that is a pipe", "<PAMDataset><SRS>+init=" + fifo + ":1</SRS></PAMDataset>", fifo},
+        {"the pipe's name escaped in XML",
+         "<PAMDataset><SRS>+init=" + QString(fifo).replace('/', QLatin1String("&#x2F;")) + ":1</SRS></PAMDataset>",
+         fifo},
+        {"an init file at an address", "<PAMDataset><SRS>+proj=longlat +init=" + address + ":1</SRS></PAMDataset>",
+         address},
+        {"grids of a WKT's PROJ4 extension",
+         "<PAMDataset><SRS>GEOGCS[&quot;x&quot;,DATUM[&quot;d&quot;,SPHEROID[&quot;s&quot;,6378137,298.3],"
+         "EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;" + fifo + "&quot;]],PRIMEM[&quot;Greenwich&quot;,0],"
+         "UNIT[&quot;degree&quot;,0.0174532925199433]]</SRS></PAMDataset>",
+         fifo},
+        {"the projection of its control points",
+         "<PAMDataset><GCPList Projection=\"+proj=longlat +nadgrids=" + fifo
+             + "\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/></GCPList></PAMDataset>",
+         fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+        writeSparseGeoTiff(raster, 256);
+        write(raster + ".aux.xml", c.document.toUtf8());
+        QString why;
+        {
+            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            openAndClose(raster, GdalInput::Kind::Raster, &why);
+            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+        }
+        EXPECT_TRUE(why.startsWith(raster + ": not opened: " + raster + ".aux.xml: its coordinate system names \""
+                                   + c.named))
+            << why.toStdString();
+        EXPECT_EQ(port.connections(), 0);
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+    }
+    qunsetenv("PROJ_NETWORK");
+    // A system of PROJ's own data ("@null" shifts nothing) is read as before.
+    const QString raster = dir.filePath("web mercator.tif");
+    writeSparseGeoTiff(raster, 256);
+    write(raster + ".aux.xml", "<PAMDataset><SRS>+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext "
+                               "+no_defs</SRS></PAMDataset>");
+    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
+    GDALClose(ds);
+}
+
+// A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few
+// kilobytes) is refused by its size, unread, naming the raster.
+TEST(GdalInput, ASidecarLargerThanAnySuchFileIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+    writeSparseGeoTiff(raster, 256);
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::HugeSparse, raster + ".aux.xml");
+    QString why;
+    openAndClose(raster, GdalInput::Kind::Raster, &why);
+    EXPECT_TRUE(why.startsWith(raster + ": not opened: " + raster + ".aux.xml: larger than 16 MB"))
+        << why.toStdString();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::HugeSparse, raster + ".aux.xml", &what)) << what.toStdString();
+}
+
+// GDAL allocates a block whole before it reads it: a GeoTIFF of a few hundred bytes whose
+// image claims one tile of 768 MB is refused naming itself. Bands by pixel put all three in
+// one block, as GDAL reads them.
+TEST(GdalInput, AnImageClaimingMoreThanItsBytesHoldIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin one tile.tif"));
+    GdalInput::registerDrivers();
+    const char* options[] = {"TILED=YES",        "BLOCKXSIZE=16384", "BLOCKYSIZE=16384", "INTERLEAVE=PIXEL",
+                             "COMPRESS=DEFLATE", "SPARSE_OK=TRUE",   nullptr};
+    GDALDatasetH created = GDALCreate(GDALGetDriverByName("GTiff"), raster.toUtf8().constData(), 16384, 16384, 3,
+                                      GDT_Byte, const_cast<char**>(options));
+    ASSERT_NE(created, nullptr);
+    GDALClose(created);
+    ASSERT_LT(QFileInfo(raster).size(), 4096);
+    QString why;
+    openAndClose(raster, GdalInput::Kind::Raster, &why);
+    EXPECT_TRUE(why.startsWith(raster + ": its image claims blocks of 768 MB")) << why.toStdString();
+    // A raster of GDAL's usual tiles opens, however small its file.
+    const QString usual = dir.filePath("ortho.tif");
+    writeSparseGeoTiff(usual, 16384);
+    ASSERT_LT(QFileInfo(usual).size(), 1 << 20);
+    readRaster(usual);
+}
+
+// The archives and windows open nothing, whatever names them: a sidecar naming a gzip as the
+// raster's overviews (GDAL would inflate it on the reader's thread, however large it grows)
+// leaves the raster without them. The fixture is read through "/vsigzip/" when GDAL is as it
+// is by itself.
+TEST(GdalInput, ArchivesNamedBesideARasterAreNotOpened)
+{
+    QTemporaryDir dir;
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+    writeSparseGeoTiff(raster, 1024);
+    GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    int levels[] = {2};
+    ASSERT_EQ(GDALBuildOverviews(ds, "NEAREST", 1, levels, 0, nullptr, nullptr, nullptr), CE_None);
+    GDALClose(ds);
+    QFile ovr(raster + ".ovr");
+    ASSERT_TRUE(ovr.open(QIODevice::ReadOnly));
+    const QByteArray tiff = ovr.readAll();
+    ovr.close();
+    ASSERT_TRUE(ovr.remove());
+    const QString gz = dir.filePath("overviews.tif.gz");
+    {
+        // gzip's own bytes, through GDAL's writer, before the guard is back.
+        withoutTheGuard(false, [&] {
+            VSILFILE* f = VSIFOpenL(("/vsigzip/" + gz).toUtf8().constData(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(VSIFWriteL(tiff.constData(), 1, size_t(tiff.size()), f), size_t(tiff.size()));
+            VSIFCloseL(f);
+        });
+    }
+    const struct {
+        const char* name;
+        QString overviews;
+    } cases[] = {
+        {"vsigzip", "/vsigzip/" + gz},
+        {"vsisubfile", QStringLiteral("/vsisubfile/0_%1,%2").arg(tiff.size()).arg(dir.filePath("copy.tif"))},
+        {"vsisparse", "/vsisparse/" + dir.filePath("sparse.xml")},
+        {"vsizip", "/vsizip/" + dir.filePath("o.zip") + "/o.tif"},
+        {"vsitar", "/vsitar/" + dir.filePath("o.tar") + "/o.tif"},
+    };
+    write(dir.filePath("copy.tif"), tiff);
+    write(dir.filePath("sparse.xml"), QStringLiteral("<VSISparseFile><Length>%1</Length><SubfileRegion>"
+                                                     "<Filename relative=\"0\">%2</Filename><DestinationOffset>0"
+                                                     "</DestinationOffset><SourceOffset>0</SourceOffset><RegionLength>"
+                                                     "%1</RegionLength></SubfileRegion></VSISparseFile>")
+                                          .arg(tiff.size())
+                                          .arg(dir.filePath("copy.tif"))
+                                          .toUtf8());
+    // GdalInput::open puts the guard back: the fixture is opened by GDAL itself.
+    const auto overviewCount = [&](const QString& name, bool guarded) {
+        write(raster + ".aux.xml", overviewsNamedBy(name));
+        GDALDatasetH opened = guarded ? GdalInput::open(raster, GdalInput::Kind::Raster)
+                                      : openAnyDriver(raster, GDAL_OF_RASTER);
+        EXPECT_NE(opened, nullptr);
+        const int count = opened ? GDALGetOverviewCount(GDALGetRasterBand(opened, 1)) : -1;
+        if (opened)
+            GDALClose(opened);
+        return count;
+    };
+    withoutTheGuard(false,
+                    [&] { EXPECT_EQ(overviewCount("/vsigzip/" + gz, false), 1) << "the fixture should be read"; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(overviewCount(c.overviews, true), 0);
+        VSIStatBufL stat;
+        EXPECT_NE(VSIStatL(c.overviews.toUtf8().constData(), &stat), 0);
+    }
+}

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-GeoProjector::GeoProjector(const QString& target) : m_ctx(proj_context_create())
+GeoProjector::GeoProjector(const QString& target)
 {
-    proj_log_level(m_ctx, PJ_LOG_NONE);
+    m_ctx = makeProjContext(&m_error);
+    if (!m_ctx)
+        return;
     QString definition = target.trimmed();
     if (definition.isEmpty()) {
         m_error = QStringLiteral("no active coordinate system");
@@ -14,23 +16,23 @@ GeoProjector::GeoProjector(const QString& target) : m_ctx(proj_context_create())
     }
     if (definition.contains(QLatin1String("+proj=")) && !definition.contains(QLatin1String("+type=crs")))
         definition += QLatin1String(" +type=crs");
-    PJ* to = proj_create(m_ctx, definition.toUtf8().constData());
-    PJ* from = proj_create(m_ctx, "EPSG:4326");
-    PJ* raw = (to && from) ? proj_create_crs_to_crs_from_pj(m_ctx, from, to, nullptr, nullptr) : nullptr;
+    PJ_CONTEXT* ctx = m_ctx.get();
+    PJ* to = proj_create(ctx, definition.toUtf8().constData());
+    PJ* from = proj_create(ctx, "EPSG:4326");
+    PJ* raw = (to && from) ? proj_create_crs_to_crs_from_pj(ctx, from, to, nullptr, nullptr) : nullptr;
     if (raw) {
-        m_op = proj_normalize_for_visualization(m_ctx, raw);
+        m_op = proj_normalize_for_visualization(ctx, raw);
         proj_destroy(raw);
     }
     if (!m_op)
-        m_error = QString::fromUtf8(proj_context_errno_string(m_ctx, proj_context_errno(m_ctx)));
+        m_error = QString::fromUtf8(proj_context_errno_string(ctx, proj_context_errno(ctx)));
     proj_destroy(to);
     proj_destroy(from);
 }
 
 GeoProjector::~GeoProjector()
 {
-    proj_destroy(m_op);
-    proj_context_destroy(m_ctx);
+    proj_destroy(m_op); // before its context
 }
 
 void GeoProjector::project(double* lon, double* lat, size_t count)

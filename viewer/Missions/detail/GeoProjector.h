@@ -2,10 +2,11 @@
 // Geographic WGS 84 (EPSG 4326) longitudes and latitudes into one coordinate system, in
 // batches, with a PROJ context of its own: one projector per thread. A point PROJ cannot
 // convert comes back as HUGE_VAL in both coordinates.
+#include "Tools/ProjContext.h"
+
 #include <QString>
 
 struct PJconsts;
-struct pj_ctx;
 
 class GeoProjector {
 public:
@@ -22,7 +23,7 @@ public:
     void project(double* lon, double* lat, size_t count);
 
 private:
-    pj_ctx* m_ctx = nullptr;
+    ProjContextPtr m_ctx;
     PJconsts* m_op = nullptr;
     QString m_error;
 };
