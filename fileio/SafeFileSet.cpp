@@ -1,6 +1,7 @@
 #include "fileio/SafeFileSet.h"
 
 #include "fileio/detail/FolderLock.h"
+#include "fileio/detail/Leftovers.h"
 #include "fileio/detail/SetRecord.h"
 #include "fileio/detail/WriterNames.h"
 
@@ -49,14 +50,45 @@ void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>&
 
 } // namespace
 
-SafeFileSet::SafeFileSet(std::string keyPath)
+SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members)
     : m_key(std::move(keyPath))
     , m_folder(folderOf(m_key))
+    , m_isMember(std::move(members))
 {
     if (!isPlainName(nameOf(m_key)))
         fail("not a file name");
-    // What killed writers of this set left: finished when their record is whole, else removed.
-    SafeFileWriter::removeStaleTemporaries(m_key);
+    // What killed writers of this set left: finished when their record is whole and names
+    // only members, else removed (a record naming anything else is only reported).
+    const LockedFolder folder(m_folder);
+    if (folder.state() == FolderLock::State::Busy)
+        fail(lockedFolderReason(m_folder));
+    if (folder.held()) {
+        CleanUp how;
+        how.rule = &m_isMember;
+        cleanUpAfterKilledWriters(folder.dir(), folder.fd(), m_folder, nameOf(m_key), how);
+    }
+}
+
+SafeFileSet::SafeFileSet(std::string keyPath)
+    : SafeFileSet(keyPath, [name = nameOf(keyPath)](const std::string& member) {
+        return member.size() > name.size() && member.compare(0, name.size(), name) == 0;
+    })
+{
+}
+
+int SafeFileSet::finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept
+{
+    try {
+        const LockedFolder folder(folderOf(keyPath));
+        if (!folder.held())
+            return 0;
+        CleanUp how;
+        how.rule = &members;
+        how.leftovers = false;
+        return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderOf(keyPath), nameOf(keyPath), how);
+    } catch (...) {
+        return 0;
+    }
 }
 
 SafeFileSet::~SafeFileSet()
@@ -74,6 +106,8 @@ std::string SafeFileSet::memberPath(const std::string& name) const
 {
     if (!isPlainName(name))
         fail("\"" + name + "\" is not a file name of its folder");
+    if (!m_isMember(name))
+        fail("\"" + name + "\" is no file of this set");
     return m_folder + "/" + name;
 }
 
@@ -245,23 +279,47 @@ void SafeFileSet::commit()
         ~DirCloser() { ::close(fd); }
     } dirCloser{dirFd};
     const FolderLock folderLock(dirFd, LOCK_EX);
+    if (folderLock.state() == FolderLock::State::Busy)
+        fail(lockedFolderReason(m_folder));
+    // Without locks no record can be told from a live writer's: the set is renamed into place
+    // without one (each file whole, the set as a whole not recovered after a kill).
+    const bool recorded = folderLock.held();
+    if (folderLock.state() == FolderLock::State::Unsupported)
+        noteFolderWithoutLocks(m_folder);
+
+    // A record a killed writer of this key left is finished (or dropped) before this set goes
+    // in: done later, it would put half of an older set over this one.
+    if (recorded) {
+        if (DIR* dir = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0))) {
+            CleanUp how;
+            how.rule = &m_isMember;
+            how.leftovers = false;
+            how.discardUnfinished = true;
+            cleanUpAfterKilledWriters(dir, dirFd, m_folder, nameOf(m_key), how);
+            ::closedir(dir);
+        }
+    }
 
     plan.removals = m_removals;
     if (m_belongs)
-        addEarlierMembers(dirFd, m_belongs, plan);
+        addEarlierMembers(dirFd, [this](const std::string& name) { return m_isMember(name) && m_belongs(name); }, plan);
     const std::string recordBytes = encodeRecord(plan);
     // A record the next save could not read back would leave a set it cannot finish.
     if (recordBytes.size() > kMaxRecordBytes)
         fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
              + std::to_string(plan.removals.size()) + " removed)");
-    record.write(recordBytes);
-    record.prepareRename();
+    if (recorded) {
+        record.write(recordBytes);
+        record.prepareRename();
+    } else {
+        record.abort();
+    }
 
     // From here on the set is committed: neither a failure below nor an interrupt may remove
     // the temporaries, the work folder or the record; the next save, or a reader, finishes
-    // what this commit could not.
-    record.m_committed = true;
-    record.m_cleanup.release();
+    // what this commit could not. The members are let go first and the record last: an
+    // interrupt in between removes the record, and the earlier set stands with mere leftovers
+    // beside it, never a record whose members are gone.
     for (const Member& member : m_members) {
         if (member.writer) {
             member.writer->m_committed = true;
@@ -270,32 +328,37 @@ void SafeFileSet::commit()
     }
     if (m_work)
         m_work->keep();
+    record.m_committed = recorded;
+    record.m_cleanup.release();
     m_committed = true;
     reached(SafeFileWriter::Step::SetRecorded);
 
+    const std::string later = recorded ? "; the set is finished by its next save" : std::string();
     for (std::size_t i = 0; i < plan.renames.size(); ++i) {
         const SetRecord::Rename& r = plan.renames[i];
         if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
             fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
-                 + errnoText(errno) + "); the set is finished by its next save");
+                 + errnoText(errno) + ")" + later);
         reached(SafeFileWriter::Step::MemberRenamed, int(i));
     }
     for (const std::string& name : plan.removals) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && ::unlinkat(dirFd, name.c_str(), 0) != 0)
-            fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + "); the set is finished by its next save");
+            fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + ")" + later);
     }
     if (const int error = syncFolder(dirFd))
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
-    ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+    if (recorded)
+        ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
     // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
     // the next save to remove.
     if (m_work) {
-        ::unlinkat(dirFd, workName.c_str(), AT_REMOVEDIR);
+        removeWorkFolderIfEmpty(dirFd, workName);
         m_work.reset();
     }
     syncFolder(dirFd);
+    record.releaseLock();
     for (const Member& member : m_members)
         if (member.writer)
             member.writer->releaseLock();

@@ -14,12 +14,24 @@
 // syncs every member, writes and syncs a record of the renames and removals to come, does
 // them, and removes the record. A writer killed before its record is complete leaves mere
 // temporaries (the earlier set stands); one killed after it leaves the record, and the next
-// save of the set, or finishInterruptedSets() before a read, does what it lists. One commit
-// of a set at a time per folder (a lock on the folder), so two programs saving the same set
-// leave one of the two sets whole. One thread.
+// writer of the same set (or finishInterrupted() before a read) does what it lists. One
+// commit of a set at a time per folder (a lock on the folder), so two programs saving the
+// same set leave one of the two sets whole. One thread.
+//
+// A record found on disk is obeyed only as far as the set's own rule goes: every name in it
+// must be a member by that rule, and every temporary one of the key's, in the key's folder.
+// A record that names anything else (a forged one, unpacked from someone's archive) is
+// ignored, said in the log, and left as it is.
 class SafeFileSet {
 public:
-    // `keyPath`: the name that stands for the set; the members lie in its folder.
+    // Which file names of the key's folder are members of the set, derived from the key (a
+    // Shapefile's own .shp/.shx/.dbf/.prj/.cpg, a cache's own cubes and companions).
+    using MemberRule = std::function<bool(const std::string& name)>;
+
+    // `keyPath`: the name that stands for the set; the members lie in its folder and are the
+    // names `members` takes. Finishes or removes what killed writers of the same key left.
+    SafeFileSet(std::string keyPath, MemberRule members);
+    // Members: the names that begin with the key's name.
     explicit SafeFileSet(std::string keyPath);
     ~SafeFileSet(); // removes the temporaries unless committed
     SafeFileSet(const SafeFileSet&) = delete;
@@ -59,12 +71,18 @@ public:
     // words; empty when it would take it. For a caller that must know before it begins.
     static std::string memberRefusal(const std::string& path);
 
+    // For a reader of the set `keyPath` (a cache about to be read): finishes what a writer of
+    // that key killed between its renames left, under the same rule as a writer of the key.
+    // Returns the records finished. Never throws.
+    static int finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept;
+
 private:
     // A new member: written by the set (writer), or adopted from the work folder (name only).
     struct Member {
         std::unique_ptr<SafeFileWriter> writer;
         std::string adopted;
     };
+    // The path of the member `name`; throws when the set's rule does not take it.
     std::string memberPath(const std::string& name) const;
     void syncAdopted(const std::string& name) const;
     void syncAdoptedMembers() const;
@@ -72,6 +90,7 @@ private:
 
     std::string m_key;
     std::string m_folder;
+    MemberRule m_isMember;
     std::vector<Member> m_members;
     std::vector<std::string> m_removals;
     std::function<bool(const std::string&)> m_belongs;

@@ -1,6 +1,7 @@
 #include "fileio/SafeFileWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "fileio/detail/FolderLock.h"
+#include "fileio/detail/Leftovers.h"
 #include "fileio/detail/WriterNames.h"
 
 using namespace fileio::detail;
@@ -49,17 +51,28 @@ mode_t processUmask()
     return value;
 }
 
-// The file a writer of `target` replaces: the target itself, or through a symbolic link the
-// file the link points at (the link stays). `reasonIfRefused` says why what stands there
-// is not written over.
+// The file a writer of `target` replaces: the target itself, or through symbolic links the
+// file the last one points at (the links stay), also when that file does not exist yet (a
+// link left pointing at a file the user removed: the save makes it). `reasonIfRefused` says
+// why what stands there is not written over.
 std::string destinationOf(const std::string& target, std::string& reasonIfRefused)
 {
-    std::error_code ec;
+    constexpr int kMaxLinks = 40; // as the kernel's own limit on a path's links
     std::filesystem::path path(target);
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            path = resolved;
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec))
+            break;
+        if (links == kMaxLinks) {
+            reasonIfRefused = "a link in a loop of links (" + errnoText(ELOOP) + ")";
+            return path.string();
+        }
+        const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            reasonIfRefused = ec.message();
+            return path.string();
+        }
+        path = to.is_absolute() ? to : path.parent_path() / to;
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -67,8 +80,24 @@ std::string destinationOf(const std::string& target, std::string& reasonIfRefuse
             reasonIfRefused = SafeFileWriter::notRegularFileReason();
     } else if (errno != ENOENT) {
         reasonIfRefused = errnoText(errno);
+    } else if (path.string() != target && ::stat(folderOf(path.string()).c_str(), &st) != 0) {
+        reasonIfRefused = "a link to " + path.string() + ", whose folder does not exist: nothing is written";
     }
     return path.string();
+}
+
+// The owner and group of the file `destination` replaces, given to the temporary where the
+// process may (root for another user's file; a user for a group of its own).
+void keepOwner(int fd, const std::string& destination)
+{
+    struct stat earlier {};
+    struct stat now {};
+    if (::stat(destination.c_str(), &earlier) != 0 || ::fstat(fd, &now) != 0)
+        return;
+    if (now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid)
+        return;
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 && now.st_gid != earlier.st_gid)
+        (void)::fchown(fd, uid_t(-1), earlier.st_gid); // EPERM: the writer's own then
 }
 
 } // namespace
@@ -103,6 +132,95 @@ void SafeFileWriter::setStepObserver(StepObserver observer) noexcept
     g_observer.store(observer);
 }
 
+namespace {
+
+void noticeToStandardError(SafeFileWriter::Notice, const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::atomic<SafeFileWriter::NoticeSink> g_noticeSink{noticeToStandardError};
+
+} // namespace
+
+void SafeFileWriter::setNoticeSink(NoticeSink sink) noexcept
+{
+    g_noticeSink.store(sink ? sink : noticeToStandardError);
+}
+
+void SafeFileWriter::notify(Notice kind, const std::string& text) noexcept
+{
+    try {
+        g_noticeSink.load()(kind, text);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+// What killed writers of `destination` left, removed before a writer begins; a folder another
+// program keeps locked ends the save here, before anything is made.
+int cleanUpBefore(const std::string& destination, bool throwWhenBusy)
+{
+    const std::string folderPath = folderOf(destination);
+    const LockedFolder folder(folderPath);
+    if (throwWhenBusy && folder.state() == FolderLock::State::Busy)
+        throw SafeFileWriter::Error(destination, lockedFolderReason(folderPath));
+    if (!folder.held())
+        return 0;
+    CleanUp how;
+    return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderPath, nameOf(destination), how);
+}
+
+} // namespace
+
+int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
+{
+    try {
+        return cleanUpBefore(destination, false);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SafeFileWriter::lockDestination()
+{
+    if (m_destinationLockFd >= 0 || m_destination.empty())
+        return;
+    // The earlier file itself is locked: a save renames a new file over it, so a writer that
+    // waited finds another file at the name once it holds the lock, and waits on that one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFolderLockWaitMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int fd = ::open(m_destination.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return; // nothing there yet: nothing another save could lose
+        struct stat opened {};
+        struct stat now {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::stat(m_destination.c_str(), &now) == 0 && sameFile(now, opened)) {
+                m_destinationLockFd = fd;
+                return;
+            }
+            ::close(fd); // replaced meanwhile: the new file is the one to hold
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK && error != EINTR)
+            return; // no locks on this file system: saved as without
+        if (std::chrono::steady_clock::now() >= deadline)
+            fail("another program is saving it (waited " + std::to_string(kFolderLockWaitMs / 1000)
+                 + " seconds); nothing was written, try again when it is done");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
 {
     struct stat st {};
@@ -118,7 +236,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     m_destination = destinationOf(m_target, refused);
     if (!refused.empty())
         fail(refused);
-    removeStaleTemporaries(m_destination);
+    cleanUpBefore(m_destination, true);
     open(m_destination);
 }
 
@@ -138,25 +256,39 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, const std::string& keyPat
 void SafeFileWriter::open(const std::string& temporaryOwner)
 {
     const std::string dir = folderOf(temporaryOwner);
-    std::string pattern = temporaryPattern(temporaryOwner);
+    const std::string ownerName = nameOf(temporaryOwner);
     {
         // Made and locked in one step as far as any look for leftovers can tell.
-        const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
-        m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
-        if (m_fd < 0)
-            fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
-        m_temp = pattern;
+        const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, m_target);
+        for (;;) {
+            std::string pattern = temporaryPattern(temporaryOwner);
+            m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
+            if (m_fd < 0)
+                fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
+            m_temp = pattern;
+            if (isTemporaryOf(nameOf(m_temp), ownerName))
+                break;
+            abort(); // a name a user might give a file: never one of ours
+        }
         // A second descriptor of the same open file: the lock stays through commit's close
         // of m_fd until the rename is done, so no other writer takes the temporary for a
-        // leftover.
+        // leftover. A file system that takes no lock (see FolderLock) is written without.
         m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
         if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            abort();
-            fail("cannot lock its temporary file (" + errnoText(error) + ")");
+            if (m_lockFd >= 0 && isLockUnsupported(error)) {
+                ::close(m_lockFd);
+                m_lockFd = -1;
+            } else {
+                abort();
+                fail("cannot lock its temporary file (" + errnoText(error) + ")");
+            }
         }
     }
-    // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
+    // mkstemp makes the file private (0600); give it the owner of the file it replaces (first:
+    // a change of owner clears set-ID bits) and the mode an ordinary new file would get.
+    if (!m_destination.empty())
+        keepOwner(m_fd, m_destination);
     if (::fchmod(m_fd, mode_t(newFileMode(m_destination))) != 0) {
         const int error = errno;
         abort();
@@ -310,6 +442,10 @@ void SafeFileWriter::releaseLock() noexcept
         ::close(m_lockFd);
         m_lockFd = -1;
     }
+    if (m_destinationLockFd >= 0) {
+        ::close(m_destinationLockFd);
+        m_destinationLockFd = -1;
+    }
 }
 
 void SafeFileWriter::abort() noexcept
@@ -329,19 +465,35 @@ void SafeFileWriter::abort() noexcept
 
 SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
 {
-    removeStaleTemporaries(destination);
+    cleanUpBefore(destination, true);
     const std::string dir = folderOf(destination);
-    std::string pattern = temporaryPattern(destination);
-    const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
-    if (!::mkdtemp(pattern.data()))
-        throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
-    m_path = pattern;
+    const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, destination);
+    for (;;) {
+        std::string pattern = temporaryPattern(destination);
+        if (!::mkdtemp(pattern.data()))
+            throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
+        if (isTemporaryOf(nameOf(pattern), nameOf(destination))) {
+            m_path = pattern;
+            break;
+        }
+        ::rmdir(pattern.c_str());
+    }
     m_lockFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::rmdir(m_path.c_str());
-        if (m_lockFd >= 0)
+    int error = m_lockFd < 0 ? errno : 0;
+    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && !isLockUnsupported(errno))
+        error = errno;
+    // The mark tells a killed writer's folder from a user's of the same name.
+    const int mark = m_lockFd < 0 ? -1 : ::openat(m_lockFd, kWorkFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (mark < 0 && error == 0)
+        error = errno;
+    else if (mark >= 0 && ::close(mark) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        if (m_lockFd >= 0) {
+            ::unlinkat(m_lockFd, kWorkFolderMark, 0);
             ::close(m_lockFd);
+        }
+        ::rmdir(m_path.c_str());
         throw Error(destination, "cannot lock its temporary folder (" + errnoText(error) + ")");
     }
     // An interrupt removes the folder's files; the empty folder is a leftover of the next save.

@@ -11,7 +11,9 @@
 // is replaced and the link stays; a pipe, a device, a socket or a folder is never written
 // over (notRegularFileReason(), the same words for every caller).
 //
-// Temporaries are named "." + the file's name + ".tmp-" + six letters or digits, and each is
+// Temporaries are named "." + the file's name + ".tmp-" + six letters and digits, at least
+// one capital, one small letter and one digit among them (a user's ".notes.txt.tmp-backup"
+// is no temporary of ours), and each is
 // locked (flock) by its writer from its making until the rename is done. The interrupt
 // cleanup removes them when the program is interrupted; a program killed outright (SIGKILL,
 // a power cut) can leave one behind, and the next writer of the same file removes it: what a
@@ -83,20 +85,29 @@ public:
     }
 
     // Removes what earlier writers of `destination` left when they were killed before their
-    // rename: regular files beside it named exactly as a writer names its temporary (and
-    // scratch folders so named that hold nothing but regular files; never links, pipes or
-    // other folders), whose writer no longer holds its lock. Writers make and lock their
-    // temporaries under a shared lock of the folder, which this takes exclusively, so an
-    // unlocked one is never a live writer's. When one of them is the record of a set of
-    // files whose writer was killed between its renames, the set is finished first (see
-    // SafeFileSet). Returns how many entries were removed or renamed into place. Never throws.
+    // rename: regular files beside it named exactly as a writer names its temporary, and the
+    // writers' own scratch folders so named (marked as ours, or empty); never links, pipes,
+    // a user's look-alike names or folders, nor the record of a set (a set's next writer
+    // judges that). Writers make and lock their temporaries under a shared lock of the
+    // folder, which this takes exclusively, so an unlocked one is never a live writer's.
+    // Where the folder takes no lock at all nothing is removed. Returns how many entries were
+    // removed. Never throws.
     static int removeStaleTemporaries(const std::string& destination) noexcept;
 
-    // Finishes every set of files in `folder` whose writer was killed between its renames
-    // (a reader calls this before it reads such a set, which may otherwise be half old and
-    // half new). Only our own records are followed: regular files of this user, named as
-    // temporaries, holding a complete record. Returns the sets finished. Never throws.
-    static int finishInterruptedSets(const std::string& folder) noexcept;
+    // Where the writer tells what the user should know but no caller asked (recovery of
+    // interrupted saves off on a folder that takes no lock), and what goes to the log only (a
+    // record beside a set that it does not obey). The default writes to standard error.
+    // Set once at start-up; the sink is called on any writer's thread.
+    enum class Notice { Log, User };
+    using NoticeSink = void (*)(Notice kind, const std::string& text);
+    static void setNoticeSink(NoticeSink sink) noexcept;
+    static void notify(Notice kind, const std::string& text) noexcept;
+
+    // Waits (a few seconds at most) until no other writer that called this holds the file now
+    // at the destination, and holds it until the commit or the abort: a save that reads the
+    // earlier file, changes it and writes it (settings) keeps what another program saved in
+    // the meantime. Throws, naming the file, when the wait ends first.
+    void lockDestination();
 
     // The permissions a file written in place of `destination` gets: those of the file there
     // now, or an ordinary new file's (0666 less the umask). Temporaries are made private
@@ -171,6 +182,7 @@ private:
     std::string m_temp;
     int m_fd = -1;
     int m_lockFd = -1; // the temporary's lock, held from its making until after the rename
+    int m_destinationLockFd = -1; // lockDestination(): the earlier file, until the rename
     std::uint64_t m_position = 0;
     std::vector<std::uint8_t> m_buffer;
     bool m_committed = false;

@@ -1,5 +1,6 @@
 #include "fileio/detail/SetRecord.h"
 
+#include "fileio/detail/Leftovers.h"
 #include "fileio/detail/WriterNames.h"
 
 #include <cerrno>
@@ -128,7 +129,7 @@ bool finishSet(int dirFd, const std::string& recordName, const struct stat& reco
     // leftover of its own, for the next look.
     for (const SetRecord::Rename& r : record.renames)
         if (!r.folder.empty())
-            ::unlinkat(dirFd, r.folder.c_str(), AT_REMOVEDIR);
+            removeWorkFolderIfEmpty(dirFd, r.folder);
     syncFolder(dirFd);
     return true;
 }

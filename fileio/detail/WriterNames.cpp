@@ -9,16 +9,21 @@ namespace fileio::detail {
 
 namespace {
 
+// mkstemp's six letters and digits, of which the writer keeps only those with a capital, a
+// small letter and a digit: a word a user gives a file ("backup", "DIR123") has not all three.
 bool isRandomPart(std::string_view part)
 {
     if (part.size() != kRandomLength)
         return false;
+    bool upper = false, lower = false, digit = false;
     for (const char c : part) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum)
+        upper = upper || (c >= 'A' && c <= 'Z');
+        lower = lower || (c >= 'a' && c <= 'z');
+        digit = digit || (c >= '0' && c <= '9');
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9'))
             return false;
     }
-    return true;
+    return upper && lower && digit;
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 namespace fileio::detail {
 
-// "." + the owner's name + ".tmp-" + six letters or digits (mkstemp's XXXXXX).
+// "." + the owner's name + ".tmp-" + six letters and digits (mkstemp's XXXXXX), at least one
+// capital, one small letter and one digit among them: a writer makes names until it has one.
 inline constexpr std::string_view kTemporaryInfix = ".tmp-";
 inline constexpr std::size_t kRandomLength = 6;
 
