@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
@@ -216,6 +217,40 @@ TEST(SafeFileSet, AFolderHeldByAnotherProgramEndsTheSaveWithItsName)
     ::close(ready[1]);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"survey.las"});
     EXPECT_EQ(fiotest::readBytes(dir.file("survey.las")), text("earlier"));
+}
+
+} // namespace
+
+namespace {
+
+// Earlier builds of the converter built a cache under "<name>.cindrel-partial" and left it when
+// killed: the next save of the cache removes those files by their exact names once they are
+// old, and nothing of another cache or of the user's.
+TEST(SafeFileSet, AnEarlierBuildsLeftoversOfTheCacheGoAndLookAlikesStay)
+{
+    fiotest::TempDir dir;
+    const auto aged = [&](const std::string& name) {
+        fiotest::writeBytes(dir.file(name), text("x"));
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), old, 0), 0);
+    };
+    const std::pair<const char*, bool> names[] = {
+        {"site.cindrel-partial_0_-1_2.cache", true},
+        {"site.cindrel-partial.hdr", true},
+        {"site.cindrel-partial.box", true},
+        {"site.cindrel-partial.notes", false},
+        {"site_2019.cindrel-partial_0_0_0.cache", false},
+        {"site.cindrel-partial_0_0.cache", false},
+    };
+    for (const auto& [name, removed] : names)
+        aged(name);
+    fiotest::writeBytes(dir.file("site.cindrel-partial.classList"), text("fresh")); // may be written still
+    {
+        SafeFileSet set(dir.file("site"));
+    }
+    for (const auto& [name, removed] : names)
+        EXPECT_EQ(std::filesystem::exists(dir.file(name)), !removed) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("site.cindrel-partial.classList")));
 }
 
 } // namespace
