@@ -946,7 +946,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         set.reset();
     };
     try {
-        set = std::make_unique<SafeFileSet>(fileNameBytes(base));
+        set = std::make_unique<SafeFileSet>(fileNameBytes(base), cacheTools::setMembers(QFileInfo(base).fileName()));
         m_work = QFile::decodeName(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
                  + QFileInfo(base).fileName();
         if (m_workFolderReady)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -100,12 +101,21 @@ void waitForSignal()
     endBySignal(signal);
 }
 
+// A file-size limit (ulimit -f) otherwise ends the process at the write that passes it, with
+// the user's unsaved work; ignored, the write fails with EFBIG and the writer says so, naming
+// the file, as it does for a full disk.
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 } // namespace
 
 namespace InterruptCleanup {
 
 void install()
 {
+    ignoreFileSizeSignal();
     if (g_installed.exchange(true))
         return;
     const sigset_t set = cleanupSignals();
@@ -115,6 +125,7 @@ void install()
 
 void installHandlers()
 {
+    ignoreFileSizeSignal();
     if (g_installed.exchange(true))
         return;
     struct sigaction action {};
@@ -133,7 +144,7 @@ std::uint64_t createFile(std::string& pattern, int& fd)
 {
     Entry entry;
     std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
-    fd = ::mkstemp(pattern.data());
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC); // no program we start inherits it
     if (fd < 0)
         return 0;
     entry.name = pattern;

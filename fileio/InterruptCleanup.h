@@ -5,6 +5,8 @@
 // SIGINT, SIGTERM and SIGHUP taken by one thread of its own, which removes every registered
 // temporary and then ends the process by the same signal, as it would have ended without
 // the cleanup. Registration is thread-safe and cheap; without install() it only records.
+// Either install also ignores SIGXFSZ, so that a file-size limit fails a write (EFBIG), which
+// the writer reports naming the file, instead of ending the program.
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "fileio/SafeFileWriter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,23 +20,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/detail/FolderLock.h"
+#include "fileio/detail/Leftovers.h"
+#include "fileio/detail/WriterNames.h"
+
+using namespace fileio::detail;
+
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20; // large writes; the sink hands over whole blocks
-constexpr std::size_t kMaxSyncThreads = 16;
 
 std::atomic<SafeFileWriter::StepObserver> g_observer{nullptr};
-
-void reached(SafeFileWriter::Step step, int index = 0)
-{
-    if (const SafeFileWriter::StepObserver observer = g_observer.load())
-        observer(step, index);
-}
-
-std::string errnoText(int error)
-{
-    return std::strerror(error);
-}
 
 // The umask, read without changing it: umask() can only be read by setting it, which would
 // race with files created meanwhile on other threads.
@@ -56,406 +51,28 @@ mode_t processUmask()
     return value;
 }
 
-constexpr std::string_view kTemporaryInfix = ".tmp-";
-constexpr std::size_t kRandomLength = 6; // mkstemp's XXXXXX: letters and digits
-
-bool isRandomPart(std::string_view part)
-{
-    if (part.size() != kRandomLength)
-        return false;
-    for (const char c : part) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum)
-            return false;
-    }
-    return true;
-}
-
-bool isTemporaryOf(std::string_view name, std::string_view targetName)
-{
-    const std::size_t prefix = 1 + targetName.size() + kTemporaryInfix.size();
-    return name.size() == prefix + kRandomLength && name[0] == '.' && name.substr(1, targetName.size()) == targetName
-        && name.substr(1 + targetName.size(), kTemporaryInfix.size()) == kTemporaryInfix
-        && isRandomPart(name.substr(prefix));
-}
-
-// The file a temporary of any name belongs to ("" when `name` is no temporary's name).
-std::string_view ownerOfTemporary(std::string_view name)
-{
-    const std::size_t suffix = kTemporaryInfix.size() + kRandomLength;
-    if (name.size() < 2 + suffix || name[0] != '.')
-        return {};
-    const std::string_view owner = name.substr(1, name.size() - 1 - suffix);
-    return isTemporaryOf(name, owner) ? owner : std::string_view();
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-std::string nameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-// A name a set may use for a member: a plain file name of the set's folder.
-bool isPlainName(std::string_view name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
-        && name.find('\0') == std::string_view::npos;
-}
-
-// What a writer of a set records before its first rename: the renames (temporary, member; or
-// work folder, member for a member adopted from the set's work folder) and the removals, in
-// order. Names hold neither NUL nor "/", so NUL ends each field; the record counts only with
-// its closing field, which is written last and synced with the rest.
-constexpr std::string_view kRecordMagic = "VXFILESET1\n";
-// Room for a cache of the most cubes a build holds (16384) replacing another such cache.
-constexpr std::size_t kMaxRecordBytes = 8 << 20;
-
-struct SetRecord {
-    struct Rename {
-        std::string temporary; // a temporary of the key; or for an adopted member its path
-        std::string member;
-        std::string folder; // the work folder of an adopted member ("" for a temporary)
-    };
-    std::vector<Rename> renames;
-    std::vector<std::string> removals;
-};
-
-std::string encodeRecord(const SetRecord& record)
-{
-    std::string bytes(kRecordMagic);
-    auto field = [&](std::string_view text) {
-        bytes.append(text);
-        bytes.push_back('\0');
-    };
-    for (const SetRecord::Rename& r : record.renames) {
-        field(r.folder.empty() ? "R" : "A");
-        field(r.folder.empty() ? r.temporary : r.folder);
-        field(r.member);
-    }
-    for (const std::string& name : record.removals) {
-        field("D");
-        field(name);
-    }
-    field("E");
-    return bytes;
-}
-
-// False unless `bytes` is a whole record of a set whose key is named `keyName`: every
-// temporary it names is one of that key's.
-bool decodeRecord(std::string_view bytes, std::string_view keyName, SetRecord& record)
-{
-    if (bytes.substr(0, kRecordMagic.size()) != kRecordMagic)
-        return false;
-    std::size_t at = kRecordMagic.size();
-    auto next = [&](std::string_view& out) {
-        const std::size_t end = bytes.find('\0', at);
-        if (end == std::string_view::npos)
-            return false;
-        out = bytes.substr(at, end - at);
-        at = end + 1;
-        return true;
-    };
-    std::string_view kind;
-    while (next(kind)) {
-        std::string_view a, b;
-        if (kind == "E")
-            return at == bytes.size();
-        if (kind == "R") {
-            if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
-                return false;
-            record.renames.push_back({std::string(a), std::string(b), std::string()});
-        } else if (kind == "A") {
-            if (!next(a) || !next(b) || !isTemporaryOf(a, keyName) || !isPlainName(b))
-                return false;
-            record.renames.push_back({std::string(a) + "/" + std::string(b), std::string(b), std::string(a)});
-        } else if (kind == "D") {
-            if (!next(a) || !isPlainName(a))
-                return false;
-            record.removals.emplace_back(a);
-        } else {
-            return false;
-        }
-    }
-    return false;
-}
-
-bool readAllFrom(int fd, std::size_t maxBytes, std::string& bytes)
-{
-    bytes.clear();
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, off_t(bytes.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(chunk, std::size_t(n));
-        if (bytes.size() > maxBytes)
-            return false;
-    }
-}
-
-// A lock on a folder. Writers hold it shared while they make and lock a temporary; whoever
-// looks for leftovers holds it exclusively, so that a temporary it finds unlocked is never
-// one a writer has made but not locked yet: it is a dead writer's. The commit of a set holds
-// it exclusively too, so that two programs saving the same set interleave none of their
-// renames. Held for moments only; blocks until it is free. A folder that takes no lock (some
-// network file systems) is used without.
-class FolderLock {
-public:
-    // flock() on an open of its own, not on a duplicate: a lock belongs to the open file,
-    // and a duplicate would share (and on closing, drop) another's.
-    FolderLock(int dirFd, int operation) : m_fd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        while (m_fd >= 0 && ::flock(m_fd, operation) != 0) {
-            if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
-        }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-// A folder open for a look at its entries, under its exclusive lock: no writer makes a
-// temporary in it meanwhile.
-class LockedFolder {
-public:
-    explicit LockedFolder(const std::string& path) : m_dir(::opendir(path.empty() ? "." : path.c_str()))
-    {
-        if (m_dir)
-            m_lock = std::make_unique<FolderLock>(::dirfd(m_dir), LOCK_EX);
-    }
-    ~LockedFolder()
-    {
-        m_lock.reset();
-        if (m_dir)
-            ::closedir(m_dir);
-    }
-    LockedFolder(const LockedFolder&) = delete;
-    LockedFolder& operator=(const LockedFolder&) = delete;
-    // Without the lock a temporary just made cannot be told from a dead writer's.
-    bool held() const { return m_lock && m_lock->held(); }
-    DIR* dir() const { return m_dir; }
-    int fd() const { return ::dirfd(m_dir); }
-
-private:
-    DIR* m_dir;
-    std::unique_ptr<FolderLock> m_lock;
-};
-
-// The mkstemp pattern of a temporary (a file or a scratch folder) of `owner`, in its folder.
-std::string temporaryPattern(const std::string& owner)
-{
-    return folderOf(owner) + "/." + nameOf(owner) + std::string(kTemporaryInfix) + "XXXXXX";
-}
-
-// The folder's shared lock, under which a writer makes and locks a temporary; none when the
-// folder cannot be opened (then nobody can look for leftovers in it either).
-std::unique_ptr<FolderLock> lockForMaking(const std::string& dir)
-{
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return nullptr;
-    auto lock = std::make_unique<FolderLock>(dirFd, LOCK_SH);
-    ::close(dirFd);
-    return lock;
-}
-
-// fsync of a folder: some file systems cannot sync a folder at all, and say so.
-int syncFolder(int dirFd)
-{
-    if (::fsync(dirFd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP)
-        return 0;
-    return errno;
-}
-
-// Does what the record of a killed set writer lists: each temporary (or adopted file of the
-// work folder) still there is renamed over its member (a member that is no regular file any
-// more is never replaced: that temporary goes instead), each removal that stands as a regular
-// file goes; then the record. The caller holds the folder's lock and the record's. Returns
-// false when something could not be done: the record then stays for the next try.
-bool finishSet(int dirFd, const std::string& recordName, const struct stat& recordSeen, const SetRecord& record)
-{
-    bool complete = true;
-    for (const SetRecord::Rename& r : record.renames) {
-        struct stat folder {};
-        if (!r.folder.empty()
-            && (::fstatat(dirFd, r.folder.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(folder.st_mode)
-                || folder.st_uid != ::geteuid()))
-            continue; // only our own work folder, never a link to elsewhere
-        struct stat temp {};
-        if (::fstatat(dirFd, r.temporary.c_str(), &temp, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // renamed before the writer was killed
-        if (!S_ISREG(temp.st_mode) || temp.st_uid != ::geteuid())
-            continue;
-        struct stat member {};
-        if (::fstatat(dirFd, r.member.c_str(), &member, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(member.st_mode)) {
-            ::unlinkat(dirFd, r.temporary.c_str(), 0);
-            continue;
-        }
-        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
-            complete = false;
-    }
-    for (const std::string& name : record.removals) {
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ::unlinkat(dirFd, name.c_str(), 0) != 0)
-            complete = false;
-    }
-    if (!complete || syncFolder(dirFd) != 0)
-        return false;
-    struct stat now {};
-    if (::fstatat(dirFd, recordName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, recordSeen))
-        ::unlinkat(dirFd, recordName.c_str(), 0);
-    // A work folder emptied by the renames goes too; one that still holds anything is a
-    // leftover of its own, for the next look.
-    for (const SetRecord::Rename& r : record.renames)
-        if (!r.folder.empty())
-            ::unlinkat(dirFd, r.folder.c_str(), AT_REMOVEDIR);
-    syncFolder(dirFd);
-    return true;
-}
-
-// Adds to the removals of `plan` every regular file of the folder that `belongs` takes for a
-// member of the set and that the plan neither renames into place nor removes already. The
-// caller holds the folder.
-void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>& belongs, SetRecord& plan)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
-        while (const dirent* entry = ::readdir(dir))
-            names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::unordered_set<std::string> planned(plan.removals.begin(), plan.removals.end());
-    for (const SetRecord::Rename& r : plan.renames)
-        planned.insert(r.member);
-    for (const std::string& name : names) {
-        if (!isPlainName(name) || !ownerOfTemporary(name).empty() || planned.count(name) || !belongs(name))
-            continue;
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            plan.removals.push_back(name);
-    }
-}
-
-// A temporary left by a writer that no longer runs, open and locked by us.
-struct Leftover {
-    std::string name;
-    struct stat seen {};
-    int fd = -1;
-};
-
-// Opens and locks the temporary `name` when it is a regular file whose writer is gone: the
-// writer holds the lock from the temporary's making (under the folder's lock, which the
-// caller holds now) until its rename, and a killed writer's lock went with its process.
-bool takeLeftover(int dirFd, const char* name, Leftover& out)
-{
-    struct stat seen {};
-    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
-        return false;
-    // Without following a link and without waiting: the name may have become a pipe since.
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        out.name = name;
-        out.seen = opened;
-        out.fd = fd;
-        return true;
-    }
-    ::close(fd);
-    return false;
-}
-
-// Removes the scratch folder `name` of a writer that no longer runs: a folder (not a link),
-// locked by none, holding only regular files. Anything else is left as it is.
-bool removeLeftoverFolder(int dirFd, const char* name)
-{
-    struct stat seen {};
-    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode))
-        return false;
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !sameFile(opened, seen) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    DIR* inside = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    bool onlyFiles = inside != nullptr;
-    std::vector<std::string> files;
-    while (inside && onlyFiles) {
-        const dirent* entry = ::readdir(inside);
-        if (!entry)
-            break;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat st {};
-        onlyFiles = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        files.emplace_back(entry->d_name);
-    }
-    if (inside)
-        ::closedir(inside);
-    bool removed = false;
-    if (onlyFiles) {
-        for (const std::string& file : files)
-            ::unlinkat(fd, file.c_str(), 0);
-        struct stat now {};
-        removed = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen)
-            && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
-    }
-    ::close(fd);
-    return removed;
-}
-
-// The record a leftover holds, when it is one of ours for the key `keyName`.
-bool leftoverRecord(const Leftover& leftover, std::string_view keyName, SetRecord& record)
-{
-    if (leftover.seen.st_uid != ::geteuid() || leftover.seen.st_size < off_t(kRecordMagic.size())
-        || std::uint64_t(leftover.seen.st_size) > kMaxRecordBytes)
-        return false;
-    std::string bytes;
-    return readAllFrom(leftover.fd, kMaxRecordBytes, bytes) && decodeRecord(bytes, keyName, record);
-}
-
-// The file a writer of `target` replaces: the target itself, or through a symbolic link the
-// file the link points at (the link stays). `reasonIfRefused` says why what stands there
-// is not written over.
+// The file a writer of `target` replaces: the target itself, or through symbolic links the
+// file the last one points at (the links stay), also when that file does not exist yet (a
+// link left pointing at a file the user removed: the save makes it). `reasonIfRefused` says
+// why what stands there is not written over.
 std::string destinationOf(const std::string& target, std::string& reasonIfRefused)
 {
-    std::error_code ec;
+    constexpr int kMaxLinks = 40; // as the kernel's own limit on a path's links
     std::filesystem::path path(target);
-    if (std::filesystem::is_symlink(path, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            path = resolved;
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec))
+            break;
+        if (links == kMaxLinks) {
+            reasonIfRefused = "a link in a loop of links (" + errnoText(ELOOP) + ")";
+            return path.string();
+        }
+        const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            reasonIfRefused = ec.message();
+            return path.string();
+        }
+        path = to.is_absolute() ? to : path.parent_path() / to;
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -463,11 +80,33 @@ std::string destinationOf(const std::string& target, std::string& reasonIfRefuse
             reasonIfRefused = SafeFileWriter::notRegularFileReason();
     } else if (errno != ENOENT) {
         reasonIfRefused = errnoText(errno);
+    } else if (path.string() != target && ::stat(folderOf(path.string()).c_str(), &st) != 0) {
+        reasonIfRefused = "a link to " + path.string() + ", whose folder does not exist: nothing is written";
     }
     return path.string();
 }
 
+// The owner and group of the file `destination` replaces, given to the temporary where the
+// process may (root for another user's file; a user for a group of its own).
+void keepOwner(int fd, const std::string& destination)
+{
+    struct stat earlier {};
+    struct stat now {};
+    if (::stat(destination.c_str(), &earlier) != 0 || ::fstat(fd, &now) != 0)
+        return;
+    if (now.st_uid == earlier.st_uid && now.st_gid == earlier.st_gid)
+        return;
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 && now.st_gid != earlier.st_gid)
+        (void)::fchown(fd, uid_t(-1), earlier.st_gid); // EPERM: the writer's own then
+}
+
 } // namespace
+
+void fileio::detail::reached(SafeFileWriter::Step step, int index)
+{
+    if (const SafeFileWriter::StepObserver observer = g_observer.load())
+        observer(step, index);
+}
 
 SafeFileWriter::Error::Error(const std::string& target, const std::string& reason)
     : std::runtime_error("SafeFileWriter - " + target + ": " + reason)
@@ -493,97 +132,93 @@ void SafeFileWriter::setStepObserver(StepObserver observer) noexcept
     g_observer.store(observer);
 }
 
-int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
+namespace {
+
+void noticeToStandardError(SafeFileWriter::Notice, const std::string& text)
 {
-    const std::string targetName = nameOf(destination);
-    if (targetName.empty())
-        return 0;
-    const LockedFolder folder(folderOf(destination));
-    if (!folder.held())
-        return 0;
-    DIR* dir = folder.dir();
-    const int dirFd = folder.fd();
-    std::vector<Leftover> leftovers;
-    std::vector<std::string> folders; // candidates for scratch and work folders
-    try {
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir))
-            if (isTemporaryOf(entry->d_name, targetName))
-                names.emplace_back(entry->d_name);
-        for (const std::string& name : names) {
-            Leftover leftover;
-            if (takeLeftover(dirFd, name.c_str(), leftover))
-                leftovers.push_back(std::move(leftover));
-            else
-                folders.push_back(name);
-        }
-    } catch (const std::bad_alloc&) {
-    }
-    int done = 0;
-    // The records of sets first: the temporaries they name, and the files of the work folders
-    // they name, are to be renamed, not removed. A set that cannot be finished now keeps its
-    // record, temporaries and work folder for the next try.
-    std::vector<std::string> kept;
-    for (Leftover& leftover : leftovers) {
-        SetRecord record;
-        try {
-            if (!leftoverRecord(leftover, targetName, record))
-                continue;
-            if (finishSet(dirFd, leftover.name, leftover.seen, record)) {
-                done += int(record.renames.size()) + 1;
-            } else {
-                for (const SetRecord::Rename& r : record.renames)
-                    kept.push_back(r.folder.empty() ? r.temporary : r.folder);
-            }
-            ::close(leftover.fd);
-            leftover.fd = -1;
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    for (const std::string& name : folders)
-        if (std::find(kept.begin(), kept.end(), name) == kept.end() && removeLeftoverFolder(dirFd, name.c_str()))
-            ++done;
-    for (Leftover& leftover : leftovers) {
-        if (leftover.fd < 0)
-            continue;
-        struct stat now {};
-        bool keep = false;
-        for (const std::string& name : kept)
-            keep = keep || name == leftover.name;
-        if (!keep && ::fstatat(dirFd, leftover.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile(now, leftover.seen) && ::unlinkat(dirFd, leftover.name.c_str(), 0) == 0)
-            ++done;
-        ::close(leftover.fd);
-    }
-    return done;
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-int SafeFileWriter::finishInterruptedSets(const std::string& folder) noexcept
+std::atomic<SafeFileWriter::NoticeSink> g_noticeSink{noticeToStandardError};
+
+} // namespace
+
+void SafeFileWriter::setNoticeSink(NoticeSink sink) noexcept
 {
-    const LockedFolder locked(folder);
-    if (!locked.held())
-        return 0;
-    DIR* dir = locked.dir();
-    const int dirFd = locked.fd();
-    int finished = 0;
+    g_noticeSink.store(sink ? sink : noticeToStandardError);
+}
+
+void SafeFileWriter::notify(Notice kind, const std::string& text) noexcept
+{
     try {
-        std::vector<std::string> candidates;
-        while (const dirent* entry = ::readdir(dir))
-            if (!ownerOfTemporary(entry->d_name).empty())
-                candidates.emplace_back(entry->d_name);
-        for (const std::string& name : candidates) {
-            Leftover leftover;
-            if (!takeLeftover(dirFd, name.c_str(), leftover))
-                continue;
-            SetRecord record;
-            if (leftoverRecord(leftover, ownerOfTemporary(name), record)
-                && finishSet(dirFd, leftover.name, leftover.seen, record))
-                ++finished;
-            ::close(leftover.fd);
-        }
-    } catch (const std::bad_alloc&) {
+        g_noticeSink.load()(kind, text);
+    } catch (...) {
     }
-    return finished;
+}
+
+namespace {
+
+// What killed writers of `destination` left, removed before a writer begins; a folder another
+// program keeps locked ends the save here, before anything is made.
+int cleanUpBefore(const std::string& destination, bool throwWhenBusy)
+{
+    const std::string folderPath = folderOf(destination);
+    const LockedFolder folder(folderPath);
+    if (throwWhenBusy && folder.state() == FolderLock::State::Busy)
+        throw SafeFileWriter::Error(destination, lockedFolderReason(folderPath));
+    if (!folder.held())
+        return 0;
+    CleanUp how;
+    return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderPath, nameOf(destination), how);
+}
+
+} // namespace
+
+int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
+{
+    try {
+        return cleanUpBefore(destination, false);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void SafeFileWriter::lockDestination()
+{
+    if (m_destinationLockFd >= 0 || m_destination.empty())
+        return;
+    // The earlier file itself is locked: a save renames a new file over it, so a writer that
+    // waited finds another file at the name once it holds the lock, and waits on that one.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFolderLockWaitMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int fd = ::open(m_destination.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return; // nothing there yet: nothing another save could lose
+        struct stat opened {};
+        struct stat now {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::stat(m_destination.c_str(), &now) == 0 && sameFile(now, opened)) {
+                m_destinationLockFd = fd;
+                return;
+            }
+            ::close(fd); // replaced meanwhile: the new file is the one to hold
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EWOULDBLOCK && error != EINTR)
+            return; // no locks on this file system: saved as without
+        if (std::chrono::steady_clock::now() >= deadline)
+            fail("another program is saving it (waited " + std::to_string(kFolderLockWaitMs / 1000)
+                 + " seconds); nothing was written, try again when it is done");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
 
 unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
@@ -601,7 +236,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     m_destination = destinationOf(m_target, refused);
     if (!refused.empty())
         fail(refused);
-    removeStaleTemporaries(m_destination);
+    cleanUpBefore(m_destination, true);
     open(m_destination);
 }
 
@@ -621,25 +256,39 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, const std::string& keyPat
 void SafeFileWriter::open(const std::string& temporaryOwner)
 {
     const std::string dir = folderOf(temporaryOwner);
-    std::string pattern = temporaryPattern(temporaryOwner);
+    const std::string ownerName = nameOf(temporaryOwner);
     {
         // Made and locked in one step as far as any look for leftovers can tell.
-        const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
-        m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
-        if (m_fd < 0)
-            fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
-        m_temp = pattern;
+        const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, m_target);
+        for (;;) {
+            std::string pattern = temporaryPattern(temporaryOwner);
+            m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
+            if (m_fd < 0)
+                fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
+            m_temp = pattern;
+            if (isTemporaryOf(nameOf(m_temp), ownerName))
+                break;
+            abort(); // a name a user might give a file: never one of ours
+        }
         // A second descriptor of the same open file: the lock stays through commit's close
         // of m_fd until the rename is done, so no other writer takes the temporary for a
-        // leftover.
+        // leftover. A file system that takes no lock (see FolderLock) is written without.
         m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
         if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            abort();
-            fail("cannot lock its temporary file (" + errnoText(error) + ")");
+            if (m_lockFd >= 0 && isLockUnsupported(error)) {
+                ::close(m_lockFd);
+                m_lockFd = -1;
+            } else {
+                abort();
+                fail("cannot lock its temporary file (" + errnoText(error) + ")");
+            }
         }
     }
-    // mkstemp makes the file private (0600); give it the mode an ordinary new file would get.
+    // mkstemp makes the file private (0600); give it the owner of the file it replaces (first:
+    // a change of owner clears set-ID bits) and the mode an ordinary new file would get.
+    if (!m_destination.empty())
+        keepOwner(m_fd, m_destination);
     if (::fchmod(m_fd, mode_t(newFileMode(m_destination))) != 0) {
         const int error = errno;
         abort();
@@ -793,6 +442,10 @@ void SafeFileWriter::releaseLock() noexcept
         ::close(m_lockFd);
         m_lockFd = -1;
     }
+    if (m_destinationLockFd >= 0) {
+        ::close(m_destinationLockFd);
+        m_destinationLockFd = -1;
+    }
 }
 
 void SafeFileWriter::abort() noexcept
@@ -812,19 +465,35 @@ void SafeFileWriter::abort() noexcept
 
 SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
 {
-    removeStaleTemporaries(destination);
+    cleanUpBefore(destination, true);
     const std::string dir = folderOf(destination);
-    std::string pattern = temporaryPattern(destination);
-    const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir);
-    if (!::mkdtemp(pattern.data()))
-        throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
-    m_path = pattern;
+    const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, destination);
+    for (;;) {
+        std::string pattern = temporaryPattern(destination);
+        if (!::mkdtemp(pattern.data()))
+            throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
+        if (isTemporaryOf(nameOf(pattern), nameOf(destination))) {
+            m_path = pattern;
+            break;
+        }
+        ::rmdir(pattern.c_str());
+    }
     m_lockFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::rmdir(m_path.c_str());
-        if (m_lockFd >= 0)
+    int error = m_lockFd < 0 ? errno : 0;
+    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && !isLockUnsupported(errno))
+        error = errno;
+    // The mark tells a killed writer's folder from a user's of the same name.
+    const int mark = m_lockFd < 0 ? -1 : ::openat(m_lockFd, kWorkFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (mark < 0 && error == 0)
+        error = errno;
+    else if (mark >= 0 && ::close(mark) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        if (m_lockFd >= 0) {
+            ::unlinkat(m_lockFd, kWorkFolderMark, 0);
             ::close(m_lockFd);
+        }
+        ::rmdir(m_path.c_str());
         throw Error(destination, "cannot lock its temporary folder (" + errnoText(error) + ")");
     }
     // An interrupt removes the folder's files; the empty folder is a leftover of the next save.
@@ -857,264 +526,3 @@ SafeFileWriter::ScratchFolder::~ScratchFolder()
     ::close(m_lockFd);
 }
 
-// --- SafeFileSet ---
-
-SafeFileSet::SafeFileSet(std::string keyPath)
-    : m_key(std::move(keyPath))
-    , m_folder(folderOf(m_key))
-{
-    if (!isPlainName(nameOf(m_key)))
-        fail("not a file name");
-    // What killed writers of this set left: finished when their record is whole, else removed.
-    SafeFileWriter::removeStaleTemporaries(m_key);
-}
-
-SafeFileSet::~SafeFileSet()
-{
-    if (!m_committed)
-        abort();
-}
-
-void SafeFileSet::fail(const std::string& reason) const
-{
-    throw SafeFileWriter::Error(m_key, reason);
-}
-
-std::string SafeFileSet::memberPath(const std::string& name) const
-{
-    if (!isPlainName(name))
-        fail("\"" + name + "\" is not a file name of its folder");
-    return m_folder + "/" + name;
-}
-
-std::string SafeFileSet::memberRefusal(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode) ? std::string() : std::string(SafeFileWriter::notRegularFileReason());
-    return errno == ENOENT ? std::string() : errnoText(errno);
-}
-
-SafeFileWriter& SafeFileSet::add(const std::string& name)
-{
-    m_members.push_back(
-        {std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})),
-         std::string()});
-    return *m_members.back().writer;
-}
-
-void SafeFileSet::add(const std::string& name, const void* data, std::size_t size)
-{
-    add(name).write(data, size);
-}
-
-const std::string& SafeFileSet::workFolder()
-{
-    if (!m_work)
-        m_work = std::make_unique<SafeFileWriter::ScratchFolder>(m_key);
-    return m_work->path();
-}
-
-void SafeFileSet::adopt(const std::string& name)
-{
-    const std::string path = memberPath(name);
-    if (const std::string refused = memberRefusal(path); !refused.empty())
-        throw SafeFileWriter::Error(path, refused);
-    if (!m_work)
-        fail("\"" + name + "\" is adopted, but the set has no work folder");
-    const std::string written = m_work->path() + "/" + name;
-    struct stat st {};
-    if (::lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw SafeFileWriter::Error(written, "is not a file written in the set's work folder");
-    m_members.push_back({nullptr, name});
-}
-
-void SafeFileSet::removeWithCommit(const std::string& name)
-{
-    const std::string path = memberPath(name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw SafeFileWriter::Error(path, SafeFileWriter::notRegularFileReason());
-    m_removals.push_back(name);
-}
-
-void SafeFileSet::removeOthersWithCommit(std::function<bool(const std::string& name)> belongs)
-{
-    m_belongs = std::move(belongs);
-}
-
-void SafeFileSet::syncAdopted(const std::string& name) const
-{
-    const std::string path = m_work->path() + "/" + name;
-    const auto failed = [&](const char* what) {
-        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(errno) + ")");
-    };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        failed("cannot open");
-    struct stat st {};
-    // Its writer's last errors of delayed writes are reported by this sync and this close.
-    // It takes the permissions the writer gives a file in place of the earlier one; a file
-    // that has them already is left unchanged, so that its sync need not write its inode again
-    // after the data (one journal commit for many cubes, not one each).
-    const auto permitted = [&] {
-        const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name)));
-        return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !permitted() || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        failed("cannot sync");
-    }
-    if (::close(fd) != 0)
-        failed("cannot close");
-    if (const std::string refused = memberRefusal(memberPath(name)); !refused.empty())
-        throw SafeFileWriter::Error(memberPath(name), refused);
-}
-
-void SafeFileSet::syncAdoptedMembers() const
-{
-    std::vector<const std::string*> names;
-    for (const Member& member : m_members)
-        if (!member.writer)
-            names.push_back(&member.adopted);
-    // Many files (a cache's cubes): synced on several threads, whose syncs the file system
-    // serves together, as most of the time of each is spent waiting for the disk. Their
-    // writer started each one's write-back as it finished it, so this mostly waits for the
-    // last ones.
-    constexpr std::size_t kFilesPerThread = 16;
-    const std::size_t threads =
-        std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread);
-    std::atomic<std::size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
-            try {
-                syncAdopted(*names[i]);
-                reached(SafeFileWriter::Step::Synced);
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next.store(names.size());
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the threads running share the files
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void SafeFileSet::commit()
-{
-    if (m_committed)
-        fail("commit of a set already committed");
-    // Every byte of every member first: a full disk fails before anything is synced.
-    for (const Member& member : m_members)
-        if (member.writer)
-            member.writer->writeOut();
-    for (const Member& member : m_members)
-        if (member.writer)
-            member.writer->prepareRename();
-    syncAdoptedMembers();
-    for (const std::string& name : m_removals) {
-        struct stat st {};
-        if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
-    }
-    SetRecord plan;
-    const std::string workName = m_work ? nameOf(m_work->path()) : std::string();
-    for (const Member& member : m_members) {
-        if (member.writer)
-            plan.renames.push_back(
-                {nameOf(member.writer->temporaryPath()), nameOf(member.writer->destinationPath()), std::string()});
-        else
-            plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
-    }
-    // The record, written like any file of ours and kept locked until it is removed. Made
-    // before the folder is held: making a temporary takes the folder's lock too.
-    SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
-
-    const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        fail("cannot open its folder (" + errnoText(errno) + ")");
-    struct DirCloser {
-        int fd;
-        ~DirCloser() { ::close(fd); }
-    } dirCloser{dirFd};
-    const FolderLock folderLock(dirFd, LOCK_EX);
-
-    plan.removals = m_removals;
-    if (m_belongs)
-        addEarlierMembers(dirFd, m_belongs, plan);
-    const std::string recordBytes = encodeRecord(plan);
-    // A record the next save could not read back would leave a set it cannot finish.
-    if (recordBytes.size() > kMaxRecordBytes)
-        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
-             + std::to_string(plan.removals.size()) + " removed)");
-    record.write(recordBytes);
-    record.prepareRename();
-
-    // From here on the set is committed: neither a failure below nor an interrupt may remove
-    // the temporaries, the work folder or the record; the next save, or a reader, finishes
-    // what this commit could not.
-    record.m_committed = true;
-    record.m_cleanup.release();
-    for (const Member& member : m_members) {
-        if (member.writer) {
-            member.writer->m_committed = true;
-            member.writer->m_cleanup.release();
-        }
-    }
-    if (m_work)
-        m_work->keep();
-    m_committed = true;
-    reached(SafeFileWriter::Step::SetRecorded);
-
-    for (std::size_t i = 0; i < plan.renames.size(); ++i) {
-        const SetRecord::Rename& r = plan.renames[i];
-        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
-            fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
-                 + errnoText(errno) + "); the set is finished by its next save");
-        reached(SafeFileWriter::Step::MemberRenamed, int(i));
-    }
-    for (const std::string& name : plan.removals) {
-        struct stat st {};
-        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ::unlinkat(dirFd, name.c_str(), 0) != 0)
-            fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + "); the set is finished by its next save");
-    }
-    if (const int error = syncFolder(dirFd))
-        fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
-    ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
-    // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
-    // the next save to remove.
-    if (m_work) {
-        ::unlinkat(dirFd, workName.c_str(), AT_REMOVEDIR);
-        m_work.reset();
-    }
-    syncFolder(dirFd);
-    for (const Member& member : m_members)
-        if (member.writer)
-            member.writer->releaseLock();
-}
-
-void SafeFileSet::abort() noexcept
-{
-    for (const Member& member : m_members)
-        if (member.writer)
-            member.writer->abort();
-    m_work.reset();
-}

@@ -11,7 +11,9 @@
 // is replaced and the link stays; a pipe, a device, a socket or a folder is never written
 // over (notRegularFileReason(), the same words for every caller).
 //
-// Temporaries are named "." + the file's name + ".tmp-" + six letters or digits, and each is
+// Temporaries are named "." + the file's name + ".tmp-" + six letters and digits, at least
+// one capital, one small letter and one digit among them (a user's ".notes.txt.tmp-backup"
+// is no temporary of ours), and each is
 // locked (flock) by its writer from its making until the rename is done. The interrupt
 // cleanup removes them when the program is interrupted; a program killed outright (SIGKILL,
 // a power cut) can leave one behind, and the next writer of the same file removes it: what a
@@ -83,20 +85,29 @@ public:
     }
 
     // Removes what earlier writers of `destination` left when they were killed before their
-    // rename: regular files beside it named exactly as a writer names its temporary (and
-    // scratch folders so named that hold nothing but regular files; never links, pipes or
-    // other folders), whose writer no longer holds its lock. Writers make and lock their
-    // temporaries under a shared lock of the folder, which this takes exclusively, so an
-    // unlocked one is never a live writer's. When one of them is the record of a set of
-    // files whose writer was killed between its renames, the set is finished first (see
-    // SafeFileSet). Returns how many entries were removed or renamed into place. Never throws.
+    // rename: regular files beside it named exactly as a writer names its temporary, and the
+    // writers' own scratch folders so named (marked as ours, or empty); never links, pipes,
+    // a user's look-alike names or folders, nor the record of a set (a set's next writer
+    // judges that). Writers make and lock their temporaries under a shared lock of the
+    // folder, which this takes exclusively, so an unlocked one is never a live writer's.
+    // Where the folder takes no lock at all nothing is removed. Returns how many entries were
+    // removed. Never throws.
     static int removeStaleTemporaries(const std::string& destination) noexcept;
 
-    // Finishes every set of files in `folder` whose writer was killed between its renames
-    // (a reader calls this before it reads such a set, which may otherwise be half old and
-    // half new). Only our own records are followed: regular files of this user, named as
-    // temporaries, holding a complete record. Returns the sets finished. Never throws.
-    static int finishInterruptedSets(const std::string& folder) noexcept;
+    // Where the writer tells what the user should know but no caller asked (recovery of
+    // interrupted saves off on a folder that takes no lock), and what goes to the log only (a
+    // record beside a set that it does not obey). The default writes to standard error.
+    // Set once at start-up; the sink is called on any writer's thread.
+    enum class Notice { Log, User };
+    using NoticeSink = void (*)(Notice kind, const std::string& text);
+    static void setNoticeSink(NoticeSink sink) noexcept;
+    static void notify(Notice kind, const std::string& text) noexcept;
+
+    // Waits (a few seconds at most) until no other writer that called this holds the file now
+    // at the destination, and holds it until the commit or the abort: a save that reads the
+    // earlier file, changes it and writes it (settings) keeps what another program saved in
+    // the meantime. Throws, naming the file, when the wait ends first.
+    void lockDestination();
 
     // The permissions a file written in place of `destination` gets: those of the file there
     // now, or an ordinary new file's (0666 less the umask). Temporaries are made private
@@ -171,80 +182,12 @@ private:
     std::string m_temp;
     int m_fd = -1;
     int m_lockFd = -1; // the temporary's lock, held from its making until after the rename
+    int m_destinationLockFd = -1; // lockDestination(): the earlier file, until the rename
     std::uint64_t m_position = 0;
     std::vector<std::uint8_t> m_buffer;
     bool m_committed = false;
     InterruptCleanup::Registration m_cleanup;
 };
 
-// Replaces a set of files in one folder as a whole: after a failure or a kill at any point,
-// readers find either every file of the earlier set or every file of the new one. Each new
-// member is written as a temporary of the set's key (the name the user chose, never itself
-// written), or by a writer of its own into the set's work folder and adopted; commit() then
-// syncs every member, writes and syncs a record of the renames and removals to come, does
-// them, and removes the record. A writer killed before its record is complete leaves mere
-// temporaries (the earlier set stands); one killed after it leaves the record, and the next
-// save of the set, or finishInterruptedSets() before a read, does what it lists. One commit
-// of a set at a time per folder (a lock on the folder), so two programs saving the same set
-// leave one of the two sets whole. One thread.
-class SafeFileSet {
-public:
-    // `keyPath`: the name that stands for the set; the members lie in its folder.
-    explicit SafeFileSet(std::string keyPath);
-    ~SafeFileSet(); // removes the temporaries unless committed
-    SafeFileSet(const SafeFileSet&) = delete;
-    SafeFileSet& operator=(const SafeFileSet&) = delete;
 
-    const std::string& keyPath() const { return m_key; }
-
-    // A new member, a file name in the key's folder; its writer stays the set's. A link at
-    // a member's name is refused as a pipe is: the files of a set are replaced only in
-    // their own folder.
-    SafeFileWriter& add(const std::string& name);
-    void add(const std::string& name, const void* data, std::size_t size);
-    // A private folder beside the key (made by the first call; named, locked and left over as
-    // the set's temporaries are), for members made by a writer of their own that writes whole
-    // files, such as the cube builder through its own pool of file handles: what it leaves
-    // there under a member's name joins the set by adopt(). Removed with everything in it when
-    // the set is aborted or committed; one a killed program left goes with the next save.
-    const std::string& workFolder();
-    // The file `name` of workFolder(), written and closed by its writer, as the new member
-    // `name`. The commit syncs it and renames it into place in its turn: members are renamed
-    // in the order they were added or adopted. What stands at the member's name is refused
-    // as add() refuses it.
-    void adopt(const std::string& name);
-    // A file of the earlier set that the new set does not have: removed as part of the commit
-    // when it is there (a regular file; anything else there is refused).
-    void removeWithCommit(const std::string& name);
-    // The files of the earlier set by their names: every regular file of the folder that
-    // `belongs` takes for one and that the new set does not have is removed as part of the
-    // commit. Decided when the commit holds the folder, so that a set another program
-    // committed meanwhile leaves none of its files beside this one (a cache's cubes).
-    void removeOthersWithCommit(std::function<bool(const std::string& name)> belongs);
-
-    void commit();
-    void abort() noexcept;
-
-    // Why a set would refuse `path` as one of its members (what stands there), in the writer's
-    // words; empty when it would take it. For a caller that must know before it begins.
-    static std::string memberRefusal(const std::string& path);
-
-private:
-    // A new member: written by the set (writer), or adopted from the work folder (name only).
-    struct Member {
-        std::unique_ptr<SafeFileWriter> writer;
-        std::string adopted;
-    };
-    std::string memberPath(const std::string& name) const;
-    void syncAdopted(const std::string& name) const;
-    void syncAdoptedMembers() const;
-    [[noreturn]] void fail(const std::string& reason) const;
-
-    std::string m_key;
-    std::string m_folder;
-    std::vector<Member> m_members;
-    std::vector<std::string> m_removals;
-    std::function<bool(const std::string&)> m_belongs;
-    std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
-    bool m_committed = false;
-};
+#include "fileio/SafeFileSet.h"

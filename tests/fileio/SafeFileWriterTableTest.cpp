@@ -206,6 +206,14 @@ void writeAsAnotherWriter(const std::string& path, const Bytes& bytes)
         throw SafeFileWriter::Error(path, std::strerror(errno));
 }
 
+// The members of a set by its key: the Shapefiles of "Trasa.shp" are "Trasa_<kind>.<part>", a
+// cache's files begin with its name.
+SafeFileSet::MemberRule members(const Save& s)
+{
+    const std::string stem = s.shape == Shape::Set ? s.target.substr(0, s.target.rfind('.')) + "_" : s.target;
+    return [stem](const std::string& name) { return name.size() > stem.size() && name.rfind(stem, 0) == 0; };
+}
+
 void perform(const fiotest::TempDir& dir, const Save& s)
 {
     switch (s.shape) {
@@ -232,7 +240,7 @@ void perform(const fiotest::TempDir& dir, const Save& s)
         return;
     }
     case Shape::Set: {
-        SafeFileSet set(dir.file(s.target));
+        SafeFileSet set(dir.file(s.target), members(s));
         for (const auto& [name, bytes] : s.written)
             set.add(name, bytes.data(), bytes.size());
         for (const std::string& name : s.removed)
@@ -241,7 +249,7 @@ void perform(const fiotest::TempDir& dir, const Save& s)
         return;
     }
     case Shape::Adopted: {
-        SafeFileSet set(dir.file(s.target));
+        SafeFileSet set(dir.file(s.target), members(s));
         for (const std::string& name : s.adopted) {
             writeAsAnotherWriter(set.workFolder() + "/" + name, s.written.at(name));
             set.adopt(name);
@@ -366,7 +374,8 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
         ASSERT_TRUE(killedAt(dir, s, step));
         // A writer killed between the renames of a set leaves it half new: what reads the
         // set finishes it first.
-        SafeFileWriter::finishInterruptedSets(dir.path().string());
+        if (isSet(s))
+            SafeFileSet::finishInterrupted(dir.file(s.target), members(s));
         const Files seen = withoutTemporaries(snapshot(dir));
         outcomes.count(seen, earlier, after, "files", [&] { return names(seen); });
         perform(dir, s);

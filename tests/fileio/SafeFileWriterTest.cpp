@@ -1,5 +1,7 @@
 #include "fileio/SafeFileWriter.h"
 
+#include "fileio/detail/Leftovers.h"
+
 #include "FileFixtures.h"
 
 #include <gmock/gmock.h>
@@ -184,9 +186,10 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
 // A save killed at its rename (SIGKILL: no cleanup runs) leaves its full-size temporary; the
 // next save of that file removes it, and of the names beside the target only such leftovers
 // (empty ones too: a writer makes and locks its temporary under the folder's lock, so an
-// unlocked one is never a live writer's): other targets' temporaries, wrong suffix lengths,
-// links, pipes, folders, a user's files and the temporary of a writer that still runs are
-// kept.
+// unlocked one is never a live writer's), a writer's own work folders and what earlier
+// builds left under their exact names: other targets' temporaries, wrong suffix lengths, a
+// user's look-alike names (a word where the random part goes), links, pipes, a user's folders
+// of the exact name, a user's files and the temporary of a writer that still runs are kept.
 TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNothingElse)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -212,13 +215,22 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     fiotest::writeBytes(dir.file("user.txt"), Bytes{1});
     struct Name {
         std::string name;
-        std::string kind; // file, empty, old-empty, link, fifo, folder
+        std::string kind; // file, old-file, empty, old-empty, link, fifo, folder...
         bool removed;
     };
     const Name names[] = {
         {".survey.las.tmp-Ab3xYz", "file", true},
-        {".survey.las.tmp-000000", "old-empty", true},
+        {".survey.las.tmp-0ld9Ab", "old-empty", true},
         {".survey.las.tmp-Fresh0", "empty", true},
+        {".survey.las.tmp-backup", "file", false},
+        {".survey.las.tmp-DIR123", "folder", false},
+        {".survey.las.tmp-Dir123", "folder", false}, // the exact name, but a user's folder
+        {".survey.las.tmp-Wrk9ab", "marked folder", true}, // a work folder a killed writer left
+        {".survey.las.tmp-Emp7ty", "empty folder", true},  // one an interrupt emptied
+        {".survey.las.save-a1b2c3", "old-file", true},     // an earlier build's temporary
+        {".survey.las.save-a1b2c4", "file", false},        // ... that may still be written
+        {".survey.las.save-backup", "old-file", false},
+        {".survey.las.save-a1b2c", "old-file", false},
         {".other.las.tmp-Ab3xYz", "file", false},
         {".survey.laz.tmp-Ab3xYz", "file", false},
         {".survey.las.tmp-Ab3xY", "file", false},
@@ -227,13 +239,16 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
         {"survey.las.tmp-Ab3xYz", "file", false},
         {".survey.las.tmp-Lnk123", "link", false},
         {".survey.las.tmp-Fifo12", "fifo", false},
-        {".survey.las.tmp-Dir123", "folder", true}, // a scratch folder a killed writer left
         {".survey.las.tmp-Dir456", "folder holding a folder", false},
     };
     for (const Name& n : names) {
         const std::string p = dir.file(n.name);
-        if (n.kind == "file") {
+        if (n.kind == "file" || n.kind == "old-file") {
             fiotest::writeBytes(p, Bytes{4, 5});
+            if (n.kind == "old-file") {
+                const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+            }
         } else if (n.kind == "empty" || n.kind == "old-empty") {
             fiotest::writeBytes(p, Bytes{});
             if (n.kind == "old-empty") {
@@ -248,8 +263,10 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
             std::filesystem::create_directory(p);
             if (n.kind == "folder holding a folder")
                 std::filesystem::create_directory(p + "/inner");
-            else
-                fiotest::writeBytes(p + "/settings.ini", Bytes{1});
+            else if (n.kind != "empty folder")
+                fiotest::writeBytes(p + (n.kind == "folder" ? "/photo.jpg" : "/settings.ini"), Bytes{1});
+            if (n.kind == "marked folder")
+                fiotest::writeBytes(p + "/" + fileio::detail::kWorkFolderMark, Bytes{});
         }
     }
     SafeFileWriter running(path); // another save of the same file, not finished
@@ -339,6 +356,83 @@ TEST(SafeFileSet, OfTwoSetsCommittedOneAfterTheOtherTheLastIsWhole)
     const std::vector<std::string> entries = dir.entries();
     EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), (std::set<std::string>{cube(0), "site_plan.dwg"}));
     EXPECT_EQ(fiotest::readBytes(dir.file(cube(0))), (Bytes{2, 0}));
+}
+
+} // namespace
+
+namespace {
+
+// A program started while files are being saved (the histogram program, the converter)
+// inherits no descriptor of a temporary, a work folder, the folder or a file being replaced.
+TEST(SafeFileWriter, AProgramStartedMeanwhileInheritsNoDescriptorOfTheSave)
+{
+    fiotest::TempDir dir;
+    const std::string path = dir.file("survey.las");
+    fiotest::writeBytes(path, Bytes{1});
+    SafeFileWriter out(path);
+    out.lockDestination();
+    out.write(Bytes(10, 2));
+    SafeFileSet set(dir.file("site"));
+    set.add("site.hdr", "h", 1);
+    fiotest::writeBytes(set.workFolder() + "/site_0_0_0.cache", Bytes{3});
+    std::string listing;
+    if (std::FILE* child = ::popen("ls -l /proc/self/fd/", "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, child))
+            listing += buffer;
+        ::pclose(child);
+    }
+    ASSERT_THAT(listing, HasSubstr("/proc/")) << "the listing of the child's descriptors";
+    EXPECT_THAT(listing, ::testing::Not(HasSubstr(dir.path().string()))) << listing;
+}
+
+// Root saving a file of another user keeps that user's file: owner, group and permissions.
+TEST(SafeFileWriter, AReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    fiotest::TempDir dir;
+    for (const std::string name : {"project.qvp", "pts.shp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name == "pts.shp" ? "pts_point.shp" : name);
+        fiotest::writeBytes(path, Bytes{1});
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        if (name == "pts.shp") {
+            SafeFileSet set(dir.file(name), [](const std::string& n) { return n == "pts_point.shp"; });
+            set.add("pts_point.shp", "\2", 1);
+            set.commit();
+        } else {
+            SafeFileWriter::writeFile(path, "\2", 1);
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(fiotest::readBytes(path), Bytes{2});
+    }
+}
+
+// A link whose file is gone (the user removed it) is saved through: the file it names is made
+// and the link stays. One that names a file in a folder that does not exist is refused in
+// words that say so, and nothing is made.
+TEST(SafeFileWriter, ThroughALinkToAMissingFileThatFileIsMade)
+{
+    fiotest::TempDir dir;
+    std::filesystem::create_directory(dir.file("data"));
+    std::filesystem::create_symlink("data/real.qvp", dir.file("link.qvp"));
+    SafeFileWriter::writeFile(dir.file("link.qvp"), "[General]\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.qvp")));
+    EXPECT_EQ(fiotest::readBytes(dir.file("data/real.qvp")), (Bytes{'[', 'G', 'e', 'n', 'e', 'r', 'a', 'l', ']', '\n'}));
+
+    std::filesystem::create_symlink(dir.file("gone/real.qvp"), dir.file("stray.qvp"));
+    EXPECT_THAT(SafeFileWriter::refusal(dir.file("stray.qvp")),
+                AllOf(HasSubstr(dir.file("gone/real.qvp")), HasSubstr("folder does not exist")));
+    EXPECT_THAT([&] { SafeFileWriter::writeFile(dir.file("stray.qvp"), "x"); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("folder does not exist")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("stray.qvp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }
 
 } // namespace

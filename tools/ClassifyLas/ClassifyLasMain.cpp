@@ -5,6 +5,7 @@
 // library's own lines to the log category "vexal.classification" (QT_LOGGING_RULES shows them)
 // but its warnings and errors to standard error.
 
+#include "fileio/InterruptCleanup.h"
 #include "ClassifyLas/LasClassificationJob.h"
 #include "Common/ClassificationLog.h"
 #include "Common/Logging.h"
@@ -31,6 +32,9 @@ void printUsage(std::FILE* to)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     int mode = ALL_CLASSES;
     bool quiet = false;
     std::string paths[2];

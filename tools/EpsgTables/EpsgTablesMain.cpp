@@ -10,6 +10,7 @@
 // a PROJ.4 string is listed with the definition "EPSG:<code>", which PROJ also accepts.
 //
 // Output is deterministic: codes in ascending numeric order, whatever the thread count.
+#include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <proj.h>
@@ -280,6 +281,9 @@ std::string axisFileText(const std::vector<SystemEntry>& entries)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     if (argc != 2) {
         std::cerr << "usage: EpsgTables <output directory>\n";
         return 1;

@@ -9,6 +9,7 @@
 //
 // writes <output dir>/tlo_ciemne/<name>, <output dir>/vexal_icon/<name>, and
 // AppIconSmall.ico, logo-VexalViewer.png and splash08-V.jpg in <output dir>.
+#include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <QBuffer>
@@ -576,6 +577,9 @@ bool save(const QImage& image, const QString& path, const char* format)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -3,6 +3,7 @@
 // already; then it takes up the request file with the next number, when there is one.
 // Exit code 0 when every result was written or present, 1 when the request cannot be read,
 // 3 when a file failed.
+#include "fileio/InterruptCleanup.h"
 #include "HistogramBuilder.h"
 #include "HistogramRequest.h"
 
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();

@@ -1,5 +1,6 @@
 // vx_sample_survey: writes the deterministic synthetic survey used as the bundled sample and
 // as benchmark data.
+#include "fileio/InterruptCleanup.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include <cstdio>
@@ -43,6 +44,9 @@ std::uint64_t parseCount(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     SampleSurveyOptions options;
     std::string output;
     try {

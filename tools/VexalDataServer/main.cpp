@@ -2,6 +2,7 @@
 // generates its surveys into the data directory, listens on loopback for the line protocol
 // and for HTTP, prints "VexalDataServer tcp=<port> http=<port>" once it listens, and runs
 // until it is killed.
+#include "fileio/InterruptCleanup.h"
 #include "DataServer.h"
 #include "HttpFileServer.h"
 #include "ServerProjects.h"
@@ -15,6 +16,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
+    // (named in its error) instead of ending the program.
+    InterruptCleanup::install();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Stand-in of the remote data server (line protocol and HTTP files)");

@@ -172,6 +172,9 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
 {
     return guarded(error, [&] {
         SafeFileWriter out(encoded(path));
+        // Read, changed and written under one lock: two programs saving the same settings
+        // each keep what the other saved.
+        out.lockDestination();
         QByteArray earlier;
         QString problem;
         if (earlierKeys == EarlierKeys::Keep && !readEarlier(out.destinationPath(), earlier, problem))

@@ -16,8 +16,11 @@
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/PointsBufferPool.h"
 #include "Settings/ViewerState.h"
+#include "Common/LogCategories.h"
 #include "fileio/InterruptCleanup.h"
+#include "fileio/SafeFileWriter.h"
 
+#include <QPointer>
 #include <QSplashScreen>
 #include <QTranslator>
 
@@ -27,6 +30,25 @@
 namespace {
 
 constexpr int kExitBadArguments = 1;
+
+QPointer<MainWindow> g_statusWindow; // GUI thread only
+
+// What the file writer has to say on its own goes to the log with the other warnings; what
+// the user should know (a folder where interrupted saves are not recovered) also to the
+// status line, from whichever thread saved.
+void writerNotice(SafeFileWriter::Notice kind, const std::string& text)
+{
+    const QString line = QString::fromUtf8(text.c_str());
+    qCWarning(lcCore).noquote() << line;
+    if (kind == SafeFileWriter::Notice::User && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [line] {
+                if (g_statusWindow)
+                    g_statusWindow->statusWarning(line);
+            },
+            Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -47,6 +69,7 @@ int main(int argc, char* argv[])
     // Interrupted (Ctrl+C, a logout's SIGTERM), the viewer removes the temporaries of the
     // files it was replacing.
     InterruptCleanup::installHandlers();
+    SafeFileWriter::setNoticeSink(writerNotice);
     // The terminal is for what the user must read: the debug lines go to the log file when
     // there is one (-l, or the settings), and nowhere otherwise unless QT_LOGGING_RULES asks.
     quietDebugLines();
@@ -97,6 +120,7 @@ int main(int argc, char* argv[])
         setup.panelDialogs = &logged;
     auto window = std::make_unique<MainWindow>(setup);
     window->initializeConnections();
+    g_statusWindow = window.get();
     // The loop ends with the main window, not with the last window: a floating dock is a
     // window of its own and would keep the process running with nothing but itself shown.
     QObject::connect(window.get(), &MainWindow::closeAccepted, &app, &QCoreApplication::quit, Qt::QueuedConnection);

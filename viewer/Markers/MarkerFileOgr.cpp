@@ -23,6 +23,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <cmath>
@@ -389,6 +390,34 @@ private:
 // would label the coordinates written; an index would describe other shapes).
 const char* const kShapefileParts[] = {"shp", "shx", "dbf", "cpg", "prj", "qix", "sbn", "sbx"};
 
+// The files of the Shapefile set the user named `key` ("Trasa.shp"): one Shapefile a kind
+// ("Trasa_point.shp"), each with its own parts. Nothing else of the folder is ever one, so a
+// record of an interrupted export that names anything else is not obeyed.
+SafeFileSet::MemberRule shapefileMembers(const QString& key)
+{
+    QSet<QString> names;
+    const QString stem = QFileInfo(key).completeBaseName();
+    for (const KindLayer& kind : kKinds)
+        for (const char* part : kShapefileParts)
+            for (const QString& extension : {QString::fromLatin1(part), QString::fromLatin1(part).toUpper()})
+                names.insert(stem + QLatin1String(kind.fileSuffix) + QLatin1Char('.') + extension);
+    return [names](const std::string& name) { return names.contains(QFile::decodeName(QByteArray::fromStdString(name))); };
+}
+
+// The name the user gave the export that wrote the Shapefile `path` ("Trasa.shp" for
+// "Trasa_point.shp"); empty when its name is not one an export gives.
+QString shapefileSetKey(const QString& path)
+{
+    const QFileInfo info(path);
+    for (const KindLayer& kind : kKinds) {
+        const QString suffix = QLatin1String(kind.fileSuffix);
+        const QString base = info.completeBaseName();
+        if (base.size() > suffix.size() && base.endsWith(suffix))
+            return info.absolutePath() + QLatin1Char('/') + base.chopped(suffix.size()) + QLatin1Char('.') + info.suffix();
+    }
+    return QString();
+}
+
 } // namespace
 
 TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
@@ -454,7 +483,8 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         }
     }
     try {
-        SafeFileSet set(QFile::encodeName(target.absoluteFilePath()).toStdString());
+        SafeFileSet set(QFile::encodeName(target.absoluteFilePath()).toStdString(),
+                        shapefileMembers(target.absoluteFilePath()));
         std::set<std::string> made;
         for (const std::string& name : memory.names()) {
             const QByteArray bytes = memory.take(name);
@@ -488,6 +518,11 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
 
 TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
 {
+    // An export killed between the renames of its files leaves a set half old and half new
+    // (a .dbf of other records than its .shp): finished before anything of it is read, by the
+    // export's own rule, so only that export's files are ever touched.
+    if (const QString key = shapefileSetKey(filename); !key.isEmpty())
+        SafeFileSet::finishInterrupted(QFile::encodeName(key).toStdString(), shapefileMembers(key));
     // GDAL notes what it mends while reading ("Non closed ring detected"): to the log.
     const GdalMessagesToLog quiet;
     QString why;

@@ -163,12 +163,9 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
     if (!errInfo.isEmpty())
         return tvError;
     TevStatus result = tvError;
-    // An export killed between the renames of its files leaves a set half old and half new
-    // (a .dbf of other records than its .shp): finished before anything of it is read.
-    if (ext == QLatin1String("shp")) {
-        SafeFileWriter::finishInterruptedSets(QFile::encodeName(QFileInfo(filename).absolutePath()).toStdString());
+    if (ext == QLatin1String("shp"))
         result = LoadSHP(filename, errInfo);
-    } else if (ext == QLatin1String("kml"))
+    else if (ext == QLatin1String("kml"))
         result = LoadKML(filename, errInfo);
     else if (ext == QLatin1String("txt"))
         result = LoadTXT(filename, errInfo);

@@ -171,11 +171,12 @@ void CloudFileConverter::finishInterruptedCacheSets() const
 {
     // Every cache is read after this job decides whether to reuse it: a writer killed between
     // the renames of a cache's files left it half old and half new, with a record of what is
-    // still to be done, which is done here before anything of the cache is read.
+    // still to be done, which is done here before anything of the cache is read, by the
+    // cache's own rule: a record naming any other file is not obeyed.
     if (m_internalNameXYZ.isEmpty())
         return;
-    const QString folder = QFileInfo(m_internalNameXYZ).absolutePath();
-    SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
+    SafeFileSet::finishInterrupted(QFile::encodeName(m_internalNameXYZ).toStdString(),
+                                   cacheTools::setMembers(QFileInfo(m_internalNameXYZ).fileName()));
 }
 
 QString CloudFileConverter::describeWriteFailure(const QString& what) const

@@ -49,7 +49,8 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
                                     + ": an empty cache name");
     m_thread.run([&] {
         QDir().mkpath(m_folder);
-        m_set = std::make_unique<SafeFileSet>(QFile::encodeName(basePath()).toStdString());
+        m_set = std::make_unique<SafeFileSet>(QFile::encodeName(basePath()).toStdString(),
+                                              cacheTools::setMembers(m_cacheName));
         m_workBase = QFile::decodeName(QByteArray::fromStdString(m_set->workFolder())) + "/" + m_cacheName;
         try {
             m_builder->begin(m_workBase, cubeSize, origin);

@@ -130,6 +130,13 @@ bool cacheTools::isFileOfCache(const QString& cacheName, const QString& fileName
            && !fileName.startsWith(cacheName + CacheBuildLock::kSuffix);
 }
 
+std::function<bool(const std::string& fileName)> cacheTools::setMembers(const QString& cacheName)
+{
+    return [cacheName](const std::string& fileName) {
+        return isFileOfCache(cacheName, QFile::decodeName(QByteArray::fromStdString(fileName)));
+    };
+}
+
 void cacheTools::writeBBoxFile(const QString& fileName, double xmin, double ymin, double zmin,
                                double xmax, double ymax, double zmax, float mini, float maxi,
                                double firstPointx, double firstPointy, double firstpointz,

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     // that begins with it (cube files, .box, .classList, .hdr, .hist, .edit, .src) but the
     // build lock and its helper, which belong to whoever builds the cache.
     static bool isFileOfCache(const QString& cacheName, const QString& fileName);
+    // The same rule for the set that replaces the cache (SafeFileSet::MemberRule): a record of
+    // an interrupted replacement that names any other file is not obeyed.
+    static std::function<bool(const std::string& fileName)> setMembers(const QString& cacheName);
     // Removes every file of cache `cacheName` in `folder` (isFileOfCache), the .hdr first:
     // when it cannot be removed nothing else is. Links are removed themselves. False when
     // any stays.

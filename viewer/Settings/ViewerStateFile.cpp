@@ -19,9 +19,14 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <vector>
 
 #include <cmath>
 
@@ -110,6 +115,57 @@ void scrubStoredPasswords(QSettings& qs)
     qs.endGroup();
 }
 
+
+// The files an earlier export left in `rootDir` (its other project files and everything in its
+// sub-folders), each with the file it is now: every file the new export writes is replaced
+// by a new one, so those still the same afterwards are the earlier export's alone.
+struct EarlierExportFile {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::vector<EarlierExportFile> earlierExportFiles(const QString& fn, const QString& rootDir)
+{
+    std::vector<EarlierExportFile> files;
+    const auto add = [&files](const QString& path) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            files.push_back({path, st.st_dev, st.st_ino});
+    };
+    const QString project = QFileInfo(fn).absoluteFilePath();
+    for (const QFileInfo& entry : StandaloneExportFolder::entries(rootDir))
+        if (entry.absoluteFilePath() != project && StandaloneExportFolder::isExportProject(entry.filePath()))
+            add(entry.absoluteFilePath());
+    for (const QString& sub : StandaloneExportFolder::subFolders()) {
+        QDirIterator it(rootDir + "/" + sub, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            add(it.next());
+    }
+    return files;
+}
+
+// Removes the files of `earlier` the new export did not replace, then the folders of the
+// sub-folders that are left empty.
+void removeEarlierExport(const std::vector<EarlierExportFile>& earlier, const QString& rootDir)
+{
+    for (const EarlierExportFile& file : earlier) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file.path).constData(), &st) == 0 && st.st_dev == file.device
+            && st.st_ino == file.inode)
+            QFile::remove(file.path);
+    }
+    for (const QString& sub : StandaloneExportFolder::subFolders()) {
+        QStringList folders;
+        QDirIterator it(rootDir + "/" + sub, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+        std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& folder : std::as_const(folders))
+            QDir().rmdir(folder); // only an empty one goes
+    }
+}
+
 } // namespace
 
 bool ViewerState::Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache)
@@ -165,6 +221,7 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
 
     const QString rootDir = canonicalDirOf(fn);
     const QString confDir = rootDir + "/config/";
+    std::vector<EarlierExportFile> earlierExport;
     if (standalone) {
         // Preparing the export folder deletes its files and sub-folders: an export into the
         // folder that holds the project's own data would delete that data before copying it.
@@ -183,6 +240,7 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
             return false;
         }
         saveDataFiles = true;
+        earlierExport = earlierExportFiles(fn, rootDir);
         prepareExportDirectory(fn, rootDir, confDir);
     }
     standaloneConfiguration = standalone;
@@ -213,6 +271,8 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
         status(m_lastSaveError, mlError);
         return false;
     }
+    if (standalone)
+        removeEarlierExport(earlierExport, rootDir);
     status(standalone ? tr("Project exported") : tr("Project saved"), mlInfo);
     return true;
 }
@@ -278,21 +338,13 @@ QStringList ViewerState::exportSourcesInside(const QString& rootDir) const
     return inside;
 }
 
-void ViewerState::prepareExportDirectory(const QString& fn, const QString& rootDir,
-                                         const QString& confDir)
+void ViewerState::prepareExportDirectory(const QString&, const QString& rootDir, const QString& confDir)
 {
-    if (QFile::exists(fn))
-        QFile::remove(fn);
     status(QString("Preparing %1").arg(rootDir), mlInfo);
-    // What an earlier export wrote goes: its project files and its sub-folders. Every other
-    // entry of the folder stays.
-    for (const QFileInfo& entry : StandaloneExportFolder::entries(rootDir))
-        if (StandaloneExportFolder::isExportProject(entry.filePath()))
-            QFile::remove(entry.filePath());
-    for (const QString& sub : StandaloneExportFolder::subFolders()) {
-        DirectoryTools::removeDirectory(rootDir + "/" + sub + "/");
+    // The earlier export stays until the new one is written: its files are replaced one by
+    // one, and what the new one lacks goes afterwards (removeEarlierExport).
+    for (const QString& sub : StandaloneExportFolder::subFolders())
         QDir().mkpath(rootDir + "/" + sub + "/");
-    }
     if (!applicationDirPath.isEmpty()) {
         const QDir appDir(applicationDirPath);
         for (const QFileInfo& f : appDir.entryInfoList({"*.cls"}, QDir::Files))

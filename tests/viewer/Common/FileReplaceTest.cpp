@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -161,7 +162,8 @@ TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNe
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
     }
     {
-        QFile user(dir.filePath(".Pomiar łąki.qvp.save-0a1b2c")); // not ours (an older naming)
+        // An earlier build's naming, too new to be a dead save's: kept.
+        QFile user(dir.filePath(".Pomiar łąki.qvp.save-0a1b2c"));
         ASSERT_TRUE(user.open(QIODevice::WriteOnly) && user.write("x") == 1);
     }
     const pid_t child = ::fork();
@@ -187,6 +189,41 @@ TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNe
     const QSettings saved(path, QSettings::IniFormat);
     EXPECT_EQ(saved.value("k").toInt(), 2);
     EXPECT_EQ(saved.value("kept").toInt(), 1);
+}
+
+// Two viewers save the same settings file at the same time, each its own keys, many times:
+// every key of both is in the file at the end (each save reads, changes and writes the file
+// under one lock).
+TEST(FileReplace, TwoProgramsSavingOneSettingsFileKeepEachOthersKeys)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("viewer.cfg");
+    ASSERT_TRUE(FileReplace::writeBytes(path, "[General]\nfirstRun=false\n"));
+    constexpr int kSaves = 25;
+    std::vector<pid_t> children;
+    for (const char* viewer : {"first", "second"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool all = true;
+            for (int i = 0; i < kSaves; ++i)
+                all = FileReplace::writeSettings(path, [&](QSettings& qs) {
+                          qs.setValue(QStringLiteral("%1/key%2").arg(QLatin1String(viewer)).arg(i), i);
+                      }) && all;
+            ::_exit(all ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    const QSettings saved(path, QSettings::IniFormat);
+    for (const char* viewer : {"first", "second"})
+        for (int i = 0; i < kSaves; ++i)
+            EXPECT_EQ(saved.value(QStringLiteral("%1/key%2").arg(QLatin1String(viewer)).arg(i), -1).toInt(), i)
+                << viewer << " " << i;
+    EXPECT_FALSE(saved.value("firstRun", true).toBool());
 }
 
 // Whatever the program writes, its own reader takes: a settings text past the bound its

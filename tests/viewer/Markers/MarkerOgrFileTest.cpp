@@ -313,6 +313,39 @@ TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsReadWholeAndFinished)
     EXPECT_TRUE(QDir(dir.path()).entryList({".m*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty());
 }
 
+// Records unpacked beside a Shapefile from someone's archive, named and made as an export's
+// own: one removes the user's survey and notes, one puts the attacker's text over a report,
+// one claims the loaded file itself as its key. Loading the Shapefile obeys none of them:
+// every file of the folder is byte for byte as it was.
+TEST_F(MarkerOgrFile, RecordsBesideAShapefileThatNameOtherFilesAreNeverObeyed)
+{
+    add(new Marker(QStringLiteral("well"), 1, 2, 300.5));
+    QString err;
+    ASSERT_EQ(list.Save(path("pts.shp"), err), tvSuccess) << err.toStdString();
+    const QByteArray magic("VXFILESET1\n");
+    const auto field = [](const QByteArray& text) { return text + QByteArray(1, '\0'); };
+    ASSERT_TRUE(write("survey.las", "LASF survey"));
+    ASSERT_TRUE(write("notes.txt", "notes"));
+    ASSERT_TRUE(write("report.txt", "the user's report"));
+    ASSERT_TRUE(write(".pts.shp.tmp-Fg1abc",
+                      magic + field("D") + field("survey.las") + field("D") + field("notes.txt") + field("E")));
+    ASSERT_TRUE(write(".pts.shp.tmp-Fg2abc",
+                      magic + field("R") + field(".pts.shp.tmp-Ev1l00") + field("report.txt") + field("E")));
+    ASSERT_TRUE(write(".pts.shp.tmp-Ev1l00", "the attacker's words"));
+    ASSERT_TRUE(write(".pts_point.shp.tmp-Fg3abc", magic + field("D") + field("survey.las") + field("E")));
+    const auto everything = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            files.insert(name, read(name));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = everything();
+    MarkersStage reader;
+    ASSERT_EQ(reader.list.Load(path("pts_point.shp"), err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(reader.list.getCount(), 1u);
+    EXPECT_EQ(everything(), before);
+}
+
 // The export writes no .prj (its coordinates are the active system's, named nowhere): an
 // earlier set's .prj (here WGS 84, as GIS programs write it) would label them wrongly, so it
 // goes with the set, as does a spatial index of the earlier shapes; another kind's files and
@@ -544,21 +577,23 @@ TEST_F(MarkerKml, TheNextSaveRemovesOnlyThePartialFilesKilledSavesOfThatFileLeft
 {
     add(new Marker(QStringLiteral("well"), 100, 200, 55.5));
     const QList<Name> names = {
-        {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-OldOne", true}, {".m.kml.tmp-FreshA", true},
-        {".m.kml.tmp-RunOne", false}, {".n.kml.tmp-Ab12yz", false}, {".m.kml.tmp-Ab12y", false},
-        {".m.kml.tmp-FifoAb", false}, {".m.kml.tmp-LnkOne", false},
+        {".m.kml.tmp-Ab12yz", true},  {".m.kml.tmp-0ld1ne", true}, {".m.kml.tmp-Fresh1", true},
+        {".m.kml.tmp-Run1ne", false}, {".n.kml.tmp-Ab12yz", false}, {".m.kml.tmp-Ab12y", false},
+        {".m.kml.tmp-Fifo1b", false}, {".m.kml.tmp-Lnk1ne", false}, {".m.kml.tmp-backup", false},
     };
     ASSERT_TRUE(write(".m.kml.tmp-Ab12yz", "<kml>half"));
-    ASSERT_TRUE(write(".m.kml.tmp-OldOne", ""));
-    age(".m.kml.tmp-OldOne");
-    ASSERT_TRUE(write(".m.kml.tmp-FreshA", ""));
-    ASSERT_TRUE(write(".m.kml.tmp-RunOne", "<kml>writing"));
+    ASSERT_TRUE(write(".m.kml.tmp-0ld1ne", ""));
+    age(".m.kml.tmp-0ld1ne");
+    ASSERT_TRUE(write(".m.kml.tmp-Fresh1", ""));
+    ASSERT_TRUE(write(".m.kml.tmp-Run1ne", "<kml>writing"));
     ASSERT_TRUE(write(".n.kml.tmp-Ab12yz", "<kml>other"));
     ASSERT_TRUE(write(".m.kml.tmp-Ab12y", "<kml>other"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".m.kml.tmp-FifoAb")).constData(), 0600), 0);
+    ASSERT_TRUE(write(".m.kml.tmp-backup", "the user's copy"));
+    age(".m.kml.tmp-backup");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(".m.kml.tmp-Fifo1b")).constData(), 0600), 0);
     ASSERT_TRUE(write("elsewhere.kml", "kept"));
-    ASSERT_TRUE(QFile::link(path("elsewhere.kml"), path(".m.kml.tmp-LnkOne")));
-    const int running = ::open(QFile::encodeName(path(".m.kml.tmp-RunOne")).constData(), O_RDONLY);
+    ASSERT_TRUE(QFile::link(path("elsewhere.kml"), path(".m.kml.tmp-Lnk1ne")));
+    const int running = ::open(QFile::encodeName(path(".m.kml.tmp-Run1ne")).constData(), O_RDONLY);
     ASSERT_GE(running, 0);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 

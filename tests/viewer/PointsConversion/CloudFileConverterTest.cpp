@@ -776,7 +776,8 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
         if (!vxtest::killedAtWriterStep(step, convert))
             break;
         // What the viewer does before it reads a cache.
-        SafeFileWriter::finishInterruptedSets(QFile::encodeName(folder).toStdString());
+        SafeFileSet::finishInterrupted(QFile::encodeName(cacheBase).toStdString(),
+                                       cacheTools::setMembers(QFileInfo(cacheBase).fileName()));
         const std::map<QString, QByteArray> seen = visible();
         outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
         // The next conversion uses or replaces what it finds; of the killed job, only a

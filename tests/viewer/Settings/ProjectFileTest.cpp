@@ -387,6 +387,32 @@ TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
     EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
 }
 
+// An export that fails (a cloud gone since it was opened) keeps every file of the earlier
+// export in the folder; one that is written removes what the earlier one had and it lacks.
+TEST_F(ProjectFileTest, TheEarlierExportStaysUntilTheNewOneIsWritten)
+{
+    touch(file("export/earlier.qvp"), "[General]\nstandaloneConfiguration=true\n");
+    touch(file("export/cloud/7_z.las"), "earlier cloud");
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    addCloud(file("data/a.las"), true);
+    addCloud(file("data/gone.las"), true);
+    QFile::remove(file("data/gone.las"));
+    EXPECT_FALSE(state->Save(file("export/site.qvp"), false, true, false));
+    EXPECT_TRUE(QFile::exists(file("export/earlier.qvp")));
+    EXPECT_EQ(bytes(file("export/cloud/7_z.las")), "earlier cloud");
+
+    state = makeState();
+    addCloud(file("data/a.las"), true);
+    ASSERT_TRUE(state->Save(file("export/site.qvp"), false, true, false)) << state->lastSaveError().toStdString();
+    EXPECT_FALSE(QFile::exists(file("export/earlier.qvp")));
+    EXPECT_FALSE(QFile::exists(file("export/cloud/7_z.las")));
+    EXPECT_TRUE(QFile::exists(file("export/cloud/1_a.las")));
+    EXPECT_TRUE(QFile::exists(file("export/site.qvp")));
+}
+
 TEST_F(ProjectFileTest, ExportIntoTheFolderOfTheProjectsDataIsRefusedAndDeletesNothing)
 {
     // The export folder is emptied first: the folder of a cloud, or one of the sub-folders

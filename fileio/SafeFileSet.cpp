@@ -1,0 +1,373 @@
+#include "fileio/SafeFileSet.h"
+
+#include "fileio/detail/FolderLock.h"
+#include "fileio/detail/Leftovers.h"
+#include "fileio/detail/SetRecord.h"
+#include "fileio/detail/WriterNames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace fileio::detail;
+
+namespace {
+
+constexpr std::size_t kMaxSyncThreads = 16;
+
+// Adds to the removals of `plan` every regular file of the folder that `belongs` takes for a
+// member of the set and that the plan neither renames into place nor removes already. The
+// caller holds the folder.
+void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>& belongs, SetRecord& plan)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+        while (const dirent* entry = ::readdir(dir))
+            names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::unordered_set<std::string> planned(plan.removals.begin(), plan.removals.end());
+    for (const SetRecord::Rename& r : plan.renames)
+        planned.insert(r.member);
+    for (const std::string& name : names) {
+        if (!isPlainName(name) || !ownerOfTemporary(name).empty() || planned.count(name) || !belongs(name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            plan.removals.push_back(name);
+    }
+}
+
+} // namespace
+
+SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members)
+    : m_key(std::move(keyPath))
+    , m_folder(folderOf(m_key))
+    , m_isMember(std::move(members))
+{
+    if (!isPlainName(nameOf(m_key)))
+        fail("not a file name");
+    // What killed writers of this set left: finished when their record is whole and names
+    // only members, else removed (a record naming anything else is only reported).
+    const LockedFolder folder(m_folder);
+    if (folder.state() == FolderLock::State::Busy)
+        fail(lockedFolderReason(m_folder));
+    if (folder.held()) {
+        CleanUp how;
+        how.rule = &m_isMember;
+        cleanUpAfterKilledWriters(folder.dir(), folder.fd(), m_folder, nameOf(m_key), how);
+    }
+}
+
+SafeFileSet::SafeFileSet(std::string keyPath)
+    : SafeFileSet(keyPath, [name = nameOf(keyPath)](const std::string& member) {
+        return member.size() > name.size() && member.compare(0, name.size(), name) == 0;
+    })
+{
+}
+
+int SafeFileSet::finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept
+{
+    try {
+        const LockedFolder folder(folderOf(keyPath));
+        if (!folder.held())
+            return 0;
+        CleanUp how;
+        how.rule = &members;
+        how.leftovers = false;
+        return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderOf(keyPath), nameOf(keyPath), how);
+    } catch (...) {
+        return 0;
+    }
+}
+
+SafeFileSet::~SafeFileSet()
+{
+    if (!m_committed)
+        abort();
+}
+
+void SafeFileSet::fail(const std::string& reason) const
+{
+    throw SafeFileWriter::Error(m_key, reason);
+}
+
+std::string SafeFileSet::memberPath(const std::string& name) const
+{
+    if (!isPlainName(name))
+        fail("\"" + name + "\" is not a file name of its folder");
+    if (!m_isMember(name))
+        fail("\"" + name + "\" is no file of this set");
+    return m_folder + "/" + name;
+}
+
+std::string SafeFileSet::memberRefusal(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : std::string(SafeFileWriter::notRegularFileReason());
+    return errno == ENOENT ? std::string() : errnoText(errno);
+}
+
+SafeFileWriter& SafeFileSet::add(const std::string& name)
+{
+    m_members.push_back(
+        {std::unique_ptr<SafeFileWriter>(new SafeFileWriter(memberPath(name), m_key, SafeFileWriter::SetMember{})),
+         std::string()});
+    return *m_members.back().writer;
+}
+
+void SafeFileSet::add(const std::string& name, const void* data, std::size_t size)
+{
+    add(name).write(data, size);
+}
+
+const std::string& SafeFileSet::workFolder()
+{
+    if (!m_work)
+        m_work = std::make_unique<SafeFileWriter::ScratchFolder>(m_key);
+    return m_work->path();
+}
+
+void SafeFileSet::adopt(const std::string& name)
+{
+    const std::string path = memberPath(name);
+    if (const std::string refused = memberRefusal(path); !refused.empty())
+        throw SafeFileWriter::Error(path, refused);
+    if (!m_work)
+        fail("\"" + name + "\" is adopted, but the set has no work folder");
+    const std::string written = m_work->path() + "/" + name;
+    struct stat st {};
+    if (::lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw SafeFileWriter::Error(written, "is not a file written in the set's work folder");
+    m_members.push_back({nullptr, name});
+}
+
+void SafeFileSet::removeWithCommit(const std::string& name)
+{
+    const std::string path = memberPath(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw SafeFileWriter::Error(path, SafeFileWriter::notRegularFileReason());
+    m_removals.push_back(name);
+}
+
+void SafeFileSet::removeOthersWithCommit(std::function<bool(const std::string& name)> belongs)
+{
+    m_belongs = std::move(belongs);
+}
+
+void SafeFileSet::syncAdopted(const std::string& name) const
+{
+    const std::string path = m_work->path() + "/" + name;
+    const auto failed = [&](const char* what) {
+        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(errno) + ")");
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        failed("cannot open");
+    struct stat st {};
+    // Its writer's last errors of delayed writes are reported by this sync and this close.
+    // It takes the permissions the writer gives a file in place of the earlier one; a file
+    // that has them already is left unchanged, so that its sync need not write its inode again
+    // after the data (one journal commit for many cubes, not one each).
+    const auto permitted = [&] {
+        const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name)));
+        return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !permitted() || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        failed("cannot sync");
+    }
+    if (::close(fd) != 0)
+        failed("cannot close");
+    if (const std::string refused = memberRefusal(memberPath(name)); !refused.empty())
+        throw SafeFileWriter::Error(memberPath(name), refused);
+}
+
+void SafeFileSet::syncAdoptedMembers() const
+{
+    std::vector<const std::string*> names;
+    for (const Member& member : m_members)
+        if (!member.writer)
+            names.push_back(&member.adopted);
+    // Many files (a cache's cubes): synced on several threads, whose syncs the file system
+    // serves together, as most of the time of each is spent waiting for the disk. Their
+    // writer started each one's write-back as it finished it, so this mostly waits for the
+    // last ones.
+    constexpr std::size_t kFilesPerThread = 16;
+    const std::size_t threads =
+        std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread);
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
+            try {
+                syncAdopted(*names[i]);
+                reached(SafeFileWriter::Step::Synced);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(names.size());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the threads running share the files
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void SafeFileSet::commit()
+{
+    if (m_committed)
+        fail("commit of a set already committed");
+    // Every byte of every member first: a full disk fails before anything is synced.
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->writeOut();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->prepareRename();
+    syncAdoptedMembers();
+    for (const std::string& name : m_removals) {
+        struct stat st {};
+        if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
+    }
+    SetRecord plan;
+    const std::string workName = m_work ? nameOf(m_work->path()) : std::string();
+    for (const Member& member : m_members) {
+        if (member.writer)
+            plan.renames.push_back(
+                {nameOf(member.writer->temporaryPath()), nameOf(member.writer->destinationPath()), std::string()});
+        else
+            plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
+    }
+    // The record, written like any file of ours and kept locked until it is removed. Made
+    // before the folder is held: making a temporary takes the folder's lock too.
+    SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
+
+    const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        fail("cannot open its folder (" + errnoText(errno) + ")");
+    struct DirCloser {
+        int fd;
+        ~DirCloser() { ::close(fd); }
+    } dirCloser{dirFd};
+    const FolderLock folderLock(dirFd, LOCK_EX);
+    if (folderLock.state() == FolderLock::State::Busy)
+        fail(lockedFolderReason(m_folder));
+    // Without locks no record can be told from a live writer's: the set is renamed into place
+    // without one (each file whole, the set as a whole not recovered after a kill).
+    const bool recorded = folderLock.held();
+    if (folderLock.state() == FolderLock::State::Unsupported)
+        noteFolderWithoutLocks(m_folder);
+
+    // A record a killed writer of this key left is finished (or dropped) before this set goes
+    // in: done later, it would put half of an older set over this one.
+    if (recorded) {
+        if (DIR* dir = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0))) {
+            CleanUp how;
+            how.rule = &m_isMember;
+            how.leftovers = false;
+            how.discardUnfinished = true;
+            cleanUpAfterKilledWriters(dir, dirFd, m_folder, nameOf(m_key), how);
+            ::closedir(dir);
+        }
+    }
+
+    plan.removals = m_removals;
+    if (m_belongs)
+        addEarlierMembers(dirFd, [this](const std::string& name) { return m_isMember(name) && m_belongs(name); }, plan);
+    const std::string recordBytes = encodeRecord(plan);
+    // A record the next save could not read back would leave a set it cannot finish.
+    if (recordBytes.size() > kMaxRecordBytes)
+        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
+             + std::to_string(plan.removals.size()) + " removed)");
+    if (recorded) {
+        record.write(recordBytes);
+        record.prepareRename();
+    } else {
+        record.abort();
+    }
+
+    // From here on the set is committed: neither a failure below nor an interrupt may remove
+    // the temporaries, the work folder or the record; the next save, or a reader, finishes
+    // what this commit could not. The members are let go first and the record last: an
+    // interrupt in between removes the record, and the earlier set stands with mere leftovers
+    // beside it, never a record whose members are gone.
+    for (const Member& member : m_members) {
+        if (member.writer) {
+            member.writer->m_committed = true;
+            member.writer->m_cleanup.release();
+        }
+    }
+    if (m_work)
+        m_work->keep();
+    record.m_committed = recorded;
+    record.m_cleanup.release();
+    m_committed = true;
+    reached(SafeFileWriter::Step::SetRecorded);
+
+    const std::string later = recorded ? "; the set is finished by its next save" : std::string();
+    for (std::size_t i = 0; i < plan.renames.size(); ++i) {
+        const SetRecord::Rename& r = plan.renames[i];
+        if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
+            fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
+                 + errnoText(errno) + ")" + later);
+        reached(SafeFileWriter::Step::MemberRenamed, int(i));
+    }
+    for (const std::string& name : plan.removals) {
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ::unlinkat(dirFd, name.c_str(), 0) != 0)
+            fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + ")" + later);
+    }
+    if (const int error = syncFolder(dirFd))
+        fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
+    if (recorded)
+        ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+    // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
+    // the next save to remove.
+    if (m_work) {
+        removeWorkFolderIfEmpty(dirFd, workName);
+        m_work.reset();
+    }
+    syncFolder(dirFd);
+    record.releaseLock();
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->releaseLock();
+}
+
+void SafeFileSet::abort() noexcept
+{
+    for (const Member& member : m_members)
+        if (member.writer)
+            member.writer->abort();
+    m_work.reset();
+}

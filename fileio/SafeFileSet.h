@@ -1,0 +1,99 @@
+#pragma once
+#include "fileio/SafeFileWriter.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Replaces a set of files in one folder as a whole: after a failure or a kill at any point,
+// readers find either every file of the earlier set or every file of the new one. Each new
+// member is written as a temporary of the set's key (the name the user chose, never itself
+// written), or by a writer of its own into the set's work folder and adopted; commit() then
+// syncs every member, writes and syncs a record of the renames and removals to come, does
+// them, and removes the record. A writer killed before its record is complete leaves mere
+// temporaries (the earlier set stands); one killed after it leaves the record, and the next
+// writer of the same set (or finishInterrupted() before a read) does what it lists. One
+// commit of a set at a time per folder (a lock on the folder), so two programs saving the
+// same set leave one of the two sets whole. One thread.
+//
+// A record found on disk is obeyed only as far as the set's own rule goes: every name in it
+// must be a member by that rule, and every temporary one of the key's, in the key's folder.
+// A record that names anything else (a forged one, unpacked from someone's archive) is
+// ignored, said in the log, and left as it is.
+class SafeFileSet {
+public:
+    // Which file names of the key's folder are members of the set, derived from the key (a
+    // Shapefile's own .shp/.shx/.dbf/.prj/.cpg, a cache's own cubes and companions).
+    using MemberRule = std::function<bool(const std::string& name)>;
+
+    // `keyPath`: the name that stands for the set; the members lie in its folder and are the
+    // names `members` takes. Finishes or removes what killed writers of the same key left.
+    SafeFileSet(std::string keyPath, MemberRule members);
+    // Members: the names that begin with the key's name.
+    explicit SafeFileSet(std::string keyPath);
+    ~SafeFileSet(); // removes the temporaries unless committed
+    SafeFileSet(const SafeFileSet&) = delete;
+    SafeFileSet& operator=(const SafeFileSet&) = delete;
+
+    const std::string& keyPath() const { return m_key; }
+
+    // A new member, a file name in the key's folder; its writer stays the set's. A link at
+    // a member's name is refused as a pipe is: the files of a set are replaced only in
+    // their own folder.
+    SafeFileWriter& add(const std::string& name);
+    void add(const std::string& name, const void* data, std::size_t size);
+    // A private folder beside the key (made by the first call; named, locked and left over as
+    // the set's temporaries are), for members made by a writer of their own that writes whole
+    // files, such as the cube builder through its own pool of file handles: what it leaves
+    // there under a member's name joins the set by adopt(). Removed with everything in it when
+    // the set is aborted or committed; one a killed program left goes with the next save.
+    const std::string& workFolder();
+    // The file `name` of workFolder(), written and closed by its writer, as the new member
+    // `name`. The commit syncs it and renames it into place in its turn: members are renamed
+    // in the order they were added or adopted. What stands at the member's name is refused
+    // as add() refuses it.
+    void adopt(const std::string& name);
+    // A file of the earlier set that the new set does not have: removed as part of the commit
+    // when it is there (a regular file; anything else there is refused).
+    void removeWithCommit(const std::string& name);
+    // The files of the earlier set by their names: every regular file of the folder that
+    // `belongs` takes for one and that the new set does not have is removed as part of the
+    // commit. Decided when the commit holds the folder, so that a set another program
+    // committed meanwhile leaves none of its files beside this one (a cache's cubes).
+    void removeOthersWithCommit(std::function<bool(const std::string& name)> belongs);
+
+    void commit();
+    void abort() noexcept;
+
+    // Why a set would refuse `path` as one of its members (what stands there), in the writer's
+    // words; empty when it would take it. For a caller that must know before it begins.
+    static std::string memberRefusal(const std::string& path);
+
+    // For a reader of the set `keyPath` (a cache about to be read): finishes what a writer of
+    // that key killed between its renames left, under the same rule as a writer of the key.
+    // Returns the records finished. Never throws.
+    static int finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept;
+
+private:
+    // A new member: written by the set (writer), or adopted from the work folder (name only).
+    struct Member {
+        std::unique_ptr<SafeFileWriter> writer;
+        std::string adopted;
+    };
+    // The path of the member `name`; throws when the set's rule does not take it.
+    std::string memberPath(const std::string& name) const;
+    void syncAdopted(const std::string& name) const;
+    void syncAdoptedMembers() const;
+    [[noreturn]] void fail(const std::string& reason) const;
+
+    std::string m_key;
+    std::string m_folder;
+    MemberRule m_isMember;
+    std::vector<Member> m_members;
+    std::vector<std::string> m_removals;
+    std::function<bool(const std::string&)> m_belongs;
+    std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
+    bool m_committed = false;
+};

@@ -1,0 +1,282 @@
+#include "fileio/detail/Leftovers.h"
+
+#include "fileio/SafeFileWriter.h"
+#include "fileio/detail/FolderLock.h"
+#include "fileio/detail/SetRecord.h"
+#include "fileio/detail/WriterNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <new>
+#include <regex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fileio::detail {
+
+namespace {
+
+// A temporary left by a writer that no longer runs, open and locked by us.
+struct Leftover {
+    std::string name;
+    struct stat seen {};
+    int fd = -1;
+};
+
+// Opens and locks the temporary `name` when it is a regular file whose writer is gone: the
+// writer holds the lock from the temporary's making (under the folder's lock, which the
+// caller holds now) until its rename, and a killed writer's lock went with its process.
+bool takeLeftover(int dirFd, const char* name, Leftover& out)
+{
+    struct stat seen {};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return false;
+    // Without following a link and without waiting: the name may have become a pipe since.
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        out.name = name;
+        out.seen = opened;
+        out.fd = fd;
+        return true;
+    }
+    ::close(fd);
+    return false;
+}
+
+bool removeIfStill(int dirFd, const std::string& name, const struct stat& seen)
+{
+    struct stat now {};
+    return ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen)
+        && ::unlinkat(dirFd, name.c_str(), 0) == 0;
+}
+
+// Removes the work folder `name` of a writer that no longer runs: a folder (not a link),
+// locked by none, either empty (an interrupt removed its files) or marked as a writer's and
+// holding only regular files. Anything else, a user's folder of the same name among them,
+// is left as it is.
+bool removeLeftoverFolder(int dirFd, const char* name)
+{
+    struct stat seen {};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode))
+        return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !sameFile(opened, seen) || opened.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    DIR* inside = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    bool onlyFiles = inside != nullptr;
+    bool marked = false;
+    std::vector<std::string> files;
+    while (inside && onlyFiles) {
+        const dirent* entry = ::readdir(inside);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        onlyFiles = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        marked = marked || std::strcmp(entry->d_name, kWorkFolderMark) == 0;
+        files.emplace_back(entry->d_name);
+    }
+    if (inside)
+        ::closedir(inside);
+    bool removed = false;
+    if (onlyFiles && (marked || files.empty())) {
+        // The mark last: a removal stopped half way leaves a folder still known as ours.
+        for (const std::string& file : files)
+            if (file != kWorkFolderMark)
+                ::unlinkat(fd, file.c_str(), 0);
+        ::unlinkat(fd, kWorkFolderMark, 0);
+        struct stat now {};
+        removed = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen)
+            && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// The record a leftover holds, when it is one of ours for the key `keyName`.
+bool leftoverRecord(const Leftover& leftover, std::string_view keyName, SetRecord& record)
+{
+    if (leftover.seen.st_uid != ::geteuid() || std::uint64_t(leftover.seen.st_size) > kMaxRecordBytes)
+        return false;
+    std::string bytes;
+    return readAllFrom(leftover.fd, kMaxRecordBytes, bytes) && decodeRecord(bytes, keyName, record);
+}
+
+// The first name of `record` that is no member of the set by `rule` ("" when all are).
+std::string strayName(const SetRecord& record, const MemberRule& rule)
+{
+    for (const SetRecord::Rename& r : record.renames)
+        if (!rule(r.member))
+            return r.member;
+    for (const std::string& name : record.removals)
+        if (!rule(name))
+            return name;
+    return {};
+}
+
+// Earlier builds named their temporaries "." + name + ".save-" + six hexadecimal digits
+// (single files) and built a converted cache under the name + ".cindrel-partial". They took
+// no lock: what is ten minutes old is no running save's.
+constexpr std::time_t kEarlierBuildAge = 600;
+
+bool isEarlierBuildLeftover(const std::string& name, const std::string& keyName)
+{
+    static const std::regex save("\\.save-[0-9a-f]{6}");
+    static const std::regex partial("\\.cindrel-partial(_-?[0-9]+_-?[0-9]+_-?[0-9]+(_[0-9]+)?\\.cache|\\.hdr|\\.box|\\.classList)");
+    if (name.size() > keyName.size() + 1 && name[0] == '.' && name.compare(1, keyName.size(), keyName) == 0)
+        return std::regex_match(name.begin() + std::ptrdiff_t(1 + keyName.size()), name.end(), save);
+    if (name.size() > keyName.size() && name.compare(0, keyName.size(), keyName) == 0)
+        return std::regex_match(name.begin() + std::ptrdiff_t(keyName.size()), name.end(), partial);
+    return false;
+}
+
+bool removeEarlierBuildLeftover(int dirFd, const std::string& name)
+{
+    Leftover leftover;
+    if (!takeLeftover(dirFd, name.c_str(), leftover))
+        return false;
+    const bool old = leftover.seen.st_mtime + kEarlierBuildAge <= std::time(nullptr);
+    const bool removed = old && leftover.seen.st_uid == ::geteuid() && removeIfStill(dirFd, name, leftover.seen);
+    ::close(leftover.fd);
+    return removed;
+}
+
+// Whether a writer that still runs holds a temporary or work folder `record` names (a forged
+// record may name a live writer's): each is either gone, or among the `taken` leftovers of
+// dead writers, or a folder nobody holds.
+bool namesLiveWriter(int dirFd, const SetRecord& record, const std::vector<Leftover>& taken)
+{
+    for (const SetRecord::Rename& r : record.renames) {
+        const std::string& name = r.folder.empty() ? r.temporary : r.folder;
+        if (std::any_of(taken.begin(), taken.end(), [&](const Leftover& l) { return l.name == name; }))
+            continue;
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void removeWorkFolderIfEmpty(int dirFd, const std::string& name) noexcept
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    bool onlyMark = true;
+    if (DIR* inside = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(inside))
+            onlyMark = onlyMark
+                && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0
+                    || std::strcmp(entry->d_name, kWorkFolderMark) == 0);
+        ::closedir(inside);
+    }
+    if (onlyMark) {
+        ::unlinkat(fd, kWorkFolderMark, 0);
+        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fd);
+}
+
+int cleanUpAfterKilledWriters(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
+                              const CleanUp& how) noexcept
+{
+    if (keyName.empty())
+        return 0;
+    std::vector<Leftover> leftovers;
+    std::vector<std::string> folders; // candidates for work folders
+    std::vector<std::string> earlier;
+    try {
+        std::vector<std::string> names;
+        ::rewinddir(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            if (isTemporaryOf(entry->d_name, keyName))
+                names.emplace_back(entry->d_name);
+            else if (how.leftovers && isEarlierBuildLeftover(entry->d_name, keyName))
+                earlier.emplace_back(entry->d_name);
+        }
+        for (const std::string& name : names) {
+            Leftover leftover;
+            if (takeLeftover(dirFd, name.c_str(), leftover))
+                leftovers.push_back(std::move(leftover));
+            else
+                folders.push_back(name);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    int done = 0;
+    // The records of sets first: the temporaries they name, and the files of the work folders
+    // they name, are to be renamed, not removed. A set that cannot be finished now keeps its
+    // record, temporaries and work folder for the next try.
+    std::vector<std::string> kept;
+    for (Leftover& leftover : leftovers) {
+        try {
+            SetRecord record;
+            if (!leftoverRecord(leftover, keyName, record))
+                continue;
+            const std::string stray = how.rule ? strayName(record, *how.rule) : std::string();
+            bool finished = false;
+            if (how.rule && stray.empty()) {
+                finished = !namesLiveWriter(dirFd, record, leftovers)
+                    && finishSet(dirFd, leftover.name, leftover.seen, record);
+                if (finished)
+                    done += int(record.renames.size()) + 1;
+                else if (how.discardUnfinished && removeIfStill(dirFd, leftover.name, leftover.seen))
+                    finished = true; // what it named is a mere leftover now
+            } else if (how.rule) {
+                SafeFileWriter::notify(SafeFileWriter::Notice::Log,
+                                       "ignored " + folder + "/" + leftover.name + ", the record of an interrupted save of "
+                                           + keyName + ": it names " + stray + ", which is no file of that set");
+            }
+            if (!finished)
+                for (const SetRecord::Rename& r : record.renames)
+                    kept.push_back(r.folder.empty() ? r.temporary : r.folder);
+            // A record is never a mere leftover: kept for a writer of its set to judge.
+            kept.push_back(leftover.name);
+            ::close(leftover.fd);
+            leftover.fd = -1;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    const auto isKept = [&kept](const std::string& name) {
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
+    };
+    for (Leftover& leftover : leftovers) {
+        if (leftover.fd < 0)
+            continue;
+        if (how.leftovers && !isKept(leftover.name) && removeIfStill(dirFd, leftover.name, leftover.seen))
+            ++done;
+        ::close(leftover.fd);
+    }
+    if (!how.leftovers)
+        return done;
+    for (const std::string& name : folders)
+        if (!isKept(name) && removeLeftoverFolder(dirFd, name.c_str()))
+            ++done;
+    for (const std::string& name : earlier)
+        if (removeEarlierBuildLeftover(dirFd, name))
+            ++done;
+    return done;
+}
+
+} // namespace fileio::detail

@@ -1,0 +1,36 @@
+#pragma once
+// The names the writer gives its temporaries, and the small file-system helpers its parts
+// share. Used only inside fileio/.
+#include "fileio/SafeFileWriter.h"
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace fileio::detail {
+
+// "." + the owner's name + ".tmp-" + six letters and digits (mkstemp's XXXXXX), at least one
+// capital, one small letter and one digit among them: a writer makes names until it has one.
+inline constexpr std::string_view kTemporaryInfix = ".tmp-";
+inline constexpr std::size_t kRandomLength = 6;
+
+bool isTemporaryOf(std::string_view name, std::string_view ownerName);
+// The name a temporary of any owner belongs to ("" when `name` is no temporary's name).
+std::string_view ownerOfTemporary(std::string_view name);
+// The mkstemp pattern of a temporary (a file or a folder) of `owner`, in its folder.
+std::string temporaryPattern(const std::string& owner);
+
+// A name a set may use for a member: a plain file name of the set's folder.
+bool isPlainName(std::string_view name);
+std::string folderOf(const std::string& path);
+std::string nameOf(const std::string& path);
+
+std::string errnoText(int error);
+bool sameFile(const struct stat& a, const struct stat& b);
+// fsync of a folder; 0 where the file system cannot sync a folder at all and says so.
+int syncFolder(int dirFd);
+
+// Tells the step observer (tests only) that a writer reached `step`.
+void reached(SafeFileWriter::Step step, int index = 0);
+
+} // namespace fileio::detail
