@@ -81,8 +81,11 @@ void writeLas(const QString& path, const std::vector<LasPoint>& points, int form
 {
     LasScaling scaling;
     scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = scale;
-    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, format, scaling),
-                     std::move(records));
+    // A fixed creation date: the header is copied into a cache's .hdr, whose bytes some tests pin.
+    LasHeader header = LasWriter::newHeader(2, format, scaling);
+    header.creationYear = 2026;
+    header.creationDayOfYear = 350;
+    LasWriter writer(QFile::encodeName(path).toStdString(), std::move(header), std::move(records));
     writer.writePoints(points.data(), points.size());
     writer.close();
 }
