@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -443,6 +444,35 @@ TEST(CindrelFailures, EarlierOutputStaysWhenARunFailsOrWritesNothing)
         EXPECT_EQ(run.exitCode, 3);
         QFile::remove(dir.filePath("e.txt"));
         EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// Under a file-size limit (ulimit -f) every output fails as a full disk does: the converter
+// names the file and the reason and exits with its failure code, never killed by SIGXFSZ;
+// the earlier output stays.
+TEST(CindrelFailures, AFileSizeLimitIsReportedWithTheFileAndKeepsTheEarlierOutput)
+{
+    QByteArray lines;
+    for (int i = 0; i < 400; ++i)
+        lines += QByteArray::number(1000 + i) + " " + QByteArray::number(2000 + i % 17) + " 100.25 40 5 6 7 2\n";
+    for (const char* output : {"out.txt", "out.las", "out.cache"}) {
+        SCOPED_TRACE(output);
+        QTemporaryDir dir(scratchTemplate());
+        writeFile(dir.filePath("a.txt"), lines);
+        writeFile(dir.filePath(output), "earlier");
+        QProcess process;
+        process.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=4096"), QStringLiteral("--"),
+                                                   QStringLiteral(CINDREL_PROGRAM), QStringLiteral("-i"),
+                                                   dir.filePath("a.txt"), QStringLiteral("-o"), dir.filePath(output)});
+        if (!process.waitForStarted(10000))
+            GTEST_SKIP() << "prlimit cannot be run here";
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string err = process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << err;
+        EXPECT_NE(process.exitCode(), 0) << err;
+        EXPECT_THAT(err, AllOf(HasSubstr(QFileInfo(output).completeBaseName().toStdString()),
+                               HasSubstr(std::strerror(EFBIG))));
+        EXPECT_EQ(readFile(dir.filePath(output)), "earlier");
     }
 }
 

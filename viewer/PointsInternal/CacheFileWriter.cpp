@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace CubeFileLayout;
@@ -16,8 +18,13 @@ namespace {
 
 [[noreturn]] void fail(const QString& fileName, const std::string& what, const QFile& file)
 {
-    throw std::runtime_error("CacheFileWriter - " + fileName.toStdString() + ": " + what + ": "
-                             + file.errorString().toStdString());
+    // Qt says only "Unknown error" for a write the system took in part and then refused (a
+    // full disk, a file-size limit): the system's reason is the one to name.
+    const int error = errno;
+    std::string reason = file.errorString().toStdString();
+    if (reason == "Unknown error" && error != 0)
+        reason = std::strerror(error);
+    throw std::runtime_error("CacheFileWriter - " + fileName.toStdString() + ": " + what + ": " + reason);
 }
 
 QFile& openedForWriting(const QString& fileName)
