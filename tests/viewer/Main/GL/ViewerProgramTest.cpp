@@ -291,7 +291,8 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
     wrong.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"-platform", "offscreen", "-x"});
     ASSERT_TRUE(wrong.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(wrong.readAllStandardError());
-    EXPECT_TRUE(err.startsWith("VexalViewer: Unknown option 'x'.")) << err.toStdString();
+    EXPECT_TRUE(err.contains("VexalViewer: Unknown option 'x'.\nVexalViewer --help lists the options.\n"))
+        << err.toStdString();
     EXPECT_EQ(wrong.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(wrong.exitCode(), 1);
     EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
@@ -331,6 +332,14 @@ TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
         EXPECT_TRUE(run.out.contains("saved a picture of the window to " + picture)) << run.report();
         EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + missing + ": no such file")) << run.report();
     }
+
+    // The offscreen platform is taken too: where it has no OpenGL the run ends at the
+    // graphics check (exit -1), elsewhere it draws nothing and succeeds; never refused.
+    const ViewerRun offscreen = runViewer(dir.filePath("home-offscreen"),
+                                          {"-platform", "offscreen", "--screenshot", dir.filePath("off.png")}, 90000);
+    ASSERT_TRUE(offscreen.finished) << offscreen.report();
+    EXPECT_NE(offscreen.exitCode, 1) << offscreen.report();
+    EXPECT_FALSE(offscreen.err.contains("Unknown option")) << offscreen.report();
 
     const ViewerRun refused = runViewer(dir.filePath("home-refused"), {"-style", "Fusion", "--bogus", missing}, 30000);
     ASSERT_TRUE(refused.finished) << refused.report();

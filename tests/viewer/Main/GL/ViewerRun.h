@@ -86,6 +86,11 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     env.insert("XDG_DATA_HOME", home + "/.local/share");
     env.insert("XDG_CACHE_HOME", home + "/.cache");
+    // Qt's platform asks for it as it starts, and says on standard error when it is missing.
+    const QString runtime = home + "/.runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     env.remove("QT_QPA_PLATFORM");
     env.remove("QT_LOGGING_RULES"); // the program's own choice of what reaches the terminal

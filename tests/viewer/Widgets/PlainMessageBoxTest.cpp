@@ -1,0 +1,91 @@
+// Every text of a box or a prompt is shown as it stands: an image tag naming a pipe, in the
+// main text, the informative text or a prompt's label, is never laid out as an image (Qt
+// would open the pipe on the GUI thread and wait there for a writer).
+#include "Widgets/PlainMessageBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Counts the readers that open `path`, letting each go at once (a writer comes and leaves).
+int readersWhile(const QString& path, const std::function<void()>& run)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::atomic<bool> stop{false};
+    std::atomic<int> readers{0};
+    std::thread watch([&] {
+        while (!stop) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++readers;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    run();
+    stop = true;
+    watch.join();
+    return readers;
+}
+
+} // namespace
+
+TEST(PlainMessageBox, AnImageTagInAnyTextIsShownAsItStandsAndOpensNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString tag = "<img src='" + pipe + "'> cannot be opened";
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"text", [&] { PlainMessageBox::run(nullptr, QMessageBox::Warning, "title", tag); }},
+        {"informative text",
+         [&] { PlainMessageBox::run(nullptr, QMessageBox::NoIcon, "", "Error message", QMessageBox::Ok,
+                                    QMessageBox::NoButton, tag); }},
+        {"question", [&] {
+             PlainMessageBox::run(nullptr, QMessageBox::Question, "", tag, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No, tag);
+         }},
+        {"prompt label", [&] { askPlainText(nullptr, "title", tag); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool named = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            dialog->repaint();
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                named = named || (label->text() == tag && label->textFormat() == Qt::PlainText);
+            dialog->reject();
+        });
+        poll.start(20);
+        EXPECT_EQ(readersWhile(pipe, c.show), 0) << "the pipe was opened";
+        poll.stop();
+        EXPECT_TRUE(named) << "no plain label showed the text as it stands";
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
