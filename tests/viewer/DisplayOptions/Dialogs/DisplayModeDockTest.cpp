@@ -226,6 +226,6 @@ TEST(DisplayModeDock, ClassesThatAppearLaterAreShownUnlessHiddenThemselves)
         emit list->itemClicked(list->item(0));
         editor->buildActualClassesList({1, 2, 6});
         EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked) << "class 2 was hidden on its own";
-        EXPECT_EQ(shown(), ViewDisplayOptions::allClasses() - QSet<short>{1, 2});
+        EXPECT_EQ(shown(), (ViewDisplayOptions::allClasses() - QSet<short>{1, 2}));
     }
 }
