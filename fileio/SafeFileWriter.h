@@ -155,8 +155,9 @@ private:
     void open(const std::string& temporaryOwner);
     // Writes the rest of the bytes (the buffer).
     void writeOut();
-    // Writes the rest of the bytes, fsyncs and closes; the lock stays until the rename.
-    void prepareRename();
+    // Writes the rest of the bytes, fsyncs (unless `sync` is false) and closes; the lock stays
+    // until the rename.
+    void prepareRename(bool sync = true);
     void renameIntoPlace();
 
     // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on
@@ -189,8 +190,14 @@ private:
 // leave one of the two sets whole. One thread.
 class SafeFileSet {
 public:
+    // Whether the members are synced before the renames. The user's files are. Derived data,
+    // which its reader checks and can build again from its source (a cube cache), is not: a
+    // cache's syncs would take as long as the rest of its build. A kill loses nothing the
+    // system was given, so either way it leaves the earlier set or the new one whole; the
+    // record of the renames is synced in both.
+    enum class Members { Synced, Derived };
     // `keyPath`: the name that stands for the set; the members lie in its folder.
-    explicit SafeFileSet(std::string keyPath);
+    explicit SafeFileSet(std::string keyPath, Members members = Members::Synced);
     ~SafeFileSet(); // removes the temporaries unless committed
     SafeFileSet(const SafeFileSet&) = delete;
     SafeFileSet& operator=(const SafeFileSet&) = delete;
@@ -246,5 +253,6 @@ private:
     std::vector<std::string> m_removals;
     std::function<bool(const std::string&)> m_belongs;
     std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
+    Members m_syncs;
     bool m_committed = false;
 };
