@@ -81,8 +81,12 @@ void writeLas(const QString& path, const std::vector<LasPoint>& points, int form
 {
     LasScaling scaling;
     scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = scale;
-    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, format, scaling),
-                     std::move(records));
+    // A fixed creation day: the header copy of a cache made from the file does not change with
+    // the date the test runs on (the caches' pinned bytes include it).
+    LasHeader header = LasWriter::newHeader(2, format, scaling);
+    header.creationDayOfYear = 350;
+    header.creationYear = 2026;
+    LasWriter writer(QFile::encodeName(path).toStdString(), header, std::move(records));
     writer.writePoints(points.data(), points.size());
     writer.close();
 }
