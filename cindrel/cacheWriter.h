@@ -30,6 +30,7 @@
 
 class PointCacheRandomizer;
 class SafeFileSet;
+struct SCountedCubes;
 
 class cacheWriter : public writeWorker {
     Q_OBJECT
@@ -105,12 +106,17 @@ private:
     // The cubes of the cache at `base` and the points of each, counted from the inputs' records
     // with the cube edge chosen and the first point as origin, as the build will find them;
     // null when an input is not an uncompressed LAS file or cannot be read to its end (the
-    // build finds and says what is wrong).
-    struct CountedCubes;
-    std::unique_ptr<CountedCubes> countCubes(const QString& base) const;
+    // build finds and says what is wrong). `colour`: whether each input's point format has
+    // colours.
+    std::unique_ptr<SCountedCubes> countCubes(const QString& base, std::vector<bool>& colour) const;
     // With `counted` (for this store's edge), each cube finished is handed to `early`.
-    Stored storePoints(const QString& base, const CountedCubes* counted = nullptr,
+    Stored storePoints(const QString& base, const SCountedCubes* counted = nullptr,
                        PointCacheRandomizer* early = nullptr);
+    // One store of the points (cindrel/cacheStore.h).
+    class Store;
+    // Threads worth giving a cloud of `points`, at most `machineShare`.
+    static int threadsFor(qint64 points, int machineShare);
+    static int machineThreads();
     void setUpShuffle(PointCacheRandomizer& randomizer, const QString& base, qint64 points);
     QByteArray boxRecord() const;   // .box
     QVector<int> classCodes() const; // .classList

@@ -8,6 +8,7 @@
 #include "las/LasPointBlock.h"
 #include "las/LasReader.h"
 #include "Common/LogCategories.h"
+#include "fileio/ParallelLoop.h"
 
 #include <QDebug>
 #include <QFile>
@@ -360,42 +361,35 @@ bool lasCloudReader::scanColourMaxima(std::uint16_t maxima[3])
     if (length < offset + 6)
         return false;
     constexpr std::uint64_t kRecordsPerRead = 8192;
-    const unsigned threads = unsigned(std::clamp<std::uint64_t>(count / (4 * kRecordsPerRead), 1,
-                                                                std::max(1u, std::thread::hardware_concurrency())));
-    std::vector<std::array<std::uint16_t, 3>> found(threads, {0, 0, 0});
-    std::vector<std::exception_ptr> failures(threads);
-    const auto scan = [&](unsigned t) {
-        try {
-            const std::uint64_t first = count * t / threads, end = count * (t + 1) / threads;
-            std::vector<std::uint8_t> raw(std::size_t(std::min(kRecordsPerRead, end - first)) * length);
-            std::array<std::uint16_t, 3> most{0, 0, 0};
-            for (std::uint64_t at = first; at < end; at += kRecordsPerRead) {
-                const std::size_t n = std::size_t(std::min(kRecordsPerRead, end - at));
-                reader->readRawRecordsAt(at, raw.data(), n);
-                const std::uint8_t* rgb = raw.data() + offset;
-                for (std::size_t i = 0; i < n; ++i, rgb += length)
-                    for (int c = 0; c < 3; ++c)
-                        most[std::size_t(c)] = std::max<std::uint16_t>(
-                            most[std::size_t(c)], std::uint16_t(rgb[2 * c] | (rgb[2 * c + 1] << 8)));
-            }
-            found[t] = most;
-        } catch (...) {
-            failures[t] = std::current_exception();
-        }
+    const std::uint64_t reads = (count + kRecordsPerRead - 1) / kRecordsPerRead;
+    const int threads = int(std::clamp<std::uint64_t>(count / (4 * kRecordsPerRead), 1,
+                                                      std::max(1u, std::thread::hardware_concurrency())));
+    // Each thread's maxima and buffer.
+    struct ThreadScan {
+        std::array<std::uint16_t, 3> most{0, 0, 0};
+        std::vector<std::uint8_t> raw;
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(scan, t);
-    scan(0);
-    for (std::thread& h : helpers)
-        h.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            return false; // the points' own pass finds and says what is wrong
+    std::vector<ThreadScan> found(std::size_t(ParallelLoop::threadsFor(std::size_t(reads), threads)));
+    try {
+        ParallelLoop::run(std::size_t(reads), int(found.size()), [&](std::size_t r, int thread) {
+            ThreadScan& mine = found[std::size_t(thread)];
+            const std::uint64_t at = std::uint64_t(r) * kRecordsPerRead;
+            const std::size_t n = std::size_t(std::min(kRecordsPerRead, count - at));
+            mine.raw.resize(std::size_t(kRecordsPerRead) * length);
+            reader->readRawRecordsAt(at, mine.raw.data(), n);
+            const std::uint8_t* rgb = mine.raw.data() + offset;
+            for (std::size_t i = 0; i < n; ++i, rgb += length)
+                for (int c = 0; c < 3; ++c)
+                    mine.most[std::size_t(c)] = std::max<std::uint16_t>(
+                        mine.most[std::size_t(c)], std::uint16_t(rgb[2 * c] | (rgb[2 * c + 1] << 8)));
+        });
+    } catch (...) {
+        return false; // the points' own pass finds and says what is wrong
+    }
     for (int c = 0; c < 3; ++c) {
         maxima[c] = 0;
-        for (const auto& most : found)
-            maxima[c] = std::max(maxima[c], most[std::size_t(c)]);
+        for (const ThreadScan& mine : found)
+            maxima[c] = std::max(maxima[c], mine.most[std::size_t(c)]);
     }
     return true;
 }

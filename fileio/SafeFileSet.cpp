@@ -1,5 +1,7 @@
 #include "fileio/SafeFileSet.h"
 
+#include "fileio/ParallelLoop.h"
+
 #include "fileio/detail/FolderLock.h"
 #include "fileio/detail/Leftovers.h"
 #include "fileio/detail/SetRecord.h"
@@ -50,10 +52,11 @@ void addEarlierMembers(int dirFd, const std::function<bool(const std::string&)>&
 
 } // namespace
 
-SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members)
+SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members, Members syncs)
     : m_key(std::move(keyPath))
     , m_folder(folderOf(m_key))
     , m_isMember(std::move(members))
+    , m_syncs(syncs)
 {
     if (!isPlainName(nameOf(m_key)))
         fail("not a file name");
@@ -69,10 +72,10 @@ SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members)
     }
 }
 
-SafeFileSet::SafeFileSet(std::string keyPath)
+SafeFileSet::SafeFileSet(std::string keyPath, Members syncs)
     : SafeFileSet(keyPath, [name = nameOf(keyPath)](const std::string& member) {
         return member.size() > name.size() && member.compare(0, name.size(), name) == 0;
-    })
+    }, syncs)
 {
 }
 
@@ -185,7 +188,8 @@ void SafeFileSet::syncAdopted(const std::string& name) const
         const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name)));
         return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !permitted() || ::fsync(fd) != 0) {
+    const bool sync = m_syncs == Members::Synced;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !permitted() || (sync && ::fsync(fd) != 0)) {
         const int error = errno;
         ::close(fd);
         errno = error;
@@ -203,42 +207,17 @@ void SafeFileSet::syncAdoptedMembers() const
     for (const Member& member : m_members)
         if (!member.writer)
             names.push_back(&member.adopted);
-    // Many files (a cache's cubes): synced on several threads, whose syncs the file system
-    // serves together, as most of the time of each is spent waiting for the disk. Their
-    // writer started each one's write-back as it finished it, so this mostly waits for the
-    // last ones.
+    // Many files to sync: on several threads, whose syncs the file system serves together, as
+    // most of the time of each is spent waiting for the disk. Files that are not synced are
+    // only looked at, which one thread does as fast.
     constexpr std::size_t kFilesPerThread = 16;
-    const std::size_t threads =
-        std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread);
-    std::atomic<std::size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < names.size();) {
-            try {
-                syncAdopted(*names[i]);
-                reached(SafeFileWriter::Step::Synced);
-            } catch (...) {
-                const std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next.store(names.size());
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the threads running share the files
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    const int threads = m_syncs == Members::Synced
+                            ? int(std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread))
+                            : 1;
+    ParallelLoop::run(names.size(), threads, [&](std::size_t i, int) {
+        syncAdopted(*names[i]);
+        reached(SafeFileWriter::Step::Synced);
+    });
 }
 
 void SafeFileSet::commit()
@@ -251,7 +230,7 @@ void SafeFileSet::commit()
             member.writer->writeOut();
     for (const Member& member : m_members)
         if (member.writer)
-            member.writer->prepareRename();
+            member.writer->prepareRename(m_syncs == Members::Synced);
     syncAdoptedMembers();
     for (const std::string& name : m_removals) {
         struct stat st {};

@@ -27,12 +27,18 @@ public:
     // Which file names of the key's folder are members of the set, derived from the key (a
     // Shapefile's own .shp/.shx/.dbf/.prj/.cpg, a cache's own cubes and companions).
     using MemberRule = std::function<bool(const std::string& name)>;
+    // Whether the members are synced before the renames. The user's files are. Derived data,
+    // which its reader checks and can build again from its source (a cube cache), is not: a
+    // cache's syncs would take as long as the rest of its build. A kill loses nothing the
+    // system was given, so either way it leaves the earlier set or the new one whole; the
+    // record of the renames is synced in both.
+    enum class Members { Synced, Derived };
 
     // `keyPath`: the name that stands for the set; the members lie in its folder and are the
     // names `members` takes. Finishes or removes what killed writers of the same key left.
-    SafeFileSet(std::string keyPath, MemberRule members);
+    SafeFileSet(std::string keyPath, MemberRule members, Members syncs = Members::Synced);
     // Members: the names that begin with the key's name.
-    explicit SafeFileSet(std::string keyPath);
+    explicit SafeFileSet(std::string keyPath, Members syncs = Members::Synced);
     ~SafeFileSet(); // removes the temporaries unless committed
     SafeFileSet(const SafeFileSet&) = delete;
     SafeFileSet& operator=(const SafeFileSet&) = delete;
@@ -95,5 +101,6 @@ private:
     std::vector<std::string> m_removals;
     std::function<bool(const std::string&)> m_belongs;
     std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
+    Members m_syncs;
     bool m_committed = false;
 };

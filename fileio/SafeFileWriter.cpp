@@ -369,7 +369,7 @@ void SafeFileWriter::writeOut()
     flushBuffer();
 }
 
-void SafeFileWriter::prepareRename()
+void SafeFileWriter::prepareRename(bool sync)
 {
     writeOut();
     reached(Step::Written);
@@ -388,7 +388,7 @@ void SafeFileWriter::prepareRename()
     }
     // fsync and close both report errors of earlier writes (delayed allocation, network file
     // systems): the file is whole only when both succeed.
-    if (::fsync(m_fd) != 0) {
+    if (sync && ::fsync(m_fd) != 0) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;

@@ -166,8 +166,9 @@ private:
     void open(const std::string& temporaryOwner);
     // Writes the rest of the bytes (the buffer).
     void writeOut();
-    // Writes the rest of the bytes, fsyncs and closes; the lock stays until the rename.
-    void prepareRename();
+    // Writes the rest of the bytes, fsyncs (unless `sync` is false) and closes; the lock stays
+    // until the rename.
+    void prepareRename(bool sync = true);
     void renameIntoPlace();
 
     // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on

@@ -20,6 +20,9 @@
 //                 <directory>/<name>.las (real: format 0; real3: format 3, colours 0; real3rgb8,
 //                 real3rgb16: orthophoto colours) and keeps them, to time or profile the program by
 //                 hand. A survey name keeps only that real-shaped survey.
+//   bench_cindrel <points> <directory> program <survey name> <baseline Cindrel>
+//                 the program's figures beside another build of the program (an earlier
+//                 converter), the two taking turns on the same surveys.
 #include "cindrel/AppDirectory.h"
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/threadFactory.h"
@@ -172,9 +175,11 @@ void cacheFigures(const char* survey, const QString& dir, const QString& name, q
 // One run of the Cindrel program beside this benchmark converting `las` into `output`, its
 // output thrown away: wall seconds from the start to the exit, and the processor seconds of
 // all its threads in *cpu. 0 when it cannot be started or fails.
-double programSeconds(const QString& las, const QString& output, double* cpu)
+double programSeconds(const QString& las, const QString& output, double* cpu, const QString& programPath = QString())
 {
-    const std::string program = QFile::encodeName(QCoreApplication::applicationDirPath() + "/Cindrel").toStdString();
+    const std::string program =
+        QFile::encodeName(programPath.isEmpty() ? QCoreApplication::applicationDirPath() + "/Cindrel" : programPath)
+            .toStdString();
     const std::string in = QFile::encodeName(las).toStdString();
     const std::string out = QFile::encodeName(output).toStdString();
     const char* args[] = {program.c_str(), "-i", in.c_str(), "-o", out.c_str(), nullptr};
@@ -201,7 +206,8 @@ double programSeconds(const QString& las, const QString& output, double* cpu)
 // The cache conversion of a real-shaped survey of `points` points by the program, from its start
 // to its exit, and in this process, taking turns (each the median of `rounds`): what the user
 // waits for beside what the conversion itself takes.
-void programFigures(const RealTile& survey, const QString& dir, const std::string& tile, qint64 points, int rounds)
+void programFigures(const RealTile& survey, const QString& dir, const std::string& tile, qint64 points, int rounds,
+                    const QString& baseline)
 {
     const QString las = dir + "/program.las";
     const qint64 real = qint64(benchsurvey::writeRealShapedSurvey(QFile::encodeName(las).toStdString(), tile,
@@ -213,7 +219,7 @@ void programFigures(const RealTile& survey, const QString& dir, const std::strin
                                                     QDir::Files))
             QFile::remove(dir + "/" + f);
     };
-    std::vector<double> program, programCpu, inProcess, inProcessCpu;
+    std::vector<double> program, programCpu, inProcess, inProcessCpu, base, baseCpu;
     const double loadBefore = loadAverage();
     for (int r = 0; r < rounds; ++r) {
         // A fresh output each time, as a first conversion of the survey.
@@ -232,6 +238,12 @@ void programFigures(const RealTile& survey, const QString& dir, const std::strin
         double cpu = 0;
         program.push_back(programSeconds(las, dir + "/program.cache", &cpu));
         programCpu.push_back(cpu);
+        if (!baseline.isEmpty()) {
+            removeCaches();
+            settleDisk();
+            base.push_back(programSeconds(las, dir + "/program.cache", &cpu, baseline));
+            baseCpu.push_back(cpu);
+        }
     }
     removeCaches();
     QFile::remove(las);
@@ -243,11 +255,17 @@ void programFigures(const RealTile& survey, const QString& dir, const std::strin
                 survey.survey, (long long)real, p > 0 ? double(real) / p / 1e6 : 0.0, p, median(programCpu),
                 p > 0 ? "" : ", FAILED", double(real) / i / 1e6, i, median(inProcessCpu), 100.0 * p / i, rounds,
                 loadBefore, loadAverage());
+    if (!baseline.isEmpty()) {
+        const double b = median(base);
+        std::printf("  baseline program %s: %.2f M pts/s, %.3f s, processor %.2f s%s; this one %.2fx its rate\n",
+                    qPrintable(baseline), b > 0 ? double(real) / b / 1e6 : 0.0, b, median(baseCpu),
+                    b > 0 ? "" : ", FAILED", p > 0 ? b / p : 0.0);
+    }
     std::fflush(stdout);
 }
 
 // The program's figures for every real-shaped survey: half the points, all of them, and a tile.
-void programRuns(const QString& dir, qint64 points, const char* only)
+void programRuns(const QString& dir, qint64 points, const char* only, const QString& baseline = QString())
 {
     for (const RealTile& real : kRealTiles) {
         if (only && std::strcmp(only, real.file) != 0)
@@ -258,7 +276,7 @@ void programRuns(const QString& dir, qint64 points, const char* only)
             continue;
         }
         for (const qint64 n : {points / 2, points, qint64(110000)})
-            programFigures(real, dir, tile, n, 3);
+            programFigures(real, dir, tile, n, 3, baseline);
     }
 }
 
@@ -298,7 +316,7 @@ int main(int argc, char** argv)
     std::printf("machine: %d threads usable, load average %.1f\n", QThread::idealThreadCount(), loadAverage());
 
     if (programOnly) {
-        programRuns(dir, points, only);
+        programRuns(dir, points, only, argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
         return 0;
     }
 

@@ -11,6 +11,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/ServerDownloadList.h"
 #include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/cacheTools.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 SConversionSettings SConversionSettings::fromAppState()
@@ -431,6 +433,19 @@ void CloudFileConverter::convertPoints(PointSource& source)
     }
 }
 
+void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& writer)
+{
+    // Noise left out changes what each cube gets, and maybe the origin: only a build of every
+    // record is counted.
+    const LasReader* records = source.recordsAt();
+    if (!records || m_settings.removeNoise)
+        return;
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Null when the records cannot all be read or need too many cubes: the build says so.
+    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads))
+        writer.expectCubes(*counted);
+}
+
 bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,
                                    SVector3d& origin)
 {
@@ -481,6 +496,7 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
                 origin = {p.x, p.y, p.z};
                 haveOrigin = true;
                 asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
+                countCubes(source, writer);
             }
         }
         for (size_t at = 0; at < block->points.size();) {

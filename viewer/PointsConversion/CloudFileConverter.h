@@ -140,6 +140,10 @@ private:
     // stage is announced. False when the run ends here.
     bool finishFirstPass(CubeCacheWriter& writer, SPointBlock& points, bool haveOrigin,
                          bool stoppedInPass);
+    // Once the writer has begun: the cubes of the build counted from the source's records,
+    // when it has records to count and every one of them is kept, so that each cube is
+    // shuffled as soon as it is built (the converter's build).
+    void countCubes(const PointSource& source, CubeCacheWriter& writer);
 
     SConversionSettings m_settings;
     EntryType m_type = etUnknown;

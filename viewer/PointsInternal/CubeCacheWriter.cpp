@@ -11,14 +11,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 CubeCacheWriter::CubeCacheWriter(QString folder, QString cacheName)
     : m_folder(std::move(folder))
     , m_cacheName(std::move(cacheName))
     , m_builder(std::make_unique<ParallelCubeBuilder>())
 {
-    m_randomizer.setThreads(PointCacheRandomizer::shuffleThreads());
+    // The first open of a survey waits for its cache: the shuffle takes every core, as the
+    // converter's does (the threads share one shuffle's memory).
+    m_randomizer.setThreads(int(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 CubeCacheWriter::~CubeCacheWriter()
@@ -49,8 +53,9 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
                                     + ": an empty cache name");
     m_thread.run([&] {
         QDir().mkpath(m_folder);
+        // A cache is derived data: checked when read, not synced.
         m_set = std::make_unique<SafeFileSet>(QFile::encodeName(basePath()).toStdString(),
-                                              cacheTools::setMembers(m_cacheName));
+                                              cacheTools::setMembers(m_cacheName), SafeFileSet::Members::Derived);
         m_workBase = QFile::decodeName(QByteArray::fromStdString(m_set->workFolder())) + "/" + m_cacheName;
         try {
             m_builder->begin(m_workBase, cubeSize, origin);
@@ -58,10 +63,23 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
             m_set.reset();
             throw;
         }
+        m_origin = origin;
         m_begun = true;
         m_committed = false;
     });
     m_callerBegun = true;
+}
+
+void CubeCacheWriter::expectCubes(const SCountedCubes& counted)
+{
+    m_thread.run([&] {
+        if (!m_begun || !counted.counts || counted.origin.x != m_origin.x || counted.origin.y != m_origin.y
+            || counted.origin.z != m_origin.z)
+            return;
+        m_randomizer.beginEarly(counted.names);
+        PointCacheRandomizer* randomizer = &m_randomizer;
+        m_builder->expectCounts(counted.counts, [randomizer](const QString& cube) { randomizer->shuffleFinished(cube); });
+    });
 }
 
 void CubeCacheWriter::setBuildThreads(int threads)
@@ -157,6 +175,8 @@ void CubeCacheWriter::abortBuild()
 {
     m_builder->setEndFlag(true);
     m_builder->discard();
+    // The cubes shuffled while they were built go with the build.
+    m_randomizer.abandonEarly();
     TempFilePool::getInstance().closeAll();
     // The work folder goes with everything in it; an earlier cache stays as it was.
     m_set.reset();

@@ -11,9 +11,12 @@
 // writes its caches through it. One build per object, fed by one thread (the conversion's);
 // stop() may be called from any thread. The cubes are built on threads of the writer's own,
 // shared out by cube (ParallelCubeBuilder): points can be queued to them while the caller
-// prepares the next ones. The finishing steps run on one more thread of its own.
+// prepares the next ones; with the cubes counted before the build (expectCubes) each is
+// shuffled as soon as it is built, as the converter does. The finishing steps run on one more
+// thread of its own. The shuffle takes every core, sharing one shuffle's memory.
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CubeBuildThread.h"
+#include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 
@@ -54,8 +57,13 @@ public:
                                             const short* clas, const int* ids, const bool* isLasts,
                                             PointCacheBoxIndex* cubes, quint8* owners);
     void waitWritten(ParallelCubeBuilder::Ticket ticket);
-    // Shuffling progress, seed, threads (PointCacheRandomizer::shuffleThreads() unless set)
-    // and memory are set here before commit. The progress callback is called from the
+    // After begin, before the first points: the cubes of the build as counted before it
+    // (CubeCounter, with the edge and origin begin was given; other counts are ignored). Each
+    // cube is then shuffled as soon as the build has given it all its points, while the rest
+    // is built; the files are the same.
+    void expectCubes(const SCountedCubes& counted);
+    // Shuffling progress, seed, threads (one per hardware thread unless set) and memory are
+    // set here before expectCubes, or before commit without it. The progress callback is called from the
     // shuffling threads, one at a time.
     PointCacheRandomizer& randomizer() { return m_randomizer; }
 
@@ -90,6 +98,7 @@ private:
     std::unique_ptr<ParallelCubeBuilder> m_builder; // fed by the caller, finished from m_thread
     PointCacheRandomizer m_randomizer;
     SafeThreadFlag m_stopFlag;
+    SVector3d m_origin;       // m_thread: the build's origin
     bool m_begun = false;     // m_thread
     bool m_committed = false; // m_thread
     ParallelCubeBuilder::Ticket m_lastQueued = 0;

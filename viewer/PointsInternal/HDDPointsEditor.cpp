@@ -3,14 +3,14 @@
 #include "Common/LogCategories.h"
 #include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
+#include "fileio/ParallelLoop.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -92,40 +92,22 @@ void HDDPointsEditor::CubeCounts::add(const CubeCounts& other)
 void HDDPointsEditor::flushCubes(CubeCounts& counts) const
 {
     const QList<HDDCube>& cubes = pointsCache->cubes;
-    const int threads = std::min(flushThreads(), int(cubes.size()));
-    std::atomic<int> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex; // guards counts and failure
-    std::exception_ptr failure;
-    const auto work = [&] {
-        std::vector<int> ids; // made for the first cube rewritten
+    // What each thread keeps from cube to cube: the arrays made for the first cube it rewrites,
+    // and its counts.
+    struct ThreadState {
+        std::vector<int> ids;
         std::vector<short> classes;
-        CubeCounts own;
-        try {
-            for (int i = next.fetch_add(1); i < cubes.size() && !failed; i = next.fetch_add(1))
-                flushCube(cubes[i].getCacheFileName(), ids, classes, own);
-        } catch (...) {
-            failed = true;
-            std::lock_guard lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        counts.add(own);
+        CubeCounts counts;
     };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running share the cubes
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<ThreadState> states(std::size_t(ParallelLoop::threadsFor(std::size_t(cubes.size()), flushThreads())));
+    const auto gather = qScopeGuard([&] {
+        for (const ThreadState& state : states)
+            counts.add(state.counts);
+    });
+    ParallelLoop::run(std::size_t(cubes.size()), int(states.size()), [&](std::size_t i, int thread) {
+        ThreadState& state = states[std::size_t(thread)];
+        flushCube(cubes[qsizetype(i)].getCacheFileName(), state.ids, state.classes, state.counts);
+    });
 }
 
 void HDDPointsEditor::flushCube(const QString& path, std::vector<int>& ids, std::vector<short>& classes,

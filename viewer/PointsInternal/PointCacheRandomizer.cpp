@@ -6,19 +6,17 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
+#include "fileio/ParallelLoop.h"
 #include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <exception>
@@ -144,7 +142,6 @@ PointCacheRandomizer::~PointCacheRandomizer()
 {
     stopEarly(false);
     m_early.reset();
-    m_syncer.reset();
 }
 
 void PointCacheRandomizer::setPath(QString prefix, QString sourceName)
@@ -475,84 +472,10 @@ qint64 pointsPerThread(qint64 maxPointsInMemory, int threads, qint64 cubes)
 
 } // namespace
 
-// Syncs the cubes handed to it on a thread of its own: each sync makes the disk keep what it
-// holds, so the files' syncs at the commit find little left to do. One thread: each sync of a
-// file the file system has not yet recorded commits its journal, and syncs on several threads
-// would commit it over and over while the cubes are being written. A failure is not reported
-// here: the commit's own sync of the file reports it.
-class PointCacheRandomizer::Syncer {
-public:
-    Syncer() : m_thread([this] { run(); }) {}
-    // Ends once the sync under way is done: the cubes still queued are left to the writer's
-    // own syncs, which run many at once.
-    ~Syncer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closing = true;
-            m_queued.clear();
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    void add(const QString& path)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queued.push_back(QFile::encodeName(path).toStdString());
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        for (;;) {
-            std::deque<std::string> batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_closing || !m_queued.empty(); });
-                if (m_queued.empty())
-                    return;
-                batch.swap(m_queued);
-            }
-            // Every cube queued meanwhile at once: their data written out, then one sync, whose
-            // journal commit and flush of the disk keep them all. While the syncs wait for the
-            // disk, the batches grow.
-            std::vector<int> files;
-            for (const std::string& path : batch) {
-                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-                if (fd < 0)
-                    continue;
-                ::sync_file_range(fd, 0, 0,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-                files.push_back(fd);
-            }
-            if (!files.empty())
-                ::fdatasync(files.back());
-            for (const int fd : files)
-                ::close(fd);
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::string> m_queued;
-    bool m_closing = false;
-    std::thread m_thread; // last: started once the rest is made
-};
-
 void PointCacheRandomizer::shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers)
 {
     std::mt19937_64 random(m_seed + quint64(place) * 0x9e3779b97f4a7c15ull);
     shuffleCube(path, random, pointsInMemory, *static_cast<ShuffleBuffers*>(buffers));
-    if (m_syncer) {
-        // The cube's bytes are flushed to the system by now, through this thread's pooled
-        // file: their write-back starts here, and the syncer makes them durable.
-        QFile& file = TempFilePool::getInstance().getTempFile(path);
-        if (file.isOpen())
-            ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        m_syncer->add(path);
-    }
 }
 
 struct PointCacheRandomizer::Early {
@@ -564,7 +487,8 @@ struct PointCacheRandomizer::Early {
     std::exception_ptr failure;
     QHash<QString, int> places;
     QSet<QString> done;
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<ShuffleBuffers>> buffers; // each thread's
+    ParallelLoop loop; // last: its threads end first
 };
 
 void PointCacheRandomizer::beginEarly(QStringList cubes)
@@ -572,54 +496,41 @@ void PointCacheRandomizer::beginEarly(QStringList cubes)
     stopEarly(false);
     m_earlyCubes = std::move(cubes);
     m_shuffledEarly.clear();
-    if (m_syncAsShuffled && !m_syncer)
-        m_syncer = std::make_unique<Syncer>();
     m_early = std::make_unique<Early>();
     Early& early = *m_early;
     for (int i = 0; i < m_earlyCubes.size(); ++i)
         early.places.insert(m_earlyCubes[i], i);
     const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, m_earlyCubes.size());
     m_earlyPointsInMemory = pointsInMemory;
-    const auto work = [this, &early, pointsInMemory] {
-        ShuffleBuffers buffers; // this thread's, for all its cubes
-        for (;;) {
+    // One job per cube counted: each takes the next cube the build finishes.
+    const int threads = ParallelLoop::threadsFor(std::size_t(m_earlyCubes.size()), m_threads);
+    early.buffers.resize(std::size_t(threads));
+    early.loop.start(
+        std::size_t(m_earlyCubes.size()), threads,
+        [this, &early, pointsInMemory](std::size_t, int thread) {
             QString path;
             {
                 std::unique_lock lock(early.mutex);
                 early.wake.wait(lock, [&] { return early.abandoned || early.closing || !early.queued.empty(); });
-                if (early.abandoned || early.failure || flag.getFlag() || early.queued.empty())
-                    break;
+                if (early.abandoned || flag.getFlag() || early.queued.empty())
+                    return;
                 path = std::move(early.queued.front());
                 early.queued.pop_front();
             }
-            try {
-                const QString name = QFileInfo(path).fileName();
-                const int place = early.places.value(name, -1);
-                if (place < 0)
-                    throw std::runtime_error("PointCacheRandomizer::shuffleFinished - " + path.toStdString()
-                                             + ": not among the cubes counted before the build");
-                shuffleAtPlace(place, path, pointsInMemory, &buffers);
-                std::lock_guard lock(early.mutex);
-                early.done.insert(name);
-            } catch (...) {
-                std::lock_guard lock(early.mutex);
-                if (!early.failure)
-                    early.failure = std::current_exception();
-            }
-        }
-        // This thread's pooled files hold the cubes it wrote: closed before it ends.
-        TempFilePool::getInstance().closeAll();
-    };
-    const int threads = std::clamp<int>(int(m_earlyCubes.size()), 1, m_threads);
-    for (int t = 0; t < threads; ++t) {
-        try {
-            early.threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            if (t == 0)
-                throw;
-            break; // the threads running share the cubes
-        }
-    }
+            const QString name = QFileInfo(path).fileName();
+            const int place = early.places.value(name, -1);
+            if (place < 0)
+                throw std::runtime_error("PointCacheRandomizer::shuffleFinished - " + path.toStdString()
+                                         + ": not among the cubes counted before the build");
+            auto& buffers = early.buffers[std::size_t(thread)]; // this thread's, for all its cubes
+            if (!buffers)
+                buffers = std::make_unique<ShuffleBuffers>();
+            shuffleAtPlace(place, path, pointsInMemory, buffers.get());
+            std::lock_guard lock(early.mutex);
+            early.done.insert(name);
+        },
+        // A thread's pooled files hold the cubes it wrote: closed before it ends.
+        [](int) { TempFilePool::getInstance().closeAll(); });
 }
 
 void PointCacheRandomizer::shuffleFinished(const QString& cubePath)
@@ -642,8 +553,14 @@ void PointCacheRandomizer::stopEarly(bool waitForQueued) noexcept
         (waitForQueued ? m_early->closing : m_early->abandoned) = true;
     }
     m_early->wake.notify_all();
-    for (std::thread& t : m_early->threads)
-        t.join();
+    if (!waitForQueued)
+        m_early->loop.stop();
+    try {
+        m_early->loop.join();
+    } catch (...) {
+        if (!m_early->failure)
+            m_early->failure = std::current_exception();
+    }
 }
 
 void PointCacheRandomizer::endEarly()
@@ -673,14 +590,6 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
     return shuffleCube(path, random, maxPointsInMemory, buffers);
 }
 
-int PointCacheRandomizer::shuffleThreads()
-{
-    // Past four threads the shuffle is memory-bound; half the hardware threads leaves the
-    // rest to the other conversions and the views.
-    constexpr int kMaxShuffleThreads = 4;
-    return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMaxShuffleThreads);
-}
-
 bool PointCacheRandomizer::randomize(bool isSrvCloud)
 {
     const QFileInfo prefix(pathPrefix);
@@ -693,10 +602,6 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
                                  + std::to_string(sz) + " cubes were built where "
                                  + std::to_string(m_earlyCubes.size())
                                  + " were counted before: the input changed while it was read");
-    if (m_syncAsShuffled && !m_syncer)
-        m_syncer = std::make_unique<Syncer>();
-    // The syncs of the cubes end with the shuffle, whatever ends it.
-    const auto endSyncs = qScopeGuard([this] { m_syncer.reset(); });
     const QString format = isSrvCloud ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
     const int threads = std::min(m_threads, std::max(sz, 1));
     // The threads share the memory one shuffle may hold, so the peak stays that of a single
@@ -706,26 +611,17 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
         throw std::logic_error("PointCacheRandomizer::randomize - " + pathPrefix.toStdString()
                                + ": the threads or memory changed after cubes were shuffled early");
 
-    std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::mutex progressMutex;
     int started = 0;
     const auto shuffledEarly = [&](int i) { return !m_shuffledEarly.isEmpty() && m_shuffledEarly.contains(cubes[i]); };
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    const auto work = [&] {
-        ShuffleBuffers buffers; // this thread's, for all its cubes
-        for (;;) {
+    std::vector<std::unique_ptr<ShuffleBuffers>> buffers(static_cast<std::size_t>(threads)); // each thread's, for all its cubes
+    ParallelLoop::run(
+        std::size_t(sz), threads,
+        [&](std::size_t cube, int thread) {
             if (flag.getFlag())
-                break;
-            {
-                std::lock_guard lock(failureMutex);
-                if (failure)
-                    break;
-            }
-            const int i = next.fetch_add(1);
-            if (i >= sz)
-                break;
+                return;
+            const int i = int(cube);
             {
                 std::lock_guard lock(progressMutex);
                 ++started;
@@ -735,38 +631,19 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
                     m_progress(sz, started);
             }
             // A cube shuffled while the build went on is reported as begun here, as the others.
-            if (shuffledEarly(i)) {
-                done.fetch_add(1);
-                continue;
+            if (!shuffledEarly(i)) {
+                if (!buffers[std::size_t(thread)])
+                    buffers[std::size_t(thread)] = std::make_unique<ShuffleBuffers>();
+                shuffleAtPlace(i, folder + "/" + cubes[i], pointsInMemory, buffers[std::size_t(thread)].get());
             }
-            try {
-                shuffleAtPlace(i, folder + "/" + cubes[i], pointsInMemory, &buffers);
-                done.fetch_add(1);
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    };
-    const auto helper = [&] {
-        work();
-        // The shuffle writes through this thread's pooled files: close them before the
-        // thread ends, so that every byte is on disk.
-        TempFilePool::getInstance().closeAll();
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(helper);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running share the cubes
-        }
-    }
-    work();
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
+            done.fetch_add(1);
+        },
+        // The shuffle writes through each thread's pooled files: those of the helper threads
+        // are closed before they end, so that every byte is on disk (the caller's own stay
+        // with the caller).
+        [](int thread) {
+            if (thread > 0)
+                TempFilePool::getInstance().closeAll();
+        });
     return done.load() == sz;
 }

@@ -44,15 +44,6 @@ public:
     void setThreads(int threads) { m_threads = std::max(threads, 1); }
     // Called beside the progress signals, before each cube.
     void setProgress(ShuffleProgress progress) { m_progress = std::move(progress); }
-    // Whether each cube file, once shuffled (its bytes final), goes to disk at once: its
-    // write-back starts, and a thread of the randomizer's own syncs it while other cubes are
-    // shuffled and built. For a writer that syncs the files afterwards, so that its syncs find
-    // little left to do: a disk that makes data durable only when asked (a flush) takes that
-    // time for all it holds, which the syncs along the way spread over the build. randomize
-    // ends with the syncs under way; the cubes not synced by then are left to the writer's
-    // syncs. Off by default (a cache that is not synced need not take the disk's time).
-    void setSyncAsShuffled(bool on) { m_syncAsShuffled = on; }
-
     // Shuffles the cube files of the cache, taken in name order. True when every one was
     // done, false when the stop flag ended it (the cubes not started stay as they were; a
     // cube begun is finished). A cube that cannot be read or written throws
@@ -66,7 +57,7 @@ public:
     // order, seed and memory), so that its bytes start going to disk while the rest is built.
     // randomize then checks that the cache holds just these cubes (it throws
     // std::runtime_error otherwise: the early ones were seeded from wrong places) and
-    // shuffles only the others. Set the threads, seed, memory and write-back first.
+    // shuffles only the others. Set the threads, seed and memory first.
     void beginEarly(QStringList cubes);
     // Queues a cube the build has finished (its path, as the builder names it); any thread.
     void shuffleFinished(const QString& cubePath);
@@ -77,10 +68,6 @@ public:
     void abandonEarly() noexcept;
     // Cubes of the last build shuffled while it went on (known once endEarly or randomize ran).
     int shuffledEarly() const { return int(m_shuffledEarly.size()); }
-
-    // Threads worth giving one cache's shuffle on this machine: the shuffle is memory-bound
-    // past a few.
-    static int shuffleThreads();
 
     // Points of one cube held in memory at once (28 bytes each): larger cubes are shuffled
     // through temporary bucket files beside them.
@@ -103,10 +90,8 @@ public slots:
 
 private:
     struct Early;
-    class Syncer;
     void stopEarly(bool waitForQueued) noexcept;
-    // The cube at `place` in name order shuffled (and handed to the syncer); on a shuffling
-    // thread, with its buffers.
+    // The cube at `place` in name order shuffled; on a shuffling thread, with its buffers.
     void shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers);
 
     SafeThreadFlag flag;
@@ -115,9 +100,7 @@ private:
     quint64 m_seed = kDefaultSeed;
     qint64 m_maxPointsInMemory = kMaxPointsInMemory;
     int m_threads = 1;
-    bool m_syncAsShuffled = false;
     ShuffleProgress m_progress;
-    std::unique_ptr<Syncer> m_syncer; // made before the shuffling threads start
     std::unique_ptr<Early> m_early;
     QStringList m_earlyCubes;     // the cubes counted before the build, in name order
     QSet<QString> m_shuffledEarly; // those of them shuffled while it went on

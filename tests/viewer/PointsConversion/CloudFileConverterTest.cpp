@@ -435,7 +435,10 @@ TEST_F(ConversionTest, ConversionFailuresSayWhatHappened)
 }
 
 // Records are decoded on several threads and cubes shuffled several at once: the cache of one
-// source is the same, byte for byte, from one conversion to the next.
+// source is the same, byte for byte, from one conversion to the next. The cubes of an
+// uncompressed file are counted first and shuffled while the build goes on; those of the same
+// points compressed are shuffled after it, into the same bytes (but the header copy and the
+// source's stamp, which follow the file).
 TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
 {
     // 150,000 points over 1.2 km x 1.2 km x 60 m: cubes on both sides of the first point, and
@@ -447,13 +450,18 @@ TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
                                100.0 + double((i * 31) % 60), std::uint8_t(2 + i % 4), std::uint16_t(i % 4000),
                                std::uint16_t(i % 65536), std::uint16_t((i * 3) % 65536), 7));
     writeLas(las, points);
+    const QString laz = dir.filePath("survey.laz");
+    writeLas(laz, points);
     std::map<QString, QByteArray> first;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         CloudFileConverter job;
-        prepare(job, las);
+        prepare(job, run < 2 ? las : laz);
         JobRun done(job);
         ASSERT_EQ(done.converted.size(), 1) << done.errorText().toStdString();
         ASSERT_GE(cubeFiles(cacheBase).size(), 2);
+        const auto followsTheFile = [&](const QString& file) {
+            return run == 2 && (file.endsWith(".hdr") || file.endsWith(".src"));
+        };
         std::map<QString, QByteArray> files;
         for (const QString& file : cacheFiles(cacheBase)) {
             QFile f(QFileInfo(cacheBase).path() + "/" + file);
@@ -464,9 +472,9 @@ TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
             first = files;
             continue;
         }
-        ASSERT_EQ(files.size(), first.size());
+        ASSERT_EQ(files.size(), first.size()) << "run " << run;
         for (const auto& [file, bytes] : first)
-            EXPECT_TRUE(files[file] == bytes) << file.toStdString() << " differs";
+            EXPECT_TRUE(followsTheFile(file) || files[file] == bytes) << file.toStdString() << " differs in run " << run;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/CubeCounter.h"
+#include "las/LasReader.h"
+#include "las/LasWriter.h"
 #include "PointsInternal/cacheTools.h"
 
 #include <QDir>
@@ -209,3 +212,70 @@ TEST_F(CubeCacheWriterTest, ZeroPointsMakeAnEmptyButCompleteCache)
 }
 
 } // namespace
+
+// The cubes counted from a LAS file's records before the build are shuffled while it goes on,
+// into the same bytes as a build whose cubes are shuffled after it; counts made for another
+// origin are not taken.
+TEST_F(CubeCacheWriterTest, CubesCountedFromTheRecordsAreShuffledWhileBuiltIntoTheSameFiles)
+{
+    LasScaling scaling;
+    scaling.offset[0] = 500000.0;
+    scaling.offset[1] = 5400000.0;
+    const QString las = dir.filePath("points.las");
+    std::vector<LasPoint> records(30000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        LasPoint& p = records[i];
+        p.rawX = std::int32_t((i * 7919) % 4000);
+        p.rawY = std::int32_t((i * 104729) % 3500);
+        p.rawZ = std::int32_t((i * 31) % 3000);
+        p.x = p.rawX * 0.01 + scaling.offset[0];
+        p.y = p.rawY * 0.01 + scaling.offset[1];
+        p.z = p.rawZ * 0.01;
+        p.intensity = std::uint16_t(i % 700);
+        p.classification = std::uint8_t(2 + i % 3);
+    }
+    {
+        LasWriter out(QFile::encodeName(las).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        out.writePoints(records.data(), records.size());
+        out.close();
+    }
+    const LasReader reader(QFile::encodeName(las).toStdString());
+    const SVector3d origin{records[0].x, records[0].y, records[0].z};
+    constexpr double kEdge = 8.0;
+    const auto build = [&](const QString& name, const SCountedCubes* counted) {
+        CubeCacheWriter writer(dir.path(), name);
+        writer.randomizer().setMaxPointsInMemory(2000); // the larger cubes go through buckets
+        writer.begin(kEdge, origin);
+        if (counted)
+            writer.expectCubes(*counted);
+        Points p(int(records.size()));
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            p.coords[3 * i] = float(records[i].x - origin.x);
+            p.coords[3 * i + 1] = float(records[i].y - origin.y);
+            p.coords[3 * i + 2] = float(records[i].z - origin.z);
+        }
+        writeAll(writer, p);
+        EXPECT_TRUE(writer.commit(box(), {2, 3, 4}, header));
+        return writer.randomizer().shuffledEarly();
+    };
+    const std::unique_ptr<SCountedCubes> counted = CubeCounter::count({&reader}, kEdge, dir.filePath("early"), 4);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->origin.x, origin.x);
+    EXPECT_EQ(build("after", nullptr), 0);
+    EXPECT_EQ(build("early", counted.get()), counted->names.size());
+    SCountedCubes elsewhere = *counted;
+    elsewhere.origin.x += 1.0;
+    EXPECT_EQ(build("other", &elsewhere), 0);
+
+    const QStringList after = cacheTools::listCubeFiles(dir.path(), "after");
+    ASSERT_GE(after.size(), 8);
+    EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "early").size(), after.size());
+    qint64 points = 0;
+    for (const QString& cube : after) {
+        const QString suffix = cube.mid(QStringLiteral("after").size());
+        EXPECT_EQ(fileBytes(dir.filePath("early" + suffix)), fileBytes(dir.filePath(cube))) << cube.toStdString();
+        EXPECT_EQ(fileBytes(dir.filePath("other" + suffix)), fileBytes(dir.filePath(cube))) << cube.toStdString();
+        points += qint64(readAllRecords(dir.filePath(cube)).size());
+    }
+    EXPECT_EQ(points, qint64(records.size()));
+}

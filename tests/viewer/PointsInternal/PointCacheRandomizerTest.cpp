@@ -141,7 +141,6 @@ TEST_F(PointCacheRandomizerTest, CubesShuffledWhileBuiltComeOutAsShuffledAfterTh
     const auto configure = [&](PointCacheRandomizer& r, const char* name) {
         r.setThreads(3);
         r.setMaxPointsInMemory(30000);
-        r.setSyncAsShuffled(true);
         r.setPath(dir.filePath(name), name);
     };
     PointCacheRandomizer after;

@@ -36,6 +36,7 @@ public:
     bool hasIdsAndLasts() const override { return true; }
     bool countsIntensities() const override { return true; }
     std::optional<quint64> declaredPoints() const override { return m_reader.pointCount(); }
+    const LasReader* recordsAt() const override { return m_reader.readsRecordsAt() ? &m_reader : nullptr; }
     void start() override;
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,

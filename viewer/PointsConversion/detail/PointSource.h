@@ -13,6 +13,8 @@
 
 #include <QString>
 
+class LasReader;
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +38,9 @@ public:
     virtual bool countsIntensities() const = 0;
     // Points the source declares it holds; none when it declares none.
     virtual std::optional<quint64> declaredPoints() const = 0;
+    // The source's records, when they lie plainly in a LAS file (read where they lie, from
+    // any thread): the cubes of the build can then be counted before it. Null otherwise.
+    virtual const LasReader* recordsAt() const { return nullptr; }
 
     // Starts handing out blocks from the first point.
     virtual void start();

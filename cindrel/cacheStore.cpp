@@ -1,0 +1,383 @@
+#include "cindrel/cacheStore.h"
+
+#include "cindrel/cloudReader.h"
+#include "las/LasReader.h"
+#include "PointsInternal/PointCacheRandomizer.h"
+#include "Common/ErrorText.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+constexpr int kBlockSize = 8192; // points of a reader's block, as the LAS decoder's are
+// A chunk of points handed to the builder holds this many reader blocks: fewer, larger steps
+// wake its threads less often.
+constexpr int kBlocksPerChunk = 8;
+constexpr int kChunkPoints = kBlocksPerChunk * kBlockSize;
+// Chunks handed to the builder and not yet built, at most: enough to keep its indexing and build
+// threads busy while this thread waits for the oldest.
+constexpr int kChunksInFlight = 8;
+// Points of the portions the cubes are built in. The converter's points carry no ids or
+// last-return flags, so this changes no byte of the cache; smaller portions than the builder's
+// own take a survey of many cubes less fresh memory (each cube holds one), at the cost of more,
+// smaller writes.
+constexpr int kBuildPortionPoints = 2048;
+constexpr std::uint8_t kGreyWithoutColour = 126;
+
+// Records of input `input` that an indexing thread could not read (a file cut short, a failing
+// disk), on their way to the thread that reads the inputs, which reports them as a reader's
+// failure is reported.
+class RecordsNotRead : public std::runtime_error {
+public:
+    explicit RecordsNotRead(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+// Points on their way to the cube builder, in the arrays it takes, beside the points they are made
+// from: a block as the reader handed it out, kept until the builder has prepared it. Reused from
+// block to block and never zeroed: every entry is written before it is read. The arrays are
+// written by the builder's indexing threads, so their memory is first touched there, not here.
+struct BuilderChunk {
+    explicit BuilderChunk(int capacity)
+        : coords(std::make_unique_for_overwrite<float[]>(3 * size_t(capacity)))
+        , colours(std::make_unique_for_overwrite<SRGBA[]>(size_t(capacity)))
+        , intensities(std::make_unique_for_overwrite<float[]>(size_t(capacity)))
+        , classes(std::make_unique_for_overwrite<short[]>(size_t(capacity)))
+        , cubes(static_cast<PointCacheBoxIndex*>(::operator new[](size_t(capacity) * sizeof(PointCacheBoxIndex))))
+        , owners(std::make_unique_for_overwrite<quint8[]>(size_t(capacity)))
+        , capacity(capacity)
+    {
+    }
+    // Room for n points in the arrays; only between steps (they are the step's until it is done).
+    void reserve(int n)
+    {
+        if (n <= capacity)
+            return;
+        BuilderChunk larger(n);
+        coords = std::move(larger.coords);
+        colours = std::move(larger.colours);
+        intensities = std::move(larger.intensities);
+        classes = std::move(larger.classes);
+        cubes = std::move(larger.cubes);
+        owners = std::move(larger.owners);
+        capacity = n;
+    }
+    struct Release {
+        void operator()(PointCacheBoxIndex* p) const { ::operator delete[](p); }
+    };
+    std::unique_ptr<float[]> coords;
+    std::unique_ptr<SRGBA[]> colours;
+    std::unique_ptr<float[]> intensities;
+    std::unique_ptr<short[]> classes;
+    std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point
+    std::unique_ptr<quint8[]> owners;                    // and its build thread
+    int capacity;
+    // The points of a LAS reader, as decoded; or for records read on the indexing thread, the
+    // first is where they are read and decoded a block at a time.
+    LasPointBlock las[kBlocksPerChunk];
+    std::size_t taken[kBlocksPerChunk] = {}; // the points of each that are stored
+    int blocks = 0;                         // blocks of LAS points held
+    std::vector<CCPoint> copied;            // or those of another reader
+    ParallelCubeBuilder::Ticket written = 0; // the build step that takes them
+    // Found while preparing: the classes counted, and the extremes of the points of input
+    // `input` while the headers' guess is checked. Gathered by the reading thread once the
+    // step is done.
+    std::array<qint64, 256> classCounts{};
+    qint64 counted = 0; // points whose classes are in classCounts
+    cacheWriter::InputExtremes seen;
+    qsizetype input = -1;
+};
+static_assert(std::is_trivially_copyable_v<PointCacheBoxIndex> && std::is_trivially_destructible_v<PointCacheBoxIndex>,
+              "the builder assigns cube indices into raw memory");
+
+namespace {
+
+// Fills the chunk's arrays from `n` points, from its point `at` on, and counts their classes; runs
+// on an indexing thread.
+template <typename Point>
+void preparePoints(const Point* points, std::size_t n, const PointRules& rules, BuilderChunk& chunk, std::size_t at)
+{
+    float* xyz = chunk.coords.get() + 3 * at;
+    SRGBA* rgba = chunk.colours.get() + at;
+    float* intensity = chunk.intensities.get() + at;
+    short* cls = chunk.classes.get() + at;
+    std::array<qint64, 256>& classCounts = chunk.classCounts;
+    const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
+    const int colourShift = rules.colourShift;
+    for (std::size_t j = 0; j < n; ++j) {
+        const CacheFields p = fieldsOf(points[j]);
+        xyz[3 * j] = float(p.x - x0);
+        xyz[3 * j + 1] = float(p.y - y0);
+        xyz[3 * j + 2] = float(p.z - z0);
+
+        intensity[j] = float(p.intensity);
+        cls[j] = short(p.cls);
+        ++classCounts[p.cls];
+        rgba[j] = rules.coloured ? SRGBA(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift),
+                                         std::uint8_t(p.b >> colourShift), 255)
+                                 : SRGBA(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
+    }
+}
+
+// Reads and decodes the records [first, first + n) of `records` a block at a time into the chunk's
+// first LAS block, and prepares their points into the chunk's arrays; runs on an indexing thread.
+// A record that cannot be read throws RecordsNotRead, naming input `inputName`.
+void readAndPrepare(const LasReader& records, std::uint64_t first, std::size_t n, const PointRules& rules,
+                    bool guessing, BuilderChunk& chunk, const QString& inputName)
+{
+    LasPointBlock& block = chunk.las[0];
+    std::size_t at = 0;
+    try {
+        while (at < n) {
+            const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
+            CubeCounter::readRecords(records, first + at, m, block);
+            if (guessing)
+                chunk.seen.take(block.points.data(), m);
+            preparePoints(block.points.data(), m, rules, chunk, at);
+            at += m;
+        }
+    } catch (const std::exception& e) {
+        throw RecordsNotRead(userErrorText(e, inputName));
+    }
+}
+
+// Prepares the points a reader decoded into the chunk: its LAS blocks, or the points it copied.
+void prepareDecoded(BuilderChunk& chunk, bool las, std::size_t n, const PointRules& rules, bool guessing)
+{
+    if (las) {
+        std::size_t at = 0;
+        for (int b = 0; b < chunk.blocks; ++b) {
+            const LasPoint* points = chunk.las[b].points.data();
+            if (guessing)
+                chunk.seen.take(points, chunk.taken[b]);
+            preparePoints(points, chunk.taken[b], rules, chunk, at);
+            at += chunk.taken[b];
+        }
+    } else {
+        if (guessing)
+            chunk.seen.take(chunk.copied.data(), n);
+        preparePoints(chunk.copied.data(), n, rules, chunk, 0);
+    }
+}
+
+} // namespace
+
+cacheWriter::Store::Store(cacheWriter& writer, const QString& base, const SCountedCubes* counted,
+                          PointCacheRandomizer* early)
+    : m_writer(writer)
+    , m_base(base)
+    , m_counted(counted)
+    , m_early(early)
+    , m_coloured(writer.m_rgbMax[0] > writer.m_rgbMin[0])
+    , m_limit(writer.m_guessing ? std::numeric_limits<qint64>::max() : writer.m_count)
+    // The cubes are built on threads of their own, shared out by cube; the points of each chunk
+    // are prepared on the builder's indexing threads.
+    , m_builder(writer.m_buildThreads > 0 ? writer.m_buildThreads
+                                          : threadsFor(writer.m_count, ParallelCubeBuilder::defaultThreads()),
+                writer.m_buildThreads > 0 ? 0 : threadsFor(writer.m_count, machineThreads()))
+    , m_extremes(writer.m_guessing ? std::size_t(writer.inFilesList.size()) : 0)
+{
+    m_chunks.reserve(kChunksInFlight);
+    for (int c = 0; c < kChunksInFlight; ++c)
+        m_chunks.emplace_back(kChunkPoints);
+    m_builder.setBuildPortionPoints(kBuildPortionPoints);
+    m_writer.m_stored = 0;
+    m_writer.m_allInputsRead = true;
+}
+
+cacheWriter::Store::~Store()
+{
+    if (m_closed)
+        return;
+    m_builder.setEndFlag(true);
+    try {
+        m_builder.discard();
+    } catch (const std::exception& e) {
+        qWarning() << "cacheWriter::storePoints -" << e.what();
+    }
+}
+
+BuilderChunk& cacheWriter::Store::nextChunk()
+{
+    BuilderChunk& chunk = m_chunks[m_current];
+    gather(chunk);
+    return chunk;
+}
+
+void cacheWriter::Store::gather(BuilderChunk& chunk)
+{
+    try {
+        m_builder.wait(chunk.written);
+    } catch (const RecordsNotRead& e) {
+        // The steps queued until now are skipped: the run of the input ends here.
+        if (m_recordsNotRead.isEmpty())
+            m_recordsNotRead = e.text();
+    }
+    chunk.written = 0;
+    if (chunk.counted > 0)
+        for (std::size_t c = 0; c < m_classCounts.size(); ++c)
+            m_classCounts[c] += std::exchange(chunk.classCounts[c], 0);
+    chunk.counted = 0;
+    if (chunk.input >= 0 && m_writer.m_guessing)
+        m_extremes[std::size_t(chunk.input)].merge(std::exchange(chunk.seen, InputExtremes{}));
+    chunk.input = -1;
+}
+
+void cacheWriter::Store::begin(const CacheFields& f)
+{
+    m_writer.m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
+    m_begun = true;
+    m_builder.begin(m_base, m_writer.m_cubeSize, SVector3d{f.x, f.y, f.z});
+    // The counts hold for the grid they were made on: this edge and this origin.
+    const SVector3d& o = m_counted ? m_counted->origin : SVector3d{};
+    if (m_counted && m_early && o.x == f.x && o.y == f.y && o.z == f.z) {
+        PointCacheRandomizer* early = m_early;
+        m_builder.expectCounts(m_counted->counts, [early](const QString& cube) { early->shuffleFinished(cube); });
+    }
+}
+
+PointRules cacheWriter::Store::rules(int colourShift) const
+{
+    const CCPoint& o = m_writer.m_firstPoint;
+    return PointRules{o.X, o.Y, o.Z, m_coloured, colourShift};
+}
+
+void cacheWriter::Store::queue(BuilderChunk& chunk, std::size_t n, qsizetype input, std::function<void()> prepare)
+{
+    chunk.counted = qint64(n);
+    chunk.input = m_writer.m_guessing ? input : -1;
+    chunk.written = m_builder.queue(int(n), chunk.coords.get(), chunk.colours.get(), chunk.intensities.get(),
+                                    chunk.classes.get(), nullptr, nullptr, chunk.cubes.get(), chunk.owners.get(),
+                                    std::move(prepare));
+    m_writer.m_stored += qint64(n);
+    m_current = (m_current + 1) % m_chunks.size();
+}
+
+void cacheWriter::Store::storeRecords(const LasReader& records, qsizetype input, const QString& name,
+                                      int colourShift)
+{
+    // A chunk of records at a time. No more than counted: a surplus is dropped.
+    const std::uint64_t total = records.pointCount();
+    qint64& stored = m_writer.m_stored;
+    for (std::uint64_t next = 0; next < total && stored < m_limit && m_recordsNotRead.isEmpty();) {
+        BuilderChunk& chunk = nextChunk();
+        if (!m_recordsNotRead.isEmpty())
+            break;
+        const std::size_t n = std::size_t(
+            std::min<std::uint64_t>({std::uint64_t(kChunkPoints), total - next, std::uint64_t(m_limit - stored)}));
+        if (!m_begun) {
+            LasPointBlock& first = chunk.las[0];
+            try {
+                CubeCounter::readRecords(records, next, 1, first);
+            } catch (const std::exception& e) {
+                m_recordsNotRead = userErrorText(e, name);
+                break;
+            }
+            begin(fieldsOf(first.points[0]));
+        }
+        queue(chunk, n, input, [&chunk, &records, next, n, r = rules(colourShift), guessing = m_writer.m_guessing, name] {
+            readAndPrepare(records, next, n, r, guessing, chunk, name);
+        });
+        next += n;
+    }
+}
+
+void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int colourShift)
+{
+    qint64& stored = m_writer.m_stored;
+    bool more = true;
+    while (more && stored < m_limit) {
+        // A few blocks of the reader a chunk, taken into the chunk whose step is done. LAS points
+        // are taken as the reader decoded them; other readers copy theirs. No more than
+        // counted: a surplus is dropped.
+        BuilderChunk& chunk = nextChunk();
+        std::size_t n = 0;
+        chunk.blocks = 0;
+        bool las = true;
+        while (more && chunk.blocks < kBlocksPerChunk && stored + qint64(n) < m_limit) {
+            const std::ptrdiff_t decoded = reader.lasBlock(chunk.las[chunk.blocks]);
+            if (decoded < 0) {
+                las = false;
+                break;
+            }
+            more = decoded > 0;
+            const std::size_t take = std::size_t(std::min<qint64>(decoded, m_limit - stored - qint64(n)));
+            chunk.taken[chunk.blocks++] = take;
+            n += take;
+        }
+        if (!las) {
+            more = reader.blockRead(kBlockSize, chunk.copied);
+            n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), m_limit - stored));
+        }
+        if (n == 0)
+            continue;
+        chunk.reserve(int(n));
+        if (!m_begun) {
+            int b = 0;
+            while (las && chunk.taken[b] == 0)
+                ++b;
+            begin(las ? fieldsOf(chunk.las[b][0]) : fieldsOf(chunk.copied[0]));
+        }
+        queue(chunk, n, input, [&chunk, las, n, r = rules(colourShift), guessing = m_writer.m_guessing] {
+            prepareDecoded(chunk, las, n, r, guessing);
+        });
+    }
+}
+
+void cacheWriter::Store::storeInput(qsizetype input, cloudReader& reader)
+{
+    const QString& name = m_writer.inFilesList.at(input);
+    if (m_writer.m_guessing) {
+        InputExtremes& e = m_extremes[std::size_t(input)];
+        e.read = true;
+        QVector<double> v;
+        reader.getMinMax(v);
+        for (int k = 0; k < 6 && k < v.size(); ++k)
+            e.header[k] = v[k];
+    }
+    const int colourShift = m_writer.m_colourShifts[std::size_t(input)];
+    m_recordsNotRead.clear();
+    if (const LasReader* records = reader.recordsAt())
+        storeRecords(*records, input, name, colourShift);
+    else
+        storeDecoded(reader, input, colourShift);
+    // The input's points all prepared before what they hold is judged.
+    for (BuilderChunk& chunk : m_chunks)
+        gather(chunk);
+    if (!m_recordsNotRead.isEmpty()) {
+        m_writer.m_allInputsRead = false;
+        m_writer.reportError(name, m_recordsNotRead);
+    }
+    if (!reader.errorText().isEmpty())
+        m_writer.m_allInputsRead = false;
+    if (m_writer.m_guessing) {
+        InputExtremes& e = m_extremes[std::size_t(input)];
+        e.disagreements = reader.headerDisagreements(e.count, e.lo, e.hi);
+    }
+}
+
+cacheWriter::Stored cacheWriter::Store::finish()
+{
+    for (int c = 0; c < 256; ++c)
+        if (m_classCounts[std::size_t(c)] > 0)
+            m_writer.m_classes[c] += m_classCounts[std::size_t(c)];
+    if (!m_begun)
+        return Stored::NothingRead;
+    // A run that failed to read an input is dropped whatever its extremes.
+    if (m_writer.m_guessing && m_writer.m_allInputsRead && !m_writer.acceptGuess(m_extremes))
+        return Stored::HeadersWrong;
+    // Every chunk written (a failure of one is thrown by the waits above), then the cubes finished.
+    m_builder.close();
+    m_closed = true;
+    return Stored::Done;
+}
