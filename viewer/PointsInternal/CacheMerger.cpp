@@ -44,11 +44,24 @@ CacheMerger::CacheMerger()
 {
 }
 
+namespace {
+// The grid index of a downloaded cube, whose cache name is a plain name before the first "_";
+// a cube of a merged cache on the server carries a copy number too.
+std::optional<cacheTools::SCubeName> downloadedCube(const QString& name)
+{
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern("[A-Za-z0-9]+"));
+    const QString cache = name.section('_', 0, 0);
+    if (!plain.match(cache).hasMatch())
+        return std::nullopt;
+    if (auto cube = cacheTools::cubeOf(cache, name, cacheTools::CubeNaming::Built))
+        return cube;
+    return cacheTools::cubeOf(cache, name, cacheTools::CubeNaming::Merged);
+}
+} // namespace
+
 bool CacheMerger::isCubeFileName(const QString& name)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        "[A-Za-z0-9]+_-?[0-9]+_-?[0-9]+_-?[0-9]+(_[0-9]+)?\\.cache"));
-    return pattern.match(name).hasMatch();
+    return downloadedCube(name).has_value();
 }
 
 bool CacheMerger::isTargetName(const QString& name)
@@ -134,9 +147,10 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
             report.missingCubes << name;
             continue;
         }
-        const QString base = name.section('.', 0, 0);
-        const QString targetFile = target + targetCacheName + base.mid(base.indexOf('_')) + "_"
-                                   + QString::number(id) + ".cache";
+        // The copy's number takes the place of one the downloaded cube had: the merged cache's
+        // cubes are named one way only (cacheTools::CubeNaming::Merged).
+        const cacheTools::SCubeName cube = *downloadedCube(name);
+        const QString targetFile = cacheTools::cubeFileName(target + targetCacheName, cube.x, cube.y, cube.z, id);
         ++id;
         // A cube left by an earlier merge under the same name is replaced.
         if (!FileReplace::copyFile(source, targetFile)) {
