@@ -128,6 +128,10 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
     const QString target = serverCache ? getTempServerCacheDirPath(targetCacheName)
                                        : getCacheDirPath(targetCacheName);
     QDir().mkpath(target);
+    // A cache merged earlier under the name (an earlier download of the same name) goes whole:
+    // cubes of it beyond this merge's copies would be read as part of the new one.
+    if (!cacheTools::removeCacheFiles(target, targetCacheName, cacheTools::CubeNaming::Merged))
+        qWarning() << "CacheMerger : the earlier cache" << target + targetCacheName << "cannot be removed whole";
 
     isBBoxInitialized = false;
     bbox = SDoubleBBox();

@@ -143,7 +143,7 @@ QStringList cacheTools::listCubeFiles(const QString& folder, const QString& cach
     return cubes;
 }
 
-bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheName)
+bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheName, CubeNaming naming)
 {
     if (cacheName.isEmpty())
         return false;
@@ -159,7 +159,7 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
         // QFile::remove unlinks a link itself, never what it points to.
-        if (isFileOfCache(cacheName, entry) && !QFile::remove(dir.filePath(entry)))
+        if (isFileOfCache(cacheName, entry, naming) && !QFile::remove(dir.filePath(entry)))
             allRemoved = false;
     }
     return allRemoved;

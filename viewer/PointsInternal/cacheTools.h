@@ -75,7 +75,8 @@ public:
     // Removes every file of cache `cacheName` in `folder` (isFileOfCache), the .hdr first:
     // when it cannot be removed nothing else is. Links are removed themselves. False when
     // any stays.
-    static bool removeCacheFiles(const QString& folder, const QString& cacheName);
+    static bool removeCacheFiles(const QString& folder, const QString& cacheName,
+                                 CubeNaming naming = CubeNaming::Built);
 
     // Writes fileName + ".box" (112 bytes, count widened to 64 bits, elevation range = the
     // z extent) and fileName + ".classList". Throws when either cannot be written.
