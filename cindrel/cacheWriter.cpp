@@ -115,11 +115,10 @@ void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
         members.emplace_back(name + QLatin1String(kCompanions[c]), companions[c]);
     // The earlier cubes the new cache lacks go with the commit, those of a cache another run
     // committed meanwhile too; only the files of this cache: other files of the folder that
-    // merely begin with the base name (site_plan.dwg beside site.cache) are the user's.
-    const QRegularExpression cube = cacheTools::cubeFilePattern(name);
-    cacheTools::replaceCache(set, name, members, [&cube, name](const QString& file) {
-        return file.startsWith(name) && cube.match(file).hasMatch();
-    });
+    // merely begin with the base name (site_plan.dwg beside site.cache, the cubes of
+    // site_2019.cache) are not this cache's.
+    cacheTools::replaceCache(set, name, members,
+                             [name](const QString& file) { return cacheTools::cubeOf(name, file).has_value(); });
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)

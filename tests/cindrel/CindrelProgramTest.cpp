@@ -9,6 +9,7 @@
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1319,6 +1321,46 @@ TEST(CindrelTerminal, DebugLinesStayOffTheTerminalUnlessAskedFor)
                                         QStringLiteral("vexal.*.debug=true"));
     ASSERT_EQ(asked.exitCode, 0) << asked.err.toStdString();
     EXPECT_THAT(asked.err.toStdString(), HasSubstr("[2/2 - 1/"));
+}
+
+// Caches whose base names extend one another, side by side in one folder: each conversion
+// replaces only its own cache. Before, site.cache took site_2019_0_0_0.cache (and site_1's
+// cubes) for a cube of its own with a copy number, and removed it.
+TEST(CindrelCache, SiblingCachesWhoseNamesExtendOneAnotherStayWhole)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QStringList caches{"site", "site_2019", "site_1", "site_2019_5"};
+    for (qsizetype c = 0; c < caches.size(); ++c) {
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 3000; ++i)
+            points.push_back(lasPoint(512000 + c * 7 + (i % 60) * 1.5, 5403000 + (i / 60) * 1.5, 100 + (i + c) % 9, 10, 2));
+        writeLas(dir.filePath(caches[c] + ".las"), points);
+    }
+    const auto folder = [&] {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (!name.endsWith(".las"))
+                files[name] = readFile(dir.filePath(name));
+        return files;
+    };
+    const auto convert = [&](const QString& cache) {
+        const ProgramRun run = runCindrel({"-i", dir.filePath(cache + ".las"), "-o", dir.filePath(cache + ".cache")});
+        EXPECT_EQ(run.exitCode, 0) << cache.toStdString() << ": " << run.err.toStdString();
+    };
+    for (const QString& cache : caches)
+        convert(cache);
+    const std::map<QString, QByteArray> converted = folder();
+    for (const QString& cache : caches) {
+        EXPECT_TRUE(converted.count(cache + "_0_0_0.cache")) << cache.toStdString();
+        const CacheCheck::Verdict verdict = CacheCheck::check(dir.path(), cache);
+        EXPECT_TRUE(verdict.whole()) << verdict.text().toStdString();
+        EXPECT_EQ(CacheBoxFile::read(dir.filePath(cache + ".box"))->pointsCount, 3000);
+    }
+    // Converted again in turn, each gives its own cache the same bytes and leaves the others'.
+    for (const QString& cache : caches) {
+        convert(cache);
+        EXPECT_TRUE(folder() == converted) << "after " << cache.toStdString();
+    }
 }
 
 } // namespace

@@ -61,6 +61,10 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     connect(job, &CloudFileConverter::converted, this, [this](QString name) { m_host.lasConverted(name); });
     connect(job, &CloudFileConverter::converted, this, &CloudConvertManager::readingFinished);
     connect(job, &CloudFileConverter::pushInfoToStatusBar, this, &CloudConvertManager::loadProgress);
+    // Every kind of cloud: a damaged cache, a server download that came incomplete, columns
+    // of a text cloud read by their place.
+    connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
+            [this](QString text, MessageLevel level) { m_notifier.showStatus(text, level); });
     connect(job, &CloudFileConverter::stopConversionRequested, this, &CloudConvertManager::stopConversion);
     connect(job, &CloudFileConverter::deleteCloudRequested, this,
             [this](QString name) { m_host.deleteCloud(name); });

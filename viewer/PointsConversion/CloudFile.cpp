@@ -114,8 +114,6 @@ void LasFile::connectConverter(CloudFileConverter* job)
         queue().notifier().showMessage(MessageKind::Information, tr("Cache device error"),
                                        tr("Insufficient space on the device.\nLoad process will not be continued."));
     });
-    connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
-            [](QString text, MessageLevel level) { queue().notifier().showStatus(text, level); });
 }
 
 TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)

@@ -9,6 +9,7 @@
 #include "Common/RegularFile.h"
 #include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBuildLock.h"
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
@@ -295,6 +296,8 @@ void CloudFileConverter::processTarselFormat()
     }
     if (!listFile.isEmpty())
         QFile::remove(listFile);
+    if (!cacheIsWhole(false))
+        return;
     emit converted(m_fileToConvert);
 }
 
@@ -320,8 +323,38 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
     // changing: a stamp of another size or time means another source.
     if (!SourceStamp::matches(m_internalNameXYZ, m_fileToConvert))
         return false;
+    if (!cacheIsWhole(true))
+        return false;
     emit converted(m_fileToConvert);
     return true;
+}
+
+bool CloudFileConverter::cacheIsWhole(bool fromSource)
+{
+    const QFileInfo base(m_internalNameXYZ);
+    const cacheTools::CubeNaming naming =
+        m_type == etLoaded ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
+    const CacheCheck::Verdict verdict = CacheCheck::check(base.path(), base.fileName(), naming);
+    if (verdict.whole())
+        return true;
+    qWarning() << "CloudFileConverter - the cache of" << m_fileToConvert << "is garbled:" << verdict.text();
+    if (fromSource)
+        emit publishPossibilityPointCloudError(
+            tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(m_fileToConvert, verdict.text()),
+            mlWarning);
+    else
+        emit publishPossibilityPointCloudError(
+            tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(m_fileToConvert, verdict.text()),
+            mlError);
+    return false;
+}
+
+void CloudFileConverter::removeStaleCache()
+{
+    const QFileInfo base(m_internalNameXYZ);
+    if (!base.fileName().isEmpty() && !cacheTools::removeCacheFiles(base.path(), base.fileName()))
+        qWarning() << "CloudFileConverter - the stale cache" << m_internalNameXYZ
+                   << "could not be removed whole; the new one replaces it";
 }
 
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,

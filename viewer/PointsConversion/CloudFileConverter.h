@@ -106,6 +106,13 @@ private:
     // The reuse rule. True when the run ends here: the cache is valid (converted reported),
     // or its .hdr or the source cannot be opened (error reported).
     bool reuseCache(bool lookAtEditMarker);
+    // Whether the cache is as its build left it (CacheCheck), before anything is drawn from
+    // it. A garbled one is said in the status line: built again when `fromSource`, else named
+    // and left undrawn.
+    bool cacheIsWhole(bool fromSource);
+    // The cache of the source no longer matches it and is never read again: its files go
+    // before the new one is built, so that a failed conversion leaves none.
+    void removeStaleCache();
     // False when the run ends here: the source is no regular file (said), or the job was
     // stopped while the system had not answered a look at it.
     bool sourceIsAFile();

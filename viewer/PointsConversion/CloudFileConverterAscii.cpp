@@ -79,13 +79,15 @@ void CloudFileConverter::processASCIIFormat()
 
     if (QFileInfo(m_internalNameHdr).isFile()) {
         if (m_pureCatcheFile) {
-            emit converted(f);
+            if (cacheIsWhole(false))
+                emit converted(f);
             return;
         }
         // ASCII caches are reused on the header copy alone: the .edit marker is not looked at.
         if (reuseCache(false))
             return;
     }
+    removeStaleCache();
 
     AsciiPointSource source(f, layout, isPts || headerLine);
     if (!source.open()) {

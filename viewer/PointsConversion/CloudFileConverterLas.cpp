@@ -19,11 +19,13 @@ void CloudFileConverter::processLASFormat()
     }
     emit progressChanged(tr("[starting]"), f);
     if (m_pureCatcheFile) {
-        emit converted(f);
+        if (cacheIsWhole(false))
+            emit converted(f);
         return;
     }
     if (reuseCache(true))
         return;
+    removeStaleCache();
 
     const std::optional<qint64> freeBytes = CheckDiskSpace::freeBytesAvailable(QFileInfo(m_internalNameXYZ).path());
     if (freeBytes && CheckDiskSpace::isLow(double(*freeBytes), m_settings.lowDiskSpaceGB)) {

@@ -44,11 +44,24 @@ CacheMerger::CacheMerger()
 {
 }
 
+namespace {
+// The grid index of a downloaded cube, whose cache name is a plain name before the first "_";
+// a cube of a merged cache on the server carries a copy number too.
+std::optional<cacheTools::SCubeName> downloadedCube(const QString& name)
+{
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern("[A-Za-z0-9]+"));
+    const QString cache = name.section('_', 0, 0);
+    if (!plain.match(cache).hasMatch())
+        return std::nullopt;
+    if (auto cube = cacheTools::cubeOf(cache, name, cacheTools::CubeNaming::Built))
+        return cube;
+    return cacheTools::cubeOf(cache, name, cacheTools::CubeNaming::Merged);
+}
+} // namespace
+
 bool CacheMerger::isCubeFileName(const QString& name)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        "[A-Za-z0-9]+_-?[0-9]+_-?[0-9]+_-?[0-9]+(_[0-9]+)?\\.cache"));
-    return pattern.match(name).hasMatch();
+    return downloadedCube(name).has_value();
 }
 
 bool CacheMerger::isTargetName(const QString& name)
@@ -115,6 +128,10 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
     const QString target = serverCache ? getTempServerCacheDirPath(targetCacheName)
                                        : getCacheDirPath(targetCacheName);
     QDir().mkpath(target);
+    // A cache merged earlier under the name (an earlier download of the same name) goes whole:
+    // cubes of it beyond this merge's copies would be read as part of the new one.
+    if (!cacheTools::removeCacheFiles(target, targetCacheName, cacheTools::CubeNaming::Merged))
+        qWarning() << "CacheMerger : the earlier cache" << target + targetCacheName << "cannot be removed whole";
 
     isBBoxInitialized = false;
     bbox = SDoubleBBox();
@@ -134,9 +151,10 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
             report.missingCubes << name;
             continue;
         }
-        const QString base = name.section('.', 0, 0);
-        const QString targetFile = target + targetCacheName + base.mid(base.indexOf('_')) + "_"
-                                   + QString::number(id) + ".cache";
+        // The copy's number takes the place of one the downloaded cube had: the merged cache's
+        // cubes are named one way only (cacheTools::CubeNaming::Merged).
+        const cacheTools::SCubeName cube = *downloadedCube(name);
+        const QString targetFile = cacheTools::cubeFileName(target + targetCacheName, cube.x, cube.y, cube.z, id);
         ++id;
         // A cube left by an earlier merge under the same name is replaced.
         if (!FileReplace::copyFile(source, targetFile)) {

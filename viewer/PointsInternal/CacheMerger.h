@@ -42,8 +42,8 @@ public:
     // cacheFilesNames: cube file names without folder (N_x_y_z.cache or N_x_y_z_n.cache).
     SMergeReport merge(QStringList cacheFilesNames, QString targetCacheName, bool serverCache = true);
 
-    // Plain cube file names only: letters and digits, three signed indices, an optional
-    // merge number, ".cache".
+    // Plain cube file names only: letters and digits, then a cube of that cache name in either
+    // naming of cacheTools::cubeOf (three signed indices, an optional copy number), ".cache".
     static bool isCubeFileName(const QString& name);
     // A cache name usable as a file name prefix: at least 4 letters, digits, '_' or '-'.
     static bool isTargetName(const QString& name);

@@ -3,9 +3,9 @@
 // whole: the cube files are built (through the builder) in the work folder of a set of files
 // (SafeFileSet), every cube shuffled there (several at once, each on its own thread, sharing
 // one shuffle's memory); the commit then adopts the cubes, adds the summary, class list,
-// source stamp and last the .hdr copy (the key that makes a cache count as valid for its
-// source), removes the earlier cache's other files and renames all into place together; the
-// folder's origin file follows. Every write is checked; a failure, a stop or destruction
+// source stamp, check record (CacheCheck) and last the .hdr copy (the key that makes a cache
+// count as valid for its source), removes the earlier cache's other files and renames all
+// into place together; the folder's origin file follows. Every write is checked; a failure, a stop or destruction
 // before commit removes the work folder and leaves an earlier cache of the name byte for byte
 // as it was, so a broken or partial cache is never seen. No widgets: the conversion job
 // writes its caches through it. One build per object, fed by one thread (the conversion's);

@@ -38,7 +38,9 @@ HDDPointsCache::HDDPointsCache(QString source, bool server)
       classesFile(cacheFolder + cacheName + ".classList")
 {
     const QDir folder(cacheFolder);
-    for (const QString& name : cacheTools::listCubeFiles(cacheFolder, cacheName))
+    // The caches of server downloads are the merger's, whose cubes carry the copy's number.
+    const cacheTools::CubeNaming naming = server ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
+    for (const QString& name : cacheTools::listCubeFiles(cacheFolder, cacheName, naming))
         cubes.append(HDDCube(folder.absoluteFilePath(name)));
 }
 

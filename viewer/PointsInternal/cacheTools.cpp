@@ -2,7 +2,7 @@
 #include "Common/FileReplace.h"
 
 #include "PointsInternal/CacheBoxFile.h"
-#include "PointsInternal/CacheBuildLock.h"
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/ClassesFile.h"
@@ -75,32 +75,75 @@ QString cacheTools::getCacheFilePath(const QString& cachePath, const QString& fi
     return folder;
 }
 
-QString cacheTools::cubeFileName(const QString& basePath, int x, int y, int z)
+QString cacheTools::cubeFileName(const QString& basePath, int x, int y, int z, int copy)
 {
-    return basePath + QStringLiteral("_%1_%2_%3.cache").arg(x).arg(y).arg(z);
+    QString name = basePath + QStringLiteral("_%1_%2_%3").arg(x).arg(y).arg(z);
+    if (copy >= 0)
+        name += QLatin1Char('_') + QString::number(copy);
+    return name + QStringLiteral(".cache");
 }
 
-QRegularExpression cacheTools::cubeFilePattern(const QString& cacheName)
+namespace {
+
+// A number as QString::number writes an int: an optional "-" (not before 0), no leading zero.
+std::optional<int> plainInt(QStringView text, bool sign)
 {
-    // The dot before "cache" matches any character, as the readers have always matched it.
-    return QRegularExpression(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(cacheName) + "_[-0-9]+_[-0-9]+_[-0-9]+(_[0-9]+)?.cache"));
+    QStringView digits = text;
+    if (sign && digits.startsWith(u'-'))
+        digits = digits.mid(1);
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == u'0') || (digits != text && digits == u"0"))
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-QStringList cacheTools::listCubeFiles(const QString& folder, const QString& cacheName)
+// The suffixes of a cache's companions: cache name + suffix, exactly.
+const char* const kCompanionSuffixes[] = {".box", ".classList", ".hdr", ".hist", ".edit", ".src", ".check"};
+
+} // namespace
+
+std::optional<cacheTools::SCubeName> cacheTools::cubeOf(const QString& cacheName, const QString& fileName,
+                                                        CubeNaming naming)
 {
-    const QRegularExpression pattern = cubeFilePattern(cacheName);
+    static const QString kCubeSuffix = QStringLiteral(".cache");
+    if (cacheName.isEmpty() || !fileName.startsWith(cacheName) || !fileName.endsWith(kCubeSuffix)
+        || fileName.size() <= cacheName.size() + kCubeSuffix.size() || fileName.at(cacheName.size()) != u'_')
+        return std::nullopt;
+    const QStringView numbers =
+        QStringView(fileName).mid(cacheName.size() + 1, fileName.size() - cacheName.size() - 1 - kCubeSuffix.size());
+    const QList<QStringView> parts = numbers.split(u'_');
+    if (parts.size() != (naming == CubeNaming::Merged ? 4 : 3))
+        return std::nullopt;
+    SCubeName cube;
+    int* const fields[] = {&cube.x, &cube.y, &cube.z, &cube.copy};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const std::optional<int> value = plainInt(parts[i], i < 3);
+        if (!value)
+            return std::nullopt;
+        *fields[i] = *value;
+    }
+    return cube;
+}
+
+QStringList cacheTools::listCubeFiles(const QString& folder, const QString& cacheName, CubeNaming naming)
+{
     QStringList cubes;
+    if (cacheName.isEmpty())
+        return cubes;
     const QStringList entries =
         QDir(folder).entryList({cacheName + "*"}, QDir::Files | QDir::System, QDir::Name);
     for (const QString& entry : entries) {
-        if (entry.startsWith(cacheName) && pattern.match(entry).hasMatch())
+        if (cubeOf(cacheName, entry, naming))
             cubes.append(entry);
     }
     return cubes;
 }
 
-bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheName)
+bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheName, CubeNaming naming)
 {
     if (cacheName.isEmpty())
         return false;
@@ -116,18 +159,23 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
         dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
         // QFile::remove unlinks a link itself, never what it points to.
-        if (isFileOfCache(cacheName, entry) && !QFile::remove(dir.filePath(entry)))
+        if (isFileOfCache(cacheName, entry, naming) && !QFile::remove(dir.filePath(entry)))
             allRemoved = false;
     }
     return allRemoved;
 }
 
-bool cacheTools::isFileOfCache(const QString& cacheName, const QString& fileName)
+bool cacheTools::isFileOfCache(const QString& cacheName, const QString& fileName, CubeNaming naming)
 {
+    if (cacheName.isEmpty() || !fileName.startsWith(cacheName))
+        return false;
     // The build lock (and its helper file) belongs to whoever builds the cache: a removal or
-    // a replacement of the cache may be part of that build.
-    return !cacheName.isEmpty() && fileName.startsWith(cacheName)
-           && !fileName.startsWith(cacheName + CacheBuildLock::kSuffix);
+    // a replacement of the cache may be part of that build. It is no companion.
+    const QStringView rest = QStringView(fileName).mid(cacheName.size());
+    for (const char* suffix : kCompanionSuffixes)
+        if (rest == QLatin1String(suffix))
+            return true;
+    return cubeOf(cacheName, fileName, naming).has_value();
 }
 
 std::function<bool(const std::string& fileName)> cacheTools::setMembers(const QString& cacheName)
@@ -180,10 +228,31 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
     // The cubes are written through this thread's pool of handles: closed before they move.
     TempFilePool::getInstance().closeAll();
     const QString work = QFile::decodeName(QByteArray::fromStdString(set.workFolder()));
-    for (const QString& cube : listCubeFiles(work, cacheName))
+    const QStringList cubes = listCubeFiles(work, cacheName);
+    for (const QString& cube : cubes)
         set.adopt(QFile::encodeName(cube).toStdString());
+    // The check record, made of the cubes as they are now final and of the summary, goes just
+    // before the header copy, which makes the cache count as whole: an open compares the cache
+    // with it (CacheCheck::check).
+    QByteArray box;
     for (const auto& [name, bytes] : companions)
+        if (name == cacheName + ".box")
+            box = bytes;
+    const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box));
+    const auto addRecord = [&] {
+        set.add(QFile::encodeName(cacheName + CacheCheck::kSuffix).toStdString(), record.constData(),
+                std::size_t(record.size()));
+    };
+    bool recorded = false;
+    for (const auto& [name, bytes] : companions) {
+        if (!recorded && name == cacheName + ".hdr") {
+            addRecord();
+            recorded = true;
+        }
         set.add(QFile::encodeName(name).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+    }
+    if (!recorded)
+        addRecord();
     set.removeOthersWithCommit([&earlier](const std::string& file) {
         return earlier(QFile::decodeName(QByteArray::fromStdString(file)));
     });

@@ -34,31 +34,53 @@ public:
     // cachePath + "/" + first 4 characters of the cache name + "/", created when missing.
     static QString getCacheFilePath(const QString& cachePath, const QString& fileName);
 
-    // basePath + "_x_y_z.cache", the indices as plain signed decimals.
-    static QString cubeFileName(const QString& basePath, int x, int y, int z);
-    // Matches exactly the cube files of cache `cacheName` (with or without a merge number).
-    static QRegularExpression cubeFilePattern(const QString& cacheName);
+    // How a cache names its cubes. A built cache (the viewer's conversion, Cindrel) names each
+    // cube by its grid index, N_x_y_z.cache; the merger, which makes the caches of server
+    // downloads, adds the number of the copy, N_x_y_z_n.cache. A cache is of one kind only, so
+    // a cube name is read one way: that is what keeps site's cubes apart from site_2019's
+    // (site_2019_1_2_3.cache has four numbers after "site_"), and from site_1's.
+    enum class CubeNaming { Built, Merged };
+    struct SCubeName {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        int copy = -1; // the merged naming's copy number
+    };
+    // basePath + "_x_y_z.cache" (+ "_copy" before ".cache" when copy >= 0), the numbers as
+    // plain signed decimals.
+    static QString cubeFileName(const QString& basePath, int x, int y, int z, int copy = -1);
+    // The cube of cache `cacheName` that `fileName` (without folder) names, by the one rule
+    // that listing, removal and replacement share: exactly the cache name, "_", the numbers of
+    // the naming as cubeFileName writes them (no "+", no leading zero, no "-0", within int),
+    // ".cache". None for every other name.
+    static std::optional<SCubeName> cubeOf(const QString& cacheName, const QString& fileName,
+                                           CubeNaming naming = CubeNaming::Built);
     // The cube file names (without folder) of cache `cacheName` in `folder`, sorted by name.
-    static QStringList listCubeFiles(const QString& folder, const QString& cacheName);
+    static QStringList listCubeFiles(const QString& folder, const QString& cacheName,
+                                     CubeNaming naming = CubeNaming::Built);
     // Replaces the cache `cacheName` of the set's folder as a whole: the cube files of that
     // name left in set.workFolder() by the builder and the shuffle, then `companions` (file
     // name and bytes, in their order: the header copy last, as it makes the cache count as
-    // whole), the files of the folder that `earlier` takes for the earlier cache's and that
-    // the new one lacks removed with the commit. Throws SafeFileWriter::Error naming the file.
+    // whole), with the cache's check record (CacheCheck) just before the header copy, the
+    // files of the folder that `earlier` takes for the earlier cache's and that the new one
+    // lacks removed with the commit. Throws SafeFileWriter::Error naming the file.
     static void replaceCache(SafeFileSet& set, const QString& cacheName,
                              const std::vector<std::pair<QString, QByteArray>>& companions,
                              const std::function<bool(const QString& fileName)>& earlier);
-    // Whether `fileName` (without folder) is one of the files of cache `cacheName`: every name
-    // that begins with it (cube files, .box, .classList, .hdr, .hist, .edit, .src) but the
-    // build lock and its helper, which belong to whoever builds the cache.
-    static bool isFileOfCache(const QString& cacheName, const QString& fileName);
+    // Whether `fileName` (without folder) is one of the files of cache `cacheName`: its cubes
+    // (cubeOf) and the cache name followed by exactly one of the companions' suffixes (.box,
+    // .classList, .hdr, .hist, .edit, .src, .check). Not the build lock and its helper, which
+    // belong to whoever builds the cache, and no other file that merely begins with the name.
+    static bool isFileOfCache(const QString& cacheName, const QString& fileName,
+                              CubeNaming naming = CubeNaming::Built);
     // The same rule for the set that replaces the cache (SafeFileSet::MemberRule): a record of
     // an interrupted replacement that names any other file is not obeyed.
     static std::function<bool(const std::string& fileName)> setMembers(const QString& cacheName);
     // Removes every file of cache `cacheName` in `folder` (isFileOfCache), the .hdr first:
     // when it cannot be removed nothing else is. Links are removed themselves. False when
     // any stays.
-    static bool removeCacheFiles(const QString& folder, const QString& cacheName);
+    static bool removeCacheFiles(const QString& folder, const QString& cacheName,
+                                 CubeNaming naming = CubeNaming::Built);
 
     // Writes fileName + ".box" (112 bytes, count widened to 64 bits, elevation range = the
     // z extent) and fileName + ".classList". Throws when either cannot be written.

@@ -283,11 +283,12 @@ TEST_F(AsciiConversion, ProgressComesOncePerPercentageAndAStopEndsThePassThere)
         every << p;
     EXPECT_EQ(firstPassPercents(-1), every);
 
-    // Converted again (no header copy), stopped: what was there stays as it was.
+    // Converted again (no header copy), stopped: the stale cache went when the conversion
+    // began, and nothing of the stopped one is left.
     QFile::remove(cacheBase + ".hdr");
-    const QStringList before = cacheFiles(cacheBase);
+    ASSERT_FALSE(cacheFiles(cacheBase).isEmpty());
     EXPECT_EQ(firstPassPercents(50), every.mid(0, 51));
-    EXPECT_EQ(cacheFiles(cacheBase), before);
+    EXPECT_EQ(cacheFiles(cacheBase), QStringList());
 }
 
 TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)

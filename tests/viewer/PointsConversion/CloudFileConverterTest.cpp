@@ -1,4 +1,5 @@
 #include "PointsConversion/CloudFileConverter.h"
+#include "PointsInternal/CacheCheck.h"
 
 #include "TestFiles.h"
 #include "support/TestData.h"
@@ -146,7 +147,17 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(300));
     ASSERT_EQ(convertOnce(las), 1);
-    // The cube files go; an unchanged source must not bring them back.
+    // An unchanged source reuses its cache without building it again.
+    const std::map<QString, QByteArray> built = cacheContents(cacheBase);
+    {
+        CloudFileConverter again;
+        prepare(again, las);
+        JobRun run(again);
+        EXPECT_EQ(run.converted.size(), 1);
+        EXPECT_TRUE(run.countWarning.isEmpty());
+        EXPECT_TRUE(cacheContents(cacheBase) == built);
+    }
+    // Its cube files gone (a cache garbled on disk), the cache is built again.
     for (const QString& cube : cubeFiles(cacheBase))
         QFile::remove(QFileInfo(cacheBase).path() + "/" + cube);
     {
@@ -154,7 +165,8 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
         prepare(again, las);
         JobRun run(again);
         EXPECT_EQ(run.converted.size(), 1);
-        EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
+        EXPECT_EQ(run.countWarning.size(), 1);
+        EXPECT_TRUE(cacheContents(cacheBase) == built);
     }
     // An edit marker forces a conversion, and the marker goes with the old cache.
     cacheTools::setEditMarker(cacheBase, true);
@@ -197,6 +209,39 @@ TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_FALSE(QFile::exists(cacheBase + ".hist"));
     EXPECT_EQ(readCache(cacheBase).points, 200);
+}
+
+// A cache garbled on disk (a cube cut short by a power cut) is found before anything is read
+// from it: a cache given to the viewer without its source names the cube and is not drawn; with
+// its source it is built again, to the same bytes, and the status line says so.
+TEST_F(ConversionTest, AGarbledCacheIsBuiltAgainFromItsSourceAndWithoutOneNothingIsDrawn)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3000));
+    ASSERT_EQ(convertOnce(las), 1);
+    const std::map<QString, QByteArray> whole = cacheContents(cacheBase);
+    const QString cube = QFileInfo(cacheBase).path() + "/" + cubeFiles(cacheBase).first();
+    ASSERT_TRUE(QFile::resize(cube, 1000));
+    {
+        CloudFileConverter job;
+        job.setSource(etLAS, las, cacheBase, true);
+        const JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 0);
+        ASSERT_EQ(run.countWarning.size(), 1);
+        const std::string said = run.countWarning.first().first().toString().toStdString();
+        EXPECT_THAT(said, HasSubstr(cube.toStdString()));
+        EXPECT_THAT(said, HasSubstr("nothing is drawn"));
+        EXPECT_EQ(QFileInfo(cube).size(), 1000) << "a cache without its source is left as it is";
+    }
+    {
+        CloudFileConverter job;
+        prepare(job, las);
+        const JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 1);
+        ASSERT_EQ(run.countWarning.size(), 1);
+        EXPECT_THAT(run.countWarning.first().first().toString().toStdString(), HasSubstr("built again"));
+    }
+    EXPECT_TRUE(cacheContents(cacheBase) == whole);
 }
 
 TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsRead)
@@ -691,7 +736,10 @@ std::string namesOf(const std::map<QString, QByteArray>& entries)
     return names;
 }
 
-TEST_F(ConversionTest, AFailedOrStoppedConversionKeepsTheEarlierCacheByteForByte)
+// The cache of a source that changed is never read again: a conversion that starts removes it,
+// so a failed or stopped one leaves no cache of the source (the folder's other files stay) and
+// the next open converts again.
+TEST_F(ConversionTest, AFailedOrStoppedReconversionLeavesNoCacheAndTheNextOpenConvertsAgain)
 {
     struct Case {
         const char* name;
@@ -728,18 +776,30 @@ TEST_F(ConversionTest, AFailedOrStoppedConversionKeepsTheEarlierCacheByteForByte
                 if (text.startsWith(c.stopAt) && !text.endsWith(" 0%]"))
                     job.setEndFlag(true);
             }, Qt::DirectConnection);
-        JobRun run(job);
-        EXPECT_EQ(run.converted.size(), 0);
-        EXPECT_EQ(run.finished.size(), 1);
-        EXPECT_EQ(run.error.size(), c.truncateSource ? 1 : 0);
-        EXPECT_TRUE(folderEntries(folder) == earlier) << namesOf(folderEntries(folder));
+        writeText(folder + "/" + QFileInfo(cacheBase).fileName() + "_plan.dwg", "the user's");
+        std::map<QString, QByteArray> others = earlier;
+        std::erase_if(others, [&](const auto& entry) {
+            return cacheTools::isFileOfCache(QFileInfo(cacheBase).fileName(), entry.first);
+        });
+        others[QFileInfo(cacheBase).fileName() + "_plan.dwg"] = "the user's";
+        {
+            JobRun run(job);
+            EXPECT_EQ(run.converted.size(), 0);
+            EXPECT_EQ(run.finished.size(), 1);
+            EXPECT_EQ(run.error.size(), c.truncateSource ? 1 : 0);
+        }
+        EXPECT_TRUE(folderEntries(folder) == others) << namesOf(folderEntries(folder));
+        writeLas(las, gridPoints(2000));
+        EXPECT_EQ(convertOnce(las), 1);
+        EXPECT_TRUE(CacheCheck::check(folder, QFileInfo(cacheBase).fileName()).whole());
+        QFile::remove(folder + "/" + QFileInfo(cacheBase).fileName() + "_plan.dwg");
     }
 }
 
-// The viewer's conversion killed at any step of replacing an earlier cache leaves the earlier
-// cache or the new one whole, as the viewer reads it; the next conversion leaves nothing of the
-// killed one behind.
-TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewCacheWhole)
+// The viewer's conversion killed at any step of replacing an earlier cache of a changed source
+// leaves no cache of it (the stale one goes first) or the new one whole, as the viewer reads it;
+// the next conversion leaves nothing of the killed one behind.
+TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesNoCacheOrTheNewCacheWhole)
 {
     const QString las = dir.filePath("survey.las");
     const QString folder = QFileInfo(cacheBase).path();
@@ -768,6 +828,9 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
     ASSERT_TRUE(convert());
     const std::map<QString, QByteArray> earlier = visible();
     ASSERT_NE(earlier, after);
+    std::map<QString, QByteArray> none = earlier;
+    std::erase_if(none, [&](const auto& entry) { return cacheTools::isFileOfCache(QFileInfo(cacheBase).fileName(), entry.first); });
+    int leftNone = 0;
 
     vxtest::KillOutcomes outcomes;
     int step = 0;
@@ -787,7 +850,10 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
         SafeFileSet::finishInterrupted(QFile::encodeName(cacheBase).toStdString(),
                                        cacheTools::setMembers(QFileInfo(cacheBase).fileName()));
         const std::map<QString, QByteArray> seen = visible();
-        outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
+        if (seen == none)
+            ++leftNone;
+        else
+            outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
         // The next conversion uses or replaces what it finds; of the killed job, only a
         // temporary of the folder's origin file may stay (it goes when that file is written
         // next), never one of the cache's.
@@ -797,7 +863,7 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesTheEarlierOrTheNewC
             EXPECT_TRUE(!name.startsWith('.') || name.startsWith(".OriginFile.info.tmp-")) << name.toStdString();
     }
     EXPECT_GE(step, 8);
-    EXPECT_GT(outcomes.keptEarlier, 0);
+    EXPECT_GT(leftNone, 0);
     EXPECT_GT(outcomes.madeNew, 0);
 }
 

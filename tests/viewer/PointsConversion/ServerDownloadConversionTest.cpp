@@ -82,6 +82,18 @@ TEST_F(ServerDownloadConversion, MergesTheListedCubesIntoTheEntrysCacheAndConsum
     EXPECT_EQ(convertedAgain.size(), 1);
     ASSERT_TRUE(CacheBoxFile::read(mergedBase("area7") + ".box"));
     EXPECT_EQ(CacheBoxFile::read(mergedBase("area7") + ".box")->pointsCount, cubes.points);
+
+    // A merged cube cut short: there is no source to build it from again, so the file is named
+    // and nothing is drawn from the cache.
+    const QString cube = merged.filePath(merged.entryList({"*.cache"}, QDir::Files).first());
+    ASSERT_TRUE(QFile::resize(cube, 100));
+    CloudFileConverter garbled;
+    QSignalSpy convertedGarbled(&garbled, &CloudFileConverter::converted);
+    QSignalSpy said(&garbled, &CloudFileConverter::publishPossibilityPointCloudError);
+    run(garbled, "area7.hdr");
+    EXPECT_EQ(convertedGarbled.size(), 0);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_THAT(said.first().first().toString().toStdString(), HasSubstr(cube.toStdString()));
 }
 
 TEST_F(ServerDownloadConversion, BrokenListsAndEmptyNamesAreReportedByName)

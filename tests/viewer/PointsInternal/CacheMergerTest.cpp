@@ -115,10 +115,21 @@ TEST_F(CacheMergerTest, CubeLeftByAnEarlierMergeIsReplaced)
     addSummary("aaaa", 0, 1, {1});
     QDir().mkpath(temp("tttt"));
     writeBytes(temp("tttt") + "tttt_1_2_3_0.cache", "stale");
+    // A cube of the earlier merge beyond this one's copies would be read with the new cache.
+    writeBytes(temp("tttt") + "tttt_9_9_9_1.cache", "stale");
+    writeBytes(temp("tttt") + "tttt_plan.txt", "not the cache's");
     CacheMerger merger(dir.path());
     EXPECT_TRUE(merger.merge({"aaaa_1_2_3.cache"}, "tttt").isComplete());
     EXPECT_EQ(fileBytes(temp("tttt") + "tttt_1_2_3_0.cache"),
               fileBytes(downloaded("aaaa") + "aaaa_1_2_3.cache"));
+    EXPECT_FALSE(QFile::exists(temp("tttt") + "tttt_9_9_9_1.cache"));
+    EXPECT_EQ(fileBytes(temp("tttt") + "tttt_plan.txt"), "not the cache's");
+    // A downloaded cube that carries a copy number of its own is copied under this merge's.
+    addCube("bbbb_1_2_3_4.cache", 10, 0.0);
+    addSummary("bbbb", 0, 1, {1});
+    EXPECT_TRUE(merger.merge({"bbbb_1_2_3_4.cache", "bbbb_01_2_3.cache"}, "tttt").rejectedNames
+                == QStringList{"bbbb_01_2_3.cache"});
+    EXPECT_EQ(fileBytes(temp("tttt") + "tttt_1_2_3_0.cache"), fileBytes(downloaded("bbbb") + "bbbb_1_2_3_4.cache"));
 }
 
 TEST_F(CacheMergerTest, ProgressCountsThirds)

@@ -1,6 +1,7 @@
 #include "CubeFixtures.h"
 
 #include "PointsInternal/CacheBuildLock.h"
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
 #include "las/LasReader.h"
@@ -168,7 +169,7 @@ TEST_F(CubeCacheWriterTest, CacheBytesAreTheSameWhateverTheBuildThreads)
     EXPECT_EQ(ids[50000], 50000);
     EXPECT_EQ(ids.back(), p.size() - 1);
     const auto three = cache("three", 3);
-    EXPECT_EQ(one.size(), 11u); // 2 x 2 x 2 cubes, box, class list, header copy
+    EXPECT_EQ(one.size(), 12u); // 2 x 2 x 2 cubes, box, class list, check record, header copy
     EXPECT_EQ(one, three);
 }
 
@@ -208,7 +209,8 @@ TEST_F(CubeCacheWriterTest, ZeroPointsMakeAnEmptyButCompleteCache)
     writer.begin(PointCacheDivider::getCubeSize(0, 0, 0, 0), {0, 0, 0});
     SCacheBox empty;
     ASSERT_TRUE(writer.commit(empty, {}, header));
-    EXPECT_EQ(files(), (QStringList{"n.box", "n.classList", "n.hdr"}));
+    EXPECT_EQ(files(), (QStringList{"n.box", "n.check", "n.classList", "n.hdr"}));
+    EXPECT_TRUE(CacheCheck::check(dir.path(), "n").whole());
 }
 
 } // namespace

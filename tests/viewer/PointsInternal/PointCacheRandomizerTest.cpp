@@ -247,14 +247,17 @@ TEST_F(PointCacheRandomizerTest, BucketShuffleIsUniform)
         EXPECT_NEAR(count, 200, 60);
 }
 
-TEST_F(PointCacheRandomizerTest, EmptyCubesStayAndNumberedNamesAreShuffledInTurn)
+TEST_F(PointCacheRandomizerTest, EmptyCubesStayAndOnlyTheCachesOwnCubesAreShuffled)
 {
     const QString empty = writeCube("n_0_0_0.cache", 0);
-    const QString merged = writeCube("n_1_2_3_0.cache", 3000);
-    writeCube("n_1_2_3.cache.bak", 3000);      // not a cube of the cache: left alone
+    const QString cube = writeCube("n_1_2_3.cache", 3000);
+    // Not cubes of the built cache n: a merged cube's name, a copy, a sibling cache's cube.
+    const QStringList others{"n_1_2_3_0.cache", "n_1_2_3.cache.bak", "n_2019_1_2_3.cache"};
+    std::map<QString, QByteArray> othersBefore;
+    for (const QString& other : others)
+        othersBefore[other] = fileBytes(writeCube(other, 3000));
     const QByteArray emptyBefore = fileBytes(empty);
-    const QByteArray mergedBefore = fileBytes(merged);
-    const QByteArray bakBefore = fileBytes(dir.filePath("n_1_2_3.cache.bak"));
+    const QByteArray cubeBefore = fileBytes(cube);
 
     PointCacheRandomizer randomizer;
     randomizer.setPath(dir.filePath("n"), "cloud.las");
@@ -263,8 +266,9 @@ TEST_F(PointCacheRandomizerTest, EmptyCubesStayAndNumberedNamesAreShuffledInTurn
     EXPECT_TRUE(randomizer.randomize(true));
 
     EXPECT_EQ(fileBytes(empty), emptyBefore);
-    EXPECT_NE(fileBytes(merged), mergedBefore);
-    EXPECT_EQ(fileBytes(dir.filePath("n_1_2_3.cache.bak")), bakBefore);
+    EXPECT_NE(fileBytes(cube), cubeBefore);
+    for (const QString& other : others)
+        EXPECT_EQ(fileBytes(dir.filePath(other)), othersBefore[other]) << other.toStdString();
     ASSERT_EQ(state.size(), 2);
     EXPECT_EQ(state[1], (QVariantList{2, 2}));
     EXPECT_EQ(text[0], (QVariantList{"[3/3 - 1/2]", "cloud.las"}));

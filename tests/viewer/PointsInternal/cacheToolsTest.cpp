@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,21 +31,63 @@ TEST(cacheToolsTest, CacheNameIsTheMd5OfTheWindows1250Path)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST(cacheToolsTest, CubeNamesCarrySignedIndicesAndThePatternIsExact)
+TEST(cacheToolsTest, CubeNamesCarrySignedIndicesAndOneExactRuleReadsThem)
 {
     EXPECT_EQ(cacheTools::cubeFileName("/c/abcd", -1, 0, 12), "/c/abcd_-1_0_12.cache");
-    const QRegularExpression p = cacheTools::cubeFilePattern("abcd");
-    for (const char* yes : {"abcd_-1_0_12.cache", "abcd_1_2_3_0.cache", "abcd_1_2_3xcache"})
-        EXPECT_TRUE(p.match(yes).hasMatch()) << yes;
-    for (const char* no : {"abcd_1_2.cache", "abcd_1_2_3.cache.tmp", "abcde_1_2_3.cache",
-                           "Abcd_1_2_3.cache", "abcd_1_2_3_x.cache", "abcd.box"})
-        EXPECT_FALSE(p.match(no).hasMatch()) << no;
+    EXPECT_EQ(cacheTools::cubeFileName("/c/abcd", -1, 0, 12, 3), "/c/abcd_-1_0_12_3.cache");
+    using Naming = cacheTools::CubeNaming;
+    struct Row {
+        const char* cache;
+        const char* file;
+        Naming naming;
+        bool cube;
+    };
+    const Row rows[] = {
+        {"abcd", "abcd_-1_0_12.cache", Naming::Built, true},
+        {"abcd", "abcd_1_2_3_0.cache", Naming::Merged, true},
+        {"abcd", "abcd_1_2_3_0.cache", Naming::Built, false},   // a merged cube is no built one
+        {"abcd", "abcd_1_2_3.cache", Naming::Merged, false},
+        {"abcd", "abcd_1_2_3xcache", Naming::Built, false},
+        {"abcd", "abcd_1_2.cache", Naming::Built, false},
+        {"abcd", "abcd_1_2_3.cache.tmp", Naming::Built, false},
+        {"abcd", "abcde_1_2_3.cache", Naming::Built, false},
+        {"abcd", "Abcd_1_2_3.cache", Naming::Built, false},
+        {"abcd", "abcd_1_2_x.cache", Naming::Built, false},
+        {"abcd", "abcd_01_2_3.cache", Naming::Built, false},    // not as a writer writes it
+        {"abcd", "abcd_-0_2_3.cache", Naming::Built, false},
+        {"abcd", "abcd_1_2_-3_-1.cache", Naming::Merged, false},
+        {"abcd", "abcd_1_2_3_4294967296.cache", Naming::Merged, false},
+        {"abcd", "abcd.box", Naming::Built, false},
+        // Sibling caches of Cindrel: none takes another's cubes.
+        {"site", "site_2019_1_2_3.cache", Naming::Built, false},
+        {"site", "site_1_1_2_3.cache", Naming::Built, false},
+        {"site_2019", "site_2019_1_2_3.cache", Naming::Built, true},
+        {"site_2019", "site_2019_5_1_2_3.cache", Naming::Built, false},
+        {"site_2019_5", "site_2019_5_1_2_3.cache", Naming::Built, true},
+        {"site_1", "site_1_2_3.cache", Naming::Built, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(cacheTools::cubeOf(row.cache, row.file, row.naming).has_value(), row.cube)
+            << row.cache << " " << row.file;
+    const std::optional<cacheTools::SCubeName> merged = cacheTools::cubeOf("abcd", "abcd_-1_0_12_7.cache", Naming::Merged);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(std::tie(merged->x, merged->y, merged->z, merged->copy), std::make_tuple(-1, 0, 12, 7));
 
     QTemporaryDir dir;
-    for (const char* f : {"abcd_0_0_1.cache", "abcd_0_0_0.cache", "abcd.box", "abcdef_0_0_0.cache"})
+    for (const char* f : {"abcd_0_0_1.cache", "abcd_0_0_0.cache", "abcd.box", "abcdef_0_0_0.cache",
+                          "abcd_0_0_0_0.cache"})
         writeBytes(dir.filePath(f), "x");
     EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "abcd"),
               (QStringList{"abcd_0_0_0.cache", "abcd_0_0_1.cache"}));
+    EXPECT_EQ(cacheTools::listCubeFiles(dir.path(), "abcd", Naming::Merged), (QStringList{"abcd_0_0_0_0.cache"}));
+
+    // The companions by their exact names; not the build lock, not a user's look-alike.
+    for (const char* yes : {"abcd.box", "abcd.classList", "abcd.hdr", "abcd.hist", "abcd.edit", "abcd.src",
+                            "abcd.check", "abcd_0_0_0.cache"})
+        EXPECT_TRUE(cacheTools::isFileOfCache("abcd", yes)) << yes;
+    for (const char* no : {"abcd.lock", "abcd.lock.helper", "abcd.box.bak", "abcd_plan.dwg", "abcd.hdr~",
+                           "abcd_2019_0_0_0.cache", "abcd"})
+        EXPECT_FALSE(cacheTools::isFileOfCache("abcd", no)) << no;
 }
 
 TEST(cacheToolsTest, SmallFilesHaveTheirExactBytes)

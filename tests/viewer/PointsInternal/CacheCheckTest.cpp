@@ -1,0 +1,152 @@
+// The check of a cache when it is opened, on caches made by the viewer's writer and then
+// garbled as a power cut or a full disk garbles them; caches of earlier builds (no record)
+// still read, checked as far as their summary allows.
+#include "CubeFixtures.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/CubeCacheWriter.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+
+namespace {
+
+// A cache "n" of 5000 points in 2 x 2 x 2 cubes, as the viewer's conversion writes it.
+void writeCache(const QString& folder)
+{
+    CubeCacheWriter writer(folder, "n");
+    writer.begin(16.0, {0, 0, 0});
+    const Points p(5000, 30.0f);
+    writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
+                       p.ids.data(), p.lastsPtr());
+    SCacheBox box;
+    box.pointsCount = 5000;
+    box.bbox = {0, 0, 0, 30, 30, 30};
+    box.cubeSize = 16.0;
+    ASSERT_TRUE(writer.commit(box, {2}, QByteArray(512, 'h')));
+    TempFilePool::getInstance().closeAll();
+}
+
+void cut(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(bytes)) << path.toStdString();
+}
+
+QString firstCube(const QString& folder)
+{
+    return folder + "/" + cacheTools::listCubeFiles(folder, "n").first();
+}
+
+// Stands for the first cube of the cache in a row's garbled file.
+const char* const kFirstCube = "<first cube>";
+
+struct Damage {
+    const char* name;
+    std::function<void(const QString& folder)> damage;
+    const char* garbledFile; // file name the verdict names; null: the cache is whole
+};
+
+const Damage kDamages[] = {
+    {"Whole", [](const QString&) {}, nullptr},
+    {"CubeCutShort", [](const QString& f) { cut(firstCube(f), 1000); }, kFirstCube},
+    // Cut at a whole number of points: only the record tells.
+    {"CubeCutAtAPointsEnd", [](const QString& f) { cut(firstCube(f), 79 + 27 * 10); }, kFirstCube},
+    {"CubeMissing", [](const QString& f) { QFile::remove(firstCube(f)); }, kFirstCube},
+    {"CubeOfAnotherBuild",
+     [](const QString& f) { QFile::copy(firstCube(f), f + "/n_5_5_5.cache"); }, "n_5_5_5.cache"},
+    {"SummaryOfAnotherBuild",
+     [](const QString& f) {
+         SCacheBox other = *CacheBoxFile::read(f + "/n.box");
+         other.pointsCount = 4000;
+         QFile::remove(f + "/n.box");
+         CacheBoxFile::write(f + "/n.box", other);
+     },
+     "n.box"},
+    {"SummaryMissing", [](const QString& f) { QFile::remove(f + "/n.box"); }, "n.box"},
+    {"RecordCutShort", [](const QString& f) { cut(f + "/n.check", 40); }, "n.check"},
+    {"RecordGarbled",
+     [](const QString& f) {
+         QByteArray record = fileBytes(f + "/n.check");
+         record[30] = char(record[30] ^ 1);
+         writeBytes(f + "/n.check", record);
+     },
+     "n.check"},
+    // Caches of earlier builds have no record.
+    {"EarlierBuildWhole", [](const QString& f) { QFile::remove(f + "/n.check"); }, nullptr},
+    {"EarlierBuildCubeCutShort",
+     [](const QString& f) {
+         QFile::remove(f + "/n.check");
+         cut(firstCube(f), 1000);
+     },
+     kFirstCube},
+    {"EarlierBuildCubeCutToItsHeader",
+     [](const QString& f) {
+         QFile::remove(f + "/n.check");
+         cut(firstCube(f), 40);
+     },
+     kFirstCube},
+    {"EarlierBuildCubeMissing",
+     [](const QString& f) {
+         QFile::remove(f + "/n.check");
+         QFile::remove(firstCube(f));
+     },
+     "n.box"},
+};
+
+class CacheCheckFinds : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(CacheCheckFinds, TheGarbledFileOrAWholeCache)
+{
+    QTemporaryDir dir;
+    writeCache(dir.path());
+    ASSERT_TRUE(QFile::exists(dir.filePath("n.check")));
+    ASSERT_TRUE(CacheCheck::check(dir.path(), "n").whole()) << CacheCheck::check(dir.path(), "n").text().toStdString();
+    const QString firstCubeName = cacheTools::listCubeFiles(dir.path(), "n").first();
+    GetParam().damage(dir.path());
+    const CacheCheck::Verdict verdict = CacheCheck::check(dir.path(), "n");
+    if (!GetParam().garbledFile) {
+        EXPECT_TRUE(verdict.whole()) << verdict.text().toStdString();
+        return;
+    }
+    EXPECT_FALSE(verdict.whole());
+    const QString garbled = GetParam().garbledFile == kFirstCube ? firstCubeName : QString(GetParam().garbledFile);
+    EXPECT_EQ(verdict.file, dir.filePath(garbled)) << verdict.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CacheCheckFinds, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CacheCheckRecord, ReadsBackAndRefusesWhatIsNotWhole)
+{
+    SCacheCheckRecord record;
+    record.boxDigest = QByteArray(16, 'd');
+    record.cubes = {{QString::fromUtf8("_0_0_-1.cache"), 1000, 36}, {QString::fromUtf8("_1_2_3_ń.cache"), 79, 0}};
+    const QByteArray bytes = CacheCheck::encode(record);
+    SCacheCheckRecord read;
+    ASSERT_EQ(CacheCheck::decode(bytes, read), CacheCheck::Decoded::Record);
+    EXPECT_EQ(read, record);
+    // Every shorter prefix, a count that claims more cubes than it holds, a later version.
+    for (qsizetype n = 0; n < bytes.size(); ++n)
+        EXPECT_EQ(CacheCheck::decode(bytes.left(n), read), CacheCheck::Decoded::Garbled) << n;
+    QByteArray claims = bytes;
+    claims[8 + 4 + 16] = char(200);
+    EXPECT_EQ(CacheCheck::decode(claims, read), CacheCheck::Decoded::Garbled);
+    SCacheCheckRecord empty;
+    QByteArray later = CacheCheck::encode(empty).chopped(16);
+    later[8] = 2;
+    later += QCryptographicHash::hash(later, QCryptographicHash::Md5);
+    EXPECT_EQ(CacheCheck::decode(later, read), CacheCheck::Decoded::OtherVersion);
+}
+
+} // namespace

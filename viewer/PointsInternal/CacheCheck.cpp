@@ -1,0 +1,252 @@
+#include "PointsInternal/CacheCheck.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
+
+#include "Common/RegularFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace {
+
+const QByteArray kMagic("VXCUBCHK");
+constexpr quint32 kVersion = 1;
+constexpr int kDigestBytes = 16; // MD5
+// Above the record of the most cubes a build makes (PointCacheBuilder::kMaxOccupiedCubes, each
+// name at most a file name's 255 bytes): a larger file is no record of ours.
+constexpr qint64 kMaxRecordBytes = 16 << 20;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CacheCheck", text);
+}
+
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+}
+
+void putU32(QByteArray& out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void putI64(QByteArray& out, qint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+// Reads what the record holds, each field checked against the bytes left.
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+    bool take(qsizetype n, QByteArrayView& out)
+    {
+        if (n < 0 || n > m_bytes.size() - m_at)
+            return false;
+        out = m_bytes.sliced(m_at, n);
+        m_at += n;
+        return true;
+    }
+    template <typename T> bool number(T& v)
+    {
+        QByteArrayView b;
+        if (!take(sizeof(T), b))
+            return false;
+        v = qFromLittleEndian<T>(b.data());
+        return true;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+struct CubeHeader {
+    qint64 bytes = 0;
+    int recordSize = 0; // 0: the header is not one a writer of ours makes
+};
+
+// The size of a cube and the point record size its header gives; none when it cannot be read.
+std::optional<CubeHeader> readCubeHeader(const QString& path)
+{
+    RegularFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    CubeHeader h;
+    h.bytes = file.size();
+    const QByteArray header = file.read(CubeFileLayout::kHeaderSize);
+    if (header.size() < CubeFileLayout::kHeaderSize)
+        return h;
+    const auto flag = [&header](int at) { return header[at] == 0 || header[at] == 1; };
+    if (flag(CubeFileLayout::kIdsAbsentOffset) && flag(CubeFileLayout::kLastsAbsentOffset)) {
+        const CubeFileLayout::Header parsed = CubeFileLayout::parseHeader(header.constData());
+        h.recordSize = CubeFileLayout::pointRecordSize(parsed.ids, parsed.lasts);
+    }
+    return h;
+}
+
+qint64 pointsOf(const CubeHeader& h)
+{
+    return h.bytes > CubeFileLayout::kHeaderSize ? (h.bytes - CubeFileLayout::kHeaderSize) / h.recordSize : 0;
+}
+
+CacheCheck::Verdict garbled(const QString& file, const QString& problem)
+{
+    return {file, problem};
+}
+
+} // namespace
+
+QByteArray CacheCheck::encode(const SCacheCheckRecord& record)
+{
+    QByteArray out = kMagic;
+    putU32(out, kVersion);
+    out.append(record.boxDigest.leftJustified(kDigestBytes, '\0', true));
+    putU32(out, quint32(record.cubes.size()));
+    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+        const QByteArray name = cube.name.toUtf8();
+        putU32(out, quint32(name.size()));
+        out.append(name);
+        putI64(out, cube.bytes);
+        putI64(out, cube.points);
+    }
+    out.append(md5(out));
+    return out;
+}
+
+CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecord& record)
+{
+    if (bytes.size() < kMagic.size() + 4 + kDigestBytes || !bytes.startsWith(kMagic))
+        return Decoded::Garbled;
+    const QByteArrayView body = QByteArrayView(bytes).chopped(kDigestBytes);
+    if (md5(body.toByteArray()) != bytes.right(kDigestBytes))
+        return Decoded::Garbled;
+    Reader in(body.sliced(kMagic.size()));
+    quint32 version = 0;
+    in.number(version);
+    if (version != kVersion)
+        return Decoded::OtherVersion;
+    SCacheCheckRecord read;
+    QByteArrayView digest;
+    quint32 count = 0;
+    if (!in.take(kDigestBytes, digest) || !in.number(count))
+        return Decoded::Garbled;
+    read.boxDigest = digest.toByteArray();
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        QByteArrayView name;
+        SCacheCheckRecord::Cube cube;
+        if (!in.number(length) || !in.take(qsizetype(length), name) || !in.number(cube.bytes)
+            || !in.number(cube.points))
+            return Decoded::Garbled;
+        cube.name = QString::fromUtf8(name);
+        read.cubes.push_back(std::move(cube));
+    }
+    if (!in.atEnd())
+        return Decoded::Garbled;
+    record = std::move(read);
+    return Decoded::Record;
+}
+
+SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
+                                       const QByteArray& box)
+{
+    SCacheCheckRecord record;
+    record.boxDigest = md5(box);
+    const QDir dir(folder);
+    for (const QString& name : cubes) {
+        const QString path = dir.filePath(name);
+        const std::optional<CubeHeader> h = readCubeHeader(path);
+        if (!h || h->recordSize == 0)
+            throw std::runtime_error("CacheCheck::describe - " + path.toStdString()
+                                     + ": the cube's header cannot be read");
+        record.cubes.push_back({name.mid(cacheName.size()), h->bytes, pointsOf(*h)});
+    }
+    return record;
+}
+
+CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cacheName, cacheTools::CubeNaming naming)
+{
+    const QDir dir(folder);
+    const QString boxPath = dir.filePath(cacheName + ".box");
+    RegularFile boxFile(boxPath, CubeFileLayout::kBoxFileSize);
+    if (!boxFile.open(QIODevice::ReadOnly))
+        return garbled(boxPath, tr("the cache's summary is missing or cannot be read"));
+    const QByteArray boxBytes = boxFile.readAll();
+    const std::optional<SCacheBox> box = CacheBoxFile::decode(boxBytes);
+    if (!box)
+        return garbled(boxPath, tr("the cache's summary is cut short (%1 bytes)").arg(boxBytes.size()));
+    const QStringList cubes = cacheTools::listCubeFiles(folder, cacheName, naming);
+
+    const QString recordPath = dir.filePath(cacheName + kSuffix);
+    const QFileInfo recordInfo(recordPath);
+    if (recordInfo.exists() || recordInfo.isSymLink()) {
+        RegularFile recordFile(recordPath, kMaxRecordBytes);
+        SCacheCheckRecord record;
+        const Decoded decoded = recordFile.open(QIODevice::ReadOnly) ? decode(recordFile.readAll(), record)
+                                                                     : Decoded::Garbled;
+        if (decoded == Decoded::Garbled)
+            return garbled(recordPath, tr("the cache's check record is damaged"));
+        if (decoded == Decoded::Record) {
+            if (md5(boxBytes) != record.boxDigest)
+                return garbled(boxPath, tr("the summary is not the one the cubes were built with"));
+            qint64 points = 0;
+            QSet<QString> recorded;
+            for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+                const QString path = dir.filePath(cacheName + cube.name);
+                const QFileInfo info(path);
+                if (!info.isFile())
+                    return garbled(path, tr("the cube is missing"));
+                if (info.size() != cube.bytes)
+                    return garbled(path, tr("the cube has %1 bytes where its build wrote %2")
+                                             .arg(info.size())
+                                             .arg(cube.bytes));
+                points += cube.points;
+                recorded.insert(cacheName + cube.name);
+            }
+            for (const QString& cube : cubes)
+                if (!recorded.contains(cube))
+                    return garbled(dir.filePath(cube), tr("the cube is not of the build that made the cache"));
+            if (points != box->pointsCount)
+                return garbled(boxPath, tr("the summary counts %1 points where the cubes hold %2")
+                                            .arg(box->pointsCount)
+                                            .arg(points));
+            return {};
+        }
+        // A record of a later build: checked as an earlier build's cache.
+    }
+
+    // Without a record: each cube a whole number of points, and all of them the summary's count.
+    qint64 points = 0;
+    for (const QString& cube : cubes) {
+        const QString path = dir.filePath(cube);
+        const std::optional<CubeHeader> h = readCubeHeader(path);
+        if (!h)
+            return garbled(path, tr("the cube cannot be read"));
+        if (h->bytes < CubeFileLayout::kHeaderSize)
+            return garbled(path, tr("the cube is cut short (%1 bytes, less than its header)").arg(h->bytes));
+        if (h->recordSize == 0)
+            return garbled(path, tr("the cube's header is damaged"));
+        if ((h->bytes - CubeFileLayout::kHeaderSize) % h->recordSize != 0)
+            return garbled(path, tr("the cube is cut short (%1 bytes is no whole number of points)").arg(h->bytes));
+        points += pointsOf(*h);
+    }
+    if (points != box->pointsCount)
+        return garbled(boxPath, tr("the summary counts %1 points where the cubes hold %2: a cube is missing or cut short")
+                                    .arg(box->pointsCount)
+                                    .arg(points));
+    return {};
+}

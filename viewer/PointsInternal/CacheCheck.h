@@ -1,0 +1,60 @@
+#pragma once
+// The check of a cube cache when it is opened, and the record its build leaves for it. A cache
+// is derived data, built again from its source: rather than syncing each cube as it is
+// written, the build commits a record with the cache (N.check, just before the header copy):
+// the size and point count of each cube and a digest of the summary. An open compares what is
+// on disk with it, which costs a look at the size of each cube and a read of the summary. So
+// what a power cut or a full disk leaves behind is found: a cube cut short or missing, a cube
+// or a summary of another build, a record cut short. A cache of an earlier build has no
+// record: the size of each of its cubes must fit its header's point record, and their points
+// must add up to the summary's count. Any thread.
+#include "PointsInternal/cacheTools.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+struct SCacheCheckRecord {
+    struct Cube {
+        QString name;     // what follows the cache name in the cube's file name ("_1_2_-3.cache")
+        qint64 bytes = 0;
+        qint64 points = 0;
+        bool operator==(const Cube&) const = default;
+    };
+    std::vector<Cube> cubes;
+    QByteArray boxDigest; // MD5 of the .box as committed
+    bool operator==(const SCacheCheckRecord&) const = default;
+};
+
+class CacheCheck {
+public:
+    static constexpr const char* kSuffix = ".check";
+
+    // A record as stored: a magic, its version, the summary's digest, the cubes, and an MD5 of
+    // everything before it.
+    static QByteArray encode(const SCacheCheckRecord& record);
+    enum class Decoded { Record, OtherVersion, Garbled };
+    // Garbled: not a record, cut short, or its digest does not match; OtherVersion: a record of
+    // a later build, whose form this one does not know (its cache is checked as an old one).
+    static Decoded decode(const QByteArray& bytes, SCacheCheckRecord& record);
+
+    // The record of the cubes `cubes` (file names) of the cache `cacheName` in `folder`, whose
+    // summary is `box`. Throws std::runtime_error naming a cube whose header cannot be read.
+    static SCacheCheckRecord describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
+                                      const QByteArray& box);
+
+    struct Verdict {
+        QString file;    // the garbled file (a path), or empty
+        QString problem; // what is wrong with it, empty when the cache is whole
+        bool whole() const { return problem.isEmpty(); }
+        // "<file>: <problem>"
+        QString text() const { return file + QStringLiteral(": ") + problem; }
+    };
+    // Whether the cache `cacheName` of `folder` is as its build left it.
+    static Verdict check(const QString& folder, const QString& cacheName,
+                         cacheTools::CubeNaming naming = cacheTools::CubeNaming::Built);
+};
