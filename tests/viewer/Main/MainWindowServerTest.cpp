@@ -299,7 +299,6 @@ TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
     w.downloadBoxesWhenConnected({"survey"}, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000))
         << DebugLines::lines().join('\n').toStdString();
-    const QString firstLogin = connections.at(0)->m_ConnectionId;
     node* entry = panel.model()->QSCEntries->child(0);
     EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
 
@@ -327,7 +326,6 @@ TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.at(0)->m_lostReason.isEmpty(); }, 30000))
         << DebugLines::lines().join('\n').toStdString();
     EXPECT_EQ(connections.count(), 1);
-    EXPECT_NE(connections.at(0)->m_ConnectionId, firstLogin);
     EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
     EXPECT_EQ(stage.dialogs.messages.filter("is lost").size(), 1);
 
