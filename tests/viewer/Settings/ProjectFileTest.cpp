@@ -190,9 +190,9 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
 
     EXPECT_EQ(loaded.coordInfo.GetOriginX(), 500000.0);
     EXPECT_EQ(loaded.coordInfo.GetOriginY(), 5600000.0);
+    // The project holds no camera, so its clouds are shown whole rather than by its cameras.
     EXPECT_EQ(loadShell.panel.calls,
-              (QStringList{"project:" + file("data/a.las"), "cloud:" + file("data/a.las"),
-                           "project:" + file("data/b.las"), "cloud:" + file("data/b.las"),
+              (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"),
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
                            "connection:office", "downloads", "markers:" + file("data/pts.kml"),
                            "marker:M1", "wms:topo", "displayMode"}));

@@ -167,7 +167,7 @@ TEST_F(NodeVirtuals, ConnectionGroupAndConnection)
     expectFixedAnswers(group, {"VexalServerEntries", 3, 1, true, std::nullopt}, dialogs, host);
     expectFixedAnswers(conn, {"VexalServerEntry", 3, 0, false, std::nullopt}, dialogs, host);
 
-    EXPECT_EQ(menuTexts(conn), (QStringList{"Zoom to fit", "&Download all data", "", "&Remove", "", "Display &On",
+    EXPECT_EQ(menuTexts(conn), (QStringList{"Zoom to fit", "&Download all data", "Connect again", "", "&Remove", "", "Display &On",
                                             "Display O&ff", "", "Select All", "Select None", "Invert Selection"}));
     EXPECT_EQ(menuTexts(group), (QStringList{"&Add", "&Remove", "", "Display &On", "Display O&ff", "", "Select All",
                                              "Select None", "Invert Selection"}));
