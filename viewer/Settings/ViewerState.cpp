@@ -72,6 +72,7 @@ void ViewerState::setDefaultFields()
 void ViewerState::setUserHomeDirPath(const QString& pth)
 {
     userHomeDirPath = pth;
+    m_wmsHosts.useFile(pth + QStringLiteral("/viewer.cfg"));
     const QString confDir = pth + "/config/";
     QDir().mkpath(pth);
     QDir().mkpath(confDir);

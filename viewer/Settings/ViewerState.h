@@ -11,6 +11,7 @@
 #include "Common/INotifier.h"
 #include "Common/ProjectEntity.h"
 #include "Settings/DisplayConfig.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ISecretStore.h"
 #include "Settings/ListEntries.h"
 #include "Settings/ProjectSections.h"
@@ -59,7 +60,8 @@ public:
     void setApplicationDirPath(const QString& path) { applicationDirPath = path; }
     QString getApplicationDirPath() const { return applicationDirPath; }
     // Sets and prepares the per-user data directory: creates it and its "config" folder,
-    // moves the log there and copies the missing default *.cfg, *.ini and *.cls files.
+    // moves the log there and copies the missing default *.cfg, *.ini and *.cls files. The
+    // WMS hosts the user accepted are read from its viewer.cfg.
     void setUserHomeDirPath(const QString& pth);
     QString getUserHomeDirPath() const { return userHomeDirPath; }
     QString getUserHomeConfDirPath() const { return userHomeDirPath + "/config/"; }
@@ -127,6 +129,9 @@ public:
     // where there is none. Tests install an in-memory store.
     ISecretStore& secrets() { return *m_secrets; }
     void setSecretStore(std::unique_ptr<ISecretStore> store);
+    // The WMS hosts the user let a project's sources ask for maps (the user's own viewer.cfg;
+    // a standalone export that becomes the data directory never supplies them).
+    HostApprovals& wmsHosts() { return m_wmsHosts; }
 
     // Identity and owned objects.
     QString config_file;
@@ -262,6 +267,7 @@ private:
     IProjectLoadTarget* m_projectLoad = nullptr;
     IViewManager* m_views = nullptr;
     std::unique_ptr<ISecretStore> m_secrets;
+    HostApprovals m_wmsHosts;
     QString m_lastSaveError;
     QStringList m_copyFailures;
     // Absolute paths of files whose reading was refused: never written while they are there.

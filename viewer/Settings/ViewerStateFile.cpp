@@ -542,8 +542,11 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
     QString rootDir;
     if (standaloneConfiguration) {
         rootDir = canonicalDirOf(fn) + "/";
-        // The export directory serves as the user data directory for the rest of the run.
+        // The export directory serves as the user data directory for the rest of the run;
+        // the hosts the user accepted stay the user's: an export from elsewhere brings none.
+        const QString approvals = m_wmsHosts.file();
         setUserHomeDirPath(rootDir);
+        m_wmsHosts.useFile(approvals);
     }
     if (m_windowLayout) {
         m_windowLayout->restoreWindowGeometry(qs.value("MW/geometry").toByteArray());
