@@ -15,6 +15,13 @@ public:
 
     // A Yes/No question; true for Yes. `defaultYes` picks the button Enter presses.
     virtual bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) = 0;
+    // A Yes/No question whose Yes lets the window connect to a host that a file named (a
+    // project's server connection or WMS source); No is the button Enter presses. A run
+    // nobody watches answers No: nothing connects on behalf of a file unless the user said so.
+    virtual bool allowConnection(QWidget* parent, const QString& title, const QString& text)
+    {
+        return question(parent, title, text, false);
+    }
     // A box with an OK button (INotifier's kinds: Error shows `title` as the main line and
     // `text` as its informative text).
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;

@@ -35,6 +35,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -531,6 +532,16 @@ private:
     void saveConfigurationAtExit();
     bool m_configurationSavedAtExit = false;
     bool m_pictureOnly = false;
+    // The WMS hosts the user declined for the project being opened: asked once per host and
+    // load, so its other sources there ask nothing more.
+    QSet<QString> m_declinedWmsHosts;
+    // A source switched on whose server the user has not accepted (a declined project source
+    // ticked in the panel): asked now, once the tick is done; No switches it off again.
+    void askForSwitchedOnWmsSource(const QString& name);
+    // The question about a server not yet accepted, `what` saying who asks it for maps; true
+    // for Yes, the server then kept in the user's settings.
+    bool acceptWmsServer(const QString& url, const QString& what);
+    void sayWmsSourceNotConnected(const QString& name, const QString& host);
     // A restored place and size larger than the screen, or off it, is fitted to it.
     void fitToScreen();
     void applyCacheBehaviour();

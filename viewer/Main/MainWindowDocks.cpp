@@ -95,6 +95,14 @@ void MainWindow::initializeConnections()
 {
     viewWindow->initializeConnections();
     connectViewWindow();
+    // Queued: a source switched on while it is added (a project's declined one is switched off
+    // again at once) or by the panel's tick is looked at once that is over.
+    connect(&appstate.WMSsources, &SrcEntries::visibleChanged, this,
+            [this](const QString& name, bool visible) {
+                if (visible)
+                    askForSwitchedOnWmsSource(name);
+            },
+            Qt::QueuedConnection);
     connectSections();
     const bool firstRun = appstate.firstRun;
     if (firstRun) {

@@ -155,6 +155,7 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
     }
     for (int id = 4; id >= 1; --id)
         getRendererPtr()->closeView(id);
+    m_declinedWmsHosts.clear(); // each project asks for its own hosts
     appstate.Load(configName, true);
     // The dock shows the boxes read, not those from before: its fields set sides when left.
     if (m_sections)

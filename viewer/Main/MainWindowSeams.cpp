@@ -10,6 +10,7 @@
 
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 
@@ -67,11 +68,11 @@ bool MainWindow::readMissionFile(const QString& path)
 void MainWindow::openServerConnection(const SServerConnectionRequest& request)
 {
     if (!request.knownLogin
-        && !dialogs().question(this, tr("Server connection"),
-                               tr("The project connects to the server %1, port %2, as %3. You have not logged in "
-                                  "there from this viewer before. Log in and send the password to this server?")
-                                   .arg(request.host, request.port, request.user),
-                               false)) {
+        && !dialogs().allowConnection(this, tr("Server connection"),
+                                      tr("The project connects to the server %1, port %2, as %3. You have not logged "
+                                         "in there from this viewer before. Log in and send the password to this "
+                                         "server?")
+                                          .arg(request.host, request.port, request.user))) {
         statusWarning(tr("Server connection %1 not opened").arg(request.name));
         return;
     }
@@ -84,9 +85,67 @@ void MainWindow::downloadBoxesWhenConnected(const QStringList& connectionNames, 
     projectMngr->downloadBBoxesWhenConnected(connectionNames, boxes);
 }
 
+// A project may name any map server: its sources ask for maps only from servers the user has
+// accepted, once per server, as server connections ask before they log in. A declined source
+// stays in the project as it was read (and is saved back unchanged), switched off; the WMS
+// layer asks nothing of a server not accepted.
 void MainWindow::addWmsSource(wmssourcedef& def)
 {
+    const QString host = HostApprovals::hostOf(def.url);
+    bool accepted = appstate.wmsHosts().isAccepted(def.url);
+    if (!accepted && !host.isEmpty() && !m_declinedWmsHosts.contains(host)) {
+        accepted = acceptWmsServer(def.url, tr("The project asks the map server %1 for maps (WMS source \"%2\").")
+                                                .arg(host, def.name));
+        if (!accepted)
+            m_declinedWmsHosts.insert(host);
+    }
     projectMngr->addWMS(def);
+    if (!accepted) {
+        appstate.WMSsources.setHidden(def.name);
+        sayWmsSourceNotConnected(def.name, host);
+    }
+}
+
+void MainWindow::askForSwitchedOnWmsSource(const QString& name)
+{
+    SrcEntries& sources = appstate.WMSsources;
+    int row = -1;
+    for (int i = 0; i < sources.count(); ++i)
+        if (sources.GetNameAt(i) == name)
+            row = i;
+    // The definition's URL, which an edit in the WMS dialog changes (the entry's own stays).
+    wmssourcedef def;
+    // Gone, off again, or accepted meanwhile (a source of the WMS dialog, a project's Yes).
+    if (row < 0 || !sources.isVisible(row) || !sources.GetDataAt(row, &def) || appstate.wmsHosts().isAccepted(def.url))
+        return;
+    const QString url = def.url;
+    const QString host = HostApprovals::hostOf(url);
+    if (!host.isEmpty()
+        && acceptWmsServer(url, tr("The WMS source \"%1\" asks the map server %2 for maps.").arg(name, host)))
+        return;
+    sources.setHidden(name);
+    sayWmsSourceNotConnected(name, host);
+}
+
+bool MainWindow::acceptWmsServer(const QString& url, const QString& what)
+{
+    const QString host = HostApprovals::hostOf(url);
+    if (!dialogs().allowConnection(this, tr("WMS source"),
+                                   what + QLatin1Char(' ')
+                                       + tr("You have not accepted this server in this viewer before. Send map "
+                                            "requests to it?")))
+        return false;
+    QString error;
+    if (!appstate.wmsHosts().accept(url, &error))
+        statusWarning(tr("The map server %1 is accepted for this session only: %2").arg(host, error));
+    return true;
+}
+
+void MainWindow::sayWmsSourceNotConnected(const QString& name, const QString& host)
+{
+    statusWarning(host.isEmpty()
+                      ? tr("WMS source %1 not connected: its URL names no map server").arg(name)
+                      : tr("WMS source %1 not connected: the map server %2 is not accepted").arg(name, host));
 }
 
 // --- IConversionHost (the panel is gone once the window is being destroyed) ---

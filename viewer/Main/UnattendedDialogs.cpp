@@ -9,6 +9,12 @@ bool UnattendedDialogs::question(QWidget*, const QString& title, const QString& 
     return true;
 }
 
+bool UnattendedDialogs::allowConnection(QWidget*, const QString& title, const QString& text)
+{
+    qInfo().noquote() << "question answered No:" << title << text;
+    return false;
+}
+
 void UnattendedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text)
 {
     if (kind == MessageKind::Information || kind == MessageKind::Plain)

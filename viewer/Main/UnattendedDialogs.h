@@ -1,7 +1,8 @@
 #pragma once
 // The window's and the project panel's boxes and dialogs for a run nobody watches (the
 // screenshot run): every box is written to the log instead of shown, every question is
-// answered Yes, every dialog is cancelled. GUI thread only.
+// answered Yes but one that would connect to a host a file named (answered No), every
+// dialog is cancelled. GUI thread only.
 #include "Main/IMainWindowDialogs.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 
@@ -9,6 +10,7 @@ class UnattendedDialogs : public IMainWindowDialogs, public IProjectPanelDialogs
 public:
     // IMainWindowDialogs
     bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) override;
+    bool allowConnection(QWidget* parent, const QString& title, const QString& text) override;
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override;
     bool ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,
              bool defaultYes) override;

@@ -18,6 +18,7 @@
 #include "Common/IViewManager.h"
 #include "Common/ScopedInfo.h"
 #include "PointsConversion/SupportedFormats.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "WMS/WmsUrl.h"
 
@@ -234,7 +235,18 @@ void ProjectManagerWidget::addWMS()
     std::optional<wmssourcedef> def = m_services.dialogs->editWmsSource(this, nullptr);
     if (!def)
         return;
+    acceptWmsHost(def->url);
     addWMS(*def);
+}
+
+// A source the user puts in the WMS dialog is the user's choice: its host is accepted
+// without a question.
+void ProjectManagerWidget::acceptWmsHost(const QString& url)
+{
+    QString error;
+    if (!appstate.wmsHosts().accept(url, &error))
+        statusInfo(tr("The map server %1 is accepted for this session only: %2").arg(HostApprovals::hostOf(url), error),
+                   mlWarning);
 }
 
 void ProjectManagerWidget::addWMS(wmssourcedef& wms)
@@ -276,6 +288,7 @@ void ProjectManagerWidget::editWMS()
         std::optional<wmssourcedef> edited = m_services.dialogs->editWmsSource(this, &current);
         if (!edited)
             return;
+        acceptWmsHost(edited->url);
         // Another source's name stays its own: an edited name already taken gets a suffix.
         const QString own = appstate.WMSsources.GetNameAt(i);
         edited->name = uniqueWmsName(edited->name, own);

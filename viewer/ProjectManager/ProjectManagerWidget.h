@@ -359,6 +359,8 @@ private slots:
     void onFilterSelected(const QString& tFilter);
 
 private:
+    // A source put in the WMS dialog is the user's own: its host needs no question later.
+    void acceptWmsHost(const QString& url);
     enum class Group { None, Clouds, Downloads, Rasters, Wms, Connections, Mission, Models, Markers };
     // Which group node `n` is (None for every other node).
     Group groupOf(const node* n) const;

@@ -93,6 +93,10 @@ void WMSLayer::updateSources()
             continue;
         wmssourcedef def;
         entry->GetData(&def);
+        // A project names any host: maps are asked only of those the user accepted (by
+        // answering the window's question, or by adding a source in the WMS dialog).
+        if (!appstate.wmsHosts().isAccepted(def.url))
+            continue;
         WMSSimpleSourcePtr found;
         for (const WMSSimpleSourcePtr& s : std::as_const(wmsSources))
             if (!kept.contains(s) && matches(*s, def)) {

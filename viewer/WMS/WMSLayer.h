@@ -4,8 +4,8 @@
 // range, drawn as one textured rectangle at the range it was requested for. Sources follow
 // the project's list frame by frame (a changed definition or layer selection makes a fresh
 // source); requests go when a view's range changes, a source is new, or the renderer asks
-// after a gesture, never while the renderer blocks them, and never for a view that cannot
-// show the source's maps. An arrived map only asks for a repaint. GUI thread only; textures
+// after a gesture, never while the renderer blocks them, never for a view that cannot show
+// the source's maps, and never to a host the user has not accepted. An arrived map only asks for a repaint. GUI thread only; textures
 // are made inside render, with the context current.
 #include "Renderer/RendererNeighbours.h"
 #include "WMS/WMSSimpleSource.h"

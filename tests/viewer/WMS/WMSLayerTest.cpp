@@ -50,6 +50,8 @@ protected:
         view = renderer->getView(1);
         lookDown(*view);
         WMSSimpleSource::setTimeoutMs(30000);
+        // The hosts accepted live for this test only: no user's settings file is read or written.
+        appstate.wmsHosts().useFile(QString());
     }
     void TearDown() override
     {
@@ -63,9 +65,12 @@ protected:
         v.camera->setCamera(CVector3d(100, 100, 500), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
         v.zoomBoundingBox(SDoubleBBox{0, 0, -1, 200, 200, 1});
     }
+    // A source of a host the user accepted, unless `accepted` is false.
     SrcEntry* addSource(const QString& name, const QString& url, const QString& crs = QStringLiteral("EPSG:2180"),
-                        const QString& layers = QStringLiteral("ortho"), QSize serverMax = {})
+                        const QString& layers = QStringLiteral("ortho"), QSize serverMax = {}, bool accepted = true)
     {
+        if (accepted)
+            appstate.wmsHosts().accept(url);
         wmssourcedef def;
         def.maxWidth = serverMax.width();
         def.maxHeight = serverMax.height();
@@ -447,6 +452,26 @@ TEST_F(WMSLayerTest, ASourceAddedAsksForEveryViewThatShowsIt)
     EXPECT_TRUE(layer.sources()[0]->hasTileForView(1));
     EXPECT_TRUE(layer.sources()[0]->hasTileForView(2));
     EXPECT_EQ(getMaps().size(), 2);
+}
+
+// A source switched on whose host the user has not accepted (a project's source declined, or
+// ticked again) asks nothing and draws nothing, however the views render; accepted, it asks.
+TEST_F(WMSLayerTest, AHostNotAcceptedIsNeverAsked)
+{
+    addSource("declined", front->url(), QStringLiteral("EPSG:2180"), QStringLiteral("ortho"), {}, false);
+    for (int i = 0; i < 3; ++i) {
+        renderer->requestFullRender(1, false);
+        renderer->renderFrame();
+        layer.requestNewMap(*view);
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(front->requests().isEmpty()) << front->requests().join('\n').toStdString();
+    EXPECT_TRUE(layer.sources().isEmpty());
+    EXPECT_TRUE(engine.drawsOf(RecordingRenderingEngine::Triangles).empty());
+
+    appstate.wmsHosts().accept(front->url());
+    ASSERT_TRUE(renderUntilMap());
+    EXPECT_EQ(getMaps().size(), 1);
 }
 
 TEST_F(WMSLayerTest, ASlowServerAnswersTheOneRequestEveryFullRenderAsksFor)

@@ -168,3 +168,52 @@ TEST(OutsideFilesProgram, MarkerFilesThatAreNoMarkerFilesAreNamedWithTheirReason
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
 }
+
+// A picture-only run of a project that names a map server (a port of this test): nobody is
+// there to answer, so the server is not asked and the run ends with its picture; once the
+// user's own viewer.cfg accepts the server, the same run asks it for maps.
+TEST(OutsideFilesProgram, AScreenshotAsksOnlyAMapServerTheUserAccepted)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wms").arg(port.port());
+    const QString project = dir.filePath("maps.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("CoordinateSystem/EPSGCode", 2180);
+        qs.beginWriteArray("WMSSources");
+        qs.setArrayIndex(0);
+        qs.setValue("Name", "ortho");
+        qs.setValue("Url", url);
+        qs.setValue("Version", "1.3.0");
+        qs.setValue("SRS_Name", "EPSG:2180");
+        qs.beginWriteArray("Layers");
+        qs.setArrayIndex(0);
+        qs.setValue("Layer", "ortho");
+        qs.setValue("Selected", 1);
+        qs.endArray();
+        qs.endArray();
+        qs.sync();
+    }
+    const QString home = dir.filePath("home");
+    for (const bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "not accepted");
+        if (accepted) {
+            QSettings user(home + "/.local/share/Velkor Software/Vexal Viewer/viewer.cfg", QSettings::IniFormat);
+            user.setValue("WMS/acceptedHosts", QStringList{QStringLiteral("http://127.0.0.1:%1").arg(port.port())});
+        }
+        const QString picture = dir.filePath(accepted ? "accepted.png" : "declined.png");
+        const ViewerRun run = runViewer(home, {"--screenshot", picture, project}, 180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_TRUE(QFile::exists(picture));
+        if (accepted)
+            EXPECT_GT(port.connections(), 0) << run.report();
+        else
+            EXPECT_EQ(port.connections(), 0) << run.report();
+    }
+}

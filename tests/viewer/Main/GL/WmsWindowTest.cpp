@@ -165,6 +165,7 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     bool warn = true;
     run.window->openCloud(survey, warn, 0, 1);
     wmssourcedef def = orthoSource(QStringLiteral("terrain"), url);
+    appstate.wmsHosts().accept(def.url); // the user's own source
     run.window->getProjectMngr()->addWMS(def);
     auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
     ASSERT_TRUE(wms);
@@ -265,6 +266,7 @@ TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     ProjectManagerWidget& panel = *window.getProjectMngr();
     auto addSource = [&](const QString& name, const QString& url, const QString& crs) {
         wmssourcedef def = orthoSource(name, url, crs);
+        appstate.wmsHosts().accept(def.url); // the user's own source
         panel.addWMS(def);
         SrcEntry* entry = appstate.WMSsources.at(appstate.WMSsources.count() - 1);
         entry->setShowWMSinView({{1, false}, {2, true}, {3, true}, {4, true}});
@@ -356,6 +358,7 @@ TEST_F(WmsWindow, ATickOfASourceInTheProjectPanelRemovesAndDrawsItsMapAtOnce)
     ASSERT_TRUE(view);
     ProjectManagerWidget& panel = *run.window->getProjectMngr();
     wmssourcedef def = orthoSource(QStringLiteral("ortho ticked"), front->url());
+    appstate.wmsHosts().accept(def.url); // the user's own source
     panel.addWMS(def);
     // The source names no extent: the view is put over the served map.
     const CVector3d origin = appstate.coordInfo.GetOrigin();
@@ -402,6 +405,7 @@ TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     bool warn = true;
     window.openCloud(survey, warn, 0, 1);
     wmssourcedef def = orthoSource(QStringLiteral("loaded"), front->url(QStringLiteral("/hostile/delayed/15000")));
+    appstate.wmsHosts().accept(def.url); // the user's own source
     window.getProjectMngr()->addWMS(def);
 
     auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
@@ -517,6 +521,7 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         bool warn = true;
         window.openCloud(survey, warn, 0, 1);
         wmssourcedef d = def;
+        appstate.wmsHosts().accept(d.url); // the user's own source
         window.getProjectMngr()->addWMS(d);
     };
     // Frames until view 1 shows its survey with the map of its area; the most quadrant pixels
