@@ -1,6 +1,7 @@
 #include "Common/GdalFileSystems.h"
 
 #include "Common/CrsDefinition.h"
+#include "Common/EmbeddedCrs.h"
 
 #include "fileio/InputFile.h"
 
@@ -341,6 +342,13 @@ public:
         if (mode == "r") {
             InputFile file = InputFile::open(name);
             if (file.isOpen()) {
+                if (QString why = EmbeddedCrs::refusal(file.fd(), file.size(), QString::fromUtf8(name)); !why.isEmpty()) {
+                    t_sidecarRefusal = why;
+                    if (setError)
+                        VSIError(VSIE_FileError, "%s", why.toUtf8().constData());
+                    errno = EACCES;
+                    return nullptr;
+                }
                 fd = file.release();
             } else {
                 problem = file.problem();

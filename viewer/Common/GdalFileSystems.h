@@ -15,7 +15,10 @@
 //  - the sidecars whose text GDAL hands to PROJ (".aux.xml", ".prj") are read whole within
 //    a bound, looked at, and served from memory: one larger than any such file, or naming a
 //    file PROJ would open (Common/CrsDefinition.h), is not served, and the reason is kept for
-//    GdalInput to name the raster.
+//    GdalInput to name the raster;
+//  - every other file opened for reading is asked for the definitions it carries inside (a
+//    GeoTIFF's keys, an HFA ".aux", a JPEG 2000 file's boxes: Common/EmbeddedCrs.h) before
+//    GDAL reads a byte of it: one naming such a file is not opened, likewise.
 // GDALDestroyDriverManager removes the handlers with the rest of GDAL's state; guard() puts
 // them back.
 
@@ -28,8 +31,8 @@ namespace GdalFileSystems {
 // GdalInput::registerDrivers does.
 void guard();
 
-// Why the last sidecar refused on this thread was (its size, or a file its coordinate system
-// names), naming it; empty when none was since the last call, which clears it.
+// Why the last file refused on this thread was (a sidecar's size, or a file that a coordinate
+// system in it names), naming it; empty when none was since the last call, which clears it.
 QString takeSidecarRefusal();
 
 // Whether the handlers are in place. Any thread.

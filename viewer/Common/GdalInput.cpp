@@ -197,36 +197,42 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     CPLErrorReset();
     (void)GdalFileSystems::takeSidecarRefusal();
     GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
+    QString oversized;
     if (ds) {
-        // The sidecars a driver reads only when asked, read now, so that a refused one names
-        // this file.
+        // The files a driver reads only when asked (sidecars, overviews, masks and the files
+        // they name), read now, so that a refused one names this file.
         if (kind == Kind::Raster) {
             double transform[6];
             (void)GDALGetGeoTransform(ds, transform);
             (void)GDALGetSpatialRef(ds);
+            oversized = oversizedBlocks(ds, path, QFileInfo(path).size());
         } else {
             for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
                 (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
         }
-        if (const QString sidecar = GdalFileSystems::takeSidecarRefusal(); !sidecar.isEmpty()) {
-            GDALClose(ds);
-            if (why)
-                *why = QStringLiteral("%1: not opened: %2").arg(path, sidecar);
-            return nullptr;
-        }
     }
-    if (!ds && why) {
-        const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
-        *why = QStringLiteral("%1: not a file of the %2 format%3")
-                   .arg(path, drivers(path, kind).first(), message.isEmpty() ? QString() : QStringLiteral(" (") + message + ')');
-    }
-    if (ds && kind == Kind::Raster) {
-        if (const QString oversized = oversizedBlocks(ds, path, QFileInfo(path).size()); !oversized.isEmpty()) {
+    // The file itself too: a coordinate system inside it names a file that PROJ would open.
+    if (const QString refused = GdalFileSystems::takeSidecarRefusal(); !refused.isEmpty()) {
+        if (ds)
             GDALClose(ds);
-            if (why)
-                *why = oversized;
-            return nullptr;
+        if (why)
+            *why = QStringLiteral("%1: not opened: %2").arg(path, refused);
+        return nullptr;
+    }
+    if (!ds) {
+        if (why) {
+            const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
+            *why = QStringLiteral("%1: not a file of the %2 format%3")
+                       .arg(path, drivers(path, kind).first(),
+                            message.isEmpty() ? QString() : QStringLiteral(" (") + message + ')');
         }
+        return nullptr;
+    }
+    if (!oversized.isEmpty()) {
+        GDALClose(ds);
+        if (why)
+            *why = oversized;
+        return nullptr;
     }
     return ds;
 }

@@ -1,6 +1,6 @@
 // The files beside a raster on any bytes: a real GeoTIFF (GDAL's own, with its pixels) read as
-// the viewer reads it, with the input as its ".aux.xml" and its ".ovr" (cut at a line
-// "==ovr=="). In the input, "PORT" stands for a port that ends the run when anything connects
+// the viewer reads it, with the input as its ".aux.xml", its ".ovr" and its ".aux" (ERDAS HFA,
+// which carries overviews and a coordinate system; the parts cut at lines "==ovr=="). In the input, "PORT" stands for a port that ends the run when anything connects
 // to it (it is also every cloud file system's endpoint, and PROJ's network is on as the
 // environment may have it) and "DIR" for the raster's folder, which holds a named pipe "pipe":
 // also as an init file, grids or an archive that a coordinate system or an overview names. The reading ends (no connection, no wait in the pipe), and
@@ -142,9 +142,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::vector<std::string> parts = vxfuzz::splitInput(data, size, "\n==ovr==\n", 2);
+    const std::vector<std::string> parts = vxfuzz::splitInput(data, size, "\n==ovr==\n", 3);
     writeSidecar(".aux.xml", parts[0]);
     writeSidecar(".ovr", parts.size() > 1 ? parts[1] : std::string());
+    writeSidecar(".aux", parts.size() > 2 ? parts[2] : std::string());
     drawAsTheViewerDoes();
     lookAsTheDialogsDo();
     struct stat st {};

@@ -9,6 +9,7 @@
 #include "Common/GdalInput.h"
 #include "Common/RegularFile.h"
 
+#include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
@@ -709,6 +710,54 @@ TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
     ASSERT_NE(ds, nullptr);
     EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
     GDALClose(ds);
+}
+
+// GDAL reads a raster's system from the raster's own files too: an ESRI definition in a
+// GeoTIFF's citation key, or in the projection entry of an ERDAS ".aux" beside it, goes to
+// PROJ as it stands, and PROJ opened the grids it names: a pipe held the reader. Such a file
+// is refused by name like a sidecar: the raster is not opened, the message names it and the
+// file, nothing waits, the pipe stays a pipe. The same definitions without files are read.
+TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("grids.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    GdalInput::registerDrivers();
+    for (const bool inAux : {false, true}) {
+        SCOPED_TRACE(inAux ? "the ESRI definition of the .aux beside it" : "the GeoTIFF's own citation");
+        const QString raster = dir.filePath(QString::fromUtf8(inAux ? "Żnin aux.tif" : "Żnin cited.tif"));
+        if (inAux) {
+            writeSparseGeoTiff(raster, 64, false);
+            ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, vxtest::gridsDefinition(fifo)));
+        } else {
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition(fifo)));
+        }
+        QString why;
+        {
+            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            openAndClose(raster, GdalInput::Kind::Raster, &why);
+            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+        }
+        const QString carrier = inAux ? raster + ".aux" : raster;
+        EXPECT_TRUE(why.startsWith(raster + ": not opened: " + carrier + ": its coordinate system names \"" + fifo))
+            << why.toStdString();
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+
+        // Without the grids the same files are read, with their system.
+        QFile::remove(raster);
+        QFile::remove(raster + ".aux");
+        if (inAux) {
+            writeSparseGeoTiff(raster, 64, false);
+            ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, vxtest::gridsDefinition({})));
+        } else {
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition({})));
+        }
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+        ASSERT_NE(ds, nullptr) << why.toStdString();
+        EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
+        GDALClose(ds);
+    }
 }
 
 // A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few

@@ -13,6 +13,7 @@
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
@@ -333,4 +334,85 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
     // The survey's points: pixels with green in them, which neither the checker's squares nor
     // their blends hold.
     EXPECT_GT(count(window, view).greenPoints, view.width() * view.height() / 200) << "the survey is drawn";
+}
+
+// Rasters on the command line whose coordinate systems name files and addresses for PROJ to
+// open, with PROJ_NETWORK=ON in the environment as many GIS users have it: an ".aux.xml" with
+// "+init=" of a named pipe, of the standard input (the program's is a pipe nobody writes to),
+// of an address and grids at an address of this test's port, and a GeoTIFF whose own ESRI
+// citation names grids at that address. The window froze on the first two and sent requests
+// for the others. Each is refused, the log naming it and the file or address, the raster
+// beside them is drawn, nothing connects and the pipe stays a pipe. A window held in the open
+// of the pipe is let go after a bound, and fails the test.
+TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNowhere)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const QString fifo = dir.filePath("system.fifo");
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(port.port());
+    struct Refused {
+        QString raster;
+        QString carrier; // the file that names it
+        QString named;
+    };
+    QList<Refused> refused;
+    const struct {
+        const char* name;
+        QString definition;
+        QString named;
+    } sidecars[] = {
+        {"pipe init.tif", "+init=" + fifo + ":1", fifo},
+        {"stdin init.tif", "+init=/proc/self/fd/0:1", "/proc/self/fd/0"},
+        {"address init.tif", "+proj=longlat +init=" + address + "crs:1", address + "crs"},
+        {"address grids.tif", "+proj=longlat +ellps=GRS80 +nadgrids=" + address + "grid.tif +type=crs",
+         address + "grid.tif"},
+    };
+    for (const auto& c : sidecars) {
+        const QString raster = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(writeHalves(raster, 630000, 480000, 100, 64));
+        QFile aux(raster + ".aux.xml");
+        ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+        aux.write(("<PAMDataset>\n <SRS>" + c.definition.toHtmlEscaped() + "</SRS>\n</PAMDataset>\n").toUtf8());
+        refused.append({raster, raster + ".aux.xml", c.named});
+    }
+    const QString cited = dir.filePath("esri cited.tif");
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cited, vxtest::gridsDefinition(address + "grid.tif")));
+    refused.append({cited, cited, address + "grid.tif"});
+    const QString good = dir.filePath("ortho.tif");
+    ASSERT_TRUE(writeHalves(good, 630000, 480000, 100, 256));
+
+    QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("window.png"), good};
+    for (const Refused& r : refused)
+        arguments << r.raster;
+    ViewerRun run;
+    bool held = false;
+    qputenv("PROJ_NETWORK", "ON");
+    {
+        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(30));
+        run = runViewer(dir.filePath("home"), arguments, 120000);
+        held = watchdog.fired();
+    }
+    qunsetenv("PROJ_NETWORK");
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    EXPECT_FALSE(held) << "the window waited in the open of the pipe" << run.report();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_EQ(port.connections(), 0) << "a coordinate system made a connection";
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+
+    QFile logFile(dir.filePath("viewer.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const Refused& r : refused)
+        EXPECT_TRUE(said.contains(r.raster + ": not opened: " + r.carrier + ": its coordinate system names \"" + r.named))
+            << r.named.toStdString() << "\nlog:\n" << said.right(6000).toStdString();
+    const QImage window(dir.filePath("window.png"));
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const Counts c = count(window, window.rect());
+    EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the good raster is drawn";
 }

@@ -13,6 +13,7 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
+#include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 
 #include <QAction>
@@ -22,6 +23,9 @@
 #include <QTest>
 
 #include <gdal.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +41,13 @@ namespace {
 class RasterAnswers : public UnattendedDialogs {
 public:
     QStringList files;
+    QStringList readErrors; // the texts of the boxes saying a raster could not be read
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return files; }
+    ReadErrorAnswer readError(QWidget* parent, const QString& text, bool moreFiles) override
+    {
+        readErrors << text;
+        return UnattendedDialogs::readError(parent, text, moreFiles);
+    }
 };
 
 // Four quadrants whose colours take each band from 0 to 255, as an orthophoto's bands span
@@ -119,6 +129,33 @@ QImage openThroughTheMenu(const QString& home, const QString& raster)
     appstate.coordInfo.Reset();
     return frame;
 }
+
+// The process's standard input read from `fifo` while it lives (opened without waiting for a
+// writer: none comes), as it was afterwards.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(const QString& fifo) : m_saved(::dup(0))
+    {
+        const int end = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_redirected = m_saved >= 0 && end >= 0 && ::dup2(end, 0) == 0;
+        if (end >= 0)
+            ::close(end);
+    }
+    ~StandardInputFrom()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, 0);
+            ::close(m_saved);
+        }
+    }
+    StandardInputFrom(const StandardInputFrom&) = delete;
+    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+    bool redirected() const { return m_redirected; }
+
+private:
+    int m_saved;
+    bool m_redirected = false;
+};
 
 } // namespace
 
@@ -232,6 +269,95 @@ TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
         QString what;
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
         // The list outlives the window: the next case starts without this raster.
+        while (appstate.IMGfiles.count() > 0)
+            appstate.IMGfiles.Remove(appstate.IMGfiles.count() - 1);
+        appstate.coordInfo.Reset();
+    }
+}
+
+// File > Open raster of a raster whose coordinate system names a file for PROJ to open: its
+// ".aux.xml" with "+init=" of a named pipe, or of "/proc/self/fd/0" (here a pipe too, so that
+// a window that opened it would wait as it waits on a terminal), an ESRI definition in the
+// GeoTIFF's own keys, or in the ".aux" beside it, naming a pipe as its grids. PROJ opened
+// these on the GUI thread, which froze. The raster is refused with a box naming it and the
+// file, the window goes on, and every pipe stays a pipe. A window that did wait is let go
+// after a bound, and the case fails.
+TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("system.fifo");
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
+    // The window's standard input, for the case that names it.
+    const QString stdinFifo = dir.filePath("stdin.fifo");
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, stdinFifo));
+    enum class Carrier { AuxXml, GeoTiffKeys, Aux };
+    const struct {
+        const char* name;
+        Carrier carrier;
+        QString definition; // in the ".aux.xml"; the others name the pipe as grids
+        QString named;
+    } cases[] = {
+        {"the .aux.xml's init file is a pipe", Carrier::AuxXml, "+init=" + fifo + ":1", fifo},
+        {"the .aux.xml's init file is the standard input", Carrier::AuxXml, "+init=/proc/self/fd/0:1",
+         "/proc/self/fd/0"},
+        {"the GeoTIFF's ESRI citation names a pipe as its grids", Carrier::GeoTiffKeys, {}, fifo},
+        {"the .aux beside it names a pipe as its grids", Carrier::Aux, {}, fifo},
+    };
+    const StandardInputFrom input(stdinFifo);
+    ASSERT_TRUE(input.redirected());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString raster = folder.filePath(QString::fromUtf8("ortofotomapa Żnin.tif"));
+        QString carrier = raster;
+        switch (c.carrier) {
+        case Carrier::AuxXml: {
+            ASSERT_TRUE(writeQuadrants(raster, GDT_Byte, 1));
+            carrier = raster + ".aux.xml";
+            QFile aux(carrier);
+            ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+            aux.write(("<PAMDataset>\n <SRS>" + c.definition.toHtmlEscaped() + "</SRS>\n</PAMDataset>\n").toUtf8());
+            break;
+        }
+        case Carrier::GeoTiffKeys:
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition(fifo)));
+            break;
+        case Carrier::Aux:
+            ASSERT_TRUE(writeQuadrants(raster, GDT_Byte, 1));
+            ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, vxtest::gridsDefinition(fifo), 256));
+            carrier = raster + ".aux";
+            break;
+        }
+        appstate.app_cache_dir = folder.filePath("cache");
+        appstate.coordInfo.Reset();
+        bool held = false;
+        bool closed = false;
+        RasterAnswers answers;
+        answers.files = {raster};
+        {
+            const vxtest::PipeWatchdog watchdog({fifo, stdinFifo}, std::chrono::seconds(15));
+            RealWindow run(folder.filePath("user"), &answers);
+            ASSERT_TRUE(run.exposed);
+            auto* open = run.window->findChild<QAction*>("actionOpen_image");
+            auto* exit = run.window->findChild<QAction*>("actionExit");
+            ASSERT_TRUE(open && exit);
+            open->trigger();
+            EXPECT_EQ(appstate.IMGfiles.count(), 0) << "the raster was not refused";
+            exit->trigger();
+            closed = !run.window->isVisible();
+            run.window.reset();
+            held = watchdog.fired();
+        }
+        EXPECT_FALSE(held) << "the window waited in the open of a pipe";
+        EXPECT_TRUE(closed) << "Exit closed the window";
+        const QString said = answers.readErrors.join('\n');
+        EXPECT_TRUE(said.contains(raster + ": not opened: " + carrier + ": its coordinate system names \"" + c.named))
+            << said.toStdString();
+        for (const QString& pipe : {fifo, stdinFifo}) {
+            QString what;
+            EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
+        }
         while (appstate.IMGfiles.count() > 0)
             appstate.IMGfiles.Remove(appstate.IMGfiles.count() - 1);
         appstate.coordInfo.Reset();

@@ -1,0 +1,263 @@
+#include "Common/EmbeddedCrs.h"
+
+#include "Common/CrsDefinition.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <unistd.h>
+
+namespace EmbeddedCrs {
+
+namespace {
+
+// GDAL writes these parts in kilobytes (key texts, projection entries, GML of a few hundred);
+// one that claims more is a claim of its bytes, not such a part.
+constexpr quint64 kMaxPartBytes = quint64(16) << 20;
+// All the parts of one file read together, and how many HFA entries or JPEG 2000 boxes are
+// walked: a file of a few bytes may claim a chain of millions.
+constexpr quint64 kMaxTotalBytes = quint64(64) << 20;
+constexpr std::size_t kMaxParts = 100000;
+
+// The GeoTIFF key texts' tag, and how GDAL's JPEG 2000 drivers find a GeoTIFF in a box.
+constexpr quint16 kGeoAsciiParamsTag = 34737;
+const unsigned char kGeoJp2Uuid[16] = {0xb1, 0x4b, 0xf8, 0xbd, 0x08, 0x3d, 0x4b, 0x43,
+                                       0xa5, 0xae, 0x8c, 0xd7, 0xd5, 0xa6, 0xce, 0x03};
+const unsigned char kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0c, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a};
+
+// The bytes looked at: the file on its descriptor, or a part of it already read (the GeoTIFF
+// inside a JPEG 2000 box). Reads are cut at the end; every byte read counts against the
+// file's budget.
+class Bytes {
+public:
+    Bytes(int fd, quint64 size, quint64& budget) : m_fd(fd), m_size(size), m_budget(budget) {}
+    Bytes(const std::string& memory, quint64& budget) : m_memory(&memory), m_size(memory.size()), m_budget(budget) {}
+
+    quint64 size() const { return m_size; }
+    // False when the bytes could not be read or the budget is spent (then over() is set).
+    bool read(quint64 offset, quint64 length, std::string& out)
+    {
+        out.clear();
+        if (offset >= m_size)
+            return true;
+        length = std::min(length, m_size - offset);
+        if (length > m_budget) {
+            m_over = true;
+            return false;
+        }
+        m_budget -= length;
+        if (m_memory) {
+            out.assign(*m_memory, std::size_t(offset), std::size_t(length));
+            return true;
+        }
+        out.resize(std::size_t(length));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        out.resize(done);
+        return true;
+    }
+    bool over() const { return m_over; }
+    quint64& budget() { return m_budget; }
+
+private:
+    int m_fd = -1;
+    const std::string* m_memory = nullptr;
+    quint64 m_size = 0;
+    quint64& m_budget;
+    bool m_over = false;
+};
+
+QString tooLarge(const QString& path, const char* what, quint64 bytes)
+{
+    return QStringLiteral("%1: its %2 claim %3 MB, more than such a file holds; it is not read")
+        .arg(path, QLatin1String(what))
+        .arg(bytes >> 20);
+}
+
+// A part's bytes as the text PROJ would be given: NUL bytes and the "|" that ends each
+// GeoTIFF key text separate definitions, and do not hide the one after them.
+QString textOf(std::string bytes)
+{
+    std::replace(bytes.begin(), bytes.end(), '\0', '\n');
+    std::replace(bytes.begin(), bytes.end(), '|', '\n');
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+quint64 number(const std::string& b, std::size_t at, int width, bool little)
+{
+    quint64 v = 0;
+    for (int i = 0; i < width; ++i) {
+        const quint64 byte = static_cast<unsigned char>(b[at + std::size_t(little ? width - 1 - i : i)]);
+        v = (v << 8) | byte;
+    }
+    return v;
+}
+
+// A classic or big TIFF: every GeoAsciiParams entry of its first directory, the one GDAL
+// takes the raster's keys from.
+QString tiffRefusal(Bytes& file, const QString& path, bool& isTiff)
+{
+    isTiff = false;
+    std::string head;
+    if (!file.read(0, 16, head) || head.size() < 8)
+        return {};
+    const bool little = head[0] == 'I' && head[1] == 'I';
+    if (!little && !(head[0] == 'M' && head[1] == 'M'))
+        return {};
+    const quint64 version = number(head, 2, 2, little);
+    const bool big = version == 43;
+    if ((version != 42 && !big) || (big && head.size() < 16))
+        return {};
+    isTiff = true;
+    const int countWidth = big ? 8 : 2;
+    const int valueWidth = big ? 8 : 4;
+    const quint64 entryBytes = big ? 20 : 12;
+    const quint64 directory = big ? number(head, 8, 8, little) : number(head, 4, 4, little);
+    std::string countBytes;
+    if (!file.read(directory, quint64(countWidth), countBytes) || countBytes.size() < std::size_t(countWidth))
+        return {};
+    // As many entries as a classic directory can hold; libtiff reads no more of a big one.
+    const quint64 count = std::min<quint64>(number(countBytes, 0, countWidth, little), 65535);
+    std::string entries;
+    if (!file.read(directory + quint64(countWidth), count * entryBytes, entries))
+        return file.over() ? tooLarge(path, "GeoTIFF keys", count * entryBytes) : QString();
+    for (std::size_t at = 0; at + entryBytes <= entries.size(); at += std::size_t(entryBytes)) {
+        if (number(entries, at, 2, little) != kGeoAsciiParamsTag)
+            continue;
+        const quint64 bytes = number(entries, at + 4, valueWidth, little);
+        if (bytes > kMaxPartBytes)
+            return tooLarge(path, "GeoTIFF key texts", bytes);
+        std::string text;
+        const std::size_t value = at + 4 + std::size_t(valueWidth);
+        if (bytes <= quint64(valueWidth))
+            text = entries.substr(value, std::size_t(bytes));
+        else if (!file.read(number(entries, value, valueWidth, little), bytes, text))
+            return file.over() ? tooLarge(path, "GeoTIFF key texts", bytes) : QString();
+        if (QString why = CrsDefinition::refusal(textOf(std::move(text)), path); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// An ERDAS HFA file: the data of every entry of its tree (the projection, its datum and the
+// ESRI definition GDAL reads among them), but for the lists of pixel blocks.
+QString hfaRefusal(Bytes& file, const QString& path)
+{
+    std::string head;
+    if (!file.read(0, 20, head) || head.size() < 20 || head.compare(0, 16, std::string("EHFA_HEADER_TAG\0", 16)) != 0)
+        return {};
+    std::string header;
+    if (!file.read(number(head, 16, 4, true), 12, header) || header.size() < 12)
+        return {};
+    std::vector<quint64> pending{number(header, 8, 4, true)};
+    std::unordered_set<quint64> seen;
+    constexpr quint64 kEntryBytes = 124; // next, prev, parent, child, data, dataSize, name[64], type[32], time
+    while (!pending.empty()) {
+        const quint64 at = pending.back();
+        pending.pop_back();
+        if (at == 0 || !seen.insert(at).second)
+            continue;
+        if (seen.size() > kMaxParts)
+            return tooLarge(path, "HFA entries", seen.size() * kEntryBytes);
+        std::string entry;
+        if (!file.read(at, kEntryBytes, entry))
+            return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
+        if (entry.size() < kEntryBytes)
+            continue;
+        pending.push_back(number(entry, 0, 4, true));  // next
+        pending.push_back(number(entry, 12, 4, true)); // child
+        const quint64 data = number(entry, 16, 4, true);
+        const quint64 dataBytes = number(entry, 20, 4, true);
+        const std::string type = entry.substr(88, 32).c_str();
+        // Offsets and sizes of the pixel blocks: numbers, as long as the image is large.
+        if (data == 0 || dataBytes == 0 || type == "Edms_State")
+            continue;
+        if (dataBytes > kMaxPartBytes)
+            return tooLarge(path, "HFA entries", dataBytes);
+        std::string bytes;
+        if (!file.read(data, dataBytes, bytes))
+            return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
+        if (QString why = CrsDefinition::refusal(textOf(std::move(bytes)), path); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
+// XML, associations of both) as text.
+QString jp2Refusal(Bytes& file, const QString& path)
+{
+    std::string head;
+    if (!file.read(0, 12, head) || head.size() < 12 || std::memcmp(head.data(), kJp2Signature, 12) != 0)
+        return {};
+    quint64 at = 0;
+    for (std::size_t boxes = 0; at + 8 <= file.size(); ++boxes) {
+        if (boxes >= kMaxParts)
+            return tooLarge(path, "JPEG 2000 boxes", boxes * 8);
+        std::string box;
+        if (!file.read(at, 16, box) || box.size() < 8)
+            return {};
+        quint64 length = number(box, 0, 4, false);
+        quint64 headerBytes = 8;
+        if (length == 1) {
+            if (box.size() < 16)
+                return {};
+            length = number(box, 8, 8, false);
+            headerBytes = 16;
+        } else if (length == 0) {
+            length = file.size() - at;
+        }
+        if (length < headerBytes)
+            return {};
+        const std::string type = box.substr(4, 4);
+        if (type != "jp2c") {
+            const quint64 payload = std::min(length, file.size() - at) - headerBytes;
+            if (payload > kMaxPartBytes)
+                return tooLarge(path, "JPEG 2000 boxes", payload);
+            std::string bytes;
+            if (!file.read(at + headerBytes, payload, bytes))
+                return file.over() ? tooLarge(path, "JPEG 2000 boxes", kMaxTotalBytes) : QString();
+            if (type == "uuid" && bytes.size() >= 16 && std::memcmp(bytes.data(), kGeoJp2Uuid, 16) == 0) {
+                const std::string tiff = bytes.substr(16);
+                Bytes inner(tiff, file.budget());
+                bool isTiff = false;
+                if (QString why = tiffRefusal(inner, path, isTiff); !why.isEmpty())
+                    return why;
+            } else if (QString why = CrsDefinition::refusal(textOf(std::move(bytes)), path); !why.isEmpty()) {
+                return why;
+            }
+        }
+        if (length > file.size() - at)
+            break;
+        at += length;
+    }
+    return {};
+}
+
+} // namespace
+
+QString refusal(int fd, quint64 size, const QString& path)
+{
+    quint64 budget = kMaxTotalBytes;
+    Bytes file(fd, size, budget);
+    bool isTiff = false;
+    if (QString why = tiffRefusal(file, path, isTiff); !why.isEmpty() || isTiff)
+        return why;
+    if (QString why = hfaRefusal(file, path); !why.isEmpty())
+        return why;
+    return jp2Refusal(file, path);
+}
+
+} // namespace EmbeddedCrs
