@@ -50,7 +50,17 @@ void startAgainWithTheWaitDefault(int, char** argv, char** envp)
     env[n] = spin;
     env[n + 1] = mark;
     env[n + 2] = nullptr;
-    execve("/proc/self/exe", argv, env);
+    // The path the program was started by keeps its name for the system (the threads' names
+    // in ps, and the viewer's count of its own threads, come from it); the program file itself
+    // where that path no longer leads to it (a start through a descriptor).
+    if (const auto* startedAs = reinterpret_cast<const char*>(getauxval(AT_EXECFN)))
+        execve(startedAs, argv, env);
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof program - 1))
+        return;
+    program[length] = '\0';
+    execve(program, argv, env);
 }
 
 __attribute__((section(".preinit_array"), used)) void (*const kStartAgainWithTheWaitDefault)(int, char**, char**) =
