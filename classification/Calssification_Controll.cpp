@@ -193,6 +193,11 @@ void Calssification_Controll::set_progress_callback(std::function<void(const std
     process->progress = std::move(callback);
 }
 
+void Calssification_Controll::set_stop_check(std::function<bool()> stopRequested)
+{
+    process->stop_requested = std::move(stopRequested);
+}
+
 void Calssification_Controll::set_message_level(int level)
 {
     process->point_data->context().set_message_level(level);

@@ -120,6 +120,12 @@ public:
     // short text naming the stage and the step's place ("ground, step 3 of 12"). An empty
     // callback removes it.
     void set_progress_callback(std::function<void(const std::string&)> callback);
+    // Optional: asked by run() on the calling thread before each step and between the passes
+    // of a step (milliseconds of work apart). When it answers true, run() stops there, drops
+    // the points (saveClassesToBuffer then leaves the caller's classes as they were, as after
+    // a failed run) and returns. The caller's cancel sets what it reads, from any thread. An
+    // empty callback removes it.
+    void set_stop_check(std::function<bool()> stopRequested);
 
     void set_message_level(int level);   // clamped to 0..4
     void clear_memory();                 // drops the points; sequence and tuning stay

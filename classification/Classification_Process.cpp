@@ -2,6 +2,7 @@
 
 #include "classification/Paramsets.h"
 #include "classification/Point_Data.h"
+#include "pipeline/Classification_GPU_Data.h"
 #include "pipeline/MessageSink.h"
 
 #include <iostream>
@@ -153,6 +154,13 @@ void Classification_Process::run(Calculation_Mode mode)
         point_data->print_label("ERROR! Data not loaded!", 0);
         return;
     }
+    // The pipeline asks between its launches, so that a stop comes within milliseconds also in
+    // the middle of a long step; the check is the caller's only for the length of this run.
+    point_data->context().set_stop_check(stop_requested);
+    struct ForgetCheck {
+        Point_Data& data;
+        ~ForgetCheck() { data.context().set_stop_check({}); }
+    } forget{*point_data};
     try {
         int count = 0;
         for (const Command_Group& group : groups)
@@ -165,6 +173,8 @@ void Classification_Process::run(Calculation_Mode mode)
             for (const Command_Ptr& step : group) {
                 if (!step || !admits(m, step->stage))
                     continue;
+                if (stop_requested && stop_requested())
+                    throw quillant::RunStopped();
                 if (progress) {
                     const int s = step->stage >= 1 && step->stage <= kStageCount ? step->stage : 0;
                     progress(std::string(kStageNames[s]) + ", step " + std::to_string(++done) + " of "
@@ -173,6 +183,8 @@ void Classification_Process::run(Calculation_Mode mode)
                 step->execute(*point_data, *this);
             }
         }
+    } catch (const quillant::RunStopped&) {
+        stop_run_on_request();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -189,6 +201,13 @@ void Classification_Process::stop_failed_run(const std::string& reason)
     // points of a LAS file read stay: a save writes them with the file's own classes.
     point_data->print_message("ERROR! Classification stopped:",
                               reason + " (the points were dropped)", 0);
+    point_data->drop_records();
+}
+
+void Classification_Process::stop_run_on_request()
+{
+    // As a failed run: what is half classified is no result.
+    point_data->print_label("Classification stopped on request (the points were dropped)", 2);
     point_data->drop_records();
 }
 

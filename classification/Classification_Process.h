@@ -49,6 +49,9 @@ public:
     std::vector<Command_Group> stage_groups;
     // Told by run() before each admitted step ("ground, step 3 of 12"); may be empty.
     std::function<void(const std::string&)> progress;
+    // Asked by run() before each step and by the pipeline before each of its launches; true
+    // stops the run (see run). May be empty.
+    std::function<bool()> stop_requested;
 
     // Builds a ready process with the default sequence. Without point data the process
     // holds steps and values only: it cannot run, load or save.
@@ -75,8 +78,9 @@ public:
 
     // Runs the admitted steps in list order. Without points it says so and runs nothing;
     // a step that fails (other than for memory) stops the run, is reported and drops the
-    // half-classified records (the points of a LAS file read stay). Only std::bad_alloc
-    // leaves it.
+    // half-classified records (the points of a LAS file read stay). A stop asked for
+    // (stop_requested) ends it the same way, reported as such and not as an error. Only
+    // std::bad_alloc leaves it.
     void run(Calculation_Mode mode);
 
     // Text files, each replacing the target whole (failures are silent: the file is simply
@@ -97,4 +101,5 @@ public:
 private:
     void build_default_sequence();
     void stop_failed_run(const std::string& reason);
+    void stop_run_on_request();
 };

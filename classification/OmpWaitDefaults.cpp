@@ -7,10 +7,13 @@
 // The runtime reads its environment once, when it is loaded, before any code of ours that
 // depends on it runs: this object is its own small shared library, listed by libquillant
 // after the runtime, so that its initialiser runs first (the loader initialises the later
-// of two unrelated dependencies first). The default is set only where the user set neither
-// OMP_WAIT_POLICY nor GOMP_SPINCOUNT; libquillant takes it out of the environment again
-// once the runtime has read it, so that programs started by ours inherit the user's
-// environment as it was.
+// of two unrelated dependencies first). That holds only where nothing but libquillant brings
+// the runtime in; Qt Core does too (through its BLAKE2 library), so our programs start
+// themselves again with the default in their environment before any library initialises
+// (OmpWaitPreinit.cpp), and this initialiser finds it there. The default is set only where the
+// user set neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT; libquillant takes it out of the
+// environment again once the runtime has read it, so that programs started by ours inherit
+// the user's environment as it was.
 
 #include "classification/OmpWaitDefaults.h"
 
@@ -22,6 +25,11 @@ bool g_applied = false;
 
 __attribute__((constructor)) void applyOmpWaitDefaults()
 {
+    if (std::getenv(QUILLANT_OMP_WAIT_RESTARTED)) {
+        unsetenv(QUILLANT_OMP_WAIT_RESTARTED);
+        g_applied = true;   // the spin count there is ours, to be withdrawn as ours
+        return;
+    }
     if (std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT"))
         return;
     g_applied = setenv("GOMP_SPINCOUNT", quillant_omp_default_spin_count(), 0) == 0;

@@ -21,11 +21,18 @@
 #include "pipeline/GpuRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace quillant {
+// Thrown by an operation that found its stop check answering true (set_stop_check): not an
+// error, so not a std::exception; the run that set the check catches it.
+struct RunStopped {};
+}
 
 namespace quillant::pipeline {
 class DeviceBackend;
@@ -82,6 +89,11 @@ public:
 
     // Frees every device array and host copy; keeps data_loaded, the grid and the slots.
     void release_buffers();
+
+    // Asked before every kernel launch (a few milliseconds of work apart on the cores); when it
+    // answers true the operation throws quillant::RunStopped, leaving the points half worked
+    // on. An empty check removes it.
+    void set_stop_check(std::function<bool()> check) { m_stop_check = std::move(check); }
 
     // Waits for the device and returns the last error code: 0 none, 7 a launch asked for too
     // many resources. Any other error throws std::runtime_error with the device's error text.
@@ -287,6 +299,7 @@ private:
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
 
     int m_message_level = 4;
+    std::function<bool()> m_stop_check;
     std::uint64_t m_memory_budget = 0;
     bool m_data_loaded = false;
     int m_device_index = 0;

@@ -104,7 +104,7 @@ public:
     {
         if (n <= 0)
             return;
-        const int team = static_cast<int>(std::min<std::int64_t>(n / kMinItemsPerThread + 1, threads()));
+        const int team = teamFor(n / kMinItemsPerThread + 1);
         m_sliceBeginnings.assign(static_cast<std::size_t>(team), 0);
         auto begins = [places](int i) { return i == 0 || places[i] != places[i - 1] ? 1 : 0; };
 #pragma omp parallel num_threads(team)
@@ -156,6 +156,11 @@ public:
 
 private:
     int threads() const { return m_threads > 0 ? m_threads : omp_get_max_threads(); }
+    // The calling thread alone, or every core: a team smaller than the one before ends the
+    // runtime's surplus threads, and the next full team starts them again (seventy thread starts
+    // in a run of a 38,010-point tile, each waiting for a core on a busy machine). Waking the
+    // whole team costs the same single wake as waking a few of it, and they share the work.
+    int teamFor(std::int64_t wanted) const { return wanted < 2 ? 1 : threads(); }
 
 
     // Large copies (whole point arrays, every step) are split over the cores.
@@ -188,7 +193,7 @@ private:
             return;
         std::int64_t lo = places[0];
         std::int64_t hi = lo;
-        const int team = static_cast<int>(std::min<std::int64_t>(n / kMinItemsPerThread + 1, threads()));
+        const int team = teamFor(n / kMinItemsPerThread + 1);
 #pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(team)
         for (int i = 0; i < n; ++i) {
             lo = places[i] < lo ? places[i] : lo;
@@ -280,7 +285,7 @@ private:
         if constexpr (requires { Kernel::kOverCells; })
             perThread = 1;
         const std::int64_t wanted = (items + perThread - 1) / perThread;
-        const int team = static_cast<int>(wanted < threads() ? wanted : threads());
+        const int team = teamFor(wanted);
         // Blocks of the launch's size, or smaller where that would leave the team too few to
         // share (launches over cells, whose work differs from cell to cell).
         const std::int64_t shared = items / (static_cast<std::int64_t>(team > 1 ? team : 1) * kChunksPerThread);

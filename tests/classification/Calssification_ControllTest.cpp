@@ -234,6 +234,38 @@ TEST(ControllerBuffers, ProgressNamesEachStepOfTheRunInOrder)
     EXPECT_TRUE(steps.empty());
 }
 
+TEST(ControllerBuffers, StopCheckEndsTheRunBetweenOrWithinStepsAndKeepsTheCallersClasses)
+{
+    // The first ask comes before the first step; later ones also between a step's passes.
+    for (const int stopAtAsk : {1, 6}) {
+        Calssification_Controll c;
+        c.set_message_level(0);
+        SmallCloud cloud;
+        c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
+        int asks = 0;
+        int steps = 0;
+        c.set_progress_callback([&](const std::string&) { ++steps; });
+        c.set_stop_check([&] { return ++asks >= stopAtAsk; });
+        CoutCapture capture;
+        c.run(ALL_CLASSES);
+        EXPECT_EQ(asks, stopAtAsk) << "nothing runs after the first true";
+        EXPECT_LT(steps, stopAtAsk) << "some asks came from within the steps";
+        std::vector<short> out(4, 42);
+        c.saveClassesToBuffer(out.data(), 4);
+        EXPECT_EQ(out, std::vector<short>(4, 42)) << "a stopped run hands out no half-classified points";
+        EXPECT_THAT(capture.lines(), ElementsAreArray({"Classification stopped on request (the points were dropped) ",
+                                                       "Unexpected loss of data, point classes can't be saved "}))
+            << "a stop asked for is no error";
+
+        // The next job of the same controller runs whole once the check says go on.
+        c.set_stop_check({});
+        c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
+        c.run(ALL_CLASSES);
+        c.saveClassesToBuffer(out.data(), 4);
+        EXPECT_NE(out, std::vector<short>(4, 42));
+    }
+}
+
 TEST(ControllerBuffers, WrongCountLeavesTheArrayAndSaysSo)
 {
     Calssification_Controll c;

@@ -21,10 +21,17 @@ AutoClassController::AutoClassController(const ClassificationLibraryFactory& mak
     connect(
         worker, &AutoClassControllerWorker::failed, this,
         [this](const QString& message) {
-            failed = true;
+            outcome = Outcome::Failed;
             this->wait.operationFinishedWithException(
                 tr("The automatic classification of %1 failed: %2. Its classes stay as they were.")
                     .arg(label.name, message));
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &AutoClassControllerWorker::cancelled, this,
+        [this] {
+            outcome = Outcome::Cancelled;
+            this->wait.operationFinished();
         },
         Qt::QueuedConnection);
     connect(worker, &AutoClassControllerWorker::stepStarted, this,
@@ -33,6 +40,7 @@ AutoClassController::AutoClassController(const ClassificationLibraryFactory& mak
 
 AutoClassController::~AutoClassController()
 {
+    wait.setCancelHandler({});
     thread->quit();
     thread->wait();
     // The worker and the thread object go with the event loop's deferred deletes.
@@ -58,15 +66,20 @@ QString AutoClassController::waitText(const QString& step) const
     return text;
 }
 
-bool AutoClassController::classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
-                                         int pointsCount, const FileLabel& fileLabel)
+AutoClassController::Outcome AutoClassController::classifyPoints(short* classesBuffer, const float* coordsBuffer,
+                                                                 const bool* isLastBuffer, int pointsCount,
+                                                                 const FileLabel& fileLabel)
 {
     label = fileLabel;
     points = pointsCount;
-    failed = false;
+    outcome = Outcome::Classified;
     wait.setText(waitText(QString()));
+    // The worker lives until the thread ends, after this call: the handler never outlives it.
+    AutoClassControllerWorker* job = worker;
+    wait.setCancelHandler([job] { job->cancel(); });
     wait.operationStarted();
     emit classifyPointsSignal(classesBuffer, coordsBuffer, isLastBuffer, pointsCount);
     wait.showBlockingDialog();
-    return !failed;
+    wait.setCancelHandler({});
+    return outcome;
 }

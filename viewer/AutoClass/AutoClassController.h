@@ -4,7 +4,8 @@
 // among the area's files, its point count and the library's current step. Made, given its
 // parameters, asked once, destroyed: a fresh thread and library object each time. A library
 // failure closes the dialog with a message naming the file, and the classes stay as they
-// were. GUI thread only.
+// were; so does the dialog's Cancel, which stops the library at its next step or pass.
+// GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
 
@@ -26,16 +27,17 @@ class AutoClassController : public QObject {
     Q_OBJECT
 public:
     using FileLabel = ClassificationFileLabel;
+    enum class Outcome { Classified, Failed, Cancelled };
 
     // wait: the dialog; it outlives the controller.
     AutoClassController(const ClassificationLibraryFactory& makeLibrary, IClassificationWait& wait);
     ~AutoClassController() override;
 
     void setParams(const AutoClassControllerParams& params);
-    // Returns when the job has finished, with the new classes in classesBuffer; false when
-    // the library failed (the classes are then those it was given).
-    bool classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer, int pointsCount,
-                        const FileLabel& label = {});
+    // Returns when the job has ended: Classified with the new classes in classesBuffer;
+    // Failed or Cancelled with the classes as they were given.
+    Outcome classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
+                           int pointsCount, const FileLabel& label = {});
 
 signals:
     void classifyPointsSignal(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
@@ -49,5 +51,5 @@ private:
     IClassificationWait& wait;
     FileLabel label;
     int points = 0;
-    bool failed = false;
+    Outcome outcome = Outcome::Classified;
 };

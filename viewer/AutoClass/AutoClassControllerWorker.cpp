@@ -12,6 +12,7 @@ AutoClassControllerWorker::AutoClassControllerWorker(const ClassificationLibrary
 {
     cc->set_message_level(0);
     cc->set_progress_callback([this](const std::string& step) { emit stepStarted(QString::fromStdString(step)); });
+    cc->set_stop_check([this] { return stopRequested.load(std::memory_order_relaxed); });
 }
 
 AutoClassControllerWorker::~AutoClassControllerWorker() = default;
@@ -20,7 +21,10 @@ void AutoClassControllerWorker::classifyPoints(short* classesBuffer, const float
                                                const bool* isLastBuffer, int pointsCount)
 {
     try {
-        runJob(classesBuffer, coordsBuffer, isLastBuffer, pointsCount);
+        if (!runJob(classesBuffer, coordsBuffer, isLastBuffer, pointsCount)) {
+            emit cancelled();
+            return;
+        }
     } catch (const std::bad_alloc&) {
         emit failed(tr("not enough memory"));
         return;
@@ -34,7 +38,7 @@ void AutoClassControllerWorker::classifyPoints(short* classesBuffer, const float
     emit finished();
 }
 
-void AutoClassControllerWorker::runJob(short* classes, const float* coords, const bool* isLast, int count)
+bool AutoClassControllerWorker::runJob(short* classes, const float* coords, const bool* isLast, int count)
 {
     cc->clear_memory();
     cc->set_ultra_aggresive_building_expansion(params.ultra_aggresive_building_expansion);
@@ -64,9 +68,14 @@ void AutoClassControllerWorker::runJob(short* classes, const float* coords, cons
     qDebug() << "params.med_vegetation_limit = " << params.med_vegetation_limit;
     cc->loadBufferData(coords, classes, isLast, count);
     cc->run(params.calcMode);
+    // Asked for after the last step, the stop still leaves the classes as they were: the user
+    // was told nothing would change.
+    if (stopRequested)
+        return false;
     // Into a copy first: a library that fails half way through the save leaves the caller's
     // classes whole.
     std::vector<short> result(classes, classes + std::max(count, 0));
     cc->saveClassesToBuffer(result.data(), count);
     std::copy(result.begin(), result.end(), classes);
+    return true;
 }

@@ -3,12 +3,14 @@
 // order on its own library object (made in the constructor on the GUI thread, used and
 // deleted on the worker thread), announcing each step of the run. A failure of the library
 // (an exception, memory among them) leaves the caller's classes as they were and is told as
-// failed(message); otherwise finished(). Exactly one of the two per job.
+// failed(message); a job stopped by cancel() leaves them too and is told as cancelled();
+// otherwise finished(). Exactly one of the three per job.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 class AutoClassControllerWorker : public QObject {
@@ -20,8 +22,14 @@ public:
 signals:
     void finished();
     void failed(QString message);
+    void cancelled();
     // Worker thread: the library's current step.
     void stepStarted(QString step);
+
+public:
+    // Thread-safe: the running job stops at the library's next step or pass, within
+    // milliseconds; a job not started yet stops before its first step. Never waits.
+    void cancel() { stopRequested = true; }
 
 public slots:
     // Called directly from the GUI thread while the worker is idle.
@@ -32,8 +40,10 @@ public slots:
     void classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer, int pointsCount);
 
 private:
-    void runJob(short* classes, const float* coords, const bool* isLast, int count);
+    // False when the job stopped on cancel(), the classes untouched.
+    bool runJob(short* classes, const float* coords, const bool* isLast, int count);
 
     std::unique_ptr<IClassificationLibrary> cc;
+    std::atomic<bool> stopRequested{false};
     AutoClassControllerParams params;
 };

@@ -31,6 +31,9 @@ public:
     virtual void saveClassesToBuffer(short* classes, int count) = 0;
     // Called on the worker thread before each step of run(), naming it.
     virtual void set_progress_callback(std::function<void(const std::string&)> callback) = 0;
+    // Asked on the worker thread before each step of run() and between its passes; true stops
+    // the run there (the classes it was given stay unsaved).
+    virtual void set_stop_check(std::function<bool()> check) = 0;
 };
 
 // Makes a fresh library object; called on the GUI thread, once per job.

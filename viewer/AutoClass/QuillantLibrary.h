@@ -32,6 +32,7 @@ public:
     {
         cc.set_progress_callback(std::move(callback));
     }
+    void set_stop_check(std::function<bool()> check) override { cc.set_stop_check(std::move(check)); }
 
 private:
     Calssification_Controll cc;

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -14,8 +15,15 @@ namespace {
 class WaitDialogWait : public IClassificationWait {
 public:
     WaitDialogWait()
-        : dialog(QObject::tr("Classification"), QObject::tr("Classification in progress, please wait.."), false, nullptr)
+        : dialog(QObject::tr("Classification"), QObject::tr("Classification in progress, please wait.."), true, nullptr)
     {
+        QObject::connect(&dialog, &WaitDialog::cancel, &dialog, [this] {
+            if (!onCancel)
+                return;
+            // Once is enough: the job stops at the library's next step.
+            dialog.cancelButton()->setEnabled(false);
+            onCancel();
+        });
     }
     void operationStarted() override { dialog.operationStarted(); }
     void showBlockingDialog() override { dialog.showBlockingDialog(); }
@@ -31,9 +39,15 @@ public:
         const QSize hint = dialog.sizeHint();
         dialog.setFixedSize(std::max(hint.width(), 360), std::max(hint.height(), 110));
     }
+    void setCancelHandler(std::function<void()> handler) override
+    {
+        onCancel = std::move(handler);
+        dialog.cancelButton()->setEnabled(bool(onCancel));
+    }
 
 private:
     WaitDialog dialog;
+    std::function<void()> onCancel;
 };
 } // namespace
 
@@ -59,14 +73,16 @@ void AutoClassifier::setCurrentFile(const QString& fileName, int fileIndex, int 
     count = fileCount;
 }
 
-void AutoClassifier::classifyPoints(short* classes, const float* coords, const bool* isLast, int n)
+bool AutoClassifier::classifyPoints(short* classes, const float* coords, const bool* isLast, int n)
 {
     const std::unique_ptr<IClassificationWait> wait = makeWait();
+    AutoClassController::Outcome outcome;
     {
         AutoClassController controller(makeLibrary, *wait);
         controller.setParams(dock.getAutoParams());
-        controller.classifyPoints(classes, coords, isLast, n, {file, index, count});
+        outcome = controller.classifyPoints(classes, coords, isLast, n, {file, index, count});
     }
     file.clear();
     index = count = 1;
+    return outcome != AutoClassController::Outcome::Cancelled;
 }

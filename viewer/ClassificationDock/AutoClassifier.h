@@ -1,8 +1,8 @@
 #pragma once
 // The editor's automatic classification: for each source file of an area, a fresh
 // controller (worker thread and library object) with the dock's automatic parameters, while
-// a modal wait dialog without Cancel names the file, its place among the area's files, its
-// point count and the library's step. GUI thread only.
+// a modal wait dialog names the file, its place among the area's files, its point count and
+// the library's step, and offers Cancel. GUI thread only.
 #include "AutoClass/IClassificationLibrary.h"
 #include "AutoClass/IClassificationWait.h"
 #include "PointsEdition/IAutoClassifier.h"
@@ -19,10 +19,10 @@ public:
     AutoClassifier(ClassOperationDialog& dock, ClassificationLibraryFactory makeLibrary, WaitFactory makeWait);
 
     bool parametersValid() const override;
-    void classifyPoints(short* classes, const float* coords, const bool* isLast, int n) override;
+    bool classifyPoints(short* classes, const float* coords, const bool* isLast, int n) override;
     void setCurrentFile(const QString& fileName, int index, int count) override;
 
-    // The window's wait dialog (WaitDialog, no Cancel, no parent).
+    // The window's wait dialog (WaitDialog with Cancel, no parent).
     static std::unique_ptr<IClassificationWait> makeWaitDialog();
 
 private:

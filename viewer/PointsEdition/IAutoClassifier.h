@@ -11,8 +11,9 @@ public:
     // False while the dock's parameters are invalid (their mode INVALID).
     virtual bool parametersValid() const = 0;
     // n points: coordinates x, y, z relative to the global origin, their classes (replaced by
-    // the new ones when the call returns) and last-return flags.
-    virtual void classifyPoints(short* classes, const float* coords, const bool* isLast, int n) = 0;
+    // the new ones when the call returns) and last-return flags. False when the user cancelled:
+    // the classes are as they were, and the caller changes nothing of the area.
+    virtual bool classifyPoints(short* classes, const float* coords, const bool* isLast, int n) = 0;
     // Names the points of the next classifyPoints: their source file and its place among the
     // area's files (1-based), for the wait dialog.
     virtual void setCurrentFile(const QString& /*fileName*/, int /*index*/, int /*count*/) {}

@@ -30,6 +30,7 @@ WaitDialog::WaitDialog(QString title, QString text, bool cancelOption, QWidget* 
     setWindowTitle(title);
     m_label->setText(text);
     m_cancel->setVisible(cancelOption);
+    cancelOffered = cancelOption;
     connect(m_cancel, &QPushButton::clicked, this, &WaitDialog::cancel);
 }
 
@@ -37,6 +38,16 @@ void WaitDialog::showBlockingDialog()
 {
     if (operationInProgress)
         exec();
+}
+
+void WaitDialog::reject()
+{
+    if (operationInProgress) {
+        if (cancelOffered && m_cancel->isEnabled())
+            emit cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void WaitDialog::operationFinished()

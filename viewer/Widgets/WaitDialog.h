@@ -3,7 +3,10 @@
 // operationStarted(), starts the worker (whose finish reaches operationFinished or
 // operationFinishedWithException) and then showBlockingDialog(), which returns at once
 // when the worker has already finished. Cancel, when offered, only emits cancel(): the
-// dialog stays until the owner finishes the operation. GUI thread only.
+// dialog stays until the owner finishes the operation. Escape and the window's close do the
+// same while an operation runs (emit cancel() where Cancel is offered, nothing otherwise), so
+// that the owner never returns from showBlockingDialog() with its worker still running.
+// GUI thread only.
 #include <QDialog>
 
 class QLabel;
@@ -26,12 +29,14 @@ signals:
     void cancel();
 
 public slots:
+    void reject() override;
     void operationFinished();
     // A non-empty message is shown in an "Exception" box first.
     void operationFinishedWithException(QString message);
 
 private:
     bool operationInProgress = false;
+    bool cancelOffered = false;
     QLabel* m_label = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -58,6 +58,7 @@ public:
         done();
     }
     void setText(const QString&) override {}
+    void setCancelHandler(std::function<void()>) override {}
 
 private:
     void done()

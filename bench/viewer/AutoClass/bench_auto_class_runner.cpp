@@ -50,6 +50,7 @@ public:
         done();
     }
     void setText(const QString& text) override { last = text; }
+    void setCancelHandler(std::function<void()>) override {}
 
 private:
     void done()

@@ -13,6 +13,8 @@ template <class Kernel>
 void Classification_GPU_Data::launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
                                      bool decompositionLabels)
 {
+    if (m_stop_check && m_stop_check())
+        throw quillant::RunStopped();
     print_message("START KERNEL EXECUTION", 3);
     if (!decompositionLabels)   // the decomposition's kernels leave the points as they are
         m_host_current = false;

@@ -5,6 +5,7 @@
 #include "AutoClass/IClassificationWait.h"
 
 #include <QEventLoop>
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct LibraryLog {
     int destroyed = 0;
     QThread* destroyedOn = nullptr;
     QThread* ranOn = nullptr;
+    std::function<void()> betweenSteps; // run() calls it on the worker thread after its first step
     void add(const QString& call)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -68,10 +70,16 @@ public:
     {
         log.ranOn = QThread::currentThread();
         log.add(QStringLiteral("run %1").arg(int(mode)));
-        if (progress) {
+        if (progress)
             progress("ground, step 1 of 2");
-            progress("finishing, step 2 of 2");
+        if (log.betweenSteps)
+            log.betweenSteps();
+        if (stopCheck && stopCheck()) {
+            log.add("stopped");
+            return;
         }
+        if (progress)
+            progress("finishing, step 2 of 2");
         if (failure == Runtime)
             throw std::runtime_error("graphics card lost");
         if (failure == Memory)
@@ -87,6 +95,7 @@ public:
     {
         progress = std::move(callback);
     }
+    void set_stop_check(std::function<bool()> check) override { stopCheck = std::move(check); }
 
 private:
     void value(const char* name, double x) { log.add(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(x)); }
@@ -94,6 +103,7 @@ private:
     Failure failure;
     std::vector<short> loaded;
     std::function<void(const std::string&)> progress;
+    std::function<bool()> stopCheck;
 };
 
 // The wait dialog as an event loop; optionally late to start it.
@@ -113,8 +123,20 @@ public:
         exceptions << message;
         finish();
     }
-    void setText(const QString& text) override { texts << text; }
+    void setText(const QString& text) override
+    {
+        texts << text;
+        // The user's click, on the GUI thread, once the first step shows.
+        if (cancelAtFirstStep && text.endsWith("step 1 of 2") && cancel) {
+            cancel();
+            cancelled.release();
+        }
+    }
+    void setCancelHandler(std::function<void()> handler) override { cancel = std::move(handler); }
 
+    std::function<void()> cancel;
+    bool cancelAtFirstStep = false;
+    QSemaphore cancelled;
     QStringList texts;
     QStringList exceptions;
     int finishes = 0;
@@ -190,8 +212,9 @@ TEST(AutoClassController, RunsTheSeventeenCallsInOrderOnItsThreadAndReturnsTheCl
     {
         AutoClassController controller(factory(log), wait);
         controller.setParams(params);
-        EXPECT_TRUE(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 1000,
-                                              {"b.las", 2, 3}));
+        EXPECT_EQ(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 1000,
+                                            {"b.las", 2, 3}),
+                  AutoClassController::Outcome::Classified);
         for (size_t i = 0; i < before.size(); ++i)
             ASSERT_EQ(points.classes[i], before[i] + 1);
     }
@@ -247,7 +270,8 @@ TEST(AutoClassController, AWorkerThatFinishesBeforeTheDialogRunsStillClosesIt)
     const auto last = points.lastArray();
     AutoClassController controller(factory(log), wait);
     controller.setParams(AutoClassControllerParams());
-    EXPECT_TRUE(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 5));
+    EXPECT_EQ(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 5),
+              AutoClassController::Outcome::Classified);
     EXPECT_EQ(wait.finishes, 1);
 }
 
@@ -267,8 +291,9 @@ TEST(AutoClassController, ALibraryFailureClosesTheDialogNamingTheFileAndKeepsThe
         {
             AutoClassController controller(factory(log, c.failure), wait);
             controller.setParams(AutoClassControllerParams());
-            EXPECT_FALSE(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 20,
-                                                   {"west.laz", 1, 2}));
+            EXPECT_EQ(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 20,
+                                                {"west.laz", 1, 2}),
+                      AutoClassController::Outcome::Failed);
         }
         EXPECT_EQ(points.classes, before) << c.reason;
         ASSERT_EQ(wait.exceptions.size(), 1) << c.reason;
@@ -277,6 +302,32 @@ TEST(AutoClassController, ALibraryFailureClosesTheDialogNamingTheFileAndKeepsThe
                       .arg(QLatin1String(c.reason)));
         EXPECT_EQ(log.destroyed, 1);
     }
+}
+
+TEST(AutoClassController, CancelStopsTheLibraryBetweenStepsAndKeepsTheClasses)
+{
+    LibraryLog log;
+    LoopWait wait;
+    wait.cancelAtFirstStep = true;
+    // The worker holds after its first step until the dialog's Cancel was pressed (or gives up,
+    // so that a broken cancel fails the test instead of hanging it).
+    log.betweenSteps = [&wait] { wait.cancelled.tryAcquire(1, 10000); };
+    Points points(30);
+    const std::vector<short> before = points.classes;
+    const auto last = points.lastArray();
+    {
+        AutoClassController controller(factory(log), wait);
+        controller.setParams(AutoClassControllerParams());
+        EXPECT_EQ(controller.classifyPoints(points.classes.data(), points.coords.data(), last.get(), 30),
+                  AutoClassController::Outcome::Cancelled);
+        EXPECT_FALSE(wait.cancel) << "the handler goes with the job";
+    }
+    EXPECT_EQ(points.classes, before);
+    EXPECT_TRUE(log.calls.contains("stopped"));
+    EXPECT_FALSE(log.calls.contains("saveClassesToBuffer 30"));
+    EXPECT_EQ(wait.finishes, 1);
+    EXPECT_TRUE(wait.exceptions.isEmpty());
+    EXPECT_EQ(log.destroyed, 1);
 }
 
 } // namespace

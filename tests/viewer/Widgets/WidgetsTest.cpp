@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -199,12 +200,15 @@ TEST(WaitDialog, BlocksUntilTheOperationFinishesAndCancelOnlySignals)
     d.operationStarted();
     QTimer::singleShot(0, &d, [&] {
         d.cancelButton()->click();
+        // Escape and the window's close ask the same, and do not end the wait either.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        d.close();
         visibleAfterCancel = d.isVisible();
         d.operationFinishedWithException("GPU lost");
     });
     d.showBlockingDialog();
 
-    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_EQ(cancelled.size(), 3);
     EXPECT_TRUE(visibleAfterCancel);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.isOperationInProgress());

@@ -129,20 +129,25 @@ bool Editor::buildOperations(const SelectionResult& selection, OperationMap& ope
     int index = 0;
     for (auto it = selection.constBegin(); it != selection.constEnd(); ++it) {
         autoClassifier->setCurrentFile(it.key(), ++index, int(selection.size()));
-        const ClassPairs pairs = calculateNewClasses(it.value());
+        ClassPairs pairs;
+        if (!calculateNewClasses(it.value(), pairs)) {
+            // Files classified before the cancel are not changed either: the area stays whole.
+            shell.showPanelMessage(tr("Classification cancelled"));
+            return false;
+        }
         operations.insert(it.key(), PointsOperationPtr(new ClassOperation(it.key(), it.value()->getBoundingRect(), pairs)));
     }
     return true;
 }
 
-ClassPairs Editor::calculateNewClasses(const FileSelectionPtr& selection)
+bool Editor::calculateNewClasses(const FileSelectionPtr& selection, ClassPairs& result)
 {
     const int n = selection->size();
     // Plain arrays, as the classification library takes them; freed when the call returns.
     std::unique_ptr<float[]> coords(new float[size_t(n) * 3]);
     std::unique_ptr<short[]> classes(new short[size_t(n)]);
     std::unique_ptr<bool[]> lasts(new bool[size_t(n)]);
-    ClassPairs result;
+    result.clear();
     result.reserve(n);
     for (int i = 0; i < n; ++i) {
         const float* xyz = selection->coordsAt(i);
@@ -154,10 +159,11 @@ ClassPairs Editor::calculateNewClasses(const FileSelectionPtr& selection)
     }
     const std::unique_ptr<short[]> before(new short[size_t(n)]);
     std::copy(classes.get(), classes.get() + n, before.get());
-    autoClassifier->classifyPoints(classes.get(), coords.get(), lasts.get(), n);
+    if (!autoClassifier->classifyPoints(classes.get(), coords.get(), lasts.get(), n))
+        return false;
     for (int i = 0; i < n; ++i)
         result.insert(int(selection->idAt(i)), {before[size_t(i)], classes[size_t(i)]});
-    return result;
+    return true;
 }
 
 void Editor::reportEdited(int count, const QStringList& skipped)

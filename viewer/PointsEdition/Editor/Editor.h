@@ -78,10 +78,11 @@ private:
     void executePointsInfoFunc(int viewId, const SelectionArea& area);
     void executeAddPointsInfoIntenFunc(int viewId, const SelectionArea& area);
     void executeAddActiveZFunc(int viewId, const SelectionArea& area);
-    ClassPairs calculateNewClasses(const FileSelectionPtr& selection);
+    // False when the user cancelled the automatic classification (pairs then undefined).
+    bool calculateNewClasses(const FileSelectionPtr& selection, ClassPairs& pairs);
     SelectionResult selectForReport(int viewId, const SelectionArea& area);
-    // Builds the operations: manual rules, or automatic; false when the user declined or the
-    // parameters are invalid (nothing to report).
+    // Builds the operations: manual rules, or automatic; false when the user declined or
+    // cancelled (then reported) or the parameters are invalid (nothing to report).
     bool buildOperations(const SelectionResult& selection, OperationMap& operations);
     void reportEdited(int count, const QStringList& skipped);
     bool startTool(EditorTool tool);

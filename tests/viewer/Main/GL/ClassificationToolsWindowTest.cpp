@@ -5,7 +5,8 @@
 // job on the same file), then a rectangle dragged with the mouse in view 1 under the manual
 // rules (result class 6) turns what it covers into buildings on screen. A class unticked and
 // ticked again in the display-mode dock leaves the classes that the classification makes
-// later shown, and a new project shows every class again. Skips without a display.
+// later shown, and a new project shows every class again. Cancel in the automatic
+// classification's wait box leaves the classes as they were. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -21,13 +22,16 @@
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Widgets/WaitDialog.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +99,30 @@ void unclassify(const QString& path)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(copy, path));
 }
+
+// Presses Cancel in the classification's wait box as soon as the box shows, as a user would
+// while it runs.
+class CancelWhenShown : public QObject {
+public:
+    CancelWhenShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CancelWhenShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int pressed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<WaitDialog*>(watched);
+        if (box && event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(
+                box->cancelButton(),
+                [this, box] {
+                    ++pressed;
+                    box->cancelButton()->click();
+                },
+                Qt::QueuedConnection);
+        return false;
+    }
+};
 
 class ToolsRun : public RealWindow {
 public:
@@ -225,4 +253,62 @@ TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndA
     run.window->form().actionClear_Project_Data->trigger();
     EXPECT_EQ(run.renderer().getView(1)->getDisplayOptions().getCloudClasses(), ViewDisplayOptions::allClasses());
     EXPECT_EQ(run.renderer().getView(1)->getDisplayOptions().getModelClasses(), ViewDisplayOptions::allClasses());
+}
+
+TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    unclassify(las);
+    appstate.app_cache_dir = dir.filePath("cache");
+    ToolsRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open(las);
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    auto* panel = run.window->findChild<QLabel*>(QStringLiteral("panelMessageLabel"));
+    ASSERT_TRUE(panel);
+    QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
+    run.settled();
+    windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
+    const SDoubleBBox& e = run.box;
+    const Camera& camera = *run.renderer().getView(1)->camera;
+    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                           appstate.coordInfo.GetOriginZ());
+    const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
+                       camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
+    OperationController& edits = windowEditor->editor().controller();
+    auto classNames = [list] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    };
+
+    // The tile classified: ground among its classes, one edit to undo.
+    windowEditor->editor().executeCurrentFunction(1, all);
+    VX_ASSERT_WITHIN(60000, list->count() > 1);
+    ASSERT_EQ(edits.undoCount(), 1);
+    const QStringList classified = classNames();
+    const QString edited = panel->text();
+    // Saved, so that any later change of a point's class would mark the cloud changed again.
+    CmdSaveAllPointClouds().execute();
+    ASSERT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged());
+
+    // Another run, cancelled in its wait box: no edit, the same classes, and the status line says so.
+    {
+        CancelWhenShown cancel;
+        windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
+        windowEditor->editor().executeCurrentFunction(1, all);
+        EXPECT_EQ(cancel.pressed, 1);
+    }
+    EXPECT_EQ(edits.undoCount(), 1);
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged()) << "no point changed its class";
+    EXPECT_EQ(panel->text(), "Classification cancelled");
+    EXPECT_NE(panel->text(), edited);
+    EXPECT_EQ(classNames(), classified);
+    EXPECT_FALSE(qApp->activeModalWidget()) << "the wait box closed";
 }

@@ -299,6 +299,48 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
         << "nothing is made in the user's home";
 }
 
+// The classification library's OpenMP team waits briefly unless the user chose a wait: the
+// runtime, loaded by Qt Core before the library, says what it read when the program starts
+// (OMP_DISPLAY_ENV), and the program still answers its arguments as given.
+struct TeamWaitCase {
+    const char* name;
+    const char* setting; // the user's; nullptr: none
+    const char* spinCount;
+};
+
+class ViewerTeamWait : public ::testing::TestWithParam<TeamWaitCase> {};
+
+TEST_P(ViewerTeamWait, TheRuntimeReadsTheUsersWaitOrTheLibrarysShortSpin)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys())
+        if (name.startsWith("OMP_") || name.startsWith("GOMP_"))
+            env.remove(name);
+    env.insert("OMP_DISPLAY_ENV", "verbose");
+    if (const char* setting = GetParam().setting) {
+        const QStringList pair = QString::fromLatin1(setting).split('=');
+        env.insert(pair[0], pair[1]);
+    }
+    QProcess help;
+    help.setProcessEnvironment(env);
+    help.start(QCoreApplication::applicationDirPath() + "/VexalViewer", {"--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(help.readAllStandardError());
+    EXPECT_EQ(help.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(help.readAllStandardOutput()).startsWith("Usage: VexalViewer"));
+    EXPECT_TRUE(err.contains(QStringLiteral("GOMP_SPINCOUNT = '%1'").arg(GetParam().spinCount))) << err.toStdString();
+    EXPECT_EQ(err.count("OPENMP DISPLAY ENVIRONMENT BEGIN"), 1) << "the runtime starts once: " << err.toStdString();
+}
+
+const TeamWaitCase kTeamWaits[] = {
+    {"NoneSet", nullptr, "100"},
+    {"UserPassive", "OMP_WAIT_POLICY=passive", "0"},
+    {"UserActive", "OMP_WAIT_POLICY=active", "30000000000"},
+    {"UserSpinCount", "GOMP_SPINCOUNT=123456", "123456"},
+};
+INSTANTIATE_TEST_SUITE_P(All, ViewerTeamWait, ::testing::ValuesIn(kTeamWaits),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Qt's own options pass as in every Qt program, a session manager's "-session" among them:
 // the window starts, draws, and opens the file given after them (not there: the run names
 // it); an option neither Qt nor the viewer has still ends the run with exit code 1.

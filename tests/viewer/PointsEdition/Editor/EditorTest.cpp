@@ -57,17 +57,21 @@ public:
 class ScriptedClassifier : public IAutoClassifier {
 public:
     bool parametersValid() const override { return valid; }
-    void classifyPoints(short* classes, const float*, const bool*, int n) override
+    bool classifyPoints(short* classes, const float*, const bool*, int n) override
     {
         runs << n;
+        if (runs.size() == cancelRun)
+            return false;
         for (int i = 0; i < n; ++i)
             classes[i] = 9;
+        return true;
     }
     void setCurrentFile(const QString& fileName, int index, int count) override
     {
         files << QStringLiteral("%1 %2 of %3").arg(fileName).arg(index).arg(count);
     }
     bool valid = true;
+    int cancelRun = 0; // the run (1-based) the user cancels; 0: none
     QList<int> runs;
     QStringList files;
 };
@@ -198,6 +202,20 @@ TEST_F(EditorFixture, AutomaticModeAsksAboveTheLimitAndChecksItsParameters)
     EXPECT_EQ(classifier.runs.size(), 2);
     // The views' points keep their classes here (the fake provider does not follow the edits).
     EXPECT_EQ(shell.panel.last(), "150001 points edited");
+}
+
+TEST_F(EditorFixture, AutomaticCancelOnALaterFileChangesNoFileAndSaysSo)
+{
+    rules.automatic = true;
+    addCloud("a.las", 10);
+    addCloud("b.las", 10);
+    classifier.cancelRun = 2;
+    area(-1, 0.045);
+    EXPECT_EQ(classifier.runs.size(), 2);
+    EXPECT_TRUE(cache("a.las").isEmpty()) << "the file classified before the cancel is left too";
+    EXPECT_TRUE(cache("b.las").isEmpty());
+    EXPECT_EQ(editor.controller().undoCount(), 0);
+    EXPECT_EQ(shell.panel.last(), "Classification cancelled");
 }
 
 TEST_F(EditorFixture, ActiveZCycleDefinesTheHeightFirstAndRestartsTheTool)
