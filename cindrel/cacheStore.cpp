@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -43,47 +42,12 @@ private:
 
 } // namespace
 
-// Points on their way to the cube builder, in the arrays it takes, beside the points they are made
-// from: a block as the reader handed it out, kept until the builder has prepared it. Reused from
-// block to block and never zeroed: every entry is written before it is read. The arrays are
-// written by the builder's indexing threads, so their memory is first touched there, not here.
-struct BuilderChunk {
-    explicit BuilderChunk(int capacity)
-        : coords(std::make_unique_for_overwrite<float[]>(3 * size_t(capacity)))
-        , colours(std::make_unique_for_overwrite<SRGBA[]>(size_t(capacity)))
-        , intensities(std::make_unique_for_overwrite<float[]>(size_t(capacity)))
-        , classes(std::make_unique_for_overwrite<short[]>(size_t(capacity)))
-        , cubes(static_cast<PointCacheBoxIndex*>(::operator new[](size_t(capacity) * sizeof(PointCacheBoxIndex))))
-        , owners(std::make_unique_for_overwrite<quint8[]>(size_t(capacity)))
-        , capacity(capacity)
-    {
-    }
-    // Room for n points in the arrays; only between steps (they are the step's until it is done).
-    void reserve(int n)
-    {
-        if (n <= capacity)
-            return;
-        BuilderChunk larger(n);
-        coords = std::move(larger.coords);
-        colours = std::move(larger.colours);
-        intensities = std::move(larger.intensities);
-        classes = std::move(larger.classes);
-        cubes = std::move(larger.cubes);
-        owners = std::move(larger.owners);
-        capacity = n;
-    }
-    struct Release {
-        void operator()(PointCacheBoxIndex* p) const { ::operator delete[](p); }
-    };
-    std::unique_ptr<float[]> coords;
-    std::unique_ptr<SRGBA[]> colours;
-    std::unique_ptr<float[]> intensities;
-    std::unique_ptr<short[]> classes;
-    std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point
-    std::unique_ptr<quint8[]> owners;                    // and its build thread
-    int capacity;
-    // The points of a LAS reader, as decoded; or for records read on the indexing thread, the
-    // first is where they are read and decoded a block at a time.
+// Points on their way to the cube builder (SBuildChunk), beside the points they are made from: a
+// block as the reader handed it out, kept until the builder has prepared it.
+struct BuilderChunk : SBuildChunk {
+    explicit BuilderChunk(int capacity) : SBuildChunk(capacity, false) {}
+    // The points of a LAS reader, as decoded (records read on the indexing threads are decoded
+    // into the chunk's own block).
     LasPointBlock las[kBlocksPerChunk];
     std::size_t taken[kBlocksPerChunk] = {}; // the points of each that are stored
     int blocks = 0;                         // blocks of LAS points held
@@ -97,8 +61,6 @@ struct BuilderChunk {
     cacheWriter::InputExtremes seen;
     qsizetype input = -1;
 };
-static_assert(std::is_trivially_copyable_v<PointCacheBoxIndex> && std::is_trivially_destructible_v<PointCacheBoxIndex>,
-              "the builder assigns cube indices into raw memory");
 
 namespace {
 
@@ -129,23 +91,18 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     }
 }
 
-// Reads and decodes the records [first, first + n) of `records` a block at a time into the chunk's
-// first LAS block, and prepares their points into the chunk's arrays; runs on an indexing thread.
-// A record that cannot be read throws RecordsNotRead, naming input `inputName`.
+// Reads and decodes the records [first, first + n) of `records` into the chunk, and prepares their
+// points into the chunk's arrays; runs on an indexing thread. A record that cannot be read throws
+// RecordsNotRead, naming input `inputName`.
 void readAndPrepare(const LasReader& records, std::uint64_t first, std::size_t n, const PointRules& rules,
                     bool guessing, BuilderChunk& chunk, const QString& inputName)
 {
-    LasPointBlock& block = chunk.las[0];
-    std::size_t at = 0;
     try {
-        while (at < n) {
-            const std::size_t m = std::min<std::size_t>(kBlockSize, n - at);
-            CubeCounter::readRecords(records, first + at, m, block);
+        chunk.readRecords(records, first, n, [&](const LasPoint* points, std::size_t m, std::size_t at) {
             if (guessing)
-                chunk.seen.take(block.points.data(), m);
-            preparePoints(block.points.data(), m, rules, chunk, at);
-            at += m;
-        }
+                chunk.seen.take(points, m);
+            preparePoints(points, m, rules, chunk, at);
+        });
     } catch (const std::exception& e) {
         throw RecordsNotRead(userErrorText(e, inputName));
     }
@@ -276,7 +233,7 @@ void cacheWriter::Store::storeRecords(const LasReader& records, qsizetype input,
         const std::size_t n = std::size_t(
             std::min<std::uint64_t>({std::uint64_t(kChunkPoints), total - next, std::uint64_t(m_limit - stored)}));
         if (!m_begun) {
-            LasPointBlock& first = chunk.las[0];
+            LasPointBlock& first = *chunk.records;
             try {
                 CubeCounter::readRecords(records, next, 1, first);
             } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "cindrel/CCPoint.h"
 #include "las/LasPointBlock.h"
+#include "PointsInternal/BuildChunk.h"
 #include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 

@@ -384,7 +384,7 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
     return true;
 }
 
-bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& points,
+bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock* points,
                                          bool haveOrigin, bool stoppedInPass)
 {
     if (stoppedInPass || stopped()) {
@@ -398,7 +398,8 @@ bool CloudFileConverter::finishFirstPass(CubeCacheWriter& writer, SPointBlock& p
         emit error(tr("No points left to convert in file: %1").arg(m_fileToConvert));
         return false;
     }
-    points.writeTo(writer);
+    if (points)
+        points->writeTo(writer);
     emit progressChanged(tr("[reorder]"), m_fileToConvert);
     return true;
 }
@@ -482,6 +483,8 @@ void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& 
 bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,
                                    SVector3d& origin)
 {
+    if (const LasReader* records = source.recordsAt(); records && !m_settings.removeNoise)
+        return firstPassOfRecords(source, *records, writer, stats, origin);
     const SPassRules rules{m_settings.removeNoise, source.colorDepth()};
     // One block filled here while the writer's thread builds the ones queued before it.
     std::vector<std::unique_ptr<SPointBlock>> blocks;
@@ -540,5 +543,5 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
         m_ptsNum.store(stats.kept);
     }
     source.finish(); // the reading thread and its blocks are not needed past the first pass
-    return finishFirstPass(writer, *blocks[current], haveOrigin, stoppedInPass);
+    return finishFirstPass(writer, blocks[current].get(), haveOrigin, stoppedInPass);
 }

@@ -24,6 +24,7 @@ class CacheBuildLock;
 class CloudFile;
 struct SCacheBox;
 class CubeCacheWriter;
+class LasReader;
 struct SPassStats;
 struct SPointBlock;
 struct SVector3d;
@@ -142,10 +143,16 @@ private:
     // The first pass over the source's blocks into the writer, gathering `stats`; `origin` is
     // the first point kept. False when the run ends here (stopped, or no point kept).
     bool firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats, SVector3d& origin);
+    // The first pass when every record of a LAS file stored plainly is kept: the records are
+    // read, decoded and prepared on the cube builder's indexing threads, a chunk at a time, as
+    // the converter reads them (SBuildChunk), while this thread gathers what the summary takes
+    // from each chunk built, in record order. As firstPass otherwise.
+    bool firstPassOfRecords(PointSource& source, const LasReader& records, CubeCacheWriter& writer,
+                            SPassStats& stats, SVector3d& origin);
     // End of the first pass: after a stop the cache is removed, and without a point the run
-    // reports that none is left; otherwise the last points go to the writer and the shuffle
-    // stage is announced. False when the run ends here.
-    bool finishFirstPass(CubeCacheWriter& writer, SPointBlock& points, bool haveOrigin,
+    // reports that none is left; otherwise the last points (if any) go to the writer and the
+    // shuffle stage is announced. False when the run ends here.
+    bool finishFirstPass(CubeCacheWriter& writer, SPointBlock* points, bool haveOrigin,
                          bool stoppedInPass);
     // Once the writer has begun: the cubes of the build counted from the source's records,
     // when it has records to count and every one of them is kept, so that each cube is

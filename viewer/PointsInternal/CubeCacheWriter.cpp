@@ -82,12 +82,12 @@ void CubeCacheWriter::expectCubes(const SCountedCubes& counted)
     });
 }
 
-void CubeCacheWriter::setBuildThreads(int threads)
+void CubeCacheWriter::setBuildThreads(int threads, int indexThreads)
 {
     m_thread.run([&] {
         if (m_begun)
             throw std::logic_error("CubeCacheWriter::setBuildThreads - a build has begun");
-        m_builder = std::make_unique<ParallelCubeBuilder>(threads);
+        m_builder = std::make_unique<ParallelCubeBuilder>(threads, indexThreads);
     });
 }
 
@@ -103,11 +103,11 @@ void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* c
 ParallelCubeBuilder::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
                                                          const float* intens, const short* clas, const int* ids,
                                                          const bool* isLasts, PointCacheBoxIndex* cubes,
-                                                         quint8* owners)
+                                                         quint8* owners, std::function<void()> prepare)
 {
     if (!m_callerBegun)
         throw std::logic_error("CubeCacheWriter::writePoints - begin was not called");
-    m_lastQueued = m_builder->queue(count, points, colors, intens, clas, ids, isLasts, cubes, owners);
+    m_lastQueued = m_builder->queue(count, points, colors, intens, clas, ids, isLasts, cubes, owners, std::move(prepare));
     return m_lastQueued;
 }
 

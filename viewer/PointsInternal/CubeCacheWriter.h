@@ -24,6 +24,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class SafeFileSet;
@@ -53,9 +54,11 @@ public:
     // (std::range_error) or more cubes than the builder's limit (CubeLimitExceeded).
     // `cubes` and `owners`: room for count entries, where the build finds each point's cube and
     // build thread (on a thread of its own, so that the caller only prepares the points).
+    // `prepare`, when given, fills the arrays first on that thread (ParallelCubeBuilder::queue).
     ParallelCubeBuilder::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
                                             const short* clas, const int* ids, const bool* isLasts,
-                                            PointCacheBoxIndex* cubes, quint8* owners);
+                                            PointCacheBoxIndex* cubes, quint8* owners,
+                                            std::function<void()> prepare = {});
     void waitWritten(ParallelCubeBuilder::Ticket ticket);
     // After begin, before the first points: the cubes of the build as counted before it
     // (CubeCounter, with the edge and origin begin was given; other counts are ignored). Each
@@ -79,9 +82,10 @@ public:
     // Removes the new cache's files (closing this thread's pooled ones first); an earlier
     // cache stays.
     void abort();
-    // Threads the cubes are built on (ParallelCubeBuilder::defaultThreads() unless set); before
+    // Threads the cubes are built on (ParallelCubeBuilder::defaultThreads() unless set), and
+    // their indexing threads (as many unless set: more for steps that read their points); before
     // begin. The files are the same for any number.
-    void setBuildThreads(int threads);
+    void setBuildThreads(int threads, int indexThreads = 0);
     // Thread-safe.
     void stop();
     bool isStopped() { return m_stopFlag.getFlag(); }

@@ -78,13 +78,10 @@ bool LasPointSource::measureCubeEdge()
 
 void LasPointSource::trackExtent(const LasPointBlock& records)
 {
-    std::int32_t lo[3] = {m_passMin[0], m_passMin[1], m_passMin[2]};
-    std::int32_t hi[3] = {m_passMax[0], m_passMax[1], m_passMax[2]};
-    if (m_passCount == 0) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::numeric_limits<std::int32_t>::max();
-            hi[a] = std::numeric_limits<std::int32_t>::min();
-        }
+    std::int32_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::numeric_limits<std::int32_t>::max();
+        hi[a] = std::numeric_limits<std::int32_t>::min();
     }
     for (const LasPoint& p : records.points) {
         lo[0] = std::min(lo[0], p.rawX);
@@ -94,9 +91,31 @@ void LasPointSource::trackExtent(const LasPointBlock& records)
         lo[2] = std::min(lo[2], p.rawZ);
         hi[2] = std::max(hi[2], p.rawZ);
     }
+    takeRecordsExtent(records.size(), lo, hi);
+}
+
+void LasPointSource::startRecordsPass()
+{
+    finish();
+    m_pipeline.reset();
+    m_passCount = 0;
+}
+
+void LasPointSource::takeRecordsExtent(std::uint64_t count, const std::int32_t* rawMin, const std::int32_t* rawMax)
+{
+    if (count == 0)
+        return;
+    std::int32_t lo[3] = {rawMin[0], rawMin[1], rawMin[2]};
+    std::int32_t hi[3] = {rawMax[0], rawMax[1], rawMax[2]};
+    if (m_passCount > 0) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], m_passMin[a]);
+            hi[a] = std::max(hi[a], m_passMax[a]);
+        }
+    }
     const bool grew = m_passCount == 0 || lo[0] < m_passMin[0] || lo[1] < m_passMin[1] || lo[2] < m_passMin[2]
                       || hi[0] > m_passMax[0] || hi[1] > m_passMax[1] || hi[2] > m_passMax[2];
-    m_passCount += records.size();
+    m_passCount += count;
     std::copy(lo, lo + 3, m_passMin);
     std::copy(hi, hi + 3, m_passMax);
     if (m_edgeFromPoints || !grew)

@@ -37,6 +37,8 @@ public:
     bool countsIntensities() const override { return true; }
     std::optional<quint64> declaredPoints() const override { return m_reader.pointCount(); }
     const LasReader* recordsAt() const override { return m_reader.readsRecordsAt() ? &m_reader : nullptr; }
+    void startRecordsPass() override;
+    void takeRecordsExtent(std::uint64_t count, const std::int32_t* rawMin, const std::int32_t* rawMax) override;
     void start() override;
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,

@@ -6,15 +6,19 @@ namespace {
 constexpr quint16 kNoiseClass = 7;
 }
 
-SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth)
+SRGBA cachedColor(quint16 red, quint16 green, quint16 blue, ConversionRules::ColorDepth depth)
 {
     switch (depth) {
     case ConversionRules::ColorDepth::None: return SRGBA(126, 126, 126, 255);
-    case ConversionRules::ColorDepth::Bits16:
-        return SRGBA(quint8(p.red >> 8), quint8(p.green >> 8), quint8(p.blue >> 8), 255);
+    case ConversionRules::ColorDepth::Bits16: return SRGBA(quint8(red >> 8), quint8(green >> 8), quint8(blue >> 8), 255);
     case ConversionRules::ColorDepth::Bits8: break;
     }
-    return SRGBA(quint8(p.red), quint8(p.green), quint8(p.blue), 255);
+    return SRGBA(quint8(red), quint8(green), quint8(blue), 255);
+}
+
+SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth)
+{
+    return cachedColor(p.red, p.green, p.blue, depth);
 }
 
 size_t firstKeptPoint(const SSourceBlock& block, size_t from, const SPassRules& rules)

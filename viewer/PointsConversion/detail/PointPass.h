@@ -37,6 +37,7 @@ struct SPassStats {
 
 // The colour a point is cached with: grey without colours, the high bytes of 16-bit ones.
 SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth);
+SRGBA cachedColor(quint16 red, quint16 green, quint16 blue, ConversionRules::ColorDepth depth);
 
 // The index of the first point at or after `from` that the pass keeps; the block's size when
 // none is kept.

@@ -15,6 +15,7 @@
 
 class LasReader;
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +42,15 @@ public:
     // The source's records, when they lie plainly in a LAS file (read where they lie, from
     // any thread): the cubes of the build can then be counted before it. Null otherwise.
     virtual const LasReader* recordsAt() const { return nullptr; }
+
+    // For a pass that reads recordsAt() itself instead of taking blocks: its start (instead of
+    // start()), then the raw bounds of each run of `count` records it read, in record order,
+    // which throws ExtentBeyondDeclared as next() does.
+    virtual void startRecordsPass() {}
+    virtual void takeRecordsExtent(std::uint64_t /*count*/, const std::int32_t* /*rawMin*/,
+                                   const std::int32_t* /*rawMax*/)
+    {
+    }
 
     // Starts handing out blocks from the first point.
     virtual void start();
