@@ -523,6 +523,44 @@ TEST_F(ConversionTest, TheSameSourceGivesTheSameCacheBytes)
     }
 }
 
+// Records of a plain LAS file are read on every core, more chunks than are in flight at once;
+// the noise rule sends the same file through the pass over decoded blocks. With no noise in it,
+// both make the same cache, byte for byte: the points reach the cubes in record order either way.
+TEST_F(ConversionTest, RecordsReadOnEveryCoreGiveTheCacheOfTheBlockPass)
+{
+    const QString las = dir.filePath("wide.las");
+    std::vector<LasPoint> points;
+    for (long long i = 0; i < 600000; ++i) {
+        LasPoint p = point(500000.0 + double((i * 7919) % 1500), 5400000.0 + double((i * 104729) % 1500),
+                           100.0 + double((i * 31) % 80), std::uint8_t(2 + i % 4), std::uint16_t(i % 4000),
+                           std::uint16_t(i % 256), std::uint16_t((i * 3) % 256), std::uint16_t((i * 5) % 256));
+        p.returnNumber = std::uint8_t(1 + i % 2);
+        p.numberOfReturns = 2;
+        points.push_back(p);
+    }
+    writeLas(las, points);
+    std::map<QString, QByteArray> caches[2];
+    for (int removeNoise = 0; removeNoise < 2; ++removeNoise) {
+        QDir(QFileInfo(cacheBase).path()).removeRecursively();
+        QDir().mkpath(QFileInfo(cacheBase).path());
+        CloudFileConverter job;
+        prepare(job, las);
+        SConversionSettings s;
+        s.lowDiskSpaceGB = 0;
+        s.removeNoise = removeNoise == 1;
+        job.setSettings(s);
+        const JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+        ASSERT_GE(cubeFiles(cacheBase).size(), 2);
+        for (const QString& file : cacheFiles(cacheBase))
+            caches[removeNoise][file] = readText(QFileInfo(cacheBase).path() + "/" + file);
+    }
+    EXPECT_EQ(readCache(cacheBase).points, 600000);
+    ASSERT_EQ(caches[0].size(), caches[1].size());
+    for (const auto& [file, bytes] : caches[1])
+        EXPECT_TRUE(caches[0][file] == bytes) << file.toStdString() << " differs";
+}
+
 // The cube edge taken from the header is checked against the points: a header whose box is
 // right, zero (the points leave it at once), or too large (only the whole pass shows it) gives
 // the cache the points' own edge makes, byte for byte (but the header copy).
