@@ -127,6 +127,14 @@ protected:
 class ToolsRun : public RealWindow {
 public:
     using RealWindow::RealWindow;
+    // The clouds leave the project with the window, whichever way a test ends: the next
+    // window's project starts empty.
+    ~ToolsRun()
+    {
+        if (window->isVisible())
+            window->close();
+        window->getProjectMngr()->clearTree();
+    }
 
     QImage settled() { return settledFrame(120000); }
     void open(const QString& file)
