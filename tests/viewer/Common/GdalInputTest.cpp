@@ -758,6 +758,23 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
         EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
         GDALClose(ds);
     }
+    // The ".aux" GDAL writes with a raster's overviews (pixel blocks and their lists beside the
+    // entries looked at) is read, its overviews with it.
+    const QString raster = dir.filePath("overviews.tif");
+    writeSparseGeoTiff(raster, 1024);
+    CPLSetConfigOption("USE_RRD", "YES");
+    GDALDatasetH writer = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(writer, nullptr);
+    int levels[] = {2, 4};
+    EXPECT_EQ(GDALBuildOverviews(writer, "NEAREST", 2, levels, 0, nullptr, nullptr, nullptr), CE_None);
+    GDALClose(writer);
+    CPLSetConfigOption("USE_RRD", nullptr);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("overviews.aux")));
+    QString why;
+    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+    ASSERT_NE(ds, nullptr) << why.toStdString();
+    EXPECT_EQ(GDALGetOverviewCount(GDALGetRasterBand(ds, 1)), 2);
+    GDALClose(ds);
 }
 
 // A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few
