@@ -53,6 +53,7 @@ class IDisplayViews;
 class IWholeModelLoader;
 class CloudConvertManager;
 class ICrossSectionManager;
+class ElidedLabel;
 class IMainWindowDialogs;
 class IProfilerManager;
 class WindowDensityMaps;
@@ -497,7 +498,7 @@ private:
     QList<QDockWidget*> toggledDocks() const;
 
     // Status bar.
-    void setElided(QLabel* label, const QString& text);
+    void setElided(ElidedLabel* label, const QString& text);
     void showInfoLine(const QString& prefix, const QString& info, int level);
 
     // Actions.
@@ -613,12 +614,12 @@ private:
     QAction* sendCoordsAction = nullptr;
     QComboBox* comboDestViewCpy = nullptr;
 
-    QLabel* funcNameLabel = nullptr;
-    QLabel* messageLabel = nullptr;
+    ElidedLabel* funcNameLabel = nullptr;
+    ElidedLabel* messageLabel = nullptr;
     QLabelClickable* infoLabel = nullptr;
-    QLabel* projectManagerLabel = nullptr;
+    ElidedLabel* projectManagerLabel = nullptr;
     QLabel* numPtsLabel = nullptr;
-    QLabel* coordsLabel = nullptr;
+    ElidedLabel* coordsLabel = nullptr;
     QStringList statusInfoMsgs;
     QString previousStatusFuncPrompt;
     QString previousFuncName;

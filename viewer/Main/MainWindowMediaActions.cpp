@@ -189,9 +189,12 @@ void MainWindow::sendViewCoords(bool)
         return; // no view on the screen to send
     // The range is read from a copy of the camera turned to the top: the view, and the
     // views linked to its camera, do not move.
+    // A view already looking straight down, north up, sends what it shows: turning turns about
+    // the centre of the visible points, and with none in sight that is the scene's origin.
     const CameraPtr live = view->camera;
     view->camera = CameraPtr(new Camera(*live));
-    renderer.setCameraTop(viewId);
+    if (live->getZAxis().m_Z < 1.0 - 1e-9 || live->getYAxis().m_Y < 1.0 - 1e-9)
+        renderer.setCameraTop(viewId);
     const SDoubleRect range = view->getRange();
     view->camera = live;
     view->invalidatePivot();

@@ -9,6 +9,7 @@
 #include "Common/StringUtils.h"
 #include "PointsConversion/CloudConvertManager.h"
 #include "Renderer/Renderer.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/QLabelClickable.h"
 
 #include <QDebug>
@@ -19,35 +20,37 @@
 
 void MainWindow::createStatusBar()
 {
-    // Widths from the form's width when the bar is built, kept when the window is resized.
-    const int w = width();
-    auto add = [this](QLabel* label, const QString& text, int indent) {
+    // The four lines of words share the bar's width by their stretch and elide to it; the
+    // number of points and the coordinates keep the width their digits need. No label asks
+    // for more than a few characters, so the bar never holds the window wider than a screen.
+    auto add = [this](ElidedLabel* label, const QString& text, int indent, int stretch) {
         // The lines name files, hosts and layers: never read as rich text.
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
         if (indent)
             label->setIndent(indent);
-        statusBar()->addWidget(label, 1);
+        label->setWholeText(text);
+        statusBar()->addWidget(label, stretch);
     };
-    funcNameLabel = new QLabel(this);
-    funcNameLabel->setFixedWidth(int(2 * w * 0.12));
-    add(funcNameLabel, tr("Here comes function name"), 0);
-    messageLabel = new QLabel(this);
-    messageLabel->setFixedWidth(int(2 * w * 0.27));
-    add(messageLabel, tr("Here comes app status commands"), 0);
+    const auto fitting = [](QLabel* label, const QString& widest) {
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(widest) + 2 * label->indent());
+    };
+    funcNameLabel = new ElidedLabel(this);
+    add(funcNameLabel, tr("Here comes function name"), 0, 3);
+    messageLabel = new ElidedLabel(this);
+    add(messageLabel, tr("Here comes app status commands"), 0, 6);
     infoLabel = new QLabelClickable(this);
-    infoLabel->setMinimumWidth(int(w * 0.27));
-    add(infoLabel, QString(), 3);
-    projectManagerLabel = new QLabel(this);
+    add(infoLabel, QString(), 3, 7);
+    projectManagerLabel = new ElidedLabel(this);
     projectManagerLabel->setObjectName(QStringLiteral("panelMessageLabel"));
-    projectManagerLabel->setFixedWidth(int(2 * w * 0.10));
-    add(projectManagerLabel, QStringLiteral(" "), 3);
+    add(projectManagerLabel, QStringLiteral(" "), 3, 3);
     numPtsLabel = new QLabel(this);
-    numPtsLabel->setFixedWidth(int(2 * w * 0.09));
-    add(numPtsLabel, tr("Here comes sum of points"), 3);
-    coordsLabel = new QLabel(this);
-    coordsLabel->setFixedWidth(int(2 * w * 0.15));
-    add(coordsLabel, tr("Here comes coordinate info"), 3);
+    numPtsLabel->setIndent(3);
+    fitting(numPtsLabel, QStringLiteral("99 999 999 999"));
+    statusBar()->addWidget(numPtsLabel);
+    coordsLabel = new ElidedLabel(this);
+    add(coordsLabel, QString(), 3, 0);
+    fitting(coordsLabel, QStringLiteral("9 999 999.999, 9 999 999.999, -9 999.999"));
 
     connect(&conversions(), &CloudConvertManager::loadProgress, this, &MainWindow::pmMessage);
     connect(infoLabel, &QLabelClickable::clickedDouble, this, &MainWindow::trig_infoLabel);
@@ -63,14 +66,10 @@ QLabel* MainWindow::infoLine() const
     return infoLabel;
 }
 
-void MainWindow::setElided(QLabel* label, const QString& text)
+void MainWindow::setElided(ElidedLabel* label, const QString& text)
 {
-    if (!label)
-        return;
-    // One line: the bar would cut off a second one, which is where a message says why.
-    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, label->width()));
-    label->update();
+    if (label)
+        label->setWholeText(text);
 }
 
 void MainWindow::statusFuncName(const QString& info)

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 
 QLabelClickable::QLabelClickable(QWidget* parent, Qt::WindowFlags)
-    : QLabel(parent)
+    : ElidedLabel(parent)
 {
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // A label that reports clicks: clicked() on any mouse press, clickedDouble() on a double
-// click of the left button. The main window's status bar opens its history with it.
-// GUI thread only.
-#include <QLabel>
+// click of the left button. The main window's status bar opens its history with it: the
+// information line, elided to its width. GUI thread only.
+#include "Widgets/ElidedLabel.h"
 
-class QLabelClickable : public QLabel {
+class QLabelClickable : public ElidedLabel {
     Q_OBJECT
 public:
     // The flags are not used.

@@ -39,6 +39,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using ::testing::ElementsAre;
@@ -566,6 +567,8 @@ TEST(MainWindowStatus, LabelsHistoryElisionAndGroupedNumbers)
 {
     WindowStage stage;
     MainWindow& w = *stage.window;
+    // Shown: a line is elided to the width the bar gives it.
+    w.show();
     EXPECT_EQ(w.statusHistory().last(), " ") << "the bar's construction writes the first entry";
 
     DebugCapture debug;
@@ -611,19 +614,54 @@ TEST(MainWindowStatus, LabelsHistoryElisionAndGroupedNumbers)
     }
 }
 
-TEST(MainWindowStatus, LabelWidthsComeFromTheFormNotFromTheWindowsSize)
+// The bar never holds the window wider than a screen: with its tool bars and docks the
+// window narrows to 1024 pixels. The lines of words share what the window has, and grow
+// with it; the number of points and the coordinates keep the width their digits need.
+TEST(MainWindowStatus, TheBarFitsANarrowWindowAndItsLinesGrowWithAWideOne)
 {
     WindowStage stage;
     MainWindow& w = *stage.window;
     w.show();
+    EXPECT_LE(w.minimumSizeHint().width(), 1024);
+    const QString longText = "A message far wider than the information line of the status bar, " + QString(300, 'x')
+        + " and its end";
+    w.statusInfo(longText, mlInfo);
+    w.statusPoints(12345678901);
+    const auto labels = [&] {
+        QList<QLabel*> all = w.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        std::sort(all.begin(), all.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+        return all;
+    };
+    // The bar lays its labels out once the window's resize has reached it.
+    const auto laidOut = [&](int width) {
+        const QList<QLabel*> all = labels();
+        return w.width() == width && w.statusBar()->width() <= width && all.size() == 6
+            && all.last()->geometry().right() < w.statusBar()->width();
+    };
+    w.resize(1024, 700);
+    VX_ASSERT_WITHIN(15000, laidOut(1024)) << "the bar shows every label";
+    const QList<QLabel*> narrow = labels();
+    QList<int> narrowWidths;
+    for (QLabel* label : narrow)
+        narrowWidths << label->width();
+    const QString shownNarrow = w.infoLine()->text();
+    EXPECT_TRUE(shownNarrow.startsWith("A message") && shownNarrow.contains(QChar(0x2026))
+                && shownNarrow.endsWith("its end"))
+        << shownNarrow.toStdString();
+
     w.resize(1700, 900);
-    VX_ASSERT_WITHIN(15000, w.width() == 1700);
-    QList<int> widths;
-    for (QLabel* label : w.statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        widths << (label->minimumWidth() == label->maximumWidth() ? label->maximumWidth() : -label->minimumWidth());
-    // Left to right, from the form's width of 800; the information line (negative: its
-    // minimum) takes what the window has more.
-    EXPECT_THAT(widths, ElementsAre(192, 432, -216, 160, 144, 240));
+    VX_ASSERT_WITHIN(15000, laidOut(1700) && labels().first()->width() > narrowWidths.first());
+    const QList<QLabel*> wide = labels();
+    ASSERT_EQ(wide, narrow);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(wide[i]->width(), narrowWidths[i]) << "line " << i << " grows with the window";
+    for (int i = 4; i < 6; ++i)
+        EXPECT_EQ(wide[i]->width(), narrowWidths[i]) << "label " << i << " keeps its width";
+    EXPECT_GT(w.infoLine()->text().size(), shownNarrow.size()) << "the information line shows more of its text";
+    EXPECT_EQ(wide[4]->text(), "12 345 678 901");
+    EXPECT_LE(wide[4]->fontMetrics().horizontalAdvance(wide[4]->text()), wide[4]->contentsRect().width());
+    w.statusCoords("5 403 123.456, 512 345.678, 1 234.567");
+    EXPECT_EQ(wide[5]->text(), "5 403 123.456, 512 345.678, 1 234.567") << "the coordinates are shown whole";
 }
 
 TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)

@@ -1,4 +1,5 @@
 #include "GpuInfo/GraphicCardInfo.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/GraphicsInfoDialog.h"
 #include "Widgets/InactivityWatcher.h"
 #include "Widgets/ModalProgressDialog.h"
@@ -9,6 +10,7 @@
 
 #include "support/RecordingNotifier.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -129,6 +131,38 @@ TEST(SaveComboBox, CopyTakesNamesLastIndexAndPath)
 }
 
 // --- SpaceDoubleSpinBox ----------------------------------------------------------------
+
+// A bar of such labels fits any width: a long text neither widens the layout nor is lost; it
+// is cut in the middle to the width given, and shows more when the label grows.
+TEST(ElidedLabel, ShowsWhatItsWidthAllowsAndKeepsTheWholeText)
+{
+    QWidget bar;
+    auto* layout = new QHBoxLayout(&bar);
+    auto* label = new ElidedLabel;
+    layout->addWidget(label);
+    const QString whole = "The start of a message far wider than any status bar, " + QString(400, 'x') + " and its end";
+    label->setWholeText("two\nlines");
+    EXPECT_EQ(label->wholeText(), "two lines");
+    label->setWholeText(whole);
+    EXPECT_EQ(label->wholeText(), whole);
+    EXPECT_LT(bar.minimumSizeHint().width(), 100) << "the text does not widen the layout";
+
+    bar.resize(300, 40);
+    bar.show();
+    layout->activate();
+    const QString narrow = label->text();
+    EXPECT_TRUE(narrow.contains(QChar(0x2026))) << narrow.toStdString();
+    EXPECT_TRUE(narrow.startsWith("The start")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.endsWith("its end")) << narrow.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(narrow), label->width());
+
+    bar.resize(900, 40);
+    layout->activate();
+    EXPECT_GT(label->text().size(), narrow.size()) << "more is shown once it grows";
+    bar.resize(100000, 40);
+    layout->activate();
+    EXPECT_EQ(label->text(), whole);
+}
 
 TEST(SpaceDoubleSpinBox, ShowsDigitGroupsAndReadsTextWithoutBlanks)
 {

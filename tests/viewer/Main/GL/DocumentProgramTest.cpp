@@ -27,11 +27,12 @@ struct Counts {
     int magenta = 0; // the grid's labels
 };
 
-// The middle of the window, where the views are.
+// The middle of the window, where the views are, down to the top of the status bar: a view
+// narrower than high shows the grid's labels only under the sheet.
 Counts countColours(const QImage& image)
 {
     Counts c;
-    for (int y = image.height() / 8; y < image.height() * 7 / 8; ++y)
+    for (int y = image.height() / 8; y < image.height() - 48; ++y)
         for (int x = image.width() / 5; x < image.width() * 4 / 5; ++x) {
             const QRgb p = image.pixel(x, y);
             if (qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245)
@@ -40,7 +41,8 @@ Counts countColours(const QImage& image)
                 ++c.blue;
             if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
                 ++c.red;
-            if (qGreen(p) > 120 && qRed(p) < 60 && qBlue(p) < 60)
+            // The labels' own green (0, 160, 0), not the trees' greens the sheet covers.
+            if (qGreen(p) > 140 && qGreen(p) < 180 && qRed(p) < 30 && qBlue(p) < 30)
                 ++c.green;
             if (qRed(p) > 200 && qBlue(p) > 200 && qGreen(p) < 60)
                 ++c.magenta;

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,15 +184,16 @@ TEST(MeasuresWindow, WithSnappingAClickAfterAPointerJumpMeasuresThePointUnderIt)
     EXPECT_EQ(surveyPointUnder(survey, shownPoint(dialog, "startPoint"), b + origin, reach), "");
 
     // Beside the survey no point lies within reach: the end stays on the last snapped point,
-    // and a click there fixes that point, as the dialog showed it.
-    const CVector3d empty = run.at(1.06, 0.75);
-    if (!run.gl->rect().adjusted(10, 40, -10, -10).contains(run.mouse->at(empty)))
-        GTEST_SKIP() << "the view shows no empty space beside the survey on this display; the click over "
-                        "empty space is not tried";
+    // and a click there fixes that point, as the dialog showed it. The room beside the survey
+    // depends on the display's shape; the view may step back to make it.
+    const std::optional<CVector3d> beside = run.besideSurvey(20);
+    ASSERT_TRUE(beside) << "view 1 shows no room beside the survey, nor drew one stepped back";
+    const CVector3d empty = *beside;
+    const double reachNow = 5 * run.renderer().getView(1)->getPixelSize() * std::sqrt(2.0);
     run.mouse->move(a);
     ASSERT_TRUE(waitForSnap());
     const CVector3d lastSnapped = shownPoint(dialog, "endPoint");
-    EXPECT_EQ(surveyPointUnder(survey, lastSnapped, a + origin, reach), "");
+    EXPECT_EQ(surveyPointUnder(survey, lastSnapped, a + origin, reachNow), "");
     run.mouse->move(empty);
     run.mouse->clickInPlace(empty);
     const CVector3d fixed = shownPoint(dialog, "endPoint");

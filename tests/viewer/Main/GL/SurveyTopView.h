@@ -1,7 +1,8 @@
 #pragma once
 // A generated survey opened in the real main window and seen straight from above in view 1,
-// for the end-to-end tests of tools: the window, its drawing widget, the survey's extent,
-// frames grabbed once the view has drawn them in full, and counts of pixels by colour.
+// for the end-to-end tests of tools: the window, its drawing widget, the survey's extent, a
+// point the view shows beside the survey, frames grabbed once the view has drawn them in
+// full, and counts of pixels by colour.
 // ready() is false (and the test should stop) when the window or the drawing failed;
 // problem() then says what it waited for. The survey leaves the project when the window goes,
 // so the next test's window starts without it.
@@ -25,8 +26,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 class SurveyTopView {
 public:
@@ -107,6 +111,56 @@ public:
     {
         return {extent.m_XMin + fx * (extent.m_XMax - extent.m_XMin), extent.m_YMin + fy * (extent.m_YMax - extent.m_YMin),
                 centre.m_Z};
+    }
+    // A point at the survey's middle height that view 1 shows inside its own rectangle and at
+    // least `margin` pixels beside the survey's extent, in the middle of the widest such room.
+    // The view fits the survey exactly, so on a display where its shape is the survey's there
+    // is no room: the view then steps back about the survey's centre until there is, and
+    // draws that frame (pixel sizes taken before are stale). Null when it did not draw.
+    std::optional<CVector3d> besideSurvey(int margin)
+    {
+        Renderer& r = renderer();
+        const ViewPtr view = r.getView(1);
+        for (double step = 1.0; step < 4.0; step *= 1.25) {
+            if (step > 1.0) {
+                SDoubleBBox wider = extent;
+                const double grow = (step - 1.0) / 2.0;
+                const double dx = (extent.m_XMax - extent.m_XMin) * grow, dy = (extent.m_YMax - extent.m_YMin) * grow;
+                wider.m_XMin -= dx;
+                wider.m_XMax += dx;
+                wider.m_YMin -= dy;
+                wider.m_YMax += dy;
+                view->zoomBoundingBox(wider);
+                if (frame().isNull())
+                    return std::nullopt;
+            }
+            // Widget pixels, y downward; a few pixels clear of the view's edges.
+            const Viewport& vp = view->getViewportRect();
+            const QRect shown = QRect(QPoint(vp.getXMin(), r.getHeight() - vp.getYMax()),
+                                      QPoint(vp.getXMax() - 1, r.getHeight() - 1 - vp.getYMin()))
+                                    .adjusted(4, 4, -4, -4);
+            const QPoint p0 = mouse->at(at(0, 0)), p1 = mouse->at(at(1, 1));
+            const QRect survey = QRect(p0, p1).normalized();
+            struct Room {
+                int size;
+                QPoint middle;
+            };
+            const int midX = std::clamp(survey.center().x(), shown.left(), shown.right());
+            const int midY = std::clamp(survey.center().y(), shown.top(), shown.bottom());
+            const Room rooms[] = {
+                {survey.left() - shown.left(), {(shown.left() + survey.left()) / 2, midY}},
+                {shown.right() - survey.right(), {(survey.right() + shown.right()) / 2, midY}},
+                {survey.top() - shown.top(), {midX, (shown.top() + survey.top()) / 2}},
+                {shown.bottom() - survey.bottom(), {midX, (survey.bottom() + shown.bottom()) / 2}},
+            };
+            const Room& widest = *std::max_element(std::begin(rooms), std::end(rooms),
+                                                   [](const Room& a, const Room& b) { return a.size < b.size; });
+            if (widest.size >= 2 * margin)
+                // The projection from above is linear: the pixel back to fractions of the extent.
+                return at(double(widest.middle.x() - p0.x()) / (p1.x() - p0.x()),
+                          double(widest.middle.y() - p0.y()) / (p1.y() - p0.y()));
+        }
+        return std::nullopt;
     }
     // A full frame of the drawing widget once view 1 has drawn it all; null on a timeout.
     QImage frame() const

@@ -484,8 +484,7 @@ TEST(ViewerProgram, ScreenshotOfAProjectEndsDrawnAndLeavesTheProjectAsItWas)
         EXPECT_FALSE(run.err.contains("still waiting for")) << run.report();
         const QImage window(picture);
         ASSERT_FALSE(window.isNull()) << run.report();
-        // Only the height is held to the screen: the window's tool bars alone ask for about
-        // 1420 pixels of width, more than a 1280-pixel screen has (a fault still open).
+        EXPECT_LE(window.width(), screen.width());
         EXPECT_LE(window.height(), screen.height());
         // The survey fills the view's height: its lower part is drawn too.
         const QRect lower(window.width() / 3, window.height() * 55 / 100, window.width() / 3, window.height() / 4);
