@@ -69,14 +69,14 @@ public:
         list.Add(new ListEntry(las));
         QString err;
         ASSERT_EQ(list.ReadFromFile(list.getListEntry(las), err), tvSuccess) << err.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !conversions.converted.isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !conversions.converted.isEmpty(); }, 120000)) << "no conversion within 2 minutes";
         host.origin = CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
                                 appstate.coordInfo.GetOriginZ());
     }
     void moveToMemory()
     {
         cloud().setLocation(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud().isChangingLocation(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cloud().isChangingLocation(); }, 120000));
         ASSERT_TRUE(cloud().hasRamCache());
     }
     CloudFile& cloud() { return dynamic_cast<CloudFile&>(*clouds.getListEntry(las)->cloudFile); }

@@ -16,6 +16,7 @@
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Widgets/ElidedLabel.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
 #include "laz/LazPerf.h"
@@ -208,19 +209,19 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         }
         EXPECT_TRUE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
         // The status line says what the last step did: the edit, then its undo and redo.
-        const QLabel* said = run.window->findChild<QLabel*>("panelMessageLabel");
+        const ElidedLabel* said = run.window->findChild<ElidedLabel*>("panelMessageLabel");
         ASSERT_TRUE(said);
-        EXPECT_TRUE(said->text().endsWith(" points edited")) << said->text().toStdString();
-        const QString edited = said->text().section(' ', 0, 0);
+        EXPECT_TRUE(said->wholeText().endsWith(" points edited")) << said->wholeText().toStdString();
+        const QString edited = said->wholeText().section(' ', 0, 0);
 
         run.trigger("Undo");
         EXPECT_GT(groundPixels(run.settled()), ground * 9 / 10);
         EXPECT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged());
         EXPECT_FALSE(QFile::exists(run.marker(las)));
-        EXPECT_EQ(said->text(), edited + " points undone");
+        EXPECT_EQ(said->wholeText(), edited + " points undone");
         run.trigger("Redo");
         EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
-        EXPECT_EQ(said->text(), edited + " points redone");
+        EXPECT_EQ(said->wholeText(), edited + " points redone");
 
         CmdSaveAllPointClouds().execute();
         EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));

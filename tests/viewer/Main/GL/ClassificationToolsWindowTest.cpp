@@ -22,6 +22,7 @@
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "Widgets/ElidedLabel.h"
 #include "Widgets/WaitDialog.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
@@ -277,7 +278,7 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     run.open(las);
     auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
     ASSERT_TRUE(windowEditor);
-    auto* panel = run.window->findChild<QLabel*>(QStringLiteral("panelMessageLabel"));
+    auto* panel = run.window->findChild<ElidedLabel*>(QStringLiteral("panelMessageLabel"));
     ASSERT_TRUE(panel);
     QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
     run.settled();
@@ -301,7 +302,7 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     VX_ASSERT_WITHIN(60000, list->count() > 1);
     ASSERT_EQ(edits.undoCount(), 1);
     const QStringList classified = classNames();
-    const QString edited = panel->text();
+    const QString edited = panel->wholeText();
     // Saved, so that any later change of a point's class would mark the cloud changed again.
     CmdSaveAllPointClouds().execute();
     ASSERT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged());
@@ -315,8 +316,8 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     }
     EXPECT_EQ(edits.undoCount(), 1);
     EXPECT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged()) << "no point changed its class";
-    EXPECT_EQ(panel->text(), "Classification cancelled");
-    EXPECT_NE(panel->text(), edited);
+    EXPECT_EQ(panel->wholeText(), "Classification cancelled");
+    EXPECT_NE(panel->wholeText(), edited);
     EXPECT_EQ(classNames(), classified);
     EXPECT_FALSE(qApp->activeModalWidget()) << "the wait box closed";
 }
