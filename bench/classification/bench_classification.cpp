@@ -46,6 +46,7 @@
 #include "pipeline/SyntheticSurvey.h"
 
 #include "BenchMeasures.h"
+#include "BenchSurveyFile.h"
 
 #include <omp.h>
 #include <fcntl.h>
@@ -336,21 +337,6 @@ void writeGridLas(const Grid& g, const std::string& path)
     writer.close();
 }
 
-// The survey file bench_classification_runner reads (its format is described there).
-void writeSurveyFile(const Survey& s, const std::string& path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::int64_t n = s.count();
-    const std::vector<short> classes(static_cast<std::size_t>(n), 1);   // unclassified in
-    out.write("QSURVEY1", 8);
-    out.write(reinterpret_cast<const char*>(&n), sizeof n);
-    out.write(reinterpret_cast<const char*>(s.xyz.data()), static_cast<std::streamsize>(s.xyz.size() * sizeof(float)));
-    out.write(reinterpret_cast<const char*>(s.last.data()), static_cast<std::streamsize>(s.last.size()));
-    out.write(reinterpret_cast<const char*>(classes.data()), static_cast<std::streamsize>(n * sizeof(short)));
-    if (!out.flush())
-        throw std::runtime_error(path + ": cannot write the survey");
-}
-
 // The best and the slowest of a figure's runs, and whether they all gave the same classes.
 struct Figure {
     double best = 0.0, slowest = 0.0, peak = 0.0;
@@ -529,9 +515,10 @@ std::string referenceRunner(const std::string& dir)
     const std::string runner = dir + "/bench_classification_runner";
     std::string commit;
     std::ifstream(dir + "/commit") >> commit;
-    const std::string source = fileText(std::string(VX_BENCH_SOURCE_DIR) + "/bench_classification_runner.cpp");
-    if (access(runner.c_str(), X_OK) == 0 && commit == kReferenceCommit
-        && fileText(dir + "/bench_classification_runner.cpp") == source)
+    bool sameSource = true;
+    for (const char* file : {"/bench_classification_runner.cpp", "/BenchSurveyFile.h"})
+        sameSource = sameSource && fileText(dir + file) == fileText(std::string(VX_BENCH_SOURCE_DIR) + file);
+    if (access(runner.c_str(), X_OK) == 0 && commit == kReferenceCommit && sameSource)
         return runner;
     const std::string command = std::string("sh '") + VX_BENCH_SOURCE_DIR + "/build_reference.sh' '" + dir + "' "
                                 + kReferenceCommit + " '" + VX_BENCH_BUILD_TYPE + "'";
@@ -569,7 +556,7 @@ Row runSurvey(const Survey& s, const std::string& ours, const std::string& refer
     r.label = s.label;
     r.points = s.count();
     const std::string file = temp.path + "/survey.bin";
-    writeSurveyFile(s, file);
+    benchsurveyfile::write(file, s.xyz, s.last);
     r.loadBefore = loadAverage();
     if (!reference.empty())
         r.ref1 = measure(reference, file, 1, o);
@@ -772,7 +759,7 @@ int main(int argc, char** argv)
         if (o.scalingRun) {
             const Survey big = generated(o.scaling, 8.0, 1);
             const std::string file = temp.path + "/scaling.bin";
-            writeSurveyFile(big, file);
+            benchsurveyfile::write(file, big.xyz, big.last);
             Row r;
             r.loadBefore = loadAverage();
             r.ours1 = measure(ours, file, 1, o);

@@ -5,9 +5,8 @@
 //
 //   bench_classification_runner SURVEY
 //
-// SURVEY, as bench_classification writes it: the 8 bytes "QSURVEY1", the point count n as a
-// 64-bit integer, then n x 3 floats (x, y, z), n bytes of last-return flags and n 16-bit input
-// classes, all in the machine's byte order. The threads come from OMP_NUM_THREADS.
+// SURVEY, as bench_classification writes it (BenchSurveyFile.h describes the format). The
+// threads come from OMP_NUM_THREADS.
 //
 // Prints one line on standard output:
 //   seconds S processor P peak M hash H library PATH
@@ -17,6 +16,7 @@
 // it measured: LD_LIBRARY_PATH would put another in its place). The library's own lines go to /dev/null. Exit code 1 for an unreadable
 // survey (the reason on standard error).
 
+#include "BenchSurveyFile.h"
 #include "classification/Calssification_Controll.h"
 
 #include <fcntl.h>
@@ -58,23 +58,6 @@ double peakMemoryMB()
     return 0.0;
 }
 
-// The file of the classification library loaded (the exported data symbol would not tell: an
-// executable that refers to it holds its own copy).
-std::string libraryFile()
-{
-    std::string file = "unknown";
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "libquillant")) {
-                *static_cast<std::string*>(found) = info->dlpi_name;
-                return 1;
-            }
-            return 0;
-        },
-        &file);
-    return file;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,41 +66,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_classification_runner SURVEY\n");
         return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    char magic[8] = {};
-    std::int64_t count = 0;
-    in.read(magic, 8);
-    in.read(reinterpret_cast<char*>(&count), sizeof count);
-    in.seekg(0, std::ios::end);
-    const std::int64_t size = in.good() ? static_cast<std::int64_t>(in.tellg()) : -1;
-    if (!in || std::memcmp(magic, "QSURVEY1", 8) != 0 || count <= 0 || count > INT32_MAX
-        || size != 16 + count * (3 * 4 + 1 + 2)) {
-        std::fprintf(stderr, "bench_classification_runner: %s is no survey file of bench_classification\n", argv[1]);
+    benchsurveyfile::Survey survey;
+    std::string problem;
+    if (!benchsurveyfile::read(argv[1], survey, problem)) {
+        std::fprintf(stderr, "bench_classification_runner: %s\n", problem.c_str());
         return 1;
     }
-    const int n = static_cast<int>(count);
-    std::vector<float> xyz(3 * static_cast<std::size_t>(n));
+    const int n = survey.count();
     std::unique_ptr<bool[]> last(new bool[n]);
-    std::vector<short> input(n), classes(n);
-    std::vector<std::uint8_t> flags(n);
-    in.seekg(16);
-    in.read(reinterpret_cast<char*>(xyz.data()), static_cast<std::streamsize>(xyz.size() * sizeof(float)));
-    in.read(reinterpret_cast<char*>(flags.data()), n);
-    in.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(n * sizeof(short)));
-    if (!in) {
-        std::fprintf(stderr, "bench_classification_runner: %s ends early\n", argv[1]);
-        return 1;
-    }
     for (int i = 0; i < n; ++i)
-        last[i] = flags[i] != 0;
-    classes = input;
-
-    // The library prints on standard output: the figures keep a descriptor of their own.
-    std::fflush(stdout);
-    const int figures = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
+        last[i] = survey.last[std::size_t(i)] != 0;
+    std::vector<short> classes = survey.classes;
+    const int figures = benchsurveyfile::keepFiguresOutput();
 
     const double cpu0 = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -125,26 +85,13 @@ int main(int argc, char** argv)
         Calssification_Controll controller;
         controller.set_message_level(0);
         controller.clear_memory();
-        controller.loadBufferData(xyz.data(), input.data(), last.get(), n);
+        controller.loadBufferData(survey.xyz.data(), survey.classes.data(), last.get(), n);
         controller.run(ALL_CLASSES);
         controller.saveClassesToBuffer(classes.data(), n);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = processorSeconds() - cpu0;
-    std::fflush(stdout);
-
-    std::uint64_t hash = 1469598103934665603ull;
-    for (short c : classes) {
-        hash ^= static_cast<std::uint16_t>(c);
-        hash *= 1099511628211ull;
-    }
-    const std::string library = libraryFile();
-    char line[1200];
-    const int length = std::snprintf(line, sizeof line, "seconds %.4f processor %.4f peak %.1f hash %016llx library %s\n",
-                                     seconds, cpu, peakMemoryMB(), static_cast<unsigned long long>(hash), library.c_str());
-    if (length < 0 || length >= static_cast<int>(sizeof line))
-        return 1;
-    if (write(figures, line, static_cast<std::size_t>(length)) != length)
+    if (!benchsurveyfile::printFigures(figures, seconds, cpu, peakMemoryMB(), benchsurveyfile::classesHash(classes.data(), n)))
         return 1;
     return 0;
 }

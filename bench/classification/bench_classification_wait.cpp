@@ -22,6 +22,7 @@
 #include "las/LasReader.h"
 
 #include "BenchMeasures.h"
+#include "BenchSurveyFile.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,7 +43,7 @@ extern char** environ;
 
 namespace {
 
-// The survey file bench_classification_runner reads (its format is described there): the
+// The survey file bench_classification_runner reads (BenchSurveyFile.h): the
 // points relative to their minimum, as the viewer hands them over.
 void writeSurveyFile(const std::string& las, const std::string& path)
 {
@@ -56,7 +57,6 @@ void writeSurveyFile(const std::string& las, const std::string& path)
         lo[2] = std::min(lo[2], p.z);
         points.push_back(p);
     }
-    const std::int64_t n = static_cast<std::int64_t>(points.size());
     std::vector<float> xyz;
     std::vector<std::uint8_t> last;
     for (const LasPoint& q : points) {
@@ -65,15 +65,9 @@ void writeSurveyFile(const std::string& las, const std::string& path)
         xyz.push_back(static_cast<float>(q.z - lo[2]));
         last.push_back(q.isLastReturn() ? 1 : 0);
     }
-    const std::vector<short> classes(points.size(), 1);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write("QSURVEY1", 8);
-    out.write(reinterpret_cast<const char*>(&n), sizeof n);
-    out.write(reinterpret_cast<const char*>(xyz.data()), static_cast<std::streamsize>(xyz.size() * sizeof(float)));
-    out.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));
-    out.write(reinterpret_cast<const char*>(classes.data()), static_cast<std::streamsize>(n * sizeof(short)));
-    if (n == 0 || !out.flush())
-        throw std::runtime_error(path + ": cannot write the survey of " + las);
+    if (points.empty())
+        throw std::runtime_error(las + ": no points for the survey file");
+    benchsurveyfile::write(path, xyz, last);
 }
 
 struct Wait {

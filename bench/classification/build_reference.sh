@@ -6,11 +6,11 @@
 #   build_reference.sh DEST [COMMIT] [BUILD_TYPE]
 #
 # The commit's sources are taken with `git archive` into a temporary folder (never a work tree
-# of the repository), the runner's source of today is added to them, and only the runner and
+# of the repository), the runner's source of today (with its BenchSurveyFile.h) is added to them, and only the runner and
 # what it links are built there, with two jobs and the given build type (default Release; the
 # benchmark passes its own). DEST receives the runner, the library beside it, a file "commit"
-# naming the commit and the runner's source it was built from (the benchmark builds again when
-# that source has changed); the temporary folder is removed.
+# naming the commit and the runner's sources it was built from (the benchmark builds again when
+# they have changed); the temporary folder is removed.
 set -eu
 if [ $# -lt 1 ]; then
     echo "usage: build_reference.sh DEST [COMMIT] [BUILD_TYPE]" >&2
@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 
 echo "build_reference: the library of $commit into $dest ($type, 2 jobs)"
 git -C "$source_root" archive --format=tar "$commit" | tar -x -C "$work"
-cp "$here/bench_classification_runner.cpp" "$work/bench/classification/"
+cp "$here/bench_classification_runner.cpp" "$here/BenchSurveyFile.h" "$work/bench/classification/"
 cat >>"$work/bench/classification/CMakeLists.txt" <<'EOF'
 vx_add_bench(bench_classification_runner
   SOURCES bench_classification_runner.cpp
@@ -45,6 +45,6 @@ cmake --build "$work/build" --target bench_classification_runner -- -j2 >"$work/
 mkdir -p "$dest"
 cp "$work/build/bin/bench_classification_runner" "$dest/"
 cp -P "$work/build/bin/"libquillant.so* "$dest/"
-cp "$here/bench_classification_runner.cpp" "$dest/"
+cp "$here/bench_classification_runner.cpp" "$here/BenchSurveyFile.h" "$dest/"
 echo "$commit" >"$dest/commit"
 echo "build_reference: done"

@@ -24,8 +24,6 @@ void MainWindow::createStatusBar()
     // number of points and the coordinates keep the width their digits need. No label asks
     // for more than a few characters, so the bar never holds the window wider than a screen.
     auto add = [this](ElidedLabel* label, const QString& text, int indent, int stretch) {
-        // The lines name files, hosts and layers: never read as rich text.
-        label->setTextFormat(Qt::PlainText);
         if (indent)
             label->setIndent(indent);
         label->setWholeText(text);

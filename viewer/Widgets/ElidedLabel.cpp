@@ -9,6 +9,9 @@ ElidedLabel::ElidedLabel(QWidget* parent)
     : QLabel(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its lines name files, hosts and layers, and markup cut in the middle would show its tags:
+    // never read as rich text.
+    setTextFormat(Qt::PlainText);
 }
 
 void ElidedLabel::setWholeText(const QString& text)

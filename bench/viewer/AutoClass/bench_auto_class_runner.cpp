@@ -14,19 +14,17 @@
 #include "AutoClass/IClassificationWait.h"
 #include "AutoClass/QuillantLibrary.h"
 #include "BenchMeasures.h"
+#include "classification/BenchSurveyFile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
-#include <fcntl.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,21 +61,6 @@ private:
     QString last;
 };
 
-std::string libraryFile()
-{
-    std::string file = "unknown";
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* found) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "libquillant.")) {
-                *static_cast<std::string*>(found) = info->dlpi_name;
-                return 1;
-            }
-            return 0;
-        },
-        &file);
-    return file;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,36 +70,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_auto_class_runner SURVEY\n");
         return 1;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    char magic[8] = {};
-    std::int64_t count = 0;
-    in.read(magic, 8);
-    in.read(reinterpret_cast<char*>(&count), sizeof count);
-    if (!in || std::memcmp(magic, "QSURVEY1", 8) != 0 || count <= 0 || count > (1 << 28)) {
-        std::fprintf(stderr, "bench_auto_class_runner: %s is no survey file\n", argv[1]);
+    benchsurveyfile::Survey survey;
+    std::string problem;
+    if (!benchsurveyfile::read(argv[1], survey, problem)) {
+        std::fprintf(stderr, "bench_auto_class_runner: %s\n", problem.c_str());
         return 1;
     }
-    const int n = static_cast<int>(count);
-    std::unique_ptr<float[]> coords(new float[3 * std::size_t(n)]);
+    const int n = survey.count();
     std::unique_ptr<bool[]> last(new bool[std::size_t(n)]);
-    std::unique_ptr<short[]> classes(new short[std::size_t(n)]);
-    std::vector<std::uint8_t> flags(static_cast<std::size_t>(n));
-    in.read(reinterpret_cast<char*>(coords.get()), static_cast<std::streamsize>(3 * std::size_t(n) * sizeof(float)));
-    in.read(reinterpret_cast<char*>(flags.data()), n);
-    in.read(reinterpret_cast<char*>(classes.get()), static_cast<std::streamsize>(std::size_t(n) * sizeof(short)));
-    if (!in) {
-        std::fprintf(stderr, "bench_auto_class_runner: %s ends early\n", argv[1]);
-        return 1;
-    }
     for (int i = 0; i < n; ++i)
-        last[std::size_t(i)] = flags[std::size_t(i)] != 0;
-
-    // The library prints on standard output: the figures keep a descriptor of their own.
-    std::fflush(stdout);
-    const int figures = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
+        last[std::size_t(i)] = survey.last[std::size_t(i)] != 0;
+    std::vector<short>& classes = survey.classes;
+    const int figures = benchsurveyfile::keepFiguresOutput();
 
     LoopWait wait;
     const double cpu0 = benchmeasures::processCpuSeconds();
@@ -124,22 +89,12 @@ int main(int argc, char** argv)
     {
         AutoClassController controller(&QuillantLibrary::make, wait);
         controller.setParams(AutoClassControllerParams());
-        controller.classifyPoints(classes.get(), coords.get(), last.get(), n);
+        controller.classifyPoints(classes.data(), survey.xyz.data(), last.get(), n);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = benchmeasures::processCpuSeconds() - cpu0;
-    std::fflush(stdout);
-
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int i = 0; i < n; ++i) {
-        hash ^= static_cast<std::uint16_t>(classes[std::size_t(i)]);
-        hash *= 1099511628211ull;
-    }
-    char line[1200];
-    const int length = std::snprintf(line, sizeof line, "seconds %.4f processor %.4f peak %.1f hash %016llx library %s\n",
-                                     seconds, cpu, benchmeasures::peakMemoryMB(), static_cast<unsigned long long>(hash),
-                                     libraryFile().c_str());
-    if (length < 0 || length >= static_cast<int>(sizeof line) || write(figures, line, std::size_t(length)) != length)
+    if (!benchsurveyfile::printFigures(figures, seconds, cpu, benchmeasures::peakMemoryMB(),
+                                       benchsurveyfile::classesHash(classes.data(), n)))
         return 1;
     return 0;
 }
