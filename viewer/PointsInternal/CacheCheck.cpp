@@ -206,6 +206,10 @@ CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cach
             qint64 points = 0;
             QSet<QString> recorded;
             for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+                // The record is a file of the folder like any other: it names only cubes of this
+                // cache, or it is not the one our build wrote.
+                if (!cacheTools::cubeOf(cacheName, cacheName + cube.name, naming))
+                    return garbled(recordPath, tr("the cache's check record names a file that is no cube of the cache"));
                 const QString path = dir.filePath(cacheName + cube.name);
                 const QFileInfo info(path);
                 if (!info.isFile())

@@ -82,6 +82,15 @@ const Damage kDamages[] = {
          writeBytes(f + "/n.check", record);
      },
      "n.check"},
+    // A record naming what is no cube of the cache: nothing it names is looked at.
+    {"RecordNamingAFileOutsideTheCache",
+     [](const QString& f) {
+         SCacheCheckRecord record;
+         ASSERT_EQ(CacheCheck::decode(fileBytes(f + "/n.check"), record), CacheCheck::Decoded::Record);
+         record.cubes.push_back({QStringLiteral("/../../outside.cache"), 7, 0});
+         writeBytes(f + "/n.check", CacheCheck::encode(record));
+     },
+     "n.check"},
     // Caches of earlier builds have no record.
     {"EarlierBuildWhole", [](const QString& f) { QFile::remove(f + "/n.check"); }, nullptr},
     {"EarlierBuildCubeCutShort",
