@@ -8,10 +8,13 @@
 // (x, y, z), n bytes of last-return flags and n 16-bit input classes, all in the machine's
 // byte order.
 //
-// The runner's line: seconds S processor P peak M hash H library PATH.
+// The runner's line: seconds S processor P peak M hash H library PATH; runRunner starts a
+// runner and reads it.
 
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace benchsurveyfile {
 
@@ -127,6 +132,73 @@ inline bool printFigures(int figures, double seconds, double processor, double p
                                      seconds, processor, peakMB, static_cast<unsigned long long>(hash),
                                      libraryFile().c_str());
     return length > 0 && length < static_cast<int>(sizeof line) && ::write(figures, line, std::size_t(length)) == length;
+}
+
+
+struct RunnerLine {
+    double seconds = 0.0, processor = 0.0, peak = 0.0;
+    std::string hash, library;
+};
+
+// One run of `runner SURVEY` in a process of its own, with this environment less the variables
+// whose "NAME=" prefixes are in `dropped`, plus `added`; pinned to processor `pin` unless it is
+// negative. Throws when the runner fails or prints no line.
+inline RunnerLine runRunner(const std::string& runner, const std::string& survey, const std::vector<std::string>& dropped,
+                            const std::vector<std::string>& added, int pin = -1)
+{
+    // Everything the child needs is made before the fork: it only redirects, pins and starts.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        bool keep = true;
+        for (const std::string& name : dropped)
+            keep = keep && std::strncmp(*e, name.c_str(), name.size()) != 0;
+        if (keep)
+            env.emplace_back(*e);
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv = {const_cast<char*>(runner.c_str()), const_cast<char*>(survey.c_str()), nullptr};
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (pin >= 0)
+        CPU_SET(pin, &one);
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("no pipe for the runner");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (pin >= 0)
+            sched_setaffinity(0, sizeof one, &one);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    RunnerLine line;
+    char hash[32] = {};
+    char library[1024] = {};
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s library %1023s", &line.seconds,
+                       &line.processor, &line.peak, hash, library)
+               != 5)
+        throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
+    line.hash = hash;
+    line.library = library;
+    return line;
 }
 
 } // namespace benchsurveyfile

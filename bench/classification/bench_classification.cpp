@@ -70,8 +70,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace benchmeasures;
@@ -351,62 +349,19 @@ struct Figure {
 // not negative; throws when the runner fails.
 void runOnce(const std::string& runner, const std::string& survey, int threads, int pin, Figure& f)
 {
-    // Everything the child needs is made before the fork: it only redirects, pins and starts.
     // Each runner finds its own library beside it or where it was built: a library path or
     // preload of the benchmark's would put one library behind both sides.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0 && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0
-            && std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
-            env.emplace_back(*e);
-    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>(runner.c_str()), const_cast<char*>(survey.c_str()), nullptr};
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    if (pin >= 0)
-        CPU_SET(pin, &one);
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("no pipe for the runner");
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        if (pin >= 0)
-            sched_setaffinity(0, sizeof one, &one);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = 0.0, processor = 0.0, peak = 0.0;
-    char hash[32] = {};
-    char library[1024] = {};
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s library %1023s", &seconds, &processor,
-                       &peak, hash, library)
-               != 5)
-        throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
-    f.library = library;
-    f.best = f.done ? std::min(f.best, seconds) : seconds;
-    f.processor = f.done ? std::min(f.processor, processor) : processor;
-    f.slowest = f.done ? std::max(f.slowest, seconds) : seconds;
-    f.peak = std::max(f.peak, peak);
-    if (f.done && f.hash != hash)
+    const benchsurveyfile::RunnerLine line = benchsurveyfile::runRunner(
+        runner, survey, {"OMP_NUM_THREADS=", "LD_LIBRARY_PATH=", "LD_PRELOAD="},
+        {"OMP_NUM_THREADS=" + std::to_string(threads)}, pin);
+    f.library = line.library;
+    f.best = f.done ? std::min(f.best, line.seconds) : line.seconds;
+    f.processor = f.done ? std::min(f.processor, line.processor) : line.processor;
+    f.slowest = f.done ? std::max(f.slowest, line.seconds) : line.seconds;
+    f.peak = std::max(f.peak, line.peak);
+    if (f.done && f.hash != line.hash)
         f.stable = false;
-    f.hash = hash;
+    f.hash = line.hash;
     f.done = true;
 }
 

@@ -39,8 +39,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 // The survey file bench_classification_runner reads (BenchSurveyFile.h): the
@@ -85,51 +83,14 @@ struct Run {
 // environment and `wait`'s put in.
 Run runOnce(const std::string& runner, const std::string& survey, const Wait& wait, int threads)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "OMP_WAIT_POLICY=", 16) != 0 && std::strncmp(*e, "GOMP_SPINCOUNT=", 15) != 0
-            && std::strncmp(*e, "OMP_NUM_THREADS=", 16) != 0)
-            env.emplace_back(*e);
+    std::vector<std::string> added;
     if (!wait.setting.empty())
-        env.push_back(wait.setting);
+        added.push_back(wait.setting);
     if (threads > 0)
-        env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>(runner.c_str()), const_cast<char*>(survey.c_str()), nullptr};
-    int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("no pipe for the runner");
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    if (pid > 0)
-        waitpid(pid, &status, 0);
-    Run r;
-    double peak = 0.0;
-    char hash[32] = {};
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "seconds %lf processor %lf peak %lf hash %31s", &r.seconds, &r.processor, &peak,
-                       hash)
-               != 4)
-        throw std::runtime_error(runner + " failed on " + survey + " (" + text + ")");
-    r.hash = hash;
-    return r;
+        added.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
+    const benchsurveyfile::RunnerLine line = benchsurveyfile::runRunner(
+        runner, survey, {"OMP_WAIT_POLICY=", "GOMP_SPINCOUNT=", "OMP_NUM_THREADS="}, added);
+    return {line.seconds, line.processor, line.hash};
 }
 
 // Busy processes: each a plain loop on its own, ended by its id.

@@ -6,10 +6,10 @@
 // the library's run.
 // Usage: bench_auto_class [points, default 1000000] [folder, default a temporary one]
 #include "BenchEditStage.h"
+#include "BenchLoopWait.h"
 #include "BenchMeasures.h"
 
 #include "AutoClass/AutoClassController.h"
-#include "AutoClass/IClassificationWait.h"
 #include "AutoClass/QuillantLibrary.h"
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
@@ -42,33 +42,6 @@ using namespace benchedit;
 
 namespace {
 
-// The wait dialog as an event loop, as the modal dialog runs one.
-class LoopWait : public IClassificationWait {
-public:
-    void operationStarted() override { inProgress = true; }
-    void showBlockingDialog() override
-    {
-        if (inProgress)
-            loop.exec();
-    }
-    void operationFinished() override { done(); }
-    void operationFinishedWithException(const QString& message) override
-    {
-        std::printf("failed: %s\n", qPrintable(message));
-        done();
-    }
-    void setText(const QString&) override {}
-    void setCancelHandler(std::function<void()>) override {}
-
-private:
-    void done()
-    {
-        inProgress = false;
-        loop.quit();
-    }
-    bool inProgress = false;
-    QEventLoop loop;
-};
 
 double seconds(const QElapsedTimer& t)
 {
@@ -167,7 +140,7 @@ int main(int argc, char** argv)
     const double arraySeconds = seconds(t);
     t.restart();
     {
-        LoopWait wait;
+        BenchLoopWait wait;
         AutoClassController classify(&QuillantLibrary::make, wait);
         classify.setParams(AutoClassControllerParams());
         classify.classifyPoints(arrays.classes.get(), arrays.coords.get(), arrays.last.get(), arrays.n,

@@ -11,13 +11,12 @@
 // classifyPoints to its return.
 
 #include "AutoClass/AutoClassController.h"
-#include "AutoClass/IClassificationWait.h"
 #include "AutoClass/QuillantLibrary.h"
+#include "BenchLoopWait.h"
 #include "BenchMeasures.h"
 #include "classification/BenchSurveyFile.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <unistd.h>
 
@@ -28,40 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The wait dialog as an event loop, as the modal dialog runs one; the step texts reach it
-// queued, as they reach the dialog.
-class LoopWait : public IClassificationWait {
-public:
-    void operationStarted() override { inProgress = true; }
-    void showBlockingDialog() override
-    {
-        if (inProgress)
-            loop.exec();
-    }
-    void operationFinished() override { done(); }
-    void operationFinishedWithException(const QString& message) override
-    {
-        std::fprintf(stderr, "failed: %s\n", qPrintable(message));
-        done();
-    }
-    void setText(const QString& text) override { last = text; }
-    void setCancelHandler(std::function<void()>) override {}
-
-private:
-    void done()
-    {
-        inProgress = false;
-        loop.quit();
-    }
-    bool inProgress = false;
-    QEventLoop loop;
-    QString last;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -83,7 +48,7 @@ int main(int argc, char** argv)
     std::vector<short>& classes = survey.classes;
     const int figures = benchsurveyfile::keepFiguresOutput();
 
-    LoopWait wait;
+    BenchLoopWait wait;
     const double cpu0 = benchmeasures::processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     {
