@@ -4,6 +4,9 @@
 // page cache, a copy of it). Linux only; a figure the kernel does not offer is 0.
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace benchmeasures {
 
@@ -198,6 +203,59 @@ inline double syncedCopySeconds(const std::string& path, int runs = 1)
         best = i == 0 ? s : std::min(best, s);
     }
     return best;
+}
+
+// A program run as the user runs it, its output thrown away: wall seconds from its start to its
+// exit, the processor seconds of all its threads, its peak resident memory.
+struct ProgramRun {
+    bool ok = false; // started and exited with 0
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMB = 0;
+};
+
+// Runs argv[0] with `argv` and this environment plus the NAME=value entries of `added`.
+inline ProgramRun runQuietly(std::vector<std::string> argv, std::vector<std::string> added = {})
+{
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    // An added entry takes the place of this environment's of the same name: the C library's
+    // getenv would find the first of two.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(added.begin(), added.end(), [&](const std::string& a) { return a.rfind(name, 0) == 0; }))
+            env.push_back(entry);
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &quiet, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    ProgramRun run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = secondsSince(start);
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
 } // namespace benchmeasures

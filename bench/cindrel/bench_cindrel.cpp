@@ -41,9 +41,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,30 +174,12 @@ void cacheFigures(const char* survey, const QString& dir, const QString& name, q
 // all its threads in *cpu. 0 when it cannot be started or fails.
 double programSeconds(const QString& las, const QString& output, double* cpu, const QString& programPath = QString())
 {
-    const std::string program =
-        QFile::encodeName(programPath.isEmpty() ? QCoreApplication::applicationDirPath() + "/Cindrel" : programPath)
-            .toStdString();
-    const std::string in = QFile::encodeName(las).toStdString();
-    const std::string out = QFile::encodeName(output).toStdString();
-    const char* args[] = {program.c_str(), "-i", in.c_str(), "-o", out.c_str(), nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, const_cast<char**>(args), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0)
-        return 0;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return 0;
-    const double seconds = secondsSince(start);
-    *cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
+    const QString program = programPath.isEmpty() ? QCoreApplication::applicationDirPath() + "/Cindrel" : programPath;
+    const benchmeasures::ProgramRun run = benchmeasures::runQuietly(
+        {QFile::encodeName(program).toStdString(), "-i", QFile::encodeName(las).toStdString(), "-o",
+         QFile::encodeName(output).toStdString()});
+    *cpu = run.cpuSeconds;
+    return run.ok ? run.seconds : 0;
 }
 
 // The cache conversion of a real-shaped survey of `points` points by the program, from its start

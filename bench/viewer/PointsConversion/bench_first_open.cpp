@@ -20,9 +20,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,41 +40,14 @@ struct Run {
 // value entries added to this one's).
 Run runProgram(const QString& program, const QStringList& args, const QStringList& environment)
 {
-    std::vector<std::string> strings{QFile::encodeName(program).toStdString()};
+    std::vector<std::string> argv{QFile::encodeName(program).toStdString()};
     for (const QString& a : args)
-        strings.push_back(QFile::encodeName(a).toStdString());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+        argv.push_back(QFile::encodeName(a).toStdString());
+    std::vector<std::string> added;
     for (const QString& e : environment)
-        env.push_back(e.toStdString());
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    Run run;
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    const double seconds = secondsSince(start);
-    run.peakMB = double(usage.ru_maxrss) / 1024.0;
-    run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
-    return run;
+        added.push_back(e.toStdString());
+    const ProgramRun run = runQuietly(std::move(argv), std::move(added));
+    return {run.ok ? run.seconds : 0, run.peakMB};
 }
 
 void writeSurvey(const QString& path, std::uint64_t points)
