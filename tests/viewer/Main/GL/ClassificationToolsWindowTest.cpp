@@ -146,8 +146,27 @@ public:
                                      && window->getProjectMngr()->getLoadedClouds().first == 1);
         box = lookFromAboveByClass();
     }
+    // View 1's rectangle a metre beyond the survey on every side, as a drag around it gives.
+    RectArea aroundSurvey()
+    {
+        const Camera& camera = *renderer().getView(1)->camera;
+        const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                               appstate.coordInfo.GetOriginZ());
+        return RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
+                        camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax), camera,
+                        origin);
+    }
     SDoubleBBox box; // global coordinates
 };
+
+// A generated tile of 60,000 points, none classified, its cache made in `dir`.
+QString unclassifiedTile(const QTemporaryDir& dir)
+{
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    unclassify(las);
+    appstate.app_cache_dir = dir.filePath("cache");
+    return las;
+}
 
 } // namespace
 
@@ -177,15 +196,7 @@ TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedR
 
     // "Automatic", the whole survey.
     dock.methodCombo()->setCurrentIndex(1);
-    const SDoubleBBox& e = run.box;
-    const Camera& camera = *run.renderer().getView(1)->camera;
-    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                           appstate.coordInfo.GetOriginZ());
-    {
-        const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
-                           camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
-        windowEditor->editor().executeCurrentFunction(1, all);
-    }
+    windowEditor->editor().executeCurrentFunction(1, run.aroundSurvey());
     CmdSaveAllPointClouds().execute();
     const std::vector<int> classified = classesOf(las);
     ASSERT_EQ(classified.size(), truth.size());
@@ -200,6 +211,7 @@ TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedR
     const QImage before = run.settled();
     run.window->operationTollBarClick("Rect");
     ViewMouse mouse(*run.gl, run.renderer());
+    const SDoubleBBox& e = run.box;
     const double w = e.m_XMax - e.m_XMin, h = e.m_YMax - e.m_YMin;
     const CVector3d a(e.m_XMin + 0.3 * w, e.m_YMin + 0.6 * h, e.m_ZMax), b(e.m_XMin + 0.6 * w, e.m_YMin + 0.3 * h, e.m_ZMax);
     mouse.click(a);
@@ -221,9 +233,7 @@ TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndA
     VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    unclassify(las);
-    appstate.app_cache_dir = dir.filePath("cache");
+    const QString las = unclassifiedTile(dir);
     ToolsRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
@@ -242,12 +252,7 @@ TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndA
 
     // "Automatic" over the whole survey makes ground, which the view shows at once.
     windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
-    const SDoubleBBox& e = run.box;
-    const Camera& camera = *run.renderer().getView(1)->camera;
-    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                           appstate.coordInfo.GetOriginZ());
-    const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
-                       camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
+    const RectArea all = run.aroundSurvey();
     windowEditor->editor().executeCurrentFunction(1, all);
     VX_ASSERT_WITHIN(60000, list->count() > 1);
     const QList<QListWidgetItem*> groundItems = list->findItems(" 2 :: Ground", Qt::MatchExactly);
@@ -269,9 +274,7 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    unclassify(las);
-    appstate.app_cache_dir = dir.filePath("cache");
+    const QString las = unclassifiedTile(dir);
     ToolsRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
@@ -283,12 +286,7 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
     run.settled();
     windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
-    const SDoubleBBox& e = run.box;
-    const Camera& camera = *run.renderer().getView(1)->camera;
-    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                           appstate.coordInfo.GetOriginZ());
-    const RectArea all(camera.getGlobalToCamera() * CVector3d(e.m_XMin - 1, e.m_YMax + 1, e.m_ZMax),
-                       camera.getGlobalToCamera() * CVector3d(e.m_XMax + 1, e.m_YMin - 1, e.m_ZMax), camera, origin);
+    const RectArea all = run.aroundSurvey();
     OperationController& edits = windowEditor->editor().controller();
     auto classNames = [list] {
         QStringList names;
