@@ -142,7 +142,7 @@ const std::string& SafeFileSet::workFolder()
     return m_work->path();
 }
 
-void SafeFileSet::adopt(const std::string& name)
+void SafeFileSet::checkAdoptable(const std::string& name) const
 {
     const std::string path = memberPath(name);
     if (const std::string refused = memberRefusal(path); !refused.empty())
@@ -153,7 +153,21 @@ void SafeFileSet::adopt(const std::string& name)
     struct stat st {};
     if (::lstat(written.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw SafeFileWriter::Error(written, "is not a file written in the set's work folder");
+}
+
+void SafeFileSet::adopt(const std::string& name)
+{
+    checkAdoptable(name);
     m_members.push_back({nullptr, name});
+}
+
+void SafeFileSet::adopt(const std::vector<std::string>& names)
+{
+    constexpr std::size_t kFilesPerThread = 128;
+    ParallelLoop::run(names.size(), int(std::min<std::size_t>(kMaxSyncThreads, names.size() / kFilesPerThread + 1)),
+                      [&](std::size_t i, int) { checkAdoptable(names[i]); });
+    for (const std::string& name : names)
+        m_members.push_back({nullptr, name});
 }
 
 void SafeFileSet::removeWithCommit(const std::string& name)
@@ -170,7 +184,7 @@ void SafeFileSet::removeOthersWithCommit(std::function<bool(const std::string& n
     m_belongs = std::move(belongs);
 }
 
-void SafeFileSet::syncAdopted(const std::string& name) const
+void SafeFileSet::syncAdopted(const std::string& name, unsigned int newFileMode) const
 {
     const std::string path = m_work->path() + "/" + name;
     const auto failed = [&](const char* what) {
@@ -185,7 +199,7 @@ void SafeFileSet::syncAdopted(const std::string& name) const
     // that has them already is left unchanged, so that its sync need not write its inode again
     // after the data (one journal commit for many cubes, not one each).
     const auto permitted = [&] {
-        const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name)));
+        const mode_t mode = mode_t(SafeFileWriter::newFileMode(memberPath(name), newFileMode));
         return (st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0;
     };
     const bool sync = m_syncs == Members::Synced;
@@ -209,13 +223,14 @@ void SafeFileSet::syncAdoptedMembers() const
             names.push_back(&member.adopted);
     // Many files to sync: on several threads, whose syncs the file system serves together, as
     // most of the time of each is spent waiting for the disk. Files that are not synced are
-    // only looked at, which one thread does as fast.
-    constexpr std::size_t kFilesPerThread = 16;
-    const int threads = m_syncs == Members::Synced
-                            ? int(std::min<std::size_t>(kMaxSyncThreads, (names.size() + kFilesPerThread - 1) / kFilesPerThread))
-                            : 1;
+    // only looked at, a few system calls each: several threads still pay for a cache of a
+    // thousand cubes.
+    const std::size_t filesPerThread = m_syncs == Members::Synced ? 16 : 128;
+    const int threads =
+        int(std::min<std::size_t>(kMaxSyncThreads, (names.size() + filesPerThread - 1) / filesPerThread));
+    const unsigned int newFileMode = SafeFileWriter::modeOfNewFile();
     ParallelLoop::run(names.size(), threads, [&](std::size_t i, int) {
-        syncAdopted(*names[i]);
+        syncAdopted(*names[i], newFileMode);
         reached(SafeFileWriter::Step::Synced);
     });
 }
@@ -287,9 +302,13 @@ void SafeFileSet::commit()
     if (recordBytes.size() > kMaxRecordBytes)
         fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
              + std::to_string(plan.removals.size()) + " removed)");
+    // Derived members are not synced, nor is their record: a sync of it would wait for the
+    // journal to take every byte written meanwhile, and their reader finds what a power cut
+    // left half done. A kill loses nothing the system was given either way.
+    const bool durable = m_syncs == Members::Synced;
     if (recorded) {
         record.write(recordBytes);
-        record.prepareRename();
+        record.prepareRename(durable);
     } else {
         record.abort();
     }
@@ -326,7 +345,7 @@ void SafeFileSet::commit()
             && ::unlinkat(dirFd, name.c_str(), 0) != 0)
             fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + ")" + later);
     }
-    if (const int error = syncFolder(dirFd))
+    if (const int error = durable ? syncFolder(dirFd) : 0)
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
     if (recorded)
         ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
@@ -336,7 +355,8 @@ void SafeFileSet::commit()
         removeWorkFolderIfEmpty(dirFd, workName);
         m_work.reset();
     }
-    syncFolder(dirFd);
+    if (durable)
+        syncFolder(dirFd);
     record.releaseLock();
     for (const Member& member : m_members)
         if (member.writer)

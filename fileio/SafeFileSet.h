@@ -29,9 +29,9 @@ public:
     using MemberRule = std::function<bool(const std::string& name)>;
     // Whether the members are synced before the renames. The user's files are. Derived data,
     // which its reader checks and can build again from its source (a cube cache), is not: a
-    // cache's syncs would take as long as the rest of its build. A kill loses nothing the
-    // system was given, so either way it leaves the earlier set or the new one whole; the
-    // record of the renames is synced in both.
+    // cache's syncs would take as long as the rest of its build; nor are the record of its
+    // renames and its folder after them. A kill loses nothing the system was given, so either
+    // way it leaves the earlier set or the new one whole.
     enum class Members { Synced, Derived };
 
     // `keyPath`: the name that stands for the set; the members lie in its folder and are the
@@ -61,6 +61,9 @@ public:
     // in the order they were added or adopted. What stands at the member's name is refused
     // as add() refuses it.
     void adopt(const std::string& name);
+    // adopt() of every name in turn, the files looked at on several threads (a cache's
+    // thousand cubes); nothing is adopted when one is refused.
+    void adopt(const std::vector<std::string>& names);
     // A file of the earlier set that the new set does not have: removed as part of the commit
     // when it is there (a regular file; anything else there is refused).
     void removeWithCommit(const std::string& name);
@@ -90,7 +93,10 @@ private:
     };
     // The path of the member `name`; throws when the set's rule does not take it.
     std::string memberPath(const std::string& name) const;
-    void syncAdopted(const std::string& name) const;
+    // What adopt() checks of a file before it joins the set; throws its refusal.
+    void checkAdoptable(const std::string& name) const;
+    // `newFileMode`: an ordinary new file's permissions (SafeFileWriter::modeOfNewFile).
+    void syncAdopted(const std::string& name, unsigned int newFileMode) const;
     void syncAdoptedMembers() const;
     [[noreturn]] void fail(const std::string& reason) const;
 

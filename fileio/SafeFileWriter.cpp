@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -221,12 +222,33 @@ void SafeFileWriter::lockDestination()
     }
 }
 
-unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
+unsigned int SafeFileWriter::modeOfNewFile() noexcept
+{
+    return 0666 & ~processUmask();
+}
+
+namespace {
+
+// A replaced file keeps its permissions.
+std::optional<unsigned int> modeOfReplaced(const std::string& destination)
 {
     struct stat st {};
     if (::stat(destination.c_str(), &st) == 0)
-        return st.st_mode & 07777; // a replaced file keeps its permissions
-    return 0666 & ~processUmask();
+        return st.st_mode & 07777;
+    return std::nullopt;
+}
+
+} // namespace
+
+unsigned int SafeFileWriter::newFileMode(const std::string& destination, unsigned int newFile) noexcept
+{
+    return modeOfReplaced(destination).value_or(newFile);
+}
+
+unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcept
+{
+    const std::optional<unsigned int> replaced = modeOfReplaced(destination);
+    return replaced ? *replaced : modeOfNewFile();
 }
 
 SafeFileWriter::SafeFileWriter(std::string targetPath)

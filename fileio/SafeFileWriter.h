@@ -113,6 +113,10 @@ public:
     // now, or an ordinary new file's (0666 less the umask). Temporaries are made private
     // (0600) and take these before anything is written into them.
     static unsigned int newFileMode(const std::string& destination) noexcept;
+    // The same, with an ordinary new file's permissions as found before (modeOfNewFile):
+    // for many files at once, as the umask is read from the system each time.
+    static unsigned int newFileMode(const std::string& destination, unsigned int newFile) noexcept;
+    static unsigned int modeOfNewFile() noexcept;
 
     // Why a writer refuses a path where a pipe, a device, a socket or a folder stands.
     static const char* notRegularFileReason();

@@ -4,6 +4,7 @@
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/RegularFile.h"
+#include "fileio/ParallelLoop.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -167,14 +168,18 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
     SCacheCheckRecord record;
     record.boxDigest = md5(box);
     const QDir dir(folder);
-    for (const QString& name : cubes) {
+    // A cache of a thousand cubes is a thousand opens: on several threads.
+    constexpr qsizetype kCubesPerThread = 128;
+    record.cubes.resize(std::size_t(cubes.size()));
+    ParallelLoop::run(std::size_t(cubes.size()), int(cubes.size() / kCubesPerThread + 1), [&](std::size_t i, int) {
+        const QString& name = cubes[qsizetype(i)];
         const QString path = dir.filePath(name);
         const std::optional<CubeHeader> h = readCubeHeader(path);
         if (!h || h->recordSize == 0)
             throw std::runtime_error("CacheCheck::describe - " + path.toStdString()
                                      + ": the cube's header cannot be read");
-        record.cubes.push_back({name.mid(cacheName.size()), h->bytes, pointsOf(*h)});
-    }
+        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h)};
+    });
     return record;
 }
 

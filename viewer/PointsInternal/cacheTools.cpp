@@ -229,8 +229,11 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
     TempFilePool::getInstance().closeAll();
     const QString work = QFile::decodeName(QByteArray::fromStdString(set.workFolder()));
     const QStringList cubes = listCubeFiles(work, cacheName);
+    std::vector<std::string> names;
+    names.reserve(std::size_t(cubes.size()));
     for (const QString& cube : cubes)
-        set.adopt(QFile::encodeName(cube).toStdString());
+        names.push_back(QFile::encodeName(cube).toStdString());
+    set.adopt(names);
     // The check record, made of the cubes as they are now final and of the summary, goes just
     // before the header copy, which makes the cache count as whole: an open compares the cache
     // with it (CacheCheck::check).
