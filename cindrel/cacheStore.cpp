@@ -27,6 +27,9 @@ constexpr int kChunksInFlight = 8;
 // smaller writes.
 constexpr int kBuildPortionPoints = 2048;
 constexpr std::uint8_t kGreyWithoutColour = 126;
+// Memory for the points of the cubes held while they are built (28 bytes a point); a cube
+// that finds it spent is written as it is built, and shuffled from its file.
+constexpr qint64 kHeldCubeBytes = qint64(256) << 20;
 
 // Records of input `input` that an indexing thread could not read (a file cut short, a failing
 // disk), on their way to the thread that reads the inputs, which reports them as a reader's
@@ -200,6 +203,10 @@ void cacheWriter::Store::begin(const CacheFields& f)
     if (m_counted && m_early && o.x == f.x && o.y == f.y && o.z == f.z) {
         PointCacheRandomizer* early = m_early;
         m_builder.expectCounts(m_counted->counts, [early](const QString& cube) { early->shuffleFinished(cube); });
+        // Cubes are held in memory until they hold all their points, then shuffled and
+        // written once.
+        m_builder.holdCubes(std::make_shared<HeldRecordPool>(kHeldCubeBytes), early->earlyPointsInMemory(),
+                            [early](HeldCubePtr cube) { early->shuffleFinished(std::move(cube)); });
     }
 }
 

@@ -70,6 +70,15 @@ void ParallelCubeBuilder::expectCounts(std::shared_ptr<const PointCacheBuilder::
         worker->thread.run([&builder = worker->builder, counts, finished] { builder.expectCounts(counts, finished); });
 }
 
+void ParallelCubeBuilder::holdCubes(std::shared_ptr<HeldRecordPool> pool, qint64 maxPoints,
+                                    PointCacheBuilder::HeldCubeFinished finished)
+{
+    for (auto& worker : m_workers)
+        worker->thread.run([&builder = worker->builder, pool, maxPoints, finished] {
+            builder.holdCubes(pool, maxPoints, finished);
+        });
+}
+
 void ParallelCubeBuilder::setBuildPortionPoints(int points)
 {
     for (auto& worker : m_workers)

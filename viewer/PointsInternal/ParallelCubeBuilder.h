@@ -56,6 +56,10 @@ public:
     // and `finished` is called with its file name on the build thread that owns it.
     void expectCounts(std::shared_ptr<const PointCacheBuilder::CubeCounts> counts,
                       PointCacheBuilder::CubeFinished finished);
+    // After expectCounts: cubes held in memory, as PointCacheBuilder::holdCubes, on every
+    // build thread (one pool for all).
+    void holdCubes(std::shared_ptr<HeldRecordPool> pool, qint64 maxPoints,
+                   PointCacheBuilder::HeldCubeFinished finished);
     // Queues count points (x, y, z relative to the origin): their cubes are found and written
     // into `cubes`, and the thread of each cube into `owners` (both arrays of count), then each
     // build thread stores the points of its own cubes. Returns at once; the arrays must stay as

@@ -9,14 +9,19 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 PointCacheBuilder::PointCacheBuilder() = default;
 
 PointCacheBuilder::~PointCacheBuilder()
 {
-    if (endFlag.getFlag())
+    if (endFlag.getFlag()) {
+        dropHeld();
         return;
+    }
     try {
         close();
     } catch (const std::exception& e) {
@@ -55,12 +60,100 @@ void PointCacheBuilder::expectCounts(std::shared_ptr<const CubeCounts> counts, C
     onFinished = std::move(finished);
 }
 
+void PointCacheBuilder::holdCubes(std::shared_ptr<HeldRecordPool> pool, qint64 maxPoints, HeldCubeFinished finished)
+{
+    heldPool = std::move(pool);
+    heldMaxPoints = maxPoints;
+    onHeldFinished = std::move(finished);
+}
+
 void PointCacheBuilder::forgetCounts()
 {
     expected.reset();
     onFinished = nullptr;
     taken.clear();
     finishedCubes.clear();
+    dropHeld();
+    heldPool.reset();
+    heldMaxPoints = 0;
+    onHeldFinished = nullptr;
+}
+
+void PointCacheBuilder::dropHeld()
+{
+    for (SHeldCube* cube : std::as_const(held))
+        delete cube;
+    held.clear();
+    lastHeld = nullptr;
+}
+
+void PointCacheBuilder::checkCubeLimit() const
+{
+    if (boxes.size() + held.size() + finishedCubes.size() >= maxOccupiedCubes)
+        throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + fileName.toStdString()
+                                 + ": more than " + std::to_string(maxOccupiedCubes)
+                                 + " cubes with edge " + std::to_string(cubeSize)
+                                 + ": the edge is too small for the cloud");
+}
+
+SHeldCube* PointCacheBuilder::heldFor(const PointCacheBoxIndex& index, bool withExtras)
+{
+    if (!heldPool)
+        return nullptr;
+    SHeldCube* cube = nullptr;
+    if (lastHeld && index == lastHeldIndex) {
+        cube = lastHeld;
+    } else if (const auto it = held.constFind(index); it != held.cend()) {
+        cube = *it;
+    } else {
+        // Only a cube not begun yet: one written already, or finished, stays as it is.
+        if (withExtras || boxes.contains(index) || finishedCubes.contains(index))
+            return nullptr;
+        const auto counted = expected->constFind(index);
+        if (counted == expected->cend() || *counted > heldMaxPoints)
+            return nullptr;
+        checkCubeLimit();
+        cube = new SHeldCube(cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ()), origin,
+                             divider->getBoxBoundingBox(index, origin), heldPool);
+        held.insert(index, cube);
+    }
+    if (withExtras) {
+        // Ids and last-return flags are the file writer's to place.
+        spill(index);
+        return nullptr;
+    }
+    lastHeldIndex = index;
+    lastHeld = cube;
+    return cube;
+}
+
+void PointCacheBuilder::spill(const PointCacheBoxIndex& index)
+{
+    const std::unique_ptr<SHeldCube> cube(held.take(index));
+    if (lastHeld == cube.get())
+        lastHeld = nullptr;
+    PointCacheBox& box = boxFor(index);
+    // The points as they came, a portion's worth at a time, as the writer would have had them.
+    constexpr int kStep = HeldRecordPool::kBlockRecords;
+    std::vector<float> points(3 * std::size_t(kStep));
+    std::vector<SRGBA> colors(kStep);
+    std::vector<float> intens(kStep);
+    std::vector<short> clas(kStep);
+    for (qint64 first = 0; first < cube->count(); first += kStep) {
+        const int n = int(std::min<qint64>(kStep, cube->count() - first));
+        cube->copyTo(first, n, points.data(), colors.data(), intens.data(), clas.data());
+        box.writePoints(n, points.data(), colors.data(), intens.data(), clas.data());
+    }
+}
+
+void PointCacheBuilder::finishHeld(const PointCacheBoxIndex& index)
+{
+    HeldCubePtr cube(held.take(index));
+    if (lastHeld == cube.get())
+        lastHeld = nullptr;
+    finishedCubes.insert(index);
+    taken.remove(index);
+    onHeldFinished(std::move(cube));
 }
 
 bool PointCacheBuilder::takeCounted(const PointCacheBoxIndex& index, int count)
@@ -104,11 +197,7 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
             throw CubeCountMismatch("PointCacheBuilder::writePoints - " + fileName.toStdString()
                                     + ": a point arrives for a cube already finished with all the points counted "
                                       "in the input before: the input changed while it was read");
-        if (boxes.size() + finishedCubes.size() >= maxOccupiedCubes)
-            throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + fileName.toStdString()
-                                     + ": more than " + std::to_string(maxOccupiedCubes)
-                                     + " cubes with edge " + std::to_string(cubeSize)
-                                     + ": the edge is too small for the cloud");
+        checkCubeLimit();
         const QString cubeName =
             cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ());
         it = boxes.insert(index, PointCacheBoxPtr::create(cubeName, origin, divider->getBoxBoundingBox(index, origin),
@@ -143,6 +232,18 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
         int end = i + 1;
         while (end < count && cubes[end] == cubes[i])
             ++end;
+        if (SHeldCube* cube = heldFor(cubes[i], ids || isLasts)) {
+            const bool whole = takeCounted(cubes[i], end - i);
+            if (cube->append(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i)) {
+                if (whole)
+                    finishHeld(cubes[i]);
+                i = end;
+                continue;
+            }
+            // The pool is spent: the cube goes on as a file, with these points.
+            taken[cubes[i]] -= end - i;
+            spill(cubes[i]);
+        }
         PointCacheBox& box = boxFor(cubes[i]);
         const bool whole = expected && takeCounted(cubes[i], end - i);
         box.writePoints(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i,
@@ -155,6 +256,9 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
 
 void PointCacheBuilder::flush()
 {
+    // A held cube that did not get all its points counted is written as it is.
+    for (const PointCacheBoxIndex& index : held.keys())
+        spill(index);
     for (const PointCacheBoxPtr& box : std::as_const(boxes))
         box->flush();
 }
@@ -168,6 +272,7 @@ void PointCacheBuilder::close()
         ~Release()
         {
             b.boxes.clear();
+            b.dropHeld();
             b.slabs.release();
             b.extraSlabs.release();
             b.lastBox = nullptr;
@@ -200,6 +305,8 @@ QStringList PointCacheBuilder::cubeFileNames() const
         names.append(cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ()));
     for (const PointCacheBoxPtr& box : boxes)
         names.append(box->getFileName());
+    for (const SHeldCube* cube : held)
+        names.append(cube->path);
     names.sort();
     return names;
 }

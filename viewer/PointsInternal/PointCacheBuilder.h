@@ -3,6 +3,7 @@
 // the grid that holds it, and each occupied cube gets a buffered writer. Used by one thread
 // (the conversion's); only the stop flag may be set from another. Write errors of the cube
 // files leave writePoints and close as std::runtime_error.
+#include "PointsInternal/HeldCube.h"
 #include "PointsInternal/PointCacheBox.h"
 #include "PointsInternal/PointCacheDivider.h"
 
@@ -38,6 +39,9 @@ public:
     using CubeCounts = QHash<PointCacheBoxIndex, qint64>;
     // Called on the builder's thread with the file name of a cube that holds all its points.
     using CubeFinished = std::function<void(const QString& cubeFileName)>;
+    // Called on the builder's thread with a cube held in memory once it holds all its points
+    // (its file is not written yet).
+    using HeldCubeFinished = std::function<void(HeldCubePtr cube)>;
 
     // Occupied cubes one build may hold before it refuses more: a backstop for a cube edge far
     // too small for the cloud (each cube keeps its buffers, up to 884736 bytes, and its open
@@ -67,6 +71,11 @@ public:
     // more points. A point beyond its cube's count, or in a cube without one, throws
     // CubeCountMismatch. Null counts: cubes are finished only by flush.
     void expectCounts(std::shared_ptr<const CubeCounts> counts, CubeFinished finished);
+    // After expectCounts: a cube counted with at most `maxPoints` points is held in memory,
+    // in blocks of `pool`, and handed to `finished` whole instead of being written; one that
+    // finds the pool empty, or gets ids or last-return flags, is written from then on as any
+    // other (the same file). flush writes the held cubes that did not get all their points.
+    void holdCubes(std::shared_ptr<HeldRecordPool> pool, qint64 maxPoints, HeldCubeFinished finished);
     // Writes every cube's buffered points and finishes its file.
     void flush();
     // flush, drop the cubes, close the calling thread's pooled files.
@@ -82,7 +91,7 @@ public:
     // Points of the portions the cubes are built in (PointCacheBox::kBuildPortionPoints by
     // default); between builds only.
     void setPortionPoints(int points);
-    int cubeCount() const { return int(boxes.size() + finishedCubes.size()); }
+    int cubeCount() const { return int(boxes.size() + held.size() + finishedCubes.size()); }
     QStringList cubeFileNames() const;
     double getCubeSize() const { return cubeSize; }
     SVector3d getOrigin() const { return origin; }
@@ -93,6 +102,14 @@ private:
     // true once it holds them all.
     bool takeCounted(const PointCacheBoxIndex& index, int count);
     void finishCube(const PointCacheBoxIndex& index);
+    // The cube held in memory for the index (made when it may be held), or null.
+    SHeldCube* heldFor(const PointCacheBoxIndex& index, bool withExtras);
+    // A held cube's points handed to a file writer, which takes the cube from then on.
+    void spill(const PointCacheBoxIndex& index);
+    void finishHeld(const PointCacheBoxIndex& index);
+    void dropHeld();
+    // The limit of occupied cubes, checked before a cube is begun.
+    void checkCubeLimit() const;
     void forgetCounts();
 
     SafeThreadFlag endFlag;
@@ -115,4 +132,11 @@ private:
     CubeFinished onFinished;
     QHash<PointCacheBoxIndex, qint64> taken;
     QSet<PointCacheBoxIndex> finishedCubes;
+    // Cubes held in memory (holdCubes).
+    std::shared_ptr<HeldRecordPool> heldPool;
+    qint64 heldMaxPoints = 0;
+    HeldCubeFinished onHeldFinished;
+    QHash<PointCacheBoxIndex, SHeldCube*> held; // owned: deleted when finished, spilled or dropped
+    PointCacheBoxIndex lastHeldIndex;
+    SHeldCube* lastHeld = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/CacheFileWriter.h"
+#include "PointsInternal/HeldCube.h"
 #include "PointsInternal/cacheTools.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
@@ -56,22 +57,10 @@ struct PortionArrays {
     bool hasLasts = false;
 };
 
-// One whole point. The cube is held as records, so that each random access of the shuffle
-// touches one place in memory instead of one per attribute array.
-struct PointRecord {
-    float xyz[3];
-    SRGBA color;
-    float inten;
-    int id;
-    short cls;
-    bool last;
-};
-static_assert(sizeof(PointRecord) == 28);
-
-void toRecords(const PortionArrays& from, PointRecord* to, uint n)
+void toRecords(const PortionArrays& from, CubeRecord* to, uint n)
 {
     for (uint i = 0; i < n; ++i) {
-        PointRecord& r = to[i];
+        CubeRecord& r = to[i];
         r.xyz[0] = from.coords[3 * i];
         r.xyz[1] = from.coords[3 * i + 1];
         r.xyz[2] = from.coords[3 * i + 2];
@@ -83,10 +72,10 @@ void toRecords(const PortionArrays& from, PointRecord* to, uint n)
     }
 }
 
-void fromRecords(const PointRecord* from, PortionArrays& to, int m)
+void fromRecords(const CubeRecord* from, PortionArrays& to, int m)
 {
     for (int i = 0; i < m; ++i) {
-        const PointRecord& r = from[i];
+        const CubeRecord& r = from[i];
         to.coords[3 * i] = r.xyz[0];
         to.coords[3 * i + 1] = r.xyz[1];
         to.coords[3 * i + 2] = r.xyz[2];
@@ -123,7 +112,7 @@ private:
     std::unique_ptr<T[]> m_data;
     size_t m_capacity = 0;
 };
-using RecordBuffer = GrowingBuffer<PointRecord>;
+using RecordBuffer = GrowingBuffer<CubeRecord>;
 
 // r uniform in 0 .. i: the high 64 bits of a 64 x 64 product (bias below 2^-32).
 inline quint64 drawUpTo(std::mt19937_64& random, qint64 i)
@@ -173,7 +162,8 @@ namespace {
 
 // Fisher-Yates on the records: entry i swaps with an entry drawn from 0 .. i. The draws for
 // a few entries ahead are made first, so that their records are fetched meanwhile.
-void shuffleRecords(PointRecord* records, qint64 n, std::mt19937_64& random)
+// `record(i)`: the record at i (in one array, or in the blocks of a held cube).
+template <typename Record> void shuffleRecordsAt(Record record, qint64 n, std::mt19937_64& random)
 {
     constexpr qint64 kAhead = 16;
     quint64 ahead[kAhead];
@@ -181,19 +171,24 @@ void shuffleRecords(PointRecord* records, qint64 n, std::mt19937_64& random)
         const qint64 end = std::min(n, i + kAhead);
         for (qint64 k = i; k < end; ++k) {
             ahead[k - i] = drawUpTo(random, k);
-            __builtin_prefetch(&records[ahead[k - i]], 1);
+            __builtin_prefetch(&record(qint64(ahead[k - i])), 1);
         }
         for (qint64 k = i; k < end; ++k)
-            std::swap(records[k], records[ahead[k - i]]);
+            std::swap(record(k), record(qint64(ahead[k - i])));
     }
+}
+
+void shuffleRecords(CubeRecord* records, qint64 n, std::mt19937_64& random)
+{
+    shuffleRecordsAt([records](qint64 i) -> CubeRecord& { return records[i]; }, n, random);
 }
 
 // What one shuffling thread reuses from cube to cube, so that no buffer is allocated (and
 // its pages zeroed by the system) per cube.
 struct ShuffleBuffers {
     PortionArrays portion;
-    std::unique_ptr<PointRecord[]> readRecords{new PointRecord[kPortionPoints]};
-    std::unique_ptr<PointRecord[]> writeRecords{new PointRecord[kPortionPoints]};
+    std::unique_ptr<CubeRecord[]> readRecords{new CubeRecord[kPortionPoints]};
+    std::unique_ptr<CubeRecord[]> writeRecords{new CubeRecord[kPortionPoints]};
     RecordBuffer cube; // a whole cube, or one bucket of a large one
     GrowingBuffer<char> file; // a whole cube file, as read and as written
 };
@@ -220,13 +215,13 @@ struct PortionLayout {
 
 // The points of a whole cube file's portions (of `portion` points each, n in all) at `body`
 // into records. A stored last-return byte other than 0 counts as set, as the reader takes it.
-void bodyToRecords(char* body, qint64 n, int portion, bool ids, bool lasts, PointRecord* to)
+void bodyToRecords(char* body, qint64 n, int portion, bool ids, bool lasts, CubeRecord* to)
 {
     const qint64 recordBytes = CubeFileLayout::pointRecordSize(ids, lasts);
     for (qint64 first = 0; first < n; first += portion) {
         const qint64 m = std::min<qint64>(portion, n - first);
         const PortionLayout from(body + first * recordBytes, m, ids, lasts);
-        PointRecord* r = to + first;
+        CubeRecord* r = to + first;
         for (qint64 i = 0; i < m; ++i) {
             std::memcpy(r[i].xyz, from.coords + 12 * i, 12);
             std::memcpy(&r[i].color, from.colors + 4 * i, 4);
@@ -246,33 +241,46 @@ void bodyToRecords(char* body, qint64 n, int portion, bool ids, bool lasts, Poin
 
 // The records as the portions of a whole cube file (full portions of kPortionPoints, as the
 // writers write them) at `body`.
-void recordsToBody(const PointRecord* from, qint64 n, bool ids, bool lasts, char* body)
+// `run(first, m)`: m records in one array from record `first` on.
+template <typename Run> void runsToBody(Run run, qint64 n, bool ids, bool lasts, char* body)
 {
     const qint64 recordBytes = CubeFileLayout::pointRecordSize(ids, lasts);
     for (qint64 first = 0; first < n; first += kPortionPoints) {
         const qint64 m = std::min<qint64>(kPortionPoints, n - first);
         const PortionLayout to(body + first * recordBytes, m, ids, lasts);
-        const PointRecord* r = from + first;
-        for (qint64 i = 0; i < m; ++i) {
-            std::memcpy(to.coords + 12 * i, r[i].xyz, 12);
-            std::memcpy(to.colors + 4 * i, &r[i].color, 4);
-            std::memcpy(to.intens + 4 * i, &r[i].inten, 4);
-            std::memcpy(to.classes + 2 * i, &r[i].cls, 2);
+        for (qint64 done = 0; done < m;) {
+            const auto [r, k] = run(first + done, m - done);
+            char* const coords = to.coords + 12 * done;
+            char* const colors = to.colors + 4 * done;
+            char* const intens = to.intens + 4 * done;
+            char* const classes = to.classes + 2 * done;
+            for (qint64 i = 0; i < k; ++i) {
+                std::memcpy(coords + 12 * i, r[i].xyz, 12);
+                std::memcpy(colors + 4 * i, &r[i].color, 4);
+                std::memcpy(intens + 4 * i, &r[i].inten, 4);
+                std::memcpy(classes + 2 * i, &r[i].cls, 2);
+            }
+            if (ids)
+                for (qint64 i = 0; i < k; ++i)
+                    std::memcpy(to.idArray + 4 * (done + i), &r[i].id, 4);
+            if (lasts)
+                for (qint64 i = 0; i < k; ++i)
+                    to.lastArray[done + i] = r[i].last ? 1 : 0;
+            done += k;
         }
-        if (ids)
-            for (qint64 i = 0; i < m; ++i)
-                std::memcpy(to.idArray + 4 * i, &r[i].id, 4);
-        if (lasts)
-            for (qint64 i = 0; i < m; ++i)
-                to.lastArray[i] = r[i].last ? 1 : 0;
     }
+}
+
+void recordsToBody(const CubeRecord* from, qint64 n, bool ids, bool lasts, char* body)
+{
+    runsToBody([from](qint64 first, qint64 m) { return std::pair{from + first, m}; }, n, ids, lasts, body);
 }
 
 // Reads every portion of a begun reader and hands each one over as records.
 template <typename Sink> qint64 readRecords(CacheFileReader& reader, ShuffleBuffers& buffers, Sink sink)
 {
     PortionArrays& portion = buffers.portion;
-    PointRecord* records = buffers.readRecords.get();
+    CubeRecord* records = buffers.readRecords.get();
     qint64 read = 0;
     while (const uint got = reader.readBuffers(portion.coords.get(), portion.colors.get(),
                                                portion.intens.get(), portion.classes.get(),
@@ -291,7 +299,7 @@ public:
         : m_writer(writer), m_portion(buffers.portion), m_records(buffers.writeRecords.get())
     {
     }
-    void append(const PointRecord* records, qint64 n)
+    void append(const CubeRecord* records, qint64 n)
     {
         while (n > 0) {
             const int take = int(std::min<qint64>(n, kPortionPoints - m_count));
@@ -317,7 +325,7 @@ public:
 private:
     CacheFileWriter& m_writer;
     PortionArrays& m_portion;
-    PointRecord* m_records;
+    CubeRecord* m_records;
     int m_count = 0;
 };
 
@@ -341,7 +349,7 @@ public:
             file->remove();
         }
     }
-    void add(int b, const PointRecord& record)
+    void add(int b, const CubeRecord& record)
     {
         m_pending[b].push_back(record);
         if (m_pending[b].size() == kPendingRecords)
@@ -349,7 +357,7 @@ public:
     }
     void writePending(int b)
     {
-        const qint64 bytes = qint64(m_pending[b].size() * sizeof(PointRecord));
+        const qint64 bytes = qint64(m_pending[b].size() * sizeof(CubeRecord));
         if (m_files[b]->write(reinterpret_cast<const char*>(m_pending[b].data()), bytes) != bytes)
             fail(b, "cannot write");
         m_pending[b].clear();
@@ -359,8 +367,8 @@ public:
     {
         writePending(b);
         QFile& file = *m_files[b];
-        const size_t n = size_t(file.size() / qint64(sizeof(PointRecord)));
-        const qint64 bytes = qint64(n * sizeof(PointRecord));
+        const size_t n = size_t(file.size() / qint64(sizeof(CubeRecord)));
+        const qint64 bytes = qint64(n * sizeof(CubeRecord));
         if (!file.flush() || !file.seek(0)
             || file.read(reinterpret_cast<char*>(records.take(n, limit)), bytes) != bytes)
             fail(b, "cannot read back");
@@ -377,7 +385,7 @@ private:
                                  + m_files[b]->errorString().toStdString());
     }
     std::vector<std::unique_ptr<QFile>> m_files;
-    std::vector<std::vector<PointRecord>> m_pending;
+    std::vector<std::vector<CubeRecord>> m_pending;
 };
 
 void checkCount(const QString& path, qint64 read, qint64 n)
@@ -420,7 +428,7 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
     maxPointsInMemory = std::max<qint64>(maxPointsInMemory, 2);
     if (n <= maxPointsInMemory) {
         // The whole file is read in one read and written in one write, through one buffer.
-        PointRecord* cube = buffers.cube.take(size_t(n), size_t(maxPointsInMemory));
+        CubeRecord* cube = buffers.cube.take(size_t(n), size_t(maxPointsInMemory));
         const qint64 bodyBytes = n * CubeFileLayout::pointRecordSize(ids, lasts);
         char* image = buffers.file.take(size_t(CubeFileLayout::kHeaderSize + bodyBytes));
         char* body = image + CubeFileLayout::kHeaderSize;
@@ -440,7 +448,7 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
         // At most 256 buckets, each an open file; beyond that buckets grow past the limit.
         const int count = int(std::min<qint64>((2 * n + maxPointsInMemory - 1) / maxPointsInMemory, 256));
         Buckets buckets(path, count);
-        const qint64 read = readRecords(reader, buffers, [&](const PointRecord* r, uint m) {
+        const qint64 read = readRecords(reader, buffers, [&](const CubeRecord* r, uint m) {
             for (uint i = 0; i < m; ++i)
                 buckets.add(int(drawUpTo(random, count - 1)), r[i]);
         });
@@ -458,6 +466,22 @@ qint64 shuffleCube(const QString& path, std::mt19937_64& random, qint64 maxPoint
     return n;
 }
 
+// A cube held in memory by the build, shuffled in its blocks with `random` as shuffleCube
+// shuffles the file the build would have written, and written once; its blocks go back to the
+// pool once its records are laid out as the file's.
+void shuffleHeld(SHeldCube& held, std::mt19937_64& random, ShuffleBuffers& buffers)
+{
+    const qint64 n = held.count();
+    shuffleRecordsAt([&held](qint64 i) -> CubeRecord& { return held.at(i); }, n, random);
+    const qint64 bodyBytes = n * CubeFileLayout::pointRecordSize(false, false);
+    char* image = buffers.file.take(size_t(CubeFileLayout::kHeaderSize + bodyBytes));
+    runsToBody([&held](qint64 first, qint64 m) { return held.run(first, m); }, n, false, false,
+                  image + CubeFileLayout::kHeaderSize);
+    held.release();
+    CacheFileWriter writer(held.path, held.origin, held.box);
+    writer.writeWhole(image, n, false, false);
+}
+
 } // namespace
 
 namespace {
@@ -472,16 +496,26 @@ qint64 pointsPerThread(qint64 maxPointsInMemory, int threads, qint64 cubes)
 
 } // namespace
 
+std::mt19937_64 PointCacheRandomizer::generatorAt(int place) const
+{
+    return std::mt19937_64(m_seed + quint64(place) * 0x9e3779b97f4a7c15ull);
+}
+
 void PointCacheRandomizer::shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers)
 {
-    std::mt19937_64 random(m_seed + quint64(place) * 0x9e3779b97f4a7c15ull);
+    std::mt19937_64 random = generatorAt(place);
     shuffleCube(path, random, pointsInMemory, *static_cast<ShuffleBuffers*>(buffers));
 }
 
 struct PointCacheRandomizer::Early {
+    // A cube the build finished: its file, or its points held in memory.
+    struct Finished {
+        QString path;
+        HeldCubePtr held;
+    };
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<QString> queued;
+    std::deque<Finished> queued;
     bool closing = false;  // no more cubes come: end once the queue is empty
     bool abandoned = false; // end now, leaving the queue
     std::exception_ptr failure;
@@ -508,15 +542,16 @@ void PointCacheRandomizer::beginEarly(QStringList cubes)
     early.loop.start(
         std::size_t(m_earlyCubes.size()), threads,
         [this, &early, pointsInMemory](std::size_t, int thread) {
-            QString path;
+            Early::Finished finished;
             {
                 std::unique_lock lock(early.mutex);
                 early.wake.wait(lock, [&] { return early.abandoned || early.closing || !early.queued.empty(); });
                 if (early.abandoned || flag.getFlag() || early.queued.empty())
                     return;
-                path = std::move(early.queued.front());
+                finished = std::move(early.queued.front());
                 early.queued.pop_front();
             }
+            const QString& path = finished.held ? finished.held->path : finished.path;
             const QString name = QFileInfo(path).fileName();
             const int place = early.places.value(name, -1);
             if (place < 0)
@@ -525,7 +560,12 @@ void PointCacheRandomizer::beginEarly(QStringList cubes)
             auto& buffers = early.buffers[std::size_t(thread)]; // this thread's, for all its cubes
             if (!buffers)
                 buffers = std::make_unique<ShuffleBuffers>();
-            shuffleAtPlace(place, path, pointsInMemory, buffers.get());
+            if (finished.held) {
+                std::mt19937_64 random = generatorAt(place);
+                shuffleHeld(*finished.held, random, *buffers);
+            } else {
+                shuffleAtPlace(place, path, pointsInMemory, buffers.get());
+            }
             std::lock_guard lock(early.mutex);
             early.done.insert(name);
         },
@@ -539,7 +579,18 @@ void PointCacheRandomizer::shuffleFinished(const QString& cubePath)
         return;
     {
         std::lock_guard lock(m_early->mutex);
-        m_early->queued.push_back(cubePath);
+        m_early->queued.push_back({cubePath, nullptr});
+    }
+    m_early->wake.notify_one();
+}
+
+void PointCacheRandomizer::shuffleFinished(HeldCubePtr cube)
+{
+    if (!m_early)
+        return;
+    {
+        std::lock_guard lock(m_early->mutex);
+        m_early->queued.push_back({QString(), std::move(cube)});
     }
     m_early->wake.notify_one();
 }

@@ -23,6 +23,8 @@
 #include <random>
 #include <vector>
 
+struct SHeldCube;
+
 class PointCacheRandomizer : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,12 @@ public:
     void beginEarly(QStringList cubes);
     // Queues a cube the build has finished (its path, as the builder names it); any thread.
     void shuffleFinished(const QString& cubePath);
+    // Queues a cube the build held in memory (PointCacheBuilder::holdCubes): shuffled as its
+    // file would be, and written. Any thread.
+    void shuffleFinished(std::unique_ptr<SHeldCube> cube);
+    // Points of a cube each early thread shuffles in memory (known once beginEarly ran): a
+    // cube held by the build must not have more.
+    qint64 earlyPointsInMemory() const { return m_earlyPointsInMemory; }
     // Waits for the cubes queued and ends the threads; throws the first failure of a cube.
     void endEarly();
     // Ends the threads once the cubes they are shuffling are done, without the ones queued,
@@ -93,6 +101,8 @@ private:
     void stopEarly(bool waitForQueued) noexcept;
     // The cube at `place` in name order shuffled; on a shuffling thread, with its buffers.
     void shuffleAtPlace(int place, const QString& path, qint64 pointsInMemory, void* buffers);
+    // The generator of the cube at `place` in name order.
+    std::mt19937_64 generatorAt(int place) const;
 
     SafeThreadFlag flag;
     QString orgFileName;

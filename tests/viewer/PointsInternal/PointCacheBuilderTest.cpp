@@ -1,6 +1,7 @@
 #include "CubeFixtures.h"
 
 #include "PointsInternal/PointCacheBuilder.h"
+#include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/ccPointCacheBuilder.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -197,6 +198,95 @@ TEST_F(PointCacheBuilderTest, PointsBeyondTheCountsLeaveAsAnErrorAndSpareFinishe
         for (const QString& cube : finished)
             EXPECT_EQ(readAllRecords(cube).size(), std::size_t(cube.endsWith("_0_0_0.cache") ? c.first : c.second));
         builder.discard();
+    }
+}
+
+// Cubes held in memory while they are built, shuffled and written once, come out as the files
+// of the build that writes each cube as it goes and shuffles it from its file: also when the
+// memory for them runs out midway, when a cube is too large to hold, when points with ids come
+// later, and when a cube never gets the points counted for it (written as it is at the end, and
+// shuffled after the build).
+TEST_F(PointCacheBuilderTest, HeldCubesComeOutAsTheCubesWrittenWhileBuilt)
+{
+    struct Case {
+        const char* name;
+        qint64 heldBytes;  // the pool's memory
+        qint64 maxPoints;  // points of a cube held at most (0: a thread's share of the shuffle)
+        int idsFrom;       // the first point that comes with an id (-1: none)
+        qint64 moreCounted; // counted beyond what cube 0_0_0 gets
+    };
+    const Case cases[] = {
+        {"memory for all", 64 << 20, 0, -1, 0},
+        {"memory runs out midway", 2 * 4096 * 28, 0, -1, 0},
+        {"cubes too large to hold", 64 << 20, 1000, -1, 0},
+        {"ids come later", 64 << 20, 0, 5000, 0},
+        {"a cube short of its count", 64 << 20, 0, -1, 3},
+    };
+    const Points p(30000, 40.0f); // cubes of edge 16: 3 x 3 x 3 of them
+    constexpr int kCall = 700;     // points a call
+    // Each cube's points, from a build without counts.
+    const auto counts = std::make_shared<PointCacheBuilder::CubeCounts>();
+    {
+        PointCacheBuilder plain;
+        plain.setData(dir.filePath("c"), 16.0, {0, 0, 0});
+        plain.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data());
+        plain.close();
+        TempFilePool::getInstance().closeAll();
+        for (const QString& cube : QDir(dir.path()).entryList({"c_*.cache"}, QDir::Files)) {
+            const QStringList at = QFileInfo(cube).completeBaseName().split('_');
+            counts->insert(PointCacheBoxIndex(at[1].toInt(), at[2].toInt(), at[3].toInt()),
+                           qint64(readAllRecords(dir.filePath(cube)).size()));
+        }
+    }
+    ASSERT_GE(counts->size(), 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto counted = std::make_shared<PointCacheBuilder::CubeCounts>(*counts);
+        (*counted)[PointCacheBoxIndex(0, 0, 0)] += c.moreCounted;
+        // One build: `held` or not; its cubes "<prefix>_x_y_z.cache".
+        const auto build = [&](const QString& prefix, bool held) {
+            QStringList names;
+            for (auto it = counted->cbegin(); it != counted->cend(); ++it)
+                names << QFileInfo(cacheTools::cubeFileName(dir.filePath(prefix), it.key().getX(), it.key().getY(),
+                                                            it.key().getZ()))
+                             .fileName();
+            names.sort();
+            PointCacheRandomizer shuffle;
+            shuffle.setThreads(2);
+            shuffle.setMaxPointsInMemory(1 << 20);
+            shuffle.setPath(dir.filePath(prefix), prefix);
+            shuffle.beginEarly(names);
+            PointCacheBuilder builder;
+            builder.setData(dir.filePath(prefix), 16.0, {0, 0, 0});
+            builder.expectCounts(counted, [&](const QString& cube) { shuffle.shuffleFinished(cube); });
+            if (held)
+                builder.holdCubes(std::make_shared<HeldRecordPool>(c.heldBytes),
+                                  c.maxPoints > 0 ? c.maxPoints : shuffle.earlyPointsInMemory(),
+                                  [&](HeldCubePtr cube) { shuffle.shuffleFinished(std::move(cube)); });
+            for (int at = 0; at < p.size(); at += kCall) {
+                const int n = std::min(kCall, p.size() - at);
+                const bool ids = c.idsFrom >= 0 && at >= c.idsFrom;
+                builder.writePoints(n, p.coords.data() + 3 * at, p.colors.data() + at, p.intens.data() + at,
+                                    p.classes.data() + at, ids ? p.ids.data() + at : nullptr);
+            }
+            builder.close();
+            EXPECT_TRUE(shuffle.randomize(false));
+            TempFilePool::getInstance().closeAll();
+            return shuffle.shuffledEarly();
+        };
+        const int written = build("w", false);
+        const int held = build("h", true);
+        EXPECT_EQ(held, written);
+        EXPECT_EQ(written, int(counts->size()) - (c.moreCounted > 0 ? 1 : 0));
+        const QStringList cubes = QDir(dir.path()).entryList({"w_*.cache"}, QDir::Files, QDir::Name);
+        EXPECT_EQ(cubes.size(), counts->size());
+        for (const QString& cube : cubes) {
+            const QString twin = "h" + cube.mid(1);
+            EXPECT_EQ(fileBytes(dir.filePath(twin)), fileBytes(dir.filePath(cube))) << twin.toStdString();
+            QFile::remove(dir.filePath(cube));
+            QFile::remove(dir.filePath(twin));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({"h_*"}, QDir::Files).size(), 0);
     }
 }
 

@@ -1,0 +1,100 @@
+#include "PointsInternal/HeldCube.h"
+
+#include <algorithm>
+
+HeldRecordPool::HeldRecordPool(qint64 maxBytes)
+    : m_maxBlocks(std::max<std::size_t>(1, std::size_t(std::max<qint64>(maxBytes, 0))
+                                              / (sizeof(CubeRecord) * kBlockRecords)))
+    , m_slabs(sizeof(CubeRecord) * kBlockRecords)
+{
+}
+
+HeldRecordPool::~HeldRecordPool() = default;
+
+bool HeldRecordPool::take(std::size_t n, std::vector<CubeRecord*>& to)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_free.size() + (m_maxBlocks - m_made) < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_free.empty()) {
+            // Not zeroed: every record of a block is written before it is read.
+            m_free.push_back(reinterpret_cast<CubeRecord*>(m_slabs.take()));
+            ++m_made;
+        }
+        to.push_back(m_free.back());
+        m_free.pop_back();
+    }
+    return true;
+}
+
+void HeldRecordPool::give(const std::vector<CubeRecord*>& blocks)
+{
+    std::lock_guard lock(m_mutex);
+    m_free.insert(m_free.end(), blocks.begin(), blocks.end());
+}
+
+std::size_t HeldRecordPool::blocksMade() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_made;
+}
+
+SHeldCube::SHeldCube(QString cubePath, SVector3d cubeOrigin, SDoubleBBox cubeBox, std::shared_ptr<HeldRecordPool> pool)
+    : path(std::move(cubePath)), origin(cubeOrigin), box(cubeBox), m_pool(std::move(pool))
+{
+}
+
+SHeldCube::~SHeldCube()
+{
+    release();
+}
+
+void SHeldCube::release()
+{
+    if (!m_blocks.empty())
+        m_pool->give(m_blocks);
+    m_blocks.clear();
+    m_count = 0;
+}
+
+bool SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas)
+{
+    const std::size_t needed = std::size_t((m_count + n + kBlock - 1) / kBlock);
+    if (needed > m_blocks.size() && !m_pool->take(needed - m_blocks.size(), m_blocks))
+        return false;
+    for (int i = 0; i < n;) {
+        CubeRecord* block = m_blocks[std::size_t(m_count / kBlock)];
+        const int at = int(m_count % kBlock);
+        const int take = std::min(n - i, int(kBlock) - at);
+        for (int k = 0; k < take; ++k) {
+            CubeRecord& r = block[at + k];
+            const int j = i + k;
+            r.xyz[0] = points[3 * j];
+            r.xyz[1] = points[3 * j + 1];
+            r.xyz[2] = points[3 * j + 2];
+            r.color = colors[j];
+            r.inten = intens[j];
+            r.id = 0;
+            r.cls = clas[j];
+            r.last = false;
+        }
+        i += take;
+        m_count += take;
+    }
+    return true;
+}
+
+void SHeldCube::copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, short* clas) const
+{
+    for (int i = 0; i < n; ++i) {
+        const qint64 at = first + i;
+        const CubeRecord& r = m_blocks[std::size_t(at / kBlock)][at % kBlock];
+        points[3 * i] = r.xyz[0];
+        points[3 * i + 1] = r.xyz[1];
+        points[3 * i + 2] = r.xyz[2];
+        colors[i] = r.color;
+        intens[i] = r.inten;
+        clas[i] = r.cls;
+    }
+}
