@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -76,22 +77,36 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     SRGBA* rgba = chunk.colours.get() + at;
     float* intensity = chunk.intensities.get() + at;
     short* cls = chunk.classes.get() + at;
-    std::array<qint64, 256>& classCounts = chunk.classCounts;
     const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
     const int colourShift = rules.colourShift;
-    for (std::size_t j = 0; j < n; ++j) {
-        const CacheFields p = fieldsOf(points[j]);
-        xyz[3 * j] = float(p.x - x0);
-        xyz[3 * j + 1] = float(p.y - y0);
-        xyz[3 * j + 2] = float(p.z - z0);
-
-        intensity[j] = float(p.intensity);
-        cls[j] = short(p.cls);
-        ++classCounts[p.cls];
-        rgba[j] = rules.coloured ? SRGBA(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift),
-                                         std::uint8_t(p.b >> colourShift), 255)
-                                 : SRGBA(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour, 255);
-    }
+    // Classes come in long runs of one: four counts taken in turn, so that no count waits for
+    // the one before it.
+    std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    const auto store = [&](auto colourOf) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const CacheFields p = fieldsOf(points[j]);
+            xyz[3 * j] = float(p.x - x0);
+            xyz[3 * j + 1] = float(p.y - y0);
+            xyz[3 * j + 2] = float(p.z - z0);
+            intensity[j] = float(p.intensity);
+            cls[j] = short(p.cls);
+            ++counts[j & 3][p.cls];
+            const std::uint32_t colour = colourOf(p);
+            std::memcpy(rgba + j, &colour, sizeof colour);
+        }
+    };
+    // The four bytes r, g, b, a as they lie in memory.
+    const auto bytes = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+        return r | g << 8 | b << 16 | std::uint32_t(255) << 24;
+    };
+    if (rules.coloured)
+        store([&](const CacheFields& p) {
+            return bytes(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift), std::uint8_t(p.b >> colourShift));
+        });
+    else
+        store([&](const CacheFields&) { return bytes(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour); });
+    for (int c = 0; c < 256; ++c)
+        chunk.classCounts[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
 }
 
 // Reads and decodes the records [first, first + n) of `records` into the chunk, and prepares their

@@ -20,8 +20,9 @@ struct LasPoint;
 struct LasPointBlock;
 
 struct SBuildChunk {
-    // Records read and decoded at once, as the LAS decoder's blocks hold them.
-    static constexpr int kRecordBlock = 8192;
+    // Records read and decoded at once: few enough that the decoded points are still in the
+    // processor's cache when they are prepared, and that a chunk's block takes little memory.
+    static constexpr int kRecordBlock = 2048;
 
     // With idsAndLasts, room for the record ids and last-return flags the window's caches keep.
     SBuildChunk(int capacity, bool idsAndLasts);

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr std::size_t kBlockPoints = 8192; // records decoded at once, as the LAS decoder's blocks
+// Records decoded at once: few enough that the decoded points are still in the processor's
+// cache when they are counted.
+constexpr std::size_t kBlockPoints = 2048;
 
 using Colours = std::array<std::uint16_t, 3>;
 
@@ -25,19 +27,24 @@ struct InputSteps {
 };
 
 // What one thread of the count found: the points of each cube, each input's colour maxima,
-// and its buffers.
+// and its buffers (sized by the thread itself, so that their fresh pages are taken on every
+// thread at once rather than one after another by the caller).
 struct ThreadCount {
     PointCacheBuilder::CubeCounts cubes;
     std::vector<Colours> colours;
     LasPointBlock block;
-    std::vector<float> xyz = std::vector<float>(3 * kBlockPoints);
-    std::vector<PointCacheBoxIndex> indices = std::vector<PointCacheBoxIndex>(kBlockPoints);
+    std::vector<float> xyz;
+    std::vector<PointCacheBoxIndex> indices;
 };
 
 // Counts the m points of `block` into `mine` as the build finds their cubes.
 void countBlock(const LasPointBlock& block, std::size_t m, const PointCacheDivider& grid, const SVector3d& origin,
                 ThreadCount& mine, Colours& most)
 {
+    if (mine.indices.size() < m) {
+        mine.xyz.resize(3 * m);
+        mine.indices.resize(m);
+    }
     for (std::size_t j = 0; j < m; ++j) {
         const LasPoint& p = block.points[j];
         mine.xyz[3 * j] = float(p.x - origin.x);
