@@ -13,7 +13,9 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -170,8 +172,10 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
     const QDir dir(folder);
     // A cache of a thousand cubes is a thousand opens: on several threads.
     constexpr qsizetype kCubesPerThread = 128;
+    const int threads = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()),
+                                                cubes.size() / kCubesPerThread + 1));
     record.cubes.resize(std::size_t(cubes.size()));
-    ParallelLoop::run(std::size_t(cubes.size()), int(cubes.size() / kCubesPerThread + 1), [&](std::size_t i, int) {
+    ParallelLoop::run(std::size_t(cubes.size()), threads, [&](std::size_t i, int) {
         const QString& name = cubes[qsizetype(i)];
         const QString path = dir.filePath(name);
         const std::optional<CubeHeader> h = readCubeHeader(path);
