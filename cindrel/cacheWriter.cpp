@@ -125,7 +125,7 @@ void cacheWriter::onBuilderMessage(QString message, QString fName)
 {
     // Progress names the cache being made, not its work files.
     if (fName == m_work)
-        fName = baseName(outFileName);
+        fName = m_progressName;
     qCDebug(lcConversion).noquote() << fName << message;
     emit status(fName + QStringLiteral(".cache"), message);
 }
@@ -411,6 +411,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                             SafeFileSet::Members::Derived);
         m_work = QFile::decodeName(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
                  + QFileInfo(base).fileName();
+        m_progressName = base;
         if (m_workFolderReady)
             m_workFolderReady(m_work);
         setUpShuffle(randomizer, m_work, m_count);

@@ -133,6 +133,7 @@ private:
     double m_iMax = 0.0;
     double m_iMin = 0.0;
     QString m_work;       // the base name the cache is built under, in the set's work folder
+    QString m_progressName; // and the one its progress names
     qint64 m_count = 0;   // from the first pass
     qint64 m_stored = 0;  // by the second pass
     bool m_allInputsRead = true;

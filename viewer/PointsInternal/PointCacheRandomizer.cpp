@@ -654,7 +654,13 @@ bool PointCacheRandomizer::randomize(bool isSrvCloud)
                                  + std::to_string(m_earlyCubes.size())
                                  + " were counted before: the input changed while it was read");
     const QString format = isSrvCloud ? QStringLiteral("[3/3 - %1/%2]") : QStringLiteral("[2/2 - %1/%2]");
-    const int threads = std::min(m_threads, std::max(sz, 1));
+    // Threads for the cubes still to shuffle: those shuffled while the build went on are only
+    // reported, which the calling thread does alone.
+    int left = sz;
+    if (!m_shuffledEarly.isEmpty())
+        for (const QString& cube : cubes)
+            left -= m_shuffledEarly.contains(cube) ? 1 : 0;
+    const int threads = std::min(m_threads, std::max(left, 1));
     // The threads share the memory one shuffle may hold, so the peak stays that of a single
     // shuffle whatever the cloud; larger cubes go through bucket files.
     const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, sz);
