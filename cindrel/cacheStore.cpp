@@ -46,6 +46,20 @@ private:
 
 } // namespace
 
+// Cubes held in memory until they are whole (the counts known) cost their build threads little
+// beside preparing their points, while the cubes finished are shuffled on threads of their own
+// meanwhile (earlyShuffleThreads): fewer build and indexing threads then leave those a core
+// each, where more threads than cores keep the one the build waits for from running.
+int cacheWriter::Store::buildThreads(bool held)
+{
+    return held ? std::max(1, machineThreads() / 4) : ParallelCubeBuilder::defaultThreads();
+}
+
+int cacheWriter::Store::indexThreads(bool held)
+{
+    return held ? std::max(1, machineThreads() - 1) : machineThreads();
+}
+
 // Points on their way to the cube builder (SBuildChunk), beside the points they are made from: a
 // block as the reader handed it out, kept until the builder has prepared it.
 struct BuilderChunk : SBuildChunk {
@@ -158,8 +172,8 @@ cacheWriter::Store::Store(cacheWriter& writer, const QString& base, const SCount
     // The cubes are built on threads of their own, shared out by cube; the points of each chunk
     // are prepared on the builder's indexing threads.
     , m_builder(writer.m_buildThreads > 0 ? writer.m_buildThreads
-                                          : threadsFor(writer.m_count, ParallelCubeBuilder::defaultThreads()),
-                writer.m_buildThreads > 0 ? 0 : threadsFor(writer.m_count, machineThreads()))
+                                          : threadsFor(writer.m_count, buildThreads(counted && early)),
+                writer.m_buildThreads > 0 ? 0 : threadsFor(writer.m_count, indexThreads(counted && early)))
     , m_extremes(writer.m_guessing ? std::size_t(writer.inFilesList.size()) : 0)
 {
     m_chunks.reserve(kChunksInFlight);

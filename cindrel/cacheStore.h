@@ -124,6 +124,10 @@ private:
     BuilderChunk& nextChunk();
     // How the points of an input with colour shift `colourShift` are prepared (once begun).
     PointRules rules(int colourShift) const;
+    // The threads that build the cubes, and those that prepare the points, of a store whose
+    // cubes are `held` in memory until they are whole or not.
+    static int buildThreads(bool held);
+    static int indexThreads(bool held);
 
     cacheWriter& m_writer;
     QString m_base;

@@ -62,6 +62,12 @@ int cacheWriter::machineThreads()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
+// Three cubes in eight cores: the build's own threads take the rest (Store::buildThreads).
+int cacheWriter::earlyShuffleThreads()
+{
+    return std::max(1, machineThreads() * 3 / 8);
+}
+
 QString cacheWriter::baseName(const QString& outputName)
 {
     const QFileInfo info(outputName);
@@ -370,6 +376,8 @@ void cacheWriter::setUpShuffle(PointCacheRandomizer& randomizer, const QString& 
     // by then, and takes every core (the threads share one shuffle's memory).
     randomizer.setPath(base, base);
     randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(points, machineThreads()));
+    // While the cubes are built, fewer at once: the build's threads want the cores too.
+    randomizer.setEarlyThreads(m_shuffleThreads > 0 ? 0 : earlyShuffleThreads());
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::ConnectionType(Qt::UniqueConnection | Qt::DirectConnection));

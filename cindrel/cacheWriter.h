@@ -117,6 +117,8 @@ private:
     // Threads worth giving a cloud of `points`, at most `machineShare`.
     static int threadsFor(qint64 points, int machineShare);
     static int machineThreads();
+    // Cubes shuffled at once while the build goes on (the others' threads want the cores).
+    static int earlyShuffleThreads();
     void setUpShuffle(PointCacheRandomizer& randomizer, const QString& base, qint64 points);
     QByteArray boxRecord() const;   // .box
     QVector<int> classCodes() const; // .classList

@@ -537,7 +537,8 @@ void PointCacheRandomizer::beginEarly(QStringList cubes)
     const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, m_earlyCubes.size());
     m_earlyPointsInMemory = pointsInMemory;
     // One job per cube counted: each takes the next cube the build finishes.
-    const int threads = ParallelLoop::threadsFor(std::size_t(m_earlyCubes.size()), m_threads);
+    const int threads = ParallelLoop::threadsFor(std::size_t(m_earlyCubes.size()),
+                                                 m_earlyThreads > 0 ? std::min(m_earlyThreads, m_threads) : m_threads);
     early.buffers.resize(std::size_t(threads));
     early.loop.start(
         std::size_t(m_earlyCubes.size()), threads,

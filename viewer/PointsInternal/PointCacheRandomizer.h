@@ -44,6 +44,10 @@ public:
     void setMaxPointsInMemory(qint64 points) { m_maxPointsInMemory = points; }
     // Cubes shuffled at once, each on its own thread (at least 1, the default).
     void setThreads(int threads) { m_threads = std::max(threads, 1); }
+    // Cubes shuffled at once while the build goes on (beginEarly), when fewer than setThreads
+    // (0: as many): the build's own threads want the cores meanwhile. Each still holds the
+    // share of the memory setThreads gives it, so the files are the same.
+    void setEarlyThreads(int threads) { m_earlyThreads = std::max(threads, 0); }
     // Called beside the progress signals, before each cube.
     void setProgress(ShuffleProgress progress) { m_progress = std::move(progress); }
     // Shuffles the cube files of the cache, taken in name order. True when every one was
@@ -110,6 +114,7 @@ private:
     quint64 m_seed = kDefaultSeed;
     qint64 m_maxPointsInMemory = kMaxPointsInMemory;
     int m_threads = 1;
+    int m_earlyThreads = 0;
     ShuffleProgress m_progress;
     std::unique_ptr<Early> m_early;
     QStringList m_earlyCubes;     // the cubes counted before the build, in name order

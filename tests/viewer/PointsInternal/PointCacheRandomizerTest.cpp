@@ -128,16 +128,13 @@ TEST_F(PointCacheRandomizerTest, CubesShuffledAtOnceComeOutAsShuffledInTurn)
 }
 
 // Cubes handed over while the build goes on (in any order, one through buckets) come out as
-// the shuffle after the build makes them, with their progress reported in turn by it.
+// the shuffle after the build makes them, with their progress reported in turn by it; also
+// when fewer of them are shuffled at once than the threads the memory is shared between.
 TEST_F(PointCacheRandomizerTest, CubesShuffledWhileBuiltComeOutAsShuffledAfterTheBuild)
 {
-    QStringList names;
-    for (int i = 0; i < 6; ++i) {
-        const int n = i == 4 ? 20000 : 3000; // cube 4 is larger than a thread's share
-        writeCube(QStringLiteral("p_%1_0_0.cache").arg(i), n, i % 2 == 0);
-        writeCube(QStringLiteral("q_%1_0_0.cache").arg(i), n, i % 2 == 0);
-        names << QStringLiteral("q_%1_0_0.cache").arg(i);
-    }
+    const auto sizeOf = [](int i) { return i == 4 ? 20000 : 3000; }; // cube 4 is larger than a thread's share
+    for (int i = 0; i < 6; ++i)
+        writeCube(QStringLiteral("p_%1_0_0.cache").arg(i), sizeOf(i), i % 2 == 0);
     const auto configure = [&](PointCacheRandomizer& r, const char* name) {
         r.setThreads(3);
         r.setMaxPointsInMemory(30000);
@@ -147,24 +144,34 @@ TEST_F(PointCacheRandomizerTest, CubesShuffledWhileBuiltComeOutAsShuffledAfterTh
     configure(after, "p");
     EXPECT_TRUE(after.randomize(false));
 
-    PointCacheRandomizer early;
-    configure(early, "q");
-    early.beginEarly(names);
-    for (const int i : {4, 0, 5})
-        early.shuffleFinished(dir.filePath(names[i]));
-    std::vector<int> started;
-    early.setProgress([&](int cubes, int current) {
-        EXPECT_EQ(cubes, 6);
-        started.push_back(current);
-    });
-    EXPECT_TRUE(early.randomize(false));
-    TempFilePool::getInstance().closeAll();
+    for (const int earlyThreads : {0, 1}) {
+        SCOPED_TRACE(earlyThreads);
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            writeCube(QStringLiteral("q_%1_0_0.cache").arg(i), sizeOf(i), i % 2 == 0);
+            names << QStringLiteral("q_%1_0_0.cache").arg(i);
+        }
+        PointCacheRandomizer early;
+        configure(early, "q");
+        early.setEarlyThreads(earlyThreads);
+        early.beginEarly(names);
+        for (const int i : {4, 0, 5})
+            early.shuffleFinished(dir.filePath(names[i]));
+        std::vector<int> started;
+        early.setProgress([&](int cubes, int current) {
+            EXPECT_EQ(cubes, 6);
+            started.push_back(current);
+        });
+        EXPECT_TRUE(early.randomize(false));
+        TempFilePool::getInstance().closeAll();
 
-    EXPECT_EQ(early.shuffledEarly(), 3);
-    EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 4, 5, 6}));
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(fileBytes(dir.filePath(names[i])), fileBytes(dir.filePath(QStringLiteral("p_%1_0_0.cache").arg(i))))
-            << i;
+        EXPECT_EQ(early.shuffledEarly(), 3);
+        EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(fileBytes(dir.filePath(names[i])),
+                      fileBytes(dir.filePath(QStringLiteral("p_%1_0_0.cache").arg(i))))
+                << i;
+    }
 }
 
 // The cubes built are not those counted before the build (the input changed meanwhile): the
