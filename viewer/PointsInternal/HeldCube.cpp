@@ -1,6 +1,7 @@
 #include "PointsInternal/HeldCube.h"
 
 #include <algorithm>
+#include <utility>
 
 HeldRecordPool::HeldRecordPool(qint64 maxBytes)
     : m_maxBlocks(std::max<std::size_t>(1, std::size_t(std::max<qint64>(maxBytes, 0))
@@ -10,6 +11,22 @@ HeldRecordPool::HeldRecordPool(qint64 maxBytes)
 }
 
 HeldRecordPool::~HeldRecordPool() = default;
+
+bool HeldRecordPool::reserve(qint64 records)
+{
+    const std::size_t blocks = blocksFor(records);
+    std::lock_guard lock(m_mutex);
+    if (m_reserved + blocks > m_maxBlocks)
+        return false;
+    m_reserved += blocks;
+    return true;
+}
+
+void HeldRecordPool::unreserve(qint64 records)
+{
+    std::lock_guard lock(m_mutex);
+    m_reserved -= std::min(m_reserved, blocksFor(records));
+}
 
 bool HeldRecordPool::take(std::size_t n, std::vector<CubeRecord*>& to)
 {
@@ -40,8 +57,9 @@ std::size_t HeldRecordPool::blocksMade() const
     return m_made;
 }
 
-SHeldCube::SHeldCube(QString cubePath, SVector3d cubeOrigin, SDoubleBBox cubeBox, std::shared_ptr<HeldRecordPool> pool)
-    : path(std::move(cubePath)), origin(cubeOrigin), box(cubeBox), m_pool(std::move(pool))
+SHeldCube::SHeldCube(QString cubePath, SVector3d cubeOrigin, SDoubleBBox cubeBox, std::shared_ptr<HeldRecordPool> pool,
+                     qint64 records)
+    : path(std::move(cubePath)), origin(cubeOrigin), box(cubeBox), m_pool(std::move(pool)), m_reserved(records)
 {
 }
 
@@ -56,6 +74,8 @@ void SHeldCube::release()
         m_pool->give(m_blocks);
     m_blocks.clear();
     m_count = 0;
+    if (m_reserved > 0)
+        m_pool->unreserve(std::exchange(m_reserved, 0));
 }
 
 bool SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas)

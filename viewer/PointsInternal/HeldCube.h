@@ -4,8 +4,11 @@
 // whole records (as the shuffle holds them) in blocks from a pool shared by the build's
 // threads and the shuffling threads: the pool holds at most a set number of bytes, and a block
 // given back is taken again by the next cube, so that the build touches no fresh memory once
-// the pool is full (and fresh memory comes in large pages). A cube that finds the pool empty goes on as a file of its own (the builder
-// hands its points to a file writer in the order they came, which gives the same file).
+// the pool is full (and fresh memory comes in large pages). A cube is held only when the pool
+// can promise room for all the points counted for it; the others are written as they are
+// built. A held cube that cannot stay held after all (the pool spent, or points with ids)
+// goes on as a file of its own: the builder hands its points to a file writer in the order
+// they came, which gives the same file.
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointCacheBox.h"
 
@@ -42,6 +45,11 @@ public:
     HeldRecordPool(const HeldRecordPool&) = delete;
     HeldRecordPool& operator=(const HeldRecordPool&) = delete;
 
+    // Blocks for a cube of `records` records, set aside for it until unreserve: false when
+    // the pool cannot promise them besides those promised already (the cube is then not held,
+    // rather than given up half way). Any thread.
+    bool reserve(qint64 records);
+    void unreserve(qint64 records);
     // `n` blocks of kBlockRecords records appended to `to`, or none and false when the pool
     // cannot give that many. Any thread.
     bool take(std::size_t n, std::vector<CubeRecord*>& to);
@@ -50,16 +58,22 @@ public:
     // Blocks ever made (their memory stays with the pool until it goes).
     std::size_t blocksMade() const;
 
+    static std::size_t blocksFor(qint64 records) { return std::size_t((records + kBlockRecords - 1) / kBlockRecords); }
+
 private:
     mutable std::mutex m_mutex;
     std::size_t m_maxBlocks;
+    std::size_t m_reserved = 0; // blocks promised to cubes
     std::vector<CubeRecord*> m_free;
     std::size_t m_made = 0;
     PortionSlabs m_slabs; // the blocks, in large pages
 };
 
 struct SHeldCube {
-    SHeldCube(QString path, SVector3d origin, SDoubleBBox box, std::shared_ptr<HeldRecordPool> pool);
+    // A cube of `records` records, the pool's blocks for which are reserved (and given back
+    // with its blocks by release).
+    SHeldCube(QString path, SVector3d origin, SDoubleBBox box, std::shared_ptr<HeldRecordPool> pool,
+              qint64 records);
     ~SHeldCube();
     SHeldCube(const SHeldCube&) = delete;
     SHeldCube& operator=(const SHeldCube&) = delete;
@@ -89,6 +103,7 @@ private:
     static constexpr int kBlockShift = HeldRecordPool::kBlockShift;
     static constexpr qint64 kBlock = HeldRecordPool::kBlockRecords;
     std::shared_ptr<HeldRecordPool> m_pool;
+    qint64 m_reserved; // records whose blocks are reserved, until release
     std::vector<CubeRecord*> m_blocks;
     qint64 m_count = 0;
 };

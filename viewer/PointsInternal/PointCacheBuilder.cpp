@@ -113,8 +113,11 @@ SHeldCube* PointCacheBuilder::heldFor(const PointCacheBoxIndex& index, bool with
         if (counted == expected->cend() || *counted > heldMaxPoints)
             return nullptr;
         checkCubeLimit();
+        // Held only with room for all its points: a cube given up half way is written twice.
+        if (!heldPool->reserve(*counted))
+            return nullptr;
         cube = new SHeldCube(cacheTools::cubeFileName(fileName, index.getX(), index.getY(), index.getZ()), origin,
-                             divider->getBoxBoundingBox(index, origin), heldPool);
+                             divider->getBoxBoundingBox(index, origin), heldPool, *counted);
         held.insert(index, cube);
     }
     if (withExtras) {

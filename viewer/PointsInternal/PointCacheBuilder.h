@@ -71,10 +71,11 @@ public:
     // more points. A point beyond its cube's count, or in a cube without one, throws
     // CubeCountMismatch. Null counts: cubes are finished only by flush.
     void expectCounts(std::shared_ptr<const CubeCounts> counts, CubeFinished finished);
-    // After expectCounts: a cube counted with at most `maxPoints` points is held in memory,
-    // in blocks of `pool`, and handed to `finished` whole instead of being written; one that
-    // finds the pool empty, or gets ids or last-return flags, is written from then on as any
-    // other (the same file). flush writes the held cubes that did not get all their points.
+    // After expectCounts: a cube counted with at most `maxPoints` points, for all of which
+    // `pool` promises room, is held in memory in blocks of the pool, and handed to `finished`
+    // whole instead of being written; one that gets ids or last-return flags is written from
+    // then on as any other (the same file). flush writes the held cubes that did not get all
+    // their points.
     void holdCubes(std::shared_ptr<HeldRecordPool> pool, qint64 maxPoints, HeldCubeFinished finished);
     // Writes every cube's buffered points and finishes its file.
     void flush();

@@ -203,7 +203,7 @@ TEST_F(PointCacheBuilderTest, PointsBeyondTheCountsLeaveAsAnErrorAndSpareFinishe
 
 // Cubes held in memory while they are built, shuffled and written once, come out as the files
 // of the build that writes each cube as it goes and shuffles it from its file: also when the
-// memory for them runs out midway, when a cube is too large to hold, when points with ids come
+// memory holds only some of them, when a cube is too large to hold, when points with ids come
 // later, and when a cube never gets the points counted for it (written as it is at the end, and
 // shuffled after the build).
 TEST_F(PointCacheBuilderTest, HeldCubesComeOutAsTheCubesWrittenWhileBuilt)
@@ -217,7 +217,7 @@ TEST_F(PointCacheBuilderTest, HeldCubesComeOutAsTheCubesWrittenWhileBuilt)
     };
     const Case cases[] = {
         {"memory for all", 64 << 20, 0, -1, 0},
-        {"memory runs out midway", 2 * 4096 * 28, 0, -1, 0},
+        {"memory for a few cubes", 12 * 4096 * 28, 0, -1, 0},
         {"cubes too large to hold", 64 << 20, 1000, -1, 0},
         {"ids come later", 64 << 20, 0, 5000, 0},
         {"a cube short of its count", 64 << 20, 0, -1, 3},
