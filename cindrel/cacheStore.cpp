@@ -50,6 +50,11 @@ private:
 // beside preparing their points, while the cubes finished are shuffled on threads of their own
 // meanwhile (earlyShuffleThreads): fewer build and indexing threads then leave those a core
 // each, where more threads than cores keep the one the build waits for from running.
+bool cacheWriter::Store::holds(const cacheWriter& writer, const SCountedCubes* counted, const PointCacheRandomizer* early)
+{
+    return counted && early && writer.m_holdingCubes;
+}
+
 int cacheWriter::Store::buildThreads(bool held)
 {
     return held ? std::max(1, machineThreads() / 4) : ParallelCubeBuilder::defaultThreads();
@@ -172,8 +177,8 @@ cacheWriter::Store::Store(cacheWriter& writer, const QString& base, const SCount
     // The cubes are built on threads of their own, shared out by cube; the points of each chunk
     // are prepared on the builder's indexing threads.
     , m_builder(writer.m_buildThreads > 0 ? writer.m_buildThreads
-                                          : threadsFor(writer.m_count, buildThreads(counted && early)),
-                writer.m_buildThreads > 0 ? 0 : threadsFor(writer.m_count, indexThreads(counted && early)))
+                                          : threadsFor(writer.m_count, buildThreads(holds(writer, counted, early))),
+                writer.m_buildThreads > 0 ? 0 : threadsFor(writer.m_count, indexThreads(holds(writer, counted, early))))
     , m_extremes(writer.m_guessing ? std::size_t(writer.inFilesList.size()) : 0)
 {
     m_chunks.reserve(kChunksInFlight);

@@ -126,6 +126,7 @@ private:
     PointRules rules(int colourShift) const;
     // The threads that build the cubes, and those that prepare the points, of a store whose
     // cubes are `held` in memory until they are whole or not.
+    static bool holds(const cacheWriter& writer, const SCountedCubes* counted, const PointCacheRandomizer* early);
     static int buildThreads(bool held);
     static int indexThreads(bool held);
 

@@ -68,6 +68,19 @@ int cacheWriter::earlyShuffleThreads()
     return std::max(1, machineThreads() * 3 / 8);
 }
 
+// Whether most points lie in cubes small enough to be held while they are built (at most
+// `heldPoints` points): the threads are shared out for such a build.
+bool cacheWriter::mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints)
+{
+    qint64 all = 0;
+    qint64 held = 0;
+    for (auto it = counted.counts->cbegin(); it != counted.counts->cend(); ++it) {
+        all += it.value();
+        held += it.value() <= heldPoints ? it.value() : 0;
+    }
+    return held >= all - held;
+}
+
 QString cacheWriter::baseName(const QString& outputName)
 {
     const QFileInfo info(outputName);
@@ -376,8 +389,6 @@ void cacheWriter::setUpShuffle(PointCacheRandomizer& randomizer, const QString& 
     // by then, and takes every core (the threads share one shuffle's memory).
     randomizer.setPath(base, base);
     randomizer.setThreads(m_shuffleThreads > 0 ? m_shuffleThreads : threadsFor(points, machineThreads()));
-    // While the cubes are built, fewer at once: the build's threads want the cores too.
-    randomizer.setEarlyThreads(m_shuffleThreads > 0 ? 0 : earlyShuffleThreads());
     // Progress comes from the shuffling threads, one at a time, while this thread waits.
     connect(&randomizer, &PointCacheRandomizer::progressChanged, this, &cacheWriter::onBuilderMessage,
             Qt::ConnectionType(Qt::UniqueConnection | Qt::DirectConnection));
@@ -390,6 +401,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     m_classes.clear();
     m_extremesFromPoints = false;
     m_shuffledWhileBuilding = 0;
+    m_holdingCubes = false;
     m_guessing = m_headersFirst && guessExtremes();
     if (!m_guessing) {
         if (!gatherExtremes()) {
@@ -428,9 +440,13 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         std::vector<bool> colour;
         const std::unique_ptr<SCountedCubes> counted =
             m_guessing && m_shuffleWhileBuilding ? countCubes(m_work, colour) : nullptr;
+        m_holdingCubes = counted && mostPointsHeld(*counted, randomizer.pointsInMemoryFor(counted->names.size()));
         if (counted) {
             for (std::size_t i = 0; i < colour.size(); ++i)
                 takeColours(qsizetype(i), colour[i] ? counted->colourMaxima[i].data() : nullptr, colour[i]);
+            // Cubes held while they are built are shuffled fewer at once: the build's threads
+            // want the cores too.
+            randomizer.setEarlyThreads(m_holdingCubes && m_shuffleThreads == 0 ? earlyShuffleThreads() : 0);
             randomizer.beginEarly(counted->names);
         } else if (m_guessing) {
             guessColours();

@@ -119,6 +119,7 @@ private:
     static int machineThreads();
     // Cubes shuffled at once while the build goes on (the others' threads want the cores).
     static int earlyShuffleThreads();
+    static bool mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints);
     void setUpShuffle(PointCacheRandomizer& randomizer, const QString& base, qint64 points);
     QByteArray boxRecord() const;   // .box
     QVector<int> classCodes() const; // .classList
@@ -136,6 +137,7 @@ private:
     double m_iMin = 0.0;
     QString m_work;       // the base name the cache is built under, in the set's work folder
     QString m_progressName; // and the one its progress names
+    bool m_holdingCubes = false; // this build holds most cubes in memory until they are whole
     qint64 m_count = 0;   // from the first pass
     qint64 m_stored = 0;  // by the second pass
     bool m_allInputsRead = true;

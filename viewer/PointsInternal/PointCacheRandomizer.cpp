@@ -525,6 +525,11 @@ struct PointCacheRandomizer::Early {
     ParallelLoop loop; // last: its threads end first
 };
 
+qint64 PointCacheRandomizer::pointsInMemoryFor(qint64 cubes) const
+{
+    return pointsPerThread(m_maxPointsInMemory, m_threads, cubes);
+}
+
 void PointCacheRandomizer::beginEarly(QStringList cubes)
 {
     stopEarly(false);
@@ -534,7 +539,7 @@ void PointCacheRandomizer::beginEarly(QStringList cubes)
     Early& early = *m_early;
     for (int i = 0; i < m_earlyCubes.size(); ++i)
         early.places.insert(m_earlyCubes[i], i);
-    const qint64 pointsInMemory = pointsPerThread(m_maxPointsInMemory, m_threads, m_earlyCubes.size());
+    const qint64 pointsInMemory = pointsInMemoryFor(m_earlyCubes.size());
     m_earlyPointsInMemory = pointsInMemory;
     // One job per cube counted: each takes the next cube the build finishes.
     const int threads = ParallelLoop::threadsFor(std::size_t(m_earlyCubes.size()),

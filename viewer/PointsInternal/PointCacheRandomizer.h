@@ -73,6 +73,8 @@ public:
     // Points of a cube each early thread shuffles in memory (known once beginEarly ran): a
     // cube held by the build must not have more.
     qint64 earlyPointsInMemory() const { return m_earlyPointsInMemory; }
+    // What that will be for a build of `cubes` cubes, with the threads and memory set now.
+    qint64 pointsInMemoryFor(qint64 cubes) const;
     // Waits for the cubes queued and ends the threads; throws the first failure of a cube.
     void endEarly();
     // Ends the threads once the cubes they are shuffling are done, without the ones queued,
