@@ -28,8 +28,8 @@ constexpr int kChunksInFlight = 8;
 // smaller writes.
 constexpr int kBuildPortionPoints = 2048;
 constexpr std::uint8_t kGreyWithoutColour = 126;
-// Memory for the points of the cubes held while they are built (28 bytes a point); a cube
-// that finds it spent is written as it is built, and shuffled from its file.
+// Memory for the points of the cubes held while they are built (28 bytes a point); a cube it
+// cannot promise room for is written as it is built, and shuffled from its file.
 constexpr qint64 kHeldCubeBytes = qint64(256) << 20;
 
 // Records of input `input` that an indexing thread could not read (a file cut short, a failing

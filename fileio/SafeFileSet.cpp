@@ -26,6 +26,8 @@ using namespace fileio::detail;
 namespace {
 
 constexpr std::size_t kMaxSyncThreads = 16;
+// Files only looked at (a few system calls each) that are worth a thread of their own.
+constexpr std::size_t kLookedAtPerThread = 128;
 
 // Adds to the removals of `plan` every regular file of the folder that `belongs` takes for a
 // member of the set and that the plan neither renames into place nor removes already. The
@@ -163,8 +165,8 @@ void SafeFileSet::adopt(const std::string& name)
 
 void SafeFileSet::adopt(const std::vector<std::string>& names)
 {
-    constexpr std::size_t kFilesPerThread = 128;
-    ParallelLoop::run(names.size(), int(std::min<std::size_t>(kMaxSyncThreads, names.size() / kFilesPerThread + 1)),
+    ParallelLoop::run(names.size(), ParallelLoop::threadsFor((names.size() + kLookedAtPerThread - 1) / kLookedAtPerThread,
+                                                             int(kMaxSyncThreads)),
                       [&](std::size_t i, int) { checkAdoptable(names[i]); });
     for (const std::string& name : names)
         m_members.push_back({nullptr, name});
@@ -225,9 +227,8 @@ void SafeFileSet::syncAdoptedMembers() const
     // most of the time of each is spent waiting for the disk. Files that are not synced are
     // only looked at, a few system calls each: several threads still pay for a cache of a
     // thousand cubes.
-    const std::size_t filesPerThread = m_syncs == Members::Synced ? 16 : 128;
-    const int threads =
-        int(std::min<std::size_t>(kMaxSyncThreads, (names.size() + filesPerThread - 1) / filesPerThread));
+    const std::size_t filesPerThread = m_syncs == Members::Synced ? 16 : kLookedAtPerThread;
+    const int threads = ParallelLoop::threadsFor((names.size() + filesPerThread - 1) / filesPerThread, int(kMaxSyncThreads));
     const unsigned int newFileMode = SafeFileWriter::modeOfNewFile();
     ParallelLoop::run(names.size(), threads, [&](std::size_t i, int) {
         syncAdopted(*names[i], newFileMode);

@@ -172,8 +172,8 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
     const QDir dir(folder);
     // A cache of a thousand cubes is a thousand opens: on several threads.
     constexpr qsizetype kCubesPerThread = 128;
-    const int threads = int(std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()),
-                                                cubes.size() / kCubesPerThread + 1));
+    const int threads = ParallelLoop::threadsFor(std::size_t((cubes.size() + kCubesPerThread - 1) / kCubesPerThread),
+                                                 int(std::max(1u, std::thread::hardware_concurrency())));
     record.cubes.resize(std::size_t(cubes.size()));
     ParallelLoop::run(std::size_t(cubes.size()), threads, [&](std::size_t i, int) {
         const QString& name = cubes[qsizetype(i)];

@@ -1,6 +1,7 @@
 #include "PointsInternal/HeldCube.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 HeldRecordPool::HeldRecordPool(qint64 maxBytes)
@@ -28,11 +29,12 @@ void HeldRecordPool::unreserve(qint64 records)
     m_reserved -= std::min(m_reserved, blocksFor(records));
 }
 
-bool HeldRecordPool::take(std::size_t n, std::vector<CubeRecord*>& to)
+void HeldRecordPool::take(std::size_t n, std::vector<CubeRecord*>& to)
 {
     std::lock_guard lock(m_mutex);
+    // Every block a cube takes was reserved for it, and no more are reserved than can be made.
     if (m_free.size() + (m_maxBlocks - m_made) < n)
-        return false;
+        throw std::logic_error("HeldRecordPool::take - more blocks than were reserved");
     for (std::size_t i = 0; i < n; ++i) {
         if (m_free.empty()) {
             // Not zeroed: every record of a block is written before it is read.
@@ -42,19 +44,12 @@ bool HeldRecordPool::take(std::size_t n, std::vector<CubeRecord*>& to)
         to.push_back(m_free.back());
         m_free.pop_back();
     }
-    return true;
 }
 
 void HeldRecordPool::give(const std::vector<CubeRecord*>& blocks)
 {
     std::lock_guard lock(m_mutex);
     m_free.insert(m_free.end(), blocks.begin(), blocks.end());
-}
-
-std::size_t HeldRecordPool::blocksMade() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_made;
 }
 
 SHeldCube::SHeldCube(QString cubePath, SVector3d cubeOrigin, SDoubleBBox cubeBox, std::shared_ptr<HeldRecordPool> pool,
@@ -78,11 +73,11 @@ void SHeldCube::release()
         m_pool->unreserve(std::exchange(m_reserved, 0));
 }
 
-bool SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas)
+void SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas)
 {
-    const std::size_t needed = std::size_t((m_count + n + kBlock - 1) / kBlock);
-    if (needed > m_blocks.size() && !m_pool->take(needed - m_blocks.size(), m_blocks))
-        return false;
+    const std::size_t needed = HeldRecordPool::blocksFor(m_count + n);
+    if (needed > m_blocks.size())
+        m_pool->take(needed - m_blocks.size(), m_blocks);
     for (int i = 0; i < n;) {
         CubeRecord* block = m_blocks[std::size_t(m_count / kBlock)];
         const int at = int(m_count % kBlock);
@@ -102,7 +97,6 @@ bool SHeldCube::append(int n, const float* points, const SRGBA* colors, const fl
         i += take;
         m_count += take;
     }
-    return true;
 }
 
 void SHeldCube::copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, short* clas) const

@@ -6,9 +6,9 @@
 // given back is taken again by the next cube, so that the build touches no fresh memory once
 // the pool is full (and fresh memory comes in large pages). A cube is held only when the pool
 // can promise room for all the points counted for it; the others are written as they are
-// built. A held cube that cannot stay held after all (the pool spent, or points with ids)
-// goes on as a file of its own: the builder hands its points to a file writer in the order
-// they came, which gives the same file.
+// built. A held cube that cannot stay held after all (it gets points with ids, or never gets
+// all its points) goes on as a file of its own: the builder hands its points to a file writer
+// in the order they came, which gives the same file.
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointCacheBox.h"
 
@@ -50,13 +50,11 @@ public:
     // rather than given up half way). Any thread.
     bool reserve(qint64 records);
     void unreserve(qint64 records);
-    // `n` blocks of kBlockRecords records appended to `to`, or none and false when the pool
-    // cannot give that many. Any thread.
-    bool take(std::size_t n, std::vector<CubeRecord*>& to);
+    // `n` blocks of kBlockRecords records appended to `to`, out of those reserved (more throws
+    // std::logic_error). Any thread.
+    void take(std::size_t n, std::vector<CubeRecord*>& to);
     // Blocks taken before; any thread.
     void give(const std::vector<CubeRecord*>& blocks);
-    // Blocks ever made (their memory stays with the pool until it goes).
-    std::size_t blocksMade() const;
 
     static std::size_t blocksFor(qint64 records) { return std::size_t((records + kBlockRecords - 1) / kBlockRecords); }
 
@@ -65,7 +63,7 @@ private:
     std::size_t m_maxBlocks;
     std::size_t m_reserved = 0; // blocks promised to cubes
     std::vector<CubeRecord*> m_free;
-    std::size_t m_made = 0;
+    std::size_t m_made = 0; // blocks made, free or taken
     PortionSlabs m_slabs; // the blocks, in large pages
 };
 
@@ -78,9 +76,8 @@ struct SHeldCube {
     SHeldCube(const SHeldCube&) = delete;
     SHeldCube& operator=(const SHeldCube&) = delete;
 
-    // Appends n points (x, y, z relative to the origin); false, with nothing appended, when
-    // the pool has no room for them.
-    bool append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas);
+    // Appends n points (x, y, z relative to the origin): no more in all than were reserved.
+    void append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas);
     // The record at i (0 .. count() - 1), in the order they came.
     CubeRecord& at(qint64 i) { return m_blocks[std::size_t(i >> kBlockShift)][i & (kBlock - 1)]; }
     // The records from `first` on that lie in one array: where they are and how many (up to m).

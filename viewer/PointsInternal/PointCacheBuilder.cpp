@@ -237,15 +237,11 @@ void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA*
             ++end;
         if (SHeldCube* cube = heldFor(cubes[i], ids || isLasts)) {
             const bool whole = takeCounted(cubes[i], end - i);
-            if (cube->append(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i)) {
-                if (whole)
-                    finishHeld(cubes[i]);
-                i = end;
-                continue;
-            }
-            // The pool is spent: the cube goes on as a file, with these points.
-            taken[cubes[i]] -= end - i;
-            spill(cubes[i]);
+            cube->append(end - i, points + 3 * qint64(i), colors + i, intens + i, clas + i);
+            if (whole)
+                finishHeld(cubes[i]);
+            i = end;
+            continue;
         }
         PointCacheBox& box = boxFor(cubes[i]);
         const bool whole = expected && takeCounted(cubes[i], end - i);

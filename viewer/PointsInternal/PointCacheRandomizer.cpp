@@ -476,7 +476,7 @@ void shuffleHeld(SHeldCube& held, std::mt19937_64& random, ShuffleBuffers& buffe
     const qint64 bodyBytes = n * CubeFileLayout::pointRecordSize(false, false);
     char* image = buffers.file.take(size_t(CubeFileLayout::kHeaderSize + bodyBytes));
     runsToBody([&held](qint64 first, qint64 m) { return held.run(first, m); }, n, false, false,
-                  image + CubeFileLayout::kHeaderSize);
+               image + CubeFileLayout::kHeaderSize);
     held.release();
     CacheFileWriter writer(held.path, held.origin, held.box);
     writer.writeWhole(image, n, false, false);
