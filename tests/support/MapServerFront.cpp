@@ -160,6 +160,10 @@ public:
         }
         if (kind == QLatin1String("file"))
             return finish(s, header(302, {}, 0, "Location: file:///etc/passwd\r\n"));
+        if (kind == QLatin1String("elsewhere")) // another server, on port `arg` of this host
+            return finish(s, header(302, {}, 0,
+                                    "Location: http://127.0.0.1:" + arg.toLatin1() + "/wms?"
+                                        + url.query(QUrl::FullyEncoded).toLatin1() + "\r\n"));
         if (kind == QLatin1String("redirect")) {
             const int n = arg.toInt();
             const QByteArray next = n > 0 ? "/hostile/redirect/" + QByteArray::number(n - 1) + "?" + url.query(QUrl::FullyEncoded).toLatin1()

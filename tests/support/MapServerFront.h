@@ -4,13 +4,14 @@
 // layer "ortho" (EPSG:2180) that the caller writes, records every request it gets, and
 // answers hostile ways under /hostile/...: an HTML page, a service exception, a PNG that
 // declares 60000 × 60000 pixels, an endless body, a byte a second, an entity bomb, 100 MB
-// of capabilities, redirect chains and a redirect to file:///; and slowly, as a loaded
+// of capabilities, redirect chains, a redirect to file:/// and one to another server on
+// 127.0.0.1 (/hostile/elsewhere/<port>, the same query); and slowly, as a loaded
 // server: /hostile/delayed/<ms> is /wms answered that much later. Nothing leaves the machine.
 //
 //   /wms?...                 mapserv with the map file named by its config (MS_MAPFILE)
 //   /cgi?map=<path>&...      mapserv with the map file named in the URL (MS_MAP_PATTERN)
 //   /hostile/html, /xml, /bigpng, /endless, /slow, /bomb, /hugecaps, /redirect/<n>, /file,
-//   /status/<code>, /delayed/<ms>
+//   /elsewhere/<port>, /status/<code>, /delayed/<ms>
 #include <QMutex>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "WMS/WMSSimpleSource.h"
 
 #include "Common/LogCategories.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "Views/View.h"
 #include "WMS/WmsMapReply.h"
@@ -270,6 +271,10 @@ void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
             report(QStringLiteral("more than %1 redirects").arg(kMaxRedirects));
         } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
             report(QStringLiteral("redirect to %1 refused").arg(scheme.isEmpty() ? QStringLiteral("?") : scheme));
+        } else if (!appstate.wmsHosts().isAccepted(target.toString())) {
+            // A server the user accepted cannot send the request to one the user did not.
+            report(QStringLiteral("redirect to %1 refused: not a map server you accepted")
+                       .arg(HostApprovals::hostOf(target.toString())));
         } else {
             sendRequestToServer(target.toString(QUrl::FullyEncoded), p.url, p.tile, p.hops + 1);
             return;

@@ -5,8 +5,8 @@
 // and announces the map when it has been read. A newer request of a view aborts the older
 // one, while a request of the same map still running goes on (a slow server answers it
 // once rather than never); every request has a deadline, a bounded answer and at most 5
-// redirects, to http or
-// https only. A failure keeps the view's previous map and is told once per cause on the
+// redirects, to http or https only and only to map servers the user accepted (the source's
+// own server among them): a redirect elsewhere is refused and told. A failure keeps the view's previous map and is told once per cause on the
 // status line; URLs in the log have their secrets redacted. A map, or a reply, whose range is
 // local to another global origin than the project's present one is dropped, never drawn. GUI thread only: the network
 // access manager lives here and its replies arrive in this thread's event loop.

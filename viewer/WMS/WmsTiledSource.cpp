@@ -1,6 +1,7 @@
 #include "WMS/WmsTiledSource.h"
 
 #include "Common/LogCategories.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsMapReply.h"
@@ -43,9 +44,10 @@ private:
         quint64 id;
         int hops;
         QString abortCause;
+        QString server; // of the first request: the one the user asked for
     };
 
-    void send(quint64 id, const QUrl& url, int hops)
+    void send(quint64 id, const QUrl& url, int hops, const QString& server = QString())
     {
         if (!manager) {
             manager = new QNetworkAccessManager(this);
@@ -55,7 +57,7 @@ private:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = manager->get(request);
-        replies.insert(reply, Live{id, hops, {}});
+        replies.insert(reply, Live{id, hops, {}, server.isEmpty() ? HostApprovals::hostOf(url.toString()) : server});
         auto* deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, this, [this, reply] { abortWith(reply, QStringLiteral("no answer in 30 s")); });
@@ -88,8 +90,10 @@ private:
         if (live.abortCause.isEmpty() && status >= 300 && status < 400 && !location.isEmpty()) {
             const QUrl target = reply->url().resolved(location);
             const QString scheme = target.scheme().toLower();
-            if (live.hops < kMaxRedirects && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-                return send(live.id, target, live.hops + 1);
+            // Within the server asked for only: this thread knows no other server the user accepted.
+            if (live.hops < kMaxRedirects && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+                && HostApprovals::hostOf(target.toString()) == live.server)
+                return send(live.id, target, live.hops + 1, live.server);
             emit done(live.id, {}, {}, QStringLiteral("redirect refused"));
             return;
         }

@@ -8,6 +8,7 @@
 #include "Settings/ViewerState.h"
 #include "WMS/WMSLayer.h"
 #include "support/MapServerFront.h"
+#include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
 #include "viewer/Settings/FakeDataFiles.h"
 
@@ -328,6 +329,28 @@ TEST_F(WMSLayerTest, MapFileNamedInTheUrlAndRedirectsWithinBounds)
     addSource("hops", front->url("/hostile/redirect/3"));
     ASSERT_TRUE(renderUntilMap());
     EXPECT_EQ(front->requests().size(), 4 + 1);
+}
+
+// A server the user accepted answers with a redirect to another server on this machine: the
+// request is not sent on (that server counts no connection) and the status line says why.
+// Once the user has accepted the other server too, the redirect is followed there.
+TEST_F(WMSLayerTest, ARedirectGoesOnlyToAServerTheUserAccepted)
+{
+    WatchedPort other;
+    ASSERT_GT(other.port(), 0);
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:%1").arg(other.port());
+    addSource("away", front->url(QStringLiteral("/hostile/elsewhere/%1").arg(other.port())));
+    QSignalSpy failed(&layer, &WMSLayer::sourceFailed);
+    renderer->renderFrame();
+    ASSERT_TRUE(failed.wait(30000));
+    EXPECT_EQ(failed[0][0].toString(),
+              "WMS source away: redirect to " + elsewhere + " refused: not a map server you accepted");
+    EXPECT_EQ(other.connections(), 0);
+    EXPECT_FALSE(layer.sources()[0]->hasTileForView(1));
+
+    appstate.wmsHosts().accept(elsewhere + "/wms");
+    renderer->requestFullRender(1, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.connections() > 0; }, 30000));
 }
 
 struct HostileCase {

@@ -2,6 +2,7 @@
 
 #include "Common/LogCategories.h"
 #include "Common/StartupFile.h"
+#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "WMS/WmsCapabilities.h"
 #include "WMS/WmsTiledSource.h"
@@ -92,6 +93,8 @@ WMSSourceDialog::WMSSourceDialog(QWidget* parent) : QDialog(parent)
 {
     buildForm();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // It shows what servers and files said (a settings file's name among them): text only.
+    labelStatus->setTextFormat(Qt::PlainText);
     labelStatus->setText(QStringLiteral(" "));
     LoadWMSHistory();
     comboName->setFocus();
@@ -277,13 +280,31 @@ void WMSSourceDialog::selectWMSlayers()
     }
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("User-Agent", "Qt NetworkAccess 1.2");
-    // Redirects are followed to http or https only, and not without end.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed to http or https only, not without end, and only to the server
+    // typed here or one the user accepted: a server cannot send the request on to another.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     replyTooLarge = replyTimedOut = false;
+    redirectRefused.clear();
     qCDebug(lcWms).noquote() << "GetCapabilities send: " + WmsUrl::redacted(url);
     reply = manager->get(request);
     QNetworkReply* r = reply.data();
+    const QString server = HostApprovals::hostOf(url);
+    connect(r, &QNetworkReply::redirected, this, [this, r, server](const QUrl& target) {
+        const QString scheme = target.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+            r->abort(); // not a map server at all: the request failed
+            return;
+        }
+        const QString host = HostApprovals::hostOf(target.toString());
+        if (host == server || appstate.wmsHosts().isAccepted(target.toString())) {
+            emit r->redirectAllowed();
+            return;
+        }
+        if (r == reply.data())
+            redirectRefused = host;
+        r->abort();
+    });
     connect(r, &QNetworkReply::downloadProgress, this, [this, r](qint64 received, qint64) {
         if (r == reply.data() && received > WmsCapabilitiesParser::kMaxAnswerBytes) {
             replyTooLarge = true;
@@ -316,6 +337,11 @@ void WMSSourceDialog::selectLayersFinished()
     if (replyTooLarge) {
         showError(tr("Answer from server refused"),
                   tr("The answer is larger than %1 MB.").arg(WmsCapabilitiesParser::kMaxAnswerBytes / (1024 * 1024)));
+        return;
+    }
+    if (!redirectRefused.isEmpty()) {
+        labelStatus->setText(tr("Redirect to %1 refused: not a map server you accepted.").arg(redirectRefused));
+        listError->clear();
         return;
     }
     const QByteArray answer = finished->readAll();

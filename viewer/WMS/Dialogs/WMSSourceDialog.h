@@ -78,6 +78,7 @@ private:
     QTimer* deadline = nullptr;
     bool replyTooLarge = false;
     bool replyTimedOut = false;
+    QString redirectRefused; // the server a redirect of the request went to, refused
     bool slotSuspended = false;
 
 public:

@@ -6,6 +6,7 @@
 #include "WMS/Dialogs/WMSSourceDialog.h"
 #include "WMS/WmsUrl.h"
 #include "support/MapServerFront.h"
+#include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
 
 #include <QApplication>
@@ -202,6 +203,23 @@ TEST_F(WMSSourceDialogTest, OnlyTheLatestAnswerIsReadTheEarlierIsAborted)
     readLayers(d, front->url());
     EXPECT_EQ(titles(d).size(), 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 5000));
+}
+
+// The server typed in the dialog answers with a redirect to another one on this machine that
+// the user never accepted: nothing is asked of it, and the status says so, as plain text (it
+// shows what servers and files said).
+TEST_F(WMSSourceDialogTest, ARedirectToAServerNotAcceptedIsRefused)
+{
+    appstate.wmsHosts().useFile(QString());
+    WatchedPort other;
+    ASSERT_GT(other.port(), 0);
+    WMSSourceDialog d;
+    EXPECT_EQ(d.labelStatus->textFormat(), Qt::PlainText);
+    readLayers(d, front->url(QStringLiteral("/hostile/elsewhere/%1").arg(other.port())));
+    EXPECT_EQ(d.labelStatus->text(),
+              QStringLiteral("Redirect to http://127.0.0.1:%1 refused: not a map server you accepted.").arg(other.port()));
+    EXPECT_EQ(d.layersTable->rowCount(), 0);
+    EXPECT_EQ(other.connections(), 0);
 }
 
 struct BadAnswer {
