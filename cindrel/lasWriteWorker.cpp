@@ -291,12 +291,17 @@ bool lasWriteWorker::openOutput(Output& out)
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
         declared.push_back(reader->coordinateSystemRecords());
-        // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it): one naming
-        // a file of the author's choice is refused, and so is the input.
+        // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
+        // records are copied into the output, for the next program to hand to PROJ: an input
+        // whose system makes PROJ ask for a file of the author's choice is refused.
         std::vector<std::string> ignored;
         const LasCrs crs = LasCrs::fromRecords(declared.back(), {}, input.toStdString(), ignored);
-        if (const QString refused = CrsDefinition::refusal(QString::fromStdString(crs.wkt), input);
-            !refused.isEmpty()) {
+        CrsDefinition::Judge judge(input);
+        QString refused = judge.refusal(QString::fromStdString(crs.wkt));
+        for (const LasVlr& record : declared.back())
+            if (refused.isEmpty())
+                refused = judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
+        if (!refused.isEmpty()) {
             qWarning().noquote() << QStringLiteral("ERROR: %1").arg(refused);
             reader->closeFile();
             delete reader;

@@ -941,9 +941,10 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // PROJ opens what a definition names: an init file, grids (also inside a WKT's PROJ4
-// extension), an address when its network is on, as many GIS users have it. A record naming
-// a file or an address of the author's choice is refused by name before PROJ sees it: the run
-// ends at once naming the input, writes nothing, connects nowhere, and the pipe stays a pipe.
+// extension, unquoted, in a list with a bracket or a quoted space), an address when its
+// network is on, as many GIS users have it. A record making PROJ ask for a file or an address
+// of the author's choice is refused by name: the run ends at once naming the input, writes
+// nothing (so no output carries the record on), connects nowhere, and the pipe stays a pipe.
 TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
 {
     QTemporaryDir dir(scratchTemplate());
@@ -967,6 +968,15 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
         {"init file at an address", "+init=" + address + ":1", address},
         {"grids of a WKT's PROJ4 extension",
          mercator + R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null,)" + f + R"("]])", f},
+        // Forms that hide the name from any reading of the text but PROJ's own.
+        {"grids unquoted in a WKT",
+         R"(GEOGCS["x",DATUM["d",SPHEROID["GRS 1980",6378137,298.257222101],EXTENSION[PROJ4_GRIDS,)" + f
+             + R"(]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])",
+         f},
+        {"a grid list with a bracket",
+         mercator + R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@x],)" + f + R"("]])", f},
+        {"a quoted grid list with a space",
+         mercator + R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=""@ x,)" + f + R"("""]])", f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

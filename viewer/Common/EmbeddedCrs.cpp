@@ -86,13 +86,9 @@ QString tooLarge(const QString& path, const char* what, quint64 bytes)
         .arg(bytes >> 20);
 }
 
-// A part's bytes as the text PROJ would be given: NUL bytes and the "|" that ends each
-// GeoTIFF key text separate definitions, and do not hide the one after them.
-QString textOf(std::string bytes)
+QString judged(CrsDefinition::Judge& judge, const std::string& bytes)
 {
-    std::replace(bytes.begin(), bytes.end(), '\0', '\n');
-    std::replace(bytes.begin(), bytes.end(), '|', '\n');
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return judge.refusalOfParts(bytes.data(), bytes.size());
 }
 
 quint64 number(const std::string& b, std::size_t at, int width, bool little)
@@ -107,7 +103,7 @@ quint64 number(const std::string& b, std::size_t at, int width, bool little)
 
 // A classic or big TIFF: every GeoAsciiParams entry of its first directory, the one GDAL
 // takes the raster's keys from.
-QString tiffRefusal(Bytes& file, const QString& path, bool& isTiff)
+QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff)
 {
     isTiff = false;
     std::string head;
@@ -145,7 +141,7 @@ QString tiffRefusal(Bytes& file, const QString& path, bool& isTiff)
             text = entries.substr(value, std::size_t(bytes));
         else if (!file.read(number(entries, value, valueWidth, little), bytes, text))
             return file.over() ? tooLarge(path, "GeoTIFF key texts", bytes) : QString();
-        if (QString why = CrsDefinition::refusal(textOf(std::move(text)), path); !why.isEmpty())
+        if (QString why = judged(judge, text); !why.isEmpty())
             return why;
     }
     return {};
@@ -153,7 +149,7 @@ QString tiffRefusal(Bytes& file, const QString& path, bool& isTiff)
 
 // An ERDAS HFA file: the data of every entry of its tree (the projection, its datum and the
 // ESRI definition GDAL reads among them), but for the lists of pixel blocks.
-QString hfaRefusal(Bytes& file, const QString& path)
+QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
     std::string head;
     if (!file.read(0, 20, head) || head.size() < 20 || head.compare(0, 16, std::string("EHFA_HEADER_TAG\0", 16)) != 0)
@@ -189,7 +185,7 @@ QString hfaRefusal(Bytes& file, const QString& path)
         std::string bytes;
         if (!file.read(data, dataBytes, bytes))
             return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
-        if (QString why = CrsDefinition::refusal(textOf(std::move(bytes)), path); !why.isEmpty())
+        if (QString why = judged(judge, bytes); !why.isEmpty())
             return why;
     }
     return {};
@@ -197,7 +193,7 @@ QString hfaRefusal(Bytes& file, const QString& path)
 
 // A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
 // XML, associations of both) as text.
-QString jp2Refusal(Bytes& file, const QString& path)
+QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
     std::string head;
     if (!file.read(0, 12, head) || head.size() < 12 || std::memcmp(head.data(), kJp2Signature, 12) != 0)
@@ -233,9 +229,9 @@ QString jp2Refusal(Bytes& file, const QString& path)
                 const std::string tiff = bytes.substr(16);
                 Bytes inner(tiff, file.budget());
                 bool isTiff = false;
-                if (QString why = tiffRefusal(inner, path, isTiff); !why.isEmpty())
+                if (QString why = tiffRefusal(inner, path, judge, isTiff); !why.isEmpty())
                     return why;
-            } else if (QString why = CrsDefinition::refusal(textOf(std::move(bytes)), path); !why.isEmpty()) {
+            } else if (QString why = judged(judge, bytes); !why.isEmpty()) {
                 return why;
             }
         }
@@ -252,12 +248,13 @@ QString refusal(int fd, quint64 size, const QString& path)
 {
     quint64 budget = kMaxTotalBytes;
     Bytes file(fd, size, budget);
+    CrsDefinition::Judge judge(path);
     bool isTiff = false;
-    if (QString why = tiffRefusal(file, path, isTiff); !why.isEmpty() || isTiff)
+    if (QString why = tiffRefusal(file, path, judge, isTiff); !why.isEmpty() || isTiff)
         return why;
-    if (QString why = hfaRefusal(file, path); !why.isEmpty())
+    if (QString why = hfaRefusal(file, path, judge); !why.isEmpty())
         return why;
-    return jp2Refusal(file, path);
+    return jp2Refusal(file, path, judge);
 }
 
 } // namespace EmbeddedCrs

@@ -1,6 +1,6 @@
 #pragma once
-// Coordinate-system texts that a file GDAL opens carries inside its own bytes, looked at
-// before GDAL hands them to PROJ, as Common/CrsDefinition looks at a sidecar's text: GDAL
+// Coordinate-system texts that a file GDAL opens carries inside its own bytes, judged before
+// GDAL hands them to PROJ, as a sidecar's text is (Common/CrsDefinition.h): GDAL
 // reads a CRS not only from an ".aux.xml" but also from
 //  - a GeoTIFF's key texts (GeoAsciiParams), whose citations may hold a whole ESRI
 //    definition ("ESRI PE String = ...") that GDAL gives PROJ as it stands;
@@ -10,8 +10,9 @@
 // PROJ, in the contexts GDAL makes for itself, opens the files those definitions name (an
 // init file, grids), a named pipe or a terminal among them. The file is recognised by its
 // first bytes, whatever its name, and only the parts named above are read, each within a
-// bound: a multi-gigabyte image costs a few small reads. Plain C++ over a descriptor; any
-// thread.
+// bound: a multi-gigabyte image costs a few small reads. Each text in them (a part cut at
+// NUL bytes and at the "|" ending a key text) is judged with one judge for the file. Plain
+// C++ over a descriptor; any thread.
 #include <QString>
 
 namespace EmbeddedCrs {

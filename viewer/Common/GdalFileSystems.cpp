@@ -6,10 +6,11 @@
 #include "fileio/InputFile.h"
 
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <cpl_conv.h>
+#include <cpl_error.h>
 #include <cpl_http.h>
+#include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <cpl_vsi_error.h>
 #include <cpl_vsi_virtual.h>
@@ -265,27 +266,72 @@ bool isScreenedSidecar(const char* name)
     return endsWith(name, ".aux.xml") || endsWith(name, ".prj");
 }
 
-// Why GDAL must not read this sidecar's text; empty when it may. Every text and attribute of
-// an XML sidecar is a definition GDAL may hand to PROJ; the raw text is looked at too, so that
-// a document our reader cannot follow hides nothing from a more lenient one.
-QString sidecarRefusal(const QString& path, const std::string& bytes)
+// Every text and attribute value of an XML tree, as GDAL's reader decoded them.
+QString xmlRefusal(const CPLXMLNode* node, CrsDefinition::Judge& judge)
 {
-    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
-        QXmlStreamReader xml(text);
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isCharacters()) {
-                if (QString why = CrsDefinition::refusal(xml.text().toString(), path); !why.isEmpty())
-                    return why;
-            } else if (xml.isStartElement()) {
-                for (const QXmlStreamAttribute& a : xml.attributes())
-                    if (QString why = CrsDefinition::refusal(a.value().toString(), path); !why.isEmpty())
-                        return why;
+    for (; node; node = node->psNext) {
+        if (node->eType == CXT_Text && node->pszValue) {
+            if (QString why = judge.refusal(QString::fromUtf8(node->pszValue)); !why.isEmpty())
+                return why;
+        }
+        if (QString why = xmlRefusal(node->psChild, judge); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+// The systems GDAL reads from an ".aux.xml" (the raster's "<SRS>", its control points'
+// "Projection"), each given as the WKT PROJ built from it in our judge's context where it can
+// be written so; true when one was.
+bool putJudgedSystems(CPLXMLNode* node, CrsDefinition::Judge& judge)
+{
+    bool put = false;
+    for (; node; node = node->psNext) {
+        const bool system = (node->eType == CXT_Element && EQUAL(node->pszValue, "SRS"))
+                            || (node->eType == CXT_Attribute && EQUAL(node->pszValue, "Projection"));
+        CPLXMLNode* text = system ? node->psChild : nullptr;
+        if (text && text->eType == CXT_Text && text->pszValue) {
+            const QString own = QString::fromUtf8(text->pszValue);
+            if (const QString built = judge.definition(own); !built.isEmpty() && built != own) {
+                CPLFree(text->pszValue);
+                text->pszValue = CPLStrdup(built.toUtf8().constData());
+                put = true;
             }
         }
+        if (node->eType == CXT_Element)
+            put = putJudgedSystems(node->psChild, judge) || put;
     }
-    return CrsDefinition::refusal(text, path);
+    return put;
+}
+
+// Why GDAL must not read this sidecar's text; empty when it may, and then `bytes` are what
+// GDAL is to read. An ".aux.xml" is read with GDAL's own XML reader, which is what GDAL reads
+// it with (lenient with what others stop at, decoding character references): each text and
+// attribute value it yields may be a definition GDAL hands to PROJ; its systems are then
+// given to GDAL as PROJ built them. A ".prj", or an ".aux.xml" GDAL cannot read, is judged
+// as it stands.
+QString sidecarRefusal(const QString& path, std::string& bytes)
+{
+    CrsDefinition::Judge judge(path);
+    if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
+        // GDAL reports a document it cannot read when it reads it itself; not twice.
+        const CPLErrorStateBackuper keepState;
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(CPLParseXMLString(bytes.c_str()),
+                                                                        CPLDestroyXMLNode);
+        if (tree) {
+            if (QString why = xmlRefusal(tree.get(), judge); !why.isEmpty())
+                return why;
+            if (putJudgedSystems(tree.get(), judge)) {
+                char* written = CPLSerializeXMLTree(tree.get());
+                if (written)
+                    bytes.assign(written);
+                CPLFree(written);
+            }
+            return {};
+        }
+    }
+    return judge.refusal(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
 }
 
 // A screened sidecar read whole within its bound and looked at; null (with `problem` and

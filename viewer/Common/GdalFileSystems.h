@@ -13,12 +13,13 @@
 //    "/vsirar/", the windows "/vsisubfile/", "/vsisparse/", "/vsicrypt/"...) opens nothing:
 //    only the in-memory files stay as GDAL has them;
 //  - the sidecars whose text GDAL hands to PROJ (".aux.xml", ".prj") are read whole within
-//    a bound, looked at, and served from memory: one larger than any such file, or naming a
-//    file PROJ would open (Common/CrsDefinition.h), is not served, and the reason is kept for
-//    GdalInput to name the raster;
+//    a bound, judged, and served from memory: one larger than any such file, or whose
+//    coordinate system makes PROJ ask for a file or an address of its author's choice
+//    (Common/CrsDefinition.h; an ".aux.xml" read with GDAL's own XML reader), is not served,
+//    and the reason is kept for GdalInput to name the raster;
 //  - every other file opened for reading is asked for the definitions it carries inside (a
 //    GeoTIFF's keys, an HFA ".aux", a JPEG 2000 file's boxes: Common/EmbeddedCrs.h) before
-//    GDAL reads a byte of it: one naming such a file is not opened, likewise.
+//    GDAL reads a byte of it: one whose system is refused is not opened, likewise.
 // GDALDestroyDriverManager removes the handlers with the rest of GDAL's state; guard() puts
 // them back.
 

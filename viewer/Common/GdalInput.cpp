@@ -1,6 +1,7 @@
 #include "Common/GdalInput.h"
 
 #include "Common/GdalFileSystems.h"
+#include "Common/ProjContext.h"
 #include "Common/RegularFile.h"
 
 #include <QFileInfo>
@@ -115,6 +116,9 @@ void registerDrivers()
     // its file systems, and a use after it registers again.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
+    // PROJ's default context set up before GDAL makes its contexts from it: they look for a
+    // plain grid name in PROJ's data directories only, never in the working directory.
+    (void)loadProj();
     if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded())
         return;
     GDALAllRegister();

@@ -46,9 +46,10 @@ QString refusal(const QString& path, Kind kind);
 // the reason. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
 // whose overviews or mask claim blocks larger than such files hold (and than its own), is
 // refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" (or a
-// vector's ".prj") is refused by GDAL's file systems: too large, or naming a file that PROJ
-// would open (Common/GdalFileSystems.h); and one that names such a file in a coordinate
-// system it carries itself, or its ".aux" or overviews carry (Common/EmbeddedCrs.h).
+// vector's ".prj") is refused by GDAL's file systems: too large, or with a coordinate system
+// that makes PROJ ask for a file outside its data or an address (Common/GdalFileSystems.h);
+// and one whose own coordinate system, or its ".aux"'s or overviews', does so
+// (Common/EmbeddedCrs.h).
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
 
 } // namespace GdalInput

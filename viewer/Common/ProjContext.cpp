@@ -1,5 +1,5 @@
-#include "Tools/ProjContext.h"
-#include "Tools/detail/ProjLibrary.h"
+#include "Common/ProjContext.h"
+#include "Common/ProjLibrary.h"
 
 #include "fileio/InputFile.h"
 
@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -20,33 +22,60 @@
 
 namespace {
 
-// The directories PROJ may open files in, as real paths (links resolved). Any thread.
+// The directories PROJ may open files in, as real paths (links resolved), in the order a plain
+// name is looked for. Any thread.
 class DataDirectories {
 public:
-    void add(const std::string& dir)
+    // `first`: looked in before those known already.
+    void add(const std::string& dir, bool first = false)
     {
         const std::string real = realPath(dir);
         if (real.empty())
             return;
         const std::lock_guard lock(m_mutex);
-        for (const std::string& known : m_dirs)
-            if (known == real)
-                return;
-        m_dirs.push_back(real);
+        std::erase(m_dirs, real);
+        m_dirs.insert(first ? m_dirs.begin() : m_dirs.end(), real);
     }
-    // Whether `name`, links and ".." resolved, lies inside one of them. A path that names
-    // nothing is not inside: there is nothing to open.
-    bool contain(const char* name) const
+    // Whether `name` lies inside one of them, links and ".." resolved: a file that is there
+    // resolves inside, a missing one has its nearest existing folder there. A relative name
+    // is the working directory's, never inside.
+    bool hold(const char* name) const
     {
-        const std::string real = realPath(name);
-        if (real.empty())
+        if (!name || name[0] != '/')
             return false;
+        std::string probe(name);
+        std::string real = realPath(probe);
+        const bool present = !real.empty();
+        while (real.empty()) {
+            const std::size_t slash = probe.find_last_of('/');
+            if (slash == std::string::npos || slash == 0)
+                return false;
+            probe.resize(slash);
+            real = realPath(probe);
+        }
         const std::lock_guard lock(m_mutex);
-        for (const std::string& dir : m_dirs)
+        for (const std::string& dir : m_dirs) {
+            if (!present && real == dir)
+                return true;
             if (real.size() > dir.size() && real.compare(0, dir.size(), dir) == 0
                 && (dir.back() == '/' || real[dir.size()] == '/'))
                 return true;
+        }
         return false;
+    }
+    // Where PROJ is to look for the plain name `name`: the first directory holding a regular
+    // file of that name, else a path in the first directory, which names nothing. Empty when
+    // no directory is known.
+    std::string find(const char* name) const
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const std::string& dir : m_dirs) {
+            const std::string path = dir + '/' + name;
+            struct stat st {};
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                return path;
+        }
+        return m_dirs.empty() ? std::string() : m_dirs.front() + '/' + name;
     }
 
 private:
@@ -70,11 +99,40 @@ DataDirectories& dataDirectories()
     return dirs;
 }
 
+// The addresses PROJ makes up for a plain name it lacks start with this (its endpoint in a
+// watched context); an address a definition names does not. Unguessable, so that no
+// definition can pass for one of PROJ's own.
+const std::string& ownEndpoint()
+{
+    static const std::string endpoint = [] {
+        std::random_device random;
+        return "http://proj-data-" + std::to_string(random()) + std::to_string(random()) + ".invalid/";
+    }();
+    return endpoint;
+}
+
+// `user` is the ProjRequests of a watched context, null for the others.
+void note(void* user, const char* name)
+{
+    if (!user || !name)
+        return;
+    QStringList& outside = static_cast<ProjRequests*>(user)->outside;
+    const QString text = QString::fromUtf8(name);
+    if (!outside.contains(text))
+        outside.append(text);
+}
+
 // PROJ's file API over the one way outside files are opened. Only reading is served: the
 // files PROJ writes are those of its network cache, and its network is off.
-PROJ_FILE_HANDLE* openFile(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access, void*)
+PROJ_FILE_HANDLE* openFile(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access, void* user)
 {
-    if (access != PROJ_OPEN_ACCESS_READ_ONLY || !name || !dataDirectories().contain(name))
+    if (!name)
+        return nullptr;
+    if (!dataDirectories().hold(name)) {
+        note(user, name);
+        return nullptr;
+    }
+    if (access != PROJ_OPEN_ACCESS_READ_ONLY)
         return nullptr;
     InputFile file = InputFile::open(name);
     if (!file.isOpen())
@@ -112,10 +170,16 @@ void closeFile(PJ_CONTEXT*, PROJ_FILE_HANDLE* handle, void*)
     std::fclose(reinterpret_cast<FILE*>(handle));
 }
 
-int fileExists(PJ_CONTEXT*, const char* name, void*)
+int fileExists(PJ_CONTEXT*, const char* name, void* user)
 {
+    if (!name)
+        return 0;
+    if (!dataDirectories().hold(name)) {
+        note(user, name);
+        return 0;
+    }
     struct stat st {};
-    return name && dataDirectories().contain(name) && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int refuseChange(PJ_CONTEXT*, const char*, void*)
@@ -128,11 +192,22 @@ int refuseRename(PJ_CONTEXT*, const char*, const char*, void*)
     return 0;
 }
 
-// PROJ's network requests, should anything turn it on again, are refused before any
-// connection.
-PROJ_NETWORK_HANDLE* refuseRequest(PJ_CONTEXT*, const char* url, unsigned long long, size_t, void*, size_t* read,
-                                   size_t errorSize, char* error, void*)
+// A plain name in PROJ's data directories only: without a finder PROJ tries the name in the
+// working directory last. Copied into every context made from the default one.
+const char* findFile(PJ_CONTEXT*, const char* name, void*)
 {
+    thread_local std::string found;
+    found = name ? dataDirectories().find(name) : std::string();
+    return found.empty() ? nullptr : found.c_str();
+}
+
+// PROJ's network requests, should anything turn it on again, are refused before any
+// connection; a watched context notes the address.
+PROJ_NETWORK_HANDLE* refuseRequest(PJ_CONTEXT*, const char* url, unsigned long long, size_t, void*, size_t* read,
+                                   size_t errorSize, char* error, void* user)
+{
+    if (url && std::strncmp(url, ownEndpoint().c_str(), ownEndpoint().size()) != 0)
+        note(user, url);
     if (read)
         *read = 0;
     if (error && errorSize > 0)
@@ -155,16 +230,24 @@ size_t readNoRange(PJ_CONTEXT*, PROJ_NETWORK_HANDLE*, unsigned long long, size_t
     return 0;
 }
 
-// `ctx` null: PROJ's default context, which the contexts made later copy (all but the file
-// API, which every context of ours gets again).
-void closeDoors(const ProjLibrary& proj, PJ_CONTEXT* ctx)
+// `ctx` null: PROJ's default context, which the contexts made later copy (its file finder
+// and its network setting, not its file API, which every context of ours gets again).
+// `requests` non-null: a watched context, of addresses when `addresses`.
+void closeDoors(const ProjLibrary& proj, PJ_CONTEXT* ctx, ProjRequests* requests = nullptr, bool addresses = false)
 {
     static const PROJ_FILE_API files{1,        openFile,   readFile,     writeFile,    seekFile,    tellFile,
                                      closeFile, fileExists, refuseChange, refuseChange, refuseRename};
-    proj.context_set_fileapi(ctx, &files, nullptr);
-    proj.context_set_network_callbacks(ctx, refuseRequest, closeRequest, noHeader, readNoRange, nullptr);
+    proj.context_set_fileapi(ctx, &files, requests);
+    proj.context_set_file_finder(ctx, findFile, nullptr);
+    proj.context_set_network_callbacks(ctx, refuseRequest, closeRequest, noHeader, readNoRange, requests);
     // After PROJ has read PROJ_NETWORK and proj.ini, which it does here first.
     proj.context_set_enable_network(ctx, 0);
+    if (requests && addresses) {
+        // Asked, so that an address shows; answered by refuseRequest. Nothing is cached.
+        proj.grid_cache_set_enable(ctx, 0);
+        proj.context_set_url_endpoint(ctx, ownEndpoint().c_str());
+        proj.context_set_enable_network(ctx, 1);
+    }
 }
 
 ProjLibrary loadLibrary()
@@ -187,6 +270,11 @@ ProjLibrary loadLibrary()
     resolve(lib.context_set_enable_network, "proj_context_set_enable_network");
     resolve(lib.context_set_network_callbacks, "proj_context_set_network_callbacks");
     resolve(lib.context_set_fileapi, "proj_context_set_fileapi");
+    resolve(lib.context_set_file_finder, "proj_context_set_file_finder");
+    resolve(lib.context_set_url_endpoint, "proj_context_set_url_endpoint");
+    resolve(lib.grid_cache_set_enable, "proj_grid_cache_set_enable");
+    resolve(lib.as_wkt, "proj_as_wkt");
+    resolve(lib.crs_get_geodetic_crs, "proj_crs_get_geodetic_crs");
     resolve(lib.log_level, "proj_log_level");
     resolve(lib.info, "proj_info");
     resolve(lib.context_set_search_paths, "proj_context_set_search_paths");
@@ -227,7 +315,9 @@ const ProjLibrary& projLibrary()
     return library;
 }
 
-ProjContextPtr makeProjContext(QString* why)
+namespace {
+
+ProjContextPtr makeContext(ProjRequests* requests, bool addresses, QString* why)
 {
     const ProjLibrary& proj = projLibrary();
     if (!proj.usable()) {
@@ -244,9 +334,29 @@ ProjContextPtr makeProjContext(QString* why)
             *why = QStringLiteral("no PROJ context");
         return {};
     }
-    closeDoors(proj, ctx.get());
+    closeDoors(proj, ctx.get(), requests, addresses);
     proj.log_level(ctx.get(), PJ_LOG_NONE); // failures are reported by the callers
     return ctx;
+}
+
+} // namespace
+
+ProjContextPtr makeProjContext(QString* why)
+{
+    return makeContext(nullptr, false, why);
+}
+
+ProjContextPtr makeWatchedProjContext(ProjRequests& requests, bool addresses, QString* why)
+{
+    return makeContext(&requests, addresses, why);
+}
+
+bool loadProj(QString* why)
+{
+    const ProjLibrary& proj = projLibrary();
+    if (!proj.usable() && why)
+        *why = proj.failure;
+    return proj.usable();
 }
 
 void setProjDataDirectory(pj_ctx* ctx, const QString& dir)
@@ -254,7 +364,7 @@ void setProjDataDirectory(pj_ctx* ctx, const QString& dir)
     const ProjLibrary& proj = projLibrary();
     if (!proj.usable() || !ctx)
         return;
-    dataDirectories().add(QFile::encodeName(dir).toStdString());
+    dataDirectories().add(QFile::encodeName(dir).toStdString(), true);
     // This directory first; PROJ's own stay behind it, because proj.db is installed there
     // and not beside the program.
     std::vector<QByteArray> paths{QFile::encodeName(dir)};

@@ -1,6 +1,6 @@
 #pragma once
 // The PROJ functions this folder calls, resolved from the library loaded at run time (see
-// Tools/ProjContext.h for why it is loaded so, and how it is set up). Used inside viewer/Tools only.
+// Common/ProjContext.h for why it is loaded so, and how it is set up). Used inside viewer/Tools only.
 #include <QString>
 
 #include <proj.h>
@@ -11,6 +11,11 @@ struct ProjLibrary {
     decltype(&::proj_context_set_enable_network) context_set_enable_network = nullptr;
     decltype(&::proj_context_set_network_callbacks) context_set_network_callbacks = nullptr;
     decltype(&::proj_context_set_fileapi) context_set_fileapi = nullptr;
+    decltype(&::proj_context_set_file_finder) context_set_file_finder = nullptr;
+    decltype(&::proj_context_set_url_endpoint) context_set_url_endpoint = nullptr;
+    decltype(&::proj_grid_cache_set_enable) grid_cache_set_enable = nullptr;
+    decltype(&::proj_as_wkt) as_wkt = nullptr;
+    decltype(&::proj_crs_get_geodetic_crs) crs_get_geodetic_crs = nullptr;
     decltype(&::proj_log_level) log_level = nullptr;
     decltype(&::proj_info) info = nullptr;
     decltype(&::proj_context_set_search_paths) context_set_search_paths = nullptr;

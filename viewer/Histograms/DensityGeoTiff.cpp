@@ -1,6 +1,6 @@
 #include "Histograms/DensityGeoTiff.h"
 
-#include "Tools/ProjContext.h"
+#include "Common/ProjContext.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <QFile>

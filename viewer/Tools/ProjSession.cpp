@@ -1,7 +1,7 @@
 #include "Tools/ProjSession.h"
 #include "Tools/ProjIdentify.h"
-#include "Tools/ProjContext.h"
-#include "Tools/detail/ProjLibrary.h"
+#include "Common/ProjContext.h"
+#include "Common/ProjLibrary.h"
 
 #include <QFile>
 

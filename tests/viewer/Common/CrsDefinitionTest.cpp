@@ -1,6 +1,8 @@
-// Which coordinate-system texts from a file name a file or an address that PROJ would open:
-// the forms PROJ reads (PROJ strings and pipelines, WKT 1 and 2, PROJJSON), against the
-// definitions real files carry, which name only PROJ's own data or nothing.
+// Which coordinate-system texts from a file make PROJ ask for a file or an address of the
+// author's choice: every form PROJ's parsers take (PROJ strings and pipelines, WKT 1 and 2,
+// PROJJSON), written the ways a pattern over the text would miss, against the definitions
+// real files carry, which name only PROJ's own data or nothing. Nothing named here exists:
+// the verdict is what PROJ asked for, not what it found.
 #include "Common/CrsDefinition.h"
 
 #include <gmock/gmock.h>
@@ -10,60 +12,117 @@ using ::testing::HasSubstr;
 
 namespace {
 
+const char* const kGeographic =
+    R"(GEOGCS["x",DATUM["d",SPHEROID["GRS 1980",6378137,298.257222101]%1],PRIMEM["Greenwich",0],)"
+    R"(UNIT["degree",0.0174532925199433]])";
+
+const char* const kJson =
+    R"({"type":"BoundCRS","source_crs":{"type":"GeographicCRS","name":"x","datum":{"type":"GeodeticReferenceFrame",)"
+    R"("name":"d","ellipsoid":{"name":"GRS 1980","semi_major_axis":6378137,"inverse_flattening":298.257222101}},)"
+    R"("coordinate_system":{"subtype":"ellipsoidal","axis":[{"name":"Lat","abbreviation":"lat","direction":"north",)"
+    R"("unit":"degree"},{"name":"Lon","abbreviation":"lon","direction":"east","unit":"degree"}]}},)"
+    R"("target_crs":{"type":"GeographicCRS","name":"WGS 84","datum":{"type":"GeodeticReferenceFrame",)"
+    R"("name":"World Geodetic System 1984","ellipsoid":{"name":"WGS 84","semi_major_axis":6378137,)"
+    R"("inverse_flattening":298.257223563}},"coordinate_system":{"subtype":"ellipsoidal","axis":[{"name":"Lat",)"
+    R"("abbreviation":"lat","direction":"north","unit":"degree"},{"name":"Lon","abbreviation":"lon",)"
+    R"("direction":"east","unit":"degree"}]}},"transformation":{"name":"t","method":{"name":"NTv2",)"
+    R"("id":{"authority":"EPSG","code":9615}},"parameters":[{"name":"Latitude and longitude difference file",)"
+    R"(%1,"id":{"authority":"EPSG","code":8656}}]}})";
+
+QString geographic(const QString& datumExtension)
+{
+    return QString::fromLatin1(kGeographic).arg(datumExtension);
+}
+
 struct Named {
     const char* name;
-    const char* definition;
-    const char* file; // what namedFile() returns; "" for none
+    QString definition;
+    QString file; // what PROJ asked for first; empty for nothing outside its data
 };
 
-const Named kCases[] = {
-    {"InitFile", "+init=/tmp/crs.fifo:1", "/tmp/crs.fifo:1"},
-    {"InitWithoutPlusAndSpaces", "+proj=pipeline +step init = /proc/self/fd/0:1", "/proc/self/fd/0:1"},
-    {"InitAtAnAddress", "+init=http://127.0.0.1:8080/x:1", "http://127.0.0.1:8080/x:1"},
-    {"InitInTheHome", "+init=~/defs:1", "~/defs:1"},
-    {"InitRelativeToTheWorkingDirectory", "+init=./defs:1", "./defs:1"},
-    {"OneOfTheGrids", "+proj=longlat +ellps=GRS80 +nadgrids=@null,@../../tmp/g.gsb", "../../tmp/g.gsb"},
-    {"GeoidGridsInUpperCase", "+proj=longlat +GEOIDGRIDS=/data/geoid.gtx", "/data/geoid.gtx"},
-    {"PipelineGrids", "+proj=pipeline +step +proj=hgridshift +grids=/x/y.tif", "/x/y.tif"},
-    {"DeformationGrids", "+proj=deformation +xy_grids=/x/xy.tif +t_epoch=2010", "/x/xy.tif"},
-    {"TinShiftFile", "+proj=tinshift +file=/x/t.json", "/x/t.json"},
-    {"DefModel", "+proj=defmodel +model=/x/m.json", "/x/m.json"},
-    {"WktProj4Extension",
-     R"(PROJCS["x",GEOGCS["WGS 84"],PROJECTION["Mercator_1SP"],EXTENSION["PROJ4","+proj=merc +init=/f:1"]])", "/f:1"},
-    {"WktProj4Grids", R"(GEOGCS["x",DATUM["d",SPHEROID["s",6378137,298.3],EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"]]])",
-     "/tmp/g.gsb"},
-    {"Wkt2ParameterFile",
-     R"(BOUNDCRS[SOURCECRS[GEOGCRS["x"]],TARGETCRS[GEOGCRS["WGS 84"]],ABRIDGEDTRANSFORMATION["t",METHOD["NTv2"],PARAMETERFILE["Latitude and longitude difference file","/dev/stdin"]]])",
-     "/dev/stdin"},
-    {"ProjJsonParameterFile",
-     R"({"type":"BoundCRS","transformation":{"parameters":[{"name":"Geoid (height correction) model file","value":"\/tmp\/g.gtx"}]}})",
-     R"(\/tmp\/g.gtx)"},
-    // PROJ's own data, found in its directories only.
-    {"WebMercatorNullGrid",
-     R"(PROJCS["WGS 84 / Pseudo-Mercator",EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext +no_defs"]])",
-     ""},
-    {"PlainGridNames", "+proj=longlat +datum=NAD27 +nadgrids=@conus,@alaska,us_noaa_conus.tif", ""},
-    {"InitOfPROJsOwnTable", "+init=epsg:2180", ""},
-    {"NamesWithASlash", R"(PROJCS["ETRF2000-PL / CS92",PARAMETER["false_easting",500000],AUTHORITY["EPSG","2180"]])",
-     ""},
-    {"ProjJsonNumbers", R"({"name":"NAD83 / UTM zone 10N","parameters":[{"name":"Scale factor","value":0.9996}]})", ""},
-};
-
-class CrsDefinitionNamedFile : public ::testing::TestWithParam<Named> {};
+std::vector<Named> cases()
+{
+    return {
+        {"InitFile", "+init=/tmp/crs.fifo:1", "/tmp/crs.fifo"},
+        {"InitInAPipelineStep", "+proj=pipeline +step +init=/proc/self/fd/0:1", "/proc/self/fd/0"},
+        {"InitAtAnAddress", "+init=http://127.0.0.1:8080/x:1", "http://127.0.0.1:8080/x"},
+        {"InitRelativeToTheWorkingDirectory", "+init=./defs:1", "./defs"},
+        {"GridListWithAClosingBracket", "+proj=longlat +ellps=GRS80 +nadgrids=@x],/tmp/g.gsb +type=crs", "/tmp/g.gsb"},
+        {"GridListWithAnOpeningBracket", "+proj=longlat +ellps=GRS80 +nadgrids=@x[,/tmp/g.gsb +type=crs",
+         "/tmp/g.gsb"},
+        {"GeoidGridsWithABracket", "+proj=longlat +ellps=GRS80 +geoidgrids=@x[,/tmp/g.gtx +type=crs", "/tmp/g.gtx"},
+        {"GridsOfAPipelineStep", "+proj=pipeline +step +proj=hgridshift +grids=@x],/tmp/g.tif", "/tmp/g.tif"},
+        {"QuotedGridListWithASpace", R"(+proj=longlat +ellps=GRS80 +nadgrids="@ x,/tmp/g.gsb" +type=crs)",
+         "/tmp/g.gsb"},
+        {"GridsAtAnAddress", "+proj=longlat +ellps=GRS80 +nadgrids=http://127.0.0.1:8080/g.tif +type=crs",
+         "http://127.0.0.1:8080/g.tif"},
+        {"TinShiftFile", "+proj=tinshift +file=/x/t.json", "/x/t.json"},
+        {"WktGridsUnquoted", geographic(",EXTENSION[PROJ4_GRIDS,/tmp/g.gsb]"), "/tmp/g.gsb"},
+        {"WktGridsQuoted", geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        {"WktProj4ExtensionGrids",
+         R"(PROJCS["m",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+         R"(UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],PARAMETER["central_meridian",0],)"
+         R"(PARAMETER["scale_factor",1],PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1],)"
+         R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null,/tmp/g.gsb"]])",
+         "/tmp/g.gsb"},
+        {"ProjJsonParameterFile", QString::fromLatin1(kJson).arg(R"("value":"/tmp/g.gsb")"), "/tmp/g.gsb"},
+        {"ProjJsonKeyWithAnEscape", QString::fromLatin1(kJson).arg(R"("valu\u0065":"/tmp/g.gsb")"), "/tmp/g.gsb"},
+        {"EsriCitationAfterOtherText",
+         "ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        // PROJ's own data, looked for in its directories only.
+        {"WebMercatorNullGrid",
+         R"(PROJCS["WGS 84 / Pseudo-Mercator",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+         R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],)"
+         R"(PARAMETER["central_meridian",0],PARAMETER["scale_factor",1],PARAMETER["false_easting",0],)"
+         R"(PARAMETER["false_northing",0],UNIT["metre",1],)"
+         R"(EXTENSION["PROJ4","+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext +no_defs"]])",
+         {}},
+        {"PlainGridNamesNotInstalled", "+proj=longlat +ellps=GRS80 +nadgrids=@null,site_grid +type=crs", {}},
+        {"NAD27WithItsGrids", "+proj=longlat +datum=NAD27 +type=crs", {}},
+        {"InitOfPROJsOwnTable", "+init=epsg:2180", {}},
+        {"AuthorityCode", "EPSG:2180", {}},
+        {"ProjJsonNumbers", R"({"name":"NAD83 / UTM zone 10N","parameters":[{"name":"Scale factor","value":0.9996}]})",
+         {}},
+        {"NotADefinition", "1.25|Gray|<b>x</b>", {}},
+    };
+}
 
 } // namespace
 
-TEST_P(CrsDefinitionNamedFile, IsTheFirstFileOutsidePROJsData)
+TEST(CrsDefinition, RefusalNamesTheFirstFileOutsidePROJsData)
 {
-    EXPECT_EQ(CrsDefinition::namedFile(QString::fromUtf8(GetParam().definition)).toStdString(), GetParam().file);
+    for (const Named& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const QString why = CrsDefinition::refusal(c.definition, QStringLiteral("/d/a.tif.aux.xml"));
+        if (c.file.isEmpty()) {
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+        } else {
+            EXPECT_EQ(why, "/d/a.tif.aux.xml: its coordinate system names \"" + c.file
+                               + "\", which is not opened: a coordinate system read from a file may name PROJ's "
+                                 "own data only");
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CrsDefinitionNamedFile, ::testing::ValuesIn(kCases),
-                         [](const auto& i) { return std::string(i.param.name); });
-
-TEST(CrsDefinition, RefusalNamesTheSourceAndTheFile)
+// Bytes holding texts among others (a GeoTIFF's key texts, an HFA entry, a LAS record): each
+// part between NUL bytes and "|" is a text of its own, and a refused one stays refused.
+TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
 {
-    EXPECT_TRUE(CrsDefinition::refusal(QStringLiteral("EPSG:2180"), QStringLiteral("/d/a.las")).isEmpty());
-    const QString why = CrsDefinition::refusal(QStringLiteral("+init=/tmp/x:1"), QStringLiteral("/d/a.las"));
-    EXPECT_THAT(why.toStdString(), HasSubstr("/d/a.las: its coordinate system names \"/tmp/x:1\""));
+    CrsDefinition::Judge judge(QStringLiteral("/d/a.tif"));
+    const std::string bytes = std::string("WGS 84 / UTM zone 33N|\0\x01\x02", 25) + "+init=/tmp/x.fifo:1|WGS 84|";
+    EXPECT_THAT(judge.refusalOfParts(bytes.data(), bytes.size()).toStdString(),
+                HasSubstr("/d/a.tif: its coordinate system names \"/tmp/x.fifo\""));
+    EXPECT_FALSE(judge.refusal(QStringLiteral("EPSG:2180")).isEmpty());
+    EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/b.tif")).refusalOfParts(bytes.data(), 22).isEmpty());
+}
+
+// What GDAL is handed in place of the file's text: the system PROJ built, in WKT.
+TEST(CrsDefinition, DefinitionIsTheSystemPROJBuilt)
+{
+    CrsDefinition::Judge judge(QStringLiteral("/d/a.prj"));
+    EXPECT_THAT(judge.definition(QStringLiteral("+proj=utm +zone=33 +datum=WGS84")).toStdString(),
+                HasSubstr("PROJECTION[\"Transverse_Mercator\"]"));
+    EXPECT_THAT(judge.definition(QStringLiteral("EPSG:2180"), true).toStdString(),
+                HasSubstr("PROJCS[\"ETRS_1989_Poland_CS92\""));
+    EXPECT_TRUE(judge.definition(QStringLiteral("+init=/tmp/x.fifo:1")).isEmpty());
 }

@@ -25,6 +25,7 @@
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <ogr_srs_api.h>
 #include <ogrsf_frmts.h>
 
 #include <gtest/gtest.h>
@@ -681,6 +682,25 @@ TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
          "<PAMDataset><GCPList Projection=\"+proj=longlat +nadgrids=" + fifo
              + "\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/></GCPList></PAMDataset>",
          fifo},
+        // Forms a pattern over the text missed, read as PROJ and GDAL read them.
+        {"a grid list with a bracket",
+         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=@x]," + fifo + " +type=crs</SRS></PAMDataset>", fifo},
+        {"a geoid grid list with a bracket",
+         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +geoidgrids=@x[," + fifo + " +type=crs</SRS></PAMDataset>",
+         fifo},
+        {"a quoted grid list with a space",
+         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=\"@ x," + fifo + "\" +type=crs</SRS></PAMDataset>",
+         fifo},
+        {"grids unquoted in a WKT",
+         "<PAMDataset><SRS>GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.3],EXTENSION[PROJ4_GRIDS," + fifo
+             + "]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]</SRS></PAMDataset>",
+         fifo},
+        {"a duplicate attribute and a character reference",
+         "<PAMDataset a=\"1\" a=\"2\"><SRS>+in&#105;t=" + fifo + ":1</SRS></PAMDataset>", fifo},
+        {"a control character and a slash by reference",
+         "<PAMDataset><SRS>\x01 +proj=longlat +ellps=GRS80 +nadgrids=@null,"
+             + QString(fifo).replace('/', QLatin1String("&#47;")) + " +type=crs</SRS></PAMDataset>",
+         fifo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -710,6 +730,41 @@ TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
     ASSERT_NE(ds, nullptr);
     EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
     GDALClose(ds);
+}
+
+// A plain grid name is PROJ's own data: GDAL's contexts look for it in PROJ's directories
+// only, never in the working directory, where a folder handed over may hold a pipe of that
+// name. The raster is read, its system converted to WGS 84 (PROJ then opens the grids), and
+// nothing waits.
+TEST(GdalInput, APlainGridNameIsNotLookedForInTheWorkingDirectory)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("site_grid");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    const QString raster = dir.filePath("site.tif");
+    writeSparseGeoTiff(raster, 256);
+    write(raster + ".aux.xml",
+          "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=@null,site_grid +type=crs</SRS></PAMDataset>");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
+        EXPECT_NE(ds, nullptr);
+        if (ds) {
+            OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+            OSRImportFromEPSG(wgs84, 4326);
+            if (OGRSpatialReferenceH system = GDALGetSpatialRef(ds))
+                if (OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(system, wgs84))
+                    OCTDestroyCoordinateTransformation(t);
+            OSRDestroySpatialReference(wgs84);
+            GDALClose(ds);
+        }
+        EXPECT_FALSE(watchdog.fired()) << "PROJ waited in the open of the pipe in the working directory";
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
 }
 
 // GDAL reads a raster's system from the raster's own files too: an ESRI definition in a

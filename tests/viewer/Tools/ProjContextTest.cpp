@@ -2,7 +2,7 @@
 // way outside files are opened, and makes no request, whatever PROJ_NETWORK says: a definition
 // naming an init file, grids or an address (a pipe, the standard input, a port on 127.0.0.1)
 // fails without waiting or connecting, while PROJ's own data reads as before.
-#include "Tools/ProjContext.h"
+#include "Common/ProjContext.h"
 #include "Tools/ProjIdentify.h"
 #include "Tools/ProjSession.h"
 

@@ -2,7 +2,7 @@
 // Geographic WGS 84 (EPSG 4326) longitudes and latitudes into one coordinate system, in
 // batches, with a PROJ context of its own: one projector per thread. A point PROJ cannot
 // convert comes back as HUGE_VAL in both coordinates.
-#include "Tools/ProjContext.h"
+#include "Common/ProjContext.h"
 
 #include <QString>
 

@@ -278,10 +278,13 @@ TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
 // File > Open raster of a raster whose coordinate system names a file for PROJ to open: its
 // ".aux.xml" with "+init=" of a named pipe, or of "/proc/self/fd/0" (here a pipe too, so that
 // a window that opened it would wait as it waits on a terminal), an ESRI definition in the
-// GeoTIFF's own keys, or in the ".aux" beside it, naming a pipe as its grids. PROJ opened
-// these on the GUI thread, which froze. The raster is refused with a box naming it and the
-// file, the window goes on, and every pipe stays a pipe. A window that did wait is let go
-// after a bound, and the case fails.
+// GeoTIFF's own keys, or in the ".aux" beside it, naming a pipe as its grids; and the forms
+// that hide the name from a reading of the text other than PROJ's and GDAL's own (a bracket
+// or a quoted space in a grid list, a pipeline step, a JSON escape, an unquoted WKT value, a
+// document Qt's XML reader stops at, character references). PROJ opened these on the GUI
+// thread, which froze. The raster is refused with a box naming it and the file, the window
+// goes on, and every pipe stays a pipe. A window that did wait is let go after a bound, and
+// the case fails.
 TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
 {
     VX_SKIP_WITHOUT_GL();
@@ -291,11 +294,30 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
     // The window's standard input, for the case that names it.
     const QString stdinFifo = dir.filePath("stdin.fifo");
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, stdinFifo));
-    enum class Carrier { AuxXml, GeoTiffKeys, Aux };
+    // AuxXml: `definition` is the ".aux.xml"'s system; AuxXmlDocument: the whole document;
+    // GeoTiffKeys: the ESRI citation's definition (empty: one naming the pipe as its grids).
+    enum class Carrier { AuxXml, AuxXmlDocument, GeoTiffKeys, Aux };
+    const QString merc = "PROJCS[\"m\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                         "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Mercator_1SP\"],"
+                         "PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
+                         "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1],EXTENSION[\"PROJ4\",\"+proj=merc +a=6378137 "
+                         "+b=6378137 +nadgrids=%1 +wktext\"]]";
+    const QString json =
+        R"({"type":"BoundCRS","source_crs":{"type":"GeographicCRS","name":"x","datum":{"type":"GeodeticReferenceFrame",)"
+        R"("name":"d","ellipsoid":{"name":"GRS 1980","semi_major_axis":6378137,"inverse_flattening":298.257222101}},)"
+        R"("coordinate_system":{"subtype":"ellipsoidal","axis":[{"name":"Lat","abbreviation":"lat","direction":)"
+        R"("north","unit":"degree"},{"name":"Lon","abbreviation":"lon","direction":"east","unit":"degree"}]}},)"
+        R"("target_crs":{"type":"GeographicCRS","name":"WGS 84","datum":{"type":"GeodeticReferenceFrame","name":)"
+        R"("World Geodetic System 1984","ellipsoid":{"name":"WGS 84","semi_major_axis":6378137,"inverse_flattening":)"
+        R"(298.257223563}},"coordinate_system":{"subtype":"ellipsoidal","axis":[{"name":"Lat","abbreviation":"lat",)"
+        R"("direction":"north","unit":"degree"},{"name":"Lon","abbreviation":"lon","direction":"east","unit":)"
+        R"("degree"}]}},"transformation":{"name":"t","method":{"name":"NTv2","id":{"authority":"EPSG","code":9615}},)"
+        R"("parameters":[{"name":"Latitude and longitude difference file","valu\u0065":")" + fifo
+        + R"(","id":{"authority":"EPSG","code":8656}}]}})";
     const struct {
         const char* name;
         Carrier carrier;
-        QString definition; // in the ".aux.xml"; the others name the pipe as grids
+        QString definition;
         QString named;
     } cases[] = {
         {"the .aux.xml's init file is a pipe", Carrier::AuxXml, "+init=" + fifo + ":1", fifo},
@@ -303,6 +325,31 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
          "/proc/self/fd/0"},
         {"the GeoTIFF's ESRI citation names a pipe as its grids", Carrier::GeoTiffKeys, {}, fifo},
         {"the .aux beside it names a pipe as its grids", Carrier::Aux, {}, fifo},
+        {"a grid list with a bracket", Carrier::AuxXml,
+         "+proj=longlat +ellps=GRS80 +nadgrids=@x]," + fifo + " +type=crs", fifo},
+        {"a grid list with an opening bracket", Carrier::AuxXml,
+         "+proj=longlat +ellps=GRS80 +nadgrids=@x[," + fifo + " +type=crs", fifo},
+        {"geoid grids with a bracket", Carrier::AuxXml,
+         "+proj=longlat +ellps=GRS80 +geoidgrids=@x]," + fifo + " +type=crs", fifo},
+        {"grids of a pipeline step", Carrier::AuxXml, "+proj=pipeline +step +proj=hgridshift +grids=@x]," + fifo,
+         fifo},
+        {"a quoted grid list with a space", Carrier::AuxXml,
+         "+proj=longlat +ellps=GRS80 +nadgrids=\"@ x," + fifo + "\" +type=crs", fifo},
+        {"a JSON escape in a parameter's key", Carrier::AuxXml, json, fifo},
+        {"grids unquoted in a WKT", Carrier::AuxXml,
+         "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.3],EXTENSION[PROJ4_GRIDS," + fifo
+             + "]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+         fifo},
+        {"a duplicate attribute and a character reference", Carrier::AuxXmlDocument,
+         "<PAMDataset a=\"1\" a=\"2\"><SRS>+in&#105;t=" + fifo + ":1</SRS></PAMDataset>", fifo},
+        {"a control character and a slash by reference", Carrier::AuxXmlDocument,
+         "<PAMDataset><SRS>\x01 +proj=longlat +ellps=GRS80 +nadgrids=@null,"
+             + QString(fifo).replace('/', QLatin1String("&#47;")) + " +type=crs</SRS></PAMDataset>",
+         fifo},
+        {"the GeoTIFF's citation with a bracket in its grid list", Carrier::GeoTiffKeys, merc.arg("@x]," + fifo),
+         fifo},
+        {"the GeoTIFF's citation with a quoted space in its grid list", Carrier::GeoTiffKeys,
+         merc.arg("\"\"@ x," + fifo + "\"\""), fifo},
     };
     const StandardInputFrom input(stdinFifo);
     ASSERT_TRUE(input.redirected());
@@ -312,16 +359,21 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
         const QString raster = folder.filePath(QString::fromUtf8("ortofotomapa Żnin.tif"));
         QString carrier = raster;
         switch (c.carrier) {
-        case Carrier::AuxXml: {
+        case Carrier::AuxXml:
+        case Carrier::AuxXmlDocument: {
             ASSERT_TRUE(writeQuadrants(raster, GDT_Byte, 1));
             carrier = raster + ".aux.xml";
             QFile aux(carrier);
             ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
-            aux.write(("<PAMDataset>\n <SRS>" + c.definition.toHtmlEscaped() + "</SRS>\n</PAMDataset>\n").toUtf8());
+            aux.write((c.carrier == Carrier::AuxXmlDocument
+                           ? c.definition
+                           : "<PAMDataset>\n <SRS>" + c.definition.toHtmlEscaped() + "</SRS>\n</PAMDataset>\n")
+                          .toUtf8());
             break;
         }
         case Carrier::GeoTiffKeys:
-            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition(fifo)));
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(
+                raster, c.definition.isEmpty() ? vxtest::gridsDefinition(fifo) : c.definition.toStdString()));
             break;
         case Carrier::Aux:
             ASSERT_TRUE(writeQuadrants(raster, GDT_Byte, 1));
