@@ -309,7 +309,7 @@ bool putJudgedSystems(CPLXMLNode* node, CrsDefinition::Judge& judge)
 // it with (lenient with what others stop at, decoding character references): each text and
 // attribute value it yields may be a definition GDAL hands to PROJ; its systems are then
 // given to GDAL as PROJ built them. A ".prj", or an ".aux.xml" GDAL cannot read, is judged
-// as it stands.
+// as it stands; a ".prj" then reaches GDAL as PROJ wrote the system it built.
 QString sidecarRefusal(const QString& path, std::string& bytes)
 {
     CrsDefinition::Judge judge(path);
@@ -331,7 +331,14 @@ QString sidecarRefusal(const QString& path, std::string& bytes)
             return {};
         }
     }
-    return judge.refusal(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (QString why = judge.refusal(text); !why.isEmpty())
+        return why;
+    // A ".prj" is ESRI's WKT, which GDAL reads as such.
+    if (endsWith(path.toUtf8().constData(), ".prj"))
+        if (const QString built = judge.definition(text, true); !built.isEmpty())
+            bytes = built.toStdString();
+    return {};
 }
 
 // A screened sidecar read whole within its bound and looked at; null (with `problem` and
