@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -48,6 +49,36 @@ std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QStri
     return program;
 }
 } // namespace
+
+namespace {
+// The probe's state; only the GUI thread makes widgets, and the probe lasts one constructor.
+QtMessageHandler g_beforeProbe = nullptr;
+bool g_probeRefused = false;
+
+void takeProbeWarning(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("QOpenGLWidget is not supported"))) {
+        g_probeRefused = true;
+        return;
+    }
+    if (g_beforeProbe)
+        g_beforeProbe(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+} // namespace
+
+bool OpenGLWidget::platformShowsOpenGLWidgets()
+{
+    g_probeRefused = false;
+    g_beforeProbe = qInstallMessageHandler(takeProbeWarning);
+    {
+        QOpenGLWidget probe;
+    }
+    qInstallMessageHandler(g_beforeProbe);
+    g_beforeProbe = nullptr;
+    return !g_probeRefused;
+}
 
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)
 {
@@ -76,11 +107,21 @@ OpenGLWidget::OpenGLWidget(const QSurfaceFormat& format, bool enableAnaglyph, QW
 
 OpenGLWidget::~OpenGLWidget()
 {
-    if (m_ready) {
-        makeCurrent();
-        releaseGL();
-        doneCurrent();
-    }
+    // The base class deletes the context after this part of the widget is gone.
+    if (QOpenGLContext* made = context())
+        disconnect(made, nullptr, this, nullptr);
+    releaseContextObjects();
+}
+
+void OpenGLWidget::releaseContextObjects()
+{
+    if (!gl)
+        return; // nothing was made in a context
+    makeCurrent();
+    releaseGL();
+    doneCurrent();
+    gl = nullptr;
+    f = nullptr;
 }
 
 void OpenGLWidget::releaseBackBuffers()
@@ -146,6 +187,8 @@ void OpenGLWidget::initializeGL()
         return;
     }
     qCDebug(lcRender) << "Status: Using Qt's OpenGL function resolution," << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OpenGLWidget::releaseContextObjects,
+            Qt::UniqueConnection);
     g_gpuInfo.CheckParams();
     if (!g_gpuInfo.IsInitialized(true))
         QCoreApplication::quit();
