@@ -145,8 +145,23 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
     const int row = rowOfPath(m_model->lasEntries, lasfile);
     if (row < 0)
         return;
+    m_model->lasEntries->child(row)->setFailure(QString());
     m_model->setData(m_model->index(row, 0, m_model->lasEntries), percent + QFileInfo(lasfile).fileName(),
                      Qt::EditRole);
+}
+
+void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
+{
+    QList<QModelIndex> entries;
+    if (const int row = rowOfPath(m_model->lasEntries, fileName); row >= 0)
+        entries << m_model->index(row, 0, m_model->lasEntries);
+    for (int row = 0; row < m_model->dwnEntries->childCount(); ++row)
+        if (m_model->dwnEntries->child(row)->data(velkorEntry::pureNameCol).toString() == fileName)
+            entries << m_model->index(row, 0, m_model->dwnEntries);
+    for (const QModelIndex& index : std::as_const(entries)) {
+        static_cast<velkorEntry*>(m_model->getItem(index))->setFailure(reason);
+        m_model->setData(index, QFileInfo(fileName).fileName(), Qt::EditRole);
+    }
 }
 
 void ProjectManagerWidget::addLASConverted(const QString& filename)
@@ -159,6 +174,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
 
     velkorEntry* entry = m_model->lasEntries->child(row);
     entry->setReady(true);
+    entry->setFailure(QString());
     const QModelIndex index = m_model->index(row, 0, m_model->lasEntries);
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);
