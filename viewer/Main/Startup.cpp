@@ -7,6 +7,7 @@
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
+#include "Common/QtMessageHold.h"
 #include "Common/StartupFile.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
@@ -26,7 +27,6 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -41,61 +41,16 @@ void sayNeedsOpenGL(const QString& reason)
     std::fflush(stderr);
 }
 
-namespace {
-
-// A message held while the application object connects to the display, with copies of
-// what its context points to.
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray file, function, category;
-    int line;
-    QString text;
-};
-
-QtMessageHandler g_beforeWatch = nullptr;
-QList<HeldMessage>* g_held = nullptr;
-
-void passOn(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (g_beforeWatch)
-        g_beforeWatch(type, context, text);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-}
-
-void holdPlatformMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtFatalMsg) {
-        // Qt's own reason comes before its last word, which only says that it gives up.
-        const auto said = std::find_if(g_held->cbegin(), g_held->cend(),
-                                       [](const HeldMessage& m) { return m.type != QtDebugMsg; });
-        sayNeedsOpenGL(said != g_held->cend() ? said->text : text.section(QLatin1Char('\n'), 0, 0));
-        std::_Exit(kExitNoOpenGL);
-    }
-    g_held->append({type, context.file, context.function, context.category, context.line, text});
-}
-
-} // namespace
-
 PlatformStartWatch::PlatformStartWatch()
+    : m_hold(std::make_unique<QtMessageHold>([](const QString& firstWarning, const QString& fatalText) {
+          // Qt's own reason comes before its last word, which only says that it gives up.
+          sayNeedsOpenGL(!firstWarning.isEmpty() ? firstWarning : fatalText.section(QLatin1Char('\n'), 0, 0));
+          std::_Exit(kExitNoOpenGL);
+      }))
 {
-    g_held = new QList<HeldMessage>;
-    g_beforeWatch = qInstallMessageHandler(holdPlatformMessage);
 }
 
-PlatformStartWatch::~PlatformStartWatch()
-{
-    qInstallMessageHandler(g_beforeWatch);
-    for (const HeldMessage& m : std::as_const(*g_held)) {
-        const QMessageLogContext context(m.file.isEmpty() ? nullptr : m.file.constData(), m.line,
-                                         m.function.isEmpty() ? nullptr : m.function.constData(),
-                                         m.category.isEmpty() ? nullptr : m.category.constData());
-        passOn(m.type, context, m.text);
-    }
-    delete g_held;
-    g_held = nullptr;
-    g_beforeWatch = nullptr;
-}
+PlatformStartWatch::~PlatformStartWatch() = default;
 
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
                        const StartupOptions& parsed)

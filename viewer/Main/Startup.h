@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class MainWindow;
+class QtMessageHold;
 class QApplication;
 class QSplashScreen;
 class QTranslator;
@@ -35,8 +38,9 @@ class PlatformStartWatch {
 public:
     PlatformStartWatch();
     ~PlatformStartWatch();
-    PlatformStartWatch(const PlatformStartWatch&) = delete;
-    PlatformStartWatch& operator=(const PlatformStartWatch&) = delete;
+
+private:
+    std::unique_ptr<QtMessageHold> m_hold;
 };
 
 // The preparation before the window, in its order: names, application and user data

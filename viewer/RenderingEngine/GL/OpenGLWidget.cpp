@@ -6,6 +6,7 @@
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
 #include "Common/LogCategories.h"
+#include "Common/QtMessageHold.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -50,34 +50,13 @@ std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QStri
 }
 } // namespace
 
-namespace {
-// The probe's state; only the GUI thread makes widgets, and the probe lasts one constructor.
-QtMessageHandler g_beforeProbe = nullptr;
-bool g_probeRefused = false;
-
-void takeProbeWarning(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && text.contains(QLatin1String("QOpenGLWidget is not supported"))) {
-        g_probeRefused = true;
-        return;
-    }
-    if (g_beforeProbe)
-        g_beforeProbe(type, context, text);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-}
-} // namespace
-
 bool OpenGLWidget::platformShowsOpenGLWidgets()
 {
-    g_probeRefused = false;
-    g_beforeProbe = qInstallMessageHandler(takeProbeWarning);
+    QtMessageHold said;
     {
         QOpenGLWidget probe;
     }
-    qInstallMessageHandler(g_beforeProbe);
-    g_beforeProbe = nullptr;
-    return !g_probeRefused;
+    return !said.take(QStringLiteral("QOpenGLWidget is not supported"));
 }
 
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)

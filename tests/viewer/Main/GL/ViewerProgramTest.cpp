@@ -418,12 +418,12 @@ TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
         EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + missing + ": no such file")) << run.report();
     }
 
-    // The offscreen platform is taken too: where it has no OpenGL the run ends at the
-    // graphics check (exit -1), elsewhere it draws nothing and succeeds; never refused.
+    // The offscreen platform is taken too, never refused as an option: it cannot show the
+    // views, and the run ends saying so.
     const ViewerRun offscreen = runViewer(dir.filePath("home-offscreen"),
                                           {"-platform", "offscreen", "--screenshot", dir.filePath("off.png")}, 90000);
     ASSERT_TRUE(offscreen.finished) << offscreen.report();
-    EXPECT_NE(offscreen.exitCode, 1) << offscreen.report();
+    EXPECT_TRUE(offscreen.err.contains("VexalViewer needs OpenGL and a display: ")) << offscreen.report();
     EXPECT_FALSE(offscreen.err.contains("Unknown option")) << offscreen.report();
 
     const ViewerRun refused = runViewer(dir.filePath("home-refused"), {"-style", "Fusion", "--bogus", missing}, 30000);
