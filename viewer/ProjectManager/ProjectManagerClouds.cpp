@@ -152,15 +152,13 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
-    QList<QModelIndex> entries;
-    if (const int row = rowOfPath(m_model->lasEntries, fileName); row >= 0)
-        entries << m_model->index(row, 0, m_model->lasEntries);
-    for (int row = 0; row < m_model->dwnEntries->childCount(); ++row)
-        if (m_model->dwnEntries->child(row)->data(velkorEntry::pureNameCol).toString() == fileName)
-            entries << m_model->index(row, 0, m_model->dwnEntries);
-    for (const QModelIndex& index : std::as_const(entries)) {
-        static_cast<velkorEntry*>(m_model->getItem(index))->setFailure(reason);
-        m_model->setData(index, QFileInfo(fileName).fileName(), Qt::EditRole);
+    // A cloud's or a server download's: each group ignores names it does not list.
+    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
+        const int row = rowOfPath(group, fileName);
+        if (row < 0)
+            continue;
+        group->child(row)->setFailure(reason);
+        m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
     }
 }
 
