@@ -1,6 +1,6 @@
 #pragma once
 // Stands in for the project panel as the conversion queue and the cloud files see it:
-// records the conversions' ends, progress, removals and location changes, and answers the
+// records the conversions' ends and failures, progress, removals and location changes, and answers the
 // cloud counts a test sets. GUI thread only.
 #include "PointsConversion/IConversionHost.h"
 
@@ -14,12 +14,17 @@ public:
     void changeLASProgress(const QString& progress, const QString& fileName) override;
     void changeDownloadProgress(const QString&, const QString&) override {}
     void deleteCloud(const QString& fileName) override;
+    void conversionFailed(const QString& fileName, const QString& reason) override
+    {
+        failed << fileName + ": " + reason;
+    }
     std::pair<int, int> getLoadedClouds() override { return clouds; }
     void cloudsLocationChanged() override { ++locationChanges; }
 
     QStringList converted;
     QStringList progress; // "<file>: <progress>"
     QStringList deleted;
+    QStringList failed; // "<file>: <reason>"
     int locationChanges = 0;
     std::pair<int, int> clouds{0, 1};
     // Runs after a removal is recorded (the panel stops the file's conversion).

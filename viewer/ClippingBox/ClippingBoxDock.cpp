@@ -70,7 +70,8 @@ void ClippingBoxDock::buildForm()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ClippingBoxDock"));
     resize(284, 724);
-    setMinimumSize(251, 724);
+    // No height of its own: the window scrolls the controls where a screen is short of it.
+    setMinimumWidth(251);
     auto* contents = new QWidget(this);
     contents->setObjectName(QStringLiteral("dockWidgetContents"));
     setWidget(contents);

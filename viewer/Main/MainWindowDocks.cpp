@@ -20,6 +20,7 @@
 #include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
+#include "Widgets/DockScrollArea.h"
 #include "Widgets/ModalProgressDialog.h"
 
 #include <QDockWidget>
@@ -30,7 +31,13 @@
 void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindowSetup& setup)
 {
     const Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
-    auto place = [&](QDockWidget* dock, Qt::DockWidgetArea area) {
+    // Any set of docks fits the screen: a dock of many controls scrolls them when a small
+    // screen leaves it less than they want (the panel's tree and the inspector's browser
+    // scroll on their own).
+    enum Contents { Scrolled, ScrollingItself };
+    auto place = [&](QDockWidget* dock, Qt::DockWidgetArea area, Contents contents = Scrolled) {
+        if (contents == Scrolled)
+            DockScrollArea::wrapContents(*dock);
         dock->setAllowedAreas(sides);
         addDockWidget(area, dock, Qt::Vertical);
         ui->menuWindow->addAction(dock->toggleViewAction());
@@ -45,13 +52,13 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindo
     panel.conversions = &conversions();
     panel.connections = &serverConnections();
     projectMngr = new ProjectManagerWidget(panel, this);
-    place(projectMngr, Qt::LeftDockWidgetArea);
+    place(projectMngr, Qt::LeftDockWidgetArea, ScrollingItself);
 
     createDisplayDocks(setup);
     place(displayOptions, Qt::RightDockWidgetArea);
 
     propertyInspectorDock = new PropertyInspectorWidget(this);
-    place(propertyInspectorDock, Qt::RightDockWidgetArea);
+    place(propertyInspectorDock, Qt::RightDockWidgetArea, ScrollingItself);
     clippingBdock = m_sections->boxDock();
     place(clippingBdock, Qt::RightDockWidgetArea);
 

@@ -179,6 +179,12 @@ void MainWindow::deleteCloud(const QString& fileName)
         projectMngr->deleteCloud(fileName);
 }
 
+void MainWindow::conversionFailed(const QString& fileName, const QString& reason)
+{
+    if (projectMngr)
+        projectMngr->conversionFailed(fileName, reason);
+}
+
 std::pair<int, int> MainWindow::getLoadedClouds()
 {
     if (!projectMngr)

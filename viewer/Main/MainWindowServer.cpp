@@ -21,6 +21,8 @@
 #include <QDebug>
 #include <QToolBar>
 
+#include <algorithm>
+
 void MainWindow::createServerBinding(const MainWindowSetup& setup)
 {
     // The plug-in is loaded only when a server feature is first used; until then, and for
@@ -76,9 +78,17 @@ QList<VexalServerConnectionInfo*> visibleConnections(const VexalServerConnection
 
 void MainWindow::getVexalServerAreaDefineTrigger()
 {
-    if (visibleConnections(serverConnections()).isEmpty()) {
+    const QList<VexalServerConnectionInfo*> visible = visibleConnections(serverConnections());
+    if (visible.isEmpty()) {
         dialogs().message(this, MessageKind::Information, tr("Information"),
                           tr("There is no Vexal Server connection selected for download."));
+        return;
+    }
+    // Every connection chosen is lost: no range is drawn for nothing.
+    if (std::all_of(visible.cbegin(), visible.cend(),
+                    [](const VexalServerConnectionInfo* record) { return !record->refusal().isEmpty(); })) {
+        for (const VexalServerConnectionInfo* record : visible)
+            refusedAsLost(*record);
         return;
     }
     CreateBoundBoxServerFunction* tool = viewWindow->getFunctionStack().startCreateBoundBoxServer();
@@ -100,25 +110,28 @@ void MainWindow::getServerBoundBoxFromCommand(const SDoubleBBox& bbox, bool warn
                              "connection."));
         return;
     }
+    // A lost connection is refused before anything is asked: the question is for the others.
+    QList<const VexalServerConnectionInfo*> open;
+    for (const VexalServerConnectionInfo* record : visible)
+        if (!refusedAsLost(*record))
+            open << record;
+    if (open.isEmpty())
+        return;
     if (warning
         && !dialogs().question(this, tr("Confirmation"),
                                tr("Do you want to download data in selected range?\nIt can take a while..."), false))
         return;
-    for (const VexalServerConnectionInfo* record : visible) {
-        if (refusedAsLost(*record))
-            continue;
+    for (const VexalServerConnectionInfo* record : std::as_const(open))
         parts().server->emitSetRequestArea(record->m_name, bbox, record->m_ConnectionId, record->m_CurrentProject,
                                            record->m_ovNr);
-    }
 }
 
 bool MainWindow::refusedAsLost(const VexalServerConnectionInfo& record)
 {
-    // Its requests would each fail on the closed connection: the user connects it first.
-    if (record.m_lostReason.isEmpty())
+    const QString refusal = record.refusal();
+    if (refusal.isEmpty())
         return false;
-    statusWarning(tr("The server connection %1 is lost (%2): choose \"Connect again\" in its menu first")
-                      .arg(record.m_name, record.m_lostReason));
+    statusWarning(refusal);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
+#include "Common/QtMessageHold.h"
 #include "Common/StartupFile.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
@@ -27,11 +28,29 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <unistd.h>
 
 namespace Startup {
+
+void sayNeedsOpenGL(const QString& reason)
+{
+    std::fprintf(stderr, "VexalViewer needs OpenGL and a display: %s\n", qPrintable(reason.trimmed()));
+    std::fflush(stderr);
+}
+
+PlatformStartWatch::PlatformStartWatch()
+    : m_hold(std::make_unique<QtMessageHold>([](const QString& firstWarning, const QString& fatalText) {
+          // Qt's own reason comes before its last word, which only says that it gives up.
+          sayNeedsOpenGL(!firstWarning.isEmpty() ? firstWarning : fatalText.section(QLatin1Char('\n'), 0, 0));
+          std::_Exit(kExitNoOpenGL);
+      }))
+{
+}
+
+PlatformStartWatch::~PlatformStartWatch() = default;
 
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
                        const StartupOptions& parsed)

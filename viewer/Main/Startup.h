@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class MainWindow;
+class QtMessageHold;
 class QApplication;
 class QSplashScreen;
 class QTranslator;
@@ -19,6 +22,26 @@ namespace Startup {
 
 inline constexpr const char* kOrganisation = "Velkor Software";
 inline constexpr const char* kApplication = "Vexal Viewer";
+
+// How the program ends when it cannot show its views (no display, a platform without OpenGL
+// widgets such as "-platform offscreen", a driver without OpenGL 2.1): exit code 1, and
+// this one line on standard error, "VexalViewer needs OpenGL and a display: " and `reason`.
+inline constexpr int kExitNoOpenGL = 1;
+void sayNeedsOpenGL(const QString& reason);
+
+// Lives while the application object connects to the display. Qt's messages of that time
+// are held, and given out as usual once the connection is made; when Qt gives up instead
+// (no display, no platform plug-in it can load) the program ends there with kExitNoOpenGL
+// and the line of sayNeedsOpenGL, Qt's first reason in it, instead of Qt's abort. One at a
+// time, in the main thread, before any other thread runs.
+class PlatformStartWatch {
+public:
+    PlatformStartWatch();
+    ~PlatformStartWatch();
+
+private:
+    std::unique_ptr<QtMessageHold> m_hold;
+};
 
 // The preparation before the window, in its order: names, application and user data
 // directories, the user's configuration, the cache folders, the translations (installed

@@ -19,6 +19,7 @@
 #include "Views/Window/ViewWindow.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QToolBar>
 
 WindowMarkers::WindowMarkers(MainWindow& window, MarkerParts& markers, ProjectManagerWidget& panel, ViewWindow& views)
@@ -146,9 +147,14 @@ void WindowMarkers::ShowDataOnTrajectory()
 {
     FunctionStack& stack = m_views.getFunctionStack();
     stack.start<NewShowDataOnTrajectoryPoint>();
-    if (auto tool = stack.functionAt(stack.size() - 1).dynamicCast<NewShowDataOnTrajectoryPoint>())
+    if (auto tool = stack.functionAt(stack.size() - 1).dynamicCast<NewShowDataOnTrajectoryPoint>()) {
         QObject::connect(tool.data(), &NewShowDataOnTrajectoryPoint::showDataOnTrajectoryPoint, &m_window,
                          [this](const CVector3d& p, const CVector3d& d) { m_window.showDataAtTrajectoryPoint(p, d); });
+        QObject::connect(tool.data(), &NewShowDataOnTrajectoryPoint::ended, &m_window, [this] {
+            if (QDialog* helper = m_window.getTrajectoryPointDialog())
+                helper->hide();
+        });
+    }
 }
 
 void WindowMarkers::prepareDialog(MarkerTool tool)

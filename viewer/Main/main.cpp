@@ -15,6 +15,7 @@
 #include "classification/Calssification_Controll.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/PointsBufferPool.h"
+#include "RenderingEngine/GL/OpenGLWidget.h"
 #include "Settings/ViewerState.h"
 #include "Common/LogCategories.h"
 #include "fileio/InterruptCleanup.h"
@@ -78,7 +79,10 @@ int main(int argc, char* argv[])
     // The translators outlive the application object that uses them.
     QTranslator programTranslator;
     QTranslator qtTranslator;
+    // Without a display Qt would abort here: the program says what it needs instead.
+    auto platformWatch = std::make_unique<Startup::PlatformStartWatch>();
     VexalApplication app(argc, argv);
+    platformWatch.reset();
     // What Qt left of the command line is the viewer's.
     const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
     if (parsed.help) {
@@ -102,13 +106,24 @@ int main(int argc, char* argv[])
     MainWindowDialogs boxes;
     UnattendedDialogs logged;
     IMainWindowDialogs& dialogs = unattended ? static_cast<IMainWindowDialogs&>(logged) : boxes;
-    {
-        Startup::DialogsNotifier early(dialogs);
-        g_gpuInfo.setNotifier(&early);
-        const bool enough = g_gpuInfo.IsMinimumRequired(true);
-        g_gpuInfo.setNotifier(nullptr);
-        if (!enough)
-            return -1;
+    // The views are OpenGL widgets: a platform that cannot show them (no window to show a box
+    // in either) ends the run here, as a driver without OpenGL 2.1 does; the user at a screen
+    // gets the driver's box too.
+    if (!OpenGLWidget::platformShowsOpenGLWidgets()) {
+        Startup::sayNeedsOpenGL(QStringLiteral("the platform \"%1\" cannot show OpenGL views")
+                                    .arg(QGuiApplication::platformName()));
+        return Startup::kExitNoOpenGL;
+    }
+    if (!g_gpuInfo.IsMinimumRequired(false)) {
+        Startup::sayNeedsOpenGL(QStringLiteral("no OpenGL 2.1 context can be made on the platform \"%1\"")
+                                    .arg(QGuiApplication::platformName()));
+        if (!unattended) {
+            Startup::DialogsNotifier early(dialogs);
+            g_gpuInfo.setNotifier(&early);
+            g_gpuInfo.IsMinimumRequired(true);
+            g_gpuInfo.setNotifier(nullptr);
+        }
+        return Startup::kExitNoOpenGL;
     }
     Startup::writeDiagnostics();
     Startup::useSystemProxy();

@@ -51,7 +51,9 @@ void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWork
 void CloudConvertManager::connectJob(CloudFileConverter* job)
 {
     // The job lives in this thread and emits from a pool thread: every connection is queued.
-    connect(job, &CloudFileConverter::error, this, [this](QString text) {
+    // The entry first: the box may wait for the user.
+    connect(job, &CloudFileConverter::error, this, [this, file = job->fileToConvert()](QString text) {
+        m_host.conversionFailed(file, text);
         m_notifier.showMessage(MessageKind::Error, tr("Error message"), text);
     });
     connect(job, &CloudFileConverter::progressChanged, this, [this](QString progress, QString name) {

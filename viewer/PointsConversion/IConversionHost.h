@@ -1,6 +1,6 @@
 #pragma once
 // What the conversion jobs, their queue and the cloud files ask of the project panel: a
-// file's conversion ended, a job's progress on its entry, the removal of a cloud, the
+// file's conversion ended or failed, a job's progress on its entry, the removal of a cloud, the
 // panel's cloud counts and a cloud that moved between memory and disk. Declared here so
 // that this folder never includes a header from Main/ or ProjectManager/: the window
 // implements it (forwarding to the panel) and hands it to the queue, which the services
@@ -22,6 +22,9 @@ public:
     virtual void changeLASProgress(const QString& progress, const QString& fileName) = 0;
     virtual void changeDownloadProgress(const QString& progress, const QString& fileName) = 0;
     virtual void deleteCloud(const QString& fileName) = 0;
+    // A file's conversion ended without its cache, for this reason: its entry (a cloud's or
+    // a server download's) shows it failed instead of its last progress.
+    virtual void conversionFailed(const QString& fileName, const QString& reason) = 0;
     // (clouds fully loaded, clouds in the panel's list).
     virtual std::pair<int, int> getLoadedClouds() = 0;
     // After a cloud moved between memory and disk.

@@ -145,8 +145,21 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
     const int row = rowOfPath(m_model->lasEntries, lasfile);
     if (row < 0)
         return;
+    m_model->lasEntries->child(row)->setFailure(QString());
     m_model->setData(m_model->index(row, 0, m_model->lasEntries), percent + QFileInfo(lasfile).fileName(),
                      Qt::EditRole);
+}
+
+void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
+{
+    // A cloud's or a server download's: each group ignores names it does not list.
+    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
+        const int row = rowOfPath(group, fileName);
+        if (row < 0)
+            continue;
+        group->child(row)->setFailure(reason);
+        m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
+    }
 }
 
 void ProjectManagerWidget::addLASConverted(const QString& filename)
@@ -159,6 +172,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
 
     velkorEntry* entry = m_model->lasEntries->child(row);
     entry->setReady(true);
+    entry->setFailure(QString());
     const QModelIndex index = m_model->index(row, 0, m_model->lasEntries);
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);

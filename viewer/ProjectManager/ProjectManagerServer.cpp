@@ -174,14 +174,29 @@ void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, 
 
 void ProjectManagerWidget::on_DownloadAll_clicked()
 {
-    if (!m_services.dialogs->question(this, QString(), tr("Do you want to download all data for selected connection(s) ?")))
-        return;
+    // A lost connection is refused before anything is asked: the question is for the others.
+    QStringList open;
     const QModelIndexList rows = getSelectedRows();
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         node* n = m_model->getItem(*it);
         if (!n || n->parent() != m_model->QSCEntries)
             continue;
-        emit serverDataRequested(n->data(node::nameCol).toString());
+        const int row = n->childNumber();
+        const VexalServerConnectionInfo* record =
+            m_services.connections && row >= 0 && row < m_services.connections->count()
+            ? m_services.connections->at(row)
+            : nullptr;
+        const QString refusal = record ? record->refusal() : QString();
+        if (!refusal.isEmpty())
+            statusInfo(refusal, mlWarning);
+        else
+            open << n->data(node::nameCol).toString();
+    }
+    if (open.isEmpty()
+        || !m_services.dialogs->question(this, QString(), tr("Do you want to download all data for selected connection(s) ?")))
+        return;
+    for (const QString& name : std::as_const(open)) {
+        emit serverDataRequested(name);
         m_services.shell->statusMessage(tr("Download all data"));
     }
 }
@@ -245,8 +260,10 @@ void ProjectManagerWidget::changeDownloadProgress(QString precent, QString dwnfi
     if ((precent.contains("0%") || precent.contains("3/3")) && m_services.conversions)
         m_services.conversions->convertStatus();
     velkorEntries* group = m_model->dwnEntries;
-    for (int row : rowsOfEntry(group, dwnfile))
+    for (int row : rowsOfEntry(group, dwnfile)) {
+        group->child(row)->setFailure(QString());
         m_model->setData(m_model->index(row, 0, group), precent + QFileInfo(dwnfile).fileName(), Qt::EditRole);
+    }
 }
 
 void ProjectManagerWidget::addDownloadConverted(QString filename)
@@ -258,6 +275,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
     publishRangesOf(appstate.srvDownloads);
     for (int row : rows) {
         group->child(row)->setReady(true);
+        group->child(row)->setFailure(QString());
         const QModelIndex index = m_model->index(row, 0, group);
         m_model->setData(m_model->index(row, node::visCol, group), Qt::Checked, Qt::CheckStateRole);
         m_model->setData(index, filename, Qt::EditRole);

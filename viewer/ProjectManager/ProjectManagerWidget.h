@@ -262,6 +262,9 @@ public slots:
     void setVisibleLAS();
     void setHiddenLAS();
     void changeLASProgress(const QString& percent, const QString& lasfile);
+    // The conversion of a cloud or a server download ended without its cache: its entry
+    // drops its progress and says it failed, with the reason as its tool tip.
+    void conversionFailed(const QString& fileName, const QString& reason);
     void removeLAS_All();
     void addIMG();
     void addIMGfile(QString fn, bool warnError);

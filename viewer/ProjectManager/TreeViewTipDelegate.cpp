@@ -12,7 +12,10 @@ QString TreeViewTipDelegate::tipText(const QModelIndex& index)
     if (!n)
         return QString();
     const QString text = n->hasPureName() ? n->data(node::valueCol).toString() : n->data(node::nameCol).toString();
-    return QStringLiteral("<div>%1</div>").arg(text.toHtmlEscaped());
+    const QString reason = n->trouble().reason;
+    if (reason.isEmpty())
+        return QStringLiteral("<div>%1</div>").arg(text.toHtmlEscaped());
+    return QStringLiteral("<div>%1<br>%2</div>").arg(text.toHtmlEscaped(), reason.toHtmlEscaped());
 }
 
 bool TreeViewTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -22,7 +25,8 @@ bool TreeViewTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         return false;
     if (event->type() == QEvent::ToolTip) {
         const QRect rect = view->visualRect(index);
-        if (rect.width() < sizeHint(option, index).width())
+        const bool troubled = !index.data(Qt::ToolTipRole).toString().isEmpty();
+        if (troubled || rect.width() < sizeHint(option, index).width())
             QToolTip::showText(event->globalPos(), tipText(index), view);
         return true;
     }

@@ -160,6 +160,15 @@ void VexalServerConnectionInfo::copyFrom(const VexalServerConnectionInfo& other)
     m_visible = visible;
 }
 
+QString VexalServerConnectionInfo::refusal() const
+{
+    // Its requests would each fail on the closed connection: the user connects it first.
+    if (m_lostReason.isEmpty())
+        return QString();
+    return tr("The server connection %1 is lost (%2): choose \"Connect again\" in its menu first")
+        .arg(m_name, m_lostReason);
+}
+
 QString VexalServerConnectionInfo::secretKey() const
 {
     return serverSecretKey(m_TarselHost, m_TarselPort, m_TarselUser);

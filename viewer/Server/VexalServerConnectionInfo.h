@@ -41,6 +41,9 @@ public:
     void copyFrom(const VexalServerConnectionInfo& other);
     // Where its password is kept (serverSecretKey of host, port and user).
     QString secretKey() const;
+    // Why nothing may be asked of it now, for the user: its connection is lost (the reason,
+    // and "Connect again"). Empty while it is open.
+    QString refusal() const;
 
     // Keys of the current group; Write leaves the password out, Read takes one that an
     // older file still holds. Read clears the record first; the record stays invisible.

@@ -63,7 +63,7 @@ TEST_F(BoxDockTest, TheFormHasItsNamedFieldsOfThreeDecimals)
 {
     EXPECT_EQ(dock->objectName(), "ClippingBoxDock");
     EXPECT_EQ(dock->windowTitle(), "Clipping box ");
-    EXPECT_EQ(dock->minimumSize(), QSize(251, 724));
+    EXPECT_EQ(dock->minimumWidth(), 251);
     for (const char* name : {"leftSb", "rightSb", "frontSb", "backSb", "topSb", "bottonSb", "rotateSb", "minValSb"}) {
         ASSERT_TRUE(field(name)) << name;
         EXPECT_EQ(field(name)->decimals(), 3) << name;

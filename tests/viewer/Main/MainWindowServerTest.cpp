@@ -272,8 +272,9 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     EXPECT_EQ(downloads->childCount(), 0);
 }
 
-// The server of an open connection goes away: its entry in the project tree says so, a box
-// gives the whole reason, a download of it is refused with words instead of failing on the
+// The server of an open connection goes away: its entry in the project tree says so where
+// the tree shows it, with the reason as its tool tip, a box gives the whole reason, a
+// download of it is refused with words before anything is asked, instead of failing on the
 // server, and its menu's "Connect again" logs in anew once the server is back.
 TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
 {
@@ -300,21 +301,34 @@ TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000))
         << DebugLines::lines().join('\n').toStdString();
     node* entry = panel.model()->QSCEntries->child(0);
-    EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
+    // What the tree shows of the entry: its first column's text and its tool tip.
+    const QModelIndex shown = panel.model()->indexOf(entry, 0);
+    EXPECT_EQ(shown.data(Qt::DisplayRole).toString(), "survey");
+    EXPECT_FALSE(shown.data(Qt::ToolTipRole).isValid());
 
     server.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !connections.at(0)->m_lostReason.isEmpty(); }, 30000))
         << DebugLines::lines().join('\n').toStdString();
-    const QString said = entry->data(node::valueCol).toString();
-    EXPECT_TRUE(said.startsWith("connection lost: ") && said.contains("closed the connection")) << said.toStdString();
+    EXPECT_EQ(shown.data(Qt::DisplayRole).toString(), "survey (connection lost)");
+    const QString reason = shown.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(reason.contains("closed the connection")) << reason.toStdString();
     const QStringList boxes = stage.dialogs.messages.filter("is lost");
     ASSERT_EQ(boxes.size(), 1) << stage.dialogs.messages.join('\n').toStdString();
     EXPECT_TRUE(boxes.first().contains("survey (127.0.0.1:" + QString::number(port) + ")")
                 && boxes.first().contains(connections.at(0)->m_lostReason) && boxes.first().contains("Connect again"))
         << boxes.first().toStdString();
 
+    // "Download all data" in its menu, and a range drawn for it: refused, and nothing asked first.
+    const qsizetype questionsBefore = DebugLines::lines().filter("question answered").size();
+    panel.selectRow(shown, true);
+    connections.setVisible("survey");
+    panel.dispatchMenuEntry(entry, "&Download all data");
+    w.getServerBoundBoxFromCommand(connections.at(0)->m_bBox, true);
+    EXPECT_EQ(DebugLines::lines().filter("The server connection survey is lost").size(), 2);
+    EXPECT_EQ(DebugLines::lines().filter("question answered").size(), questionsBefore)
+        << DebugLines::lines().join('\n').toStdString();
     emit panel.serverDataRequested("survey");
-    EXPECT_EQ(DebugLines::lines().filter("The server connection survey is lost").size(), 1);
+    EXPECT_EQ(DebugLines::lines().filter("The server connection survey is lost").size(), 3);
     EXPECT_EQ(panel.model()->dwnEntries->childCount(), 0) << "nothing was asked of the closed connection";
 
     // The server is back on its port: "Connect again" reopens the same entry.
@@ -326,7 +340,7 @@ TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return connections.at(0)->m_lostReason.isEmpty(); }, 30000))
         << DebugLines::lines().join('\n').toStdString();
     EXPECT_EQ(connections.count(), 1);
-    EXPECT_TRUE(entry->data(node::valueCol).toString().isEmpty());
+    EXPECT_EQ(shown.data(Qt::DisplayRole).toString(), "survey");
     EXPECT_EQ(stage.dialogs.messages.filter("is lost").size(), 1);
 
     // And it downloads again.

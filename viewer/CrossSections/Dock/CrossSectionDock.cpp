@@ -101,7 +101,8 @@ void CrossSectionDock::buildForm()
 {
     setObjectName(QStringLiteral("CrossSectionDock"));
     resize(339, 665);
-    setMinimumSize(106, 376);
+    // No height of its own: the window scrolls the controls where a screen is short of it.
+    setMinimumWidth(106);
     setAutoFillBackground(false);
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* contents = new QWidget(this);

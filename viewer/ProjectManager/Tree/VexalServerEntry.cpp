@@ -12,14 +12,12 @@ bool VexalServerEntry::getBoundingBox(SDoubleBBox& bbox)
     return record && record->GetBBox(&bbox);
 }
 
-QVariant VexalServerEntry::data(int column)
+node::Trouble VexalServerEntry::trouble()
 {
-    if (column != valueCol)
-        return NamedItemNode::data(column);
     VexalServerConnectionInfo* record = at(childNumber()) ? srcData->QSConnInfo() : nullptr;
     if (!record || record->m_lostReason.isEmpty())
-        return QVariant();
-    return tr("connection lost: %1").arg(record->m_lostReason);
+        return {};
+    return {tr("connection lost"), record->m_lostReason};
 }
 
 QMenu* VexalServerEntry::createMenu(QWidget* parentWindow)

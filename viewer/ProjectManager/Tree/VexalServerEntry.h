@@ -1,8 +1,8 @@
 #pragma once
 // One connection of the "Server connections" group: the name and visibility (selected for
-// downloads) of the record at its row, and beside them, while the server is gone, that the
-// connection is lost and why (its menu then connects again); its extent is the record's
-// project box. GUI thread only.
+// downloads) of the record at its row, and after the name, while the server is gone, that
+// the connection is lost, with why in its tool tip (its menu then connects again); its
+// extent is the record's project box. GUI thread only.
 #include "ProjectManager/Tree/NamedItemNode.h"
 #include "ProjectManager/Tree/ProxyQSConn.h"
 
@@ -12,8 +12,8 @@ public:
     VexalServerEntry(const QString& nm, node* parent, treeModel* mod);
 
     QString getName() override { return data(nameCol).toString(); }
-    // valueCol: why the connection is lost, while it is.
-    QVariant data(int column) override;
+    // "connection lost" and the reason, while it is.
+    Trouble trouble() override;
     bool getBoundingBox(SDoubleBBox& bbox) override;
     QMenu* createMenu(QWidget* parentWindow) override;
     QString getType() override { return "VexalServerEntry"; }

@@ -233,6 +233,11 @@ commonDelegate* node::getDelegate(QWidget* parent)
     return dialogFactory().create(NodeDialogKind::Node, parent);
 }
 
+node::Trouble node::trouble()
+{
+    return {};
+}
+
 int node::calculateVisible()
 {
     int visible = 0;

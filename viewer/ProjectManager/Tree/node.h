@@ -68,6 +68,14 @@ public:
     // any other node, the box untouched.
     virtual bool getBoundingBox(SDoubleBBox& bbox);
     virtual commonDelegate* getDelegate(QWidget* parent);
+    // What keeps the item from working while it lasts (a lost server connection, a failed
+    // conversion): `words` follow its name in the tree, `reason` is the row's tool tip. Both
+    // empty while all is well.
+    struct Trouble {
+        QString words;
+        QString reason;
+    };
+    virtual Trouble trouble();
 
     node* parent() const { return parentNode; }
     node* child(int index) const { return index >= 0 && index < childs.size() ? childs[index] : nullptr; }

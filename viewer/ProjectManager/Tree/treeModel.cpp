@@ -99,7 +99,17 @@ QVariant treeModel::data(const QModelIndex& index, int role) const
     node* n = getItem(index);
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == 0) {
+            // A row in trouble says so where the tree shows it, after the name.
+            const node::Trouble trouble = n->trouble();
+            if (!trouble.words.isEmpty())
+                return QStringLiteral("%1 (%2)").arg(n->data(0).toString(), trouble.words);
+        }
         return n->data(index.column());
+    case Qt::ToolTipRole: {
+        const QString reason = n->trouble().reason;
+        return reason.isEmpty() ? QVariant() : QVariant(reason);
+    }
     case Qt::DecorationRole:
         return n->getIcon();
     case Qt::FontRole: {

@@ -3,7 +3,8 @@
 // (point clouds, server downloads, rasters, server connections, WMS sources, the markers,
 // the mission),
 // each bound to its data list, and one child per item. Only column 0 is shown: the name
-// with its icon and a tri-state check box for the visibility. Nodes change the tree's
+// with its icon and a tri-state check box for the visibility, and after it what keeps the
+// item from working (node::trouble), whose reason is the row's tool tip. Nodes change the tree's
 // shape through the begin/end calls below, so that views and the model stay in step.
 // GUI thread only.
 #include "ProjectManager/Tree/ProjectTreeLists.h"

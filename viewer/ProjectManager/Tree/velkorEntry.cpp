@@ -108,6 +108,13 @@ void velkorEntry::setFullData(QList<QVariant> params)
     entryData->setVisible(isVisible);
 }
 
+node::Trouble velkorEntry::trouble()
+{
+    if (m_failure.isEmpty())
+        return {};
+    return {tr("conversion failed"), m_failure};
+}
+
 bool velkorEntry::hasHistogram()
 {
     const ListEntry* e = entryAt(childNumber());

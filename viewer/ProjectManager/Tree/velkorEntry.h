@@ -47,6 +47,10 @@ public:
     QPixmap getIcon() override;
     bool getBoundingBox(SDoubleBBox& bbox) override;
     commonDelegate* getDelegate(QWidget* parent) override;
+    // Why its conversion failed; empty again once it is converted or converting anew.
+    void setFailure(const QString& reason) { m_failure = reason; }
+    // "conversion failed" and the reason, after a failed conversion.
+    Trouble trouble() override;
 
 private:
     // Moves the shared proxy to row r: the entry there, null when the list has none.
@@ -55,4 +59,5 @@ private:
     bool isReady = false;
     bool isLoaded = false;
     ProxyEntry* entryData = nullptr;
+    QString m_failure;
 };

@@ -1,16 +1,20 @@
 #include "RenderingEngine/GL/GLTexture.h"
 
 #include <QImage>
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
 
 GLTexture::GLTexture(QOpenGLFunctions_2_1* f, unsigned int id, int w, int h, bool own)
-    : gl(f), textureId(id), width(w), height(h), owned(own)
+    : gl(f), context(QOpenGLContext::currentContext()), textureId(id), width(w), height(h), owned(own)
 {
 }
 
 GLTexture::~GLTexture()
 {
-    if (owned && QOpenGLContext::currentContext())
+    // A texture is deleted only in the context it was made in: in another, or in none, its
+    // name means nothing (and the functions may be gone with their context); it is then left
+    // to its context, which frees it when it goes.
+    if (owned && context && QOpenGLContext::currentContext() == context)
         gl->glDeleteTextures(1, &textureId);
 }
 

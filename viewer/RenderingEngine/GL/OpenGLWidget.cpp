@@ -6,6 +6,7 @@
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
 #include "Common/LogCategories.h"
+#include "Common/QtMessageHold.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,15 @@ std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QStri
 }
 } // namespace
 
+bool OpenGLWidget::platformShowsOpenGLWidgets()
+{
+    QtMessageHold said;
+    {
+        QOpenGLWidget probe;
+    }
+    return !said.take(QStringLiteral("QOpenGLWidget is not supported"));
+}
+
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)
 {
     QSurfaceFormat format;
@@ -76,11 +86,21 @@ OpenGLWidget::OpenGLWidget(const QSurfaceFormat& format, bool enableAnaglyph, QW
 
 OpenGLWidget::~OpenGLWidget()
 {
-    if (m_ready) {
-        makeCurrent();
-        releaseGL();
-        doneCurrent();
-    }
+    // The base class deletes the context after this part of the widget is gone.
+    if (QOpenGLContext* made = context())
+        disconnect(made, nullptr, this, nullptr);
+    releaseContextObjects();
+}
+
+void OpenGLWidget::releaseContextObjects()
+{
+    if (!gl)
+        return; // nothing was made in a context
+    makeCurrent();
+    releaseGL();
+    doneCurrent();
+    gl = nullptr;
+    f = nullptr;
 }
 
 void OpenGLWidget::releaseBackBuffers()
@@ -146,6 +166,8 @@ void OpenGLWidget::initializeGL()
         return;
     }
     qCDebug(lcRender) << "Status: Using Qt's OpenGL function resolution," << reinterpret_cast<const char*>(gl->glGetString(GL_VERSION));
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OpenGLWidget::releaseContextObjects,
+            Qt::UniqueConnection);
     g_gpuInfo.CheckParams();
     if (!g_gpuInfo.IsInitialized(true))
         QCoreApplication::quit();

@@ -35,6 +35,11 @@ public:
     // The format of the engine: OpenGL 2.1, compatibility profile, depth buffer; stereo asks
     // for quad-buffer stereo.
     static QSurfaceFormat engineFormat(bool stereo);
+    // Whether this platform shows OpenGL widgets at all. Qt says so itself, as a warning,
+    // when a QOpenGLWidget is made on a platform that cannot compose one into its window
+    // ("-platform offscreen", "minimal", "vnc"): a probe is made, and its warning taken
+    // instead of printed. GUI thread only, once the application object exists.
+    static bool platformShowsOpenGLWidgets();
 
     // Anaglyph stereo when enableAnaglyph; else quad-buffer stereo when the format asks for
     // stereo; else none.
@@ -171,6 +176,10 @@ private:
     bool createBackBuffers();
     void releaseBackBuffers();
     void releaseGL();
+    // What initializeGL made goes while its context is current: when the context is about to
+    // go (Qt makes a new one when the widget moves to another window or screen, and the next
+    // initializeGL starts afresh) and with the widget.
+    void releaseContextObjects();
     // A mouse or wheel event in device pixels, for the renderer; the event itself at ratio 1.
     template <class Event> bool forward(Event* event, bool (IFrameRenderer::*handler)(Event*));
     void draw(const VertexBufferPtr& buffer, unsigned int mode, int vertexCount, const VertexShaderPtr* shader);

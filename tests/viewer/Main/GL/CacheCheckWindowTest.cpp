@@ -2,14 +2,18 @@
 // (Mesa's software OpenGL): one cube of the window's own cache of a generated survey cut short,
 // as a power cut leaves it. The next window finds it when it opens the survey, says so in the
 // status line, builds the cache again from the survey and draws the picture it drew before.
-// Skips without a display.
+// A conversion that fails shows it in its entry. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
 #include "PointsConversion/CloudFile.h"
 #include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/cacheTools.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -106,4 +110,32 @@ TEST(CacheCheckWindow, ACubeCutShortIsBuiltAgainFromTheSurveyAndThePictureIsTheS
         for (int x = 0; x < after.width(); ++x)
             differing += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
     EXPECT_EQ(differing, 0) << "pixels differ from the picture before the cube was cut";
+}
+
+// A conversion that cannot write the cache (a folder where one of its files must go, as a
+// full disk refuses it) leaves the cloud listed: its entry drops the progress it showed and
+// says that the conversion failed, with the reason as its tool tip.
+TEST(CacheCheckWindow, AFailedConversionIsSaidInTheCloudsEntryInsteadOfItsProgress)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    const QString hash = cacheTools::getEncryptedFileName(las);
+    ASSERT_TRUE(QDir().mkpath(appstate.getCacheDir() + "/" + hash.left(4) + "/" + hash + ".box"));
+
+    RealWindow w(dir.filePath("user"));
+    ASSERT_TRUE(w.exposed);
+    ProjectManagerWidget& panel = *w.window->getProjectMngr();
+    bool warn = true;
+    w.window->openCloud(las, warn, 0, 1);
+    ASSERT_EQ(panel.model()->lasEntries->childCount(), 1);
+    const QModelIndex entry = panel.model()->indexOf(panel.model()->lasEntries->child(0), 0);
+    VX_ASSERT_WITHIN(180000, entry.data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(entry.data(Qt::DisplayRole).toString(), QFileInfo(las).fileName() + " (conversion failed)");
+    const QString reason = entry.data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(reason.startsWith("Unable to write the cache of " + las)) << reason.toStdString();
+    EXPECT_EQ(panel.getLoadedClouds().first, 0);
+    panel.clearTree();
 }

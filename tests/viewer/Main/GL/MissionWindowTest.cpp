@@ -43,6 +43,7 @@
 #include <QMenu>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -425,7 +426,8 @@ TEST(MissionWindow, AWindowClosedWhileAnEndlessImageListLoadsLetsTheLoaderGo)
 
 // The trajectory-point pick and "Send coords" as a user reaches them: the form's action, the
 // mission entry's menu in the project tree and the hot keys' "Mission" commands. Each start
-// of the pick makes the next click show the nearest photo; each send reaches a program
+// of the pick shows its helper window and makes the next click show the nearest photo; Escape
+// ends it and closes the helper window; each send reaches a program
 // listening on the command link with the extent of view 1 from above.
 TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAction)
 {
@@ -463,6 +465,11 @@ TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAct
     ViewMouse mouse(*gl, r);
     FunctionStack& stack = w.getViewWindow()->getFunctionStack();
     photowindows& photos = *panel.getPhotoWindows();
+    QShortcut* escape = nullptr;
+    for (QShortcut* shortcut : w.findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::Key_Escape))
+            escape = shortcut;
+    ASSERT_TRUE(escape);
 
     node* missionNode = findNode(panel.model()->missions, "velkor_mission");
     ASSERT_NE(missionNode, nullptr);
@@ -497,10 +504,15 @@ TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAct
         stack.startIdleFunction();
         start.start();
         EXPECT_EQ(stack.getFunctionOnTop(), ShowDataOnTrajectoryFunctionId) << "the pick started";
+        EXPECT_TRUE(w.getTrajectoryPointDialog()->isVisible()) << "the pick's helper window";
         mouse.click(local(x0 + start.photoX - 10, y0 + 2));
         ASSERT_EQ(photos.windows().size(), 1u);
         EXPECT_TRUE(photos.windows()[0]->fileName().endsWith(start.photo))
             << photos.windows()[0]->fileName().toStdString();
+        // Escape ends the pick, and its helper window goes with it.
+        emit escape->activated();
+        EXPECT_NE(stack.getFunctionOnTop(), ShowDataOnTrajectoryFunctionId);
+        EXPECT_FALSE(w.getTrajectoryPointDialog()->isVisible());
     }
     photos.closeAllPhotos();
     stack.startIdleFunction();

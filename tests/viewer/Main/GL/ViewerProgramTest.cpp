@@ -299,6 +299,49 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
         << "nothing is made in the user's home";
 }
 
+// A platform that cannot show the views' OpenGL widgets ("-platform offscreen", with a
+// display or without), or no display at all, ends the run with exit code 1 and one line
+// saying that the viewer needs OpenGL and a display, never with a crash or Qt's abort.
+TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode1)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool display;
+    };
+    const Case cases[] = {
+        {"offscreen platform with a display", {"-platform", "offscreen"}, true},
+        {"offscreen platform without a display", {"-platform", "offscreen"}, false},
+        {"no display", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.display && qEnvironmentVariableIsEmpty("DISPLAY"))
+            continue; // run without a display: the other cases still tell
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.filePath("home"));
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                 "XDG_CACHE_HOME", "QT_LOGGING_RULES"})
+            env.remove(name);
+        if (!c.display)
+            env.remove("DISPLAY");
+        QProcess viewer;
+        viewer.setProcessEnvironment(env);
+        viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", c.arguments);
+        ASSERT_TRUE(viewer.waitForFinished(60000)) << "the run did not end";
+        const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(viewer.exitCode(), 1) << err.toStdString();
+        const QStringList said = err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(said.size(), 1) << err.toStdString();
+        EXPECT_TRUE(said.first().startsWith("VexalViewer needs OpenGL and a display: ")) << err.toStdString();
+    }
+}
+
 // The classification library's OpenMP team waits briefly unless the user chose a wait: the
 // runtime, loaded by Qt Core before the library, says what it read when the program starts
 // (OMP_DISPLAY_ENV), and the program still answers its arguments as given.
@@ -375,12 +418,12 @@ TEST(ViewerProgram, QtsOwnOptionsPassAndTheFilesGivenAreOpened)
         EXPECT_TRUE(run.err.contains("VexalViewer: could not open " + missing + ": no such file")) << run.report();
     }
 
-    // The offscreen platform is taken too: where it has no OpenGL the run ends at the
-    // graphics check (exit -1), elsewhere it draws nothing and succeeds; never refused.
+    // The offscreen platform is taken too, never refused as an option: it cannot show the
+    // views, and the run ends saying so.
     const ViewerRun offscreen = runViewer(dir.filePath("home-offscreen"),
                                           {"-platform", "offscreen", "--screenshot", dir.filePath("off.png")}, 90000);
     ASSERT_TRUE(offscreen.finished) << offscreen.report();
-    EXPECT_NE(offscreen.exitCode, 1) << offscreen.report();
+    EXPECT_TRUE(offscreen.err.contains("VexalViewer needs OpenGL and a display: ")) << offscreen.report();
     EXPECT_FALSE(offscreen.err.contains("Unknown option")) << offscreen.report();
 
     const ViewerRun refused = runViewer(dir.filePath("home-refused"), {"-style", "Fusion", "--bogus", missing}, 30000);

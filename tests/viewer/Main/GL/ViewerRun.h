@@ -64,9 +64,10 @@ inline void turnOffDiskSpaceCheckInProject(const QString& path)
 }
 
 // `workingDirectory`: where the program starts, for names given relative; by default the
-// test's own.
+// test's own. `launcher`: a program and its arguments that start the viewer (xvfb-run with a
+// screen of another size), the viewer's path and arguments after them.
 inline ViewerRun runViewer(const QString& home, const QStringList& arguments, int timeoutMs = 330000,
-                           const QString& workingDirectory = QString())
+                           const QString& workingDirectory = QString(), const QStringList& launcher = {})
 {
     // The run must not depend on this machine's free disk space: by default the viewer
     // refuses to convert a cloud with less than 5 GB free.
@@ -97,7 +98,11 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     viewer.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         viewer.setWorkingDirectory(workingDirectory);
-    viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", arguments);
+    const QString program = QCoreApplication::applicationDirPath() + "/VexalViewer";
+    if (launcher.isEmpty())
+        viewer.start(program, arguments);
+    else
+        viewer.start(launcher.first(), launcher.mid(1) + QStringList{program} + arguments);
     ViewerRun run;
     run.started = viewer.waitForStarted(10000);
     run.startError = viewer.errorString();

@@ -1,8 +1,8 @@
 // The OpenGL engine drawing for real (Mesa's software OpenGL on the test command's virtual
 // display): points on their pixels, the shader with and without a class palette, clipping
 // (points by every plane, beyond the card's fixed ones, and lit as unclipped points), a
-// partial clear, the back-buffer blit, anaglyph eyes, text painting; and the limits the
-// engine takes from the card. Skips when no OpenGL context can be made.
+// partial clear, the back-buffer blit, anaglyph eyes, text painting, a new context after a
+// move into another window; and the limits the engine takes from the card. Skips when no OpenGL context can be made.
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
 
@@ -235,6 +235,32 @@ TEST_F(OpenGLWidgetDraws, BackBufferBlitShowsOnlyDrawnPixels)
     EXPECT_EQ(at(image, 50, 40).rgb(), QColor(0, 0, 255).rgb());
     EXPECT_EQ(at(image, 20, 20).rgb(), QColor(Qt::gray).rgb()) << "transparent back-buffer pixels do not pass";
     w.doneCurrent();
+}
+
+// Moved into another window, the widget gets a new context from Qt: what it made in the
+// old one goes while that one is still current, and it draws in the new one.
+TEST_F(OpenGLWidgetDraws, MovedIntoAnotherWindowItDrawsInItsNewContext)
+{
+    OpenGLWidget& w = *widget;
+    {
+        QWidget other;
+        other.resize(200, 160);
+        w.setParent(&other);
+        other.show();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        w.grabFramebuffer();
+        ASSERT_TRUE(w.isReady());
+        startBackBuffer(w);
+        w.drawPoints(threePoints(w), 3);
+        const QImage image = readBack(w);
+        EXPECT_EQ(at(image, 10, 10).rgb(), QColor(255, 0, 0).rgb());
+        w.doneCurrent();
+        w.setParent(nullptr); // the fixture destroys it
+    }
+    w.show();
+    w.grabFramebuffer();
+    EXPECT_TRUE(w.isReady()) << "back in a window of its own";
 }
 
 TEST_F(OpenGLWidgetDraws, AnaglyphEyesWriteTheirOwnColoursAndFramebuffers)

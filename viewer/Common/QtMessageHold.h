@@ -1,0 +1,38 @@
+#pragma once
+// Holds Qt's messages for a while instead of writing them: start-up keeps what Qt says while
+// it connects to the display, and a probe takes the one warning it looks for. When the hold
+// ends, the messages still held go on, in their order, to the handler installed before it. A
+// fatal message goes to the hold's fatal function (meant not to return) with the first
+// warning held, which is where Qt says why it gives up; without one it goes on as usual.
+// One hold at a time, in the main thread, while no other thread writes messages.
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QtMessageHold {
+public:
+    using FatalHandler = std::function<void(const QString& firstWarning, const QString& fatalText)>;
+
+    explicit QtMessageHold(FatalHandler onFatal = {});
+    ~QtMessageHold();
+    QtMessageHold(const QtMessageHold&) = delete;
+    QtMessageHold& operator=(const QtMessageHold&) = delete;
+
+    // Drops the held messages whose text contains `text`; true when there was one.
+    bool take(const QString& text);
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray file, function, category;
+        int line;
+        QString text;
+    };
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    FatalHandler m_onFatal;
+    QtMessageHandler m_before = nullptr;
+    QList<Held> m_held;
+};
