@@ -80,6 +80,36 @@ SafeFileSet::SafeFileSet(std::string keyPath, Members syncs)
 {
 }
 
+bool SafeFileSet::replacementUnfinished(const std::string& keyPath) noexcept
+{
+    try {
+        const std::string keyName = nameOf(keyPath);
+        DIR* dir = ::opendir(folderOf(keyPath).c_str());
+        if (!dir)
+            return false;
+        bool unfinished = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!isTemporaryOf(entry->d_name, keyName))
+                continue;
+            const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            struct stat st {};
+            std::string bytes;
+            SetRecord record;
+            unfinished = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                && std::uint64_t(st.st_size) <= kMaxRecordBytes && readAllFrom(fd, kMaxRecordBytes, bytes)
+                && decodeRecord(bytes, keyName, record);
+            if (fd >= 0)
+                ::close(fd);
+            if (unfinished)
+                break;
+        }
+        ::closedir(dir);
+        return unfinished;
+    } catch (...) {
+        return false;
+    }
+}
+
 SafeFileSet::~SafeFileSet()
 {
     if (!m_committed)

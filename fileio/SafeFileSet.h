@@ -83,6 +83,12 @@ public:
     // words; empty when it would take it. For a caller that must know before it begins.
     static std::string memberRefusal(const std::string& path);
 
+    // Whether a replacement of the set `keyPath` is unfinished: the record of a writer killed
+    // between its renames (or of one committing now) lies beside it. A reader then takes the
+    // set for damaged, as it may be half old and half new; only the set's next writer
+    // finishes or drops the record. Looks only: renames and removes nothing. Never throws.
+    static bool replacementUnfinished(const std::string& keyPath) noexcept;
+
 private:
     // A new member: written by the set (writer), or adopted from the work folder (name only).
     struct Member {
