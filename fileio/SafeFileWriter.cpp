@@ -234,8 +234,8 @@ void SafeFileWriter::lockDestination()
             const int error = fd < 0 ? errno : 0;
             if (fd >= 0)
                 ::close(fd);
-            if (error == ENOENT)
-                continue; // removed by its maker meanwhile
+            if (error == ENOENT && std::chrono::steady_clock::now() < deadline)
+                continue; // removed by its holder meanwhile
             fail("cannot lock it: " + folder + "/" + lockName + " is "
                  + (error != 0 ? "unusable (" + errnoText(error) + ")" : std::string("no regular file")));
         }
