@@ -8,6 +8,8 @@
 #include "fileio/detail/WriterNames.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
@@ -62,16 +64,13 @@ SafeFileSet::SafeFileSet(std::string keyPath, MemberRule members, Members syncs)
 {
     if (!isPlainName(nameOf(m_key)))
         fail("not a file name");
-    // What killed writers of this set left: finished when their record is whole and names
-    // only members, else removed (a record naming anything else is only reported).
+    // What killed writers of this set left: a record finished when it may be obeyed and names
+    // only members (one naming anything else is only reported), mere leftovers removed.
     const LockedFolder folder(m_folder);
     if (folder.state() == FolderLock::State::Busy)
         fail(lockedFolderReason(m_folder));
-    if (folder.held()) {
-        CleanUp how;
-        how.rule = &m_isMember;
-        cleanUpAfterKilledWriters(folder.dir(), folder.fd(), m_folder, nameOf(m_key), how);
-    }
+    if (folder.held())
+        cleanUpBeforeWrite(folder.dir(), folder.fd(), m_folder, nameOf(m_key), &m_isMember);
 }
 
 SafeFileSet::SafeFileSet(std::string keyPath, Members syncs)
@@ -81,18 +80,33 @@ SafeFileSet::SafeFileSet(std::string keyPath, Members syncs)
 {
 }
 
-int SafeFileSet::finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept
+bool SafeFileSet::replacementUnfinished(const std::string& keyPath) noexcept
 {
     try {
-        const LockedFolder folder(folderOf(keyPath));
-        if (!folder.held())
-            return 0;
-        CleanUp how;
-        how.rule = &members;
-        how.leftovers = false;
-        return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderOf(keyPath), nameOf(keyPath), how);
+        const std::string keyName = nameOf(keyPath);
+        DIR* dir = ::opendir(folderOf(keyPath).c_str());
+        if (!dir)
+            return false;
+        bool unfinished = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!isTemporaryOf(entry->d_name, keyName))
+                continue;
+            const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            struct stat st {};
+            std::string bytes;
+            SetRecord record;
+            unfinished = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                && std::uint64_t(st.st_size) <= kMaxRecordBytes && readAllFrom(fd, kMaxRecordBytes, bytes)
+                && decodeRecord(bytes, keyName, record);
+            if (fd >= 0)
+                ::close(fd);
+            if (unfinished)
+                break;
+        }
+        ::closedir(dir);
+        return unfinished;
     } catch (...) {
-        return 0;
+        return false;
     }
 }
 
@@ -236,10 +250,62 @@ void SafeFileSet::syncAdoptedMembers() const
     });
 }
 
-void SafeFileSet::commit()
+// The folder, open and held exclusively for the renames (where it takes locks at all).
+class SafeFileSet::HeldFolder {
+public:
+    explicit HeldFolder(const SafeFileSet& set)
+        : m_fd(::open(set.m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            set.fail("cannot open its folder (" + errnoText(errno) + ")");
+        m_lock = std::make_unique<FolderLock>(m_fd, LOCK_EX);
+        if (m_lock->state() == FolderLock::State::Busy) {
+            ::close(m_fd);
+            set.fail(lockedFolderReason(set.m_folder));
+        }
+        if (m_lock->state() == FolderLock::State::Unsupported)
+            noteFolderWithoutLocks(set.m_folder);
+    }
+    ~HeldFolder()
+    {
+        m_lock.reset();
+        ::close(m_fd);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return m_fd; }
+    // Without locks no record can be told from a live writer's: the set is renamed into place
+    // without one (each file whole, the set as a whole not recovered after a kill).
+    bool recorded() const { return m_lock->held(); }
+
+private:
+    int m_fd;
+    std::unique_ptr<FolderLock> m_lock;
+};
+
+struct SafeFileSet::Plan {
+    SetRecord record;
+    std::string workName; // the work folder's name, "" without one
+    std::vector<int> locks; // of the temporaries and the record, once handed over
+    Plan() = default;
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+    Plan(Plan&& other) noexcept
+        : record(std::move(other.record))
+        , workName(std::move(other.workName))
+        , locks(std::move(other.locks))
+    {
+        other.locks.clear();
+    }
+    ~Plan()
+    {
+        for (const int fd : locks)
+            ::close(fd);
+    }
+};
+
+void SafeFileSet::writeAndSyncMembers() const
 {
-    if (m_committed)
-        fail("commit of a set already committed");
     // Every byte of every member first: a full disk fails before anything is synced.
     for (const Member& member : m_members)
         if (member.writer)
@@ -253,115 +319,135 @@ void SafeFileSet::commit()
         if (::lstat(memberPath(name).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw SafeFileWriter::Error(memberPath(name), SafeFileWriter::notRegularFileReason());
     }
-    SetRecord plan;
-    const std::string workName = m_work ? nameOf(m_work->path()) : std::string();
+}
+
+SafeFileSet::Plan SafeFileSet::planRenames() const
+{
+    Plan plan;
+    plan.workName = m_work ? nameOf(m_work->path()) : std::string();
+    const auto inodeOf = [this](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            fail("cannot look at " + path + " (" + errnoText(errno) + ")");
+        return std::uint64_t(st.st_ino);
+    };
     for (const Member& member : m_members) {
         if (member.writer)
-            plan.renames.push_back(
-                {nameOf(member.writer->temporaryPath()), nameOf(member.writer->destinationPath()), std::string()});
+            plan.record.renames.push_back({nameOf(member.writer->temporaryPath()),
+                                           nameOf(member.writer->destinationPath()), std::string(),
+                                           inodeOf(member.writer->temporaryPath())});
         else
-            plan.renames.push_back({workName + "/" + member.adopted, member.adopted, workName});
+            plan.record.renames.push_back({plan.workName + "/" + member.adopted, member.adopted, plan.workName,
+                                           inodeOf(m_work->path() + "/" + member.adopted)});
     }
-    // The record, written like any file of ours and kept locked until it is removed. Made
-    // before the folder is held: making a temporary takes the folder's lock too.
-    SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
+    plan.record.removals = m_removals;
+    return plan;
+}
 
-    const int dirFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        fail("cannot open its folder (" + errnoText(errno) + ")");
-    struct DirCloser {
-        int fd;
-        ~DirCloser() { ::close(fd); }
-    } dirCloser{dirFd};
-    const FolderLock folderLock(dirFd, LOCK_EX);
-    if (folderLock.state() == FolderLock::State::Busy)
-        fail(lockedFolderReason(m_folder));
-    // Without locks no record can be told from a live writer's: the set is renamed into place
-    // without one (each file whole, the set as a whole not recovered after a kill).
-    const bool recorded = folderLock.held();
-    if (folderLock.state() == FolderLock::State::Unsupported)
-        noteFolderWithoutLocks(m_folder);
-
+void SafeFileSet::completePlan(const HeldFolder& folder, Plan& plan) const
+{
     // A record a killed writer of this key left is finished (or dropped) before this set goes
     // in: done later, it would put half of an older set over this one.
-    if (recorded) {
-        if (DIR* dir = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0))) {
-            CleanUp how;
-            how.rule = &m_isMember;
-            how.leftovers = false;
-            how.discardUnfinished = true;
-            cleanUpAfterKilledWriters(dir, dirFd, m_folder, nameOf(m_key), how);
+    if (folder.recorded()) {
+        if (DIR* dir = ::fdopendir(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0))) {
+            cleanUpBeforeCommit(dir, folder.fd(), m_folder, nameOf(m_key), m_isMember);
             ::closedir(dir);
         }
     }
-
-    plan.removals = m_removals;
     if (m_belongs)
-        addEarlierMembers(dirFd, [this](const std::string& name) { return m_isMember(name) && m_belongs(name); }, plan);
-    const std::string recordBytes = encodeRecord(plan);
+        addEarlierMembers(folder.fd(), [this](const std::string& name) { return m_isMember(name) && m_belongs(name); },
+                          plan.record);
+}
+
+void SafeFileSet::writeRecord(SafeFileWriter& record, const Plan& plan, bool recorded) const
+{
+    const std::string recordBytes = encodeRecord(plan.record);
     // A record the next save could not read back would leave a set it cannot finish.
     if (recordBytes.size() > kMaxRecordBytes)
-        fail("too many files for one set (" + std::to_string(plan.renames.size()) + " new, "
-             + std::to_string(plan.removals.size()) + " removed)");
+        fail("too many files for one set (" + std::to_string(plan.record.renames.size()) + " new, "
+             + std::to_string(plan.record.removals.size()) + " removed)");
+    if (!recorded) {
+        record.abort();
+        return;
+    }
     // Derived members are not synced, nor is their record: a sync of it would wait for the
     // journal to take every byte written meanwhile, and their reader finds what a power cut
     // left half done. A kill loses nothing the system was given either way.
-    const bool durable = m_syncs == Members::Synced;
-    if (recorded) {
-        record.write(recordBytes);
-        record.prepareRename(durable);
-    } else {
-        record.abort();
-    }
+    record.write(recordBytes);
+    record.prepareRename(m_syncs == Members::Synced);
+}
 
-    // From here on the set is committed: neither a failure below nor an interrupt may remove
-    // the temporaries, the work folder or the record; the next save, or a reader, finishes
-    // what this commit could not. The members are let go first and the record last: an
-    // interrupt in between removes the record, and the earlier set stands with mere leftovers
-    // beside it, never a record whose members are gone.
-    for (const Member& member : m_members) {
-        if (member.writer) {
-            member.writer->m_committed = true;
-            member.writer->m_cleanup.release();
-        }
-    }
+void SafeFileSet::handOver(SafeFileWriter& record, Plan& plan)
+{
+    // The members are let go first and the record last: an interrupt in between removes the
+    // record, and the earlier set stands with mere leftovers beside it, never a record whose
+    // members are gone.
+    for (const Member& member : m_members)
+        if (member.writer)
+            if (const int fd = member.writer->handOver(); fd >= 0)
+                plan.locks.push_back(fd);
     if (m_work)
         m_work->keep();
-    record.m_committed = recorded;
-    record.m_cleanup.release();
+    if (!record.temporaryPath().empty())
+        if (const int fd = record.handOver(); fd >= 0)
+            plan.locks.push_back(fd);
     m_committed = true;
     reached(SafeFileWriter::Step::SetRecorded);
+}
 
-    const std::string later = recorded ? "; the set is finished by its next save" : std::string();
-    for (std::size_t i = 0; i < plan.renames.size(); ++i) {
-        const SetRecord::Rename& r = plan.renames[i];
+void SafeFileSet::applyPlan(const HeldFolder& folder, const Plan& plan) const
+{
+    const int dirFd = folder.fd();
+    const std::string later = folder.recorded() ? "; the set is finished by its next save" : std::string();
+    for (std::size_t i = 0; i < plan.record.renames.size(); ++i) {
+        const SetRecord::Rename& r = plan.record.renames[i];
         if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
             fail("cannot rename " + m_folder + "/" + r.temporary + " over " + memberPath(r.member) + " ("
                  + errnoText(errno) + ")" + later);
         reached(SafeFileWriter::Step::MemberRenamed, int(i));
     }
-    for (const std::string& name : plan.removals) {
+    for (const std::string& name : plan.record.removals) {
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && ::unlinkat(dirFd, name.c_str(), 0) != 0)
             fail("cannot remove " + memberPath(name) + " (" + errnoText(errno) + ")" + later);
     }
-    if (const int error = durable ? syncFolder(dirFd) : 0)
+    if (const int error = m_syncs == Members::Synced ? syncFolder(dirFd) : 0)
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
-    if (recorded)
-        ::unlinkat(dirFd, nameOf(record.temporaryPath()).c_str(), 0);
+}
+
+void SafeFileSet::removeRecordAndWorkFolder(const HeldFolder& folder, const Plan& plan)
+{
+    if (!m_recordName.empty())
+        ::unlinkat(folder.fd(), m_recordName.c_str(), 0);
     // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
     // the next save to remove.
     if (m_work) {
-        removeWorkFolderIfEmpty(dirFd, workName);
+        removeWorkFolderIfEmpty(folder.fd(), plan.workName);
         m_work.reset();
     }
-    if (durable)
-        syncFolder(dirFd);
-    record.releaseLock();
-    for (const Member& member : m_members)
-        if (member.writer)
-            member.writer->releaseLock();
+    if (m_syncs == Members::Synced)
+        syncFolder(folder.fd());
+}
+
+void SafeFileSet::commit()
+{
+    if (m_committed)
+        fail("commit of a set already committed");
+    writeAndSyncMembers();
+    Plan plan = planRenames();
+    // The record, written like any file of ours and kept locked until it is removed. Made
+    // before the folder is held: making a temporary takes the folder's lock too.
+    SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
+    const HeldFolder folder(*this);
+    completePlan(folder, plan);
+    writeRecord(record, plan, folder.recorded());
+    m_recordName = folder.recorded() ? nameOf(record.temporaryPath()) : std::string();
+    handOver(record, plan);
+    // From here on a failure or an interrupt leaves the temporaries, the work folder and the
+    // record; the next save of the set finishes what this commit could not.
+    applyPlan(folder, plan);
+    removeRecordAndWorkFolder(folder, plan);
 }
 
 void SafeFileSet::abort() noexcept

@@ -14,14 +14,17 @@
 // syncs every member, writes and syncs a record of the renames and removals to come, does
 // them, and removes the record. A writer killed before its record is complete leaves mere
 // temporaries (the earlier set stands); one killed after it leaves the record, and the next
-// writer of the same set (or finishInterrupted() before a read) does what it lists. One
-// commit of a set at a time per folder (a lock on the folder), so two programs saving the
-// same set leave one of the two sets whole. One thread.
+// writer of the same set, under the folder's lock, does what it lists. A reader finishes
+// nothing: until then a reader of the set finds it half old and half new, and judges it as
+// it judges any damaged file. One commit of a set at a time per folder (a lock on the
+// folder), so two programs saving the same set leave one of the two sets whole. One thread.
 //
-// A record found on disk is obeyed only as far as the set's own rule goes: every name in it
-// must be a member by that rule, and every temporary one of the key's, in the key's folder.
-// A record that names anything else (a forged one, unpacked from someone's archive) is
-// ignored, said in the log, and left as it is.
+// A record found on disk is obeyed only when every rename in it still has its own regular
+// temporary of ours (or the member it became, by its inode), and only as far as the set's
+// own rule goes: every name in it must be a member by that rule, and every temporary one of
+// the key's, in the key's folder. A record that names anything else (a forged one, unpacked
+// from someone's archive) is ignored, said in the log, and left as it is; one whose files are
+// not all there is dropped by the next commit of the set.
 class SafeFileSet {
 public:
     // Which file names of the key's folder are members of the set, derived from the key (a
@@ -80,10 +83,11 @@ public:
     // words; empty when it would take it. For a caller that must know before it begins.
     static std::string memberRefusal(const std::string& path);
 
-    // For a reader of the set `keyPath` (a cache about to be read): finishes what a writer of
-    // that key killed between its renames left, under the same rule as a writer of the key.
-    // Returns the records finished. Never throws.
-    static int finishInterrupted(const std::string& keyPath, const MemberRule& members) noexcept;
+    // Whether a replacement of the set `keyPath` is unfinished: the record of a writer killed
+    // between its renames (or of one committing now) lies beside it. A reader then takes the
+    // set for damaged, as it may be half old and half new; only the set's next writer
+    // finishes or drops the record. Looks only: renames and removes nothing. Never throws.
+    static bool replacementUnfinished(const std::string& keyPath) noexcept;
 
 private:
     // A new member: written by the set (writer), or adopted from the work folder (name only).
@@ -100,6 +104,23 @@ private:
     void syncAdoptedMembers() const;
     [[noreturn]] void fail(const std::string& reason) const;
 
+    // The steps of commit(), in order.
+    class HeldFolder;
+    struct Plan;
+    // Every byte of every member written, then every member synced and closed.
+    void writeAndSyncMembers() const;
+    // The renames to come, each with its file's inode, and the removals asked for.
+    Plan planRenames() const;
+    // Older records of the key finished or dropped, and the earlier members that go.
+    void completePlan(const HeldFolder& folder, Plan& plan) const;
+    // The record written and synced (none where the folder takes no lock).
+    void writeRecord(SafeFileWriter& record, const Plan& plan, bool recorded) const;
+    // From here on the set is committed: every temporary, the work folder and the record are
+    // the commit's, whatever fails.
+    void handOver(SafeFileWriter& record, Plan& plan);
+    void applyPlan(const HeldFolder& folder, const Plan& plan) const;
+    void removeRecordAndWorkFolder(const HeldFolder& folder, const Plan& plan);
+
     std::string m_key;
     std::string m_folder;
     MemberRule m_isMember;
@@ -108,5 +129,6 @@ private:
     std::function<bool(const std::string&)> m_belongs;
     std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
     Members m_syncs;
+    std::string m_recordName; // the commit's record, "" without one
     bool m_committed = false;
 };

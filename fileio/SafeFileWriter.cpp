@@ -121,6 +121,27 @@ const char* SafeFileWriter::notRegularFileReason()
     return "not a regular file (a pipe, a device or a folder): it is left as it is and not written";
 }
 
+std::string SafeFileWriter::writeFailure(int error)
+{
+    return "write failed (" + errnoText(error) + ")";
+}
+
+std::string SafeFileWriter::whyCannotWrite(const std::string& targetPath, std::uint64_t size)
+{
+    try {
+        SafeFileWriter probe(targetPath);
+        const std::vector<std::uint8_t> zeros(std::size_t(std::min<std::uint64_t>(size, kBufferSize)), 0);
+        for (std::uint64_t left = size; left > 0; left -= std::min<std::uint64_t>(left, zeros.size()))
+            probe.write(zeros.data(), std::size_t(std::min<std::uint64_t>(left, zeros.size())));
+        probe.writeOut();
+        return std::string();
+    } catch (const Error& e) {
+        return e.reason();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
+}
+
 std::string SafeFileWriter::refusal(const std::string& targetPath)
 {
     std::string refused;
@@ -169,8 +190,7 @@ int cleanUpBefore(const std::string& destination, bool throwWhenBusy)
         throw SafeFileWriter::Error(destination, lockedFolderReason(folderPath));
     if (!folder.held())
         return 0;
-    CleanUp how;
-    return cleanUpAfterKilledWriters(folder.dir(), folder.fd(), folderPath, nameOf(destination), how);
+    return cleanUpBeforeWrite(folder.dir(), folder.fd(), folderPath, nameOf(destination), nullptr);
 }
 
 } // namespace
@@ -188,32 +208,58 @@ void SafeFileWriter::lockDestination()
 {
     if (m_destinationLockFd >= 0 || m_destination.empty())
         return;
-    // The earlier file itself is locked: a save renames a new file over it, so a writer that
-    // waited finds another file at the name once it holds the lock, and waits on that one.
+    // A lock file beside the destination, made when missing: the destination itself may not
+    // exist yet (the first saves of two programs into a fresh folder), and it is replaced by
+    // every save. Its holder removes it again before it lets go; whoever then holds the
+    // removed file finds another (or none) at the name, and locks that one instead.
+    const std::string folder = folderOf(m_destination);
+    const std::string lockName = "." + nameOf(m_destination) + ".lock";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        fail("cannot open its folder (" + errnoText(errno) + ")");
+    struct DirCloser {
+        int fd;
+        ~DirCloser() { ::close(fd); }
+    } dirCloser{dirFd};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFolderLockWaitMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        const int fd = ::open(m_destination.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return; // nothing there yet: nothing another save could lose
+        int fd = ::openat(dirFd, lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode_t(newFileMode(m_destination)));
+        const bool made = fd >= 0;
+        if (!made && errno == EEXIST)
+            fd = openToLock(dirFd, lockName.c_str());
         struct stat opened {};
-        struct stat now {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return;
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            const int error = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (error == ENOENT && std::chrono::steady_clock::now() < deadline)
+                continue; // removed by its holder meanwhile
+            fail("cannot lock it: " + folder + "/" + lockName + " is "
+                 + (error != 0 ? "unusable (" + errnoText(error) + ")" : std::string("no regular file")));
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (::stat(m_destination.c_str(), &now) == 0 && sameFile(now, opened)) {
+        const TryLock lock = tryLockExclusive(fd);
+        struct stat now {};
+        if (lock == TryLock::Taken) {
+            if (::fstatat(dirFd, lockName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened)) {
                 m_destinationLockFd = fd;
+                m_destinationLockName = folder + "/" + lockName;
                 return;
             }
-            ::close(fd); // replaced meanwhile: the new file is the one to hold
+            ::close(fd); // removed by the save before: the file at the name now is the lock
             continue;
         }
         const int error = errno;
+        if (made && lock == TryLock::Unsupported)
+            ::unlinkat(dirFd, lockName.c_str(), 0);
         ::close(fd);
-        if (error != EWOULDBLOCK && error != EINTR)
-            return; // no locks on this file system: saved as without
+        if (lock == TryLock::Unsupported) {
+            noteFolderWithoutLocks(folder);
+            return; // saved as without: the file is still replaced whole
+        }
+        if (lock == TryLock::Failed)
+            fail("cannot lock it (" + errnoText(error) + ")");
         if (std::chrono::steady_clock::now() >= deadline)
             fail("another program is saving it (waited " + std::to_string(kFolderLockWaitMs / 1000)
                  + " seconds); nothing was written, try again when it is done");
@@ -296,15 +342,15 @@ void SafeFileWriter::open(const std::string& temporaryOwner)
         // of m_fd until the rename is done, so no other writer takes the temporary for a
         // leftover. A file system that takes no lock (see FolderLock) is written without.
         m_lockFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-        if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const TryLock lock = m_lockFd < 0 ? TryLock::Failed : tryLockExclusive(m_lockFd);
+        if (lock == TryLock::Unsupported) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+            noteFolderWithoutLocks(dir);
+        } else if (lock != TryLock::Taken) {
             const int error = errno;
-            if (m_lockFd >= 0 && isLockUnsupported(error)) {
-                ::close(m_lockFd);
-                m_lockFd = -1;
-            } else {
-                abort();
-                fail("cannot lock its temporary file (" + errnoText(error) + ")");
-            }
+            abort();
+            fail("cannot lock its temporary file (" + errnoText(error) + ")");
         }
     }
     // mkstemp makes the file private (0600); give it the owner of the file it replaces (first:
@@ -339,7 +385,7 @@ void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail("write failed (" + errnoText(errno) + ")");
+            fail(writeFailure(errno));
         }
         if (n == 0)
             fail("write failed (no progress)");
@@ -427,6 +473,15 @@ void SafeFileWriter::prepareRename(bool sync)
         fail(notRegularFileReason());
 }
 
+int SafeFileWriter::handOver() noexcept
+{
+    m_committed = true;
+    m_cleanup.release();
+    const int lockFd = m_lockFd;
+    m_lockFd = -1;
+    return lockFd;
+}
+
 void SafeFileWriter::renameIntoPlace()
 {
     if (::rename(m_temp.c_str(), m_destination.c_str()) != 0)
@@ -465,8 +520,16 @@ void SafeFileWriter::releaseLock() noexcept
         m_lockFd = -1;
     }
     if (m_destinationLockFd >= 0) {
+        // Removed while still held, when it is an empty file of ours as the writers make it:
+        // a file a user keeps under that name stays.
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(m_destinationLockFd, &held) == 0 && held.st_size == 0 && held.st_uid == ::geteuid()
+            && ::lstat(m_destinationLockName.c_str(), &now) == 0 && sameFile(held, now))
+            ::unlink(m_destinationLockName.c_str());
         ::close(m_destinationLockFd);
         m_destinationLockFd = -1;
+        m_destinationLockName.clear();
     }
 }
 
@@ -502,8 +565,13 @@ SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
     }
     m_lockFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = m_lockFd < 0 ? errno : 0;
-    if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && !isLockUnsupported(errno))
-        error = errno;
+    if (m_lockFd >= 0) {
+        const TryLock lock = tryLockExclusive(m_lockFd);
+        if (lock == TryLock::Unsupported)
+            noteFolderWithoutLocks(dir);
+        else if (lock != TryLock::Taken)
+            error = lock == TryLock::Held ? EWOULDBLOCK : errno;
+    }
     // The mark tells a killed writer's folder from a user's of the same name.
     const int mark = m_lockFd < 0 ? -1 : ::openat(m_lockFd, kWorkFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (mark < 0 && error == 0)

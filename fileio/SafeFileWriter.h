@@ -17,7 +17,8 @@
 // locked (flock) by its writer from its making until the rename is done. The interrupt
 // cleanup removes them when the program is interrupted; a program killed outright (SIGKILL,
 // a power cut) can leave one behind, and the next writer of the same file removes it: what a
-// writer that no longer runs left beside this file, and never anything else.
+// writer that no longer runs left beside this file, of the user who saves, and never anything
+// else. A reader of a file removes and renames nothing.
 //
 // Sets of files that belong together (a Shapefile's .shp, .shx, .dbf and .cpg, a cube cache's
 // cubes and companions) are replaced by SafeFileSet below: all or none, also across a kill
@@ -86,9 +87,9 @@ public:
 
     // Removes what earlier writers of `destination` left when they were killed before their
     // rename: regular files beside it named exactly as a writer names its temporary, and the
-    // writers' own scratch folders so named (marked as ours, or empty); never links, pipes,
-    // a user's look-alike names or folders, nor the record of a set (a set's next writer
-    // judges that). Writers make and lock their temporaries under a shared lock of the
+    // writers' own scratch folders so named (marked as ours, or empty), each only when it
+    // belongs to the user who saves; never links, pipes, a user's look-alike names or
+    // folders, nor the record of a set (a set's next writer judges that). Writers make and lock their temporaries under a shared lock of the
     // folder, which this takes exclusively, so an unlocked one is never a live writer's.
     // Where the folder takes no lock at all nothing is removed. Returns how many entries were
     // removed. Never throws.
@@ -103,10 +104,13 @@ public:
     static void setNoticeSink(NoticeSink sink) noexcept;
     static void notify(Notice kind, const std::string& text) noexcept;
 
-    // Waits (a few seconds at most) until no other writer that called this holds the file now
-    // at the destination, and holds it until the commit or the abort: a save that reads the
-    // earlier file, changes it and writes it (settings) keeps what another program saved in
-    // the meantime. Throws, naming the file, when the wait ends first.
+    // Waits (a few seconds at most) until no other writer that called this holds the
+    // destination, and holds it until the commit or the abort: a save that reads the earlier
+    // file, changes it and writes it (settings) keeps what another program saved in the
+    // meantime, also when there was no file yet. The lock is a file beside the destination
+    // ("." + its name + ".lock"), there only while a save holds it. Where the file system
+    // takes no lock the save goes on without and the user is told once per folder. Throws,
+    // naming the file, when the wait ends first.
     void lockDestination();
 
     // The permissions a file written in place of `destination` gets: those of the file there
@@ -120,6 +124,14 @@ public:
 
     // Why a writer refuses a path where a pipe, a device, a socket or a folder stands.
     static const char* notRegularFileReason();
+    // How a writer says that writing failed with the system's `error` (an errno): also for a
+    // library that writes a file of its own for us and fails (Qt's settings writer).
+    static std::string writeFailure(int error);
+    // Why `size` bytes cannot be written in place of `targetPath`, in the writer's words: a
+    // temporary beside it is filled with that many bytes and removed, and the target is left
+    // as it is. Empty when they could be written. For a library that cut its own file short
+    // and gave no reason (Qt's settings writer at a file-size limit).
+    static std::string whyCannotWrite(const std::string& targetPath, std::uint64_t size);
     // Why a writer of `targetPath` would refuse it right away (what stands there), in the
     // writer's own words; empty when it would begin. For a caller that must know before it
     // does anything else (clears an export folder, adopts the name).
@@ -162,6 +174,8 @@ public:
     static void setStepObserver(StepObserver observer) noexcept;
 
 private:
+    // A set uses its members' writers (and its record's) through the constructor below,
+    // writeOut(), prepareRename() and handOver(), nothing else.
     friend class SafeFileSet;
     struct SetMember {};
     // A member of a set: the temporary is named after the set's key, in the key's folder. An
@@ -173,6 +187,10 @@ private:
     // Writes the rest of the bytes, fsyncs (unless `sync` is false) and closes; the lock stays
     // until the rename.
     void prepareRename(bool sync = true);
+    // After prepareRename(): the temporary becomes the caller's, to rename or remove; neither
+    // this writer nor an interrupt removes it any more. Returns the descriptor that holds its
+    // lock (-1 where the folder takes none), which the caller closes once it is done with it.
+    int handOver() noexcept;
     void renameIntoPlace();
 
     // Writes all `size` bytes at `offset`, retrying short and interrupted writes; throws on
@@ -187,7 +205,8 @@ private:
     std::string m_temp;
     int m_fd = -1;
     int m_lockFd = -1; // the temporary's lock, held from its making until after the rename
-    int m_destinationLockFd = -1; // lockDestination(): the earlier file, until the rename
+    int m_destinationLockFd = -1; // lockDestination(): the lock file beside it, until the rename
+    std::string m_destinationLockName; // that file's path
     std::uint64_t m_position = 0;
     std::vector<std::uint8_t> m_buffer;
     bool m_committed = false;

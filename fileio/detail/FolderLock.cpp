@@ -9,14 +9,78 @@
 #include <mutex>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fileio::detail {
 
-bool isLockUnsupported(int error)
+namespace {
+
+// File systems whose locks are served over the network (or not at all), by their magic
+// numbers (statfs(2)).
+bool isNetworkFileSystem(int fd)
 {
-    return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x0BD00BD0UL: // Lustre
+    case 0x65735546UL: // FUSE (sshfs and kin)
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool isLockUnsupported(int fd, int error)
+{
+    if (error == EWOULDBLOCK || error == EINTR)
+        return false;
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == EBADF
+        || isNetworkFileSystem(fd);
+}
+
+TryLock tryLockExclusive(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return TryLock::Taken;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EWOULDBLOCK)
+            return TryLock::Held;
+        return isLockUnsupported(fd, error) ? TryLock::Unsupported : TryLock::Failed;
+    }
+}
+
+int openToLock(int dirFd, const char* name)
+{
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    if (S_ISDIR(st.st_mode))
+        return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | kFlags);
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::openat(dirFd, name, O_RDWR | kFlags);
+    return fd >= 0 || (errno != EACCES && errno != EROFS && errno != ETXTBSY && errno != EPERM)
+        ? fd
+        : ::openat(dirFd, name, O_RDONLY | kFlags);
 }
 
 FolderLock::FolderLock(int dirFd, int operation)
@@ -37,7 +101,7 @@ FolderLock::FolderLock(int dirFd, int operation)
         if (error == EINTR)
             continue;
         if (error != EWOULDBLOCK) {
-            m_state = isLockUnsupported(error) ? State::Unsupported : State::Unopened;
+            m_state = isLockUnsupported(m_fd, error) ? State::Unsupported : State::Unopened;
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -44,8 +44,19 @@ inline constexpr int kFolderLockWaitMs = 4000;
 std::string lockedFolderReason(const std::string& folder);
 // Says once per folder that recovery of interrupted saves is off there (no locks).
 void noteFolderWithoutLocks(const std::string& folder);
-// Whether flock's `error` means the file system takes no lock at all.
-bool isLockUnsupported(int error);
+// Whether flock's `error` on `fd` means the file system takes no lock there: the answers of
+// file systems without locks, EBADF (a network file system refuses an exclusive lock on a
+// file open for reading only), and any failure at all on a network file system, where what
+// its lock service answers is no sign of another writer.
+bool isLockUnsupported(int fd, int error);
+
+// What an exclusive lock without waiting found.
+enum class TryLock { Taken, Held, Unsupported, Failed };
+TryLock tryLockExclusive(int fd);
+// Opens the entry `name` of `dirFd` for taking its lock, without following a link and without
+// waiting: for writing where its permissions allow (network file systems lock only such
+// files exclusively), else for reading. -1 when it cannot be opened.
+int openToLock(int dirFd, const char* name);
 
 // A folder open for a look at its entries, under its exclusive lock: no writer makes a
 // temporary in it meanwhile.

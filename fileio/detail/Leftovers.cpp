@@ -27,21 +27,23 @@ struct Leftover {
     int fd = -1;
 };
 
-// Opens and locks the temporary `name` when it is a regular file whose writer is gone: the
-// writer holds the lock from the temporary's making (under the folder's lock, which the
-// caller holds now) until its rename, and a killed writer's lock went with its process.
+// Opens and locks the temporary `name` when it is a regular file of the user who saves whose
+// writer is gone: the writer holds the lock from the temporary's making (under the folder's
+// lock, which the caller holds now) until its rename, and a killed writer's lock went with
+// its process.
 bool takeLeftover(int dirFd, const char* name, Leftover& out)
 {
     struct stat seen {};
-    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)
+        || seen.st_uid != ::geteuid())
         return false;
     // Without following a link and without waiting: the name may have become a pipe since.
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openToLock(dirFd, name);
     if (fd < 0)
         return false;
     struct stat opened {};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        && tryLockExclusive(fd) == TryLock::Taken) {
         out.name = name;
         out.seen = opened;
         out.fd = fd;
@@ -72,7 +74,7 @@ bool removeLeftoverFolder(int dirFd, const char* name)
         return false;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !sameFile(opened, seen) || opened.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        || tryLockExclusive(fd) != TryLock::Taken) {
         ::close(fd);
         return false;
     }
@@ -156,21 +158,21 @@ bool removeEarlierBuildLeftover(int dirFd, const std::string& name)
     return removed;
 }
 
-// Whether a writer that still runs holds a temporary or work folder `record` names (a forged
-// record may name a live writer's): each is either gone, or among the `taken` leftovers of
-// dead writers, or a folder nobody holds.
+// Whether a writer that still runs may hold a temporary or work folder `record` names (a
+// forged record may name a live writer's): each is either gone, or among the `taken`
+// leftovers of dead writers, or one that a lock taken now shows nobody holds.
 bool namesLiveWriter(int dirFd, const SetRecord& record, const std::vector<Leftover>& taken)
 {
     for (const SetRecord::Rename& r : record.renames) {
         const std::string& name = r.folder.empty() ? r.temporary : r.folder;
         if (std::any_of(taken.begin(), taken.end(), [&](const Leftover& l) { return l.name == name; }))
             continue;
-        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd = openToLock(dirFd, name.c_str());
         if (fd < 0)
             continue;
-        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        const bool free = tryLockExclusive(fd) == TryLock::Taken;
         ::close(fd);
-        if (held)
+        if (!free)
             return true;
     }
     return false;
@@ -198,85 +200,120 @@ void removeWorkFolderIfEmpty(int dirFd, const std::string& name) noexcept
     ::close(fd);
 }
 
-int cleanUpAfterKilledWriters(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
-                              const CleanUp& how) noexcept
-{
-    if (keyName.empty())
-        return 0;
+namespace {
+
+// What killed writers of the key left in the folder, each temporary taken (open and locked).
+struct Found {
     std::vector<Leftover> leftovers;
     std::vector<std::string> folders; // candidates for work folders
-    std::vector<std::string> earlier;
+    std::vector<std::string> earlier; // names earlier builds gave their leftovers
+    std::vector<std::string> kept;    // records, and what records that stay name
+    ~Found()
+    {
+        for (const Leftover& leftover : leftovers)
+            if (leftover.fd >= 0)
+                ::close(leftover.fd);
+    }
+    bool isKept(const std::string& name) const { return std::find(kept.begin(), kept.end(), name) != kept.end(); }
+};
+
+void find(DIR* dir, int dirFd, const std::string& keyName, Found& found)
+{
     try {
         std::vector<std::string> names;
         ::rewinddir(dir);
         while (const dirent* entry = ::readdir(dir)) {
             if (isTemporaryOf(entry->d_name, keyName))
                 names.emplace_back(entry->d_name);
-            else if (how.leftovers && isEarlierBuildLeftover(entry->d_name, keyName))
-                earlier.emplace_back(entry->d_name);
+            else if (isEarlierBuildLeftover(entry->d_name, keyName))
+                found.earlier.emplace_back(entry->d_name);
         }
         for (const std::string& name : names) {
             Leftover leftover;
             if (takeLeftover(dirFd, name.c_str(), leftover))
-                leftovers.push_back(std::move(leftover));
+                found.leftovers.push_back(std::move(leftover));
             else
-                folders.push_back(name);
+                found.folders.push_back(name);
         }
     } catch (const std::bad_alloc&) {
     }
+}
+
+// What becomes of a record that cannot be finished now.
+enum class Unfinished { Kept, Removed };
+
+// The records of sets among the leftovers, each finished by `rule` when it may be obeyed; one
+// that cannot be is kept with what it names, or removed (`unfinished`). A record is never a
+// mere leftover: without a rule, every record is kept. Returns the entries renamed or removed.
+int settleRecords(int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
+                  Unfinished unfinished, Found& found)
+{
     int done = 0;
-    // The records of sets first: the temporaries they name, and the files of the work folders
-    // they name, are to be renamed, not removed. A set that cannot be finished now keeps its
-    // record, temporaries and work folder for the next try.
-    std::vector<std::string> kept;
-    for (Leftover& leftover : leftovers) {
+    for (Leftover& leftover : found.leftovers) {
         try {
             SetRecord record;
             if (!leftoverRecord(leftover, keyName, record))
                 continue;
-            const std::string stray = how.rule ? strayName(record, *how.rule) : std::string();
+            const std::string stray = rule ? strayName(record, *rule) : std::string();
             bool finished = false;
-            if (how.rule && stray.empty()) {
-                finished = !namesLiveWriter(dirFd, record, leftovers)
+            if (rule && stray.empty()) {
+                finished = !namesLiveWriter(dirFd, record, found.leftovers)
                     && finishSet(dirFd, leftover.name, leftover.seen, record);
                 if (finished)
                     done += int(record.renames.size()) + 1;
-                else if (how.discardUnfinished && removeIfStill(dirFd, leftover.name, leftover.seen))
+                else if (unfinished == Unfinished::Removed && removeIfStill(dirFd, leftover.name, leftover.seen))
                     finished = true; // what it named is a mere leftover now
-            } else if (how.rule) {
+            } else if (rule) {
                 SafeFileWriter::notify(SafeFileWriter::Notice::Log,
                                        "ignored " + folder + "/" + leftover.name + ", the record of an interrupted save of "
                                            + keyName + ": it names " + stray + ", which is no file of that set");
             }
             if (!finished)
                 for (const SetRecord::Rename& r : record.renames)
-                    kept.push_back(r.folder.empty() ? r.temporary : r.folder);
-            // A record is never a mere leftover: kept for a writer of its set to judge.
-            kept.push_back(leftover.name);
-            ::close(leftover.fd);
-            leftover.fd = -1;
+                    found.kept.push_back(r.folder.empty() ? r.temporary : r.folder);
+            found.kept.push_back(leftover.name);
         } catch (const std::bad_alloc&) {
         }
     }
-    const auto isKept = [&kept](const std::string& name) {
-        return std::find(kept.begin(), kept.end(), name) != kept.end();
-    };
-    for (Leftover& leftover : leftovers) {
-        if (leftover.fd < 0)
-            continue;
-        if (how.leftovers && !isKept(leftover.name) && removeIfStill(dirFd, leftover.name, leftover.seen))
+    return done;
+}
+
+} // namespace
+
+namespace {
+
+int cleanUp(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
+            Unfinished unfinished) noexcept
+{
+    if (keyName.empty())
+        return 0;
+    Found found;
+    find(dir, dirFd, keyName, found);
+    int done = settleRecords(dirFd, folder, keyName, rule, unfinished, found);
+    for (const Leftover& leftover : found.leftovers)
+        if (!found.isKept(leftover.name) && removeIfStill(dirFd, leftover.name, leftover.seen))
             ++done;
-        ::close(leftover.fd);
-    }
-    if (!how.leftovers)
-        return done;
-    for (const std::string& name : folders)
-        if (!isKept(name) && removeLeftoverFolder(dirFd, name.c_str()))
+    for (const std::string& name : found.folders)
+        if (!found.isKept(name) && removeLeftoverFolder(dirFd, name.c_str()))
             ++done;
-    for (const std::string& name : earlier)
+    for (const std::string& name : found.earlier)
         if (removeEarlierBuildLeftover(dirFd, name))
             ++done;
     return done;
+}
+
+} // namespace
+
+int cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
+                       const MemberRule* setRule) noexcept
+{
+    return cleanUp(dir, dirFd, folder, keyName, setRule, Unfinished::Kept);
+}
+
+void cleanUpBeforeCommit(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
+                         const MemberRule& rule) noexcept
+{
+    cleanUp(dir, dirFd, folder, keyName, &rule, Unfinished::Removed);
 }
 
 } // namespace fileio::detail

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,9 +72,8 @@ void recordNotice(SafeFileWriter::Notice, const std::string& text)
 
 // Records unpacked beside a Shapefile from someone's archive, named and made as ours: one
 // removes the user's survey and notes, one puts the attacker's text over the user's report,
-// one claims the cache "site" and removes a Shapefile member by way of it. Neither finishing
-// the set before a read nor a new save of it changes any file of the folder; the records are
-// said in the log.
+// one claims the cache "site" and removes a Shapefile member by way of it. A new save of the
+// set changes no file of the folder; the records are said in the log.
 TEST(SafeFileSet, ARecordNamingFilesOutsideItsSetIsNeverObeyed)
 {
     fiotest::TempDir dir;
@@ -86,12 +86,14 @@ TEST(SafeFileSet, ARecordNamingFilesOutsideItsSetIsNeverObeyed)
     };
     for (const auto& [name, bytes] : user)
         fiotest::writeBytes(dir.file(name), bytes);
-    const std::string magic = "VXFILESET1\n";
+    const std::string magic = "VXFILESET2\n";
+    const std::string rename = field("R") + field(".pts.shp.tmp-Ev1l00") + field("pts_point.shp") + field("12");
     const Files forged = {
-        {".pts.shp.tmp-Fg1abc", text(magic + field("D") + field("survey.las") + field("D") + field("notes.txt") + field("E"))},
-        {".pts.shp.tmp-Fg2abc", text(magic + field("R") + field(".pts.shp.tmp-Ev1l00") + field("report.txt") + field("E"))},
+        {".pts.shp.tmp-Fg1abc", text(magic + rename + field("D") + field("survey.las") + field("D") + field("notes.txt") + field("E"))},
+        {".pts.shp.tmp-Fg2abc", text(magic + field("R") + field(".pts.shp.tmp-Ev1l00") + field("report.txt") + field("12") + field("E"))},
         {".pts.shp.tmp-Ev1l00", text("the attacker's words")},
-        {".site.tmp-Fg3abc", text(magic + field("D") + field("pts_point.dbf") + field("E"))},
+        {".site.tmp-Fg3abc", text(magic + field("R") + field(".site.tmp-Ev1l00") + field("site_0_0_0.cache") + field("12")
+                                  + field("D") + field("pts_point.dbf") + field("E"))},
     };
     for (const auto& [name, bytes] : forged)
         fiotest::writeBytes(dir.file(name), bytes);
@@ -99,14 +101,12 @@ TEST(SafeFileSet, ARecordNamingFilesOutsideItsSetIsNeverObeyed)
     SafeFileWriter::setNoticeSink(recordNotice);
     g_notices.clear();
 
-    EXPECT_EQ(SafeFileSet::finishInterrupted(dir.file("pts.shp"), isShapefileMember), 0);
-    EXPECT_EQ(SafeFileSet::finishInterrupted(dir.file("site"),
-                                             [](const std::string& name) { return name.rfind("site_", 0) == 0; }),
-              0);
-    EXPECT_TRUE(everything(dir) == before) << "after the reads";
     {
         SafeFileSet set(dir.file("pts.shp"), isShapefileMember);
         set.abort();
+    }
+    {
+        SafeFileSet set(dir.file("site"), [](const std::string& name) { return name.rfind("site_", 0) == 0; });
     }
     SafeFileWriter::writeFile(dir.file("notes.txt"), "notes, saved again");
     Files expected = before;
@@ -115,6 +115,158 @@ TEST(SafeFileSet, ARecordNamingFilesOutsideItsSetIsNeverObeyed)
     SafeFileWriter::setNoticeSink(nullptr);
     EXPECT_THAT(g_notices, Contains(AllOf(HasSubstr(".pts.shp.tmp-Fg1abc"), HasSubstr("survey.las"))));
     EXPECT_THAT(g_notices, Contains(AllOf(HasSubstr(".pts.shp.tmp-Fg2abc"), HasSubstr("report.txt"))));
+}
+
+// A record is obeyed only when every rename in it still has its own regular temporary of the
+// user who saves, the very file recorded (or the member it became): a record of removals
+// only (no record at all: a mere leftover), or whose temporary is missing, a pipe, a link,
+// another file or another user's, has its removals done neither by the next writer of the
+// set nor by its commit, which drops it with the temporary it named when that is a mere
+// leftover of ours. A record made as a killed writer makes it is finished by the next writer.
+enum class Judged { Obeyed, Kept, Leftover };
+
+struct RecordCase {
+    const char* name;
+    // Makes what the record names beside it; returns the record's renames (none, or one).
+    std::function<std::string(const fiotest::TempDir&)> make;
+    Judged judged;
+    bool temporaryGoesWithTheCommit = false;
+};
+
+std::uint64_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_ino) : 0;
+}
+
+std::string renameOf(const std::string& temporary, std::uint64_t inode)
+{
+    return field("R") + field(temporary) + field("pts_point.shp") + field(std::to_string(inode));
+}
+
+const char* const kTemporary = ".pts.shp.tmp-Tm1abc";
+
+const RecordCase kRecordCases[] = {
+    {"RemovalsOnly", [](const fiotest::TempDir&) { return std::string(); }, Judged::Leftover},
+    {"TemporaryMissing", [](const fiotest::TempDir&) { return renameOf(kTemporary, 12); }, Judged::Kept},
+    {"TemporaryAPipe",
+     [](const fiotest::TempDir& dir) {
+         ::mkfifo(dir.file(kTemporary).c_str(), 0600);
+         return renameOf(kTemporary, inodeOf(dir.file(kTemporary)));
+     },
+     Judged::Kept},
+    {"TemporaryALink",
+     [](const fiotest::TempDir& dir) {
+         fiotest::writeBytes(dir.file("elsewhere.txt"), text("new shp"));
+         ::symlink("elsewhere.txt", dir.file(kTemporary).c_str());
+         return renameOf(kTemporary, inodeOf(dir.file(kTemporary)));
+     },
+     Judged::Kept},
+    {"AnotherFileThanRecorded",
+     [](const fiotest::TempDir& dir) {
+         fiotest::writeBytes(dir.file(kTemporary), text("new shp"));
+         return renameOf(kTemporary, inodeOf(dir.file(kTemporary)) + 1);
+     },
+     Judged::Kept, true},
+    {"AnotherUsersTemporary",
+     [](const fiotest::TempDir& dir) {
+         fiotest::writeBytes(dir.file(kTemporary), text("new shp"));
+         if (::geteuid() == 0)
+             (void)::chown(dir.file(kTemporary).c_str(), 1000, 1000);
+         return renameOf(kTemporary, inodeOf(dir.file(kTemporary)));
+     },
+     Judged::Kept},
+    {"AsAKilledWriterLeftIt",
+     [](const fiotest::TempDir& dir) {
+         fiotest::writeBytes(dir.file(kTemporary), text("new shp"));
+         return renameOf(kTemporary, inodeOf(dir.file(kTemporary)));
+     },
+     Judged::Obeyed},
+};
+
+class SetRecordBeside : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(SetRecordBeside, IsObeyedOnlyWithItsOwnTemporaries)
+{
+    if (std::string(GetParam().name) == "AnotherUsersTemporary" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    fiotest::TempDir dir;
+    const std::string key = dir.file("pts.shp");
+    fiotest::writeBytes(dir.file("pts_point.shp"), text("user shp"));
+    fiotest::writeBytes(dir.file("pts_point.dbf"), text("user dbf"));
+    fiotest::writeBytes(dir.file("pts_point.shx"), text("user shx"));
+    const std::string record = ".pts.shp.tmp-Rc1abc";
+    fiotest::writeBytes(dir.file(record),
+                        text("VXFILESET2\n" + GetParam().make(dir) + field("D") + field("pts_point.dbf") + field("E")));
+    const Files before = everything(dir);
+
+    { SafeFileSet next(key, isShapefileMember); }
+    Files expected = before;
+    if (GetParam().judged == Judged::Obeyed) {
+        expected["pts_point.shp"] = text("new shp");
+        expected.erase("pts_point.dbf");
+        expected.erase(kTemporary);
+    }
+    if (GetParam().judged != Judged::Kept)
+        expected.erase(record);
+    EXPECT_TRUE(everything(dir) == expected) << "after the next writer began";
+
+    SafeFileSet next(key, isShapefileMember);
+    next.add("pts_point.shx", "new shx", 7);
+    next.commit();
+    expected.erase(record);
+    if (GetParam().temporaryGoesWithTheCommit)
+        expected.erase(kTemporary);
+    expected["pts_point.shx"] = text("new shx");
+    EXPECT_TRUE(everything(dir) == expected) << "after its commit";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SetRecordBeside, ::testing::ValuesIn(kRecordCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Saving as root, a leftover of any kind is removed only when it is root's own: a file of
+// another user named exactly as a temporary, a work folder or an earlier build's leftover
+// stays with all it holds.
+TEST(SafeFileWriter, ALeftoverIsRemovedOnlyWhenItIsTheSaversOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    struct Kind {
+        const char* name; // as a leftover of the save below
+        bool folder;
+        std::function<void(const fiotest::TempDir&)> save;
+    };
+    const auto saveProject = [](const fiotest::TempDir& dir) { SafeFileWriter::writeFile(dir.file("proj.qvp"), "p"); };
+    const Kind kinds[] = {
+        {".proj.qvp.tmp-Us3rF1", false, saveProject},
+        {".proj.qvp.save-a1b2c3", false, saveProject},
+        {".pts.shp.tmp-Us3rF1", false, [](const fiotest::TempDir& dir) { SafeFileSet set(dir.file("pts.shp"), isShapefileMember); }},
+        {".site.tmp-Us3rF1", true, [](const fiotest::TempDir& dir) { SafeFileSet set(dir.file("site")); }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const uid_t owner : {uid_t(1000), ::geteuid()}) {
+            SCOPED_TRACE(std::string(kind.name) + " of uid " + std::to_string(owner));
+            fiotest::TempDir dir;
+            const std::string path = dir.file(kind.name);
+            std::string file = path;
+            if (kind.folder) {
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+                fiotest::writeBytes(path + "/.vexal-work-folder", Bytes{});
+                file = path + "/site_0_0_0.cache";
+            }
+            fiotest::writeBytes(file, text("the user's"));
+            const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+            for (const std::string& entry : {file, path}) {
+                ASSERT_EQ(::lchown(entry.c_str(), owner, owner), 0);
+                ASSERT_EQ(::utimensat(AT_FDCWD, entry.c_str(), old, 0), 0);
+            }
+            kind.save(dir);
+            EXPECT_EQ(std::filesystem::exists(file), owner != ::geteuid());
+            if (owner != ::geteuid()) {
+                EXPECT_EQ(fiotest::readBytes(file), text("the user's"));
+            }
+        }
+    }
 }
 
 // Two programs save one set: the second made its files while the first ran, and commits after
@@ -160,8 +312,6 @@ TEST(SafeFileSet, ASetKilledInItsCommitIsNeverFinishedOverANewerOne)
             return files;
         };
         EXPECT_TRUE(visible() == setOf("second"));
-        SafeFileSet::finishInterrupted(key, isShapefileMember);
-        EXPECT_TRUE(visible() == setOf("second")) << "after a read";
         {
             SafeFileSet third(key, isShapefileMember);
         }

@@ -372,10 +372,11 @@ TEST_P(SaveOfEveryKind, AKillAtEveryStepLeavesTheEarlierOrTheNewFilesWholeAndThe
         EXPECT_TRUE(found == earlier || found == after) << "after a failed next save: " << names(found);
         lay(dir, earlier);
         ASSERT_TRUE(killedAt(dir, s, step));
-        // A writer killed between the renames of a set leaves it half new: what reads the
-        // set finishes it first.
-        if (isSet(s))
-            SafeFileSet::finishInterrupted(dir.file(s.target), members(s));
+        // A writer killed between the renames of a set leaves it half new: the next writer of
+        // the set finishes it as it begins.
+        if (isSet(s)) {
+            SafeFileSet next(dir.file(s.target), members(s));
+        }
         const Files seen = withoutTemporaries(snapshot(dir));
         outcomes.count(seen, earlier, after, "files", [&] { return names(seen); });
         perform(dir, s);

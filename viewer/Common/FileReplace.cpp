@@ -86,13 +86,28 @@ bool readEarlier(const std::string& destination, QByteArray& bytes, QString& pro
     return false;
 }
 
+// The error a failed write of Qt's settings writer left in errno, when it is one a write
+// fails with (Qt gives no reason but its failure); 0 for any other.
+int writeErrorOf(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO || error == EROFS ? error : 0;
+}
+
+// What the one writer says of a write that failed with `error` (0: no reason known).
+QString writeFailure(int error)
+{
+    return error != 0 ? QString::fromUtf8(SafeFileWriter::writeFailure(error).c_str())
+                      : tr("the file could not be written");
+}
+
 // Runs `write` on a QSettings of `draft` (a copy of the earlier text) and returns the text it
 // wrote, read back under a new name and checked to hold every key and value written: Qt's
 // writer drops the error of its last write when the disk fills up, and Qt answers a QSettings
 // of a name it wrote from its cache while the file's size and time look unchanged.
-bool produceSettings(const QString& folder, const QByteArray& earlier, const std::function<void(QSettings&)>& write,
-                     QByteArray& bytes, QString& problem)
+bool produceSettings(const std::string& destination, const QString& folder, const QByteArray& earlier,
+                     const std::function<void(QSettings&)>& write, QByteArray& bytes, QString& problem)
 {
+    int writeError = 0;
     const QString draft = folder + QStringLiteral("/draft.ini");
     const QString checked = folder + QStringLiteral("/checked.ini");
     if (!writeScratch(draft, earlier, problem))
@@ -105,9 +120,11 @@ bool produceSettings(const QString& folder, const QByteArray& earlier, const std
             return false;
         }
         write(qs);
+        errno = 0;
         qs.sync();
+        writeError = writeErrorOf(errno);
         if (qs.status() != QSettings::NoError) {
-            problem = tr("the file could not be written (is the disk full?)");
+            problem = writeFailure(writeError);
             return false;
         }
         for (const QString& key : qs.allKeys())
@@ -131,8 +148,14 @@ bool produceSettings(const QString& folder, const QByteArray& earlier, const std
     bool complete = check.status() == QSettings::NoError && check.allKeys().size() == expected.size();
     for (auto it = expected.cbegin(); complete && it != expected.cend(); ++it)
         complete = check.contains(it.key()) && sameValue(it.value(), check.value(it.key()));
-    if (!complete)
-        problem = tr("the file written is incomplete (is the disk full?)");
+    if (!complete && writeError != 0) {
+        problem = writeFailure(writeError);
+    } else if (!complete) {
+        // Qt cut its text short without a word: what the one writer meets writing one byte
+        // more than Qt wrote in place of the file is the reason.
+        const std::string why = SafeFileWriter::whyCannotWrite(destination, std::uint64_t(bytes.size()) + 1);
+        problem = why.empty() ? tr("the file written is incomplete") : QString::fromUtf8(why.c_str());
+    }
     return complete;
 }
 
@@ -173,16 +196,19 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
     return guarded(error, [&] {
         SafeFileWriter out(encoded(path));
         // Read, changed and written under one lock: two programs saving the same settings
-        // each keep what the other saved.
-        out.lockDestination();
+        // each keep what the other saved, also the first two saves of a file not made yet.
         QByteArray earlier;
         QString problem;
-        if (earlierKeys == EarlierKeys::Keep && !readEarlier(out.destinationPath(), earlier, problem))
-            return fail(error, problem);
+        if (earlierKeys == EarlierKeys::Keep) {
+            out.lockDestination();
+            if (!readEarlier(out.destinationPath(), earlier, problem))
+                return fail(error, problem);
+        }
         QByteArray bytes;
         {
             const SafeFileWriter::ScratchFolder scratch(out.destinationPath());
-            if (!produceSettings(QFile::decodeName(scratch.path().c_str()), earlier, write, bytes, problem))
+            if (!produceSettings(out.destinationPath(), QFile::decodeName(scratch.path().c_str()), earlier, write, bytes,
+                                 problem))
                 return fail(error, problem.isEmpty() ? tr("the file could not be written") : problem);
         }
         if (bytes.size() > kMaxSettingsBytes)

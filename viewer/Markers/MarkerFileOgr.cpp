@@ -404,20 +404,6 @@ SafeFileSet::MemberRule shapefileMembers(const QString& key)
     return [names](const std::string& name) { return names.contains(QFile::decodeName(QByteArray::fromStdString(name))); };
 }
 
-// The name the user gave the export that wrote the Shapefile `path` ("Trasa.shp" for
-// "Trasa_point.shp"); empty when its name is not one an export gives.
-QString shapefileSetKey(const QString& path)
-{
-    const QFileInfo info(path);
-    for (const KindLayer& kind : kKinds) {
-        const QString suffix = QLatin1String(kind.fileSuffix);
-        const QString base = info.completeBaseName();
-        if (base.size() > suffix.size() && base.endsWith(suffix))
-            return info.absolutePath() + QLatin1Char('/') + base.chopped(suffix.size()) + QLatin1Char('.') + info.suffix();
-    }
-    return QString();
-}
-
 } // namespace
 
 TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
@@ -518,11 +504,8 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
 
 TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
 {
-    // An export killed between the renames of its files leaves a set half old and half new
-    // (a .dbf of other records than its .shp): finished before anything of it is read, by the
-    // export's own rule, so only that export's files are ever touched.
-    if (const QString key = shapefileSetKey(filename); !key.isEmpty())
-        SafeFileSet::finishInterrupted(QFile::encodeName(key).toStdString(), shapefileMembers(key));
+    // Read as it stands: a reader renames and removes nothing, whatever records of interrupted
+    // exports lie beside it (the next export of the same set finishes or drops them).
     // GDAL notes what it mends while reading ("Non closed ring detected"): to the log.
     const GdalMessagesToLog quiet;
     QString why;

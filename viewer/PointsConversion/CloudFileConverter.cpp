@@ -135,7 +135,6 @@ void CloudFileConverter::run()
         if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock))) {
             // stopped (before the pool ran it, or while it waited), or said why not
         } else {
-            finishInterruptedCacheSets();
             if (m_type == etLAS)
                 processLASFormat();
             else if (m_type == etLoaded)
@@ -168,18 +167,6 @@ void CloudFileConverter::run()
     std::lock_guard lock(m_runMutex);
     m_done = true;
     m_runDone.notify_all();
-}
-
-void CloudFileConverter::finishInterruptedCacheSets() const
-{
-    // Every cache is read after this job decides whether to reuse it: a writer killed between
-    // the renames of a cache's files left it half old and half new, with a record of what is
-    // still to be done, which is done here before anything of the cache is read, by the
-    // cache's own rule: a record naming any other file is not obeyed.
-    if (m_internalNameXYZ.isEmpty())
-        return;
-    SafeFileSet::finishInterrupted(QFile::encodeName(m_internalNameXYZ).toStdString(),
-                                   cacheTools::setMembers(QFileInfo(m_internalNameXYZ).fileName()));
 }
 
 QString CloudFileConverter::describeWriteFailure(const QString& what) const

@@ -124,8 +124,6 @@ private:
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
     void setWriter(CubeCacheWriter* writer);
     void reportReadFailure(const QString& reason, bool outOfMemory);
-    // Finishes what a writer of the cache's folder killed between its renames left undone.
-    void finishInterruptedCacheSets() const;
     // A failed write of the cache in words the user can act on: a full disk or a cache folder
     // that cannot be written, followed by `what` (the file and the system's error).
     QString describeWriteFailure(const QString& what) const;

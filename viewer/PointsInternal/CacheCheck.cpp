@@ -1,5 +1,7 @@
 #include "PointsInternal/CacheCheck.h"
 
+#include "fileio/SafeFileWriter.h"
+
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
@@ -190,6 +192,10 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
 CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cacheName, cacheTools::CubeNaming naming)
 {
     const QDir dir(folder);
+    // A replacement killed between its renames may have left old and new files side by side,
+    // each of which looks right: only the cache's next build finishes or drops it.
+    if (SafeFileSet::replacementUnfinished(QFile::encodeName(dir.filePath(cacheName)).toStdString()))
+        return garbled(dir.filePath(cacheName), tr("a replacement of the cache was interrupted"));
     const QString boxPath = dir.filePath(cacheName + ".box");
     RegularFile boxFile(boxPath, CubeFileLayout::kBoxFileSize);
     if (!boxFile.open(QIODevice::ReadOnly))

@@ -116,7 +116,7 @@ TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
             saved = FileReplace::writeSettings(path, write, &error);
         }
         EXPECT_FALSE(saved) << limit;
-        EXPECT_FALSE(error.isEmpty()) << limit;
+        EXPECT_TRUE(error.contains("File too large")) << limit << ": " << error.toStdString();
         EXPECT_EQ(read(path), earlier) << limit;
         EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"}) << limit;
     }
@@ -150,8 +150,9 @@ TEST(FileReplace, AReplacementIsNewerThanTheFileItReplacesSoReadersSeeIt)
 }
 
 // Qt's settings writer runs in a private folder beside the file, named and locked as the
-// file's temporaries are: a save killed inside it (SIGKILL, no cleanup) leaves that folder
-// and the earlier file whole, and the next save of the file removes it and nothing else.
+// file's temporaries are: a save killed inside it (SIGKILL, no cleanup) leaves that folder,
+// its lock file and the earlier file whole, and the next save of the file removes them and
+// nothing else.
 TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNextSaveNoLeftover)
 {
     QTemporaryDir dir;
@@ -182,7 +183,8 @@ TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNe
     const QStringList killed = entries(dir.path());
     EXPECT_EQ(killed.filter(QRegularExpression("^\\.Pomiar łąki\\.qvp\\.tmp-\\w{6}$")).size(), 2)
         << "the killed save's temporary and folder: " << killed.join(" | ").toStdString();
-    EXPECT_EQ(killed.size(), 4);
+    EXPECT_TRUE(killed.contains(".Pomiar łąki.qvp.lock")) << "its lock, taken and removed by the next save";
+    EXPECT_EQ(killed.size(), 5);
 
     ASSERT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("k", 2); }));
     EXPECT_EQ(entries(dir.path()).join(" | ").toStdString(), ".Pomiar łąki.qvp.save-0a1b2c | Pomiar łąki.qvp");
@@ -224,6 +226,44 @@ TEST(FileReplace, TwoProgramsSavingOneSettingsFileKeepEachOthersKeys)
             EXPECT_EQ(saved.value(QStringLiteral("%1/key%2").arg(QLatin1String(viewer)).arg(i), -1).toInt(), i)
                 << viewer << " " << i;
     EXPECT_FALSE(saved.value("firstRun", true).toBool());
+}
+
+// Two viewers saving once each into a folder with no settings file yet (a new user's first
+// start): both keys are kept, in every round, and nothing but the file stays beside it.
+TEST(FileReplace, TheFirstSavesOfTwoProgramsIntoAFreshFolderKeepBothKeys)
+{
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("viewer.cfg");
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (const char* viewer : {"first", "second"}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                char c = 0;
+                const bool started = ::read(go[0], &c, 1) == 0; // both start when the pipe closes
+                const bool saved = FileReplace::writeSettings(
+                    path, [&](QSettings& qs) { qs.setValue(QStringLiteral("%1/saved").arg(QLatin1String(viewer)), true); });
+                ::_exit(started && saved ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        }
+        const QSettings saved(path, QSettings::IniFormat);
+        EXPECT_TRUE(saved.value("first/saved").toBool());
+        EXPECT_TRUE(saved.value("second/saved").toBool());
+        EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"});
+    }
 }
 
 // Whatever the program writes, its own reader takes: a settings text past the bound its

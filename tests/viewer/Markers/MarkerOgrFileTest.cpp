@@ -263,16 +263,32 @@ TEST_F(MarkerOgrFile, AnExportKilledWhileWritingLeavesTheEarlierSetAsItWas)
     EXPECT_EQ(reader.list.getMarkerPtr(3)->GetName(), "new field");
 }
 
+// Every entry of a folder, hidden ones too: a regular file by its bytes, anything else by its
+// kind (a pipe is never opened).
+QMap<QString, QByteArray> everythingIn(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile f(info.filePath());
+        entries.insert(info.fileName(), info.isSymLink()                         ? "<link>"
+                                        : !info.isFile()                         ? "<no file>"
+                                        : f.open(QIODevice::ReadOnly)            ? f.readAll()
+                                                                                  : "<unreadable>");
+    }
+    return entries;
+}
+
 // A kill between the renames of an export (150 wells replaced by 300) leaves a .dbf of one
-// export beside the .shp of the other until the set is finished: reading it finishes it, so
-// the reader gets the 300 new wells, never a mix; and what was left goes with the next export.
+// export beside the .shp of the other: a load reads what stands and changes nothing, and the
+// next export finishes it before its own commit, leaving its own set whole and nothing else.
 namespace {
 
 int g_killAtRename = -1;
 
 } // namespace
 
-TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsReadWholeAndFinished)
+TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsLeftToTheNextExport)
 {
     for (int i = 0; i < 150; ++i)
         add(new Marker(QStringLiteral("old well %1").arg(i), i, 2 * i, 300.5 + i));
@@ -297,13 +313,19 @@ TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsReadWholeAndFinished)
                 std::exit(0);
             },
             ::testing::KilledBySignal(SIGKILL), "");
+        const QMap<QString, QByteArray> killed = everythingIn(dir.path());
         MarkersStage reader;
-        ASSERT_EQ(reader.list.Load(path("m_point.shp"), err), tvSuccess) << err.toStdString();
-        ASSERT_EQ(reader.list.getCount(), 300u);
-        EXPECT_EQ(reader.list.getMarkerPtr(299)->GetName(), "new well 299");
-        EXPECT_NEAR(reader.list.getMarkerPtr(299)->GetCoords()[0].getZ() + reader.coords.GetOrigin().m_Z, 1499.25,
-                    0.001);
-        // Back to the earlier set for the next kill.
+        reader.list.Load(path("m_point.shp"), err);
+        EXPECT_EQ(everythingIn(dir.path()), killed) << "a load changes nothing";
+        // The next export of the set; then back to the earlier set for the next kill.
+        MarkersStage next;
+        next.add(new Marker(QStringLiteral("next well"), 1, 1, 1));
+        ASSERT_EQ(next.list.Save(path("m.shp"), err), tvSuccess) << err.toStdString();
+        EXPECT_EQ(filesOf(dir.path(), "").keys(), (QStringList{"m_point.cpg", "m_point.dbf", "m_point.shp", "m_point.shx"}));
+        MarkersStage back;
+        ASSERT_EQ(back.list.Load(path("m_point.shp"), err), tvSuccess) << err.toStdString();
+        ASSERT_EQ(back.list.getCount(), 1u);
+        EXPECT_EQ(back.list.getMarkerPtr(0)->GetName(), "next well");
         MarkersStage earlier;
         for (int i = 0; i < 150; ++i)
             earlier.add(new Marker(QStringLiteral("old well %1").arg(i), i, 2 * i, 300.5 + i));
@@ -314,36 +336,60 @@ TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsReadWholeAndFinished)
 }
 
 // Records unpacked beside a Shapefile from someone's archive, named and made as an export's
-// own: one removes the user's survey and notes, one puts the attacker's text over a report,
-// one claims the loaded file itself as its key. Loading the Shapefile obeys none of them:
-// every file of the folder is byte for byte as it was.
-TEST_F(MarkerOgrFile, RecordsBesideAShapefileThatNameOtherFilesAreNeverObeyed)
+// own, keyed by the export's name and by the loaded file's: removals only, a temporary that is
+// a pipe, a temporary that is missing, the user's survey and notes removed, the attacker's
+// text over a report, and one made exactly as a killed export makes it, that replaces a
+// member and removes another Shapefile's files. Loading the Shapefiles obeys none of them:
+// every entry of the folder is as it was, and the pipe stays a pipe, never opened.
+TEST_F(MarkerOgrFile, ALoadBesideRecordsOfAnyKindChangesNoFileOfTheFolder)
 {
     add(new Marker(QStringLiteral("well"), 1, 2, 300.5));
+    add(marker("field", wkbPolygon25D, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}));
     QString err;
     ASSERT_EQ(list.Save(path("pts.shp"), err), tvSuccess) << err.toStdString();
-    const QByteArray magic("VXFILESET1\n");
     const auto field = [](const QByteArray& text) { return text + QByteArray(1, '\0'); };
-    ASSERT_TRUE(write("survey.las", "LASF survey"));
-    ASSERT_TRUE(write("notes.txt", "notes"));
-    ASSERT_TRUE(write("report.txt", "the user's report"));
-    ASSERT_TRUE(write(".pts.shp.tmp-Fg1abc",
-                      magic + field("D") + field("survey.las") + field("D") + field("notes.txt") + field("E")));
-    ASSERT_TRUE(write(".pts.shp.tmp-Fg2abc",
-                      magic + field("R") + field(".pts.shp.tmp-Ev1l00") + field("report.txt") + field("E")));
-    ASSERT_TRUE(write(".pts.shp.tmp-Ev1l00", "the attacker's words"));
-    ASSERT_TRUE(write(".pts_point.shp.tmp-Fg3abc", magic + field("D") + field("survey.las") + field("E")));
-    const auto everything = [&] {
-        QMap<QString, QByteArray> files;
-        for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            files.insert(name, read(name));
-        return files;
+    const auto inode = [&](const QString& name) {
+        struct stat st {};
+        return QByteArray::number(qulonglong(::lstat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_ino : 0));
     };
-    const QMap<QString, QByteArray> before = everything();
-    MarkersStage reader;
-    ASSERT_EQ(reader.list.Load(path("pts_point.shp"), err), tvSuccess) << err.toStdString();
-    EXPECT_EQ(reader.list.getCount(), 1u);
-    EXPECT_EQ(everything(), before);
+    for (const QByteArray magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
+        SCOPED_TRACE(magic.toStdString());
+        const QString tag = QString::number(magic.at(9) - '0');
+        ASSERT_TRUE(write("survey.las", "LASF survey"));
+        ASSERT_TRUE(write("notes.txt", "notes"));
+        ASSERT_TRUE(write("report.txt", "the user's report"));
+        ASSERT_TRUE(write(".pts.shp.tmp-Ab1cD" + tag,
+                          magic + field("D") + field("pts_point.dbf") + field("D") + field("pts_point.shx") + field("E")));
+        ASSERT_TRUE(write(".pts_point.shp.tmp-Ab1cD" + tag,
+                          magic + field("D") + field("pts_point.dbf") + field("D") + field("pts_point.shx") + field("E")));
+        const QString fifo = ".pts.shp.tmp-F1fo0" + tag;
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(fifo)).constData(), 0600), 0);
+        ASSERT_TRUE(write(".pts.shp.tmp-Fg1ab" + tag, magic + field("R") + field(fifo.toUtf8()) + field("pts_point.dbf")
+                                                          + field(inode(fifo)) + field("D") + field("pts_polygon.shp")
+                                                          + field("E")));
+        ASSERT_TRUE(write(".pts.shp.tmp-Fg2ab" + tag, magic + field("R") + field(".pts.shp.tmp-Gone0" + tag.toUtf8())
+                                                          + field("pts_point.dbf") + field("7") + field("D")
+                                                          + field("survey.las") + field("D") + field("notes.txt")
+                                                          + field("E")));
+        ASSERT_TRUE(write(".pts.shp.tmp-Ev1l0" + tag, "the attacker's 21 bytes"));
+        ASSERT_TRUE(write(".pts.shp.tmp-Fg3ab" + tag, magic + field("R") + field(".pts.shp.tmp-Ev1l0" + tag.toUtf8())
+                                                          + field("report.txt") + field(inode(".pts.shp.tmp-Ev1l0" + tag))
+                                                          + field("E")));
+        ASSERT_TRUE(write(".pts.shp.tmp-Fg4ab" + tag, magic + field("R") + field(".pts.shp.tmp-Ev1l0" + tag.toUtf8())
+                                                          + field("pts_point.dbf") + field(inode(".pts.shp.tmp-Ev1l0" + tag))
+                                                          + field("D") + field("pts_polygon.shp") + field("D")
+                                                          + field("pts_polygon.dbf") + field("E")));
+        const QMap<QString, QByteArray> before = everythingIn(dir.path());
+        for (const char* shapefile : {"pts_point.shp", "pts_polygon.shp"}) {
+            MarkersStage reader;
+            ASSERT_EQ(reader.list.Load(path(shapefile), err), tvSuccess) << shapefile << ": " << err.toStdString();
+            EXPECT_EQ(reader.list.getCount(), 1u) << shapefile;
+        }
+        EXPECT_EQ(everythingIn(dir.path()), before);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path(fifo)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
 }
 
 // The export writes no .prj (its coordinates are the active system's, named nowhere): an

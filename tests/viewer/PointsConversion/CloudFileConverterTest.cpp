@@ -6,6 +6,7 @@
 
 #include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
+#include "support/FileSizeLimit.h"
 #include "support/KilledAtWriterStep.h"
 
 #include <QSignalSpy>
@@ -244,7 +245,7 @@ TEST_F(ConversionTest, AGarbledCacheIsBuiltAgainFromItsSourceAndWithoutOneNothin
     EXPECT_TRUE(cacheContents(cacheBase) == whole);
 }
 
-TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsRead)
+TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsNeverReadAsWhole)
 {
     // The earlier cache of a survey, then the cache of its new content made elsewhere.
     const QString las = dir.filePath("survey.las");
@@ -295,7 +296,8 @@ TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsFinishedBeforeItIsR
         prepare(job, las);
         JobRun run(job);
         ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
-        // Whether converted again or finished, the cache read is the new one, whole.
+        // A reader finishes nothing: the cache, damaged while its replacement is unfinished, is built
+        // again, and the cache read is the new one, whole.
         std::map<QString, QByteArray> read = cacheContents(cacheBase);
         std::erase_if(read, [](const auto& entry) { return entry.first.startsWith('.'); });
         EXPECT_EQ(read, after);
@@ -699,6 +701,29 @@ TEST_F(ConversionTest, WriteFailuresLeaveNoCacheThatLooksValid)
     }
 }
 
+// A file-size limit fails the cache's writes: said with the system's reason, as a project
+// save or the converter says it, and nothing is left that looks like a cache.
+TEST_F(ConversionTest, AFileSizeLimitIsSaidWithTheSystemsReason)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(300));
+    ASSERT_EQ(convertOnce(las), 1);
+    writeLas(las, gridPoints(3000));
+    CloudFileConverter job;
+    prepare(job, las);
+    QString said;
+    {
+        const vxtest::FileSizeLimit full(2048);
+        ASSERT_TRUE(full.active());
+        const JobRun run(job);
+        EXPECT_EQ(run.converted.size(), 0);
+        said = run.errorText();
+    }
+    EXPECT_THAT(said.toStdString(), ::testing::AllOf(HasSubstr("Unable to write the cache of"), HasSubstr("File too large")));
+    EXPECT_FALSE(said.contains("full")) << said.toStdString();
+    EXPECT_FALSE(CacheCheck::check(QFileInfo(cacheBase).path(), QFileInfo(cacheBase).fileName()).whole());
+}
+
 TEST_F(ConversionTest, LowDiskSpaceStopsTheFileAndRemovesTheCloud)
 {
     const QString las = dir.filePath("survey.las");
@@ -884,12 +909,13 @@ TEST_F(ConversionTest, AKillAtEveryStepOfTheReplacementLeavesNoCacheOrTheNewCach
         }
         if (!vxtest::killedAtWriterStep(step, convert))
             break;
-        // What the viewer does before it reads a cache.
-        SafeFileSet::finishInterrupted(QFile::encodeName(cacheBase).toStdString(),
-                                       cacheTools::setMembers(QFileInfo(cacheBase).fileName()));
+        // A reader finishes nothing: a cache left half replaced is one its check refuses, and
+        // the next conversion replaces it.
         const std::map<QString, QByteArray> seen = visible();
         if (seen == none)
             ++leftNone;
+        else if (seen != earlier && seen != after)
+            EXPECT_FALSE(CacheCheck::check(folder, QFileInfo(cacheBase).fileName()).whole()) << namesOf(seen);
         else
             outcomes.count(seen, earlier, after, "cache", [&] { return namesOf(seen); });
         // The next conversion uses or replaces what it finds; of the killed job, only a

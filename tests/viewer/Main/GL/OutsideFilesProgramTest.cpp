@@ -2,7 +2,9 @@
 // marker file (.kml) and raster (.tif) are GDAL virtual documents pointing at a port of this
 // test, and whose mission file is a named pipe, opens, is drawn and closes; nothing connects
 // to the port, the log says which files were refused, and the pipe never held the window.
-// Marker files that are no marker files are named with their reason. Skips without a display.
+// Marker files that are no marker files are named with their reason. A Shapefile opened beside
+// records of interrupted exports, forged or not, is read and every file of its folder stays
+// as it was. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "ViewerRun.h"
@@ -11,10 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ogrsf_frmts.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -167,6 +172,109 @@ TEST(OutsideFilesProgram, MarkerFilesThatAreNoMarkerFilesAreNamedWithTheirReason
     if (::lstat(QFile::encodeName(node).constData(), &st) == 0) {
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+}
+
+namespace {
+
+// A Shapefile of the kind `type` in `folder`, one feature per geometry (WKT, survey coordinates).
+bool writeShapefile(const QString& path, OGRwkbGeometryType type, const QStringList& geometries)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!driver)
+        return false;
+    GDALDataset* ds = driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
+    OGRLayer* layer = ds ? ds->CreateLayer("marks", nullptr, type, nullptr) : nullptr;
+    OGRFieldDefn name("NAME", OFTString);
+    bool ok = layer && layer->CreateField(&name) == OGRERR_NONE;
+    for (int i = 0; ok && i < geometries.size(); ++i) {
+        OGRFeature* feature = OGRFeature::CreateFeature(layer->GetLayerDefn());
+        feature->SetField("NAME", QStringLiteral("mark %1").arg(i).toUtf8().constData());
+        OGRGeometry* geometry = nullptr;
+        const QByteArray wkt = geometries[i].toUtf8();
+        ok = OGRGeometryFactory::createFromWkt(wkt.constData(), nullptr, &geometry) == OGRERR_NONE;
+        if (ok) {
+            feature->SetGeometryDirectly(geometry);
+            ok = layer->CreateFeature(feature) == OGRERR_NONE;
+        }
+        OGRFeature::DestroyFeature(feature);
+    }
+    GDALClose(ds);
+    return ok;
+}
+
+// Every entry of a folder: a regular file by its bytes, anything else by its kind (a pipe is
+// never opened).
+QMap<QString, QByteArray> everythingIn(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile f(info.filePath());
+        entries.insert(info.fileName(), info.isSymLink()              ? QByteArray("<link>")
+                                        : !info.isFile()              ? QByteArray("<no file>")
+                                        : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                                      : QByteArray("<unreadable>"));
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(OutsideFilesProgram, OpeningAShapefileBesideRecordsOfInterruptedExportsChangesNoFile)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    QTemporaryDir surveyDir;
+    ASSERT_TRUE(dir.isValid() && surveyDir.isValid());
+    GDALAllRegister();
+    ASSERT_TRUE(writeShapefile(dir.filePath("pts_point.shp"), wkbPoint25D,
+                               {"POINT Z (512010 5403010 300)", "POINT Z (512020 5403020 301)", "POINT Z (512030 5403030 302)"}));
+    ASSERT_TRUE(writeShapefile(dir.filePath("pts_polygon.shp"), wkbPolygon25D,
+                               {"POLYGON Z ((512000 5403000 300,512040 5403000 300,512040 5403040 300,512000 5403000 300))"}));
+    const auto field = [](const QByteArray& text) { return text + QByteArray(1, '\0'); };
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto inode = [&](const QString& name) {
+        struct stat st {};
+        return QByteArray::number(qulonglong(::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 ? st.st_ino : 0));
+    };
+    // Removals only, keyed by the export's name and by the opened file's, in the earlier and
+    // the present form; a record whose temporary is a pipe; one made exactly as a killed export
+    // leaves it, whose temporary would replace the point file's table and whose removals take
+    // the polygon Shapefile.
+    for (const QByteArray magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
+        const QString tag = QString::number(magic.at(9) - '0');
+        for (const QString key : {".pts.shp.tmp-Ab1cD", ".pts_point.shp.tmp-Ab1cD"})
+            ASSERT_TRUE(put(key + tag, magic + field("D") + field("pts_point.dbf") + field("D") + field("pts_point.shx")
+                                           + field("E")));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(".pts.shp.tmp-F1fo00")).constData(), 0600), 0);
+    ASSERT_TRUE(put(".pts.shp.tmp-Fg1abc", "VXFILESET2\n" + field("R") + field(".pts.shp.tmp-F1fo00") + field("pts_point.dbf")
+                                               + field(inode(".pts.shp.tmp-F1fo00")) + field("D") + field("pts_polygon.shp")
+                                               + field("E")));
+    ASSERT_TRUE(put(".pts.shp.tmp-Ev1l00", "21 bytes of its own.."));
+    ASSERT_TRUE(put(".pts.shp.tmp-Fg2abc", "VXFILESET2\n" + field("R") + field(".pts.shp.tmp-Ev1l00") + field("pts_point.dbf")
+                                               + field(inode(".pts.shp.tmp-Ev1l00")) + field("D") + field("pts_polygon.shp")
+                                               + field("D") + field("pts_polygon.dbf") + field("E")));
+    const QMap<QString, QByteArray> before = everythingIn(dir.path());
+
+    const QString survey = writeGeneratedSurvey(surveyDir, generatedSurveyOptions(5000));
+    const QString log = surveyDir.filePath("viewer.log");
+    const ViewerRun run = runViewer(surveyDir.filePath("home"),
+                                    {"-l", log, "--screenshot", surveyDir.filePath("window.png"),
+                                     dir.filePath("pts_point.shp"), dir.filePath("pts_polygon.shp"), survey},
+                                    180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    EXPECT_EQ(everythingIn(dir.path()), before);
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(said.contains("3 marker(s) loaded")) << said.right(6000).toStdString();
+    EXPECT_TRUE(said.contains("1 marker(s) loaded")) << said.right(6000).toStdString();
 }
 
 // A picture-only run of a project that names a map server (a port of this test): nobody is

@@ -176,9 +176,9 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
     ASSERT_EQ(user.messages.size(), 1);
     EXPECT_TRUE(user.messages[0].startsWith("Error message|Unable to write project file " + project + ": "))
         << user.messages[0].toStdString();
-    // Qt's settings writer, which makes the text, gives no reason but its failure.
-    EXPECT_TRUE(user.messages[0].contains("File too large") || user.messages[0].contains("is the disk full?"))
-        << user.messages[0].toStdString();
+    // The system's reason, in the words of the one writer, also where Qt's settings writer
+    // made the text and failed.
+    EXPECT_TRUE(user.messages[0].endsWith(": write failed (File too large)")) << user.messages[0].toStdString();
     EXPECT_EQ(read(project), earlier);
     EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
     // The project keeps its name and title: the next Save writes the file it has.
