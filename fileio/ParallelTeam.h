@@ -29,7 +29,7 @@ public:
 
     // `spin`: how long a kept thread looks for the next loop before it sleeps (and the caller
     // for the end of the jobs others took); zero sleeps at once.
-    explicit ParallelTeam(std::chrono::nanoseconds spin) : m_spin(spin) {}
+    explicit ParallelTeam(std::chrono::nanoseconds spin) : m_spin(spin.count()) {}
     ~ParallelTeam()
     {
         m_quit.store(true);
@@ -65,8 +65,12 @@ public:
         m_jobs.rethrowFailure();
     }
 
-    // Threads kept so far (besides the callers').
+    // The spin from the next loop on; between loops, by the thread that runs them.
+    void setSpin(std::chrono::nanoseconds spin) { m_spin.store(spin.count(), std::memory_order_relaxed); }
+
+    // Threads kept so far (besides the callers'), and those of them not asleep.
     int keptThreads() const { return int(m_threads.size()); }
+    int awakeThreads() const { return keptThreads() - m_sleeping.load(std::memory_order_relaxed); }
 
 private:
     // Starts kept threads up to `count`.
@@ -132,11 +136,12 @@ private:
     template <class Ready>
     bool spinUntil(Ready ready) const
     {
-        if (m_spin <= std::chrono::nanoseconds::zero())
+        const std::chrono::nanoseconds spin(m_spin.load(std::memory_order_relaxed));
+        if (spin <= std::chrono::nanoseconds::zero())
             return ready();
-        const bool endless = m_spin == kSpinUntilNextLoop;
+        const bool endless = spin == kSpinUntilNextLoop;
         auto last = std::chrono::steady_clock::now();
-        const auto until = endless ? std::chrono::steady_clock::time_point::max() : last + m_spin;
+        const auto until = endless ? std::chrono::steady_clock::time_point::max() : last + spin;
         for (unsigned turn = 1;; ++turn) {
             if (ready())
                 return true;
@@ -162,7 +167,7 @@ private:
     // Far more than 64 turns of the spin take on a core of its own.
     static constexpr std::chrono::nanoseconds kStopped = std::chrono::microseconds(50);
 
-    const std::chrono::nanoseconds m_spin;
+    std::atomic<std::chrono::nanoseconds::rep> m_spin;
     ParallelJobs m_jobs;
     std::atomic<unsigned> m_generation{0}; // the number of the last loop (one more at the team's end)
     std::atomic<int> m_width{0};           // threads 0 .. width-1 take part in the loop

@@ -7,13 +7,15 @@
 // The threads are OpenMP's choice for the calling thread (all cores, unless OMP_NUM_THREADS or
 // omp_set_num_threads says otherwise) or the context's setting; between loops they wait as the
 // user's OMP_WAIT_POLICY asks ("passive": they sleep at once, "active": they spin until the
-// next loop), and otherwise spin briefly and then sleep (CpuCores.cpp says why).
+// next loop), and otherwise spin briefly and then sleep where the machine has cores to spare,
+// and sleep at once where other busy processes take them (CpuCores.cpp says why).
 //
 // Used by the context's one caller thread.
 
 #include "fileio/ParallelTeam.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,10 +32,7 @@ public:
 
     // Jobs 0 .. jobs-1 on up to `team` threads (at most threads()), the calling one among them;
     // returns once all are done.
-    void run(std::size_t jobs, int team, ParallelTeam::Job job)
-    {
-        m_team.run(jobs, std::min(team, threads()), std::move(job));
-    }
+    void run(std::size_t jobs, int team, ParallelTeam::Job job);
 
     // The items 0 .. n-1 in `count` contiguous slices, part(slice, begin, end) each, on up to
     // `count` threads.
@@ -47,8 +46,13 @@ public:
     }
 
 private:
+    // The team's wait for the loops from now on, from the machine's load now and then.
+    void chooseWait();
+
     ParallelTeam m_team;
     int m_threads = 0;
+    bool m_usersWait = false;   // OMP_WAIT_POLICY set: the user's wait, whatever the load
+    std::chrono::steady_clock::time_point m_waitChosen{};
 };
 
 } // namespace quillant::pipeline
