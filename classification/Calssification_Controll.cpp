@@ -7,7 +7,6 @@
 
 #include "classification/Classification_Process.h"
 #include "classification/Modifier.h"
-#include "classification/OmpWaitDefaults.h"
 #include "classification/Point_Data.h"
 #include "pipeline/Classification_GPU_Data.h"
 #include "pipeline/MessageSink.h"
@@ -26,14 +25,6 @@ void quillant_set_message_sink(std::function<void(int importance, const std::str
 }
 
 namespace {
-
-// This library is initialised after the OpenMP runtime, which has read its environment by
-// now: the wait default that was set for it leaves the environment again.
-const bool g_ompWaitDefaultWithdrawn = [] {
-    if (quillant_omp_wait_default_applied())
-        unsetenv("GOMP_SPINCOUNT");
-    return true;
-}();
 
 void reportFailure(const Classification_Process& process, const std::string& operation,
                    const std::string& reason)

@@ -32,22 +32,37 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
     const std::int64_t m = static_cast<std::int64_t>(n);
     // One pass on all cores: the first point that is not finite (the one an error names), and
     // the limits (exact whatever the order).
+    struct Scan {
+        std::int64_t firstBad;
+        double lo[3], hi[3];
+    };
+    std::vector<Scan> scans(static_cast<std::size_t>(m_context->host_slices(m, kParallelPoints)),
+                            Scan{m, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
+    m_context->on_host_cores(m, kParallelPoints, [&](int slice, std::int64_t begin, std::int64_t end) {
+        Scan r = scans[static_cast<std::size_t>(slice)];
+        for (std::int64_t i = begin; i < end; ++i) {
+            const float* c = coordinates + 3 * i;
+            if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) {
+                r.firstBad = std::min(r.firstBad, i);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                r.lo[k] = std::min(r.lo[k], static_cast<double>(c[k]));
+                r.hi[k] = std::max(r.hi[k], static_cast<double>(c[k]));
+            }
+        }
+        scans[static_cast<std::size_t>(slice)] = r;
+    });
     std::int64_t firstBad = m;
     double lo0 = HUGE_VAL, lo1 = HUGE_VAL, lo2 = HUGE_VAL, hi0 = -HUGE_VAL, hi1 = -HUGE_VAL, hi2 = -HUGE_VAL;
-#pragma omp parallel for schedule(static) if (m >= kParallelPoints) reduction(min : firstBad, lo0, lo1, lo2) \
-    reduction(max : hi0, hi1, hi2)
-    for (std::int64_t i = 0; i < m; ++i) {
-        const float* c = coordinates + 3 * i;
-        if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) {
-            firstBad = std::min(firstBad, i);
-            continue;
-        }
-        lo0 = std::min(lo0, static_cast<double>(c[0]));
-        hi0 = std::max(hi0, static_cast<double>(c[0]));
-        lo1 = std::min(lo1, static_cast<double>(c[1]));
-        hi1 = std::max(hi1, static_cast<double>(c[1]));
-        lo2 = std::min(lo2, static_cast<double>(c[2]));
-        hi2 = std::max(hi2, static_cast<double>(c[2]));
+    for (const Scan& r : scans) {
+        firstBad = std::min(firstBad, r.firstBad);
+        lo0 = std::min(lo0, r.lo[0]);
+        lo1 = std::min(lo1, r.lo[1]);
+        lo2 = std::min(lo2, r.lo[2]);
+        hi0 = std::max(hi0, r.hi[0]);
+        hi1 = std::max(hi1, r.hi[1]);
+        hi2 = std::max(hi2, r.hi[2]);
     }
     if (firstBad < m) {
         const float* c = coordinates + 3 * firstBad;
@@ -63,18 +78,19 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
     // Filled where the context keeps them (a count of zero still loads: an empty cloud), every
     // field of every record, on all cores.
     const std::span<CF_Point> records = m_context->load_points(static_cast<int>(n));
-#pragma omp parallel for schedule(static) if (m >= kParallelPoints)
-    for (std::int64_t i = 0; i < m; ++i) {
-        CF_Point r;   // no normal, no height index
-        r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
-        r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
-        r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
-        r.class_idx = classes[i];
-        // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
-        // array may hold other values).
-        r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
-        records[i] = r;
-    }
+    m_context->on_host_cores(m, kParallelPoints, [&](int, std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            CF_Point r;   // no normal, no height index
+            r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
+            r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
+            r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
+            r.class_idx = classes[i];
+            // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
+            // array may hold other values).
+            r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
+            records[static_cast<std::size_t>(i)] = r;
+        }
+    });
 }
 
 void Point_Data::saveClassesToBuffer(short* classes, int count) const
@@ -85,9 +101,10 @@ void Point_Data::saveClassesToBuffer(short* classes, int count) const
         return;
     }
     const std::int64_t n = count;
-#pragma omp parallel for schedule(static) if (n >= kParallelPoints)
-    for (std::int64_t i = 0; i < n; ++i)
-        classes[i] = static_cast<short>(static_cast<std::uint16_t>(points[i].class_idx & 0xFFFF));
+    m_context->on_host_cores(n, kParallelPoints, [&](int, std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            classes[i] = static_cast<short>(static_cast<std::uint16_t>(points[static_cast<std::size_t>(i)].class_idx & 0xFFFF));
+    });
 }
 
 void Point_Data::computeNormals(int orderClass, int chaosClass, int lineClass)

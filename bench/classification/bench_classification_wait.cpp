@@ -1,4 +1,4 @@
-// The library's OpenMP team beside other busy processes (run from a Release build).
+// The library's team of threads beside other busy processes (run from a Release build).
 //
 //   bench_classification_wait [--rounds=N] [--busy=K] [--threads=T] [--also=VAR=VALUE ...]
 //                             [--no-spinning] [--runner=PATH] [LAS file]
@@ -6,10 +6,10 @@
 // The full default sequence on a real airborne tile (default: the ISPRS sample samp11,
 // 38,010 points), each run in a process of its own (bench_classification_runner beside this
 // program), with the team's wait as
-//   - "ours":     the library's own default (no OMP_WAIT_POLICY or GOMP_SPINCOUNT given),
+//   - "ours":     the library's own default (no OMP_WAIT_POLICY given),
 //   - "passive":  OMP_WAIT_POLICY=passive (the threads sleep at once),
-//   - "spinning": GOMP_SPINCOUNT=300000 (the runtime's own default, as shipped before),
-// (and each --also setting, such as GOMP_SPINCOUNT=30000, as a figure of its own),
+//   - "spinning": OMP_WAIT_POLICY=active (the threads spin until the next loop),
+// (and each --also setting, such as OMP_NUM_THREADS=4, as a figure of its own),
 // on an idle machine and beside K busy processes (default: one a processor), which this
 // program starts itself (plain loops, no memory traffic) and ends by their ids. The rounds
 // take them in turn (--no-spinning leaves the slow "spinning" out);
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     int busy = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     int threads = 0;   // 0: the library's own choice (every processor)
     std::string runner = selfDirectory() + "/bench_classification_runner";
-    std::vector<Wait> waits = {{"ours", ""}, {"passive", "OMP_WAIT_POLICY=passive"}, {"spinning", "GOMP_SPINCOUNT=300000"}};
+    std::vector<Wait> waits = {{"ours", ""}, {"passive", "OMP_WAIT_POLICY=passive"}, {"spinning", "OMP_WAIT_POLICY=active"}};
     const char* data = std::getenv("VX_SHARED_DATA");   // as the tests take it
     std::string las = std::string(data && *data ? data : VX_BENCH_SHARED_DATA) + "/isprs/samp11.las";
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include "pipeline/Classification_GPU_Data.h"
 
+#include "pipeline/detail/CpuCores.h"
 #include "pipeline/detail/DeviceArrays.h"
 #include "pipeline/detail/HostMemory.h"
 #include "pipeline/detail/Launch.h"
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+using quillant::pipeline::CpuCores;
 using quillant::pipeline::DeviceArrays;
 using quillant::pipeline::DeviceBackend;
 using quillant::pipeline::KernelView;
@@ -23,12 +25,12 @@ constexpr std::int64_t kParallelRecords = 65536;   // fewer records are copied o
 
 // The GPU when the CUDA back end is built and finds a usable device (unless QUILLANT_BACKEND
 // asks for the CPU), else the CPU back end; `why` says why the CPU was chosen.
-std::unique_ptr<DeviceBackend> chooseBackend(std::string& why)
+std::unique_ptr<DeviceBackend> chooseBackend(CpuCores& cores, std::string& why)
 {
     const char* wanted = std::getenv("QUILLANT_BACKEND");
     if (wanted && std::strcmp(wanted, "cpu") == 0) {
         why = "QUILLANT_BACKEND=cpu";
-        return quillant::pipeline::makeOmpBackend();
+        return quillant::pipeline::makeOmpBackend(cores);
     }
 #ifdef QUILLANT_WITH_CUDA
     if (auto gpu = quillant::pipeline::makeCudaBackend())
@@ -37,7 +39,7 @@ std::unique_ptr<DeviceBackend> chooseBackend(std::string& why)
 #else
     why = "library built without CUDA";
 #endif
-    return quillant::pipeline::makeOmpBackend();
+    return quillant::pipeline::makeOmpBackend(cores);
 }
 
 // Half the host's memory, or of what the process's address-space and data limits leave.
@@ -56,7 +58,8 @@ Classification_GPU_Data::Classification_GPU_Data()
     if (const char* env = std::getenv("QUILLANT_MEMORY_BUDGET"); env && std::strtoull(env, nullptr, 10) > 0)
         m_memory_budget = std::strtoull(env, nullptr, 10);
     std::string why;
-    m_backend = chooseBackend(why);
+    m_cores = std::make_unique<CpuCores>();
+    m_backend = chooseBackend(*m_cores, why);
     if (const char* env = std::getenv("QUILLANT_PROFILE"); env && std::strcmp(env, "1") == 0)
         m_backend = quillant::pipeline::makeProfiledBackend(std::move(m_backend));
     m_dev = std::make_unique<DeviceArrays>(*m_backend);
@@ -97,10 +100,10 @@ bool Classification_GPU_Data::load_points(const CF_Point* points, int count)
     }
     // Copied on all cores, which are then the ones that first touch the new array.
     const std::span<CF_Point> records = load_points(count);
-    const std::int64_t n = static_cast<std::int64_t>(records.size());
-#pragma omp parallel for schedule(static) if (n >= kParallelRecords)
-    for (std::int64_t i = 0; i < n; ++i)
-        records[static_cast<std::size_t>(i)] = points[i];
+    on_host_cores(static_cast<std::int64_t>(records.size()), kParallelRecords,
+                  [&](int, std::int64_t begin, std::int64_t end) {
+                      std::copy(points + begin, points + end, records.begin() + begin);
+                  });
     return true;
 }
 
@@ -460,7 +463,18 @@ void Classification_GPU_Data::set_cpu_launch_thread_limit(int threads)
 
 void Classification_GPU_Data::set_cpu_threads(int threads)
 {
-    m_backend->setThreads(threads);
+    m_cores->setThreads(threads);
+}
+
+int Classification_GPU_Data::host_slices(std::int64_t n, std::int64_t minimum) const
+{
+    return n < minimum ? 1 : m_cores->threads();
+}
+
+void Classification_GPU_Data::on_host_cores(std::int64_t n, std::int64_t minimum,
+                                            const std::function<void(int, std::int64_t, std::int64_t)>& part)
+{
+    m_cores->slices(n, host_slices(n, minimum), part);
 }
 
 void Classification_GPU_Data::set_cpu_simulated_error(int code, const std::string& text)

@@ -11,7 +11,7 @@
 //
 // The device is a CUDA GPU when the library was built with the CUDA back end and the CUDA
 // runtime reports a usable device; otherwise it is the host itself, worked on by all cores
-// through the OpenMP back end. Both run the same kernels. The environment variable
+// through the CPU back end. Both run the same kernels. The environment variable
 // QUILLANT_BACKEND=cpu keeps to the CPU back end even where a GPU is usable.
 //
 // Not thread-safe: one caller thread drives an object; every operation is synchronous.
@@ -35,6 +35,7 @@ struct RunStopped {};
 }
 
 namespace quillant::pipeline {
+class CpuCores;
 class DeviceBackend;
 struct DeviceArrays;
 struct KernelView;
@@ -159,9 +160,15 @@ public:
     void set_cpu_launch_thread_limit(int threads);
     // The next wait for the CPU back end reports this device error.
     void set_cpu_simulated_error(int code, const std::string& text);
-    // Threads of the CPU back end (0 = OpenMP's default for the calling thread: all cores
-    // unless OMP_NUM_THREADS or omp_set_num_threads says otherwise).
+    // Threads of the CPU back end and of the loops below (0 = OpenMP's default for the calling
+    // thread: all cores unless OMP_NUM_THREADS or omp_set_num_threads says otherwise).
     void set_cpu_threads(int threads);
+    // A loop of the host over the items 0 .. n-1, on the threads above when n is at least
+    // `minimum` (else on the calling thread): part(slice, begin, end) for each of
+    // host_slices(n, minimum) contiguous slices, in no set order. Returns once all are done.
+    int host_slices(std::int64_t n, std::int64_t minimum) const;
+    void on_host_cores(std::int64_t n, std::int64_t minimum,
+                       const std::function<void(int slice, std::int64_t begin, std::int64_t end)>& part);
 
     // --- Parameter slots (the steps write them; a slot keeps its value across steps) -----
     int target_class = 0;
@@ -295,6 +302,7 @@ private:
     // The host copy made ready for n records, which the device does not hold yet.
     void hold_host_points(std::size_t n);
 
+    std::unique_ptr<quillant::pipeline::CpuCores> m_cores;   // before the back end that uses it
     std::unique_ptr<quillant::pipeline::DeviceBackend> m_backend;
     std::unique_ptr<quillant::pipeline::DeviceArrays> m_dev;
 

@@ -1,27 +1,21 @@
-// The CPU back end: the pipeline's "device" is host memory and its kernels run on all cores
-// through OpenMP. A launch of B blocks of T threads becomes a loop over the items whose
-// chunks of T items are handed out dynamically, as a GPU hands blocks to its multiprocessors;
-// a kernel whose items all cost about the same (kEvenWork) gives each core one contiguous share.
-// The free memory it reports is the host's available memory within the process's limits, or a
-// setting (tests drive the shortage paths with it), and an optional launch width limit lets
-// tests drive the "too many resources" path.
+// The CPU back end: the pipeline's "device" is host memory and its kernels run on the cores
+// through the context's kept team (CpuCores.h). A launch of B blocks of T threads becomes jobs
+// of T items (or fewer, where that would leave the team too few to share), handed out as a GPU
+// hands blocks to its multiprocessors; a kernel whose items all cost about the same (kEvenWork)
+// is cut into a few contiguous shares a thread. The free memory it reports is the host's
+// available memory within the process's limits, or a setting (tests drive the shortage paths
+// with it), and an optional launch width limit lets tests drive the "too many resources" path.
 
+#include "pipeline/detail/CpuCores.h"
 #include "pipeline/detail/DeviceBackend.h"
 #include "pipeline/detail/HostMemory.h"
-
-#include <thrust/count.h>
-#include <thrust/execution_policy.h>
-#include <thrust/iterator/counting_iterator.h>
-#include <thrust/transform_reduce.h>
-#include <thrust/system/omp/execution_policy.h>
-#include <thrust/transform.h>
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quillant::pipeline {
@@ -32,19 +26,14 @@ constexpr int kLaunchOutOfResources = 7;
 constexpr Bounds kEmptyBounds{{1e308, 1e308, 1e308}, {-1e308, -1e308, -1e308}};
 constexpr std::int64_t kMinItemsPerThread = 2048;
 constexpr std::int64_t kChunksPerThread = 64;
-constexpr int kSortDigitBits = 16;   // the widest digit of a pass of the sort: 65,536 counts a core
-
-// A parallel algorithm on all cores, or on the calling thread alone for an input too small to
-// be worth waking the others (on a busy machine that costs more than the work).
-template <class Algorithm>
-auto onCores(std::int64_t n, Algorithm&& algorithm)
-{
-    return n < 2 * kMinItemsPerThread ? algorithm(thrust::seq) : algorithm(thrust::omp::par);
-}
+// Contiguous shares a thread of a launch of even work: few enough for the prefetcher to follow
+// each, enough that a thread the system stops holds back only a small part of the launch.
+constexpr std::int64_t kEvenSharesPerThread = 4;
+constexpr int kSortDigitBits = 16;   // the widest digit of a pass of the sort: 65,536 counts a slice
 
 class OmpBackend final : public DeviceBackend {
 public:
-    OmpBackend()
+    explicit OmpBackend(CpuCores& cores) : m_cores(cores)
     {
         if (const char* env = std::getenv("QUILLANT_CPU_FREE_MEMORY"))
             m_freeMemory = std::strtoull(env, nullptr, 10);
@@ -53,7 +42,7 @@ public:
     bool isGpu() const override { return false; }
     std::string name() const override
     {
-        return "CPU (OpenMP, " + std::to_string(threads()) + " threads)";
+        return "CPU (OpenMP, " + std::to_string(m_cores.threads()) + " threads)";
     }
     int deviceCount() override { return 1; }
     std::string selectDevice(int) override { return name(); }
@@ -86,10 +75,13 @@ public:
 
     Bounds findLimits(const double* x, const double* y, const double* z, int n) override
     {
-        return onCores(n, [&](auto policy) {
-            return thrust::transform_reduce(policy, thrust::counting_iterator<int>(0),
-                                            thrust::counting_iterator<int>(n),
-                                            boundsAt{x, y, z}, kEmptyBounds, mergeBounds());
+        const boundsAt at{x, y, z};
+        const mergeBounds merge;
+        return reduceSlices(n, kEmptyBounds, merge, [&](std::int64_t begin, std::int64_t end) {
+            Bounds b = kEmptyBounds;
+            for (std::int64_t i = begin; i < end; ++i)
+                b = merge(b, at(static_cast<int>(i)));
+            return b;
         });
     }
     void sortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n) override
@@ -97,43 +89,38 @@ public:
         countingSortByGroup(places, itg, n);
     }
     // The beginnings counted slice by slice, then each slice numbers its positions from the
-    // count of the slices before it: two reads of the places on all cores, where marking the
-    // beginnings and a running sum (which Thrust's OpenMP back end makes on one thread) took
-    // four passes, one of them on one core.
+    // count of the slices before it: two reads of the places on all cores.
     void numberCells(const std::int64_t* places, std::int32_t* cellNumber, int n) override
     {
         if (n <= 0)
             return;
-        const int team = teamFor(n / kMinItemsPerThread + 1);
-        m_sliceBeginnings.assign(static_cast<std::size_t>(team), 0);
-        auto begins = [places](int i) { return i == 0 || places[i] != places[i - 1] ? 1 : 0; };
-#pragma omp parallel num_threads(team)
-        {
-            // The team may be smaller than asked: the slices follow the team it got.
-            const std::int64_t slices = omp_get_num_threads();
-            const std::int64_t s = omp_get_thread_num();
-            const int begin = static_cast<int>(s * n / slices), end = static_cast<int>((s + 1) * n / slices);
+        const int slices = teamFor(n / kMinItemsPerThread + 1);
+        m_sliceBeginnings.assign(static_cast<std::size_t>(slices), 0);
+        auto begins = [places](std::int64_t i) { return i == 0 || places[i] != places[i - 1] ? 1 : 0; };
+        m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
             std::int32_t count = 0;
-            for (int i = begin; i < end; ++i)
+            for (std::int64_t i = begin; i < end; ++i)
                 count += begins(i);
             m_sliceBeginnings[static_cast<std::size_t>(s)] = count;
-#pragma omp barrier
+        });
+        m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
             std::int32_t number = 0;
-            for (std::int64_t t = 0; t < s; ++t)
+            for (int t = 0; t < s; ++t)
                 number += m_sliceBeginnings[static_cast<std::size_t>(t)];
-            for (int i = begin; i < end; ++i) {
+            for (std::int64_t i = begin; i < end; ++i) {
                 number += begins(i);
                 cellNumber[i] = number;
             }
-        }
+        });
     }
     std::int64_t countClass(const std::int32_t* classes, int n, int cls) override
     {
-        return onCores(n, [&](auto policy) { return thrust::count(policy, classes, classes + n, cls); });
+        return countSlices(n, [&](std::int64_t i) { return classes[i] == cls; });
     }
     std::int64_t countGroundless(const CF_GroundModel* model, std::int64_t n) override
     {
-        return onCores(n, [&](auto policy) { return thrust::count_if(policy, model, model + n, nogroundgroups()); });
+        const nogroundgroups groundless;
+        return countSlices(n, [&](std::int64_t i) { return groundless(model[i]); });
     }
 
 #define QUILLANT_DEFINE_LAUNCH(K) \
@@ -148,23 +135,44 @@ public:
         m_simulatedError = code;
         m_simulatedText = text;
     }
-    void setThreads(int threads) override
-    {
-        m_threads = threads;
-        omp_set_num_threads(this->threads());   // also the thread count of the Thrust algorithms
-    }
 
 private:
-    int threads() const { return m_threads > 0 ? m_threads : omp_get_max_threads(); }
-    // The calling thread alone, or every core: a team smaller than the one before ends the
-    // runtime's surplus threads, and the next full team starts them again (seventy thread starts
-    // in a run of a 38,010-point tile, each waiting for a core on a busy machine). Waking the
-    // whole team costs the same single wake as waking a few of it, and they share the work.
-    int teamFor(std::int64_t wanted) const { return wanted < 2 ? 1 : threads(); }
+    // The calling thread alone, for work too small to be worth waking the others (on a busy
+    // machine that costs more than the work), or the whole team: waking all the kept threads
+    // costs the caller the same single wake as waking a few of them, and they share the work.
+    int teamFor(std::int64_t wanted) const { return wanted < 2 ? 1 : m_cores.threads(); }
+    int slicesFor(std::int64_t n) const { return n < 2 * kMinItemsPerThread ? 1 : m_cores.threads(); }
 
+    // The reduction of `slice(begin, end)` over the slices of 0 .. n-1, merged in slice order.
+    template <class T, class Merge, class Slice>
+    T reduceSlices(std::int64_t n, T empty, const Merge& merge, const Slice& slice)
+    {
+        const int slices = slicesFor(n);
+        if (slices == 1)
+            return merge(empty, slice(0, n));
+        std::vector<T> partial(static_cast<std::size_t>(slices), empty);
+        m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
+            partial[static_cast<std::size_t>(s)] = slice(begin, end);
+        });
+        T result = empty;
+        for (const T& p : partial)
+            result = merge(result, p);
+        return result;
+    }
+    template <class Test>
+    std::int64_t countSlices(std::int64_t n, const Test& test)
+    {
+        return reduceSlices(n, std::int64_t(0), [](std::int64_t a, std::int64_t b) { return a + b; },
+                            [&](std::int64_t begin, std::int64_t end) {
+                                std::int64_t count = 0;
+                                for (std::int64_t i = begin; i < end; ++i)
+                                    count += test(i) ? 1 : 0;
+                                return count;
+                            });
+    }
 
     // Large copies (whole point arrays, every step) are split over the cores.
-    void copy(void* dst, const void* src, std::size_t bytes) const
+    void copy(void* dst, const void* src, std::size_t bytes)
     {
         constexpr std::size_t kChunk = std::size_t(1) << 20;
         if (bytes < 2 * kChunk) {
@@ -172,34 +180,40 @@ private:
                 std::memcpy(dst, src, bytes);
             return;
         }
-        const std::int64_t chunks = static_cast<std::int64_t>((bytes + kChunk - 1) / kChunk);
-#pragma omp parallel for schedule(static) num_threads(threads())
-        for (std::int64_t c = 0; c < chunks; ++c) {
-            const std::size_t at = static_cast<std::size_t>(c) * kChunk;
+        const std::size_t chunks = (bytes + kChunk - 1) / kChunk;
+        m_cores.run(chunks, m_cores.threads(), [&](std::size_t c, int) {
+            const std::size_t at = c * kChunk;
             std::memcpy(static_cast<char*>(dst) + at, static_cast<const char*>(src) + at,
                         at + kChunk < bytes ? kChunk : bytes - at);
-        }
+        });
     }
 
     // A stable sort by cell in passes of a counting sort, from the lowest digit of the cell's
     // place to the highest (one pass for a few thousand cells, two for a few million, as
     // many as the places need): every slice of the array counts the digits of its records,
     // the counts become first positions digit by digit and, within a digit, slice by slice
-    // (the cores share the digits), and each slice then moves its records in order. Every
+    // (the slices share the digits), and each slice then moves its records in order. Every
     // pass keeps the order of equal digits, so the result is that of a stable comparison sort.
     void countingSortByGroup(std::int64_t* places, CF_IndexToGroup* itg, int n)
     {
         if (n < 2)
             return;
-        std::int64_t lo = places[0];
-        std::int64_t hi = lo;
-        const int team = teamFor(n / kMinItemsPerThread + 1);
-#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi) num_threads(team)
-        for (int i = 0; i < n; ++i) {
-            lo = places[i] < lo ? places[i] : lo;
-            hi = places[i] > hi ? places[i] : hi;
-        }
-        const std::uint64_t span = static_cast<std::uint64_t>(hi - lo);
+        struct Extremes {
+            std::int64_t lo, hi;
+        };
+        const Extremes extremes = reduceSlices(
+            n, Extremes{places[0], places[0]},
+            [](const Extremes& a, const Extremes& b) { return Extremes{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; },
+            [&](std::int64_t begin, std::int64_t end) {
+                Extremes e{places[begin], places[begin]};
+                for (std::int64_t i = begin; i < end; ++i) {
+                    e.lo = std::min(e.lo, places[i]);
+                    e.hi = std::max(e.hi, places[i]);
+                }
+                return e;
+            });
+        const std::int64_t lo = extremes.lo;
+        const std::uint64_t span = static_cast<std::uint64_t>(extremes.hi - lo);
         if (span == 0)
             return;   // one cell: the order stands
         int bits = 0;
@@ -208,8 +222,9 @@ private:
         const int passes = (bits + kSortDigitBits - 1) / kSortDigitBits;
         const int digitBits = (bits + passes - 1) / passes;
         const std::int64_t digits = std::int64_t(1) << digitBits;
-        int* table = m_sortCounts.ensure<int>(team * digits);
-        std::int64_t* blockTotals = m_sortBlockTotals.ensure<std::int64_t>(team);
+        const int slices = teamFor(n / kMinItemsPerThread + 1);
+        int* table = m_sortCounts.ensure<int>(slices * digits);
+        std::int64_t* blockTotals = m_sortBlockTotals.ensure<std::int64_t>(slices);
         CF_IndexToGroup* otherRecords = m_sortRecords.ensure<CF_IndexToGroup>(n);
         std::int64_t* otherPlaces = m_sortPlaces.ensure<std::int64_t>(n);
         if (!table || !blockTotals || !otherRecords || !otherPlaces)
@@ -231,26 +246,26 @@ private:
             auto digitOf = [&](std::int64_t place) {
                 return static_cast<std::int64_t>((static_cast<std::uint64_t>(place - lo) >> shift) & mask);
             };
-#pragma omp parallel num_threads(team)
-            {
-                // The team may be smaller than asked: the slices follow the team it got.
-                const std::int64_t slices = omp_get_num_threads();
-                const std::int64_t s = omp_get_thread_num();
-                const int begin = static_cast<int>(s * n / slices), end = static_cast<int>((s + 1) * n / slices);
+            // The digits slice s first places: d0 .. d1.
+            auto digitRange = [&](std::int64_t s) { return std::pair{s * digits / slices, (s + 1) * digits / slices}; };
+            m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
                 int* counts = table + s * digits;
                 std::fill(counts, counts + digits, 0);
-                for (int i = begin; i < end; ++i)
+                for (std::int64_t i = begin; i < end; ++i)
                     ++counts[digitOf(fromPlaces[i])];
-#pragma omp barrier
-                const std::int64_t d0 = s * digits / slices, d1 = (s + 1) * digits / slices;
+            });
+            m_cores.run(static_cast<std::size_t>(slices), slices, [&](std::size_t s, int) {
+                const auto [d0, d1] = digitRange(static_cast<std::int64_t>(s));
                 std::int64_t total = 0;
                 for (std::int64_t d = d0; d < d1; ++d)
                     for (std::int64_t t = 0; t < slices; ++t)
                         total += table[t * digits + d];
                 blockTotals[s] = total;
-#pragma omp barrier
+            });
+            m_cores.run(static_cast<std::size_t>(slices), slices, [&](std::size_t s, int) {
+                const auto [d0, d1] = digitRange(static_cast<std::int64_t>(s));
                 std::int64_t position = 0;
-                for (std::int64_t t = 0; t < s; ++t)
+                for (std::size_t t = 0; t < s; ++t)
                     position += blockTotals[t];
                 for (std::int64_t d = d0; d < d1; ++d) {
                     for (std::int64_t t = 0; t < slices; ++t) {
@@ -259,13 +274,15 @@ private:
                         position += count;
                     }
                 }
-#pragma omp barrier
-                for (int i = begin; i < end; ++i) {
+            });
+            m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
+                int* counts = table + s * digits;
+                for (std::int64_t i = begin; i < end; ++i) {
                     const int to = counts[digitOf(fromPlaces[i])]++;
                     toRecords[to] = fromRecords[i];
                     toPlaces[to] = fromPlaces[i];
                 }
-            }
+            });
             std::swap(fromRecords, toRecords);
             std::swap(fromPlaces, toPlaces);
         }
@@ -284,41 +301,33 @@ private:
         std::int64_t perThread = kMinItemsPerThread;
         if constexpr (requires { Kernel::kOverCells; })
             perThread = 1;
-        const std::int64_t wanted = (items + perThread - 1) / perThread;
-        const int team = teamFor(wanted);
-        // Blocks of the launch's size, or smaller where that would leave the team too few to
-        // share (launches over cells, whose work differs from cell to cell).
-        const std::int64_t shared = items / (static_cast<std::int64_t>(team > 1 ? team : 1) * kChunksPerThread);
-        const int chunk = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(blockSize, shared)));
+        const int team = teamFor((items + perThread - 1) / perThread);
         if (team <= 1) {
             for (int i = 0; i < n; ++i)
                 kernel(i);
             return;
         }
-        // A launch that passes over most of its items (they cost a test each) would spend its
-        // time on the shared counter of the dynamic hand-out: with plenty of blocks, each core
-        // takes every team-th block instead, which spreads the few busy items just as well.
+        // Blocks of the launch's size, or smaller where that would leave the team too few to
+        // share (launches over cells, whose work differs from cell to cell).
+        const std::int64_t shared = items / (static_cast<std::int64_t>(team) * kChunksPerThread);
+        std::int64_t chunk = std::max<std::int64_t>(1, std::min<std::int64_t>(blockSize, shared));
         // A launch whose items all cost the same (moving the points' fields, numbering the cells)
-        // is bound by memory: each core streams one contiguous share, which its prefetcher
-        // follows, with no counter to draw from.
-        if constexpr (requires { Kernel::kEvenWork; }) {
-#pragma omp parallel for schedule(static) num_threads(team)
-            for (int i = 0; i < n; ++i)
-                kernel(i);
-            return;
-        }
-        bool fixedTurns = false;
+        // is bound by memory: a few contiguous shares a thread, which its prefetcher follows.
+        if constexpr (requires { Kernel::kEvenWork; })
+            chunk = (items + team * kEvenSharesPerThread - 1) / (team * kEvenSharesPerThread);
+        // A launch that passes over most of its items (they cost a test each) would spend its
+        // time drawing blocks: with plenty of them, blocks of a sixty-fourth of a thread's share,
+        // which spread the few busy items just as well.
         if constexpr (requires { kernel.mostlyIdle(); })
-            fixedTurns = kernel.mostlyIdle() && chunk == blockSize;
-        if (fixedTurns) {
-#pragma omp parallel for schedule(static, chunk) num_threads(team)
-            for (int i = 0; i < n; ++i)
+            if (kernel.mostlyIdle() && chunk == blockSize)
+                chunk = std::max<std::int64_t>(chunk, shared);
+        const std::int64_t jobs = (items + chunk - 1) / chunk;
+        m_cores.run(static_cast<std::size_t>(jobs), team, [&kernel, chunk, n](std::size_t j, int) {
+            const std::int64_t begin = static_cast<std::int64_t>(j) * chunk;
+            const int end = static_cast<int>(std::min<std::int64_t>(n, begin + chunk));
+            for (int i = static_cast<int>(begin); i < end; ++i)
                 kernel(i);
-            return;
-        }
-#pragma omp parallel for schedule(dynamic, chunk) num_threads(team)
-        for (int i = 0; i < n; ++i)
-            kernel(i);
+        });
     }
 
     // Work arrays of the counting sort, kept from sort to sort (a sort per decomposition).
@@ -344,9 +353,9 @@ private:
     Scratch m_sortCounts, m_sortBlockTotals, m_sortRecords, m_sortPlaces;
     std::vector<std::int32_t> m_sliceBeginnings;   // of numberCells, slice by slice
 
+    CpuCores& m_cores;
     std::uint64_t m_freeMemory = 0;
     int m_launchLimit = 0;
-    int m_threads = 0;
     bool m_pendingOutOfResources = false;
     int m_simulatedError = 0;
     std::string m_simulatedText;
@@ -354,9 +363,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DeviceBackend> makeOmpBackend()
+std::unique_ptr<DeviceBackend> makeOmpBackend(CpuCores& cores)
 {
-    return std::make_unique<OmpBackend>();
+    return std::make_unique<OmpBackend>(cores);
 }
 
 } // namespace quillant::pipeline

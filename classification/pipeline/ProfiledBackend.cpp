@@ -115,7 +115,6 @@ public:
 
     void setFreeMemoryOverride(std::uint64_t bytes) override { m_inner->setFreeMemoryOverride(bytes); }
     void setLaunchThreadLimit(int threads) override { m_inner->setLaunchThreadLimit(threads); }
-    void setThreads(int threads) override { m_inner->setThreads(threads); }
     void setSimulatedError(int code, const std::string& text) override { m_inner->setSimulatedError(code, text); }
 
     std::unique_ptr<DeviceBackend> m_inner;

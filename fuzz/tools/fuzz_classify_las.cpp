@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Read by the OpenMP runtime when the first parallel region starts.
+    // Read by the OpenMP runtime (clang's) when the library first asks it for its threads.
     setenv("OMP_NUM_THREADS", "1", 1);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 // What the device context needs of a device: memory, copies, the launch of a kernel with a
 // given block size, the error state, and the few parallel algorithms (extremes, sort, counts).
-// Implemented by the OpenMP back end (always) and the CUDA back end (when built). The
+// Implemented by the CPU back end (always) and the CUDA back end (when built). The
 // context owns one and uses it from its one thread.
 
 #include "pipeline/InternalClassificatorsGPU_data.h"
@@ -62,11 +62,12 @@ public:
     // CPU back-end settings; the CUDA back end ignores them.
     virtual void setFreeMemoryOverride(std::uint64_t) {}
     virtual void setLaunchThreadLimit(int) {}
-    virtual void setThreads(int) {}
     virtual void setSimulatedError(int, const std::string&) {}
 };
 
-std::unique_ptr<DeviceBackend> makeOmpBackend();
+class CpuCores;
+// Runs its kernels on `cores`, which must outlive it.
+std::unique_ptr<DeviceBackend> makeOmpBackend(CpuCores& cores);
 // Null when the CUDA back end was not built or no usable CUDA device is present.
 std::unique_ptr<DeviceBackend> makeCudaBackend();
 // `inner`, with every call timed and a table of the times written to standard error at the end.

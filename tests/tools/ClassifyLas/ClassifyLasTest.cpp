@@ -5,9 +5,13 @@
 
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "support/TestData.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +300,61 @@ TEST_F(ClassifyLas, ReportsProgressWhileTheLibraryClassifies)
     EXPECT_THAT(lines[2], ::testing::MatchesRegex("classifying 1744 points: [0-9]+ s"));
     EXPECT_THAT(lines.back(), AllOf(HasSubstr("classified in "), HasSubstr("s; writing " + file("out.las"))));
 }
+
+// The classes of real tiles and of a generated survey, bit for bit as recorded, on one thread,
+// on three and on all: how the cores share the library's work changes no class.
+struct RecordedClasses {
+    const char* name;
+    const char* sharedFile;   // nullptr: a generated survey of `points` points
+    std::uint64_t points;
+    std::uint64_t digest;     // FNV-1a of the written classes in point order
+};
+
+class ClassifiedAsRecorded : public ::testing::TestWithParam<RecordedClasses> {};
+
+TEST_P(ClassifiedAsRecorded, OnAnyNumberOfThreads)
+{
+    const RecordedClasses& c = GetParam();
+    std::string pattern = (fs::temp_directory_path() / "classifiedXXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    std::string in;
+    if (c.sharedFile) {
+        VX_REQUIRE_SHARED_DATA();
+        in = vxtest::sharedFile(c.sharedFile).string();
+        if (!fs::exists(in))
+            GTEST_SKIP() << in << " not found";
+    } else {
+        in = (dir / "survey.las").string();
+        SampleSurveyOptions o;
+        o.pointCount = c.points;
+        writeSampleSurvey(in, o);
+    }
+    const int threadsBefore = omp_get_max_threads();
+    for (const int threads : {1, 3, threadsBefore}) {
+        omp_set_num_threads(threads);   // the library's threads on this thread, as the user sets them
+        const std::string out = (dir / ("out" + std::to_string(threads) + ".las")).string();
+        LasClassificationJob(in, out).run();
+        std::uint64_t digest = 14695981039346656037ull;
+        std::uint64_t points = 0;
+        for (const int cls : classesOf(out)) {
+            digest = (digest ^ std::uint64_t(cls)) * 1099511628211ull;
+            ++points;
+        }
+        EXPECT_EQ(points, c.points) << threads << " threads";
+        EXPECT_EQ(digest, c.digest) << threads << " threads: 0x" << std::hex << digest;
+    }
+    omp_set_num_threads(threadsBefore);
+    fs::remove_all(dir);
+}
+
+const RecordedClasses kRecordedClasses[] = {
+    {"IsprsSamp11", "isprs/samp11.las", 38010, 0xc58d8fbfdc43a98bull},
+    {"IsprsSamp21", "isprs/samp21.las", 12960, 0x1af73f3dd8fac8feull},
+    {"IsprsSamp51", "isprs/samp51.las", 17845, 0x92b3830729e46fa5ull},
+    {"GeneratedSurvey", nullptr, 200000, 0x1278813d7f922cedull},
+};
+INSTANTIATE_TEST_SUITE_P(All, ClassifiedAsRecorded, ::testing::ValuesIn(kRecordedClasses),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(LasClassNames, ByTheFormatsTable)
 {

@@ -1,0 +1,58 @@
+#pragma once
+
+// The cores the pipeline works on the host with: the CPU back end's kernels and the context's
+// own loops over the points (loaded, saved) run on one team of threads kept for the context's
+// life, so that the hundreds of short launches of a run wake threads already there.
+//
+// The threads are OpenMP's choice for the calling thread (all cores, unless OMP_NUM_THREADS or
+// omp_set_num_threads says otherwise) or the context's setting; between loops they wait as the
+// user's OMP_WAIT_POLICY asks ("passive": they sleep at once, "active": they spin until the
+// next loop), and otherwise spin briefly and then sleep where the machine has cores to spare,
+// and sleep at once where other busy processes take them (CpuCores.cpp says why).
+//
+// Used by the context's one caller thread.
+
+#include "fileio/ParallelTeam.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace quillant::pipeline {
+
+class CpuCores {
+public:
+    CpuCores();
+
+    // Threads of a loop over the whole team (the calling one among them).
+    int threads() const;
+    // 0: OpenMP's choice; more: that many.
+    void setThreads(int threads) { m_threads = threads; }
+
+    // Jobs 0 .. jobs-1 on up to `team` threads (at most threads()), the calling one among them;
+    // returns once all are done.
+    void run(std::size_t jobs, int team, ParallelTeam::Job job);
+
+    // The items 0 .. n-1 in `count` contiguous slices, part(slice, begin, end) each, on up to
+    // `count` threads.
+    template <class Part>
+    void slices(std::int64_t n, int count, const Part& part)
+    {
+        run(static_cast<std::size_t>(count), count, [&part, n, count](std::size_t s, int) {
+            const std::int64_t slice = static_cast<std::int64_t>(s);
+            part(static_cast<int>(s), slice * n / count, (slice + 1) * n / count);
+        });
+    }
+
+private:
+    // The team's wait for the loops from now on, from the machine's load now and then.
+    void chooseWait();
+
+    ParallelTeam m_team;
+    int m_threads = 0;
+    bool m_usersWait = false;   // OMP_WAIT_POLICY set: the user's wait, whatever the load
+    std::chrono::steady_clock::time_point m_waitChosen{};
+};
+
+} // namespace quillant::pipeline

@@ -1,0 +1,71 @@
+#include "fileio/ParallelTeam.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Wait {
+    const char* name;
+    std::chrono::nanoseconds spin;
+};
+
+class ParallelTeamWaits : public ::testing::TestWithParam<Wait> {};
+
+// Twenty thousand loops back to back, of every size and width, the kept threads asleep, spinning
+// or both between them: every job of a loop runs once, on a thread of that loop's width, and
+// what the jobs wrote is there for the caller when run() returns (a loop never takes a job of
+// the one before or after it).
+TEST_P(ParallelTeamWaits, EveryJobOfEveryLoopRunsOnceBeforeRunReturns)
+{
+    ParallelTeam team(GetParam().spin);
+    std::vector<int> runs;
+    for (int loop = 0; loop < 20000; ++loop) {
+        const std::size_t n = std::size_t(loop % 7 == 0 ? 0 : (loop * 37) % 300 + 1);
+        const int k = 1 + loop % 6;
+        runs.assign(n, 0); // plain ints: the team orders the writes before the caller's reads
+        std::atomic<int> outside{0};
+        team.run(n, k, [&](std::size_t i, int thread) {
+            ++runs[i];
+            if (thread < 0 || thread >= k)
+                ++outside;
+        });
+        ASSERT_EQ(outside.load(), 0) << "loop " << loop;
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(runs[i], 1) << "job " << i << " of loop " << loop << " (" << n << " jobs, " << k << " threads)";
+    }
+    EXPECT_LE(team.keptThreads(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ParallelTeamWaits,
+                         ::testing::Values(Wait{"SleepAtOnce", 0ns}, Wait{"SpinBriefly", 20us},
+                                           Wait{"SpinUntilNextLoop", ParallelTeam::kSpinUntilNextLoop}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A failing job: its exception reaches the caller once the jobs taken have ended, no job
+// begins after it, and the team runs the next loop as if nothing had happened.
+TEST(ParallelTeam, FirstFailureIsThrownAndTheNextLoopRunsWhole)
+{
+    ParallelTeam team(20us);
+    std::atomic<int> begun{0};
+    EXPECT_THROW(team.run(100000, 4,
+                          [&](std::size_t, int) {
+                              ++begun;
+                              throw std::runtime_error("every job fails");
+                          }),
+                 std::runtime_error);
+    EXPECT_LE(begun.load(), 4); // each thread's first job, at most
+
+    std::atomic<int> done{0};
+    EXPECT_NO_THROW(team.run(1000, 4, [&](std::size_t, int) { ++done; }));
+    EXPECT_EQ(done.load(), 1000);
+}
+
+} // namespace
