@@ -25,17 +25,7 @@ namespace {
 // A cache "n" of 5000 points in 2 x 2 x 2 cubes, as the viewer's conversion writes it.
 void writeCache(const QString& folder)
 {
-    CubeCacheWriter writer(folder, "n");
-    writer.begin(16.0, {0, 0, 0});
-    const Points p(5000, 30.0f);
-    writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
-                       p.ids.data(), p.lastsPtr());
-    SCacheBox box;
-    box.pointsCount = 5000;
-    box.bbox = {0, 0, 0, 30, 30, 30};
-    box.cubeSize = 16.0;
-    ASSERT_TRUE(writer.commit(box, {2}, QByteArray(512, 'h')));
-    TempFilePool::getInstance().closeAll();
+    writeConvertedCache(folder, "n");
 }
 
 void cut(const QString& path, qint64 bytes)

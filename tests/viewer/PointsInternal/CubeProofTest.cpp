@@ -4,9 +4,7 @@
 // builds (no digests), read as before.
 #include "CubeFixtures.h"
 
-#include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
-#include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/HDDPointsEditor.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "PointsInternal/cacheTools.h"
@@ -24,34 +22,14 @@ using namespace cubetest;
 
 namespace {
 
-// A cache of 5000 points in 2 x 2 x 2 cubes, as the viewer's conversion writes it; the
-// intensities moved by `shift` make another survey whose cubes have the same names, sizes
-// and headers.
-void writeCache(const QString& folder, const QString& name, float shift)
-{
-    CubeCacheWriter writer(folder, name);
-    writer.begin(16.0, {0, 0, 0});
-    Points p(5000, 30.0f);
-    for (float& i : p.intens)
-        i += shift;
-    writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
-                       p.ids.data(), p.lastsPtr());
-    SCacheBox box;
-    box.pointsCount = 5000;
-    box.bbox = {0, 0, 0, 30, 30, 30};
-    box.cubeSize = 16.0;
-    ASSERT_TRUE(writer.commit(box, {0, 1, 2, 3, 4, 5, 6}, QByteArray(512, 'h')));
-    TempFilePool::getInstance().closeAll();
-}
-
 struct Stage {
     Stage()
     {
         cacheTools::setCacheRoot(dir.filePath("cache"));
         name = cacheTools::getEncryptedFileName(source);
         folder = QDir(cacheTools::getCacheFilePath(dir.filePath("cache"), source)).absolutePath();
-        writeCache(folder, name, 0.0f);
-        writeCache(dir.path(), "other", 0.5f);
+        writeConvertedCache(folder, name);
+        writeConvertedCache(dir.path(), "other", 0.5f);
     }
     QStringList cubes() const { return cacheTools::listCubeFiles(folder, name); }
     // The cubes by size, largest first.
