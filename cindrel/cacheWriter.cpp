@@ -123,7 +123,7 @@ std::string cacheWriter::outputRefusal(const std::string& path) const
     return SafeFileSet::memberRefusal(path);
 }
 
-void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
+void cacheWriter::replaceCache(SafeFileSet& set, const QString& base, const CubeDigests& written)
 {
     // Every cube written by the builder and the shuffle is in the work folder; the
     // companions follow the cubes.
@@ -137,7 +137,8 @@ void cacheWriter::replaceCache(SafeFileSet& set, const QString& base)
     // merely begin with the base name (site_plan.dwg beside site.cache, the cubes of
     // site_2019.cache) are not this cache's.
     cacheTools::replaceCache(set, name, members,
-                             [name](const QString& file) { return cacheTools::cubeOf(name, file).has_value(); });
+                             [name](const QString& file) { return cacheTools::cubeOf(name, file).has_value(); },
+                             &written);
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)
@@ -489,7 +490,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         qCDebug(lcConversion) << m_shuffledWhileBuilding << "cubes shuffled while the cache was built";
         // Last: a cube is cut back to its header while it is shuffled, and the header copy
         // is what makes a cache count as whole.
-        replaceCache(*set, base);
+        replaceCache(*set, base, randomizer.digests());
     } catch (const std::bad_alloc&) {
         discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
                     .arg(m_count));

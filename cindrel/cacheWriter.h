@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CubeDigests;
 class PointCacheRandomizer;
 class SafeFileSet;
 struct SCountedCubes;
@@ -127,7 +128,8 @@ private:
     // Commits the cache built in the set's work folder as the cache at `base`: its cubes, then
     // the companions (the header copy last), in place of the earlier cache's files, whose cubes
     // the new cache lacks go with it.
-    void replaceCache(SafeFileSet& set, const QString& base);
+    // `written`: the digests the shuffle took of the cubes (the check record's).
+    void replaceCache(SafeFileSet& set, const QString& base, const CubeDigests& written);
 
     double m_max[3];
     double m_min[3];

@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QThreadPool>
 
+#include <algorithm>
+
 CloudConvertManager::CloudConvertManager(INotifier& notifier, IConversionHost& host, QThreadPool* pool)
     : m_notifier(notifier)
     , m_host(host)
@@ -38,11 +40,13 @@ int CloudConvertManager::maxJobs() const
 void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWorker)
 {
     QMutexLocker lock(&synchronizedMutex);
-    if (!seenRequest.contains(infName)) {
+    const bool waiting = std::any_of(newRequests.cbegin(), newRequests.cend(),
+                                     [&infName](const convert_t& request) { return request.fName == infName; });
+    if (!waiting) {
         newRequests.enqueue({infName, inWorker});
         seenRequest.insert(infName);
     } else {
-        // A second offer for a file being converted: never started, so safe to free now.
+        // A second offer for a file waiting to be converted: never started, so safe to free now.
         delete inWorker;
     }
     convertStatus();
@@ -60,8 +64,12 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
         m_host.changeLASProgress(progress, name);
         m_host.changeDownloadProgress(progress, name);
     });
-    connect(job, &CloudFileConverter::converted, this, [this](QString name) { m_host.lasConverted(name); });
-    connect(job, &CloudFileConverter::converted, this, &CloudConvertManager::readingFinished);
+    // The queue is done with the file before the host hears of it: an offer the host makes
+    // once it knows finds the run ended.
+    connect(job, &CloudFileConverter::converted, this, [this](QString name) {
+        readingFinished(name);
+        m_host.lasConverted(name);
+    });
     connect(job, &CloudFileConverter::pushInfoToStatusBar, this, &CloudConvertManager::loadProgress);
     // Every kind of cloud: a damaged cache, a server download that came incomplete, columns
     // of a text cloud read by their place.
@@ -95,8 +103,14 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
 void CloudConvertManager::checkQueue()
 {
     QMutexLocker lock(&synchronizedMutex);
-    while (!newRequests.isEmpty() && pendRequests.size() < maxJobs()) {
-        const convert_t request = newRequests.dequeue();
+    for (auto it = newRequests.begin(); it != newRequests.end() && pendRequests.size() < maxJobs();) {
+        // A file's run at a time: the next offer of a file waits until its run has ended.
+        if (pendRequests.contains(it->fName)) {
+            ++it;
+            continue;
+        }
+        const convert_t request = *it;
+        it = newRequests.erase(it);
         connectJob(request.worker);
         request.worker->startOn(m_pool);
         pendRequests.insert(request.fName, request);

@@ -42,8 +42,10 @@ public:
     // The most jobs started at once; by default the application state's maxConvertThreads.
     void setMaxJobsSource(std::function<int()> source) { m_maxJobs = std::move(source); }
 
-    // Takes ownership of the job. A name the queue already knows is refused and its job
-    // deleted unstarted. GUI thread only.
+    // Takes ownership of the job. A name waiting in the queue already is refused and its job
+    // deleted unstarted (the waiting job reports for the name). A name whose job has started
+    // waits until that run has ended, and then runs: an offer never goes unanswered because
+    // a run of its file was ending. GUI thread only.
     void addToQueue(QString infName, CloudFileConverter* inWorker);
     void checkQueue();
     void convertStatus();

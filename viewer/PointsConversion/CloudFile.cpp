@@ -15,8 +15,10 @@
 #include "Common/MemManager.h"
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -226,6 +228,10 @@ ICloudPoints& CloudFile::points()
         QColor opaque = dedicatedColor;
         opaque.setAlpha(255);
         m_points = g_pointsFactory->create(fileName, type == etLoaded, opaque);
+        // Handled from an event of this object's own, where the points may go.
+        m_points->setDamageHandler([this](QString problem) {
+            QMetaObject::invokeMethod(this, [this, problem] { cacheFoundDamaged(problem); }, Qt::QueuedConnection);
+        });
         if (appstate.defaultCloudsRamCache)
             setLocation(true);
     }
@@ -245,7 +251,8 @@ void CloudFile::setDedicatedColor(const QColor& color)
 void CloudFile::enableView(int viewId)
 {
     enabledViews.insert(viewId);
-    points().attachToView(viewId);
+    if (!rebuilding)
+        points().attachToView(viewId);
 }
 
 void CloudFile::disableView(int viewId)
@@ -274,6 +281,57 @@ void CloudFile::displayParamsChanged()
 {
     if (m_points)
         m_points->displayParamsChanged();
+}
+
+void CloudFile::cacheFoundDamaged(const QString& problem)
+{
+    if (rebuilding || !m_points)
+        return;
+    INotifier& notifier = queue().notifier();
+    const bool fromSource = !isPureCatcheFile && type != etLoaded && QFileInfo(fileName).isFile();
+    if (!fromSource) {
+        notifier.showStatus(tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(fileName, problem),
+                            mlError);
+        // Drawn again, without it.
+        for (const int view : std::as_const(enabledViews)) {
+            m_points->detachFromView(view);
+            m_points->attachToView(view);
+        }
+        return;
+    }
+    for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, edited || QFile::exists(internalNameEdit)))
+        notifier.showStatus(line, mlWarning);
+    rebuilding = true;
+    for (const int view : std::as_const(enabledViews))
+        m_points->detachFromView(view);
+    // A move into memory goes with the points: it never reports.
+    m_points.reset();
+    changingLocation = false;
+    // The header copy goes first: the conversion does not take what is left for a valid cache.
+    const QFileInfo base(internalNameXYZ);
+    if (!cacheTools::removeCacheFiles(base.path(), base.fileName()))
+        qWarning() << "CloudFile - the damaged cache" << internalNameXYZ << "could not be removed whole";
+    CloudFileConverter* job = makeConverter();
+    // Connected before the queue's own connections: the views draw the new cache by the time
+    // the panel hears that it is converted.
+    const auto drawAgain = [this] {
+        if (!rebuilding)
+            return;
+        rebuilding = false;
+        ptsNum = 0; // the new summary is read on the next look
+        // Points made meanwhile are of the cache that was being replaced.
+        if (m_points) {
+            for (const int view : std::as_const(enabledViews))
+                m_points->detachFromView(view);
+            m_points.reset();
+        }
+        for (const int view : std::as_const(enabledViews))
+            points().attachToView(view);
+    };
+    connect(job, &CloudFileConverter::converted, this, drawAgain);
+    connect(job, &CloudFileConverter::finished, this, drawAgain);
+    queue().addToQueue(fileName, job);
+    queue().checkQueue();
 }
 
 void CloudFile::showInformation(const QString& text)

@@ -90,6 +90,10 @@ protected:
 
 private:
     void showInformation(const QString& text);
+    // A reader found the cache damaged: built again from the source, said in the status line
+    // (with the class edits it held that are lost), and drawn again once built; a cloud
+    // without a source is named and no longer drawn.
+    void cacheFoundDamaged(const QString& problem);
 
     QColor dedicatedColor;
     QString fileName;
@@ -102,6 +106,7 @@ private:
     bool isPureCatcheFile = false;
     bool changingLocation = false;
     bool edited = false;
+    bool rebuilding = false; // the cache is being built again after it was found damaged
     QSet<int> enabledViews;
     std::unique_ptr<ICloudPoints> m_points;
 };

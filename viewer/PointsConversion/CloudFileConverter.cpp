@@ -325,15 +325,22 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     if (verdict.whole())
         return true;
     qWarning() << "CloudFileConverter - the cache of" << m_fileToConvert << "is garbled:" << verdict.text();
-    if (fromSource)
-        emit publishPossibilityPointCloudError(
-            tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(m_fileToConvert, verdict.text()),
-            mlWarning);
-    else
+    if (fromSource) {
+        for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
+            emit publishPossibilityPointCloudError(line, mlWarning);
+    } else
         emit publishPossibilityPointCloudError(
             tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(m_fileToConvert, verdict.text()),
             mlError);
     return false;
+}
+
+QStringList CloudFileConverter::rebuildNotice(const QString& fileName, const QString& problem, bool editsLost)
+{
+    QStringList lines{tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(fileName, problem)};
+    if (editsLost)
+        lines << tr("The class edits of %1 not yet saved into the file are lost: its cache was damaged.").arg(fileName);
+    return lines;
 }
 
 void CloudFileConverter::removeStaleCache()

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QRunnable>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -76,6 +77,10 @@ public:
     quint64 pointsWritten() const { return m_ptsNum.load(); }
 
     const QString& fileToConvert() const { return m_fileToConvert; }
+
+    // What the status line says of a cache of `fileName` found damaged (`problem`) and built
+    // again from the file, with the class edits it held when `editsLost`.
+    static QStringList rebuildNotice(const QString& fileName, const QString& problem, bool editsLost);
     EntryType type() const { return m_type; }
     QString cacheBase() const { return m_internalNameXYZ; }
 

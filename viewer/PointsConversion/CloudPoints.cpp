@@ -24,9 +24,28 @@ CloudPoints::CloudPoints(const QString& fileName, bool serverCache, const QColor
     , m_hddCache(new HDDPointsCache(fileName, serverCache))
 {
     m_smart.reset(new SmartPointsProvider(diskProvider()));
+    // Found on a reading thread, said in this one.
+    m_hddCache->setDamageHandler([this](const QString& problem) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, problem] {
+                if (m_damageHandler)
+                    m_damageHandler(problem);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-CloudPoints::~CloudPoints() = default;
+CloudPoints::~CloudPoints()
+{
+    // The readers may outlive these points (a feed holds its providers): none reaches them.
+    m_hddCache->setDamageHandler({});
+}
+
+void CloudPoints::setDamageHandler(std::function<void(QString problem)> handler)
+{
+    m_damageHandler = std::move(handler);
+}
 
 PointsProviderPtr CloudPoints::diskProvider() const
 {

@@ -34,6 +34,7 @@ public:
     bool hasRamCache() const override { return !m_ramCache.isNull(); }
     void moveToMemory(std::function<void(bool ok, QString error)> done) override;
     void moveToDisk() override;
+    void setDamageHandler(std::function<void(QString problem)> handler) override;
 
     // A copy of the switching provider, for one reader.
     PointsProviderPtr getPointsProvider() const;
@@ -49,6 +50,7 @@ private:
     QSharedPointer<SmartPointsProvider> m_smart;
     RAMPointsCacheBuilderAsync* m_builder = nullptr; // child, made on the first move
     std::function<void(bool, QString)> m_moveDone;
+    std::function<void(QString)> m_damageHandler;
 };
 
 class CloudPointsFactory : public ICloudPointsFactory {

@@ -33,6 +33,10 @@ public:
     // provider reads from memory (true), or with false and the reason when the build failed.
     virtual void moveToMemory(std::function<void(bool ok, QString error)> done) = 0;
     virtual void moveToDisk() = 0;
+    // `handler` learns, in the GUI thread, that a reader found the cloud's cache damaged
+    // (`problem` names the file and what is wrong); nothing more is drawn from that cache. It
+    // is called from an event of these points' own: it must not drop them there and then.
+    virtual void setDamageHandler(std::function<void(QString problem)> handler) = 0;
 };
 
 class ICloudPointsFactory {

@@ -22,7 +22,8 @@
 namespace {
 
 const QByteArray kMagic("VXCUBCHK");
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;      // 2: with the digests of the cubes' content
+constexpr quint32 kSizesOnly = 1;    // the earlier record: sizes and counts
 constexpr int kDigestBytes = 16; // MD5
 // Above the record of the most cubes a build makes (PointCacheBuilder::kMaxOccupiedCubes, each
 // name at most a file name's 255 bytes): a larger file is no record of ours.
@@ -46,6 +47,13 @@ void putU32(QByteArray& out, quint32 v)
 }
 
 void putI64(QByteArray& out, qint64 v)
+{
+    char b[8];
+    qToLittleEndian(v, b);
+    out.append(b, 8);
+}
+
+void putU64(QByteArray& out, quint64 v)
 {
     char b[8];
     qToLittleEndian(v, b);
@@ -82,6 +90,7 @@ private:
 struct CubeHeader {
     qint64 bytes = 0;
     int recordSize = 0; // 0: the header is not one a writer of ours makes
+    QByteArray header;  // as read (fewer bytes than a header when the file is shorter)
 };
 
 // The size of a cube and the point record size its header gives; none when it cannot be read.
@@ -93,6 +102,7 @@ std::optional<CubeHeader> readCubeHeader(const QString& path)
     CubeHeader h;
     h.bytes = file.size();
     const QByteArray header = file.read(CubeFileLayout::kHeaderSize);
+    h.header = header;
     if (header.size() < CubeFileLayout::kHeaderSize)
         return h;
     const auto flag = [&header](int at) { return header[at] == 0 || header[at] == 1; };
@@ -127,6 +137,12 @@ QByteArray CacheCheck::encode(const SCacheCheckRecord& record)
         out.append(name);
         putI64(out, cube.bytes);
         putI64(out, cube.points);
+        const SCubeDigest none;
+        const SCubeDigest& content = cube.content ? *cube.content : none;
+        putU64(out, content.header);
+        putU32(out, quint32(content.portions.size()));
+        for (const quint64 portion : content.portions)
+            putU64(out, portion);
     }
     out.append(md5(out));
     return out;
@@ -142,7 +158,7 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
     Reader in(body.sliced(kMagic.size()));
     quint32 version = 0;
     in.number(version);
-    if (version != kVersion)
+    if (version != kVersion && version != kSizesOnly)
         return Decoded::OtherVersion;
     SCacheCheckRecord read;
     QByteArrayView digest;
@@ -158,6 +174,21 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
             || !in.number(cube.points))
             return Decoded::Garbled;
         cube.name = QString::fromUtf8(name);
+        if (version == kVersion) {
+            SCubeDigest content;
+            quint32 portions = 0;
+            if (!in.number(content.header) || !in.number(portions))
+                return Decoded::Garbled;
+            // Each digest read is a digest there: a count the record claims sizes nothing.
+            for (quint32 k = 0; k < portions; ++k) {
+                quint64 digest = 0;
+                if (!in.number(digest))
+                    return Decoded::Garbled;
+                content.portions.push_back(digest);
+            }
+            content.bytes = cube.bytes;
+            cube.content = std::move(content);
+        }
         read.cubes.push_back(std::move(cube));
     }
     if (!in.atEnd())
@@ -167,7 +198,7 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
 }
 
 SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
-                                       const QByteArray& box)
+                                       const QByteArray& box, const CubeDigests* written)
 {
     SCacheCheckRecord record;
     record.boxDigest = md5(box);
@@ -184,8 +215,23 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
         if (!h || h->recordSize == 0)
             throw std::runtime_error("CacheCheck::describe - " + path.toStdString()
                                      + ": the cube's header cannot be read");
-        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h)};
+        // What the writer took of the bytes in memory, when it is of this file as it is (its
+        // size and header); a cube it did not write (one without points) is read.
+        const SCubeDigest* taken = written ? written->find(name) : nullptr;
+        const bool current = taken && taken->bytes == h->bytes
+                             && taken->header == CubeDigest::ofHeader(h->header.constData());
+        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h),
+                           current ? *taken : CubeDigest::ofFile(path)};
     });
+    return record;
+}
+
+std::optional<SCacheCheckRecord> CacheCheck::read(const QString& folder, const QString& cacheName)
+{
+    RegularFile file(QDir(folder).filePath(cacheName + kSuffix), kMaxRecordBytes);
+    SCacheCheckRecord record;
+    if (!file.open(QIODevice::ReadOnly) || decode(file.readAll(), record) != Decoded::Record)
+        return std::nullopt;
     return record;
 }
 

@@ -2,12 +2,15 @@
 // The check of a cube cache when it is opened, and the record its build leaves for it. A cache
 // is derived data, built again from its source: rather than syncing each cube as it is
 // written, the build commits a record with the cache (N.check, just before the header copy):
-// the size and point count of each cube and a digest of the summary. An open compares what is
-// on disk with it, which costs a look at the size of each cube and a read of the summary. So
-// what a power cut or a full disk leaves behind is found: a cube cut short or missing, a cube
-// or a summary of another build, a record cut short. A cache of an earlier build has no
-// record: the size of each of its cubes must fit its header's point record, and their points
-// must add up to the summary's count. Any thread.
+// the size and point count of each cube, the digests of its content (CubeDigest) and a digest
+// of the summary. An open compares what is on disk with it, which costs a look at the size of
+// each cube and a read of the summary. So what a power cut or a full disk leaves behind is
+// found: a cube cut short or missing, a cube or a summary of another build, a record cut
+// short. A cube garbled at its own size is found by its reader, which proves each portion by
+// its digest as it first reads it (HDDPointsCache). A cache of an earlier build has no
+// record, or one without digests: the size of each of its cubes must fit its header's point
+// record, and their points must add up to the summary's count. Any thread.
+#include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/cacheTools.h"
 
 #include <QByteArray>
@@ -23,6 +26,7 @@ struct SCacheCheckRecord {
         QString name;     // what follows the cache name in the cube's file name ("_1_2_-3.cache")
         qint64 bytes = 0;
         qint64 points = 0;
+        std::optional<SCubeDigest> content; // none in a record of an earlier build
         bool operator==(const Cube&) const = default;
     };
     std::vector<Cube> cubes;
@@ -34,8 +38,9 @@ class CacheCheck {
 public:
     static constexpr const char* kSuffix = ".check";
 
-    // A record as stored: a magic, its version, the summary's digest, the cubes, and an MD5 of
-    // everything before it.
+    // A record as stored: a magic, its version, the summary's digest, the cubes (with the
+    // digests of their content), and an MD5 of everything before it. Records of the earlier
+    // version, without the cubes' digests, still decode.
     static QByteArray encode(const SCacheCheckRecord& record);
     enum class Decoded { Record, OtherVersion, Garbled };
     // Garbled: not a record, cut short, or its digest does not match; OtherVersion: a record of
@@ -43,9 +48,14 @@ public:
     static Decoded decode(const QByteArray& bytes, SCacheCheckRecord& record);
 
     // The record of the cubes `cubes` (file names) of the cache `cacheName` in `folder`, whose
-    // summary is `box`. Throws std::runtime_error naming a cube whose header cannot be read.
+    // summary is `box`. The digests of a cube come from `written` (what its writer took of
+    // the bytes it wrote) when they are of the file as it is, else from reading the cube.
+    // Throws std::runtime_error naming a cube whose header cannot be read.
     static SCacheCheckRecord describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
-                                      const QByteArray& box);
+                                      const QByteArray& box, const CubeDigests* written = nullptr);
+    // The record of the cache `cacheName` of `folder` as its build left it; none when there
+    // is none, or it is damaged or of another version.
+    static std::optional<SCacheCheckRecord> read(const QString& folder, const QString& cacheName);
 
     struct Verdict {
         QString file;    // the garbled file (a path), or empty

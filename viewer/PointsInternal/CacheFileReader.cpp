@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheFileReader.h"
 
+#include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
@@ -7,7 +8,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 using namespace CubeFileLayout;
 
@@ -61,6 +64,11 @@ void CacheFileReader::readHeader()
                                  + ": header has " + std::to_string(qMax<qint64>(got, 0))
                                  + " bytes, expected " + std::to_string(kHeaderSize));
     }
+    if (proof && CubeDigest::ofHeader(header) != proof->header()) {
+        isWorking = false;
+        throw std::runtime_error("CacheFileReader::readHeader - " + fileName.toStdString()
+                                 + ": the header is not the one the cache's build wrote");
+    }
     const Header fields = parseHeader(header);
     const qint32 portion = fields.portionSize;
     // Callers size their arrays for getBufferSize() points: a larger portion would overrun them.
@@ -102,6 +110,20 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
         throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString()
                                  + ": cannot be opened: " + file.errorString().toStdString());
     checkFilePos(file);
+    if (proof && !proof->proven(bufferId))
+        readProven(file, n, points, colors, intensities, classes, ids, lasts);
+    else
+        readPlain(file, n, points, colors, intensities, classes, ids, lasts);
+    updateFilePos(file);
+    if (bufferId == last)
+        finish();
+    ++bufferId;
+    return uint(n);
+}
+
+void CacheFileReader::readPlain(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities,
+                                short* classes, int* ids, bool* lasts)
+{
     readChecked(file, fileName, points, n * kCoordBytes, "coordinates", bufferId);
     readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);
     readChecked(file, fileName, intensities, n * kIntensityBytes, "intensities", bufferId);
@@ -117,11 +139,48 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
                 bytes[i] = bytes[i] != 0;
         }
     }
-    updateFilePos(file);
-    if (bufferId == last)
-        finish();
-    ++bufferId;
-    return uint(n);
+}
+
+void CacheFileReader::readProven(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities,
+                                 short* classes, int* ids, bool* lasts)
+{
+    const std::string where = "CacheFileReader::readBuffers - " + fileName.toStdString() + ": portion "
+                              + std::to_string(bufferId);
+    if (bufferId >= proof->portions())
+        throw std::runtime_error(where + " is more than the cache's build wrote ("
+                                 + std::to_string(proof->portions()) + " portions)");
+    // The whole portion in one read, through a buffer of the thread's own.
+    thread_local std::vector<char> portion;
+    const qint64 bytes = n * getSinglePointSizeInBytes();
+    portion.resize(std::size_t(bytes));
+    const qint64 got = file.read(portion.data(), bytes);
+    if (got != bytes)
+        throw std::runtime_error(where + " ends inside its points (" + std::to_string(std::max<qint64>(got, 0))
+                                 + " of " + std::to_string(bytes) + " bytes)");
+    if (CubeDigest::ofPortion(proof->header(), bufferId, portion.data(), n, containsIds, containsLasts)
+        != proof->portion(bufferId))
+        throw std::runtime_error(where + " is not the one the cache's build wrote");
+    proof->setProven(bufferId);
+    const char* at = portion.data();
+    const auto take = [&at](void* into, qint64 size) {
+        if (into)
+            std::memcpy(into, at, std::size_t(size));
+        at += size;
+    };
+    take(points, n * kCoordBytes);
+    take(colors, n * kColorBytes);
+    take(intensities, n * kIntensityBytes);
+    take(classes, n * kClassBytes);
+    if (containsIds)
+        take(ids, n * kIdBytes);
+    if (containsLasts) {
+        take(lasts, n * kLastBytes);
+        if (lasts) {
+            auto* flags = reinterpret_cast<unsigned char*>(lasts);
+            for (qint64 i = 0; i < n; ++i)
+                flags[i] = flags[i] != 0;
+        }
+    }
 }
 
 void CacheFileReader::readAllPortions(char* into, qint64 points)

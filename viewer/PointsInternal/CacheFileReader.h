@@ -2,12 +2,21 @@
 // Reads one cube file portion by portion: begin reads the header, each readBuffers call
 // the next portion into the caller's arrays (room for getBufferSize() points each). A
 // header or portion that the file cannot hold throws std::runtime_error naming the file.
+// Given the proof of its cube (the digests its build recorded), the reader proves the header
+// and each portion it reads for the first time, and throws as well when one differs.
 // One thread at a time (the file comes from the calling thread's open-file pool).
 #include "PointsInternal/CacheFile.h"
+
+#include <memory>
+
+class CubeProof;
 
 class CacheFileReader : public CacheFile {
 public:
     explicit CacheFileReader(QString fileName);
+
+    // Proves what is read by `proof` from the next header read on; null: nothing is proven.
+    void proveBy(std::shared_ptr<CubeProof> proof) { this->proof = std::move(proof); }
 
     // Starts at portion 0 with the header read; throws when the file cannot be opened
     // (the message names it and says why it cannot be opened) or its header is broken.
@@ -28,4 +37,14 @@ public:
 
 private:
     void readHeader();
+    // The portion of n points at the reader's position into the wanted arrays, the others
+    // skipped.
+    void readPlain(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, short* classes,
+                   int* ids, bool* lasts);
+    // Reads the portion of n points at the reader's position whole, proves it, and hands out
+    // the wanted arrays.
+    void readProven(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, short* classes,
+                    int* ids, bool* lasts);
+
+    std::shared_ptr<CubeProof> proof;
 };

@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheFileWriter.h"
 
+#include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/TempFilePool.h"
@@ -95,6 +96,11 @@ void CacheFileWriter::writeHeader()
     if (!file.flush())
         fail(fileName, "cannot flush the header", file);
     filePos = kHeaderSize;
+    if (digest) {
+        digest->header = CubeDigest::ofHeader(header);
+        digest->portions.clear();
+        digest->bytes = kHeaderSize;
+    }
 }
 
 void CacheFileWriter::writeWhole(char* image, qint64 points, bool withIds, bool withLasts)
@@ -116,6 +122,8 @@ void CacheFileWriter::writeWhole(char* image, qint64 points, bool withIds, bool 
     updateFilePos(file);
     bufferId = points / bufferPointsCount + 1;
     CacheFile::finish();
+    if (digest)
+        *digest = CubeDigest::ofImage(image, points, bufferPointsCount, withIds, withLasts);
 }
 
 void CacheFileWriter::writeBuffers(const float* points, const SRGBA* colors,
@@ -153,6 +161,12 @@ void CacheFileWriter::writeBuffers(const float* points, const SRGBA* colors,
     if (!file.flush())
         fail(fileName, "cannot flush portion " + std::to_string(bufferId), file);
     updateFilePos(file);
+    if (digest) {
+        digest->portions.push_back(CubeDigest::ofPortion(digest->header, bufferId, points, colors, intensities,
+                                                         containsIds ? ids : nullptr,
+                                                         containsLasts ? lasts : nullptr, n));
+        digest->bytes = filePos;
+    }
     ++bufferId;
 }
 

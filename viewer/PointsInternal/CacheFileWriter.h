@@ -5,6 +5,8 @@
 // One thread at a time (the file comes from the calling thread's open-file pool).
 #include "PointsInternal/CacheFile.h"
 
+struct SCubeDigest;
+
 class CacheFileWriter : public CacheFile {
 public:
     CacheFileWriter(QString fileName, SVector3d origin, SDoubleBBox bbox);
@@ -29,8 +31,15 @@ public:
     // out. Written in one write; the file ends with it. Idle afterwards.
     void writeWhole(char* image, qint64 points, bool containsIds, bool containsLasts);
 
+    // The digests of what this writer writes from here on are kept in `into` (CubeDigest), taken
+    // of the bytes in memory as they are written: for a file written whole, from its header
+    // (begin with overwrite, or writeWhole). Null: none kept.
+    void keepDigest(SCubeDigest* into) { digest = into; }
+
 private:
     void writeHeader();
     void fillHeader(char* header) const;
     void writeChecked(QFile& file, const void* data, qint64 bytes, const char* what);
+
+    SCubeDigest* digest = nullptr;
 };

@@ -150,7 +150,8 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
             // build lock stays with the build that holds it.
             const QString name = m_cacheName;
             cacheTools::replaceCache(*m_set, m_cacheName, companions,
-                                     [&name](const QString& file) { return cacheTools::isFileOfCache(name, file); });
+                                     [&name](const QString& file) { return cacheTools::isFileOfCache(name, file); },
+                                     &m_randomizer.digests());
             m_set.reset();
             if (!originSourcePath.isEmpty())
                 cacheTools::writeOriginFile(m_folder, originSourcePath);

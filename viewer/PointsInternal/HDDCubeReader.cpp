@@ -4,10 +4,18 @@
 #include "PointsInternal/PointsBufferPool.h"
 
 #include <climits>
+#include <stdexcept>
 
-HDDCubeReader::HDDCubeReader(const QString& cubeFileName) : cacheFileReader(cubeFileName)
+HDDCubeReader::HDDCubeReader(const HDDCube& cube, HDDPointsCache& owner)
+    : cacheFileReader(cube.getCacheFileName()), cache(owner)
 {
-    cacheFileReader.begin();
+    cacheFileReader.proveBy(cube.getProof());
+    try {
+        cacheFileReader.begin();
+    } catch (const std::runtime_error& e) {
+        cache.reportDamage(QString::fromStdString(e.what()));
+        throw;
+    }
     bbox = cacheFileReader.getBoundingBox();
     pointsOrigin = cacheFileReader.getOrigin();
     const qint64 count = cacheFileReader.getNumberOfPointsInFile();
@@ -29,13 +37,23 @@ void HDDCubeReader::prepareNextBuffer(bool coords, bool colors, bool intens, boo
 {
     if (!sourceBuffer)
         sourceBuffer = CubePointsProvider::bufferPool()->getBuffer(CacheFile::getBufferSize());
-    if (!cacheFileReader.hasBegin())
-        cacheFileReader.begin();
     PointsBuffer& b = *sourceBuffer;
-    const uint n = cacheFileReader.readBuffers(
-        coords ? b.coords : nullptr, colors ? reinterpret_cast<SRGBA*>(b.colors) : nullptr,
-        intens ? b.intensities : nullptr, classes ? b.classes : nullptr,
-        ids ? reinterpret_cast<int*>(b.ids) : nullptr, lasts ? b.isLasts : nullptr);
+    uint n = 0;
+    try {
+        if (!cache.isDamaged()) {
+            if (!cacheFileReader.hasBegin())
+                cacheFileReader.begin();
+            n = cacheFileReader.readBuffers(
+                coords ? b.coords : nullptr, colors ? reinterpret_cast<SRGBA*>(b.colors) : nullptr,
+                intens ? b.intensities : nullptr, classes ? b.classes : nullptr,
+                ids ? reinterpret_cast<int*>(b.ids) : nullptr, lasts ? b.isLasts : nullptr);
+        }
+    } catch (const std::runtime_error& e) {
+        cache.reportDamage(QString::fromStdString(e.what()));
+        if (cacheFileReader.hasBegin())
+            cacheFileReader.finish();
+        n = 0;
+    }
     b.pointsCount = int(n);
     sourceBufferLeft = int(n);
     sourceBufferPos = 0;

@@ -3,10 +3,16 @@
 #include "Common/BaseClass.h"
 #include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/CacheFileReader.h"
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheFileWriter.h"
+#include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/cacheTools.h"
 
+#include "Common/LogCategories.h"
+
+#include <QDebug>
 #include <QDir>
+#include <QHash>
 #include <QMutexLocker>
 
 namespace {
@@ -40,8 +46,44 @@ HDDPointsCache::HDDPointsCache(QString source, bool server)
     const QDir folder(cacheFolder);
     // The caches of server downloads are the merger's, whose cubes carry the copy's number.
     const cacheTools::CubeNaming naming = server ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
+    // The record was compared with the cache when it was opened (CacheCheck::check); what it
+    // holds of each cube's content is proven as the cube is read.
+    QHash<QString, std::shared_ptr<CubeProof>> proofs;
+    if (const std::optional<SCacheCheckRecord> record = CacheCheck::read(cacheFolder, cacheName))
+        for (const SCacheCheckRecord::Cube& cube : record->cubes)
+            if (cube.content)
+                proofs.insert(cacheName + cube.name, std::make_shared<CubeProof>(*cube.content));
     for (const QString& name : cacheTools::listCubeFiles(cacheFolder, cacheName, naming))
-        cubes.append(HDDCube(folder.absoluteFilePath(name)));
+        cubes.append(HDDCube(folder.absoluteFilePath(name), proofs.value(name)));
+}
+
+void HDDPointsCache::reportDamage(const QString& problem)
+{
+    QMutexLocker lock(&damageMutex);
+    if (damaged.load())
+        return;
+    damageFound = problem;
+    damaged.store(true);
+    qCWarning(lcCache).noquote() << "HDDPointsCache - the cache of" << sourceName << "is damaged:" << problem;
+    if (damageHandler)
+        damageHandler(problem);
+}
+
+bool HDDPointsCache::isDamaged() const
+{
+    return damaged.load();
+}
+
+QString HDDPointsCache::damage() const
+{
+    QMutexLocker lock(&damageMutex);
+    return damageFound;
+}
+
+void HDDPointsCache::setDamageHandler(std::function<void(const QString&)> handler)
+{
+    QMutexLocker lock(&damageMutex);
+    damageHandler = std::move(handler);
 }
 
 QString HDDPointsCache::getBasePath() const

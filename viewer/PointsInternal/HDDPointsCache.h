@@ -2,7 +2,10 @@
 // A cloud's cube cache on disk: its cube files (listed once, at construction), its class
 // list and the box file. Shared by all providers and disk editors of one cloud through
 // HDDPointsCachePtr. The class list is guarded by a mutex: the disk editor rewrites it on the
-// GUI thread while feed threads ask for the classes. Thread-safe.
+// GUI thread while feed threads ask for the classes. Each cube comes with the proof its
+// build recorded in the cache's check record (CacheCheck, CubeDigest), which its readers
+// prove it by as they read it; any fault a reader finds makes the whole cache damaged, and
+// nothing more is drawn from it. Thread-safe.
 #include "PointsInternal/ClassesFile.h"
 
 #include <QList>
@@ -11,23 +14,33 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class BBoxFileReader;
+class CubeProof;
 class CacheFileReader;
 class CacheFileWriter;
 
 // One cube file of a cache. Plain value.
 class HDDCube {
 public:
-    explicit HDDCube(QString cacheFileName) : cacheFileName(std::move(cacheFileName)) {}
+    explicit HDDCube(QString cacheFileName, std::shared_ptr<CubeProof> proof = nullptr)
+        : cacheFileName(std::move(cacheFileName)), proof(std::move(proof))
+    {
+    }
     QString getCacheFileName() const { return cacheFileName; }
+    // What the cube's build recorded of its content; null for a cache whose record holds no
+    // digests (an earlier build's, a merged server download's).
+    std::shared_ptr<CubeProof> getProof() const { return proof; }
     std::unique_ptr<CacheFileReader> getCacheFileReader() const;
     // A writer over the file with the origin and box of its header (read on every call).
     std::unique_ptr<CacheFileWriter> getCacheFileWriter() const;
 
 private:
     QString cacheFileName;
+    std::shared_ptr<CubeProof> proof;
 };
 
 class HDDPointsCache {
@@ -50,6 +63,16 @@ public:
 
     QList<HDDCube> cubes; // fixed after construction
 
+    // A reader found the cache damaged (`problem` names the file and what is wrong with it):
+    // the first report is kept and handed to the damage handler, on the reporting thread; the
+    // readers draw nothing from the cache from then on.
+    void reportDamage(const QString& problem);
+    bool isDamaged() const;
+    QString damage() const;
+    // Who learns of the damage (the cache's owner); an empty handler: none. Once this returns,
+    // the handler it replaced is not running and is not called again.
+    void setDamageHandler(std::function<void(const QString& problem)> handler);
+
 private:
     QString sourceName;
     bool serverCache;
@@ -57,6 +80,10 @@ private:
     QString cacheFolder;
     mutable QMutex classesMutex;
     ClassesFile classesFile;
+    mutable QMutex damageMutex;
+    QString damageFound;
+    std::atomic<bool> damaged{false};
+    std::function<void(const QString&)> damageHandler;
 };
 
 using HDDPointsCachePtr = QSharedPointer<HDDPointsCache>;

@@ -43,9 +43,15 @@ PointsProviderPtr HDDPointsProvider::getCopy() const
 QList<CubeReader*> HDDPointsProvider::prepareCubeReaders()
 {
     QList<CubeReader*> readers;
+    // A damaged cache gives no cube: nothing of it is drawn.
+    if (pointsCache->isDamaged())
+        return readers;
     try {
         for (const HDDCube& cube : pointsCache->cubes)
-            readers.append(new HDDCubeReader(cube.getCacheFileName()));
+            readers.append(new HDDCubeReader(cube, *pointsCache));
+    } catch (const std::runtime_error&) {
+        qDeleteAll(readers); // the reader reported the damage
+        return {};
     } catch (...) {
         qDeleteAll(readers);
         throw;

@@ -10,6 +10,7 @@
 // and callback come from the shuffling threads, one at a time, and reach the GUI thread
 // through queued connections.
 #include "Common/SafeThreadFlag.h"
+#include "PointsInternal/CubeDigest.h"
 
 #include <QObject>
 #include <QString>
@@ -82,6 +83,9 @@ public:
     void abandonEarly() noexcept;
     // Cubes of the last build shuffled while it went on (known once endEarly or randomize ran).
     int shuffledEarly() const { return int(m_shuffledEarly.size()); }
+    // The digests of the cubes this build wrote, taken as they were written (the check
+    // record's, CacheCheck::describe); forgotten with abandonEarly and beginEarly.
+    const CubeDigests& digests() const { return m_digests; }
 
     // Points of one cube held in memory at once (28 bytes each): larger cubes are shuffled
     // through temporary bucket files beside them.
@@ -122,4 +126,5 @@ private:
     QStringList m_earlyCubes;     // the cubes counted before the build, in name order
     QSet<QString> m_shuffledEarly; // those of them shuffled while it went on
     qint64 m_earlyPointsInMemory = 0; // each early thread's share, which randomize must keep
+    CubeDigests m_digests;
 };

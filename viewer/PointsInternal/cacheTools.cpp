@@ -223,7 +223,8 @@ void cacheTools::writeHeaderCopy(const QString& basePath, const QByteArray& head
 
 void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
                               const std::vector<std::pair<QString, QByteArray>>& companions,
-                              const std::function<bool(const QString& fileName)>& earlier)
+                              const std::function<bool(const QString& fileName)>& earlier,
+                              const CubeDigests* written)
 {
     // The cubes are written through this thread's pool of handles: closed before they move.
     TempFilePool::getInstance().closeAll();
@@ -241,7 +242,7 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
     for (const auto& [name, bytes] : companions)
         if (name == cacheName + ".box")
             box = bytes;
-    const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box));
+    const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box, written));
     const auto addRecord = [&] {
         set.add(QFile::encodeName(cacheName + CacheCheck::kSuffix).toStdString(), record.constData(),
                 std::size_t(record.size()));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class CubeDigests;
 class SafeFileSet;
 
 class cacheTools {
@@ -63,10 +64,13 @@ public:
     // name and bytes, in their order: the header copy last, as it makes the cache count as
     // whole), with the cache's check record (CacheCheck) just before the header copy, the
     // files of the folder that `earlier` takes for the earlier cache's and that the new one
-    // lacks removed with the commit. Throws SafeFileWriter::Error naming the file.
+    // lacks removed with the commit. The record takes the digests of the cubes from `written`
+    // (the shuffle's, PointCacheRandomizer::digests) where they are of the cubes as they are.
+    // Throws SafeFileWriter::Error naming the file.
     static void replaceCache(SafeFileSet& set, const QString& cacheName,
                              const std::vector<std::pair<QString, QByteArray>>& companions,
-                             const std::function<bool(const QString& fileName)>& earlier);
+                             const std::function<bool(const QString& fileName)>& earlier,
+                             const CubeDigests* written = nullptr);
     // Whether `fileName` (without folder) is one of the files of cache `cacheName`: its cubes
     // (cubeOf) and the cache name followed by exactly one of the companions' suffixes (.box,
     // .classList, .hdr, .hist, .edit, .src, .check). Not the build lock and its helper, which

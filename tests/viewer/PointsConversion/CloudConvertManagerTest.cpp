@@ -114,6 +114,26 @@ TEST_F(QueueTest, SecondOfferForAKnownFileIsDroppedUntilTheQueueEmpties)
     ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
 }
 
+// A file offered again while its run is ending (the host may already know of the end, the
+// queue not yet) is converted again once that run has ended: it is never dropped unanswered.
+TEST_F(QueueTest, AnOfferOfAFileWhoseRunHasStartedRunsAfterIt)
+{
+    QPointer<CloudFileConverter> first = job("a.las", 20000);
+    queue.addToQueue(path("a.las"), first);
+    queue.checkQueue();
+    ASSERT_TRUE(queue.isStarted(path("a.las")));
+    QPointer<CloudFileConverter> second = job("a.las", 0);
+    queue.addToQueue(path("a.las"), second);
+    queue.checkQueue();
+    EXPECT_FALSE(second.isNull()) << "the offer waits for the run";
+    EXPECT_EQ(queue.waitingCount(), 1);
+    QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
+    EXPECT_EQ(host.converted, (QStringList{path("a.las"), path("a.las")}));
+    ASSERT_TRUE(waitFor(status, [&] { return queue.startedCount() == 0; }));
+    EXPECT_FALSE(queue.knows(path("a.las")));
+}
+
 // A run that fails gives its place back at once: the file waiting behind three failures
 // starts without any of their clouds being removed.
 TEST_F(QueueTest, FailedJobsGiveTheirPlacesBack)

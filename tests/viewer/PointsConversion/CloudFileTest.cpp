@@ -48,6 +48,7 @@ public:
         done(true, QString());
     }
     void moveToDisk() override { inRam = false; }
+    void setDamageHandler(std::function<void(QString)>) override {}
 
     quint64 count;
     bool inRam = false;

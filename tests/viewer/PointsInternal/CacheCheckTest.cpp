@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <functional>
 
@@ -24,17 +25,7 @@ namespace {
 // A cache "n" of 5000 points in 2 x 2 x 2 cubes, as the viewer's conversion writes it.
 void writeCache(const QString& folder)
 {
-    CubeCacheWriter writer(folder, "n");
-    writer.begin(16.0, {0, 0, 0});
-    const Points p(5000, 30.0f);
-    writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
-                       p.ids.data(), p.lastsPtr());
-    SCacheBox box;
-    box.pointsCount = 5000;
-    box.bbox = {0, 0, 0, 30, 30, 30};
-    box.cubeSize = 16.0;
-    ASSERT_TRUE(writer.commit(box, {2}, QByteArray(512, 'h')));
-    TempFilePool::getInstance().closeAll();
+    writeConvertedCache(folder, "n");
 }
 
 void cut(const QString& path, qint64 bytes)
@@ -140,7 +131,8 @@ TEST(CacheCheckRecord, ReadsBackAndRefusesWhatIsNotWhole)
 {
     SCacheCheckRecord record;
     record.boxDigest = QByteArray(16, 'd');
-    record.cubes = {{QString::fromUtf8("_0_0_-1.cache"), 1000, 36}, {QString::fromUtf8("_1_2_3_ń.cache"), 79, 0}};
+    record.cubes = {{QString::fromUtf8("_0_0_-1.cache"), 1000, 36, SCubeDigest{0x1234, {5, 6}, 1000}},
+                    {QString::fromUtf8("_1_2_3_ń.cache"), 79, 0, SCubeDigest{7, {}, 79}}};
     const QByteArray bytes = CacheCheck::encode(record);
     SCacheCheckRecord read;
     ASSERT_EQ(CacheCheck::decode(bytes, read), CacheCheck::Decoded::Record);
@@ -153,9 +145,35 @@ TEST(CacheCheckRecord, ReadsBackAndRefusesWhatIsNotWhole)
     EXPECT_EQ(CacheCheck::decode(claims, read), CacheCheck::Decoded::Garbled);
     SCacheCheckRecord empty;
     QByteArray later = CacheCheck::encode(empty).chopped(16);
-    later[8] = 2;
+    later[8] = 3;
     later += QCryptographicHash::hash(later, QCryptographicHash::Md5);
     EXPECT_EQ(CacheCheck::decode(later, read), CacheCheck::Decoded::OtherVersion);
+}
+
+// The record of the build before the digests: sizes and counts of the cubes, nothing of
+// their content.
+TEST(CacheCheckRecord, ARecordOfTheBuildBeforeTheDigestsStillReads)
+{
+    QByteArray bytes("VXCUBCHK");
+    const auto put = [&bytes](auto v) {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        bytes.append(b, sizeof v);
+    };
+    put(quint32(1));
+    bytes.append(QByteArray(16, 'd'));
+    put(quint32(1));
+    put(quint32(13));
+    bytes.append("_0_0_-1.cache");
+    put(qint64(1000));
+    put(qint64(36));
+    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    SCacheCheckRecord read;
+    ASSERT_EQ(CacheCheck::decode(bytes, read), CacheCheck::Decoded::Record);
+    ASSERT_EQ(read.cubes.size(), 1u);
+    EXPECT_EQ(read.cubes[0].bytes, 1000);
+    EXPECT_EQ(read.cubes[0].points, 36);
+    EXPECT_FALSE(read.cubes[0].content);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers of the point cache tests: points made to order, whole cube files read back
 // as records, and files read as bytes.
+#include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheFileReader.h"
+#include "PointsInternal/CubeCacheWriter.h"
 
 #include "Common/GeometryStructs.h"
 #include "Common/TempFilePool.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QString>
 #include <QtEndian>
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <tuple>
@@ -72,6 +76,26 @@ inline std::vector<Record> readAllRecords(const QString& path)
     reader.finish();
     TempFilePool::getInstance().closeAll();
     return records;
+}
+
+// A cache `name` of 5000 points in 2 x 2 x 2 cubes in `folder`, as the viewer's conversion
+// writes it; intensities moved by `shift` make another survey whose cubes have the same
+// names, sizes and headers.
+inline void writeConvertedCache(const QString& folder, const QString& name, float shift = 0.0f)
+{
+    CubeCacheWriter writer(folder, name);
+    writer.begin(16.0, {0, 0, 0});
+    Points p(5000, 30.0f);
+    for (float& i : p.intens)
+        i += shift;
+    writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
+                       p.ids.data(), p.lastsPtr());
+    SCacheBox box;
+    box.pointsCount = 5000;
+    box.bbox = {0, 0, 0, 30, 30, 30};
+    box.cubeSize = 16.0;
+    ASSERT_TRUE(writer.commit(box, {0, 1, 2, 3, 4, 5, 6}, QByteArray(512, 'h')));
+    TempFilePool::getInstance().closeAll();
 }
 
 inline QByteArray fileBytes(const QString& path)

@@ -1,8 +1,11 @@
 // A cube cache garbled on disk, in the real main window on the test command's virtual display
-// (Mesa's software OpenGL): one cube of the window's own cache of a generated survey cut short,
-// as a power cut leaves it. The next window finds it when it opens the survey, says so in the
-// status line, builds the cache again from the survey and draws the picture it drew before.
+// (Mesa's software OpenGL): one cube of the window's own cache of a generated survey cut
+// short, as a power cut leaves it, or garbled at its own size (zeroed, the body of another
+// cube, the same-named cube of another survey's cache). The next window finds it, when it
+// opens the survey or as it first draws the cube, says so in the status line, builds the
+// cache again from the survey and draws the picture it drew before.
 // A conversion that fails shows it in its entry. Skips without a display.
+#include "../../PointsInternal/CubeFixtures.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -20,8 +23,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -47,22 +52,83 @@ public:
     }
 };
 
-// The largest cube of the cache at `base`.
-QString largestCube(const QString& base)
+// The cubes of the cache at `base`, largest first.
+QStringList cubesBySize(const QString& base)
 {
     const QFileInfo info(base);
-    QFileInfo largest;
-    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName())) {
-        const QFileInfo cube(info.path() + "/" + name);
-        if (cube.size() > largest.size())
-            largest = cube;
-    }
-    return largest.filePath();
+    QStringList cubes;
+    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName()))
+        cubes << info.path() + "/" + name;
+    std::stable_sort(cubes.begin(), cubes.end(),
+                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
+    return cubes;
 }
+
+QByteArray bytesOf(const QString& path)
+{
+    return cubetest::fileBytes(path);
+}
+
+void writeOver(const QString& path, const QByteArray& bytes)
+{
+    cubetest::writeBytes(path, bytes);
+    ASSERT_EQ(QFileInfo(path).size(), bytes.size());
+}
+
+// The window's cache of `las` (made by a window of its own), at `base`.
+QString cacheOf(const QString& home, const QString& las)
+{
+    SurveyRun run(home);
+    run.open(las);
+    const QString base = run.cacheBase(las);
+    run.window->getProjectMngr()->clearTree();
+    return base;
+}
+
+struct Garbling {
+    const char* name;
+    // Garbles the largest cube `cube` of the cache; `other` makes another survey's cache.
+    std::function<void(const QString& cube, const std::function<QString()>& other)> garble;
+};
+
+const Garbling kGarblings[] = {
+    {"CubeCutShort", [](const QString& cube, const auto&) { ASSERT_TRUE(QFile(cube).resize(1000)); }},
+    // What some file systems leave of unsynced data after a power cut.
+    {"CubeZeroedAtItsSize",
+     [](const QString& cube, const auto&) { writeOver(cube, QByteArray(int(QFileInfo(cube).size()), '\0')); }},
+    {"BodyOfAnotherCubeAtItsSize",
+     [](const QString& cube, const auto&) {
+         const QFileInfo info(cube);
+         const QStringList cubes = cubesBySize(info.path() + "/" + info.fileName().left(32));
+         const QByteArray own = bytesOf(cube);
+         const QByteArray other = bytesOf(cubes.at(1));
+         // The other cube's points repeated to this cube's size.
+         QByteArray body;
+         while (body.size() < own.size() - 79)
+             body += other.mid(79);
+         writeOver(cube, own.left(79) + body.left(own.size() - 79));
+     }},
+    {"SameNamedCubeOfAnotherSurveysCacheAtItsSize",
+     [](const QString& cube, const std::function<QString()>& other) {
+         const QString otherBase = other();
+         // The cube of the same grid place; the other survey's largest when it has none there.
+         QString otherCube = otherBase + QFileInfo(cube).fileName().mid(32);
+         if (!QFileInfo::exists(otherCube))
+             otherCube = cubesBySize(otherBase).value(0);
+         QByteArray bytes = bytesOf(otherCube);
+         ASSERT_GT(bytes.size(), 79) << otherCube.toStdString();
+         const qint64 size = QFileInfo(cube).size();
+         while (bytes.size() < size)
+             bytes += bytes.mid(79);
+         writeOver(cube, bytes.left(size));
+     }},
+};
+
+class CacheCheckWindow : public ::testing::TestWithParam<Garbling> {};
 
 } // namespace
 
-TEST(CacheCheckWindow, ACubeCutShortIsBuiltAgainFromTheSurveyAndThePictureIsTheSame)
+TEST_P(CacheCheckWindow, AGarbledCubeIsBuiltAgainFromTheSurveyAndThePictureIsTheSame)
 {
     VX_SKIP_WITHOUT_GL();
 
@@ -83,34 +149,54 @@ TEST(CacheCheckWindow, ACubeCutShortIsBuiltAgainFromTheSurveyAndThePictureIsTheS
         run.window->getProjectMngr()->clearTree();
     }
     ASSERT_FALSE(base.isEmpty());
-    const QString cube = largestCube(base);
-    const qint64 bytes = QFileInfo(cube).size();
-    ASSERT_GT(bytes, 1000);
-    {
-        QFile cut(cube);
-        ASSERT_TRUE(cut.resize(1000));
-    }
+    const QString cube = cubesBySize(base).first();
+    const QByteArray bytes = bytesOf(cube);
+    ASSERT_GT(bytes.size(), 1000);
+    GetParam().garble(cube, [&] {
+        SampleSurveyOptions options = generatedSurveyOptions(60000);
+        options.seed = 2;
+        return cacheOf(home, writeGeneratedSurvey(dir, options, "other.las"));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(bytesOf(cube), bytes);
 
     SurveyRun again(home);
     ASSERT_TRUE(again.exposed);
     again.open(las);
+    // Found at the open, or as the cube is first drawn: then built again while the window runs.
+    // The status history holds the newest line first.
+    const auto lines = [&again] { return again.window->statusHistory(); };
+    const auto isSaid = [](const QString& line) {
+        return line.startsWith("The cache of") && line.endsWith("from the file.");
+    };
+    const auto isAdded = [](const QString& line) { return line.startsWith("Added point cloud file"); };
+    again.settledFrame();
+    const auto count = [&lines](const auto& match) {
+        const QStringList all = lines();
+        return std::count_if(all.begin(), all.end(), match);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(isSaid) > 0; }, 60000)) << lines().join("\n").toStdString();
+    const QStringList early = lines();
+    const qsizetype said = std::find_if(early.begin(), early.end(), isSaid) - early.begin();
+    const qsizetype oldestAdded = early.rend() - std::find_if(early.rbegin(), early.rend(), isAdded) - 1;
+    // Said before the first conversion ended: found at the open; else it is converted again.
+    const int conversions = said > oldestAdded ? 1 : 2;
+    VX_ASSERT_WITHIN(180000, count(isAdded) >= conversions);
+    again.lookFromAboveByClass();
     const QImage after = again.settledFrame();
-    const QStringList said = again.window->statusHistory();
     again.window->getProjectMngr()->clearTree();
 
-    // The line is shortened in its middle to the status bar's width.
-    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QString& line) {
-        return line.startsWith("The cache of") && line.endsWith("from the file.");
-    })) << said.join("\n").toStdString();
-    EXPECT_EQ(QFileInfo(cube).size(), bytes) << "the cube was built again";
-    EXPECT_TRUE(CacheCheck::check(QFileInfo(base).path(), QFileInfo(base).fileName()).whole());
+    EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
     ASSERT_EQ(after.size(), before.size());
     int differing = 0;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)
             differing += after.pixel(x, y) != before.pixel(x, y) ? 1 : 0;
-    EXPECT_EQ(differing, 0) << "pixels differ from the picture before the cube was cut";
+    EXPECT_EQ(differing, 0) << "pixels differ from the picture before the cube was garbled";
 }
+
+INSTANTIATE_TEST_SUITE_P(All, CacheCheckWindow, ::testing::ValuesIn(kGarblings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A conversion that cannot write the cache (a folder where one of its files must go, as a
 // full disk refuses it) leaves the cloud listed: its entry drops the progress it showed and

@@ -1,0 +1,167 @@
+// A cube garbled at its own size passes the check at open (sizes only): its reader finds it
+// by the digests the build recorded, the whole cache counts as damaged, its owner hears it
+// once and nothing more is drawn from it. Class edits written in place, and caches of earlier
+// builds (no digests), read as before.
+#include "CubeFixtures.h"
+
+#include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/HDDPointsEditor.h"
+#include "PointsInternal/HDDPointsProvider.h"
+#include "PointsInternal/cacheTools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace cubetest;
+
+namespace {
+
+struct Stage {
+    Stage()
+    {
+        cacheTools::setCacheRoot(dir.filePath("cache"));
+        name = cacheTools::getEncryptedFileName(source);
+        folder = QDir(cacheTools::getCacheFilePath(dir.filePath("cache"), source)).absolutePath();
+        writeConvertedCache(folder, name);
+        writeConvertedCache(dir.path(), "other", 0.5f);
+    }
+    QStringList cubes() const { return cacheTools::listCubeFiles(folder, name); }
+    // The cubes by size, largest first.
+    QStringList cubesBySize() const
+    {
+        QStringList paths;
+        for (const QString& cube : cubes())
+            paths << folder + "/" + cube;
+        std::stable_sort(paths.begin(), paths.end(),
+                         [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
+        return paths;
+    }
+
+    QTemporaryDir dir;
+    QString source = dir.filePath("survey.las");
+    QString name;
+    QString folder;
+};
+
+struct Read {
+    qint64 points = 0;
+    QHash<int, short> classes; // by id
+    int reports = 0;           // of the damage, to the cache's owner
+    QString damage;
+};
+
+// Every point of the cache, twice (the second pass reads what the first proved).
+Read readAll(const QString& source)
+{
+    Read read;
+    HDDPointsCachePtr cache(new HDDPointsCache(source));
+    cache->setDamageHandler([&read](const QString&) { ++read.reports; });
+    for (int pass = 0; pass < 2; ++pass) {
+        HDDPointsProvider provider(cache);
+        provider.reset(DT_ALL, Planes(), PointsReadContext{});
+        read.points = 0;
+        for (;;) {
+            PointsBufferPtr b = provider.readPoints(100000);
+            if (!b || b->pointsCount == 0)
+                break;
+            read.points += b->pointsCount;
+            for (int i = 0; i < b->pointsCount; ++i)
+                read.classes.insert(int(b->ids[i]), b->classes[i]);
+        }
+        provider.finish();
+    }
+    TempFilePool::getInstance().closeAll();
+    read.damage = cache->damage();
+    return read;
+}
+
+struct Garbling {
+    const char* name;
+    std::function<void(Stage&)> garble;
+    bool damaged;
+};
+
+const Garbling kGarblings[] = {
+    {"Whole", [](Stage&) {}, false},
+    // What some file systems leave of unsynced data after a power cut.
+    {"ZeroedCube",
+     [](Stage& s) {
+         const QString cube = s.cubesBySize().first();
+         writeBytes(cube, QByteArray(int(QFileInfo(cube).size()), '\0'));
+     },
+     true},
+    {"AnotherCubesBodyAtItsSize",
+     [](Stage& s) {
+         const QStringList cubes = s.cubesBySize();
+         const QString target = cubes.last();
+         const QByteArray own = fileBytes(target);
+         writeBytes(target, own.left(79) + fileBytes(cubes.first()).mid(79, own.size() - 79));
+     },
+     true},
+    {"SameNamedCubeOfAnotherCache",
+     [](Stage& s) {
+         const QString cube = s.cubesBySize().first();
+         const QString other = s.dir.filePath("other" + QFileInfo(cube).fileName().mid(s.name.size()));
+         ASSERT_EQ(QFileInfo(other).size(), QFileInfo(cube).size());
+         ASSERT_NE(fileBytes(other), fileBytes(cube));
+         writeBytes(cube, fileBytes(other));
+     },
+     true},
+    {"ClassesEditedInPlace",
+     [](Stage& s) {
+         HDDPointsEditor editor(HDDPointsCachePtr(new HDDPointsCache(s.source)));
+         editor.updatePointClass(10, 9);
+         editor.flush();
+     },
+     false},
+    {"EarlierBuildWithoutRecord", [](Stage& s) { QFile::remove(s.folder + "/" + s.name + ".check"); }, false},
+};
+
+class CubeProofFinds : public ::testing::TestWithParam<Garbling> {};
+
+TEST_P(CubeProofFinds, ACubeGarbledAtItsOwnSize)
+{
+    Stage stage;
+    ASSERT_FALSE(HasFatalFailure());
+    GetParam().garble(stage);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(CacheCheck::check(stage.folder, stage.name).whole()) << "garbled at its own size";
+
+    const Read read = readAll(stage.source);
+    if (!GetParam().damaged) {
+        EXPECT_EQ(read.points, 5000);
+        EXPECT_EQ(read.reports, 0) << read.damage.toStdString();
+        if (std::string(GetParam().name) == "ClassesEditedInPlace")
+            EXPECT_EQ(read.classes.value(10), 9);
+        return;
+    }
+    EXPECT_EQ(read.reports, 1) << "the owner hears of the damage once";
+    EXPECT_TRUE(read.damage.contains(stage.folder)) << read.damage.toStdString();
+    EXPECT_LT(read.points, 5000) << "the garbled cube is not drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CubeProofFinds, ::testing::ValuesIn(kGarblings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The digests the shuffle took as it wrote are those a reader takes of the files.
+TEST(CubeProof, TheBuildsDigestsAreThoseOfTheFiles)
+{
+    Stage stage;
+    ASSERT_FALSE(HasFatalFailure());
+    const std::optional<SCacheCheckRecord> record = CacheCheck::read(stage.folder, stage.name);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->cubes.size(), std::size_t(stage.cubes().size()));
+    for (const SCacheCheckRecord::Cube& cube : record->cubes) {
+        ASSERT_TRUE(cube.content);
+        EXPECT_EQ(*cube.content, CubeDigest::ofFile(stage.folder + "/" + stage.name + cube.name))
+            << cube.name.toStdString();
+    }
+}
+
+} // namespace
