@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -109,15 +110,23 @@ void DensitiesJob::compute()
         throw std::runtime_error(("DensitiesJob - " + countsFile() + ": " + counts.errorString()).toStdString());
     DensityGeoTiff tiff(out, grid, rows, s.epsg);
     std::vector<std::uint32_t> row(grid.width);
-    std::vector<std::uint8_t> scanline((std::size_t(grid.width) + DensityGeoTiff::kLegendWidth) * 3);
+    std::vector<std::uint8_t> colours(std::size_t(grid.width) * 3);
+    constexpr std::size_t kPixel = DensityGeoTiff::kBytesPerPixel;
+    std::vector<std::uint8_t> scanline((std::size_t(grid.width) + DensityGeoTiff::kLegendWidth) * kPixel);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        if (r < grid.height)
+        if (r < grid.height) {
             DensityCounter::readRow(counts, grid, r, row.data());
-        else
-            std::fill(row.begin(), row.end(), 0); // below the grid: cells with no points
-        linear_colorizer(scanline.data(), row.data(), long(grid.width), s.palette.rgb.data(), s.palette.size(),
-                         s.palette.values.data(), scale.pallimit, scale.linearRange());
-        legend.row(r, scanline.data() + std::size_t(grid.width) * 3);
+            linear_colorizer(colours.data(), row.data(), long(grid.width), s.palette.rgb.data(), s.palette.size(),
+                             s.palette.values.data(), scale.pallimit, scale.linearRange());
+            for (std::size_t c = 0; c < grid.width; ++c) {
+                std::memcpy(scanline.data() + c * kPixel, colours.data() + c * 3, 3);
+                scanline[c * kPixel + 3] = 255;
+            }
+        } else {
+            // Below the grid, beside the legend's lower rows: no survey there, nothing drawn.
+            std::fill_n(scanline.begin(), std::size_t(grid.width) * kPixel, 0);
+        }
+        legend.row(r, scanline.data() + std::size_t(grid.width) * kPixel);
         tiff.writeRow(r, scanline.data());
         if ((r & 255) == 0)
             checkStop();

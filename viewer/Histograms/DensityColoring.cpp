@@ -55,12 +55,15 @@ long SDensityScale::linearRange() const
 
 void SDensityLegend::row(std::uint32_t r, std::uint8_t* out) const
 {
-    if (r < std::uint32_t(drawn.height())) {
-        std::memcpy(out, drawn.constScanLine(int(r)), 300);
+    if (r >= std::uint32_t(drawn.height())) {
+        std::memset(out, 0, 400);
         return;
     }
-    for (int i = 0; i < 100; ++i)
-        std::memcpy(out + 3 * i, kBackground, 3);
+    const std::uint8_t* rgb = drawn.constScanLine(int(r));
+    for (int i = 0; i < 100; ++i) {
+        std::memcpy(out + 4 * i, rgb + 3 * i, 3);
+        out[4 * i + 3] = 255;
+    }
 }
 
 SDensityLegend densityLegend(const SDensityPalette& palette, const SDensityScale& scale, double cellSize, double level,

@@ -35,12 +35,13 @@ struct SDensityScale {
 // The legend strip beside the map: 100 pixels wide, one bar per palette entry with the count
 // it stands for, on a near-black background. `gridHeight` is the map's number of rows; the
 // strip is that high, or taller when its bars need it (rows of 10 to 24 pixels). Only its
-// drawn top part is an image; the rows below it are the background colour.
+// drawn top part is the legend; the rows below it are no part of it and stay transparent.
 struct SDensityLegend {
     QImage drawn;           // 100 pixels wide, RGB888
     std::uint32_t height;   // rows of the whole strip
     static constexpr std::uint8_t kBackground[3] = {0, 0, 1};
-    // The 300 bytes of row r.
+    // The 400 bytes (red, green, blue, alpha) of row r: opaque in the drawn part, all zero
+    // below it.
     void row(std::uint32_t r, std::uint8_t* out) const;
 };
 SDensityLegend densityLegend(const SDensityPalette& palette, const SDensityScale& scale, double cellSize, double level,

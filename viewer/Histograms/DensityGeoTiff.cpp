@@ -82,7 +82,7 @@ bool DensityGeoTiff::fitsClassicTiff(const SDensityGrid& grid, std::uint32_t row
 {
     // Room for the tags and the strip tables besides the pixels.
     constexpr double kLimit = 4294967295.0 - (64u << 20);
-    return (double(grid.width) + kLegendWidth) * 3.0 * double(rows) < kLimit;
+    return (double(grid.width) + kLegendWidth) * kBytesPerPixel * double(rows) < kLimit;
 }
 
 bool isGeographicEpsg(int epsg)
@@ -113,8 +113,12 @@ DensityGeoTiff::DensityGeoTiff(SafeFileWriter& out, const SDensityGrid& grid, st
     const std::uint32_t columns = grid.width + kLegendWidth;
     TIFFSetField(m_tif, TIFFTAG_IMAGEWIDTH, columns);
     TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(m_tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(m_tif, TIFFTAG_SAMPLESPERPIXEL, kBytesPerPixel);
     TIFFSetField(m_tif, TIFFTAG_BITSPERSAMPLE, 8);
+    // The fourth sample is an alpha of its own (not premultiplied): 0 outside the grid and
+    // the legend, 255 elsewhere.
+    const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(m_tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     TIFFSetField(m_tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(m_tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(m_tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
@@ -124,7 +128,7 @@ DensityGeoTiff::DensityGeoTiff(SafeFileWriter& out, const SDensityGrid& grid, st
     const double scale[3] = {grid.size, grid.size, 0};
     TIFFSetField(m_tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
     TIFFSetField(m_tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tif, columns * 3));
+    TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tif, columns * kBytesPerPixel));
 
     GTIF* gtif = GTIFNew(m_tif);
     if (!gtif)

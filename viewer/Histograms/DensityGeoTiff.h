@@ -1,6 +1,7 @@
 #pragma once
-// Writes a density map as an 8-bit RGB GeoTIFF (classic TIFF, big-endian), one scanline at
-// a time: the grid's columns, then the 100-pixel legend strip. The tie point and pixel scale
+// Writes a density map as an 8-bit RGB GeoTIFF with an alpha band (classic TIFF, big-endian),
+// one scanline at a time: the grid's columns, then the 100-pixel legend strip. Pixels that
+// are no cell and no part of the legend are transparent, so a GIS draws nothing there. The tie point and pixel scale
 // carry the clouds' own coordinates, one pixel a cell of the grid; the GeoKeys name the
 // coordinate system given by its EPSG code (projected or geographic), none without one. The
 // bytes go through the one writer (the caller commits it once close() succeeded). Every step
@@ -19,6 +20,7 @@ struct tiff;
 class DensityGeoTiff {
 public:
     static constexpr std::uint32_t kLegendWidth = 100;
+    static constexpr std::uint32_t kBytesPerPixel = 4; // red, green, blue, alpha
     // Images past classic TIFF's 4 GiB cannot be written.
     static bool fitsClassicTiff(const SDensityGrid& grid, std::uint32_t rows);
 
@@ -28,7 +30,7 @@ public:
     DensityGeoTiff(const DensityGeoTiff&) = delete;
     DensityGeoTiff& operator=(const DensityGeoTiff&) = delete;
 
-    // Row r: (width + 100) × 3 bytes.
+    // Row r: (width + 100) × 4 bytes.
     void writeRow(std::uint32_t r, const std::uint8_t* rgb);
     // Writes the GeoKeys and the directory; every byte is then in the writer.
     void close();

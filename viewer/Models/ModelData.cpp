@@ -4,6 +4,8 @@
 #include "Common/ScopedTimer.h"
 #include "RenderingEngine/GPUMemoryManager.h"
 
+#include <algorithm>
+
 void ModelDataWorker::fillModelBuffers(ModelVertexBufferPtrHash modelBuffers, QList<TrianglesBuffer> trBuffers)
 {
     ScopedTimer timer(QStringLiteral("fillModelBuffers"));
@@ -36,6 +38,10 @@ ModelData::ModelData(QSharedPointer<ModelProvider> provider, GPUMemoryManager& m
 {
     connect(trProvider.data(), &ModelProvider::modelReady, this, &ModelData::buffersReady);
     connect(trProvider.data(), &ModelProvider::buffersCleared, this, &ModelData::buffersCleared);
+    connect(trProvider.data(), &ModelProvider::requestsSettled, this, [this] {
+        if (repaint)
+            repaint();
+    });
     connect(worker, &ModelDataWorker::finished, this, &ModelData::workerFinished);
     workerThread->setObjectName(QStringLiteral("ModelDataWorker"));
     worker->moveToThread(workerThread);
@@ -56,7 +62,7 @@ void ModelData::unblock()
 {
     isBlocked = false;
     if (!nextModelBuffers.isEmpty())
-        workerFinished(nextModelBuffers, nextBuffersIds);
+        showBuffers(nextModelBuffers, nextBuffersIds);
     nextModelBuffers.clear();
     nextBuffersIds.clear();
 }
@@ -87,6 +93,7 @@ void ModelData::buffersReady(QList<TrianglesBuffer> trBuffers)
             fresh.insert(tb.getId(), vb);
         }
     }
+    ++fillsInFlight;
     QMetaObject::invokeMethod(worker, [w = worker, fresh, trBuffers] { w->fillModelBuffers(fresh, trBuffers); },
                               Qt::QueuedConnection);
 }
@@ -116,6 +123,12 @@ void ModelData::clearBuffer(int id)
 void ModelData::workerFinished(ModelVertexBufferPtrHash newModelBuffers, QSet<int> buffersIds)
 {
     ScopedInfo info(QStringLiteral("ModelData::workerFinished"), 1);
+    fillsInFlight = std::max(0, fillsInFlight - 1);
+    showBuffers(newModelBuffers, buffersIds);
+}
+
+void ModelData::showBuffers(const ModelVertexBufferPtrHash& newModelBuffers, const QSet<int>& buffersIds)
+{
     {
         QMutexLocker lock(&mutex);
         if (isBlocked) {

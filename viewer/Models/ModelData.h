@@ -47,7 +47,8 @@ class ModelData : public QObject {
 public:
     using BuilderFactory = std::function<VertexDataBuilderPtr(int capacity)>;
 
-    // builders: the renderer's vertex-data builders; repaint: asks the renderer for a frame.
+    // builders: the renderer's vertex-data builders; repaint: asks the renderer for a frame
+    // (also when a request of the provider ends without triangles).
     ModelData(QSharedPointer<ModelProvider> trProvider, GPUMemoryManager& memory, BuilderFactory builders,
               std::function<void()> repaint);
     ~ModelData() override;
@@ -58,6 +59,9 @@ public:
     float getOVFactor() const { return trProvider->getProgress(); }
     QList<ModelVertexBufferPtr> getVertexBuffers();
     QList<int> queuedIds() const { return buffersQueue.ids(); }
+    // Every request of the provider has ended and its triangles are in the vertex buffers
+    // drawn now.
+    bool isSettled() const { return !trProvider->isRequestPending() && fillsInFlight == 0 && !isBlocked; }
 
 public slots:
     void buffersReady(QList<TrianglesBuffer> trBuffers);
@@ -66,6 +70,8 @@ public slots:
 
 private:
     void clearBuffer(int id);
+    // The buffers of a result become the ones drawn (kept for later while blocked).
+    void showBuffers(const ModelVertexBufferPtrHash& newModelBuffers, const QSet<int>& buffersIds);
 
     QSharedPointer<ModelProvider> trProvider;
     ModelVertexBufferPtrHash modelBuffers;
@@ -76,6 +82,7 @@ private:
     QThread* workerThread;
     QMutex mutex;
     bool isBlocked = false;
+    int fillsInFlight = 0; // results handed to the fill thread and not back yet
     ModelVertexBufferPtrHash nextModelBuffers;
     QSet<int> nextBuffersIds;
     GPUMemoryManager& gpuMemory;

@@ -34,7 +34,11 @@ void ModelLayer::setProvider(int viewId, const ModelProviderPtr& provider)
     GPUMemoryManager& memory = gpuMemory ? *gpuMemory : GPUMemoryManager::getInstance();
     modelDataToView.insert(
         viewId, ModelDataPtr::create(own, memory, [h](int capacity) { return h->getVertexDataBuilder(capacity); },
-                                     [h] { h->forceRenderingEngineRepaint(); }));
+                                     [this, h] {
+                                         h->forceRenderingEngineRepaint();
+                                         if (arrival)
+                                             arrival();
+                                     }));
     paramChanged = true;
     qDebug() << "ModelLayer - provider " << provider->getName() << " added for view " << viewId;
 }
@@ -120,8 +124,10 @@ void ModelLayer::render(View& view, RenderingEngine& engine)
 {
     const int viewId = view.getViewId();
     if (viewHasChanged(view) || paramsHasChanged(viewId))
-        prepareTriangleBuffers(view);
-    if (const ModelDataPtr data = modelDataToView.value(viewId)) {
+        prepare(view);
+    const ModelDataPtr data = modelDataToView.value(viewId);
+    // A model of no cloud shows nothing, whatever buffers of earlier clouds are still about.
+    if (data && !data->getTrProvider()->isEmpty()) {
         view.setModelRenderingProgress(data->getOVFactor());
         renderBuffers(engine, data->getVertexBuffers());
     } else {
@@ -133,10 +139,16 @@ void ModelLayer::render(View& view, RenderingEngine& engine)
     }
 }
 
-void ModelLayer::prepareTriangleBuffers(View& view)
+void ModelLayer::prepare(View& view)
 {
     if (const ModelDataPtr data = modelDataToView.value(view.getViewId()))
         prepareTrianglesBuffer(view, *data);
+}
+
+bool ModelLayer::isSettled(const View& view) const
+{
+    const ModelDataPtr data = modelDataToView.value(view.getViewId());
+    return !data || data->getTrProvider()->isEmpty() || data->isSettled();
 }
 
 void ModelLayer::translation(const SDoubleRect& current, const SDoubleRect& previous, int width, int height,
@@ -176,6 +188,8 @@ void ModelLayer::prepareTrianglesBuffer(View& view, ModelData& data)
         translation(view.getRange(), previous, view.width(), view.height(), translationX, translationY);
     qDebug() << "translationX = " << translationX << "translationY = " << translationY;
     provider.startPreparingModel(getClippingPlanes(2.0, view, translationX, translationY));
+    // Asked for this range: the next frame of the view does not ask again.
+    previousRangeToView.insert(viewId, view.getRange());
 }
 
 Planes ModelLayer::localSectionPlanes(int viewId) const

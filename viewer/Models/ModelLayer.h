@@ -23,7 +23,10 @@ public:
 
     // --- IModelLayer ---
     void render(View& view, RenderingEngine& engine) override;
-    void prepareTriangleBuffers(View& view) override;
+    // --- ILoadingLayer --- (the view's model: twice its area around the camera)
+    void prepare(View& view) override;
+    bool isSettled(const View& view) const override;
+    void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
     void blockNewBufferRequests(bool blocked) override;
     bool boundingBox(SDoubleBBox& box) const override;
     void setProvider(int viewId, const ModelProviderPtr& provider) override;
@@ -67,4 +70,5 @@ private:
     bool paramChanged = false;
     double lightAngleDeg = 30.0;
     double lightAzimuthDeg = 315.0;
+    std::function<void()> arrival;
 };

@@ -15,6 +15,7 @@ ModelProvider::ModelProvider(const QString& providerName, SettingsSource source,
     connect(worker, &ModelProviderWorker::notEnoughMemory, this, &ModelProvider::notEnoughMemory);
     connect(worker, &ModelProviderWorker::buffersCleared, this, &ModelProvider::buffersCleared);
     connect(worker, &ModelProviderWorker::modelReady, this, &ModelProvider::modelReadySlot);
+    connect(worker, &ModelProviderWorker::runEnded, this, &ModelProvider::runEndedSlot);
     workerThread->setObjectName(QStringLiteral("ModelProviderWorker"));
     worker->moveToThread(workerThread);
     workerThread->start(QThread::LowestPriority);
@@ -40,7 +41,7 @@ void ModelProvider::setPointProviders(const QList<PointsProviderPtr>& providers)
 {
     newProviders = providers;
     if (providers.isEmpty()) {
-        worker->stopWorking();
+        stopRun();
         const PointsReadContext context = currentSettings().context;
         blocking([w = worker, context] { w->setPointClouds({}, context); });
         progress = 0.0f;
@@ -48,23 +49,33 @@ void ModelProvider::setPointProviders(const QList<PointsProviderPtr>& providers)
     bParamsChanged = true;
 }
 
-void ModelProvider::setColorSource(const ModelColorSource& source)
+void ModelProvider::stopRun()
 {
     worker->stopWorking();
+    waitingPlanes.reset();
+    const bool wasPending = answeredSerial != requestSerial;
+    answeredSerial = requestSerial;
+    if (wasPending)
+        emit requestsSettled();
+}
+
+void ModelProvider::setColorSource(const ModelColorSource& source)
+{
+    stopRun();
     blocking([w = worker, source] { w->setColorSource(source); });
     bParamsChanged = true;
 }
 
 void ModelProvider::setClasses(const QSet<short>& classes)
 {
-    worker->stopWorking();
+    stopRun();
     blocking([w = worker, classes] { w->setClasses(classes); });
     bParamsChanged = true;
 }
 
 void ModelProvider::setMaxSideLength(double length)
 {
-    worker->stopWorking();
+    stopRun();
     blocking([w = worker, length] { w->setMaxSideLength(length); });
     bParamsChanged = true;
 }
@@ -80,7 +91,7 @@ void ModelProvider::setNewPointProvidersToWorker()
 {
     if (newProviders.isEmpty())
         return;
-    worker->stopWorking();
+    stopRun();
     const QList<PointsProviderPtr> providers = newProviders;
     const PointsReadContext context = currentSettings().context;
     blocking([w = worker, providers, context] { w->setPointClouds(providers, context); });
@@ -91,7 +102,8 @@ void ModelProvider::setNewPointProvidersToWorker()
 void ModelProvider::queueStartWorking(const Planes& planes)
 {
     const ModelReadSettings settings = currentSettings();
-    QMetaObject::invokeMethod(worker, [w = worker, planes, settings] { w->startWorking(planes, settings); },
+    const quint64 serial = ++requestSerial;
+    QMetaObject::invokeMethod(worker, [w = worker, planes, settings, serial] { w->startWorking(planes, settings, serial); },
                               Qt::QueuedConnection);
 }
 
@@ -110,8 +122,7 @@ void ModelProvider::startPreparingModel(const Planes& clippingPlanes)
 
 void ModelProvider::stopPreparingModel()
 {
-    waitingPlanes.reset();
-    worker->stopWorking();
+    stopRun();
     progress = 0.0f;
 }
 
@@ -119,14 +130,28 @@ void ModelProvider::modelReadySlot(QList<TrianglesBuffer> triangles, float ovFac
 {
     qDebug() << "ModelProvider::modelReadySlot";
     emit modelReady(triangles);
-    if (waitingPlanes) {
-        setNewPointProvidersToWorker();
-        if (!worker->isEmpty())
-            queueStartWorking(*waitingPlanes);
-        waitingPlanes.reset();
-    } else {
+    if (!waitingPlanes)
         progress = ovFactor;
+}
+
+void ModelProvider::runEndedSlot(quint64 serial)
+{
+    if (serial <= answeredSerial)
+        return; // told already (a stop marks what it ends)
+    answeredSerial = serial;
+    if (answeredSerial != requestSerial)
+        return; // a newer request is on its way
+    // The request that waited for this run, with or without its result, goes now.
+    if (waitingPlanes) {
+        const Planes planes = *waitingPlanes;
+        waitingPlanes.reset();
+        setNewPointProvidersToWorker();
+        if (!worker->isEmpty()) {
+            queueStartWorking(planes);
+            return;
+        }
     }
+    emit requestsSettled();
 }
 
 void ModelProvider::updateModel(const Planes& planes)
@@ -135,13 +160,15 @@ void ModelProvider::updateModel(const Planes& planes)
     moved.reserve(planes.size());
     for (const CPlane& p : planes)
         moved.push_back(CPlane(p.GetNormal(), p.GetShift() + 32.0));
-    worker->stopWorking();
+    stopRun();
     blocking([w = worker, moved] { w->updateModel(moved); });
     bParamsChanged = true;
 }
 
 void ModelProvider::startPreparingWholeModel()
 {
+    // The preparation stops the run in progress on the worker's thread.
+    stopRun();
     setNewPointProvidersToWorker();
     const ModelReadSettings settings = currentSettings();
     QMetaObject::invokeMethod(worker, [w = worker, settings] { w->startPreparingWholeModel(settings); },

@@ -44,6 +44,8 @@ public:
 
     // The view's area (local planes): a run, or the waiting request while one runs.
     void startPreparingModel(const Planes& clippingPlanes);
+    // A request is being served or waits: its triangles have not all come back yet.
+    bool isRequestPending() const { return answeredSerial != requestSerial || waitingPlanes.has_value(); }
     void stopPreparingModel();
     // The points inside the (global) planes changed.
     void updateModel(const Planes& planes);
@@ -57,11 +59,16 @@ signals:
     void buffersCleared(QSet<int> ids);
     void wholeModelPrepared();
     void notEnoughMemory();
+    // The last request pending has ended (with its modelReady before, when it had a result).
+    void requestsSettled();
 
 private slots:
     void modelReadySlot(QList<TrianglesBuffer> triangles, float ovFactor);
+    void runEndedSlot(quint64 serial);
 
 private:
+    // Ends the worker's run: nothing asked for is outstanding any more.
+    void stopRun();
     void setNewPointProvidersToWorker();
     void queueStartWorking(const Planes& planes);
     void updateCpuPreview();
@@ -77,6 +84,8 @@ private:
     QList<PointsProviderPtr> newProviders;
     bool bParamsChanged = false;
     std::optional<Planes> waitingPlanes;
+    quint64 requestSerial = 0;  // of the last request queued to the worker
+    quint64 answeredSerial = 0; // of the last request whose run has ended
     float progress = 0.0f;
     QVector<CVector3d> cpuPreview;
     bool resetPreview = false;

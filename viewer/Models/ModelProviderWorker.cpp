@@ -258,18 +258,22 @@ bool ModelProviderWorker::longestSideLongerThanMax(const CVector3d& a, const CVe
     return longer(a, b) || longer(b, c) || longer(c, a);
 }
 
-void ModelProviderWorker::startWorking(Planes localClippingPlanes, ModelReadSettings requestSettings)
+void ModelProviderWorker::startWorking(Planes localClippingPlanes, ModelReadSettings requestSettings, quint64 serial)
 {
     if (preparingWholeModel) {
         deferredPlanes = localClippingPlanes;
+        deferredSerial = serial;
         settings = requestSettings;
         return;
     }
     stopWorking();
     ScopedTimer timer(QStringLiteral("ModelProviderWorker::startWorking"));
     ScopedInfo info(QStringLiteral("ModelProviderWorker::startWorking"), 2);
-    if (tilesLod.empty() || !trEngine)
+    runSerial = serial;
+    if (tilesLod.empty() || !trEngine) {
+        emit runEnded(serial);
         return;
+    }
     settings.modelDetail = requestSettings.modelDetail;
     settings.context.coloring = requestSettings.context.coloring;
     bIsWorking = true;
@@ -284,6 +288,9 @@ void ModelProviderWorker::startWorking(Planes localClippingPlanes, ModelReadSett
         overviewBuffers.clear();
         bIsWorking = false;
     }
+    // Ended here unless the triangulation goes on (its result or failure ends it then).
+    if (!bIsWorking)
+        emit runEnded(serial);
 }
 
 void ModelProviderWorker::runVisibleArea(const Planes& localClippingPlanes)
@@ -305,13 +312,17 @@ void ModelProviderWorker::runVisibleArea(const Planes& localClippingPlanes)
     }
     if (!stop)
         addEdgePointsToTrBuffer();
-    if (stop)
+    if (stop) {
+        bIsWorking = false;
         return;
+    }
     if (density < kLowPrecisionDensity)
         trBuffer->setLowPrecision();
     trBuffer->createXOrder();
     if (!stop)
         trEngine->startTriangulation(trBuffer.get());
+    else
+        bIsWorking = false;
 }
 
 void ModelProviderWorker::modelReadySlot(QList<QVector<TriangleData>> triangles)
@@ -327,17 +338,20 @@ void ModelProviderWorker::modelReadySlot(QList<QVector<TriangleData>> triangles)
         qWarning() << "ModelProviderWorker::modelReadySlot - out of memory sorting the triangles; nothing reported";
         clearTilesOfLevel(lod);
         bIsWorking = false;
+        emit runEnded(runSerial);
         return;
     }
     bIsWorking = false;
     const float ovFactor = std::max(float(std::pow(0.5, lod)), kMinDetailFactor);
     emit modelReady(list, ovFactor);
+    emit runEnded(runSerial);
 }
 
 void ModelProviderWorker::triangulationFailed()
 {
     qWarning() << "ModelProviderWorker - the triangulation ran out of memory; nothing reported";
     bIsWorking = false;
+    emit runEnded(runSerial);
 }
 
 TrianglesBuffer ModelProviderWorker::addTrianglesToEmptyTiles(const QList<QVector<TriangleData>>& triangles)
@@ -447,7 +461,7 @@ void ModelProviderWorker::startPreparingWholeModel(ModelReadSettings requestSett
     if (deferredPlanes) {
         const Planes planes = *deferredPlanes;
         deferredPlanes.reset();
-        startWorking(planes, settings);
+        startWorking(planes, settings, deferredSerial);
     }
 }
 

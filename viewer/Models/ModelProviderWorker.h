@@ -82,12 +82,15 @@ public slots:
     void setMaxSideLength(double val);
     // The points inside the (global) planes changed: their tiles are cleared.
     void updateModel(Planes planes);
-    // A request for the (local) planes of a view.
-    void startWorking(Planes localClippingPlanes, ModelReadSettings settings);
+    // A request for the (local) planes of a view. Every request ends with runEnded(serial),
+    // after its modelReady when it has a result; a request that a newer one or a stop ends
+    // early says so too, or is covered by the newer one's.
+    void startWorking(Planes localClippingPlanes, ModelReadSettings settings, quint64 serial = 0);
     void startPreparingWholeModel(ModelReadSettings settings);
 
 signals:
     void modelReady(QList<TrianglesBuffer> trBuffers, float ovFactor);
+    void runEnded(quint64 serial);
     void buffersCleared(QSet<int> ids);
     void wholeModelPrepared();
     void notEnoughMemory();
@@ -140,5 +143,7 @@ private:
     // triangulated).
     bool preparingWholeModel = false;
     std::optional<Planes> deferredPlanes;
+    quint64 deferredSerial = 0;
+    quint64 runSerial = 0; // of the request being served
     bool cleanRequested = false;
 };

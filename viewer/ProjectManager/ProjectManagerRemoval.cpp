@@ -246,9 +246,16 @@ void ProjectManagerWidget::clearTree()
         removeAllChildren(g);
         groupNode(g)->setData(node::visCol, false);
     }
-    // The project's markers go with it; "Cache" comes back with the defined groups.
+    // The project's markers, mission and models go with it; "Cache" comes back with the
+    // defined groups. The mission's rows are hidden before they go, so that its trajectory
+    // leaves the views.
     if (m_markerList && m_markerList->getCount() > 0)
         m_model->marker->removeAll();
+    node* missions = groupNode(Group::Mission);
+    for (int i = 0; i < missions->childCount(); ++i)
+        missions->child(i)->setData(node::visCol, false);
+    removeAllChildren(Group::Mission);
+    removeAllChildren(Group::Models);
     m_services.shell->closeMissionWindows();
     m_services.shell->setTrajectoryControlsEnabled(false);
     m_services.shell->redrawViews(false);

@@ -4,7 +4,24 @@
 #include "RenderingEngine/RenderingEngine.h"
 #include "Views/View.h"
 
-RasterLayer::RasterLayer() : tileProvider(std::make_unique<TileProvider>(tileTexturePool)) {}
+RasterLayer::RasterLayer() : tileProvider(std::make_unique<TileProvider>(tileTexturePool))
+{
+    connect(tileProvider.get(), &TileProvider::feedProgressed, this, [this] {
+        if (arrival)
+            arrival();
+    });
+}
+
+void RasterLayer::prepare(View& view)
+{
+    if (isTopView(view))
+        tileProvider->getTilesToDraw(view.getViewId(), view.getRange(), view.getPixelSize());
+}
+
+bool RasterLayer::isSettled(const View& view) const
+{
+    return !isTopView(view) || !tileProvider->isWaitingForFeed();
+}
 
 RasterLayer::~RasterLayer()
 {

@@ -22,6 +22,10 @@ public:
     ~RasterLayer() override;
 
     void render(View& view, RenderingEngine& renderingEngine) override;
+    // --- ILoadingLayer --- (the tiles of a top view's range at its pixel size)
+    void prepare(View& view) override;
+    bool isSettled(const View& view) const override;
+    void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
     void attachRasterProvider(const RasterProviderPtr& rasterProvider) override;
     void detachRasterProvider(const QString& entry) override;
     void stopBackgroundThreads() override;
@@ -49,4 +53,5 @@ private:
     QHash<QString, SDoubleBBox> bboxes;
     TileTexturePool tileTexturePool;
     std::unique_ptr<TileProvider> tileProvider;
+    std::function<void()> arrival;
 };

@@ -165,15 +165,16 @@ void TileFeed::tick()
     queue.pop_front();
     if (!queue.empty())
         scheduleTick();
+    if (!rasterProviders.isEmpty()) {
+        bool delivered = false;
+        ImagePtr image = paint(item, delivered);
+        if (delivered)
+            emit tilePixelsLoaded(item.viewId, item.providerSetId, item.ov, item.x, item.y, image);
+        else
+            recyclePixels(std::move(image)); // no raster over the tile: the image was never shown
+    }
+    // After the tile's pixels: a size of 0 tells that everything asked for has come.
     emit queueSizeUpdate(int(queue.size()));
-    if (rasterProviders.isEmpty())
-        return;
-    bool delivered = false;
-    ImagePtr image = paint(item, delivered);
-    if (delivered)
-        emit tilePixelsLoaded(item.viewId, item.providerSetId, item.ov, item.x, item.y, image);
-    else
-        recyclePixels(std::move(image)); // no raster over the tile: the image was never shown
 }
 
 void TileFeed::recyclePixels(ImagePtr pixels)

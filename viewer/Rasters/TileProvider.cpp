@@ -15,7 +15,10 @@ TileProvider::TileProvider(TileTexturePool& tileTexturePool) : tileTexturePool(t
     connect(this, &TileProvider::rasterProviderAttached, &tileFeed, &TileFeed::attachRasterProvider);
     connect(this, &TileProvider::rasterProviderDetached, &tileFeed, &TileFeed::detachRasterProvider);
     connect(&tileFeed, &TileFeed::queueSizeUpdate, this, &TileProvider::queueSizeUpdate);
-    connect(&tileFeed, &TileFeed::batchQueued, this, [this] { ++batchesQueued; });
+    connect(&tileFeed, &TileFeed::batchQueued, this, [this] {
+        ++batchesQueued;
+        emit feedProgressed();
+    });
     tileFeed.start();
 }
 
@@ -151,4 +154,5 @@ void TileProvider::queueSizeUpdate(int size)
 {
     tileQueueSize = size;
     tileQueueMaxSize = std::max(tileQueueMaxSize, size);
+    emit feedProgressed();
 }

@@ -48,6 +48,8 @@ signals:
     void pixelsCanBeRecycled(ImagePtr pixels);
     void rasterProviderAttached(RasterProviderPtr rasterProvider);
     void rasterProviderDetached(QString entry);
+    // The feed took a batch or handed back a tile (after its pixels).
+    void feedProgressed();
 
 public slots:
     void attachPixelsToTile(int viewId, int providerSetId, int ov, int x, int y, ImagePtr pixels);

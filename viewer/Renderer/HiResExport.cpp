@@ -59,9 +59,28 @@ HiResExport::HiResExport(Renderer& renderer, MemoryProbe probe)
           return MemManager().GetAvailableMemory();
       }))
 {
+    layersTimeout.setSingleShot(true);
+    layersTimeout.setInterval(kLayersTimeoutMs);
+    connect(&layersTimeout, &QTimer::timeout, this, [this] {
+        if (!running || !waitingForLayers)
+            return;
+        waitingForLayers = false;
+        emit infoMessage(tr("A part of the document image was drawn before all of its layers had loaded."));
+        drawTile();
+    });
 }
 
-HiResExport::~HiResExport() = default;
+HiResExport::~HiResExport()
+{
+    if (running)
+        setArrivalCallbacks(false);
+}
+
+void HiResExport::setArrivalCallbacks(bool on)
+{
+    for (ILoadingLayer* layer : renderer.loadingLayers())
+        layer->setArrivalCallback(on ? std::function<void()>([this] { layersArrived(); }) : std::function<void()>());
+}
 
 CVector3d HiResExport::getGlobalOrigin() const
 {
@@ -116,10 +135,11 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
 
     hiResCamera = CameraPtr::create(*source->camera);
     hiResCamera->convertToHiResCamera();
-    ViewContext context{renderer.getScanScene(), *this, renderer, renderer.viewProfile(), renderer.neighbours.models,
+    hiResCamera->lockZoom(false); // each tile's copy zooms onto its tile
+    ViewContext context{renderer.getScanScene(), *this, tileOptionsHost, renderer.viewProfile(), renderer.neighbours.models,
                         renderer.feedCapacity};
     hiResTileView = ViewPtr::create(Viewport(0, 0, side, side, source->getViewId(), source->viewport.getParentId()),
-                                    hiResCamera, context);
+                                    CameraPtr::create(*hiResCamera), context);
     hiResTileView->getDisplayOptions() = source->getDisplayOptions();
     for (const PointsProviderPtr& p : source->getPointsProviders())
         hiResTileView->attachPointsProvider(p);
@@ -128,6 +148,7 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
     engine->setRenderTarget(BACK_BUFFER_TEXTURE);
     engine->setStereoTarget(BOTH);
     engine->enableDepthTest();
+    setArrivalCallbacks(true);
     renderNextTileOrFinish();
     return true;
 }
@@ -140,11 +161,47 @@ void HiResExport::renderNextTileOrFinish()
     }
     if (sheetTakenAway())
         return;
-    RenderingEngine& engine = *renderer.renderingEngine;
     currentTile = tileQueue.dequeue();
     // The progress pop-up repaints the window as it takes the value, binding the screen: the
-    // tile's target is set after it.
+    // tile's target is set when it is drawn.
     emit progressUpdate(qRound(100.0 * double(initialTileQueueSize - tileQueue.size()) / initialTileQueueSize));
+    const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
+    const int h = currentTile.pixelRect.m_YMax - currentTile.pixelRect.m_YMin;
+    // The tile view's camera shows the tile and nothing else: its range, pixel size and
+    // clipping planes are the tile's, for every layer that asks.
+    CameraPtr tileCamera = CameraPtr::create(*hiResCamera);
+    tileCamera->zoomRectInCameraSpace(currentTile.rect, w, h);
+    hiResTileView->camera = tileCamera;
+    hiResTileView->setViewport(Viewport(0, 0, w, h, hiResTileView->getViewId(),
+                                        hiResTileView->viewport.getParentId()));
+    // What the loading layers have for the screen is not what the tile needs: ask for the
+    // tile's area and draw once it has come (a layer may answer while it is asked).
+    waitingForLayers = false;
+    for (ILoadingLayer* layer : renderer.loadingLayers())
+        layer->prepare(*hiResTileView);
+    waitingForLayers = true;
+    layersTimeout.start();
+    layersArrived();
+}
+
+void HiResExport::layersArrived()
+{
+    if (!running || !waitingForLayers)
+        return;
+    for (const ILoadingLayer* layer : renderer.loadingLayers())
+        if (!layer->isSettled(*hiResTileView))
+            return;
+    waitingForLayers = false;
+    layersTimeout.stop();
+    // Drawn from the event loop, not from inside the layer that called.
+    QTimer::singleShot(0, this, &HiResExport::drawTile);
+}
+
+void HiResExport::drawTile()
+{
+    if (!running || sheetTakenAway())
+        return;
+    RenderingEngine& engine = *renderer.renderingEngine;
     // A paint event between two steps may have bound the screen: every step binds the back
     // buffer (and makes the context current) again.
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);
@@ -158,15 +215,11 @@ void HiResExport::renderNextTileOrFinish()
     // Bottom and top are the tile's upper and lower edge, in this order.
     hiResCamera->setupHiResRenderingTileProjection(engine, currentTile.rect.m_XMin, currentTile.rect.m_XMax,
                                                    currentTile.rect.m_YMax, currentTile.rect.m_YMin);
-    hiResTileView->setViewport(Viewport(0, 0, w, h, hiResTileView->getViewId(),
-                                        hiResTileView->viewport.getParentId()));
+    renderer.drawLayersUnderPoints(*hiResTileView);
     const RendererNeighbours& parts = renderer.neighbours;
-    if (parts.document)
-        parts.document->preRender(engine, *hiResTileView);
-    if (parts.models)
-        parts.models->render(*hiResTileView, engine);
     if (parts.document && mmPixelSize > 0.0)
         renderer.getScanScene().overridePointSize(parts.document->pointWidth(viewId) / mmPixelSize);
+    awaitingPortions = true;
     hiResTileView->requestFullRender(true);
 }
 
@@ -187,12 +240,12 @@ void HiResExport::processRenderingPortion(View& view, const RenderingPortionPtr&
 
 void HiResExport::tilePortionsDone()
 {
-    if (!running || sheetTakenAway())
+    if (!running || !awaitingPortions || sheetTakenAway())
         return;
+    awaitingPortions = false;
     RenderingEngine& engine = *renderer.renderingEngine;
     engine.setRenderTarget(BACK_BUFFER_TEXTURE);
-    if (renderer.neighbours.document)
-        renderer.neighbours.document->render(engine, *hiResTileView);
+    renderer.drawLayersOverPoints(*hiResTileView, false, false);
     renderer.getScanScene().clearOverridePointSizeFlag();
     const int w = currentTile.pixelRect.m_XMax - currentTile.pixelRect.m_XMin;
     const int h = currentTile.pixelRect.m_YMax - currentTile.pixelRect.m_YMin;
@@ -222,9 +275,10 @@ void HiResExport::paintTexts(QImage& tile, int w, int h)
     const double tileHeight = currentTile.rect.m_YMax - currentTile.rect.m_YMin;
     for (const TextToPrint& text : texts) {
         painter.save();
+        // Placed by the tile's camera; the tile's rectangle is in the exported camera's terms.
         CVector3d cameraCoords, global;
-        hiResCamera->unproject(text.x, text.y, hiResTileView->width(), hiResTileView->height(), 0.0, cameraCoords,
-                               global);
+        hiResTileView->camera->unproject(text.x, text.y, hiResTileView->width(), hiResTileView->height(), 0.0,
+                                         cameraCoords, global);
         const CVector3d inCamera = hiResCamera->getGlobalToCamera() * global;
         const double xx = (inCamera.m_X - currentTile.rect.m_XMin) / tileWidth * w;
         const double yy = h - (inCamera.m_Y - currentTile.rect.m_YMin) / tileHeight * h;
@@ -263,6 +317,10 @@ bool HiResExport::sheetTakenAway()
 
 void HiResExport::finish(const QString& abandoned)
 {
+    setArrivalCallbacks(false);
+    waitingForLayers = false;
+    awaitingPortions = false;
+    layersTimeout.stop();
     RenderingEngine& engine = *renderer.renderingEngine;
     engine.disableDepthTest();
     engine.setRenderTarget(SCREEN);

@@ -1,14 +1,18 @@
 #pragma once
 // The high-resolution export of one view: a rectangle of the view's camera coordinates is
-// rendered tile by tile (each as large as the back buffer) by an off-screen view with a
-// copy of the camera, each tile is read back with the document's texts painted at print
-// size and copied into one large image, which is saved (as a PNG beside a DXF drawing that
-// refers to it, when the name ends in .dxf). The output is checked against the free memory
+// rendered tile by tile (each as large as the back buffer) by an off-screen view whose
+// camera shows exactly the tile, so that every layer asks for the tile's area at the
+// export's resolution. Each tile first asks the loading layers (rasters, the model) for its
+// area and waits until all of it has arrived, then draws what the view draws on the screen;
+// it is read back with the document's texts painted at print size and copied into one large
+// image, which is saved (as a PNG beside a DXF drawing that refers to it, when the name ends
+// in .dxf). The output is checked against the free memory
 // before anything is allocated, and every file is written to a temporary beside its target
 // and renamed over it, so a failed export leaves no truncated file under the user's name.
 //
 // GUI thread only; the tile view's feed delivers the tiles' portions from its thread.
 #include "Common/GeometryStructs.h"
+#include "RenderingEngine/IDisplayOptionsHost.h"
 #include "Views/View.h"
 
 #include <QImage>
@@ -17,6 +21,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -65,6 +70,7 @@ signals:
 
 private slots:
     void renderNextTileOrFinish();
+    void drawTile();
     void tilePortionsDone();
 
 private:
@@ -75,6 +81,9 @@ private:
     // The picture (and the drawing) under their names; false with a status text on failure.
     bool save();
     void paintTexts(QImage& tile, int w, int h);
+    // A loading layer got something: the tile is drawn once every layer has settled.
+    void layersArrived();
+    void setArrivalCallbacks(bool on);
 
     Renderer& renderer;
     MemoryProbe freeMemory;
@@ -84,8 +93,18 @@ private:
     int viewId = 0;
     bool ofSheet = false; // the view showed the document's sheet when the export began
     QImage image;
+    // The tile view takes its display options from the exported view but has no model of its
+    // own (its options' host makes none and asks for nothing): the model layer draws the
+    // exported view's model for the tile's view id, asked for the tile's area.
+    NullDisplayOptionsHost tileOptionsHost;
     ViewPtr hiResTileView;
-    CameraPtr hiResCamera;
+    CameraPtr hiResCamera; // the exported view's camera: the tiles' rectangles are in its coordinates
+    bool waitingForLayers = false;
+    bool awaitingPortions = false; // the tile's points are asked for and not all drawn yet
+    // A layer that never settles (a worker that died) must not hold the export for ever: the
+    // tile is drawn with what has come, and the status line says so.
+    QTimer layersTimeout;
+    static constexpr int kLayersTimeoutMs = 300000;
     HiResRenderingTile currentTile;
     double pixelSize = 0.0;
     double mmPixelSize = 0.0;

@@ -119,27 +119,10 @@ void Renderer::renderViewport(const Viewport& viewport, int lastEventViewportId,
     if (!rightEye)
         view->prepareRender();
     view->setupProjection(engine);
-    if (neighbours.rasters)
-        neighbours.rasters->render(*view, engine);
-    if (neighbours.document)
-        neighbours.document->preRender(engine, *view);
-    if (neighbours.models)
-        neighbours.models->render(*view, engine);
+    drawLayersUnderPoints(*view);
     view->render(engine);
     view->setupProjection(engine);
-    // The overlays; the right eye keeps the order in which the earlier program drew them.
-    QList<IViewLayer*> overlays;
-    if (!rightEye)
-        overlays = {neighbours.crossSections, neighbours.profiler, neighbours.document};
-    else
-        overlays = {neighbours.crossSections, neighbours.profiler, neighbours.markers, neighbours.document};
-    for (IViewLayer* layer : overlays)
-        if (layer)
-            layer->render(engine, *view);
-    if (neighbours.wms)
-        neighbours.wms->render(*view, engine);
-    if (!rightEye && neighbours.markers)
-        neighbours.markers->render(engine, *view);
+    drawLayersOverPoints(*view, rightEye, true);
     engine.disableDepthTest();
     // The car sign over everything of the view (its cone first, the ball over it).
     drawMissionCar(engine, *view);
@@ -154,6 +137,45 @@ void Renderer::renderViewport(const Viewport& viewport, int lastEventViewportId,
         controls->render(engine, *view);
     haircross.render(engine, view->getViewport());
     engine.enableDepthTest();
+}
+
+void Renderer::drawLayersUnderPoints(View& view)
+{
+    RenderingEngine& engine = *renderingEngine;
+    if (neighbours.rasters)
+        neighbours.rasters->render(view, engine);
+    if (neighbours.document)
+        neighbours.document->preRender(engine, view);
+    if (neighbours.models)
+        neighbours.models->render(view, engine);
+}
+
+void Renderer::drawLayersOverPoints(View& view, bool rightEye, bool withMaps)
+{
+    RenderingEngine& engine = *renderingEngine;
+    // The right eye keeps the order in which the earlier program drew them.
+    QList<IViewLayer*> overlays;
+    if (!rightEye)
+        overlays = {neighbours.crossSections, neighbours.profiler, neighbours.document};
+    else
+        overlays = {neighbours.crossSections, neighbours.profiler, neighbours.markers, neighbours.document};
+    for (IViewLayer* layer : overlays)
+        if (layer)
+            layer->render(engine, view);
+    if (withMaps && neighbours.wms)
+        neighbours.wms->render(view, engine);
+    if (!rightEye && neighbours.markers)
+        neighbours.markers->render(engine, view);
+}
+
+QList<ILoadingLayer*> Renderer::loadingLayers() const
+{
+    QList<ILoadingLayer*> layers;
+    if (neighbours.rasters)
+        layers.append(neighbours.rasters);
+    if (neighbours.models)
+        layers.append(neighbours.models);
+    return layers;
 }
 
 void Renderer::renderGuiLayer(QPainter& painter)
@@ -266,7 +288,7 @@ void Renderer::requestFullRender(const Viewport& viewport, bool redrawPreviews)
         scanScene->removeBaseViewGpuPreview(viewport.getId());
     view->requestFullRender(true);
     if (neighbours.models)
-        neighbours.models->prepareTriangleBuffers(*view);
+        neighbours.models->prepare(*view);
     if (neighbours.wms)
         neighbours.wms->requestNewMap(*view);
     forceRenderingEngineRepaint();
@@ -340,7 +362,7 @@ void Renderer::settleView(View& view)
     if (neighbours.wms)
         neighbours.wms->requestNewMap(view);
     if (neighbours.models)
-        neighbours.models->prepareTriangleBuffers(view);
+        neighbours.models->prepare(view);
 }
 
 void Renderer::viewStoppedChanging(int viewId)

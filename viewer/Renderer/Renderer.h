@@ -325,6 +325,15 @@ private:
 
     // Frame.
     void renderViewport(const Viewport& viewport, int lastEventViewportId, bool rightEye);
+    // What a view draws of the layers, on the screen and in an export's tiles alike: under
+    // its points the rasters, the sheet's page and grid and the model; over them the
+    // sections, the profile, the sheet's frame and items, the maps (screen only: each
+    // tile would ask the servers anew) and the markers.
+    void drawLayersUnderPoints(View& view);
+    void drawLayersOverPoints(View& view, bool rightEye, bool withMaps);
+    // The layers that load for a view on threads of their own (rasters, the model): asked for
+    // the view's area, and whether all of it has arrived.
+    QList<ILoadingLayer*> loadingLayers() const;
     void settleView(View& view);
     void viewStoppedChanging(int viewId);
     void blockLayerRequests(bool blocked);

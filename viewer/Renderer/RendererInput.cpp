@@ -207,7 +207,7 @@ bool Renderer::mouseReleaseEvent(QMouseEvent* event)
                 neighbours.wms->requestNewMap(*view);
         for (const ViewPtr& view : std::as_const(m_views))
             if (neighbours.models)
-                neighbours.models->prepareTriangleBuffers(*view);
+                neighbours.models->prepare(*view);
         isInChangeSizeMode = false;
     }
     if (viewport.getId() == 0)

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class RasterProvider;
 class RenderingEngine;
 class View;
@@ -109,11 +111,25 @@ public:
     virtual void setCameraName(int index, const QString& name) = 0;
 };
 
+// A layer that loads what a view shows on threads of its own. A picture that must be whole
+// (an export's tile) asks the layer for the view's area, waits until it has settled, then
+// draws.
+class ILoadingLayer {
+public:
+    virtual ~ILoadingLayer() = default;
+    // Asks for what the view's area needs (nothing is drawn).
+    virtual void prepare(View& view) = 0;
+    // Everything the view last asked for has arrived and is what the layer draws.
+    virtual bool isSettled(const View& view) const = 0;
+    // Called on the GUI thread whenever something asked for arrives or a request ends; an
+    // empty function stops the calls.
+    virtual void setArrivalCallback(std::function<void()> arrived) = 0;
+};
+
 // The raster layer: georeferenced images under everything else of a top view, painted as
 // tiles on a thread of its own.
-class IRasterLayer {
+class IRasterLayer : public ILoadingLayer {
 public:
-    virtual ~IRasterLayer() = default;
     virtual void render(View& view, RenderingEngine& engine) = 0;
     virtual bool newTilesLoadedSinceLastRender() = 0;
     virtual bool boundingBox(SDoubleBBox& box) const = 0;
@@ -134,10 +150,9 @@ public:
     virtual void blockServerRequests(bool blocked) = 0;
 };
 
-class IModelLayer : public IViewModelLayer {
+class IModelLayer : public IViewModelLayer, public ILoadingLayer {
 public:
     virtual void render(View& view, RenderingEngine& engine) = 0;
-    virtual void prepareTriangleBuffers(View& view) = 0;
     virtual void blockNewBufferRequests(bool blocked) = 0;
     virtual bool boundingBox(SDoubleBBox& box) const = 0;
     virtual void setProvider(int viewId, const ModelProviderPtr& provider) = 0;

@@ -18,3 +18,14 @@ public:
     // subsystem is installed (the options then keep their model settings only).
     virtual ModelProviderPtr createModelProvider(const QString& name) = 0;
 };
+
+// A host that asks for nothing and makes no model: for views drawn by someone else (an
+// export's tile view) and for tests without a renderer.
+class NullDisplayOptionsHost : public IDisplayOptionsHost {
+public:
+    void requestFullRender(int, bool) override {}
+    void forceRenderingEngineRepaint() override {}
+    void attachModelProvider(int, const ModelProviderPtr&) override {}
+    void detachModelProvider(int, const QString&) override {}
+    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
+};

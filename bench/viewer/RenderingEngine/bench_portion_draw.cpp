@@ -24,14 +24,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr int kPortion = 200000;
 
-class Host : public IDisplayOptionsHost {
-public:
-    void requestFullRender(int, bool) override {}
-    void forceRenderingEngineRepaint() override {}
-    void attachModelProvider(int, const ModelProviderPtr&) override {}
-    void detachModelProvider(int, const QString&) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
-};
+using Host = NullDisplayOptionsHost;
 
 // A survey seen from above: 1000 x 800 units filling the view.
 class TopView : public ISceneView {

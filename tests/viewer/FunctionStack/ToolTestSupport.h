@@ -3,7 +3,7 @@
 // the way the renderer does, the split tree, and recording stand-ins for the cross sections,
 // the profile, the camera definitions, the document, the main window and the message boxes,
 // gathered in one FunctionContext over a TwoLevelFunctionStack and the recording engine.
-#include "NullDisplayOptionsHost.h"
+#include "RenderingEngine/IDisplayOptionsHost.h"
 #include "Cameras/Camera.h"
 #include "FunctionStack/FunctionContext.h"
 #include "FunctionStack/IAreaEditor.h"

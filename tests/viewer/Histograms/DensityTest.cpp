@@ -12,6 +12,7 @@
 #include "Olvenmark/HistogramBuilder.h"
 #include "Olvenmark/HistogramRequest.h"
 #include "support/HostileFiles.h"
+#include "support/TestData.h"
 #include "viewer/PointsConversion/TestFiles.h"
 
 #include "las/LasReader.h"
@@ -325,10 +326,13 @@ TEST(DensityColoring, LegendRowsFollowTheGridHeight)
     EXPECT_EQ(l1000.drawn.height(), 7 * 24); // rh 24
     // Bar 2 (rows 3 x 24 .. 4 x 24) in its colour; below the drawn part, background.
     EXPECT_EQ(QColor(l1000.drawn.pixel(20, 3 * 24 + 12)), QColor(100, 0, 0));
-    std::uint8_t row[300];
-    l1000.row(900, row);
-    EXPECT_EQ(row[0], 0);
+    // Red, green, blue and alpha: the drawn part opaque, below it nothing.
+    std::uint8_t row[400];
+    l1000.row(10, row);
     EXPECT_EQ(row[2], 1);
+    EXPECT_EQ(row[3], 255);
+    l1000.row(900, row);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(row), 400), QByteArray(400, '\0'));
 }
 
 // What GDAL says while it reads (warnings such as "File with negative value for ScaleY"),
@@ -375,6 +379,14 @@ protected:
         s.palette.values = {0.5, 1, 2, 100};
         return s;
     }
+    // The job to its end; a failure fails the test.
+    static void runJob(const SDensityJobSettings& s)
+    {
+        DensitiesJob job(s);
+        QSignalSpy failed(&job, &DensitiesJob::failed);
+        job.run();
+        ASSERT_EQ(failed.size(), 0) << failed.at(0).at(0).toString().toStdString();
+    }
 };
 
 TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
@@ -398,7 +410,7 @@ TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
     // 199 m / 5 m + 1 = 40 columns and 8 rows, then the legend.
     EXPECT_EQ(GDALGetRasterXSize(ds), 40 + 100);
     EXPECT_EQ(GDALGetRasterYSize(ds), 60); // (4 + 2) rows of 10 pixels
-    EXPECT_EQ(GDALGetRasterCount(ds), 3);
+    EXPECT_EQ(GDALGetRasterCount(ds), 4);
     // The 40 x 8 cells of 5 m overhang the 199 x 39 m of points by half a metre on each side.
     double gt[6];
     ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
@@ -463,10 +475,7 @@ TEST_F(DensityJobTest, EachClusterLiesInThePixelUnderItAcrossAWideGrid)
     SDensityJobSettings s = settings(dir.filePath("wide.tif"));
     s.files = {wide};
     s.epsg = 0;
-    DensitiesJob job(s);
-    QSignalSpy failed(&job, &DensitiesJob::failed);
-    job.run();
-    ASSERT_EQ(failed.size(), 0) << failed.at(0).at(0).toString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(runJob(s));
 
     GdalMessages messages;
     GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
@@ -510,6 +519,109 @@ TEST_F(DensityJobTest, EachClusterLiesInThePixelUnderItAcrossAWideGrid)
     GDALClose(ds);
     EXPECT_TRUE(messages.texts.isEmpty()) << "GDAL says: " << messages.texts.join("; ").toStdString();
 }
+
+// Every pixel of the picture that is no cell of the survey's grid and no part of the legend
+// is transparent (GDAL reads the fourth band as alpha and masks by it); the cells keep their
+// palette colours. The survey's grid is told from the geotransform and the points' extent:
+// a row of the map's columns is a cell when its span of Y meets the points'.
+struct DensityCase {
+    const char* name;
+    double width, height; // metres; 0: the shared crop
+    bool legendTallerThanGrid;
+};
+
+class DensityMapTransparency : public DensityJobTest, public testing::WithParamInterface<DensityCase> {};
+
+TEST_P(DensityMapTransparency, OutsideTheCellsAndTheLegend)
+{
+    const DensityCase& c = GetParam();
+    QString file = cloud;
+    if (c.width == 0) {
+        VX_REQUIRE_SHARED_DATA();
+        file = QString::fromStdString(vxtest::sharedFile("las/pdal-4_6_crop.las").string());
+        if (!QFile::exists(file))
+            GTEST_SKIP() << file.toStdString() << " is absent";
+    } else {
+        // Terrain at 300 to 2000 m, one point per 2 m, along the survey's whole extent.
+        std::vector<LasPoint> points;
+        for (double x = 0; x <= c.width; x += 2)
+            for (double y = 0; y <= c.height; y += 2)
+                points.push_back(convtest::point(500000 + x, 5400000 + y, 300 + 1700 * (x + y) / (c.width + c.height)));
+        file = dir.filePath(QString(c.name) + ".las");
+        convtest::writeLas(file, points);
+    }
+    LasReader reader(QFile::encodeName(file).toStdString());
+    const double minY = reader.header().minY, maxY = reader.header().maxY;
+
+    // The defaults of the window: cells of 5 m, 10 points a m², the "High" scheme.
+    SDensityJobSettings s = settings(dir.filePath(QString(c.name) + ".tif"));
+    s.files = {file};
+    s.level = 10;
+    s.palette.rgb = {215, 25, 28, 253, 174, 97, 255, 255, 140, 166, 217, 106, 26, 150, 65};
+    s.palette.values = {0.5, 0.75, 0.9, 1.25, 1000000};
+    ASSERT_NO_FATAL_FAILURE(runJob(s));
+
+    GdalMessages messages;
+    GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    ASSERT_NE(ds, nullptr);
+    ASSERT_EQ(GDALGetRasterCount(ds), 4);
+    EXPECT_EQ(GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, 4)), GCI_AlphaBand);
+    EXPECT_TRUE(GDALGetMaskFlags(GDALGetRasterBand(ds, 1)) & GMF_ALPHA);
+    const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), columns = width - 100;
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
+    std::vector<std::vector<unsigned char>> bands(4, std::vector<unsigned char>(std::size_t(width) * height));
+    for (int b = 0; b < 4; ++b)
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Read, 0, 0, width, height, bands[b].data(), width,
+                               height, GDT_Byte, 0, 0),
+                  CE_None);
+    GDALClose(ds);
+    EXPECT_TRUE(messages.texts.isEmpty()) << "GDAL says: " << messages.texts.join("; ").toStdString();
+
+    const auto at = [&](int b, int column, int row) { return bands[b][std::size_t(row) * width + column]; };
+    int cellRows = 0, belowRows = 0;
+    for (int row = 0; row < height; ++row) {
+        const double top = gt[3] + row * gt[5], bottom = top + gt[5];
+        const bool ofSurvey = top > minY && bottom < maxY;
+        (ofSurvey ? cellRows : belowRows) += 1;
+        for (int column = 0; column < columns; ++column) {
+            ASSERT_EQ(at(3, column, row), ofSurvey ? 255 : 0) << "row " << row << ", column " << column;
+            if (!ofSurvey)
+                continue;
+            bool ofPalette = false;
+            for (int e = 0; e < 5; ++e)
+                ofPalette = ofPalette || (at(0, column, row) == s.palette.rgb[3 * e]
+                                          && at(1, column, row) == s.palette.rgb[3 * e + 1]
+                                          && at(2, column, row) == s.palette.rgb[3 * e + 2]);
+            ASSERT_TRUE(ofPalette) << "row " << row << ", column " << column;
+        }
+    }
+    EXPECT_GT(cellRows, 0);
+    EXPECT_EQ(belowRows > 0, c.legendTallerThanGrid);
+    // The legend: its drawn rows opaque from the top, then transparent to the bottom; its
+    // first bar in the palette's first colour.
+    int legendRows = 0;
+    while (legendRows < height && at(3, columns, legendRows) == 255)
+        ++legendRows;
+    EXPECT_GE(legendRows, (5 + 2) * 10);
+    for (int row = legendRows; row < height; ++row)
+        for (int column = columns; column < width; ++column)
+            ASSERT_EQ(at(3, column, row), 0) << "legend row " << row;
+    const int bar = legendRows / 7; // the bar of entry 0 in rows bar .. 2 bar
+    EXPECT_EQ(at(0, columns + 20, bar + bar / 2), 215);
+    EXPECT_EQ(at(1, columns + 20, bar + bar / 2), 25);
+    EXPECT_EQ(legendRows < height, !c.legendTallerThanGrid);
+}
+
+// A long, thin survey whose legend adds rows below it; a tall one whose legend ends above
+// its bottom; the shared airborne crop (150 m of legend rows south of it with the defaults).
+const DensityCase kDensityCases[] = {
+    {"Wide", 600, 40, true},
+    {"Tall", 40, 1200, false},
+    {"Crop", 0, 0, true},
+};
+INSTANTIATE_TEST_SUITE_P(All, DensityMapTransparency, testing::ValuesIn(kDensityCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
 {

@@ -85,7 +85,9 @@ TEST(MainWindowDensity, CreateDensityMapWritesAndListsTheMap)
     GDALAllRegister();
     GDALDatasetH ds = GDALOpen((map + ".tif").toUtf8().constData(), GA_ReadOnly);
     ASSERT_NE(ds, nullptr);
-    EXPECT_EQ(GDALGetRasterCount(ds), 3);
+    // Red, green, blue and the alpha that hides what is neither a cell nor the legend.
+    ASSERT_EQ(GDALGetRasterCount(ds), 4);
+    EXPECT_EQ(GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, 4)), GCI_AlphaBand);
     GDALClose(ds);
 }
 

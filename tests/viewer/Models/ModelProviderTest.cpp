@@ -97,6 +97,37 @@ TEST(ModelProvider, RequestsWhileWorkingKeepOnlyTheLast)
     EXPECT_FLOAT_EQ(provider->getProgress(), 1.0f);
 }
 
+// A picture that must be whole waits for the model: the provider is pending from a request
+// until the last request queued behind it has sent its triangles, and says so once; a stop
+// (a changed setting) leaves nothing pending.
+TEST(ModelProvider, PendingUntilTheLastRequestHasEnded)
+{
+    auto provider = makeProvider();
+    provider->setPointProviders({grid("big", 500, 500, 1.0f)});
+    QSignalSpy ready(provider.get(), &ModelProvider::modelReady);
+    QSignalSpy settled(provider.get(), &ModelProvider::requestsSettled);
+    EXPECT_FALSE(provider->isRequestPending());
+    provider->startPreparingModel({});
+    EXPECT_TRUE(provider->isRequestPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return provider->workerForTests()->isWorking() || !ready.isEmpty(); }, 20000));
+    ASSERT_TRUE(ready.isEmpty()) << "the run ended before the test could queue behind it";
+    provider->startPreparingModel(boxPlanes(-100, -100, -50, -50));
+    ASSERT_TRUE(settled.wait(30000));
+    EXPECT_EQ(ready.size(), 2) << "settled before the last request's triangles";
+    EXPECT_FALSE(provider->isRequestPending());
+    QTest::qWait(300);
+    EXPECT_EQ(settled.size(), 1);
+
+    auto stopped = makeProvider();
+    stopped->setPointProviders({grid("big", 500, 500, 1.0f)});
+    QSignalSpy stoppedSettled(stopped.get(), &ModelProvider::requestsSettled);
+    stopped->startPreparingModel({});
+    ASSERT_TRUE(stopped->isRequestPending());
+    stopped->setClasses({2});
+    EXPECT_FALSE(stopped->isRequestPending());
+    EXPECT_EQ(stoppedSettled.size(), 1);
+}
+
 TEST(ModelProvider, ChangedPointsWidenTheirPlanesBy32)
 {
     auto provider = makeProvider();

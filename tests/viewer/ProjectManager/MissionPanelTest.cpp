@@ -172,6 +172,16 @@ TEST_F(MissionPanel, AMissionOpenedFromItsGroupIsReadOnItsThreadAndShown)
     EXPECT_TRUE(mission.isEmpty());
     EXPECT_EQ(model().missions->childCount(), 0);
     EXPECT_TRUE(shell.calls.contains("trajectoryControls 0"));
+
+    // A new project (the tree cleared) takes the mission with it too.
+    dialogs.filesToOpen = {mis};
+    panel->addChild(model().missions);
+    VX_ASSERT_WITHIN(30000, missionNode() != nullptr);
+    VX_ASSERT_WITHIN(15000, !panel->isMissionLoading());
+    panel->clearTree();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mission.isEmpty());
+    EXPECT_EQ(model().missions->childCount(), 0);
 }
 
 TEST_F(MissionPanel, SecondLoadWhileTheFirstRunsAndBadFilesAreRefused)

@@ -108,6 +108,64 @@ TEST_F(HiResExportTest, TilesLandInTheirPlaceTopRowFirst)
     renderer->setRenderingEngine(&engine);
 }
 
+// A model that loads on a thread of its own: it records the area each view asked for and
+// drew, and settles when the test says so.
+class LoadingModel : public NullModelLayer {
+public:
+    void render(View& view, RenderingEngine&) override { drawn << view.getRange(); }
+    void prepare(View& view) override { asked << view.getRange(); }
+    bool isSettled(const View&) const override { return settled; }
+    void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
+    void arrive()
+    {
+        settled = true;
+        if (arrival)
+            arrival();
+    }
+
+    QList<SDoubleRect> asked, drawn;
+    bool settled = false;
+    std::function<void()> arrival;
+};
+
+// Each tile asks the model for its own area, the tile's and no more, and is drawn only once
+// the model has settled: what the screen had loaded is never what a tile shows.
+TEST_F(HiResExportTest, EachTileAsksForItsAreaAndWaitsForTheModel)
+{
+    LoadingModel model;
+    RendererNeighbours parts = renderer->getNeighbours();
+    parts.models = &model;
+    renderer->setNeighbours(parts);
+    QTemporaryDir dir;
+    engine.clearRecord();
+    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
+                                  nullptr);
+    ASSERT_TRUE(renderer->isHiResRenderingInProgress());
+    QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
+    for (int turn = 0; turn < 20; ++turn) // the event loop turns: nothing has come for the tile
+        QCoreApplication::processEvents();
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_EQ(engine.calls.count("clearColorBuffer #ff0000"), 0) << "a tile was drawn before its model came";
+    ASSERT_EQ(model.asked.size(), 1);
+    model.arrive();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    // 2 x 2 tiles of 64 over 100 x 70 pixels of one unit: each asked for and drew its own area
+    // (then the screen asks for its own again).
+    ASSERT_GE(model.asked.size(), 4);
+    ASSERT_EQ(model.drawn.size(), 4);
+    const double sizes[4][2] = {{64, 64}, {36, 64}, {64, 6}, {36, 6}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(model.drawn[i].m_XMin, model.asked[i].m_XMin) << "tile " << i;
+        EXPECT_EQ(model.drawn[i].m_YMax, model.asked[i].m_YMax) << "tile " << i;
+        EXPECT_NEAR(model.asked[i].m_XMax - model.asked[i].m_XMin, sizes[i][0], 1e-6) << "tile " << i;
+        EXPECT_NEAR(model.asked[i].m_YMax - model.asked[i].m_YMin, sizes[i][1], 1e-6) << "tile " << i;
+    }
+    EXPECT_NEAR(model.asked[1].m_XMin - model.asked[0].m_XMin, 64, 1e-6); // side by side, not on the camera
+    parts.models = nullptr;
+    renderer->setNeighbours(parts);
+}
+
 TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
 {
     renderer->setHiResMemoryProbe([] { return quint64(1024) * 1024; }); // 1 MB free

@@ -141,23 +141,13 @@ TEST_F(RendererInput, CoordinatesOfAnEventAreFilledFromItsView)
 }
 
 // WMS maps and model buffers, logging what they are asked.
-class FakeLayers : public IWmsLayer, public IModelLayer {
+class FakeLayers : public IWmsLayer, public NullModelLayer {
 public:
     void render(View&, RenderingEngine&) override {}
     void requestNewMap(View& view) override { log << QStringLiteral("map %1").arg(view.getViewId()); }
     void blockServerRequests(bool blocked) override { log << QStringLiteral("blockMaps %1").arg(blocked); }
-    bool getRangeOfVisiblePoints(int, const Camera&, double, SDoubleBBox&) const override { return false; }
-    bool getCenterOfMassOfVisiblePoints(int, const Camera&, int, int, CVector3d&) const override { return false; }
-    void prepareTriangleBuffers(View& view) override { log << QStringLiteral("buffers %1").arg(view.getViewId()); }
+    void prepare(View& view) override { log << QStringLiteral("buffers %1").arg(view.getViewId()); }
     void blockNewBufferRequests(bool blocked) override { log << QStringLiteral("blockBuffers %1").arg(blocked); }
-    bool boundingBox(SDoubleBBox&) const override { return false; }
-    void setProvider(int, const ModelProviderPtr&) override {}
-    void removeProvider(int, const QString&) override {}
-    void updateModels(const QList<CPlane>&) override {}
-    void setWireframe(bool) override {}
-    void setLightAngle(double) override {}
-    void setLightAzimuth(double) override {}
-    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
     QStringList log;
 };
 

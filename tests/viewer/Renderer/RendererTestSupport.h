@@ -101,6 +101,26 @@ public:
     int pageView = 0;
 };
 
+// A model layer that draws and loads nothing: fakes override what their test watches.
+class NullModelLayer : public IModelLayer {
+public:
+    void render(View&, RenderingEngine&) override {}
+    void prepare(View&) override {}
+    bool isSettled(const View&) const override { return true; }
+    void setArrivalCallback(std::function<void()>) override {}
+    bool getRangeOfVisiblePoints(int, const Camera&, double, SDoubleBBox&) const override { return false; }
+    bool getCenterOfMassOfVisiblePoints(int, const Camera&, int, int, CVector3d&) const override { return false; }
+    void blockNewBufferRequests(bool) override {}
+    bool boundingBox(SDoubleBBox&) const override { return false; }
+    void setProvider(int, const ModelProviderPtr&) override {}
+    void removeProvider(int, const QString&) override {}
+    void updateModels(const QList<CPlane>&) override {}
+    void setWireframe(bool) override {}
+    void setLightAngle(double) override {}
+    void setLightAzimuth(double) override {}
+    ModelProviderPtr createModelProvider(const QString&) override { return {}; }
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override

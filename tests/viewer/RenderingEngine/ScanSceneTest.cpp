@@ -1,7 +1,7 @@
 // The point-cloud scene against the recording engine: previews sampled from the clouds,
 // the portion pass, partial clears, vector layers and their texts, point sizes, bounding
 // boxes and frames, and the queries from the previews.
-#include "NullDisplayOptionsHost.h"
+#include "RenderingEngine/IDisplayOptionsHost.h"
 #include "RecordingRenderingEngine.h"
 #include "RenderingEngine/ScanScene.h"
 #include "RenderingEngine/ViewDisplayOptions.h"

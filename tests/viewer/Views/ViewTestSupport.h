@@ -3,7 +3,7 @@
 // portion manager that draws what the view accepts and records it, a display-options host
 // and a profile whose view a test chooses. Shared by the tests of the views and of the
 // view window's controls.
-#include "NullDisplayOptionsHost.h"
+#include "RenderingEngine/IDisplayOptionsHost.h"
 #include "RecordingRenderingEngine.h"
 #include "RenderingEngine/ISceneContext.h"
 #include "RenderingEngine/IDisplayOptionsHost.h"

@@ -4,15 +4,20 @@
 // picture of the sheet's size at 600 dots per inch (read back with libtiff) whose pixels
 // hold the grid. And the sheet from the project panel: "Add" on the Document node shows a
 // white sheet over the survey in view 1, a colour set in the page inspector reaches the
-// view, and a layout saved from the document inspector lands in "docLayouts.xml".
-// Skips without a display.
+// view, and a layout saved from the document inspector lands in "docLayouts.xml". A sheet
+// over a surface model, saved as a picture of several tiles, holds the model wherever the
+// sheet on the screen holds it. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "SheetProject.h"
 #include "SurveyTopView.h"
 
+#include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
+#include "DisplayOptions/Dialogs/DisplayModeDock.h"
+#include "DisplayOptions/Dialogs/ModelDisplayModeWidget.h"
 #include "Documents/Document.h"
 #include "Main/MainWindow.h"
+#include "Main/MainWindowForm.h"
 #include "Main/Startup.h"
 #include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
@@ -27,6 +32,10 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Widgets/ModalProgressDialog.h"
 #include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
+#include "las/LasReader.h"
+#include "las/LasWriter.h"
+#include "support/TestData.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
@@ -37,7 +46,9 @@
 #include <QFont>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QComboBox>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,7 +59,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -399,3 +412,231 @@ TEST(DocumentWindow, TheDocumentNodeShowsTheSheetItsInspectorColoursItAndALayout
     EXPECT_FALSE(document.isPageEnabledForView(1));
     EXPECT_FALSE(w.getDocumentToolBar()->isVisible());
 }
+
+namespace {
+
+// Terrain at 300 to 2000 m over a square of `side` metres from (x0, y0): ground (class 2)
+// every 2 m, and beside each second ground point a canopy point (class 1) 8 m above it.
+QString writeTerrain(const QTemporaryDir& dir, const QString& name = QStringLiteral("terrain.las"), double x0 = 512000.0,
+                     double y0 = 5403000.0, int side = 600)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i <= side / 2; ++i)
+        for (int j = 0; j <= side / 2; ++j) {
+            LasPoint p;
+            p.x = x0 + 2.0 * i;
+            p.y = y0 + 2.0 * j;
+            p.z = 1150.0 + 800.0 * std::sin(p.x / 190.0) * std::cos(p.y / 230.0);
+            p.classification = 2;
+            p.returnNumber = p.numberOfReturns = 1;
+            points.push_back(p);
+            if ((i + j) % 2 == 0) {
+                p.x += 0.7;
+                p.z += 8.0;
+                p.classification = 1;
+                points.push_back(p);
+            }
+        }
+    LasScaling scaling;
+    scaling.offset[0] = x0;
+    scaling.offset[1] = y0;
+    const QString path = dir.filePath(name);
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(2, 1, scaling));
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+    return path;
+}
+
+// A pixel of the lit model: neither the white page nor the black of an empty view. Inside
+// the sheet's grid area nothing else is drawn with the points off (the grid lines, under the
+// model, are a pixel wide).
+bool modelPixel(QRgb p)
+{
+    return std::min({qRed(p), qGreen(p), qBlue(p)}) < 235 && std::max({qRed(p), qGreen(p), qBlue(p)}) > 8;
+}
+
+struct SheetModelCase {
+    const char* name;
+    bool shared; // the shared data's airborne crop, else the terrain above
+};
+
+class SheetModelExport : public testing::TestWithParam<SheetModelCase> {};
+
+} // namespace
+
+// As a surveyor makes it: the cloud opened on the command line, view 1 from above with the
+// points off and the model in Elevation from the ground class alone ("Load entire model"
+// not pressed), the sheet added from the project panel and the view fitted onto it, then
+// "Save document image" as a PNG of several tiles. Over a grid of cells of the sheet, each
+// cell holds as much model in the picture as on the screen. Then File > New project (Yes):
+// nothing of the terrain stays drawn, and a survey opened next, 10 km away, shows its own
+// model only.
+TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString cloud;
+    if (GetParam().shared) {
+        VX_REQUIRE_SHARED_DATA();
+        cloud = QString::fromStdString(vxtest::sharedFile("las/pdal-4_6_crop.las").string());
+        if (!QFile::exists(cloud))
+            GTEST_SKIP() << cloud.toStdString() << " is absent";
+    } else {
+        cloud = writeTerrain(dir);
+    }
+    SaveAsTiff answers(dir.filePath("sheet"), QStringLiteral("PNG (*.png)"));
+    MainWindowSetup setup;
+    setup.dialogs = &answers;
+    setup.panelDialogs = &answers;
+    setup.capacities = SceneCapacities{};
+    auto window = std::make_unique<MainWindow>(setup);
+    window->initializeConnections();
+    Startup::showWindow(*window, parseStartupOptions({"VexalViewer", cloud}), nullptr, true);
+    struct Leave {
+        MainWindow& w;
+        ~Leave() { w.getProjectMngr()->clearTree(); }
+    } leave{*window};
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(*window, 1));
+    MainWindow& w = *window;
+    Renderer& r = *w.getRendererPtr();
+    const ViewPtr view = r.getView(1);
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(view && gl);
+    // The cloud's own extent (the scene's box is that of its cache's cubes), in the views'
+    // coordinates.
+    const LasHeader& header = LasReader(QFile::encodeName(cloud).toStdString()).header();
+    const CVector3d origin = r.getGlobalOrigin();
+    const SDoubleBBox extent{header.minX - origin.m_X, header.minY - origin.m_Y, header.minZ - origin.m_Z,
+                             header.maxX - origin.m_X, header.maxY - origin.m_Y, header.maxZ - origin.m_Z};
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    view->camera->setCamera(CVector3d((extent.m_XMin + extent.m_XMax) / 2, (extent.m_YMin + extent.m_YMax) / 2,
+                                      extent.m_ZMax + 1000),
+                            CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    view->zoomBoundingBox(extent);
+    // Drawn once from there: the sheet is placed between the near and far planes of a camera
+    // that has seen the survey.
+    r.requestFullRenderAllViews(false);
+    VX_ASSERT_WITHIN(120000, viewDrawn(r));
+
+    DisplayModeDock& dock = *w.getDisplayModeEditor();
+    dock.cloudEditor()->modeCombo()->setCurrentText("None");
+    dock.modelEditor()->modeCombo()->setCurrentText("Elevation");
+    ASSERT_EQ(view->getDisplayOptions().getModelDisplayMode(), EDM_ELEVATION);
+    view->getDisplayOptions().setModelClasses({2});
+
+    DocumentNode* sheetNode = documentNodeOf(w);
+    ASSERT_TRUE(sheetNode);
+    std::unique_ptr<QMenu> menu(sheetNode->createMenu(nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == QLatin1String("Add"))
+            a->trigger();
+    Document& document = w.windowDocument()->document();
+    ASSERT_TRUE(document.isPageEnabledForView(1));
+    const PageSettings& page = document.getPageSettings();
+    const double s = document.getPageScale(1);
+    const CVector3d corner = document.getPageOrigin(1);
+    const double widthMM = page.horizontalSizeInMM, heightMM = page.verticalSizeInMM;
+    SDoubleBBox sheetBox = extent;
+    sheetBox.m_XMin = corner.m_X;
+    sheetBox.m_YMin = corner.m_Y;
+    sheetBox.m_XMax = corner.m_X + widthMM * s;
+    sheetBox.m_YMax = corner.m_Y + heightMM * s;
+    view->zoomBoundingBox(sheetBox);
+
+    // The screen once its model has come (no points are drawn: the model is all there is).
+    ILoadingLayer* models = r.getNeighbours().models;
+    ASSERT_TRUE(models);
+    const auto settledFrame = [&] {
+        r.requestFullRenderAllViews(false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return models->isSettled(*view); }, 120000)) << "the model did not come";
+        QImage frame;
+        for (int n = 0; n < 3; ++n) { // the buffers reach the card at the next frame
+            QTest::qWait(200);
+            frame = gl->grabFramebuffer();
+        }
+        return frame;
+    };
+    const QImage screen = settledFrame();
+    constexpr int kColumns = 4, kRows = 6;
+    const double inset = 0.1; // clear of the margins, the frame and the grid's labels
+    const auto cellOfPage = [&](int c, int row, const std::function<QPointF(double, double)>& at) {
+        const double x0 = widthMM * (inset + (1 - 2 * inset) * c / kColumns);
+        const double x1 = widthMM * (inset + (1 - 2 * inset) * (c + 1) / kColumns);
+        const double y0 = heightMM * (inset + (1 - 2 * inset) * row / kRows);
+        const double y1 = heightMM * (inset + (1 - 2 * inset) * (row + 1) / kRows);
+        return QRectF(at(x0, y0), at(x1, y1)).normalized().toRect().adjusted(1, 1, -1, -1);
+    };
+    ViewMouse onScreen(*gl, r);
+    const auto screenAt = [&](double x, double y) {
+        return QPointF(onScreen.at(CVector3d(corner.m_X + x * s, corner.m_Y + y * s, corner.m_Z)));
+    };
+
+    document.ActionRender->trigger();
+    const QString written = dir.filePath("sheet.png");
+    VX_ASSERT_WITHIN(600000, QFile::exists(written) && !r.isHiResRenderingInProgress());
+    const QImage picture(written);
+    ASSERT_FALSE(picture.isNull());
+
+    const double dots = 600 / 25.4;
+    const int tile = r.getRenderingEngine()->getMaxRenderingBufferSize();
+    ASSERT_GT(qint64(picture.width()) * picture.height(), qint64(tile) * tile) << "one tile only";
+    const auto pictureAt = [&](double x, double y) { return QPointF(x * dots, picture.height() - y * dots); };
+
+    int modelled = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int c = 0; c < kColumns; ++c) {
+            const QRect onScreenCell = cellOfPage(c, row, screenAt), inPicture = cellOfPage(c, row, pictureAt);
+            ASSERT_TRUE(QRect(QPoint(0, 0), screen.size()).contains(onScreenCell)) << "the sheet is not all on the screen";
+            const double shown = double(SurveyTopView::count(screen, onScreenCell, modelPixel)) / onScreenCell.width()
+                / onScreenCell.height();
+            const double exported = double(SurveyTopView::count(picture, inPicture, modelPixel)) / inPicture.width()
+                / inPicture.height();
+            modelled += shown > 0.5 ? 1 : 0;
+            EXPECT_NEAR(exported, shown, 0.15) << "cell " << c << ", " << row << " (picture " << inPicture.x() << ", "
+                                               << inPicture.y() << " " << inPicture.width() << " x "
+                                               << inPicture.height() << ")";
+        }
+    EXPECT_GT(modelled, GetParam().shared ? 0 : kColumns * kRows * 3 / 4) << "the screen shows too little model";
+    if (GetParam().shared)
+        return;
+
+    w.form().actionClear_Project_Data->trigger();
+    EXPECT_FALSE(document.isPageEnabledForView(1));
+    // The view's own area, below its title bar and clear of the camera box at its top right.
+    const Viewport& vp = view->getViewportRect();
+    const QRect viewArea(vp.getXMin(), r.getHeight() - vp.getYMax() + 2, vp.getWidth() * 3 / 4, vp.getHeight() - 4);
+    const QImage empty = settledFrame();
+    EXPECT_EQ(SurveyTopView::count(empty, viewArea, modelPixel), 0) << "the old model is still drawn";
+
+    const QString next = writeTerrain(dir, QStringLiteral("next.las"), 522000.0, 5413000.0, 200);
+    bool warn = true;
+    w.openCloud(next, warn, 0, 1);
+    VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
+    SDoubleBBox nextExtent;
+    ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(nextExtent, 1));
+    view->camera->setCamera(CVector3d((nextExtent.m_XMin + nextExtent.m_XMax) / 2,
+                                      (nextExtent.m_YMin + nextExtent.m_YMax) / 2, nextExtent.m_ZMax + 1000),
+                            CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    SDoubleBBox around = nextExtent; // the survey in the middle third of the view
+    const double grow = nextExtent.m_XMax - nextExtent.m_XMin;
+    around.m_XMin -= grow;
+    around.m_XMax += grow;
+    around.m_YMin -= grow;
+    around.m_YMax += grow;
+    view->zoomBoundingBox(around);
+    const QImage shown = settledFrame();
+    const QRect survey = QRect(onScreen.at(CVector3d(nextExtent.m_XMin, nextExtent.m_YMin, nextExtent.m_ZMax)),
+                               onScreen.at(CVector3d(nextExtent.m_XMax, nextExtent.m_YMax, nextExtent.m_ZMax)))
+                             .normalized();
+    const int inside = SurveyTopView::count(shown, survey.adjusted(2, 2, -2, -2), modelPixel);
+    const QRect ring = survey.adjusted(-survey.width() / 2, -survey.height() / 2, survey.width() / 2, survey.height() / 2);
+    const int all = SurveyTopView::count(shown, ring, modelPixel);
+    EXPECT_GT(inside, survey.width() * survey.height() / 2) << "the new survey's model is not drawn";
+    EXPECT_LT(all - inside, survey.width() * 4 + survey.height() * 4) << "model drawn outside the new survey";
+}
+
+INSTANTIATE_TEST_SUITE_P(Surveys, SheetModelExport,
+                         testing::Values(SheetModelCase{"Terrain", false}, SheetModelCase{"Crop", true}),
+                         [](const auto& i) { return std::string(i.param.name); });

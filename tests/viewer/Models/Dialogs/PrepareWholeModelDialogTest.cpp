@@ -1,6 +1,6 @@
 #include "Models/Dialogs/PrepareWholeModelDialog.h"
 #include "Models/ModelProvider.h"
-#include "NullDisplayOptionsHost.h"
+#include "RenderingEngine/IDisplayOptionsHost.h"
 #include "RecordingNotifier.h"
 #include "RenderingEngine/ViewDisplayOptions.h"
 #include "../ModelTestClouds.h"
