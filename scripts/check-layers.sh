@@ -35,7 +35,7 @@ cat >"$work/table" <<'EOF'
 fileio                                     noqt
 laz                                        noqt  fileio
 las                                        noqt  laz fileio
-classification/pipeline                    noqt
+classification/pipeline                    noqt  fileio
 classification                             noqt  classification/pipeline las
 tools/EpsgTables                           core  fileio
 tools/SampleSurvey                         core  las
