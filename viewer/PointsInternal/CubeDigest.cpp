@@ -6,101 +6,42 @@
 
 #include <QFile>
 
+#include <xxhash.h>
+
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 using namespace CubeFileLayout;
 
 namespace {
 
-constexpr quint64 kP1 = 0x9E3779B185EBCA87ull;
-constexpr quint64 kP2 = 0xC2B2AE3D27D4EB4Full;
-constexpr quint64 kP3 = 0x165667B19E3779F9ull;
-constexpr quint64 kP4 = 0x85EBCA77C2B2AE63ull;
-constexpr quint64 kP5 = 0x27D4EB2F165667C5ull;
-
-inline quint64 rotl(quint64 v, int r)
-{
-    return (v << r) | (v >> (64 - r));
-}
-
-inline quint64 word(const unsigned char* p)
-{
-    quint64 v;
-    std::memcpy(&v, p, sizeof v);
-    return qFromLittleEndian(v);
-}
-
-inline quint64 mixIn(quint64 acc, quint64 in)
-{
-    return rotl(acc + in * kP2, 31) * kP1;
-}
+constexpr quint64 kHeaderSeed = 0x165667B19E3779F9ull;
+constexpr quint64 kPortionStep = 0x27D4EB2F165667C5ull;
 
 // The hash of everything update() was given, as one run of bytes: the bytes of several arrays
 // hash as the same bytes laid end to end.
 class Hasher {
 public:
-    explicit Hasher(quint64 seed) : m_lane{seed + kP1 + kP2, seed + kP2, seed, seed - kP1} {}
-
-    void update(const void* data, qint64 length)
+    explicit Hasher(quint64 seed) : m_state(XXH3_createState())
     {
-        auto p = static_cast<const unsigned char*>(data);
-        m_total += quint64(length);
-        if (m_pending > 0) {
-            const qint64 take = std::min<qint64>(kStripe - m_pending, length);
-            std::memcpy(m_tail + m_pending, p, std::size_t(take));
-            m_pending += int(take);
-            p += take;
-            length -= take;
-            if (m_pending < kStripe)
-                return;
-            stripe(m_tail);
-            m_pending = 0;
-        }
-        for (; length >= kStripe; p += kStripe, length -= kStripe)
-            stripe(p);
-        std::memcpy(m_tail, p, std::size_t(length));
-        m_pending = int(length);
+        if (!m_state || XXH3_64bits_reset_withSeed(m_state.get(), seed) != XXH_OK)
+            throw std::bad_alloc();
     }
 
-    quint64 value() const
-    {
-        quint64 h = rotl(m_lane[0], 1) + rotl(m_lane[1], 7) + rotl(m_lane[2], 12) + rotl(m_lane[3], 18);
-        for (const quint64 lane : m_lane)
-            h = (h ^ mixIn(0, lane)) * kP1 + kP4;
-        h += m_total;
-        int at = 0;
-        for (; at + 8 <= m_pending; at += 8)
-            h = rotl(h ^ mixIn(0, word(m_tail + at)), 27) * kP1 + kP4;
-        for (; at < m_pending; ++at)
-            h = rotl(h ^ (m_tail[at] * kP5), 11) * kP1;
-        h ^= h >> 33;
-        h *= kP2;
-        h ^= h >> 29;
-        h *= kP3;
-        h ^= h >> 32;
-        return h;
-    }
+    void update(const void* data, qint64 length) { XXH3_64bits_update(m_state.get(), data, std::size_t(length)); }
+    quint64 value() const { return XXH3_64bits_digest(m_state.get()); }
 
 private:
-    static constexpr int kStripe = 32;
-    void stripe(const unsigned char* p)
-    {
-        m_lane[0] = mixIn(m_lane[0], word(p));
-        m_lane[1] = mixIn(m_lane[1], word(p + 8));
-        m_lane[2] = mixIn(m_lane[2], word(p + 16));
-        m_lane[3] = mixIn(m_lane[3], word(p + 24));
-    }
-
-    quint64 m_lane[4];
-    unsigned char m_tail[kStripe] = {};
-    int m_pending = 0;
-    quint64 m_total = 0;
+    struct Free {
+        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+    };
+    std::unique_ptr<XXH3_state_t, Free> m_state;
 };
 
 quint64 portionSeed(quint64 header, qint64 portion)
 {
-    return header ^ ((quint64(portion) + 1) * kP5);
+    return header ^ ((quint64(portion) + 1) * kPortionStep);
 }
 
 [[noreturn]] void failFile(const QString& path, const std::string& what)
@@ -112,7 +53,7 @@ quint64 portionSeed(quint64 header, qint64 portion)
 
 quint64 CubeDigest::ofHeader(const char* header)
 {
-    Hasher h(kP3);
+    Hasher h(kHeaderSeed);
     h.update(header, kHeaderSize);
     return h.value();
 }

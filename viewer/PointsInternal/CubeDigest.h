@@ -10,10 +10,10 @@
 // flags, not its classes: the disk editor rewrites those in place (HDDPointsEditor), and a
 // class edit must not make a cache damaged.
 //
-// The hash is a four-lane 64-bit multiply-rotate hash of 8-byte words (the round of the
-// xxHash64 family, written out here), several gigabytes a second on one core, far above what
-// a build writes or a disk reads: a check against damage, not against a cube forged on
-// purpose (which would need a cryptographic digest at a tenth of the speed).
+// The hash is XXH3 (64 bits, seeded; Debian's libxxhash), over ten gigabytes a second on one
+// core, so hashing what a build has in memory and what a reader streams in costs little: a
+// check against damage, not against a cube forged on purpose (which would need a
+// cryptographic digest at a tenth of the speed).
 // Plain values and functions; any thread.
 #include <QString>
 #include <QtGlobal>
