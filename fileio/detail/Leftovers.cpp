@@ -278,10 +278,6 @@ int settleRecords(int dirFd, const std::string& folder, const std::string& keyNa
     return done;
 }
 
-} // namespace
-
-namespace {
-
 int cleanUp(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
             Unfinished unfinished) noexcept
 {
