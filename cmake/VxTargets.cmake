@@ -3,6 +3,18 @@
 
 set(VX_WARNINGS -Wall -Wextra)
 
+# Each test and benchmark program links most of the tree statically, so with full debug
+# information every one of them weighs 100-300 MB and a build needs over ten gigabytes of
+# disk. They keep their symbols (a crash still names its functions) but leave the debug
+# sections out at link time; the objects, and so ccache, are the same either way. The
+# programs we ship keep theirs.
+option(VX_TEST_DEBUG_INFO "Keep the debug sections in test and benchmark programs" OFF)
+function(vx_lean_debug_info name)
+  if(NOT VX_TEST_DEBUG_INFO AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${name} PRIVATE "LINKER:--strip-debug")
+  endif()
+endfunction()
+
 # vx_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...] [SHARED] [QT_PCH])
 # A static library (or SHARED) whose headers are included as "Folder/Header.h": the
 # include root is the parent of the folder, and viewer/ for every folder below it, so that
@@ -37,6 +49,7 @@ endfunction()
 function(vx_add_test name)
   cmake_parse_arguments(A "GUI;NO_QT;OPENGL;OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  vx_lean_debug_info(${name})
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vx_test_support GTest::gmock)
   if(A_OWN_MAIN)
@@ -69,6 +82,7 @@ endfunction()
 function(vx_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  vx_lean_debug_info(${name})
   target_compile_options(${name} PRIVATE ${VX_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   # Where the real survey files of other projects are by default (VX_SHARED_DATA overrides).
