@@ -180,29 +180,25 @@ void SafeFileWriter::notify(Notice kind, const std::string& text) noexcept
 
 namespace {
 
-// What killed writers of `destination` left, removed before a writer begins; a folder another
-// program keeps locked ends the save here, before anything is made.
-int cleanUpBefore(const std::string& destination, bool throwWhenBusy)
+// What killed writers of `destination` left, removed before a writer begins: regular files
+// beside it named exactly as a writer names its temporary, and the writers' own scratch
+// folders so named (marked as ours, or empty), each only when it belongs to the user who
+// saves; never links, pipes, a user's look-alike names or folders, nor the record of a set (a
+// set's next writer judges that). Writers make and lock their temporaries under a shared lock
+// of the folder, which this takes exclusively, so an unlocked one is never a live writer's;
+// where the folder takes no lock at all nothing is removed. A folder another program keeps
+// locked ends the save here, before anything is made.
+void cleanUpBefore(const std::string& destination)
 {
     const std::string folderPath = folderOf(destination);
     const LockedFolder folder(folderPath);
-    if (throwWhenBusy && folder.state() == FolderLock::State::Busy)
+    if (folder.state() == FolderLock::State::Busy)
         throw SafeFileWriter::Error(destination, lockedFolderReason(folderPath));
-    if (!folder.held())
-        return 0;
-    return cleanUpBeforeWrite(folder.dir(), folder.fd(), folderPath, nameOf(destination), nullptr);
+    if (folder.held())
+        cleanUpBeforeWrite(folder.dir(), folder.fd(), folderPath, nameOf(destination), nullptr);
 }
 
 } // namespace
-
-int SafeFileWriter::removeStaleTemporaries(const std::string& destination) noexcept
-{
-    try {
-        return cleanUpBefore(destination, false);
-    } catch (...) {
-        return 0;
-    }
-}
 
 void SafeFileWriter::lockDestination()
 {
@@ -304,7 +300,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath)
     m_destination = destinationOf(m_target, refused);
     if (!refused.empty())
         fail(refused);
-    cleanUpBefore(m_destination, true);
+    cleanUpBefore(m_destination);
     open(m_destination);
 }
 
@@ -550,7 +546,7 @@ void SafeFileWriter::abort() noexcept
 
 SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
 {
-    cleanUpBefore(destination, true);
+    cleanUpBefore(destination);
     const std::string dir = folderOf(destination);
     const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, destination);
     for (;;) {

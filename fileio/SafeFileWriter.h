@@ -85,16 +85,6 @@ public:
         writeFile(targetPath, bytes.data(), bytes.size());
     }
 
-    // Removes what earlier writers of `destination` left when they were killed before their
-    // rename: regular files beside it named exactly as a writer names its temporary, and the
-    // writers' own scratch folders so named (marked as ours, or empty), each only when it
-    // belongs to the user who saves; never links, pipes, a user's look-alike names or
-    // folders, nor the record of a set (a set's next writer judges that). Writers make and lock their temporaries under a shared lock of the
-    // folder, which this takes exclusively, so an unlocked one is never a live writer's.
-    // Where the folder takes no lock at all nothing is removed. Returns how many entries were
-    // removed. Never throws.
-    static int removeStaleTemporaries(const std::string& destination) noexcept;
-
     // Where the writer tells what the user should know but no caller asked (recovery of
     // interrupted saves off on a folder that takes no lock), and what goes to the log only (a
     // record beside a set that it does not obey). The default writes to standard error.
