@@ -8,6 +8,7 @@
 #include "Common/FileReplace.h"
 #include "Common/TempFilePool.h"
 #include "Common/LogCategories.h"
+#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 QString SMergeReport::problems() const
 {
@@ -97,6 +100,40 @@ QStringList CacheMerger::getCacheNames(const QStringList& list)
     return names;
 }
 
+SDoubleBBox CacheMerger::heldExtent(CacheFileReader& reader)
+{
+    SDoubleBBox held;
+    SDoubleBBox_init(held);
+    const SVector3d o = reader.getOrigin();
+    std::vector<float> xyz(size_t(CacheFile::getBufferSize()) * 3);
+    while (const uint n = reader.readBuffers(xyz.data(), nullptr, nullptr, nullptr, nullptr, nullptr)) {
+        for (uint i = 0; i < n; ++i) {
+            const float* p = &xyz[size_t(i) * 3];
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+                continue;
+            GeometricProc::mergeBBoxWithPoint(held, CVector3d(o.x + p[0], o.y + p[1], o.z + p[2]));
+        }
+    }
+    return held;
+}
+
+SDoubleBBox CacheMerger::cloudExtent() const
+{
+    // What the views fit and the clipping box is reset to: the points the copied cubes hold,
+    // within their cells (a point a cube holds beyond its cell widens nothing). The cells alone
+    // round the cloud out to whole cubes, which can leave most of that box empty.
+    if (pointsBox.m_XMin > pointsBox.m_XMax)
+        return bbox;
+    SDoubleBBox e;
+    e.m_XMin = std::clamp(pointsBox.m_XMin, bbox.m_XMin, bbox.m_XMax);
+    e.m_YMin = std::clamp(pointsBox.m_YMin, bbox.m_YMin, bbox.m_YMax);
+    e.m_ZMin = std::clamp(pointsBox.m_ZMin, bbox.m_ZMin, bbox.m_ZMax);
+    e.m_XMax = std::clamp(pointsBox.m_XMax, bbox.m_XMin, bbox.m_XMax);
+    e.m_YMax = std::clamp(pointsBox.m_YMax, bbox.m_YMin, bbox.m_YMax);
+    e.m_ZMax = std::clamp(pointsBox.m_ZMax, bbox.m_ZMin, bbox.m_ZMax);
+    return e;
+}
+
 void CacheMerger::uniteBox(const SDoubleBBox& box)
 {
     if (!isBBoxInitialized) {
@@ -135,6 +172,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
 
     isBBoxInitialized = false;
     bbox = SDoubleBBox();
+    SDoubleBBox_init(pointsBox);
     int id = 0;
     QStringList accepted;
     const int total = int(cacheFilesNames.size());
@@ -167,8 +205,10 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
             reader.begin();
             const SDoubleBBox cubeBox = reader.getBoundingBox();
             const qint64 points = reader.getNumberOfPointsInFile();
+            const SDoubleBBox held = heldExtent(reader);
             reader.finish();
             uniteBox(cubeBox);
+            SDoubleBBox_SumRange(pointsBox, held);
             report.pointsCount += points;
             ++report.copiedCubes;
         } catch (const std::exception& e) {
@@ -252,7 +292,7 @@ void CacheMerger::writeBoxFile(const SBoxFile& record, const QString& path) cons
 {
     SCacheBox box;
     box.pointsCount = record.pointsCount;
-    box.bbox = bbox;            // the union of the copied cubes' cells, not the record's box
+    box.bbox = cloudExtent();
     box.minIntensity = record.minIntensity;
     box.maxIntensity = record.maxIntensity;
     box.origin = record.origin;

@@ -1,8 +1,8 @@
 #pragma once
 // Turns the cube files of downloaded server caches into one cache of the viewer: copies each
-// listed cube under the target name with a sequence number, unites their boxes, counts their
-// points and merges the source caches' summaries and class lists into the target's .box and
-// .classList. Names come from a downloaded list, so only plain cube file names are taken
+// listed cube under the target name with a sequence number, counts their points, measures
+// the extent they span (within the union of the cubes' cells) and merges the source caches'
+// summaries and class lists into the target's .box and .classList. Names come from a downloaded list, so only plain cube file names are taken
 // (no folders, no ".."), and every name that could not be merged is reported. Runs on the
 // conversion's thread; progress crosses to the GUI thread through a queued connection.
 #include "PointsInternal/CacheBoxFile.h"
@@ -31,6 +31,8 @@ struct SMergeReport {
     // One text for the user: what is missing, or empty when complete.
     QString problems() const;
 };
+
+class CacheFileReader;
 
 class CacheMerger : public QObject {
     Q_OBJECT
@@ -72,8 +74,13 @@ private:
     void writeBoxFile(const SBoxFile& record, const QString& path) const;
     static SBoxFile mergeBoxFiles(const SBoxFile& a, const SBoxFile& b);
     void uniteBox(const SDoubleBBox& box);
+    // The extent of the points of a begun reader's cube, absolute; empty for none.
+    static SDoubleBBox heldExtent(CacheFileReader& reader);
+    // The extent the target's .box records.
+    SDoubleBBox cloudExtent() const;
 
     QString cacheRoot;
     bool isBBoxInitialized = false;
-    SDoubleBBox bbox;
+    SDoubleBBox bbox;        // the union of the copied cubes' cells
+    SDoubleBBox pointsBox;   // the extent of the points they hold
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace cubetest;
 
 namespace {
@@ -29,12 +31,15 @@ protected:
         return dir.path() + "/VexalServerCache/Temp/" + name.left(4) + "/";
     }
 
-    // A downloaded cube of n points in the cell [x, x + 10] x [0, 10] x [0, 10].
-    void addCube(const QString& name, int n, double x)
+    // A downloaded cube of n points in the cell [x, x + 10] x [0, 10] x [0, 10]; its points
+    // lie from (x + 2, 3, 4) up to 5 m beyond (Points with a spread of 5), unless the origin
+    // is given.
+    void addCube(const QString& name, int n, double x, std::optional<SVector3d> origin = std::nullopt)
     {
         QDir().mkpath(downloaded(name));
-        const Points p(n);
-        CacheFileWriter writer(downloaded(name) + name, {0, 0, 0}, {x, 0, 0, x + 10, 10, 10});
+        const Points p(n, 5.0f);
+        CacheFileWriter writer(downloaded(name) + name, origin.value_or(SVector3d{x + 2, 3, 4}),
+                               {x, 0, 0, x + 10, 10, 10});
         writer.begin(false, true, false);
         writer.writeBuffers(p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
                             nullptr, nullptr, n);
@@ -79,16 +84,45 @@ TEST_F(CacheMergerTest, CubesAreCopiedInOrderWithSequenceNumbersAndSummariesMerg
     const QByteArray box = fileBytes(temp("tttt") + "tttt.box");
     ASSERT_EQ(box.size(), 112);
     EXPECT_EQ(qFromLittleEndian<qint64>(box.constData()), 30);   // counted from the cubes
-    // The union of the cube cells, not the sources' boxes.
-    const double cells[6] = {0, 0, 0, 60, 10, 10};
+    // The extent of the points the cubes hold: not the sources' boxes, nor the cubes' cells.
+    const double held[6] = {2, 3, 4, 52 + double(19.0f * 5.0f / 97.0f), 3 + double(19.0f * 5.0f / 89.0f),
+                            4 + double(19.0f * 5.0f / 83.0f)};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(f64At(box, 8 + 8 * i), cells[i]) << i;
+        EXPECT_EQ(f64At(box, 8 + 8 * i), held[i]) << i;
     EXPECT_EQ(f32At(box, 56), 1.0f);
     EXPECT_EQ(f32At(box, 60), 50.0f);
     EXPECT_EQ(f64At(box, 64), 1.0);
     EXPECT_EQ(f64At(box, 104), 0.0);
     EXPECT_EQ(fileBytes(temp("tttt") + "tttt.classList"),
               ClassesFile::encode({2, 6, 9}));   // class 2 once
+}
+
+// The box stays within the cubes' cells: points a cube holds beyond its cell widen it no
+// further, and cubes without points leave the cells' union as it was.
+TEST_F(CacheMergerTest, BoxIsBoundedByTheCubesCells)
+{
+    struct Case {
+        const char* what;
+        int points;
+        SVector3d origin;
+        double expected[6];
+    };
+    const Case cases[] = {
+        {"points beyond the cell", 20, {-0.5, 8, 9},
+         {0, 8, 9, -0.5 + double(19.0f * 5.0f / 97.0f), 8 + double(19.0f * 5.0f / 89.0f), 10}},
+        {"no points", 0, {2, 3, 4}, {0, 0, 0, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addCube("aaaa_0_0_0.cache", c.points, 0.0, c.origin);
+        addSummary("aaaa", 0, 1, {2});
+        CacheMerger merger(dir.path());
+        EXPECT_TRUE(merger.merge({"aaaa_0_0_0.cache"}, "tttt").isComplete());
+        const QByteArray box = fileBytes(temp("tttt") + "tttt.box");
+        ASSERT_EQ(box.size(), 112);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(f64At(box, 8 + 8 * i), c.expected[i]) << i;
+    }
 }
 
 TEST_F(CacheMergerTest, MissingCubeIsReportedAndTheNextTakesItsNumber)
