@@ -2,9 +2,10 @@
 // Turns the cube files of downloaded server caches into one cache of the viewer: copies each
 // listed cube under the target name with a sequence number, counts their points, measures
 // the extent they span (within the union of the cubes' cells) and merges the source caches'
-// summaries and class lists into the target's .box and .classList. Names come from a downloaded list, so only plain cube file names are taken
-// (no folders, no ".."), and every name that could not be merged is reported. Runs on the
-// conversion's thread; progress crosses to the GUI thread through a queued connection.
+// summaries and class lists into the target's .box and .classList. Names come from a
+// downloaded list, so only plain cube file names are taken (no folders, no ".."), and every
+// name that could not be merged is reported. Runs on the conversion's thread; progress
+// crosses to the GUI thread through a queued connection.
 #include "PointsInternal/CacheBoxFile.h"
 
 #include "Common/GeometryStructs.h"
