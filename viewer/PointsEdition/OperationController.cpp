@@ -263,10 +263,13 @@ void OperationController::sourceFileRemoved(const QString& fileName)
         return;
     }
     sourceOperations.remove(fileName);
-    for (OperationMap& action : previousOperations)
-        action.remove(fileName);
-    for (OperationMap& action : nextOperations)
-        action.remove(fileName);
+    // An action that was of this file alone goes: Undo and Redo never take a step that does
+    // nothing.
+    for (QStack<OperationMap>* history : {&previousOperations, &nextOperations}) {
+        for (OperationMap& action : *history)
+            action.remove(fileName);
+        history->removeIf([](const OperationMap& action) { return action.isEmpty(); });
+    }
 }
 
 QString OperationController::getCachePath(const QString& fileName) const

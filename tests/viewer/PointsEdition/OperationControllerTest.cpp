@@ -169,12 +169,17 @@ TEST_F(Controller, StepsOfARemovedCloudAreSkipped)
     EXPECT_TRUE(controller.redoOperation());
     EXPECT_EQ(cache("a.las").value(1), 6);
 
-    // Forgetting a file drops its part of the histories but keeps its marker.
+    // Forgetting a file drops its part of the histories but keeps its marker; an action left
+    // without operations goes, and an action that holds another file's stays.
+    controller.executeOperations(action("a.las", {{2, {2, 6}}}));
     controller.sourceFileRemoved("a.las");
     EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
     EXPECT_TRUE(marked("a.las"));
-    EXPECT_TRUE(controller.undoOperation()); // an action left without operations
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_TRUE(controller.undoOperation()); // the first action, with b.las's part
+    EXPECT_FALSE(controller.undoOperation());
     EXPECT_EQ(cache("a.las").value(1), 6);
+    EXPECT_EQ(cache("a.las").value(2), 6);
 }
 
 TEST_F(Controller, AnEmptyPendingOperationMarksTheCloudOnceAChangeMergesIntoIt)
