@@ -8,6 +8,7 @@
 // undo or ask about. A conversion that fails shows it in its entry. Skips without a display.
 #include "../../PointsInternal/CubeFixtures.h"
 #include "GeneratedSurvey.h"
+#include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
@@ -128,13 +129,6 @@ const Garbling kGarblings[] = {
 };
 
 class CacheCheckWindow : public ::testing::TestWithParam<Garbling> {};
-
-// Ground into building, by hand.
-class GroundToBuilding : public NoClassificationRules {
-public:
-    QSet<short> getInClasses() const override { return {2}; }
-    short getOutClass() const override { return 6; }
-};
 
 // The unattended answers, but every question the window asks is kept, and it is not closed.
 class QuestionsKept : public UnattendedDialogs {
