@@ -57,10 +57,12 @@ int OperationController::executeOperations(OperationMap operations)
         return 0;
     removeServerOperations(operations);
     nextOperations.clear();
-    const int applied = apply(operations, false);
+    // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
+    // action is shown (its cache found damaged and built again) leaves this action as well.
     previousOperations.push(operations);
     if (previousOperations.size() > maxUndoCount)
         previousOperations.removeFirst(); // stays applied and pending, only not undoable
+    const int applied = apply(operations, false);
     updateCloudsAndModel(operations);
     return applied;
 }
