@@ -204,7 +204,9 @@ void SafeFileSet::syncAdopted(const std::string& name, unsigned int newFileMode)
 {
     const std::string path = m_work->path() + "/" + name;
     const auto failed = [&](const char* what) {
-        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(errno) + ")");
+        const int error = errno;
+        throw SafeFileWriter::Error(memberPath(name), std::string(what) + " " + path + " (" + errnoText(error) + ")",
+                                    error);
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)

@@ -109,8 +109,8 @@ void fileio::detail::reached(SafeFileWriter::Step step, int index)
         observer(step, index);
 }
 
-SafeFileWriter::Error::Error(const std::string& target, const std::string& reason)
-    : std::runtime_error("SafeFileWriter - " + target + ": " + reason)
+SafeFileWriter::Error::Error(const std::string& target, const std::string& reason, int systemError)
+    : WriteError("SafeFileWriter - " + target + ": " + reason, systemError)
     , m_target(target)
     , m_reason(reason)
 {
@@ -327,8 +327,10 @@ void SafeFileWriter::open(const std::string& temporaryOwner)
         for (;;) {
             std::string pattern = temporaryPattern(temporaryOwner);
             m_cleanup = InterruptCleanup::Registration(InterruptCleanup::createFile(pattern, m_fd));
-            if (m_fd < 0)
-                fail("cannot create a temporary file in " + dir + " (" + errnoText(errno) + ")");
+            if (m_fd < 0) {
+                const int error = errno;
+                fail("cannot create a temporary file in " + dir + " (" + errnoText(error) + ")", error);
+            }
             m_temp = pattern;
             if (isTemporaryOf(nameOf(m_temp), ownerName))
                 break;
@@ -368,9 +370,9 @@ SafeFileWriter::~SafeFileWriter()
     releaseLock();
 }
 
-void SafeFileWriter::fail(const std::string& reason) const
+void SafeFileWriter::fail(const std::string& reason, int systemError) const
 {
-    throw Error(m_target, reason);
+    throw Error(m_target, reason, systemError);
 }
 
 void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size)
@@ -381,7 +383,8 @@ void SafeFileWriter::writeAllAt(std::uint64_t offset, const std::uint8_t* data, 
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(writeFailure(errno));
+            const int error = errno;
+            fail(writeFailure(error), error);
         }
         if (n == 0)
             fail("write failed (no progress)");
@@ -456,12 +459,14 @@ void SafeFileWriter::prepareRename(bool sync)
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        fail("cannot sync (" + errnoText(error) + ")");
+        fail("cannot sync (" + errnoText(error) + ")", error);
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
-        fail("cannot close (" + errnoText(errno) + ")");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        fail("cannot close (" + errnoText(error) + ")", error);
+    }
     reached(Step::Synced);
     // What stands at the destination may have changed since the writer began.
     struct stat st {};

@@ -27,6 +27,8 @@
 #include "fileio/InterruptCleanup.h"
 
 #include <cstddef>
+#include "fileio/WriteError.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,10 +39,11 @@
 class SafeFileWriter {
 public:
     // Every failure of a writer: what() is "SafeFileWriter - <target>: <reason>"; reason()
-    // alone is for a message that names the file itself.
-    class Error : public std::runtime_error {
+    // alone is for a message that names the file itself; systemError() the errno of a write,
+    // sync, close or new file the system refused (0 for other failures).
+    class Error : public WriteError {
     public:
-        Error(const std::string& target, const std::string& reason);
+        Error(const std::string& target, const std::string& reason, int systemError = 0);
         const std::string& target() const { return m_target; }
         const std::string& reason() const { return m_reason; }
 
@@ -188,7 +191,7 @@ private:
     void writeAllAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
     void flushBuffer();
     void releaseLock() noexcept;
-    [[noreturn]] void fail(const std::string& reason) const;
+    [[noreturn]] void fail(const std::string& reason, int systemError = 0) const;
 
     std::string m_target;      // as the caller named it (used in messages)
     std::string m_destination; // the file replaced: the target, or what its link points at

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the project panel as the conversion queue and the cloud files see it:
-// records the conversions' ends and failures, progress, removals and location changes, and answers the
-// cloud counts a test sets. GUI thread only.
+// records the conversions' ends and failures, progress, removals, location changes and lost
+// edits, and answers the cloud counts a test sets. GUI thread only.
 #include "PointsConversion/IConversionHost.h"
 
 #include <QStringList>
@@ -20,11 +20,13 @@ public:
     }
     std::pair<int, int> getLoadedClouds() override { return clouds; }
     void cloudsLocationChanged() override { ++locationChanges; }
+    void cacheEditsLost(const QString& fileName) override { editsLost << fileName; }
 
     QStringList converted;
     QStringList progress; // "<file>: <progress>"
     QStringList deleted;
     QStringList failed; // "<file>: <reason>"
+    QStringList editsLost;
     int locationChanges = 0;
     std::pair<int, int> clouds{0, 1};
     // Runs after a removal is recorded (the panel stops the file's conversion).

@@ -273,9 +273,11 @@ bool Output::open(OpenMode mode)
         m_writer = std::make_unique<SafeFileWriter>(encoded(m_path));
     } catch (const SafeFileWriter::Error& e) {
         setErrorString(reasonOf(e));
+        m_systemError = e.systemError();
         return false;
     }
     m_failed = false;
+    m_systemError = 0;
     return QIODevice::open(mode & ~(Append | Truncate));
 }
 
@@ -308,6 +310,7 @@ qint64 Output::writeData(const char* data, qint64 size)
     } catch (const SafeFileWriter::Error& e) {
         m_failed = true;
         setErrorString(reasonOf(e));
+        m_systemError = e.systemError();
         return -1;
     }
 }
@@ -323,6 +326,7 @@ bool Output::commit()
             done = true;
         } catch (const SafeFileWriter::Error& e) {
             setErrorString(reasonOf(e));
+            m_systemError = e.systemError();
         }
     }
     m_writer.reset();

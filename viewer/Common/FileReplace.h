@@ -76,6 +76,9 @@ public:
     bool commit();
     // Drops what was written; the earlier file stays.
     void cancelWriting();
+    // The system's error number of the last failure (ENOSPC: the disk is full), 0 when the
+    // failure has none.
+    int systemError() const { return m_systemError; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override;
@@ -88,6 +91,7 @@ private:
     QString m_path;
     std::unique_ptr<SafeFileWriter> m_writer;
     bool m_failed = false;
+    int m_systemError = 0;
 };
 
 } // namespace FileReplace

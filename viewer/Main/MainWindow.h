@@ -275,6 +275,7 @@ public:
     void conversionFailed(const QString& fileName, const QString& reason) override;
     std::pair<int, int> getLoadedClouds() override;
     void cloudsLocationChanged() override;
+    void cacheEditsLost(const QString& fileName) override;
     // --- ICoordsysShell ---
     bool hasMainWindow() const override { return true; }
     bool hasRenderer() const override { return getRendererPtr() != nullptr; }

@@ -199,6 +199,14 @@ void MainWindow::cloudsLocationChanged()
         projectMngr->cloudsLocationChanged();
 }
 
+void MainWindow::cacheEditsLost(const QString& fileName)
+{
+    if (editor)
+        editor->discardEdits(fileName);
+    if (projectMngr)
+        projectMngr->setCloudChanged(fileName, false);
+}
+
 // --- IFunctionShell, IViewWindowShell, IProjectPanelShell ---
 
 bool MainWindow::areImagesSelected() const

@@ -299,8 +299,15 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         }
         return;
     }
-    for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, edited || QFile::exists(internalNameEdit)))
+    const bool editsLost = edited || QFile::exists(internalNameEdit);
+    for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, editsLost))
         notifier.showStatus(line, mlWarning);
+    if (editsLost) {
+        // The new cache holds what the file holds: nothing is left to save, and no step of the
+        // edit history may act on points of the cache that goes.
+        edited = false;
+        queue().host().cacheEditsLost(fileName);
+    }
     rebuilding = true;
     for (const int view : std::as_const(enabledViews))
         m_points->detachFromView(view);

@@ -30,6 +30,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -146,7 +147,8 @@ void CloudFileConverter::run()
         setWriter(nullptr);
         // The writer removed the new cache's files when it failed (an earlier cache stays):
         // the space they took is free again.
-        const QString reason = describeWriteFailure(userErrorText(e, m_fileToConvert));
+        const QString reason = describeWriteFailure(QFileInfo(m_internalNameXYZ).path(),
+                                                    userErrorText(e, m_fileToConvert), e.systemError());
         emit error(tr("Unable to write the cache of %1: %2").arg(m_fileToConvert, reason));
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
@@ -169,16 +171,17 @@ void CloudFileConverter::run()
     m_runDone.notify_all();
 }
 
-QString CloudFileConverter::describeWriteFailure(const QString& what) const
+QString CloudFileConverter::describeWriteFailure(const QString& folder, const QString& what, int systemError)
 {
     // The system's own words for these are often "Unknown error" or the name of another
-    // failure: say what the user can act on, and keep the file and the detail after it.
-    const QString folder = QFileInfo(m_internalNameXYZ).path();
+    // failure: say what the user can act on, and keep the file and the detail after it. The
+    // disk is full only when the system said so: the space free once the new cache's files
+    // are gone again says nothing of why a write failed.
     const QFileInfo folderInfo(folder);
     const QStorageInfo storage(folderInfo.isDir() ? folder : QFileInfo(folder).path());
     if (!folderInfo.isDir() || !folderInfo.isWritable() || (storage.isValid() && storage.isReadOnly()))
         return tr("the cache folder %1 cannot be written.\n%2").arg(folder, what);
-    if (storage.isValid() && storage.bytesAvailable() < kFullDiskBytes)
+    if (systemError == ENOSPC)
         return tr("the disk holding %1 is full.\n%2").arg(folder, what);
     return what;
 }

@@ -81,6 +81,10 @@ public:
     // What the status line says of a cache of `fileName` found damaged (`problem`) and built
     // again from the file, with the class edits it held when `editsLost`.
     static QStringList rebuildNotice(const QString& fileName, const QString& problem, bool editsLost);
+    // A failed write of the cache in `folder` in words the user can act on: a cache folder
+    // that cannot be written, or a full disk when the system refused the write with ENOSPC
+    // (`systemError`, 0 when unknown), followed by `what` (the file and the system's reason).
+    static QString describeWriteFailure(const QString& folder, const QString& what, int systemError);
     EntryType type() const { return m_type; }
     QString cacheBase() const { return m_internalNameXYZ; }
 
@@ -129,11 +133,6 @@ private:
     // Registers the run's cache writer so that a stop reaches it (nullptr: none).
     void setWriter(CubeCacheWriter* writer);
     void reportReadFailure(const QString& reason, bool outOfMemory);
-    // A failed write of the cache in words the user can act on: a full disk or a cache folder
-    // that cannot be written, followed by `what` (the file and the system's error).
-    QString describeWriteFailure(const QString& what) const;
-    // Free space below which a failed write is put down to a full disk.
-    static constexpr qint64 kFullDiskBytes = 1 << 20;
     // A cloud that cannot become a cache for what it holds: says why; the cloud stays listed.
     void reportConversionFailure(const std::exception& e);
     // Finishes the cache and reports converted; false after reporting an error or a stop,

@@ -1,7 +1,8 @@
 #pragma once
 // What the conversion jobs, their queue and the cloud files ask of the project panel: a
 // file's conversion ended or failed, a job's progress on its entry, the removal of a cloud, the
-// panel's cloud counts and a cloud that moved between memory and disk. Declared here so
+// panel's cloud counts, a cloud that moved between memory and disk and class edits lost with a
+// damaged cache. Declared here so
 // that this folder never includes a header from Main/ or ProjectManager/: the window
 // implements it (forwarding to the panel) and hands it to the queue, which the services
 // object builds. Messages for the user go through the notifier instead. Every call is
@@ -29,4 +30,8 @@ public:
     virtual std::pair<int, int> getLoadedClouds() = 0;
     // After a cloud moved between memory and disk.
     virtual void cloudsLocationChanged() = 0;
+    // The cache of a cloud that held class edits not saved into its file is built again from
+    // the file: those edits are gone, and so is every step of the edit history that acts on
+    // this cloud; the cloud is no longer marked edited.
+    virtual void cacheEditsLost(const QString& fileName) = 0;
 };

@@ -57,10 +57,12 @@ int OperationController::executeOperations(OperationMap operations)
         return 0;
     removeServerOperations(operations);
     nextOperations.clear();
-    const int applied = apply(operations, false);
+    // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
+    // action is shown (its cache found damaged and built again) leaves this action as well.
     previousOperations.push(operations);
     if (previousOperations.size() > maxUndoCount)
         previousOperations.removeFirst(); // stays applied and pending, only not undoable
+    const int applied = apply(operations, false);
     updateCloudsAndModel(operations);
     return applied;
 }
@@ -263,10 +265,13 @@ void OperationController::sourceFileRemoved(const QString& fileName)
         return;
     }
     sourceOperations.remove(fileName);
-    for (OperationMap& action : previousOperations)
-        action.remove(fileName);
-    for (OperationMap& action : nextOperations)
-        action.remove(fileName);
+    // An action that was of this file alone goes: Undo and Redo never take a step that does
+    // nothing.
+    for (QStack<OperationMap>* history : {&previousOperations, &nextOperations}) {
+        for (OperationMap& action : *history)
+            action.remove(fileName);
+        history->removeIf([](const OperationMap& action) { return action.isEmpty(); });
+    }
 }
 
 QString OperationController::getCachePath(const QString& fileName) const

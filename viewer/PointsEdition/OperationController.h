@@ -38,8 +38,9 @@ public:
     // false is returned. When only the disk cache cannot be written, the file is saved, the
     // cache keeps its marker (it is rebuilt on the next load) and a warning says so.
     bool updateSourceFile(const QString& fileName);
-    // Forgets the file's pending change and its part of both histories (empty name: all).
-    // Markers stay: an edited cache that was not saved is rebuilt from its source.
+    // Forgets the file's pending change and its part of both histories (empty name: all); an
+    // action left without operations leaves its history. Markers stay: an edited cache that
+    // was not saved is rebuilt from its source.
     void sourceFileRemoved(const QString& fileName);
 
     int undoCount() const { return int(previousOperations.size()); }

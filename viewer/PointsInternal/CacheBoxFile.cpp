@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheBoxFile.h"
 #include "Common/FileReplace.h"
+#include "fileio/WriteError.h"
 
 #include "PointsInternal/detail/CubeFileLayout.h"
 
@@ -66,7 +67,7 @@ void CacheBoxFile::write(const QString& path, const SCacheBox& box)
     FileReplace::Output file(path);
     const QByteArray bytes = encode(box);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("CacheBoxFile::write - " + path.toStdString()
-                                 + ": cannot write the box file: "
-                                 + file.errorString().toStdString());
+        throw WriteError("CacheBoxFile::write - " + path.toStdString() + ": cannot write the box file: "
+                             + file.errorString().toStdString(),
+                         file.systemError());
 }

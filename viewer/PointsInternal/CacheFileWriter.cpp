@@ -2,6 +2,7 @@
 
 #include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
+#include "PointsInternal/detail/FileFailure.h"
 
 #include "Common/TempFilePool.h"
 #include "Common/LogCategories.h"
@@ -9,7 +10,6 @@
 #include <QDebug>
 #include <QFile>
 
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,13 +19,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& fileName, const std::string& what, const QFile& file)
 {
-    // Qt says only "Unknown error" for a write the system took in part and then refused (a
-    // full disk, a file-size limit): the system's reason is the one to name.
-    const int error = errno;
-    std::string reason = file.errorString().toStdString();
-    if (reason == "Unknown error" && error != 0)
-        reason = std::strerror(error);
-    throw std::runtime_error("CacheFileWriter - " + fileName.toStdString() + ": " + what + ": " + reason);
+    FileFailure::throwFor("CacheFileWriter - " + fileName.toStdString() + ": " + what, file);
 }
 
 QFile& openedForWriting(const QString& fileName)

@@ -5,6 +5,7 @@
 #include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/HeldCube.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
+#include "PointsInternal/detail/FileFailure.h"
 
 #include "Common/LogCategories.h"
 
@@ -331,9 +332,9 @@ private:
     static constexpr size_t kPendingRecords = 4096;
     [[noreturn]] void fail(int b, const char* what)
     {
-        throw std::runtime_error("PointCacheRandomizer::shuffleCubeFile - " + m_files[b]->fileName().toStdString()
-                                 + ": " + what + " the bucket file: "
-                                 + m_files[b]->errorString().toStdString());
+        FileFailure::throwFor("PointCacheRandomizer::shuffleCubeFile - " + m_files[b]->fileName().toStdString()
+                                  + ": " + what + " the bucket file",
+                              *m_files[b]);
     }
     std::vector<std::unique_ptr<QFile>> m_files;
     std::vector<std::vector<CubeRecord>> m_pending;

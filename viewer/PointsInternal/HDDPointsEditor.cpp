@@ -1,6 +1,8 @@
 #include "PointsInternal/HDDPointsEditor.h"
 
 #include "Common/LogCategories.h"
+#include "Common/TempFilePool.h"
+#include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 #include "fileio/ParallelLoop.h"
@@ -32,9 +34,10 @@ void readAt(QFile& file, const QString& path, qint64 at, void* into, qint64 byte
                        + " bytes): " + file.errorString().toStdString());
 }
 
-bool outside(const double box[6], const SDoubleRect& region)
+bool outside(const SDoubleBBox& box, const SDoubleRect& region)
 {
-    return box[1] < region.m_XMin || box[0] > region.m_XMax || box[3] < region.m_YMin || box[2] > region.m_YMax;
+    return box.m_XMax < region.m_XMin || box.m_XMin > region.m_XMax || box.m_YMax < region.m_YMin
+        || box.m_YMin > region.m_YMax;
 }
 
 } // namespace
@@ -104,48 +107,68 @@ void HDDPointsEditor::flushCubes(CubeCounts& counts) const
         for (const ThreadState& state : states)
             counts.add(state.counts);
     });
-    ParallelLoop::run(std::size_t(cubes.size()), int(states.size()), [&](std::size_t i, int thread) {
-        ThreadState& state = states[std::size_t(thread)];
-        flushCube(cubes[qsizetype(i)].getCacheFileName(), state.ids, state.classes, state.counts);
-    });
+    ParallelLoop::run(
+        std::size_t(cubes.size()), int(states.size()),
+        [&](std::size_t i, int thread) {
+            ThreadState& state = states[std::size_t(thread)];
+            flushCube(cubes[qsizetype(i)], state.ids, state.classes, state.counts);
+        },
+        // The pooled files of a thread of the loop's own hold the cubes it read: closed before
+        // it ends.
+        [](int thread) {
+            if (thread != 0)
+                TempFilePool::getInstance().closeAll();
+        });
 }
 
-void HDDPointsEditor::flushCube(const QString& path, std::vector<int>& ids, std::vector<short>& classes,
+void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<short>& classes,
                                 CubeCounts& counts) const
 {
     const RecordedClassUpdates& lookup = uncommitedClassUpdates;
-    // A file of its own, unbuffered: the classes written go to the system at once, and no
-    // other reader's open file is disturbed. Opened for writing only when it is rewritten.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        fail(path, "cannot be opened: " + file.errorString().toStdString());
-    char bytes[kHeaderSize];
-    const qint64 got = file.read(bytes, kHeaderSize);
-    if (got != kHeaderSize)
-        fail(path, "header has " + std::to_string(std::max<qint64>(got, 0)) + " bytes, expected "
-                       + std::to_string(kHeaderSize));
-    const Header header = parseHeader(bytes);
-    if (region && outside(header.box, *region))
+    const QString path = cube.getCacheFileName();
+    // The ids are read as every reader of the cache reads a cube: the header, and each portion
+    // not proven yet, against the digests the build recorded. A fault found makes the whole
+    // cache damaged (its owner builds it again) and fails the flush.
+    CacheFileReader reader(path);
+    reader.proveBy(cube.getProof());
+    const auto finish = qScopeGuard([&reader] {
+        if (reader.hasBegin())
+            reader.finish();
+    });
+    const auto read = [this](auto step) {
+        try {
+            return step();
+        } catch (const std::runtime_error& e) {
+            pointsCache->reportDamage(QString::fromStdString(e.what()));
+            throw;
+        }
+    };
+    read([&reader] {
+        reader.begin();
+        return 0;
+    });
+    if (region && outside(reader.getBoundingBox(), *region))
         return;
-    if (!header.ids)
+    if (!reader.getContainsIds())
         return; // its points cannot be found by id
-    const qint64 portionSize = header.portionSize;
-    if (portionSize <= 0 || portionSize > kPortionPoints)
-        fail(path, "portion size " + std::to_string(portionSize) + " is outside 1.." + std::to_string(kPortionPoints));
+    const qint64 portionSize = reader.getPortionSize();
     ids.resize(kPortionPoints);
     classes.resize(kPortionPoints);
-    file.close();
+    // A file of its own for the classes, unbuffered: the classes written go to the system at
+    // once, and no reader's open file is disturbed.
+    QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(path, "cannot be opened for writing: " + file.errorString().toStdString());
     // Portions are planar: coordinates, colours, intensities, classes, ids, lasts.
-    const qint64 record = pointRecordSize(true, header.lasts);
-    const qint64 count = std::max<qint64>(file.size() - kHeaderSize, 0) / record;
+    const qint64 record = pointRecordSize(true, reader.getContainsLasts());
     const qint64 classOffset = kCoordBytes + kColorBytes + kIntensityBytes;
-    for (qint64 first = 0, portion = 0; first < count; first += portionSize, ++portion) {
-        const qint64 n = std::min(portionSize, count - first);
+    for (qint64 first = 0, portion = 0;; first += portionSize, ++portion) {
+        const qint64 n = read([&reader, &ids] {
+            return qint64(reader.readBuffers(nullptr, nullptr, nullptr, nullptr, ids.data(), nullptr));
+        });
+        if (n == 0)
+            break;
         const qint64 classesAt = kHeaderSize + first * record + n * classOffset;
-        const qint64 idsAt = classesAt + n * kClassBytes;
-        readAt(file, path, idsAt, ids.data(), n * kIdBytes, "point ids", portion);
         bool changed = false;
         for (qint64 k = 0; k < n; ++k) {
             short cls;

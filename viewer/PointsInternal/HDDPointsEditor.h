@@ -2,11 +2,13 @@
 // Writes class changes into a cloud's disk cube cache: updates are recorded by point id, and
 // flush() reads the point ids of every portion of every cube file and rewrites in place only
 // the classes of the portions that hold a changed point, then adds the new classes to the
-// class list. Nothing else of a cube is read or written. The cubes are flushed by a few
-// threads of the flush's own, each cube by one of them; flush() returns when all have ended.
-// Cube files without point ids cannot be addressed and are left alone. Failures throw
-// std::runtime_error naming the file; the recorded changes then stay, and a later flush
-// writes them again (rewriting a class is idempotent). GUI thread only.
+// class list. The ids are read as every reader reads a cube (CacheFileReader, proven by the
+// digests the build recorded: a portion not proven yet is read whole), so a fault found makes
+// the whole cache damaged (HDDPointsCache::reportDamage); classes are not part of the proof.
+// The cubes are flushed by a few threads of the flush's own, each cube by one of them; flush()
+// returns when all have ended. Cube files without point ids cannot be addressed and are left
+// alone. Failures throw std::runtime_error naming the file; the recorded changes then stay,
+// and a later flush writes them again (rewriting a class is idempotent). GUI thread only.
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/PointsEditor.h"
@@ -47,7 +49,7 @@ private:
         void add(const CubeCounts& other);
     };
     void flushCubes(CubeCounts& counts) const;
-    void flushCube(const QString& path, std::vector<int>& ids, std::vector<short>& classes, CubeCounts& counts) const;
+    void flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<short>& classes, CubeCounts& counts) const;
 
     HDDPointsCachePtr pointsCache;
     RecordedClassUpdates uncommitedClassUpdates;

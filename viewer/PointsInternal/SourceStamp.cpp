@@ -1,5 +1,6 @@
 #include "PointsInternal/SourceStamp.h"
 #include "Common/FileReplace.h"
+#include "fileio/WriteError.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,8 +24,9 @@ void write(const QString& basePath, const QByteArray& stamp)
     const QString path = basePath + ".src";
     FileReplace::Output file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size() || !file.commit())
-        throw std::runtime_error("SourceStamp::write - " + path.toStdString()
-                                 + ": cannot write: " + file.errorString().toStdString());
+        throw WriteError("SourceStamp::write - " + path.toStdString() + ": cannot write: "
+                             + file.errorString().toStdString(),
+                         file.systemError());
 }
 
 bool matches(const QString& basePath, const QString& sourcePath)

@@ -1,5 +1,6 @@
 #include "PointsInternal/cacheTools.h"
 #include "Common/FileReplace.h"
+#include "fileio/WriteError.h"
 
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
@@ -31,8 +32,9 @@ void writeWhole(const QString& path, const QByteArray& bytes, const char* who)
 {
     FileReplace::Output file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(std::string("cacheTools::") + who + " - " + path.toStdString()
-                                 + ": cannot write: " + file.errorString().toStdString());
+        throw WriteError(std::string("cacheTools::") + who + " - " + path.toStdString()
+                             + ": cannot write: " + file.errorString().toStdString(),
+                         file.systemError());
 }
 
 } // namespace

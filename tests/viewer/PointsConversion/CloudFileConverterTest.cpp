@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -722,6 +723,34 @@ TEST_F(ConversionTest, AFileSizeLimitIsSaidWithTheSystemsReason)
     EXPECT_THAT(said.toStdString(), ::testing::AllOf(HasSubstr("Unable to write the cache of"), HasSubstr("File too large")));
     EXPECT_FALSE(said.contains("full")) << said.toStdString();
     EXPECT_FALSE(CacheCheck::check(QFileInfo(cacheBase).path(), QFileInfo(cacheBase).fileName()).whole());
+}
+
+// A failed write is put down to a full disk only when the system refused it for want of
+// space; the free space left after the new cache's files are gone again says nothing of it.
+// Every other reason is the system's own words, after a folder that cannot be written.
+TEST(CacheWriteFailureText, SaysFullOnlyWhenTheSystemSaidNoSpace)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    const QString missing = dir.filePath("gone/abcd");
+    const QString what = QStringLiteral("abcd_1_2_3.cache: cannot write: ");
+    const struct {
+        const char* name;
+        QString folder;
+        int systemError;
+        QString said;
+    } cases[] = {
+        {"NoSpace", folder, ENOSPC, "the disk holding " + folder + " is full.\n" + what},
+        {"FileTooLarge", folder, EFBIG, what},
+        {"QuotaExceeded", folder, EDQUOT, what},
+        {"InputOutput", folder, EIO, what},
+        {"NoNumber", folder, 0, what},
+        {"FolderMissing", missing, ENOSPC, "the cache folder " + missing + " cannot be written.\n" + what},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CloudFileConverter::describeWriteFailure(c.folder, what, c.systemError), c.said);
+    }
 }
 
 TEST_F(ConversionTest, LowDiskSpaceStopsTheFileAndRemovesTheCloud)

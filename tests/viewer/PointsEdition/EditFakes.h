@@ -1,6 +1,6 @@
 #pragma once
 // Clouds for the edit tests: each holds the classes of its cache and of its source file as
-// maps point id -> class, hands out editors that change them (a source editor may fail), and
+// maps point id -> class, hands out editors that change them (a source or cache editor may fail), and
 // has a cache root name in a temporary folder for its marker. A factory makes them for the
 // data lists, and a host records what the controller asks of the window.
 #include "PointsConversion/CloudFile.h"
@@ -21,6 +21,7 @@ struct FakeEditData {
     QHash<int, short> disk;   // the disk cache of a cloud held in memory
     bool ram = false;
     bool failSave = false;
+    bool failCache = false; // the editor of the cache the views draw fails
     int flushes = 0;
 };
 
@@ -55,7 +56,10 @@ public:
         internalNameXYZ = base;
     }
     bool hasRamCache() const override { return data->ram; }
-    PointsEditorPtr getCurrentEditor() override { return PointsEditorPtr(new FakeClassEditor(data->cache, *data)); }
+    PointsEditorPtr getCurrentEditor() override
+    {
+        return PointsEditorPtr(new FakeClassEditor(data->cache, *data, data->failCache));
+    }
     QList<PointsEditorPtr> getSourceEditors() override
     {
         QList<PointsEditorPtr> editors{PointsEditorPtr(new FakeClassEditor(data->source, *data, data->failSave))};

@@ -169,12 +169,44 @@ TEST_F(Controller, StepsOfARemovedCloudAreSkipped)
     EXPECT_TRUE(controller.redoOperation());
     EXPECT_EQ(cache("a.las").value(1), 6);
 
-    // Forgetting a file drops its part of the histories but keeps its marker.
+    // Forgetting a file drops its part of the histories but keeps its marker; an action left
+    // without operations goes, and an action that holds another file's stays.
+    controller.executeOperations(action("a.las", {{2, {2, 6}}}));
     controller.sourceFileRemoved("a.las");
     EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
     EXPECT_TRUE(marked("a.las"));
-    EXPECT_TRUE(controller.undoOperation()); // an action left without operations
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_TRUE(controller.undoOperation()); // the first action, with b.las's part
+    EXPECT_FALSE(controller.undoOperation());
     EXPECT_EQ(cache("a.las").value(1), 6);
+    EXPECT_EQ(cache("a.las").value(2), 6);
+}
+
+// A cache found damaged as an edit is written into it is built again, and the window forgets
+// the cloud's edits while the box saying the edit failed is still open: the action holds
+// nothing of that cloud afterwards, and Undo leaves it alone.
+TEST_F(Controller, ACloudForgottenWhileItsFailedEditIsShownLeavesThatAction)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    factory.data("a.las")->failCache = true;
+    host.recorder.onMessage = [this](const auto&) { controller.sourceFileRemoved("a.las"); };
+    OperationMap both = action("a.las", {{1, {2, 6}}});
+    both.insert(action("b.las", {{1, {2, 6}}}));
+    controller.executeOperations(both);
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_EQ(cache("b.las").value(1), 6);
+
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(cache("b.las").value(1), 2);
+    EXPECT_EQ(host.recorder.messages.size(), 1) << "Undo did not write into a.las's cache";
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("a.las"));
+
+    // An action of that cloud alone leaves the history.
+    host.recorder.messages.clear();
+    controller.executeOperations(action("a.las", {{2, {2, 6}}}));
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_EQ(controller.undoCount(), 0);
 }
 
 TEST_F(Controller, AnEmptyPendingOperationMarksTheCloudOnceAChangeMergesIntoIt)

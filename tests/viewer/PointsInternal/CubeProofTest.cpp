@@ -146,6 +146,40 @@ TEST_P(CubeProofFinds, ACubeGarbledAtItsOwnSize)
     EXPECT_LT(read.points, 5000) << "the garbled cube is not drawn";
 }
 
+// The disk editor reads the ids of every cube as the readers do: a cube garbled at its own size
+// found while class edits are flushed makes the cache damaged the same way, and the flush fails
+// naming the cube.
+TEST_P(CubeProofFinds, ACubeGarbledAtItsOwnSizeWhenClassEditsAreFlushed)
+{
+    Stage stage;
+    ASSERT_FALSE(HasFatalFailure());
+    GetParam().garble(stage);
+    ASSERT_FALSE(HasFatalFailure());
+
+    HDDPointsCachePtr cache(new HDDPointsCache(stage.source));
+    int reports = 0;
+    cache->setDamageHandler([&reports](const QString&) { ++reports; });
+    HDDPointsEditor editor(cache);
+    editor.updatePointClass(20, 7);
+    std::string failure;
+    try {
+        editor.flush();
+    } catch (const std::runtime_error& e) {
+        failure = e.what();
+    }
+    TempFilePool::getInstance().closeAll();
+    if (!GetParam().damaged) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(reports, 0) << cache->damage().toStdString();
+        EXPECT_EQ(editor.lastAffectedPoints(), 1);
+        return;
+    }
+    EXPECT_EQ(reports, 1) << "the owner hears of the damage once";
+    EXPECT_TRUE(cache->isDamaged());
+    EXPECT_NE(failure.find(stage.folder.toStdString()), std::string::npos) << failure;
+    EXPECT_EQ(editor.pendingCount(), 1) << "the edit stays recorded";
+}
+
 INSTANTIATE_TEST_SUITE_P(All, CubeProofFinds, ::testing::ValuesIn(kGarblings),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 // a source that cannot be read: the job reports it as a write error and keeps the cloud in
 // the project. Used only inside this folder.
 #include "PointsInternal/PointCacheBuilder.h"
+#include "fileio/WriteError.h"
 
 #include <new>
 #include <stdexcept>
@@ -10,7 +11,15 @@
 
 class CacheWriteFailure : public std::runtime_error {
 public:
-    explicit CacheWriteFailure(const std::string& what) : std::runtime_error(what) {}
+    // systemError: the errno of the write the system refused, 0 when none is known.
+    explicit CacheWriteFailure(const std::string& what, int systemError = 0)
+        : std::runtime_error(what), m_systemError(systemError)
+    {
+    }
+    int systemError() const { return m_systemError; }
+
+private:
+    int m_systemError;
 };
 
 // Runs one step of writing the cache; a failure of the files leaves as a CacheWriteFailure.
@@ -29,6 +38,8 @@ template <typename Step> void asCacheWrite(Step step)
         throw;
     } catch (const std::logic_error&) {
         throw;
+    } catch (const WriteError& e) {
+        throw CacheWriteFailure(e.what(), e.systemError());
     } catch (const std::exception& e) {
         throw CacheWriteFailure(e.what());
     }

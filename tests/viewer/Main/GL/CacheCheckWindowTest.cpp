@@ -4,13 +4,17 @@
 // cube, the same-named cube of another survey's cache). The next window finds it, when it
 // opens the survey or as it first draws the cube, says so in the status line, builds the
 // cache again from the survey and draws the picture it drew before.
-// A conversion that fails shows it in its entry. Skips without a display.
+// Class edits not saved when the cache is found damaged go with it: nothing is left to save,
+// undo or ask about. A conversion that fails shows it in its entry. Skips without a display.
 #include "../../PointsInternal/CubeFixtures.h"
 #include "GeneratedSurvey.h"
+#include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
+#include "Main/WindowEditor.h"
 #include "PointsConversion/CloudFile.h"
+#include "PointsSelection/RectArea.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/cacheTools.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -126,6 +130,18 @@ const Garbling kGarblings[] = {
 
 class CacheCheckWindow : public ::testing::TestWithParam<Garbling> {};
 
+// The unattended answers, but every question the window asks is kept, and it is not closed.
+class QuestionsKept : public UnattendedDialogs {
+public:
+    using UnattendedDialogs::question;
+    bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) override
+    {
+        asked << text;
+        return !text.contains("exit application") && UnattendedDialogs::question(parent, title, text, defaultYes);
+    }
+    QStringList asked;
+};
+
 } // namespace
 
 TEST_P(CacheCheckWindow, AGarbledCubeIsBuiltAgainFromTheSurveyAndThePictureIsTheSame)
@@ -224,4 +240,70 @@ TEST(CacheCheckWindow, AFailedConversionIsSaidInTheCloudsEntryInsteadOfItsProgre
     EXPECT_TRUE(reason.startsWith("Unable to write the cache of " + las)) << reason.toStdString();
     EXPECT_EQ(panel.getLoadedClouds().first, 0);
     panel.clearTree();
+}
+
+// A survey edited by hand and not saved, whose cache is then found damaged as it is drawn: the
+// cache is built again from the survey, the status line says that the edits are lost, and with
+// them goes every trace of the edit: the cloud is not marked edited, nothing is left to save,
+// Undo has no step to take and changes nothing, and closing asks only whether to exit.
+TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOrAskAbout)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    QuestionsKept answers;
+    SurveyRun run(dir.filePath("user"), &answers);
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open(las);
+    const QImage before = run.settledFrame();
+
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    Editor& editor = windowEditor->editor();
+    GroundToBuilding rules;
+    editor.setRules(&rules);
+    const SDoubleBBox box = run.lookFromAboveByClass();
+    const Camera& camera = *run.renderer().getView(1)->camera;
+    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                           appstate.coordInfo.GetOriginZ());
+    editor.executeCurrentFunction(1, RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
+                                              camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax),
+                                              camera, origin));
+    const QImage edited = run.settledFrame();
+    ListEntry* entry = appstate.LASfiles.getListEntry(las);
+    ASSERT_TRUE(entry->hasChanged());
+    ASSERT_EQ(editor.controller().undoCount(), 1);
+    ASSERT_NE(edited, before) << "the edit shows";
+
+    // Zeroed at its size, as some file systems leave unsynced data after a power cut; found
+    // when the cube is next read.
+    const QString base = run.cacheBase(las);
+    const QString cube = cubesBySize(base).first();
+    writeOver(cube, QByteArray(int(QFileInfo(cube).size()), '\0'));
+    const auto count = [&run](const QString& start) {
+        const QStringList all = run.window->statusHistory();
+        return std::count_if(all.begin(), all.end(), [&start](const QString& line) { return line.startsWith(start); });
+    };
+    const auto added = count("Added point cloud file");
+    run.lookFromAboveByClass();
+    VX_ASSERT_WITHIN(60000, count("The class edits of " + las + " not yet saved into the file are lost") == 1);
+    VX_ASSERT_WITHIN(180000, count("Added point cloud file") > added);
+
+    EXPECT_FALSE(entry->hasChanged());
+    EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
+    EXPECT_EQ(editor.controller().undoCount(), 0);
+    EXPECT_EQ(editor.controller().redoCount(), 0);
+    run.lookFromAboveByClass();
+    EXPECT_EQ(run.settledFrame(), before) << "the survey's own classes are drawn";
+    run.window->operationTollBarClick("Undo");
+    EXPECT_FALSE(entry->hasChanged());
+    EXPECT_FALSE(QFile::exists(base + ".edit"));
+
+    answers.asked.clear();
+    run.window->close();
+    EXPECT_EQ(answers.asked, QStringList{"Do you want to exit application?"});
+    run.window->getProjectMngr()->clearTree();
 }

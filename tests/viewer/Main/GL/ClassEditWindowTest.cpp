@@ -8,6 +8,7 @@
 // files untouched) and shows the saved classes. A viewer killed at once (SIGKILL) during such an
 // edit or its save shows, started again, the classes its file holds. Skips without a display.
 #include "GeneratedSurvey.h"
+#include "GroundToBuilding.h"
 #include "RealWindow.h"
 
 #include "Commands/CmdSaveAllPointClouds.h"
@@ -66,13 +67,6 @@ int groundPixels(const QImage& image)
             n += shaded(image.pixel(x, y), kGround) ? 1 : 0;
     return n;
 }
-
-// Ground into building, by hand.
-class GroundToBuilding : public NoClassificationRules {
-public:
-    QSet<short> getInClasses() const override { return {2}; }
-    short getOutClass() const override { return 6; }
-};
 
 class EditRun : public RealWindow {
 public:
