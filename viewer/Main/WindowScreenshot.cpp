@@ -6,6 +6,7 @@
 #include "PointsConversion/CloudConvertManager.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/RendererNeighbours.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "Views/Viewport.h"
 #include "Views/Window/ViewWindow.h"
@@ -70,6 +71,11 @@ QString WindowScreenshot::waitingFor(MainWindow& window, int expectedClouds)
                 .arg(view->getRenderRequestId())
                 .arg(view->getRenderResultId())
                 .arg(view->isWaitingForPortion() ? QStringLiteral(", waiting for a portion") : QString());
+        // What the layers that load on threads of their own (the surface model) draw with the
+        // points: as the sheet export does, the view's area has arrived, failed or all.
+        for (const ILoadingLayer* layer : renderer->loadingLayers())
+            if (!layer->isSettled(*view))
+                return QStringLiteral("%1 of view %2").arg(layer->loadingName()).arg(view->getViewId());
         shown += viewClouds;
     }
     // The views waited for are those with clouds: once a cloud is ready, some view must
@@ -86,6 +92,28 @@ bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
     if (queue.waitingCount() > 0 || queue.startedCount() > 0)
         return false;
     return window.getLoadedClouds().first < expectedClouds;
+}
+
+QStringList WindowScreenshot::layerFailures(MainWindow& window)
+{
+    QStringList failures;
+    Renderer* renderer = window.getRendererPtr();
+    if (!renderer)
+        return failures;
+    const QSet<int> open = renderer->getViewportSplitter().getViewportsIds();
+    for (const ViewPtr& view : *renderer->getViewList()) {
+        if (!open.contains(view->getViewId()))
+            continue;
+        for (const ILoadingLayer* layer : renderer->loadingLayers()) {
+            const QString failure = layer->failure(*view);
+            if (!failure.isEmpty())
+                failures << QStringLiteral("%1 of view %2 could not be made: %3")
+                                .arg(layer->loadingName())
+                                .arg(view->getViewId())
+                                .arg(failure);
+        }
+    }
+    return failures;
 }
 
 int WindowScreenshot::expectedClouds() const
@@ -111,7 +139,7 @@ void WindowScreenshot::check()
     // Seen at several checks in a row: a cloud's next step may be queued between two.
     m_failedChecks = hasFailedToLoad(m_window, expectedClouds()) ? m_failedChecks + 1 : 0;
     if (m_stableChecks >= kStableChecks)
-        saveAndClose(Outcome::Drawn);
+        saveAndClose(layerFailures(m_window).isEmpty() ? Outcome::Drawn : Outcome::LayerFailed);
     else if (m_failedChecks >= kStableChecks)
         saveAndClose(Outcome::LoadFailed);
     else if (m_clock.elapsed() > m_timeoutMs)
@@ -176,6 +204,9 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         for (const QString& cloud : m_window.getProjectMngr()->askedCloudsNotLoaded())
             std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s\n", qPrintable(cloud));
     }
+    if (outcome == Outcome::LayerFailed)
+        for (const QString& failure : layerFailures(m_window))
+            std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(failure));
     for (const QString& failure : std::as_const(m_openFailures))
         std::fprintf(stderr, "VexalViewer: could not open %s\n", qPrintable(failure));
     std::fflush(stdout);

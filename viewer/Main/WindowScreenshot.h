@@ -9,8 +9,10 @@
 // a file it could not open (one that is not there, a project that could not be loaded), at
 // once. A view without point clouds waits for no portion: the picture shows what it holds
 // (rasters, or nothing); so does a view that shows no cloud (mode None) or whose camera sees
-// none of its points, once its feed has said so. With the picture, standard output gives each open view's rectangle
-// in it. GUI thread only.
+// none of its points, once its feed has said so. A view that shows a surface model waits
+// until the model of its area has been made and drawn; a model that could not be made ends
+// the wait, and the run fails saying why. With the picture, standard output gives each open
+// view's rectangle in it. GUI thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -30,16 +32,18 @@ public:
     bool succeeded() const { return m_succeeded; }
     // Whether the window shows what it was given: conversions done, every cloud ready and
     // shown, every view at the last portion of its latest request, every raster tile asked
-    // for painted and drawn.
+    // for painted and drawn, every view's surface model made (or failed) for its area.
     static bool isDrawn(MainWindow& window, int expectedClouds);
     // What the window still waits for, in words (empty once it is drawn).
     static QString waitingFor(MainWindow& window, int expectedClouds);
     // Whether loading has ended short: no conversion waits or runs, yet fewer clouds are
     // ready than were given.
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
+    // What the open views' loading layers (the surface model) could not make, one line each.
+    static QStringList layerFailures(MainWindow& window);
 
 private:
-    enum class Outcome { Drawn, TimedOut, LoadFailed, OpenFailed };
+    enum class Outcome { Drawn, LayerFailed, TimedOut, LoadFailed, OpenFailed };
     void check();
     void saveAndClose(Outcome outcome);
     int expectedClouds() const;

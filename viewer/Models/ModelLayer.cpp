@@ -148,7 +148,19 @@ void ModelLayer::prepare(View& view)
 bool ModelLayer::isSettled(const View& view) const
 {
     const ModelDataPtr data = modelDataToView.value(view.getViewId());
-    return !data || data->getTrProvider()->isEmpty() || data->isSettled();
+    if (!data || data->getTrProvider()->isEmpty())
+        return true;
+    // Clouds, classes or colours changed, or the view moved, and its next frame has not asked
+    // for them yet: what it has is not what it will show.
+    if (data->getTrProvider()->hasParamsChanged() || viewHasChanged(view))
+        return false;
+    return data->isSettled();
+}
+
+QString ModelLayer::failure(const View& view) const
+{
+    const ModelDataPtr data = modelDataToView.value(view.getViewId());
+    return data ? data->getTrProvider()->lastFailure() : QString();
 }
 
 void ModelLayer::translation(const SDoubleRect& current, const SDoubleRect& previous, int width, int height,
@@ -188,8 +200,10 @@ void ModelLayer::prepareTrianglesBuffer(View& view, ModelData& data)
         translation(view.getRange(), previous, view.width(), view.height(), translationX, translationY);
     qDebug() << "translationX = " << translationX << "translationY = " << translationY;
     provider.startPreparingModel(getClippingPlanes(2.0, view, translationX, translationY));
-    // Asked for this range: the next frame of the view does not ask again.
+    // Asked for this range with the parameters as they are: the next frame of the view does
+    // not ask again.
     previousRangeToView.insert(viewId, view.getRange());
+    provider.paramsChanged();
 }
 
 Planes ModelLayer::localSectionPlanes(int viewId) const

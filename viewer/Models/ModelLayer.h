@@ -27,6 +27,8 @@ public:
     void prepare(View& view) override;
     bool isSettled(const View& view) const override;
     void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
+    QString loadingName() const override { return QStringLiteral("the surface model"); }
+    QString failure(const View& view) const override;
     void blockNewBufferRequests(bool blocked) override;
     bool boundingBox(SDoubleBBox& box) const override;
     void setProvider(int viewId, const ModelProviderPtr& provider) override;

@@ -16,6 +16,7 @@ ModelProvider::ModelProvider(const QString& providerName, SettingsSource source,
     connect(worker, &ModelProviderWorker::buffersCleared, this, &ModelProvider::buffersCleared);
     connect(worker, &ModelProviderWorker::modelReady, this, &ModelProvider::modelReadySlot);
     connect(worker, &ModelProviderWorker::runEnded, this, &ModelProvider::runEndedSlot);
+    connect(worker, &ModelProviderWorker::runFailed, this, &ModelProvider::runFailedSlot);
     workerThread->setObjectName(QStringLiteral("ModelProviderWorker"));
     worker->moveToThread(workerThread);
     workerThread->start(QThread::LowestPriority);
@@ -53,6 +54,7 @@ void ModelProvider::stopRun()
 {
     worker->stopWorking();
     waitingPlanes.reset();
+    failure.clear();
     const bool wasPending = answeredSerial != requestSerial;
     answeredSerial = requestSerial;
     if (wasPending)
@@ -103,6 +105,7 @@ void ModelProvider::queueStartWorking(const Planes& planes)
 {
     const ModelReadSettings settings = currentSettings();
     const quint64 serial = ++requestSerial;
+    failure.clear();
     QMetaObject::invokeMethod(worker, [w = worker, planes, settings, serial] { w->startWorking(planes, settings, serial); },
                               Qt::QueuedConnection);
 }
@@ -152,6 +155,13 @@ void ModelProvider::runEndedSlot(quint64 serial)
         }
     }
     emit requestsSettled();
+}
+
+void ModelProvider::runFailedSlot(quint64 serial, QString reason)
+{
+    // A run that a newer request or a stop has overtaken fails for nobody.
+    if (serial == requestSerial && serial > answeredSerial)
+        failure = reason;
 }
 
 void ModelProvider::updateModel(const Planes& planes)

@@ -38,6 +38,8 @@ public:
     bool isEmpty() const { return newProviders.isEmpty() && worker->isEmpty(); }
     // Whether a parameter changed since the last call.
     bool paramsChanged();
+    // Whether a parameter changed that no call to paramsChanged() has taken yet.
+    bool hasParamsChanged() const { return bParamsChanged; }
     // 0, 0.01 while the first result is awaited, or the detail factor of the last result.
     float getProgress() const { return progress; }
     const QVector<CVector3d>& getCpuPreview();
@@ -46,6 +48,9 @@ public:
     void startPreparingModel(const Planes& clippingPlanes);
     // A request is being served or waits: its triangles have not all come back yet.
     bool isRequestPending() const { return answeredSerial != requestSerial || waitingPlanes.has_value(); }
+    // Why the last request ended without its model, in words; empty when it brought one,
+    // is still on its way or was stopped.
+    QString lastFailure() const { return failure; }
     void stopPreparingModel();
     // The points inside the (global) planes changed.
     void updateModel(const Planes& planes);
@@ -65,6 +70,7 @@ signals:
 private slots:
     void modelReadySlot(QList<TrianglesBuffer> triangles, float ovFactor);
     void runEndedSlot(quint64 serial);
+    void runFailedSlot(quint64 serial, QString reason);
 
 private:
     // Ends the worker's run: nothing asked for is outstanding any more.
@@ -87,6 +93,7 @@ private:
     quint64 requestSerial = 0;  // of the last request queued to the worker
     quint64 answeredSerial = 0; // of the last request whose run has ended
     float progress = 0.0f;
+    QString failure; // of the last request queued
     QVector<CVector3d> cpuPreview;
     bool resetPreview = false;
     SettingsSource settingsSource;

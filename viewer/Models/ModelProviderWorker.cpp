@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 
@@ -279,14 +280,22 @@ void ModelProviderWorker::startWorking(Planes localClippingPlanes, ModelReadSett
     bIsWorking = true;
     tilesManager->checkMemory();
     stop = false;
+    // No exception leaves the worker's thread: a run that throws ends as failed, so that the
+    // request is not left pending for ever. Tiles filled earlier stay as they are.
+    QString failure;
     try {
         runVisibleArea(localClippingPlanes);
     } catch (const std::bad_alloc&) {
-        // Nothing is reported for this request; tiles filled earlier stay as they are.
-        qWarning() << "ModelProviderWorker::startWorking - out of memory; the request is dropped";
+        failure = QStringLiteral("not enough memory for the points of the area");
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty()) {
+        qWarning() << "ModelProviderWorker::startWorking - the request is dropped:" << failure;
         trBuffer->clear();
         overviewBuffers.clear();
         bIsWorking = false;
+        emit runFailed(serial, failure);
     }
     // Ended here unless the triangulation goes on (its result or failure ends it then).
     if (!bIsWorking)
@@ -329,15 +338,22 @@ void ModelProviderWorker::modelReadySlot(QList<QVector<TriangleData>> triangles)
 {
     ScopedInfo info(QStringLiteral("ModelProviderWorker::modelReadySlot"), 2);
     QList<TrianglesBuffer> list;
+    QString failure;
     try {
         list.append(addTrianglesToEmptyTiles(triangles));
         for (const ModelTilePtr& tile : currentLodTiles->getVisibleTiles())
             if (tile->getTrianglesBuffer().isFilled())
                 list.append(tile->getTrianglesBuffer());
     } catch (const std::bad_alloc&) {
-        qWarning() << "ModelProviderWorker::modelReadySlot - out of memory sorting the triangles; nothing reported";
+        failure = QStringLiteral("not enough memory to sort the triangles into tiles");
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty()) {
+        qWarning() << "ModelProviderWorker::modelReadySlot - nothing reported:" << failure;
         clearTilesOfLevel(lod);
         bIsWorking = false;
+        emit runFailed(runSerial, failure);
         emit runEnded(runSerial);
         return;
     }
@@ -351,6 +367,7 @@ void ModelProviderWorker::triangulationFailed()
 {
     qWarning() << "ModelProviderWorker - the triangulation ran out of memory; nothing reported";
     bIsWorking = false;
+    emit runFailed(runSerial, QStringLiteral("not enough memory to triangulate the points"));
     emit runEnded(runSerial);
 }
 

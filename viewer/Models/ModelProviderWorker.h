@@ -91,6 +91,8 @@ public slots:
 signals:
     void modelReady(QList<TrianglesBuffer> trBuffers, float ovFactor);
     void runEnded(quint64 serial);
+    // The run of that request could not make its model (sent before its runEnded).
+    void runFailed(quint64 serial, QString reason);
     void buffersCleared(QSet<int> ids);
     void wholeModelPrepared();
     void notEnoughMemory();

@@ -26,6 +26,9 @@ public:
     void prepare(View& view) override;
     bool isSettled(const View& view) const override;
     void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
+    QString loadingName() const override { return QStringLiteral("raster tiles"); }
+    // A raster that cannot be read is said when it is attached; its tiles stay empty.
+    QString failure(const View&) const override { return {}; }
     void attachRasterProvider(const RasterProviderPtr& rasterProvider) override;
     void detachRasterProvider(const QString& entry) override;
     void stopBackgroundThreads() override;

@@ -123,6 +123,7 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
     image.fill(Qt::white);
     running = true;
     fileName = outputFileName;
+    layerFailureSaid = false;
     pixelSize = pixel;
     mmPixelSize = mmPixel;
     viewId = exportedViewId;
@@ -193,6 +194,14 @@ void HiResExport::layersArrived()
             return;
     waitingForLayers = false;
     layersTimeout.stop();
+    for (const ILoadingLayer* layer : renderer.loadingLayers()) {
+        const QString failure = layer->failure(*hiResTileView);
+        if (!failure.isEmpty() && !layerFailureSaid) {
+            layerFailureSaid = true;
+            emit infoMessage(tr("A part of the document image was drawn without %1, which could not be made: %2")
+                                 .arg(layer->loadingName(), failure));
+        }
+    }
     // Drawn from the event loop, not from inside the layer that called.
     QTimer::singleShot(0, this, &HiResExport::drawTile);
 }

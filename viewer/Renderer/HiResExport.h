@@ -101,6 +101,7 @@ private:
     CameraPtr hiResCamera; // the exported view's camera: the tiles' rectangles are in its coordinates
     bool waitingForLayers = false;
     bool awaitingPortions = false; // the tile's points are asked for and not all drawn yet
+    bool layerFailureSaid = false; // a layer that could not make a tile's part is said once per export
     // A layer that never settles (a worker that died) must not hold the export for ever: the
     // tile is drawn with what has come, and the status line says so.
     QTimer layersTimeout;

@@ -78,6 +78,9 @@ public:
     void setViewControls(IViewControls* viewControls) { controls = viewControls; }
     void setNeighbours(const RendererNeighbours& parts) { neighbours = parts; }
     const RendererNeighbours& getNeighbours() const { return neighbours; }
+    // The layers that load for a view on threads of their own (rasters, the model): asked for
+    // the view's area, and whether all of it has arrived.
+    QList<ILoadingLayer*> loadingLayers() const;
     ViewportSplitter& getViewportSplitter() { return *viewportSplitter; }
     ScanScene& getScanScene() { return *scanScene; }
     const QMap<int, ViewPtr>* getViewList() const { return &m_views; }
@@ -331,9 +334,6 @@ private:
     // tile would ask the servers anew) and the markers.
     void drawLayersUnderPoints(View& view);
     void drawLayersOverPoints(View& view, bool rightEye, bool withMaps);
-    // The layers that load for a view on threads of their own (rasters, the model): asked for
-    // the view's area, and whether all of it has arrived.
-    QList<ILoadingLayer*> loadingLayers() const;
     void settleView(View& view);
     void viewStoppedChanging(int viewId);
     void blockLayerRequests(bool blocked);

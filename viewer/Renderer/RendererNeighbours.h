@@ -124,6 +124,11 @@ public:
     // Called on the GUI thread whenever something asked for arrives or a request ends; an
     // empty function stops the calls.
     virtual void setArrivalCallback(std::function<void()> arrived) = 0;
+    // What the layer loads, in words for a message ("the surface model").
+    virtual QString loadingName() const = 0;
+    // Why what the view last asked for could not be made, in words; empty when it was, or
+    // while it is still coming.
+    virtual QString failure(const View& view) const = 0;
 };
 
 // The raster layer: georeferenced images under everything else of a top view, painted as

@@ -128,6 +128,29 @@ TEST(ModelProvider, PendingUntilTheLastRequestHasEnded)
     EXPECT_EQ(stoppedSettled.size(), 1);
 }
 
+// A run whose points cannot be read ends rather than leaving its request pending for ever:
+// the request settles once and says why; the next request that brings a model clears that.
+TEST(ModelProvider, ARunThatCannotReadItsPointsSettlesAndSaysWhy)
+{
+    auto provider = makeProvider();
+    provider->setPointProviders({PointsProviderPtr(new UnreadableProvider(grid("gone", 30, 30, 1.0f)))});
+    QSignalSpy ready(provider.get(), &ModelProvider::modelReady);
+    QSignalSpy settled(provider.get(), &ModelProvider::requestsSettled);
+    provider->startPreparingModel({});
+    ASSERT_TRUE(settled.wait(20000));
+    EXPECT_FALSE(provider->isRequestPending());
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_EQ(provider->lastFailure(), QStringLiteral("CubeReader::readPoints - gone.cache: the file is gone"));
+    QTest::qWait(200);
+    EXPECT_EQ(settled.size(), 1);
+
+    provider->setPointProviders({grid("back", 30, 30, 1.0f)});
+    provider->startPreparingModel({});
+    ASSERT_TRUE(settled.wait(20000));
+    EXPECT_EQ(ready.size(), 1);
+    EXPECT_TRUE(provider->lastFailure().isEmpty());
+}
+
 TEST(ModelProvider, ChangedPointsWidenTheirPlanesBy32)
 {
     auto provider = makeProvider();

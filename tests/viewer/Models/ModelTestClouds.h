@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace modeltest {
 
@@ -65,6 +66,22 @@ inline PointsProviderPtr claiming(qint64 claimed, float width, float height)
     std::vector<float> c{0, 0, 0, width, 0, 0, 0, height, 0, width, height, 0};
     return PointsProviderPtr(new ClaimingProvider(PointsProviderPtr(new FakePointsProvider("claim", c)), claimed));
 }
+
+// A cloud whose points cannot be read: it counts and bounds those of `inner`, and each read
+// throws as a reader does that finds its file gone.
+class UnreadableProvider : public ClaimingProvider {
+public:
+    explicit UnreadableProvider(const PointsProviderPtr& inner) : ClaimingProvider(inner, inner->getPointsCount()) {}
+    PointsBufferPtr readPoints(int) override
+    {
+        throw std::runtime_error("CubeReader::readPoints - " + getSourceName().toStdString()
+                                 + ".cache: the file is gone");
+    }
+    PointsProviderPtr getCopy() const override
+    {
+        return PointsProviderPtr(new UnreadableProvider(ClaimingProvider::getCopy()));
+    }
+};
 
 // A memory report with total and available memory in MiB.
 inline QString memInfo(const QTemporaryDir& dir, quint64 totalMiB, quint64 availableMiB)

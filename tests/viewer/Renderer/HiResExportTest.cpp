@@ -115,6 +115,7 @@ public:
     void render(View& view, RenderingEngine&) override { drawn << view.getRange(); }
     void prepare(View& view) override { asked << view.getRange(); }
     bool isSettled(const View&) const override { return settled; }
+    QString failure(const View&) const override { return failed; }
     void setArrivalCallback(std::function<void()> arrived) override { arrival = std::move(arrived); }
     void arrive()
     {
@@ -125,6 +126,7 @@ public:
 
     QList<SDoubleRect> asked, drawn;
     bool settled = false;
+    QString failed; // why the model could not be made, once settled
     std::function<void()> arrival;
 };
 
@@ -162,6 +164,35 @@ TEST_F(HiResExportTest, EachTileAsksForItsAreaAndWaitsForTheModel)
         EXPECT_NEAR(model.asked[i].m_YMax - model.asked[i].m_YMin, sizes[i][1], 1e-6) << "tile " << i;
     }
     EXPECT_NEAR(model.asked[1].m_XMin - model.asked[0].m_XMin, 64, 1e-6); // side by side, not on the camera
+    parts.models = nullptr;
+    renderer->setNeighbours(parts);
+}
+
+// A model that could not be made ends the wait all the same: the picture is saved without it,
+// and the status line says why, once for the whole export.
+TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
+{
+    LoadingModel model;
+    model.failed = QStringLiteral("not enough memory to triangulate the points");
+    RendererNeighbours parts = renderer->getNeighbours();
+    parts.models = &model;
+    renderer->setNeighbours(parts);
+    QTemporaryDir dir;
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
+                                  nullptr);
+    ASSERT_TRUE(renderer->isHiResRenderingInProgress());
+    QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
+    model.arrive();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    EXPECT_EQ(model.drawn.size(), 4) << "every tile drawn";
+    QStringList said;
+    for (const QList<QVariant>& m : std::as_const(messages))
+        if (m.at(0).toString().contains("could not be made"))
+            said << m.at(0).toString();
+    EXPECT_EQ(said, QStringList{QStringLiteral("A part of the document image was drawn without the model, which could "
+                                               "not be made: not enough memory to triangulate the points")});
     parts.models = nullptr;
     renderer->setNeighbours(parts);
 }

@@ -108,6 +108,8 @@ public:
     void prepare(View&) override {}
     bool isSettled(const View&) const override { return true; }
     void setArrivalCallback(std::function<void()>) override {}
+    QString loadingName() const override { return QStringLiteral("the model"); }
+    QString failure(const View&) const override { return {}; }
     bool getRangeOfVisiblePoints(int, const Camera&, double, SDoubleBBox&) const override { return false; }
     bool getCenterOfMassOfVisiblePoints(int, const Camera&, int, int, CVector3d&) const override { return false; }
     void blockNewBufferRequests(bool) override {}

@@ -4,6 +4,7 @@
 // The user's directories are a temporary folder. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
+#include "TerrainSurvey.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -538,4 +540,78 @@ TEST(ViewerProgram, ScreenshotOfAProjectEndsDrawnAndLeavesTheProjectAsItWas)
         EXPECT_EQ(file.readAll(), before) << "the project is not written";
         file.close();
     }
+}
+
+// A project saved after a ground classification, view 1 showing the Elevation model of the
+// ground class (2) over terrain at 300 to 2000 m and no points: the picture-only run waits
+// for the model of the view's area to be made and drawn, so the picture holds the model all
+// over the survey, as the window does once settled. Saved with the model off, the same view
+// is empty there: each part of the survey differs between the two pictures.
+TEST(ViewerProgram, ScreenshotOfAProjectWithASurfaceModelShowsTheModel)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 2 km square, 1.5 million points: its model takes longer to make than the view to say
+    // that it shows no points, as a survey's does.
+    const QString terrain = writeTerrain(dir, QStringLiteral("terrain.las"), 512000.0, 5403000.0, 2000);
+    struct Shot {
+        QImage picture;
+        QRect view;
+    };
+    const auto shoot = [&](int modelMode) -> Shot {
+        const QString name = QStringLiteral("model%1").arg(modelMode);
+        const QString project = dir.filePath(name + ".qvp");
+        {
+            QSettings qs(project, QSettings::IniFormat);
+            qs.beginWriteArray("Clouds", 1);
+            qs.setArrayIndex(0);
+            qs.setValue("cloud", terrain);
+            qs.endArray();
+            qs.beginWriteArray("DisplayModes", 1);
+            qs.setArrayIndex(0);
+            qs.beginGroup("ViewDisplayOptions");
+            qs.setValue("cloudDisplayMode", 0);
+            qs.setValue("modelDisplayMode", modelMode);
+            qs.beginWriteArray("modelVisibleClasses", 1);
+            qs.setArrayIndex(0);
+            qs.setValue("cl", 2);
+            qs.endArray();
+            qs.endGroup();
+            qs.endArray();
+        }
+        const QString picture = dir.filePath(name + ".png");
+        const ViewerRun run = runViewer(dir.filePath("home" + name), {"--screenshot", picture, project}, 180000);
+        EXPECT_TRUE(run.started) << run.startError.toStdString();
+        EXPECT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE(run.err.contains("could not be made")) << run.report();
+        const Shot shot{QImage(picture), viewInPicture(run, 1)};
+        EXPECT_FALSE(shot.picture.isNull() || shot.view.isEmpty()) << run.report();
+        return shot;
+    };
+    const Shot none = shoot(0);
+    const Shot model = shoot(3); // Elevation
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(model.picture.size(), none.picture.size());
+    ASSERT_EQ(model.view, none.view);
+
+    // The square survey fills the view's shorter side about its middle; each cell of a 4 x 4
+    // grid inside it is empty without the model and mostly the model's with it.
+    const QRect& view = model.view;
+    const int side = std::min(view.width(), view.height()) * 8 / 10;
+    const QRect survey(view.center().x() - side / 2, view.center().y() - side / 2, side, side);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const QRect cell(survey.left() + i * side / 4, survey.top() + j * side / 4, side / 4, side / 4);
+            EXPECT_EQ(surveyPixels(none.picture, cell), 0) << "cell " << i << "," << j;
+            int differing = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QRgb a = model.picture.pixel(x, y), b = none.picture.pixel(x, y);
+                    differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b))}) > 24 ? 1 : 0;
+                }
+            EXPECT_GT(differing, cell.width() * cell.height() / 2) << "cell " << i << "," << j;
+        }
 }
