@@ -113,12 +113,11 @@ void HDDPointsEditor::flushCubes(CubeCounts& counts) const
             ThreadState& state = states[std::size_t(thread)];
             flushCube(cubes[qsizetype(i)], state.ids, state.classes, state.counts);
         },
-        // The pooled files of a thread of the loop's own hold the cubes it read: closed before
-        // it ends.
-        [](int thread) {
-            if (thread != 0)
-                TempFilePool::getInstance().closeAll();
-        });
+        // The pooled files of every thread of the loop, the caller's too, hold the cubes it read:
+        // closed before the flush returns, as every reader of the pool does once it is done. A
+        // caller's file kept open would outlive a rebuild of the cache and be read again in place
+        // of the new cube.
+        [](int) { TempFilePool::getInstance().closeAll(); });
 }
 
 void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<short>& classes,
