@@ -80,7 +80,7 @@ SafeFileSet::SafeFileSet(std::string keyPath, Members syncs)
 {
 }
 
-bool SafeFileSet::replacementUnfinished(const std::string& keyPath) noexcept
+bool SafeFileSet::replacementUnfinished(const std::string& keyPath, const MemberRule& members) noexcept
 {
     try {
         const std::string keyName = nameOf(keyPath);
@@ -93,11 +93,7 @@ bool SafeFileSet::replacementUnfinished(const std::string& keyPath) noexcept
                 continue;
             const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
             struct stat st {};
-            std::string bytes;
-            SetRecord record;
-            unfinished = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-                && std::uint64_t(st.st_size) <= kMaxRecordBytes && readAllFrom(fd, kMaxRecordBytes, bytes)
-                && decodeRecord(bytes, keyName, record);
+            unfinished = fd >= 0 && ::fstat(fd, &st) == 0 && wouldBeObeyed(::dirfd(dir), fd, st, keyName, members);
             if (fd >= 0)
                 ::close(fd);
             if (unfinished)

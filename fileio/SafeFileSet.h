@@ -83,11 +83,14 @@ public:
     // words; empty when it would take it. For a caller that must know before it begins.
     static std::string memberRefusal(const std::string& path);
 
-    // Whether a replacement of the set `keyPath` is unfinished: the record of a writer killed
-    // between its renames (or of one committing now) lies beside it. A reader then takes the
-    // set for damaged, as it may be half old and half new; only the set's next writer
-    // finishes or drops the record. Looks only: renames and removes nothing. Never throws.
-    static bool replacementUnfinished(const std::string& keyPath) noexcept;
+    // Whether a replacement of the set `keyPath`, whose members `members` takes, is unfinished:
+    // the record of a writer killed between its renames (or of one committing now) lies beside
+    // it, one the set's next writer would obey. A reader then takes the set for damaged, as it
+    // may be half old and half new; only the set's next writer finishes or drops the record.
+    // A record it would not obey (another user's, one naming other files, one whose files are
+    // gone) changes nothing of the set and counts for nothing. Looks only: renames and removes
+    // nothing. Never throws.
+    static bool replacementUnfinished(const std::string& keyPath, const MemberRule& members) noexcept;
 
 private:
     // A new member: written by the set (writer), or adopted from the work folder (name only).

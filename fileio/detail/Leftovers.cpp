@@ -110,13 +110,14 @@ bool removeLeftoverFolder(int dirFd, const char* name)
     return removed;
 }
 
-// The record a leftover holds, when it is one of ours for the key `keyName`.
-bool leftoverRecord(const Leftover& leftover, std::string_view keyName, SetRecord& record)
+// The record the temporary `fd` holds (`seen` its status), when it is one of ours for the key
+// `keyName`.
+bool recordOf(int fd, const struct stat& seen, std::string_view keyName, SetRecord& record)
 {
-    if (leftover.seen.st_uid != ::geteuid() || std::uint64_t(leftover.seen.st_size) > kMaxRecordBytes)
+    if (!S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid() || std::uint64_t(seen.st_size) > kMaxRecordBytes)
         return false;
     std::string bytes;
-    return readAllFrom(leftover.fd, kMaxRecordBytes, bytes) && decodeRecord(bytes, keyName, record);
+    return readAllFrom(fd, kMaxRecordBytes, bytes) && decodeRecord(bytes, keyName, record);
 }
 
 // The first name of `record` that is no member of the set by `rule` ("" when all are).
@@ -129,6 +130,20 @@ std::string strayName(const SetRecord& record, const MemberRule& rule)
         if (!rule(name))
             return name;
     return {};
+}
+
+// What the next writer of a set makes of one of its records, by the set's rule.
+enum class Verdict {
+    Stray,    // names a file that is no member: reported, left as it is
+    Unfit,    // some rename no longer has its own file: never obeyed
+    Obeyable, // finished, unless a writer that runs may hold what it names
+};
+
+Verdict judge(int dirFd, const SetRecord& record, const MemberRule& rule)
+{
+    if (!strayName(record, rule).empty())
+        return Verdict::Stray;
+    return mayBeObeyed(dirFd, record) ? Verdict::Obeyable : Verdict::Unfit;
 }
 
 // Earlier builds named their temporaries "." + name + ".save-" + six hexadecimal digits
@@ -252,21 +267,22 @@ int settleRecords(int dirFd, const std::string& folder, const std::string& keyNa
     for (Leftover& leftover : found.leftovers) {
         try {
             SetRecord record;
-            if (!leftoverRecord(leftover, keyName, record))
+            if (!recordOf(leftover.fd, leftover.seen, keyName, record))
                 continue;
-            const std::string stray = rule ? strayName(record, *rule) : std::string();
             bool finished = false;
-            if (rule && stray.empty()) {
-                finished = !namesLiveWriter(dirFd, record, found.leftovers)
+            const Verdict verdict = rule ? judge(dirFd, record, *rule) : Verdict::Unfit;
+            if (rule && verdict == Verdict::Stray) {
+                SafeFileWriter::notify(SafeFileWriter::Notice::Log,
+                                       "ignored " + folder + "/" + leftover.name + ", the record of an interrupted save of "
+                                           + keyName + ": it names " + strayName(record, *rule)
+                                           + ", which is no file of that set");
+            } else if (rule) {
+                finished = verdict == Verdict::Obeyable && !namesLiveWriter(dirFd, record, found.leftovers)
                     && finishSet(dirFd, leftover.name, leftover.seen, record);
                 if (finished)
                     done += int(record.renames.size()) + 1;
                 else if (unfinished == Unfinished::Removed && removeIfStill(dirFd, leftover.name, leftover.seen))
                     finished = true; // what it named is a mere leftover now
-            } else if (rule) {
-                SafeFileWriter::notify(SafeFileWriter::Notice::Log,
-                                       "ignored " + folder + "/" + leftover.name + ", the record of an interrupted save of "
-                                           + keyName + ": it names " + stray + ", which is no file of that set");
             }
             if (!finished)
                 for (const SetRecord::Rename& r : record.renames)
@@ -304,6 +320,17 @@ int cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std
                        const MemberRule* setRule) noexcept
 {
     return cleanUp(dir, dirFd, folder, keyName, setRule, Unfinished::Kept);
+}
+
+bool wouldBeObeyed(int dirFd, int fd, const struct stat& seen, const std::string& keyName,
+                   const MemberRule& rule) noexcept
+{
+    try {
+        SetRecord record;
+        return recordOf(fd, seen, keyName, record) && judge(dirFd, record, rule) == Verdict::Obeyable;
+    } catch (...) {
+        return false;
+    }
 }
 
 void cleanUpBeforeCommit(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace fileio::detail {
 
@@ -22,6 +23,14 @@ using MemberRule = std::function<bool(const std::string& name)>;
 // removed or renamed into place. Never throws.
 int cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
                        const MemberRule* setRule) noexcept;
+
+// Whether the next writer of the set `keyName`, whose members `rule` takes, would obey the
+// record in its temporary `fd` (`seen` its status) of the folder `dirFd`: a whole record of
+// the user who saves, every rename of which still has its own file (SetRecord.h), naming only
+// members. The writer's test before it finishes a record, less the locks: a record of a
+// writer that runs still counts. Looks only. Never throws.
+bool wouldBeObeyed(int dirFd, int fd, const struct stat& seen, const std::string& keyName,
+                   const MemberRule& rule) noexcept;
 
 // Before the renames of a set's commit: the same, but a record that cannot be finished is
 // removed with what it named (mere leftovers now), so that none is ever done later over the

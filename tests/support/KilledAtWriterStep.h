@@ -12,23 +12,31 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vxtest {
 
-inline bool killedAtWriterStep(int step, const std::function<bool()>& save)
+namespace killed {
+
+// Where the child is killed: at its `count`-th step, or (`count` < 0) at the first step of
+// the kind `kind` and index `index`. The observer is a plain function: the count lives here,
+// where it may reach it. Steps of a set's files synced on several threads are counted once
+// each.
+inline int s_count;
+inline SafeFileWriter::Step s_kind;
+inline int s_index;
+inline std::atomic<int> s_seen;
+
+inline bool killedWhere(const std::function<bool()>& save, const std::string& where)
 {
-    // The observer is a plain function: the count lives here, where it may reach it. Steps of
-    // a set's files synced on several threads are counted once each.
-    static int s_killAt;
-    static std::atomic<int> s_seen;
-    s_killAt = step;
     s_seen = 0;
     const pid_t child = ::fork();
     if (child == 0) {
-        SafeFileWriter::setStepObserver([](SafeFileWriter::Step, int) {
-            if (s_seen++ == s_killAt)
+        SafeFileWriter::setStepObserver([](SafeFileWriter::Step step, int index) {
+            const bool atCount = s_seen++ == s_count;
+            if (s_count < 0 ? step == s_kind && index == s_index : atCount)
                 ::kill(::getpid(), SIGKILL);
         });
         bool saved = false;
@@ -41,11 +49,29 @@ inline bool killedAtWriterStep(int step, const std::function<bool()>& save)
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed at step " << step;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed " << where;
         return false;
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     return true;
+}
+
+} // namespace killed
+
+inline bool killedAtWriterStep(int step, const std::function<bool()>& save)
+{
+    killed::s_count = step;
+    return killed::killedWhere(save, "at step " + std::to_string(step));
+}
+
+// The same, killed when the writer first reaches the step `kind` of index `index` (the
+// member renamed, for MemberRenamed).
+inline bool killedAtWriterStep(SafeFileWriter::Step kind, int index, const std::function<bool()>& save)
+{
+    killed::s_count = -1;
+    killed::s_kind = kind;
+    killed::s_index = index;
+    return killed::killedWhere(save, "before step " + std::to_string(int(kind)));
 }
 
 // What the kills of a save left, one count per whole state: the earlier files or the new

@@ -240,7 +240,8 @@ CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cach
     const QDir dir(folder);
     // A replacement killed between its renames may have left old and new files side by side,
     // each of which looks right: only the cache's next build finishes or drops it.
-    if (SafeFileSet::replacementUnfinished(QFile::encodeName(dir.filePath(cacheName)).toStdString()))
+    if (SafeFileSet::replacementUnfinished(QFile::encodeName(dir.filePath(cacheName)).toStdString(),
+                                           cacheTools::setMembers(cacheName)))
         return garbled(dir.filePath(cacheName), tr("a replacement of the cache was interrupted"));
     const QString boxPath = dir.filePath(cacheName + ".box");
     RegularFile boxFile(boxPath, CubeFileLayout::kBoxFileSize);

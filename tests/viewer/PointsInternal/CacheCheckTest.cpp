@@ -7,6 +7,7 @@
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
+#include "support/KilledAtWriterStep.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace cubetest;
 
@@ -37,6 +41,25 @@ void cut(const QString& path, qint64 bytes)
 QString firstCube(const QString& folder)
 {
     return folder + "/" + cacheTools::listCubeFiles(folder, "n").first();
+}
+
+// The cache written again by a writer killed at its `step` (of index `index`): it leaves the
+// record of its renames beside the cache, with its temporaries.
+void writeAgainKilledAt(const QString& folder, SafeFileWriter::Step step, int index = 0)
+{
+    ASSERT_TRUE(vxtest::killedAtWriterStep(step, index, [&] {
+        writeConvertedCache(folder, "n", 1.0f);
+        return true;
+    }));
+}
+
+// The record a killed writer left: the temporary of the cache that holds one.
+QString leftRecord(const QString& folder)
+{
+    for (const QString& name : QDir(folder).entryList({".n.tmp-*"}, QDir::Files | QDir::Hidden))
+        if (fileBytes(folder + "/" + name).startsWith("VXFILESET2\n"))
+            return folder + "/" + name;
+    return {};
 }
 
 // Stands for the first cube of the cache in a row's garbled file.
@@ -82,6 +105,39 @@ const Damage kDamages[] = {
          writeBytes(f + "/n.check", CacheCheck::encode(record));
      },
      "n.check"},
+    // A replacement killed half way: its record stands for the cache, whatever its files say.
+    {"ReplacementKilledBetweenItsRenames",
+     [](const QString& f) { writeAgainKilledAt(f, SafeFileWriter::Step::MemberRenamed); }, "n"},
+    // Records the cache's next writer would not obey change nothing of the cache: the files
+    // are checked as they are. Each a replacement killed before its first rename, then its
+    // record given to another user, made to name a file of the folder that is no file of the
+    // cache, or left without the files it renames.
+    {"RecordOfAnotherUser",
+     [](const QString& f) {
+         writeAgainKilledAt(f, SafeFileWriter::Step::SetRecorded);
+         ASSERT_EQ(::lchown(QFile::encodeName(leftRecord(f)).constData(), 1000, 1000), 0);
+     },
+     nullptr},
+    {"RecordNamingAFileOfNoCache",
+     [](const QString& f) {
+         writeAgainKilledAt(f, SafeFileWriter::Step::SetRecorded);
+         const QString record = leftRecord(f);
+         QByteArray bytes = fileBytes(record);
+         ASSERT_TRUE(bytes.endsWith(QByteArray("E", 2)));
+         bytes.insert(bytes.size() - 2, QByteArray("D\0notes.txt\0", 12));
+         writeBytes(f + "/notes.txt", "the user's notes");
+         writeBytes(record, bytes);
+     },
+     nullptr},
+    {"RecordWithoutItsTemporaries",
+     [](const QString& f) {
+         writeAgainKilledAt(f, SafeFileWriter::Step::SetRecorded);
+         const QString record = leftRecord(f);
+         for (const QString& name : QDir(f).entryList({".n.tmp-*"}, QDir::AllEntries | QDir::Hidden))
+             if (f + "/" + name != record)
+                 std::filesystem::remove_all(QFile::encodeName(f + "/" + name).toStdString());
+     },
+     nullptr},
     // Caches of earlier builds have no record.
     {"EarlierBuildWhole", [](const QString& f) { QFile::remove(f + "/n.check"); }, nullptr},
     {"EarlierBuildCubeCutShort",
@@ -108,6 +164,8 @@ class CacheCheckFinds : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(CacheCheckFinds, TheGarbledFileOrAWholeCache)
 {
+    if (std::string(GetParam().name) == "RecordOfAnotherUser" && ::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
     QTemporaryDir dir;
     writeCache(dir.path());
     ASSERT_TRUE(QFile::exists(dir.filePath("n.check")));
