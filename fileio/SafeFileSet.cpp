@@ -19,7 +19,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,39 +247,6 @@ void SafeFileSet::syncAdoptedMembers() const
     });
 }
 
-// The folder, open and held exclusively for the renames (where it takes locks at all).
-class SafeFileSet::HeldFolder {
-public:
-    explicit HeldFolder(const SafeFileSet& set)
-        : m_fd(::open(set.m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (m_fd < 0)
-            set.fail("cannot open its folder (" + errnoText(errno) + ")");
-        m_lock = std::make_unique<FolderLock>(m_fd, LOCK_EX);
-        if (m_lock->state() == FolderLock::State::Busy) {
-            ::close(m_fd);
-            set.fail(lockedFolderReason(set.m_folder));
-        }
-        if (m_lock->state() == FolderLock::State::Unsupported)
-            noteFolderWithoutLocks(set.m_folder);
-    }
-    ~HeldFolder()
-    {
-        m_lock.reset();
-        ::close(m_fd);
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    int fd() const { return m_fd; }
-    // Without locks no record can be told from a live writer's: the set is renamed into place
-    // without one (each file whole, the set as a whole not recovered after a kill).
-    bool recorded() const { return m_lock->held(); }
-
-private:
-    int m_fd;
-    std::unique_ptr<FolderLock> m_lock;
-};
-
 struct SafeFileSet::Plan {
     SetRecord record;
     std::string workName; // the work folder's name, "" without one
@@ -342,16 +308,12 @@ SafeFileSet::Plan SafeFileSet::planRenames() const
     return plan;
 }
 
-void SafeFileSet::completePlan(const HeldFolder& folder, Plan& plan) const
+void SafeFileSet::completePlan(const LockedFolder& folder, Plan& plan) const
 {
     // A record a killed writer of this key left is finished (or dropped) before this set goes
     // in: done later, it would put half of an older set over this one.
-    if (folder.recorded()) {
-        if (DIR* dir = ::fdopendir(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0))) {
-            cleanUpBeforeCommit(dir, folder.fd(), m_folder, nameOf(m_key), m_isMember);
-            ::closedir(dir);
-        }
-    }
+    if (folder.held())
+        cleanUpBeforeCommit(folder.dir(), folder.fd(), m_folder, nameOf(m_key), m_isMember);
     if (m_belongs)
         addEarlierMembers(folder.fd(), [this](const std::string& name) { return m_isMember(name) && m_belongs(name); },
                           plan.record);
@@ -393,10 +355,10 @@ void SafeFileSet::handOver(SafeFileWriter& record, Plan& plan)
     reached(SafeFileWriter::Step::SetRecorded);
 }
 
-void SafeFileSet::applyPlan(const HeldFolder& folder, const Plan& plan) const
+void SafeFileSet::applyPlan(const LockedFolder& folder, const Plan& plan) const
 {
     const int dirFd = folder.fd();
-    const std::string later = folder.recorded() ? "; the set is finished by its next save" : std::string();
+    const std::string later = folder.held() ? "; the set is finished by its next save" : std::string();
     for (std::size_t i = 0; i < plan.record.renames.size(); ++i) {
         const SetRecord::Rename& r = plan.record.renames[i];
         if (::renameat(dirFd, r.temporary.c_str(), dirFd, r.member.c_str()) != 0)
@@ -414,7 +376,7 @@ void SafeFileSet::applyPlan(const HeldFolder& folder, const Plan& plan) const
         fail("the files are replaced, but their folder cannot be synced (" + errnoText(error) + ")");
 }
 
-void SafeFileSet::removeRecordAndWorkFolder(const HeldFolder& folder, const Plan& plan)
+void SafeFileSet::removeRecordAndWorkFolder(const LockedFolder& folder, const Plan& plan)
 {
     if (!m_recordName.empty())
         ::unlinkat(folder.fd(), m_recordName.c_str(), 0);
@@ -437,10 +399,17 @@ void SafeFileSet::commit()
     // The record, written like any file of ours and kept locked until it is removed. Made
     // before the folder is held: making a temporary takes the folder's lock too.
     SafeFileWriter record(std::string(), m_key, SafeFileWriter::SetMember{});
-    const HeldFolder folder(*this);
+    // The folder, held exclusively for the renames. Where it takes no lock, no record can be
+    // told from a live writer's: the set is renamed into place without one (each file whole,
+    // the set as a whole not recovered after a kill).
+    const LockedFolder folder(m_folder);
+    if (!folder.dir())
+        fail("cannot open its folder (" + errnoText(errno) + ")");
+    if (folder.state() == FolderLock::State::Busy)
+        fail(lockedFolderReason(m_folder));
     completePlan(folder, plan);
-    writeRecord(record, plan, folder.recorded());
-    m_recordName = folder.recorded() ? nameOf(record.temporaryPath()) : std::string();
+    writeRecord(record, plan, folder.held());
+    m_recordName = folder.held() ? nameOf(record.temporaryPath()) : std::string();
     handOver(record, plan);
     // From here on a failure or an interrupt leaves the temporaries, the work folder and the
     // record; the next save of the set finishes what this commit could not.

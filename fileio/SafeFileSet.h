@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace fileio::detail {
+class LockedFolder;
+}
+
 // Replaces a set of files in one folder as a whole: after a failure or a kill at any point,
 // readers find either every file of the earlier set or every file of the new one. Each new
 // member is written as a temporary of the set's key (the name the user chose, never itself
@@ -108,21 +112,20 @@ private:
     [[noreturn]] void fail(const std::string& reason) const;
 
     // The steps of commit(), in order.
-    class HeldFolder;
     struct Plan;
     // Every byte of every member written, then every member synced and closed.
     void writeAndSyncMembers() const;
     // The renames to come, each with its file's inode, and the removals asked for.
     Plan planRenames() const;
     // Older records of the key finished or dropped, and the earlier members that go.
-    void completePlan(const HeldFolder& folder, Plan& plan) const;
+    void completePlan(const fileio::detail::LockedFolder& folder, Plan& plan) const;
     // The record written and synced (none where the folder takes no lock).
     void writeRecord(SafeFileWriter& record, const Plan& plan, bool recorded) const;
     // From here on the set is committed: every temporary, the work folder and the record are
     // the commit's, whatever fails.
     void handOver(SafeFileWriter& record, Plan& plan);
-    void applyPlan(const HeldFolder& folder, const Plan& plan) const;
-    void removeRecordAndWorkFolder(const HeldFolder& folder, const Plan& plan);
+    void applyPlan(const fileio::detail::LockedFolder& folder, const Plan& plan) const;
+    void removeRecordAndWorkFolder(const fileio::detail::LockedFolder& folder, const Plan& plan);
 
     std::string m_key;
     std::string m_folder;
