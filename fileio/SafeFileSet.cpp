@@ -250,17 +250,12 @@ void SafeFileSet::syncAdoptedMembers() const
 struct SafeFileSet::Plan {
     SetRecord record;
     std::string workName; // the work folder's name, "" without one
+    std::string recordName; // the record's, "" without one
     std::vector<int> locks; // of the temporaries and the record, once handed over
     Plan() = default;
     Plan(const Plan&) = delete;
     Plan& operator=(const Plan&) = delete;
-    Plan(Plan&& other) noexcept
-        : record(std::move(other.record))
-        , workName(std::move(other.workName))
-        , locks(std::move(other.locks))
-    {
-        other.locks.clear();
-    }
+    Plan(Plan&&) noexcept = default; // a vector moved from is empty: no lock is closed twice
     ~Plan()
     {
         for (const int fd : locks)
@@ -378,8 +373,8 @@ void SafeFileSet::applyPlan(const LockedFolder& folder, const Plan& plan) const
 
 void SafeFileSet::removeRecordAndWorkFolder(const LockedFolder& folder, const Plan& plan)
 {
-    if (!m_recordName.empty())
-        ::unlinkat(folder.fd(), m_recordName.c_str(), 0);
+    if (!plan.recordName.empty())
+        ::unlinkat(folder.fd(), plan.recordName.c_str(), 0);
     // The work folder is empty now; anything its writer left in it keeps it, unlocked, for
     // the next save to remove.
     if (m_work) {
@@ -409,7 +404,7 @@ void SafeFileSet::commit()
         fail(lockedFolderReason(m_folder));
     completePlan(folder, plan);
     writeRecord(record, plan, folder.held());
-    m_recordName = folder.held() ? nameOf(record.temporaryPath()) : std::string();
+    plan.recordName = folder.held() ? nameOf(record.temporaryPath()) : std::string();
     handOver(record, plan);
     // From here on a failure or an interrupt leaves the temporaries, the work folder and the
     // record; the next save of the set finishes what this commit could not.

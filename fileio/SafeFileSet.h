@@ -135,6 +135,5 @@ private:
     std::function<bool(const std::string&)> m_belongs;
     std::unique_ptr<SafeFileWriter::ScratchFolder> m_work;
     Members m_syncs;
-    std::string m_recordName; // the commit's record, "" without one
     bool m_committed = false;
 };
