@@ -64,19 +64,19 @@ bool removeIfStill(int dirFd, const std::string& name, const struct stat& seen)
 // locked by none, either empty (an interrupt removed its files) or marked as a writer's and
 // holding only regular files. Anything else, a user's folder of the same name among them,
 // is left as it is.
-bool removeLeftoverFolder(int dirFd, const char* name)
+void removeLeftoverFolder(int dirFd, const char* name)
 {
     struct stat seen {};
     if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(seen.st_mode))
-        return false;
+        return;
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !sameFile(opened, seen) || opened.st_uid != ::geteuid()
         || tryLockExclusive(fd) != TryLock::Taken) {
         ::close(fd);
-        return false;
+        return;
     }
     DIR* inside = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     bool onlyFiles = inside != nullptr;
@@ -95,7 +95,6 @@ bool removeLeftoverFolder(int dirFd, const char* name)
     }
     if (inside)
         ::closedir(inside);
-    bool removed = false;
     if (onlyFiles && (marked || files.empty())) {
         // The mark last: a removal stopped half way leaves a folder still known as ours.
         for (const std::string& file : files)
@@ -103,11 +102,10 @@ bool removeLeftoverFolder(int dirFd, const char* name)
                 ::unlinkat(fd, file.c_str(), 0);
         ::unlinkat(fd, kWorkFolderMark, 0);
         struct stat now {};
-        removed = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen)
-            && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+        if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen))
+            ::unlinkat(dirFd, name, AT_REMOVEDIR);
     }
     ::close(fd);
-    return removed;
 }
 
 // The record the temporary `fd` holds (`seen` its status), when it is one of ours for the key
@@ -162,15 +160,14 @@ bool isEarlierBuildLeftover(const std::string& name, const std::string& keyName)
     return false;
 }
 
-bool removeEarlierBuildLeftover(int dirFd, const std::string& name)
+void removeEarlierBuildLeftover(int dirFd, const std::string& name)
 {
     Leftover leftover;
     if (!takeLeftover(dirFd, name.c_str(), leftover))
-        return false;
-    const bool old = leftover.seen.st_mtime + kEarlierBuildAge <= std::time(nullptr);
-    const bool removed = old && leftover.seen.st_uid == ::geteuid() && removeIfStill(dirFd, name, leftover.seen);
+        return;
+    if (leftover.seen.st_mtime + kEarlierBuildAge <= std::time(nullptr) && leftover.seen.st_uid == ::geteuid())
+        removeIfStill(dirFd, name, leftover.seen);
     ::close(leftover.fd);
-    return removed;
 }
 
 // Whether a writer that still runs may hold a temporary or work folder `record` names (a
@@ -259,11 +256,10 @@ enum class Unfinished { Kept, Removed };
 
 // The records of sets among the leftovers, each finished by `rule` when it may be obeyed; one
 // that cannot be is kept with what it names, or removed (`unfinished`). A record is never a
-// mere leftover: without a rule, every record is kept. Returns the entries renamed or removed.
-int settleRecords(int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
-                  Unfinished unfinished, Found& found)
+// mere leftover: without a rule, every record is kept.
+void settleRecords(int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
+                   Unfinished unfinished, Found& found)
 {
-    int done = 0;
     for (Leftover& leftover : found.leftovers) {
         try {
             SetRecord record;
@@ -279,9 +275,7 @@ int settleRecords(int dirFd, const std::string& folder, const std::string& keyNa
             } else if (rule) {
                 finished = verdict == Verdict::Obeyable && !namesLiveWriter(dirFd, record, found.leftovers)
                     && finishSet(dirFd, leftover.name, leftover.seen, record);
-                if (finished)
-                    done += int(record.renames.size()) + 1;
-                else if (unfinished == Unfinished::Removed && removeIfStill(dirFd, leftover.name, leftover.seen))
+                if (!finished && unfinished == Unfinished::Removed && removeIfStill(dirFd, leftover.name, leftover.seen))
                     finished = true; // what it named is a mere leftover now
             }
             if (!finished)
@@ -291,35 +285,32 @@ int settleRecords(int dirFd, const std::string& folder, const std::string& keyNa
         } catch (const std::bad_alloc&) {
         }
     }
-    return done;
 }
 
-int cleanUp(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
-            Unfinished unfinished) noexcept
+void cleanUp(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName, const MemberRule* rule,
+             Unfinished unfinished) noexcept
 {
     if (keyName.empty())
-        return 0;
+        return;
     Found found;
     find(dir, dirFd, keyName, found);
-    int done = settleRecords(dirFd, folder, keyName, rule, unfinished, found);
+    settleRecords(dirFd, folder, keyName, rule, unfinished, found);
     for (const Leftover& leftover : found.leftovers)
-        if (!found.isKept(leftover.name) && removeIfStill(dirFd, leftover.name, leftover.seen))
-            ++done;
+        if (!found.isKept(leftover.name))
+            removeIfStill(dirFd, leftover.name, leftover.seen);
     for (const std::string& name : found.folders)
-        if (!found.isKept(name) && removeLeftoverFolder(dirFd, name.c_str()))
-            ++done;
+        if (!found.isKept(name))
+            removeLeftoverFolder(dirFd, name.c_str());
     for (const std::string& name : found.earlier)
-        if (removeEarlierBuildLeftover(dirFd, name))
-            ++done;
-    return done;
+        removeEarlierBuildLeftover(dirFd, name);
 }
 
 } // namespace
 
-int cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
-                       const MemberRule* setRule) noexcept
+void cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
+                        const MemberRule* setRule) noexcept
 {
-    return cleanUp(dir, dirFd, folder, keyName, setRule, Unfinished::Kept);
+    cleanUp(dir, dirFd, folder, keyName, setRule, Unfinished::Kept);
 }
 
 bool wouldBeObeyed(int dirFd, int fd, const struct stat& seen, const std::string& keyName,

@@ -19,10 +19,9 @@ using MemberRule = std::function<bool(const std::string& name)>;
 // the key left is then finished when it may be obeyed (SetRecord.h) and names only members
 // by the rule, and reported in the log and left when it names anything else. Any other
 // record stays as it is with what it names, for a writer of its set to judge. `dir` and
-// `dirFd`: the folder, held exclusively; `folder` its path for messages. Returns the entries
-// removed or renamed into place. Never throws.
-int cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
-                       const MemberRule* setRule) noexcept;
+// `dirFd`: the folder, held exclusively; `folder` its path for messages. Never throws.
+void cleanUpBeforeWrite(DIR* dir, int dirFd, const std::string& folder, const std::string& keyName,
+                        const MemberRule* setRule) noexcept;
 
 // Whether the next writer of the set `keyName`, whose members `rule` takes, would obey the
 // record in its temporary `fd` (`seen` its status) of the folder `dirFd`: a whole record of
