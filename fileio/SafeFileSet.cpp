@@ -7,20 +7,14 @@
 #include "fileio/detail/SetRecord.h"
 #include "fileio/detail/WriterNames.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <memory>
-#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
-#include <exception>
 #include <fcntl.h>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <unordered_set>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 using namespace fileio::detail;
 

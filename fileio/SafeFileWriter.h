@@ -25,10 +25,9 @@
 // between the renames.
 // One thread per writer; different writers on any threads.
 #include "fileio/InterruptCleanup.h"
-
-#include <cstddef>
 #include "fileio/WriteError.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -47,8 +47,6 @@ bool isNetworkFileSystem(int fd)
 
 bool isLockUnsupported(int fd, int error)
 {
-    if (error == EWOULDBLOCK || error == EINTR)
-        return false;
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == EBADF
         || isNetworkFileSystem(fd);
 }

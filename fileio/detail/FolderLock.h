@@ -47,7 +47,8 @@ void noteFolderWithoutLocks(const std::string& folder);
 // Whether flock's `error` on `fd` means the file system takes no lock there: the answers of
 // file systems without locks, EBADF (a network file system refuses an exclusive lock on a
 // file open for reading only), and any failure at all on a network file system, where what
-// its lock service answers is no sign of another writer.
+// its lock service answers is no sign of another writer. For any error but EWOULDBLOCK and
+// EINTR, which the callers answer first.
 bool isLockUnsupported(int fd, int error);
 
 // What an exclusive lock without waiting found.
