@@ -161,7 +161,8 @@ public:
     // The next wait for the CPU back end reports this device error.
     void set_cpu_simulated_error(int code, const std::string& text);
     // Threads of the CPU back end and of the loops below (0 = OpenMP's default for the calling
-    // thread: all cores unless OMP_NUM_THREADS or omp_set_num_threads says otherwise).
+    // thread: all cores unless OMP_NUM_THREADS or omp_set_num_threads says otherwise, and no
+    // more than OMP_THREAD_LIMIT).
     void set_cpu_threads(int threads);
     // A loop of the host over the items 0 .. n-1, on the threads above when n is at least
     // `minimum` (else on the calling thread): part(slice, begin, end) for each of

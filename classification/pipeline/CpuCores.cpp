@@ -14,6 +14,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,8 @@ CpuCores::CpuCores() : m_team(kSpin)
 
 int CpuCores::threads() const
 {
-    return m_threads > 0 ? m_threads : omp_get_max_threads();
+    // OMP_THREAD_LIMIT caps the team as it capped an OpenMP team (omp_get_max_threads does not).
+    return m_threads > 0 ? m_threads : std::min(omp_get_max_threads(), omp_get_thread_limit());
 }
 
 void CpuCores::run(std::size_t jobs, int team, ParallelTeam::Job job)

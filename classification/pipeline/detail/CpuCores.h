@@ -5,7 +5,7 @@
 // life, so that the hundreds of short launches of a run wake threads already there.
 //
 // The threads are OpenMP's choice for the calling thread (all cores, unless OMP_NUM_THREADS or
-// omp_set_num_threads says otherwise) or the context's setting; between loops they wait as the
+// omp_set_num_threads says otherwise, and no more than OMP_THREAD_LIMIT) or the context's setting; between loops they wait as the
 // user's OMP_WAIT_POLICY asks ("passive": they sleep at once, "active": they spin until the
 // next loop), and otherwise spin briefly and then sleep where the machine has cores to spare,
 // and sleep at once where other busy processes take them (CpuCores.cpp says why).
