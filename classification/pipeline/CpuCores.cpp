@@ -67,7 +67,7 @@ int threadsReadyToRun()
 
 } // namespace
 
-CpuCores::CpuCores() : m_team(kSpin)
+CpuCores::CpuCores() : m_team(kSpin), m_cores(sysconf(_SC_NPROCESSORS_ONLN))
 {
     std::chrono::nanoseconds wait{};
     m_usersWait = usersWait(wait);
@@ -102,9 +102,8 @@ void CpuCores::chooseWait()
         return;
     // Ours that may be among them: the caller and the kept threads not asleep.
     const int others = ready - 1 - m_team.awakeThreads();
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    m_team.setSpin(cores > 0 && others >= cores / 2 ? std::chrono::nanoseconds::zero()
-                                                    : std::chrono::nanoseconds(kSpin));
+    m_team.setSpin(m_cores > 0 && others >= m_cores / 2 ? std::chrono::nanoseconds::zero()
+                                                        : std::chrono::nanoseconds(kSpin));
 }
 
 } // namespace quillant::pipeline

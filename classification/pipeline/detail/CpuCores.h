@@ -50,6 +50,7 @@ private:
     void chooseWait();
 
     ParallelTeam m_team;
+    const long m_cores;   // the machine's cores online (read once: it reads /sys), or -1
     int m_threads = 0;
     bool m_usersWait = false;   // OMP_WAIT_POLICY set: the user's wait, whatever the load
     std::chrono::steady_clock::time_point m_waitChosen{};
