@@ -468,7 +468,7 @@ void Classification_GPU_Data::set_cpu_threads(int threads)
 
 int Classification_GPU_Data::host_slices(std::int64_t n, std::int64_t minimum) const
 {
-    return n < minimum ? 1 : m_cores->threads();
+    return m_cores->slicesFor(n, minimum);
 }
 
 void Classification_GPU_Data::on_host_cores(std::int64_t n, std::int64_t minimum,

@@ -137,11 +137,9 @@ public:
     }
 
 private:
-    // The calling thread alone, for work too small to be worth waking the others (on a busy
-    // machine that costs more than the work), or the whole team: waking all the kept threads
-    // costs the caller the same single wake as waking a few of them, and they share the work.
-    int teamFor(std::int64_t wanted) const { return wanted < 2 ? 1 : m_cores.threads(); }
-    int slicesFor(std::int64_t n) const { return n < 2 * kMinItemsPerThread ? 1 : m_cores.threads(); }
+    // The calling thread alone for one share of work, or the whole team (CpuCores::slicesFor).
+    int teamFor(std::int64_t wanted) const { return m_cores.slicesFor(wanted, 2); }
+    int slicesFor(std::int64_t n) const { return m_cores.slicesFor(n, 2 * kMinItemsPerThread); }
 
     // The reduction of `slice(begin, end)` over the slices of 0 .. n-1, merged in slice order.
     template <class T, class Merge, class Slice>

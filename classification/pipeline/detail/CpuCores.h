@@ -30,6 +30,12 @@ public:
     // 0: OpenMP's choice; more: that many.
     void setThreads(int threads) { m_threads = threads; }
 
+    // Slices of a loop over n items: one (the calling thread alone) for fewer than `minimum`,
+    // where waking the others costs more than the work (on a busy machine), or one for every
+    // thread of the team: waking all the kept threads costs the caller the same single wake
+    // as waking a few of them, and they share the work.
+    int slicesFor(std::int64_t n, std::int64_t minimum) const { return n < minimum ? 1 : threads(); }
+
     // Jobs 0 .. jobs-1 on up to `team` threads (at most threads()), the calling one among them;
     // returns once all are done.
     void run(std::size_t jobs, int team, ParallelTeam::Job job);
