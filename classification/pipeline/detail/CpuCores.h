@@ -13,11 +13,13 @@
 // Used by the context's one caller thread.
 
 #include "fileio/ParallelTeam.h"
+#include "pipeline/SliceReduction.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace quillant::pipeline {
 
@@ -49,6 +51,14 @@ public:
             const std::int64_t slice = static_cast<std::int64_t>(s);
             part(static_cast<int>(s), slice * n / count, (slice + 1) * n / count);
         });
+    }
+    // The reduction of slice(begin, end) over the slicesFor(n, minimum) slices of 0 .. n-1,
+    // merged in slice order (SliceReduction.h).
+    template <class T, class Merge, class Slice>
+    T reduceSlices(std::int64_t n, std::int64_t minimum, T empty, const Merge& merge, const Slice& slice)
+    {
+        return pipeline::reduceSlices(n, slicesFor(n, minimum), std::move(empty), merge, slice,
+                                      [&](int count, const auto& part) { slices(n, count, part); });
     }
 
 private:
