@@ -8,7 +8,6 @@
 #include <span>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 constexpr std::int64_t kParallelPoints = 65536;   // fewer points are loaded and saved on one core
@@ -36,10 +35,18 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
         std::int64_t firstBad;
         double lo[3], hi[3];
     };
-    std::vector<Scan> scans(static_cast<std::size_t>(m_context->host_slices(m, kParallelPoints)),
-                            Scan{m, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
-    m_context->on_host_cores(m, kParallelPoints, [&](int slice, std::int64_t begin, std::int64_t end) {
-        Scan r = scans[static_cast<std::size_t>(slice)];
+    const Scan none{m, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+    auto merge = [](const Scan& a, const Scan& b) {
+        Scan r{std::min(a.firstBad, b.firstBad), {}, {}};
+        for (int k = 0; k < 3; ++k) {
+            r.lo[k] = std::min(a.lo[k], b.lo[k]);
+            r.hi[k] = std::max(a.hi[k], b.hi[k]);
+        }
+        return r;
+    };
+    const Scan scan = m_context->reduce_on_host_cores(m, kParallelPoints, none, merge, [&](std::int64_t begin,
+                                                                                         std::int64_t end) {
+        Scan r = none;
         for (std::int64_t i = begin; i < end; ++i) {
             const float* c = coordinates + 3 * i;
             if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) {
@@ -51,26 +58,16 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
                 r.hi[k] = std::max(r.hi[k], static_cast<double>(c[k]));
             }
         }
-        scans[static_cast<std::size_t>(slice)] = r;
+        return r;
     });
-    std::int64_t firstBad = m;
-    double lo0 = HUGE_VAL, lo1 = HUGE_VAL, lo2 = HUGE_VAL, hi0 = -HUGE_VAL, hi1 = -HUGE_VAL, hi2 = -HUGE_VAL;
-    for (const Scan& r : scans) {
-        firstBad = std::min(firstBad, r.firstBad);
-        lo0 = std::min(lo0, r.lo[0]);
-        lo1 = std::min(lo1, r.lo[1]);
-        lo2 = std::min(lo2, r.lo[2]);
-        hi0 = std::max(hi0, r.hi[0]);
-        hi1 = std::max(hi1, r.hi[1]);
-        hi2 = std::max(hi2, r.hi[2]);
-    }
+    const std::int64_t firstBad = scan.firstBad;
     if (firstBad < m) {
         const float* c = coordinates + 3 * firstBad;
         drop_records();   // a refused load leaves nothing to classify, not the previous points
         require_finite(c[0], c[1], c[2], static_cast<std::size_t>(firstBad));
     }
     if (n > 0)
-        bounds = {lo0, hi0, lo1, hi1, lo2, hi2};
+        bounds = {scan.lo[0], scan.hi[0], scan.lo[1], scan.hi[1], scan.lo[2], scan.hi[2]};
     const double hx = (bounds[1] - bounds[0]) * 0.5;
     const double hy = (bounds[3] - bounds[2]) * 0.5;
     const double hz = (bounds[5] - bounds[4]) * 0.5;

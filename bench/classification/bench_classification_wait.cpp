@@ -89,7 +89,7 @@ Run runOnce(const std::string& runner, const std::string& survey, const Wait& wa
     if (threads > 0)
         added.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
     const benchsurveyfile::RunnerLine line = benchsurveyfile::runRunner(
-        runner, survey, {"OMP_WAIT_POLICY=", "GOMP_SPINCOUNT=", "OMP_NUM_THREADS="}, added);
+        runner, survey, {"OMP_WAIT_POLICY=", "OMP_NUM_THREADS="}, added);
     return {line.seconds, line.processor, line.hash};
 }
 

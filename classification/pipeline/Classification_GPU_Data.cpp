@@ -468,13 +468,19 @@ void Classification_GPU_Data::set_cpu_threads(int threads)
 
 int Classification_GPU_Data::host_slices(std::int64_t n, std::int64_t minimum) const
 {
-    return n < minimum ? 1 : m_cores->threads();
+    return m_cores->slicesFor(n, minimum);
+}
+
+void Classification_GPU_Data::on_host_slices(std::int64_t n, int count,
+                                             const std::function<void(int, std::int64_t, std::int64_t)>& part)
+{
+    m_cores->slices(n, count, part);
 }
 
 void Classification_GPU_Data::on_host_cores(std::int64_t n, std::int64_t minimum,
                                             const std::function<void(int, std::int64_t, std::int64_t)>& part)
 {
-    m_cores->slices(n, host_slices(n, minimum), part);
+    on_host_slices(n, host_slices(n, minimum), part);
 }
 
 void Classification_GPU_Data::set_cpu_simulated_error(int code, const std::string& text)

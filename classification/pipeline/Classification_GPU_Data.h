@@ -19,6 +19,7 @@
 // block size) and grids that cannot be allocated throw std::runtime_error with the reason.
 
 #include "pipeline/GpuRecords.h"
+#include "pipeline/SliceReduction.h"
 
 #include <cstdint>
 #include <functional>
@@ -161,14 +162,21 @@ public:
     // The next wait for the CPU back end reports this device error.
     void set_cpu_simulated_error(int code, const std::string& text);
     // Threads of the CPU back end and of the loops below (0 = OpenMP's default for the calling
-    // thread: all cores unless OMP_NUM_THREADS or omp_set_num_threads says otherwise).
+    // thread: all cores unless OMP_NUM_THREADS or omp_set_num_threads says otherwise, and no
+    // more than OMP_THREAD_LIMIT).
     void set_cpu_threads(int threads);
     // A loop of the host over the items 0 .. n-1, on the threads above when n is at least
-    // `minimum` (else on the calling thread): part(slice, begin, end) for each of
-    // host_slices(n, minimum) contiguous slices, in no set order. Returns once all are done.
-    int host_slices(std::int64_t n, std::int64_t minimum) const;
+    // `minimum` (else on the calling thread): part(slice, begin, end) for each of its
+    // contiguous slices, in no set order. Returns once all are done.
     void on_host_cores(std::int64_t n, std::int64_t minimum,
                        const std::function<void(int slice, std::int64_t begin, std::int64_t end)>& part);
+    // The reduction of slice(begin, end) over the slices of such a loop, merged in slice order.
+    template <class T, class Merge, class Slice>
+    T reduce_on_host_cores(std::int64_t n, std::int64_t minimum, T empty, const Merge& merge, const Slice& slice)
+    {
+        return quillant::pipeline::reduceSlices(n, host_slices(n, minimum), std::move(empty), merge, slice,
+                                                [&](int count, const auto& part) { on_host_slices(n, count, part); });
+    }
 
     // --- Parameter slots (the steps write them; a slot keeps its value across steps) -----
     int target_class = 0;
@@ -268,6 +276,10 @@ public:
     void set_iterations_veg(int v) { iterations_veg = v; }
 
 private:
+    // The slices of a loop of the host over n items, and such a loop in `count` slices.
+    int host_slices(std::int64_t n, std::int64_t minimum) const;
+    void on_host_slices(std::int64_t n, int count,
+                        const std::function<void(int slice, std::int64_t begin, std::int64_t end)>& part);
     template <class Kernel>
     void launch(const char* name, const Kernel& kernel, std::int64_t items, int startThreads,
                 bool decompositionLabels = false);

@@ -14,6 +14,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,7 @@ int threadsReadyToRun()
 
 } // namespace
 
-CpuCores::CpuCores() : m_team(kSpin)
+CpuCores::CpuCores() : m_team(kSpin), m_cores(sysconf(_SC_NPROCESSORS_ONLN))
 {
     std::chrono::nanoseconds wait{};
     m_usersWait = usersWait(wait);
@@ -76,7 +77,8 @@ CpuCores::CpuCores() : m_team(kSpin)
 
 int CpuCores::threads() const
 {
-    return m_threads > 0 ? m_threads : omp_get_max_threads();
+    // OMP_THREAD_LIMIT caps the team as it capped an OpenMP team (omp_get_max_threads does not).
+    return m_threads > 0 ? m_threads : std::min(omp_get_max_threads(), omp_get_thread_limit());
 }
 
 void CpuCores::run(std::size_t jobs, int team, ParallelTeam::Job job)
@@ -100,9 +102,8 @@ void CpuCores::chooseWait()
         return;
     // Ours that may be among them: the caller and the kept threads not asleep.
     const int others = ready - 1 - m_team.awakeThreads();
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    m_team.setSpin(cores > 0 && others >= cores / 2 ? std::chrono::nanoseconds::zero()
-                                                    : std::chrono::nanoseconds(kSpin));
+    m_team.setSpin(m_cores > 0 && others >= m_cores / 2 ? std::chrono::nanoseconds::zero()
+                                                        : std::chrono::nanoseconds(kSpin));
 }
 
 } // namespace quillant::pipeline

@@ -137,27 +137,14 @@ public:
     }
 
 private:
-    // The calling thread alone, for work too small to be worth waking the others (on a busy
-    // machine that costs more than the work), or the whole team: waking all the kept threads
-    // costs the caller the same single wake as waking a few of them, and they share the work.
-    int teamFor(std::int64_t wanted) const { return wanted < 2 ? 1 : m_cores.threads(); }
-    int slicesFor(std::int64_t n) const { return n < 2 * kMinItemsPerThread ? 1 : m_cores.threads(); }
+    // The calling thread alone for one share of work, or the whole team (CpuCores::slicesFor).
+    int teamFor(std::int64_t wanted) const { return m_cores.slicesFor(wanted, 2); }
 
     // The reduction of `slice(begin, end)` over the slices of 0 .. n-1, merged in slice order.
     template <class T, class Merge, class Slice>
     T reduceSlices(std::int64_t n, T empty, const Merge& merge, const Slice& slice)
     {
-        const int slices = slicesFor(n);
-        if (slices == 1)
-            return merge(empty, slice(0, n));
-        std::vector<T> partial(static_cast<std::size_t>(slices), empty);
-        m_cores.slices(n, slices, [&](int s, std::int64_t begin, std::int64_t end) {
-            partial[static_cast<std::size_t>(s)] = slice(begin, end);
-        });
-        T result = empty;
-        for (const T& p : partial)
-            result = merge(result, p);
-        return result;
+        return m_cores.reduceSlices(n, 2 * kMinItemsPerThread, std::move(empty), merge, slice);
     }
     template <class Test>
     std::int64_t countSlices(std::int64_t n, const Test& test)

@@ -125,13 +125,23 @@ TEST(PointDataLoad, NonFiniteCoordinatesAreRefusedAndLeaveNoPoints)
         {"NaN y of the first point", {0, nan, 0, 1, 1, 1}, "point 0 "},
         {"infinite x", {0, 0, 0, inf, 1, 1}, "point 1 "},
         {"minus infinite z", {0, 0, 0, 1, 1, -inf}, "point 1 "},
+        // Large enough to be looked at in slices on several threads: the first bad point is
+        // named, though a later slice has one too.
+        {"two in a large cloud", [&] {
+             std::vector<float> xyz(3 * 200000, 1.0f);
+             xyz[3 * 150000] = nan;
+             xyz[3 * 70001 + 2] = inf;
+             return xyz;
+         }(), "point 70001 "},
     };
     for (const Case& c : cases) {
         Point_Data data;
+        data.context().set_cpu_threads(4);
         Cloud before({0, 0, 0, 4, 4, 4}, {2, 2}, {1, 1});
         data.loadBufferData(before.xyz.data(), before.classes.data(), before.last.get(), before.count());
-        Cloud cloud(c.xyz, {1, 1}, {1, 1});
-        EXPECT_THAT([&] { data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 2); },
+        const int n = static_cast<int>(c.xyz.size() / 3);
+        Cloud cloud(c.xyz, std::vector<short>(n, 1), std::vector<unsigned char>(n, 1));
+        EXPECT_THAT([&] { data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), n); },
                     ::testing::ThrowsMessage<std::invalid_argument>(::testing::AllOf(
                         ::testing::HasSubstr(c.point), ::testing::HasSubstr("not a finite number"))))
             << c.name;

@@ -87,8 +87,9 @@ protected:
         return file(name);
     }
 
-    // Runs the program with its standard output and error in files.
-    ProgramRun run(const std::vector<std::string>& args)
+    // Runs the program with its standard output and error in files, and `env` ("NAME=value")
+    // added to the environment.
+    ProgramRun run(const std::vector<std::string>& args, std::vector<std::string> env = {})
     {
         std::vector<std::string> argv{VX_CLASSIFY_LAS};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -96,6 +97,12 @@ protected:
         for (std::string& a : argv)
             raw.push_back(a.data());
         raw.push_back(nullptr);
+        std::vector<char*> rawEnv;
+        for (std::string& e : env)
+            rawEnv.push_back(e.data());
+        for (char** e = environ; *e; ++e)
+            rawEnv.push_back(*e);
+        rawEnv.push_back(nullptr);
         const std::string out = file("stdout.txt"), err = file("stderr.txt");
         const pid_t pid = fork();
         if (pid == 0) {
@@ -103,7 +110,7 @@ protected:
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
                 _exit(126);
-            execv(raw[0], raw.data());
+            execve(raw[0], raw.data(), rawEnv.data());
             _exit(127);
         }
         ProgramRun r;
@@ -223,6 +230,18 @@ TEST_F(ClassifyLas, ClassifiesAndNamesTheClassesItCounts)
     const ProgramRun quiet = run({"--quiet", "--mode", "1", in, file("ground.las")});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
+}
+
+// The library's threads keep to the user's OMP_THREAD_LIMIT, as an OpenMP team does (the log
+// names the CPU back end with its threads).
+TEST_F(ClassifyLas, TheLibraryKeepsToTheUsersThreadLimit)
+{
+    const std::string in = writeScene("in.las");
+    const ProgramRun r = run({"--quiet", in, file("out.las")},
+                             {"OMP_THREAD_LIMIT=2", "OMP_NUM_THREADS=4", "QUILLANT_BACKEND=cpu",
+                              "QT_LOGGING_RULES=vexal.classification.debug=true"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("(OpenMP, 2 threads)"));
 }
 
 // The library writes every class or none: an array it left alone (the marker) fails the job,
