@@ -40,13 +40,16 @@ int CloudConvertManager::maxJobs() const
 void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWorker)
 {
     QMutexLocker lock(&synchronizedMutex);
-    const bool waiting = std::any_of(newRequests.cbegin(), newRequests.cend(),
-                                     [&infName](const convert_t& request) { return request.fName == infName; });
-    if (!waiting) {
+    const auto waiting = std::find_if(newRequests.cbegin(), newRequests.cend(),
+                                      [&infName](const convert_t& request) { return request.fName == infName; });
+    if (waiting == newRequests.cend()) {
         newRequests.enqueue({infName, inWorker});
         seenRequest.insert(infName);
     } else {
         // A second offer for a file waiting to be converted: never started, so safe to free now.
+        // A cache it found damaged is not reused by the waiting job either.
+        if (inWorker->cacheFoundDamaged())
+            waiting->worker->setCacheFoundDamaged();
         delete inWorker;
     }
     convertStatus();
