@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -215,13 +216,16 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
         if (!h || h->recordSize == 0)
             throw std::runtime_error("CacheCheck::describe - " + path.toStdString()
                                      + ": the cube's header cannot be read");
-        // What the writer took of the bytes in memory, when it is of this file as it is (its
-        // size and header); a cube it did not write (one without points) is read.
+        // What the writer took of the bytes in memory; a cube it did not write (one without
+        // points, which the shuffle leaves as it is) is read. A file that is not what its writer
+        // wrote (another size or header) is no cube of this build: the commit fails rather than
+        // record it as one.
         const SCubeDigest* taken = written ? written->find(name) : nullptr;
-        const bool current = taken && taken->bytes == h->bytes
-                             && taken->header == CubeDigest::ofHeader(h->header.constData());
-        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h),
-                           current ? *taken : CubeDigest::ofFile(path)};
+        if (taken && (taken->bytes != h->bytes || taken->header != CubeDigest::ofHeader(h->header.constData())))
+            throw std::runtime_error("CacheCheck::describe - " + path.toStdString() + ": the cube has "
+                                     + std::to_string(h->bytes) + " bytes or a header other than its writer wrote ("
+                                     + std::to_string(taken->bytes) + " bytes)");
+        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h), taken ? *taken : CubeDigest::ofFile(path)};
     });
     return record;
 }
