@@ -124,6 +124,13 @@ CacheCheck::Verdict garbled(const QString& file, const QString& problem)
     return {file, problem};
 }
 
+// The record at `path` as stored; Garbled when it cannot be read.
+CacheCheck::Decoded readRecord(const QString& path, SCacheCheckRecord& record)
+{
+    RegularFile file(path, kMaxRecordBytes);
+    return file.open(QIODevice::ReadOnly) ? CacheCheck::decode(file.readAll(), record) : CacheCheck::Decoded::Garbled;
+}
+
 } // namespace
 
 QByteArray CacheCheck::encode(const SCacheCheckRecord& record)
@@ -232,9 +239,8 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
 
 std::optional<SCacheCheckRecord> CacheCheck::read(const QString& folder, const QString& cacheName)
 {
-    RegularFile file(QDir(folder).filePath(cacheName + kSuffix), kMaxRecordBytes);
     SCacheCheckRecord record;
-    if (!file.open(QIODevice::ReadOnly) || decode(file.readAll(), record) != Decoded::Record)
+    if (readRecord(QDir(folder).filePath(cacheName + kSuffix), record) != Decoded::Record)
         return std::nullopt;
     return record;
 }
@@ -259,10 +265,8 @@ CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cach
     const QString recordPath = dir.filePath(cacheName + kSuffix);
     const QFileInfo recordInfo(recordPath);
     if (recordInfo.exists() || recordInfo.isSymLink()) {
-        RegularFile recordFile(recordPath, kMaxRecordBytes);
         SCacheCheckRecord record;
-        const Decoded decoded = recordFile.open(QIODevice::ReadOnly) ? decode(recordFile.readAll(), record)
-                                                                     : Decoded::Garbled;
+        const Decoded decoded = readRecord(recordPath, record);
         if (decoded == Decoded::Garbled)
             return garbled(recordPath, tr("the cache's check record is damaged"));
         if (decoded == Decoded::Record) {
