@@ -40,16 +40,25 @@ int CloudConvertManager::maxJobs() const
 void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWorker)
 {
     QMutexLocker lock(&synchronizedMutex);
-    const bool waiting = std::any_of(newRequests.cbegin(), newRequests.cend(),
-                                     [&infName](const convert_t& request) { return request.fName == infName; });
-    if (!waiting) {
+    const auto waiting = std::find_if(newRequests.cbegin(), newRequests.cend(),
+                                      [&infName](const convert_t& request) { return request.fName == infName; });
+    if (waiting == newRequests.cend()) {
         newRequests.enqueue({infName, inWorker});
-        seenRequest.insert(infName);
     } else {
         // A second offer for a file waiting to be converted: never started, so safe to free now.
+        // A cache it found damaged is not reused by the waiting job either.
+        if (inWorker->cacheFoundDamaged())
+            waiting->worker->setCacheFoundDamaged();
         delete inWorker;
     }
     convertStatus();
+}
+
+bool CloudConvertManager::knows(const QString& name) const
+{
+    return pendRequests.contains(name)
+           || std::any_of(newRequests.cbegin(), newRequests.cend(),
+                          [&name](const convert_t& request) { return request.fName == name; });
 }
 
 void CloudConvertManager::connectJob(CloudFileConverter* job)
@@ -115,8 +124,6 @@ void CloudConvertManager::checkQueue()
         request.worker->startOn(m_pool);
         pendRequests.insert(request.fName, request);
     }
-    if (newRequests.isEmpty() && pendRequests.isEmpty())
-        seenRequest.clear();
     convertStatus();
 }
 
@@ -158,7 +165,6 @@ void CloudConvertManager::stopConversion(QString infName)
         const QList<convert_t> started = pendRequests.values();
         for (const convert_t& request : started) {
             request.worker->setEndFlag(true);
-            seenRequest.remove(request.fName);
             pendRequests.remove(request.fName);
         }
         m_pool->waitForDone();
@@ -172,7 +178,6 @@ void CloudConvertManager::stopConversion(QString infName)
         CloudFileConverter* job = pendRequests.value(infName).worker;
         job->setEndFlag(true);
         pendRequests.remove(infName);
-        seenRequest.remove(infName);
         retire(job);
     }
     convertStatus();
@@ -198,7 +203,7 @@ void CloudConvertManager::convertStatus()
         sum += 100 + qint64(float(job->getCurrentCube()) / float(cubes) * 100.0f);
     }
     const qint64 half = sum / 2;
-    if (seenRequest.isEmpty() || pendRequests.isEmpty()) {
+    if (pendRequests.isEmpty()) {
         emit loadProgress(" ");
         return;
     }

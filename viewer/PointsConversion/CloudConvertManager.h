@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QQueue>
 #include <QRecursiveMutex>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -52,7 +51,8 @@ public:
 
     int waitingCount() const { return int(newRequests.size()); }
     int startedCount() const { return int(pendRequests.size()); }
-    bool knows(const QString& name) const { return seenRequest.contains(name); }
+    // Waiting or started.
+    bool knows(const QString& name) const;
     bool isStarted(const QString& name) const { return pendRequests.contains(name); }
 
 public slots:
@@ -75,7 +75,6 @@ private:
 
     QQueue<convert_t> newRequests;
     QHash<QString, convert_t> pendRequests;
-    QSet<QString> seenRequest;
     // Started jobs by a serial number of their own, so that a late finished() of a job
     // deleted earlier can never reach a new job that took its address.
     QHash<CloudFileConverter*, quint64> jobIds;

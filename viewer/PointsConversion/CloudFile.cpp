@@ -15,7 +15,6 @@
 #include "Common/MemManager.h"
 #include "VelkorGeometry/GeometricProc.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -314,11 +313,10 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
     // A move into memory goes with the points: it never reports.
     m_points.reset();
     changingLocation = false;
-    // The header copy goes first: the conversion does not take what is left for a valid cache.
-    const QFileInfo base(internalNameXYZ);
-    if (!cacheTools::removeCacheFiles(base.path(), base.fileName()))
-        qWarning() << "CloudFile - the damaged cache" << internalNameXYZ << "could not be removed whole";
+    // The job never takes the damaged cache for a valid one: it removes it under the build
+    // lock, where no other viewer builds it, and builds it again.
     CloudFileConverter* job = makeConverter();
+    job->setCacheFoundDamaged();
     // Connected before the queue's own connections: the views draw the new cache by the time
     // the panel hears that it is converted.
     const auto drawAgain = [this] {

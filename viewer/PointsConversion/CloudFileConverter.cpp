@@ -293,6 +293,8 @@ void CloudFileConverter::processTarselFormat()
 
 bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
 {
+    if (m_cacheFoundDamaged)
+        return false;
     if (!QFileInfo(m_internalNameHdr).isFile())
         return false;
     if (lookAtEditMarker && QFile::exists(m_internalNameEdit))

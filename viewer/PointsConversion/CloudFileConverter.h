@@ -63,6 +63,10 @@ public:
     void setSource(EntryType type, const QString& fileName, const QString& cacheBase,
                    bool pureCacheFile = false);
     void setSettings(const SConversionSettings& settings) { m_settings = settings; }
+    // The cache was found damaged as it was read: the job never reuses it, and its files go
+    // under the build lock before the new cache is built. GUI thread, before the job starts.
+    void setCacheFoundDamaged() { m_cacheFoundDamaged = true; }
+    bool cacheFoundDamaged() const { return m_cacheFoundDamaged; }
 
     // Hands the job to a pool (GUI thread). From here on the destructor waits for the run.
     void startOn(QThreadPool* pool);
@@ -114,7 +118,8 @@ public slots:
 
 private:
     // The reuse rule. True when the run ends here: the cache is valid (converted reported),
-    // or its .hdr or the source cannot be opened (error reported).
+    // or its .hdr or the source cannot be opened (error reported). A cache found damaged is
+    // never valid.
     bool reuseCache(bool lookAtEditMarker);
     // Whether the cache is as its build left it (CacheCheck), before anything is drawn from
     // it. A garbled one is said in the status line: built again when `fromSource`, else named
@@ -165,6 +170,7 @@ private:
     EntryType m_type = etUnknown;
     QString m_fileToConvert;
     bool m_pureCatcheFile = false;
+    bool m_cacheFoundDamaged = false;
     QByteArray m_sourceStamp; // the source's size and time when its conversion began
     QString m_internalNameHdr, m_internalNameXYZ, m_internalNameBBox, m_internalNameHistogram,
         m_internalNameClassList, m_internalNameEdit;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -123,6 +124,13 @@ CacheCheck::Verdict garbled(const QString& file, const QString& problem)
     return {file, problem};
 }
 
+// The record at `path` as stored; Garbled when it cannot be read.
+CacheCheck::Decoded readRecord(const QString& path, SCacheCheckRecord& record)
+{
+    RegularFile file(path, kMaxRecordBytes);
+    return file.open(QIODevice::ReadOnly) ? CacheCheck::decode(file.readAll(), record) : CacheCheck::Decoded::Garbled;
+}
+
 } // namespace
 
 QByteArray CacheCheck::encode(const SCacheCheckRecord& record)
@@ -215,22 +223,24 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
         if (!h || h->recordSize == 0)
             throw std::runtime_error("CacheCheck::describe - " + path.toStdString()
                                      + ": the cube's header cannot be read");
-        // What the writer took of the bytes in memory, when it is of this file as it is (its
-        // size and header); a cube it did not write (one without points) is read.
+        // What the writer took of the bytes in memory; a cube it did not write (one without
+        // points, which the shuffle leaves as it is) is read. A file that is not what its writer
+        // wrote (another size or header) is no cube of this build: the commit fails rather than
+        // record it as one.
         const SCubeDigest* taken = written ? written->find(name) : nullptr;
-        const bool current = taken && taken->bytes == h->bytes
-                             && taken->header == CubeDigest::ofHeader(h->header.constData());
-        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h),
-                           current ? *taken : CubeDigest::ofFile(path)};
+        if (taken && (taken->bytes != h->bytes || taken->header != CubeDigest::ofHeader(h->header.constData())))
+            throw std::runtime_error("CacheCheck::describe - " + path.toStdString() + ": the cube has "
+                                     + std::to_string(h->bytes) + " bytes or a header other than its writer wrote ("
+                                     + std::to_string(taken->bytes) + " bytes)");
+        record.cubes[i] = {name.mid(cacheName.size()), h->bytes, pointsOf(*h), taken ? *taken : CubeDigest::ofFile(path)};
     });
     return record;
 }
 
 std::optional<SCacheCheckRecord> CacheCheck::read(const QString& folder, const QString& cacheName)
 {
-    RegularFile file(QDir(folder).filePath(cacheName + kSuffix), kMaxRecordBytes);
     SCacheCheckRecord record;
-    if (!file.open(QIODevice::ReadOnly) || decode(file.readAll(), record) != Decoded::Record)
+    if (readRecord(QDir(folder).filePath(cacheName + kSuffix), record) != Decoded::Record)
         return std::nullopt;
     return record;
 }
@@ -256,10 +266,8 @@ CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cach
     const QString recordPath = dir.filePath(cacheName + kSuffix);
     const QFileInfo recordInfo(recordPath);
     if (recordInfo.exists() || recordInfo.isSymLink()) {
-        RegularFile recordFile(recordPath, kMaxRecordBytes);
         SCacheCheckRecord record;
-        const Decoded decoded = recordFile.open(QIODevice::ReadOnly) ? decode(recordFile.readAll(), record)
-                                                                     : Decoded::Garbled;
+        const Decoded decoded = readRecord(recordPath, record);
         if (decoded == Decoded::Garbled)
             return garbled(recordPath, tr("the cache's check record is damaged"));
         if (decoded == Decoded::Record) {

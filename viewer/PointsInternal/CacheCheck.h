@@ -49,8 +49,9 @@ public:
 
     // The record of the cubes `cubes` (file names) of the cache `cacheName` in `folder`, whose
     // summary is `box`. The digests of a cube come from `written` (what its writer took of
-    // the bytes it wrote) when they are of the file as it is, else from reading the cube.
-    // Throws std::runtime_error naming a cube whose header cannot be read.
+    // the bytes it wrote), or from reading a cube it holds none of. Throws std::runtime_error
+    // naming a cube whose header cannot be read, or whose size or header is not what its
+    // writer took.
     static SCacheCheckRecord describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
                                       const QByteArray& box, const CubeDigests* written = nullptr);
     // The record of the cache `cacheName` of `folder` as its build left it; none when there

@@ -8,7 +8,6 @@
 #include "Common/FileReplace.h"
 #include "Common/TempFilePool.h"
 #include "Common/LogCategories.h"
-#include "VelkorGeometry/GeometricProc.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 QString SMergeReport::problems() const
@@ -104,16 +104,34 @@ SDoubleBBox CacheMerger::heldExtent(CacheFileReader& reader)
 {
     SDoubleBBox held;
     SDoubleBBox_init(held);
-    const SVector3d o = reader.getOrigin();
+    // The extent of the coordinates as stored, about the cube's origin: adding the origin keeps
+    // their order, so it is added to the ends alone.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float low[3] = {kInf, kInf, kInf};
+    float high[3] = {-kInf, -kInf, -kInf};
+    bool any = false;
     std::vector<float> xyz(size_t(CacheFile::getBufferSize()) * 3);
     while (const uint n = reader.readBuffers(xyz.data(), nullptr, nullptr, nullptr, nullptr, nullptr)) {
         for (uint i = 0; i < n; ++i) {
             const float* p = &xyz[size_t(i) * 3];
             if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
                 continue;
-            GeometricProc::mergeBBoxWithPoint(held, CVector3d(o.x + p[0], o.y + p[1], o.z + p[2]));
+            any = true;
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], p[k]);
+                high[k] = std::max(high[k], p[k]);
+            }
         }
     }
+    if (!any)
+        return held;
+    const SVector3d o = reader.getOrigin();
+    held.m_XMin = o.x + low[0];
+    held.m_YMin = o.y + low[1];
+    held.m_ZMin = o.z + low[2];
+    held.m_XMax = o.x + high[0];
+    held.m_YMax = o.y + high[1];
+    held.m_ZMax = o.z + high[2];
     return held;
 }
 

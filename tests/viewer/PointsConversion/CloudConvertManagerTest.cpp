@@ -114,6 +114,23 @@ TEST_F(QueueTest, SecondOfferForAKnownFileIsDroppedUntilTheQueueEmpties)
     ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
 }
 
+// An offer dropped for a waiting file hands on that its cache was found damaged: the waiting
+// job does not reuse that cache.
+TEST_F(QueueTest, ADroppedOfferThatFoundTheCacheDamagedMarksTheWaitingJob)
+{
+    QPointer<CloudFileConverter> waiting = job("a.las");
+    queue.addToQueue(path("a.las"), waiting);
+    queue.addToQueue(path("a.las"), job("a.las", 0));
+    ASSERT_FALSE(waiting.isNull());
+    EXPECT_FALSE(waiting->cacheFoundDamaged());
+    CloudFileConverter* damaged = job("a.las", 0);
+    damaged->setCacheFoundDamaged();
+    queue.addToQueue(path("a.las"), damaged);
+    ASSERT_FALSE(waiting.isNull());
+    EXPECT_TRUE(waiting->cacheFoundDamaged());
+    EXPECT_EQ(queue.waitingCount(), 1);
+}
+
 // A file offered again while its run is ending (the host may already know of the end, the
 // queue not yet) is converted again once that run has ended: it is never dropped unanswered.
 TEST_F(QueueTest, AnOfferOfAFileWhoseRunHasStartedRunsAfterIt)

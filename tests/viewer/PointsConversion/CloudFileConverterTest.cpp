@@ -157,6 +157,19 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
         JobRun run(again);
         EXPECT_EQ(run.converted.size(), 1);
         EXPECT_TRUE(run.countWarning.isEmpty());
+        EXPECT_EQ(again.getCubeSize(), 0) << "reused, not built";
+        EXPECT_TRUE(cacheContents(cacheBase) == built);
+    }
+    // Found damaged as it was read, it is built again though its check passes; the cloud has
+    // said so already.
+    {
+        CloudFileConverter again;
+        prepare(again, las);
+        again.setCacheFoundDamaged();
+        JobRun run(again);
+        EXPECT_EQ(run.converted.size(), 1);
+        EXPECT_TRUE(run.countWarning.isEmpty());
+        EXPECT_GT(again.getCubeSize(), 0) << "built, not reused";
         EXPECT_TRUE(cacheContents(cacheBase) == built);
     }
     // Its cube files gone (a cache garbled on disk), the cache is built again.

@@ -12,11 +12,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +235,44 @@ TEST(CacheCheckRecord, ARecordOfTheBuildBeforeTheDigestsStillReads)
     EXPECT_EQ(read.cubes[0].bytes, 1000);
     EXPECT_EQ(read.cubes[0].points, 36);
     EXPECT_FALSE(read.cubes[0].content);
+}
+
+// The record takes what the writers took of their cubes, reads a cube they did not write (one
+// without points), and fails on a cube that is no longer what its writer wrote.
+TEST(CacheCheckRecord, DescribeTakesTheWritersDigestsAndRefusesACubeChangedSinceItWasWritten)
+{
+    QTemporaryDir dir;
+    writeCache(dir.path());
+    const QStringList cubes = cacheTools::listCubeFiles(dir.path(), "n");
+    ASSERT_GE(cubes.size(), 2);
+    const QString first = dir.filePath(cubes.first());
+    const QByteArray box = fileBytes(dir.filePath("n.box"));
+    // Told apart from a digest read from the file.
+    SCubeDigest taken = CubeDigest::ofFile(first);
+    ASSERT_FALSE(taken.portions.empty());
+    taken.portions[0] ^= 1;
+    CubeDigests written;
+    written.add(cubes.first(), taken);
+    const SCacheCheckRecord record = CacheCheck::describe(dir.path(), "n", cubes, box, &written);
+    ASSERT_EQ(record.cubes.size(), std::size_t(cubes.size()));
+    EXPECT_EQ(record.cubes[0].content, taken);
+    EXPECT_EQ(record.cubes[1].content, CubeDigest::ofFile(dir.filePath(cubes[1])));
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"cut short", [&] { cut(first, QFileInfo(first).size() - 27); }},
+        {"another header", [&] {
+             QByteArray bytes = fileBytes(first);
+             bytes[20] = char(bytes[20] ^ 1); // in its box
+             writeBytes(first, bytes);
+         }},
+    };
+    const QByteArray whole = fileBytes(first);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        writeBytes(first, whole);
+        change();
+        EXPECT_THROW(CacheCheck::describe(dir.path(), "n", cubes, box, &written), std::runtime_error);
+    }
 }
 
 } // namespace

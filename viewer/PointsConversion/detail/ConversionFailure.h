@@ -9,17 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-class CacheWriteFailure : public std::runtime_error {
+// systemError: the errno of the write the system refused, 0 when none is known.
+class CacheWriteFailure : public WriteError {
 public:
-    // systemError: the errno of the write the system refused, 0 when none is known.
-    explicit CacheWriteFailure(const std::string& what, int systemError = 0)
-        : std::runtime_error(what), m_systemError(systemError)
-    {
-    }
-    int systemError() const { return m_systemError; }
-
-private:
-    int m_systemError;
+    explicit CacheWriteFailure(const std::string& what, int systemError = 0) : WriteError(what, systemError) {}
 };
 
 // Runs one step of writing the cache; a failure of the files leaves as a CacheWriteFailure.
