@@ -108,7 +108,8 @@ ClassOperationDialog::~ClassOperationDialog() = default;
 void ClassOperationDialog::buildWidgets()
 {
     resize(283, 627);
-    setMinimumSize(206, 359);
+    // No height of its own: the window scrolls the controls where a screen is short of it.
+    setMinimumWidth(206);
     setFloating(true);
     auto* contents = new QWidget(this);
     auto* layout = new QVBoxLayout(contents);

@@ -4,7 +4,7 @@
 // ends, the messages still held go on, in their order, to the handler installed before it. A
 // fatal message goes to the hold's fatal function (meant not to return) with the first
 // warning held, which is where Qt says why it gives up; without one it goes on as usual.
-// One hold at a time, in the main thread, while no other thread writes messages.
+// One hold at a time; other threads may say things meanwhile (their messages are held too).
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +33,5 @@ private:
     static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
     FatalHandler m_onFatal;
-    QtMessageHandler m_before = nullptr;
-    QList<Held> m_held;
+    QList<Held> m_held; // guarded by the hold's mutex
 };

@@ -80,7 +80,8 @@ SDensityLegend densityLegend(const SDensityPalette& palette, const SDensityScale
     }
     const std::uint32_t drawn = std::min<std::uint32_t>(height, std::uint32_t(cz + 2) * std::uint32_t(rh));
     QImage legend(100, int(drawn), QImage::Format_RGB888);
-    legend.fill(QColor(0, 0, 1));
+    const auto& background = SDensityLegend::kBackground;
+    legend.fill(QColor(background[0], background[1], background[2]));
     QPainter painter(&legend);
     painter.setPen(Qt::white);
     for (int i = 0; i < cz; ++i) {

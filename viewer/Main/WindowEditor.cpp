@@ -11,6 +11,7 @@
 #include "SelectionTools/SelectionToolMaker.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
+#include "Widgets/DockScrollArea.h"
 
 #include <QDir>
 
@@ -38,6 +39,9 @@ void WindowEditor::installClassificationDock()
             return names;
         },
         *m_dockDialogs);
+    // Many controls: they scroll where a small screen leaves the dock less than they want,
+    // as in the window's other docks.
+    DockScrollArea::wrapContents(*m_dock);
     m_dock->setMinimumWidth(50);
     m_dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     m_window.addDockWidget(Qt::RightDockWidgetArea, m_dock);

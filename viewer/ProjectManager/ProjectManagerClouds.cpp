@@ -152,13 +152,15 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
-    // A cloud's or a server download's: each group ignores names it does not list.
+    // A cloud's or a server download's: each group ignores names it does not list. Every row
+    // of the name loses its progress, as every row took it.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
-        const int row = rowOfPath(group, fileName);
-        if (row < 0)
-            continue;
-        group->child(row)->setFailure(reason);
-        m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
+        for (int row = 0; row < group->childCount(); ++row) {
+            if (group->child(row)->data(velkorEntry::pureNameCol).toString() != fileName)
+                continue;
+            group->child(row)->setFailure(reason);
+            m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
+        }
     }
 }
 

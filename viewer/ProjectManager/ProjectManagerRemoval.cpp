@@ -61,6 +61,14 @@ void ProjectManagerWidget::removeAllChildren(Group g)
     }
 }
 
+void ProjectManagerWidget::removeMission()
+{
+    node* missions = groupNode(Group::Mission);
+    for (int i = 0; i < missions->childCount(); ++i)
+        missions->child(i)->setData(node::visCol, false);
+    removeAllChildren(Group::Mission);
+}
+
 void ProjectManagerWidget::markEmptyCloudsFirst()
 {
     if (m_model->lasEntries->childCount() == 0)
@@ -142,11 +150,8 @@ void ProjectManagerWidget::removeSelectedItems()
         if (parent == Group::Rasters)
             emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
         if (parent == Group::Mission || self == Group::Mission) {
-            node* missions = m_model->missions;
-            if (!missionRemoved && missions->childCount() > 0) {
-                missions->child(0)->setData(node::visCol, false);
-                QModelIndex mission = m_model->index(0, 0, missions);
-                m_model->removeChild(mission);
+            if (!missionRemoved && m_model->missions->childCount() > 0) {
+                removeMission();
                 missionRemoved = true;
             }
             continue;
@@ -247,14 +252,10 @@ void ProjectManagerWidget::clearTree()
         groupNode(g)->setData(node::visCol, false);
     }
     // The project's markers, mission and models go with it; "Cache" comes back with the
-    // defined groups. The mission's rows are hidden before they go, so that its trajectory
-    // leaves the views.
+    // defined groups.
     if (m_markerList && m_markerList->getCount() > 0)
         m_model->marker->removeAll();
-    node* missions = groupNode(Group::Mission);
-    for (int i = 0; i < missions->childCount(); ++i)
-        missions->child(i)->setData(node::visCol, false);
-    removeAllChildren(Group::Mission);
+    removeMission();
     removeAllChildren(Group::Models);
     m_services.shell->closeMissionWindows();
     m_services.shell->setTrajectoryControlsEnabled(false);

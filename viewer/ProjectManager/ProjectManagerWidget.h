@@ -388,6 +388,8 @@ private:
     void infoUnderProperties();
     // Removes every child of the group from the last to the first (no question).
     void removeAllChildren(Group g);
+    // The mission's rows are hidden before they go, so that its trajectory leaves the views.
+    void removeMission();
     // Removes one cloud row: its conversion stops before its entry goes.
     void removeCloudRow(QModelIndex index);
     void stopConversion(const QString& fileName);

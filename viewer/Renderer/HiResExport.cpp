@@ -65,7 +65,12 @@ HiResExport::HiResExport(Renderer& renderer, MemoryProbe probe)
         if (!running || !waitingForLayers)
             return;
         waitingForLayers = false;
-        emit infoMessage(tr("A part of the document image was drawn before all of its layers had loaded."));
+        const bool saidBefore = !layersGivenUp.isEmpty();
+        for (const ILoadingLayer* layer : this->renderer.loadingLayers())
+            if (!layer->isSettled(*hiResTileView) && !layersGivenUp.contains(layer))
+                layersGivenUp << layer;
+        if (!saidBefore)
+            emit infoMessage(tr("A part of the document image was drawn before all of its layers had loaded."));
         drawTile();
     });
 }
@@ -124,6 +129,7 @@ bool HiResExport::begin(const QString& outputFileName, int exportedViewId, const
     running = true;
     fileName = outputFileName;
     layerFailureSaid = false;
+    layersGivenUp.clear();
     pixelSize = pixel;
     mmPixelSize = mmPixel;
     viewId = exportedViewId;
@@ -190,7 +196,7 @@ void HiResExport::layersArrived()
     if (!running || !waitingForLayers)
         return;
     for (const ILoadingLayer* layer : renderer.loadingLayers())
-        if (!layer->isSettled(*hiResTileView))
+        if (!layer->isSettled(*hiResTileView) && !layersGivenUp.contains(layer))
             return;
     waitingForLayers = false;
     layersTimeout.stop();

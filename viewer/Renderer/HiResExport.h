@@ -25,6 +25,7 @@
 
 #include <functional>
 
+class ILoadingLayer;
 class Renderer;
 class QPainter;
 
@@ -57,6 +58,8 @@ public:
                double mmPixelSize);
     bool isRunning() const { return running; }
     int tileCount() const { return initialTileQueueSize; }
+    // How long a tile waits for its loading layers (a running wait starts again); tests shorten it.
+    void setLayersWait(int ms) { layersTimeout.setInterval(ms); }
 
     // The tile view's portions (RenderingPortionManager).
     void processRenderingPortion(View& view, const RenderingPortionPtr& portion) override;
@@ -103,8 +106,10 @@ private:
     bool awaitingPortions = false; // the tile's points are asked for and not all drawn yet
     bool layerFailureSaid = false; // a layer that could not make a tile's part is said once per export
     // A layer that never settles (a worker that died) must not hold the export for ever: the
-    // tile is drawn with what has come, and the status line says so.
+    // tile is drawn with what has come, and the status line says so. The layers that had not
+    // settled then are not waited for again in this export's later tiles.
     QTimer layersTimeout;
+    QList<const ILoadingLayer*> layersGivenUp;
     static constexpr int kLayersTimeoutMs = 300000;
     HiResRenderingTile currentTile;
     double pixelSize = 0.0;

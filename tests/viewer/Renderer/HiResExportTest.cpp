@@ -197,6 +197,32 @@ TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
     renderer->setNeighbours(parts);
 }
 
+// A model that never settles (its worker died) costs the export one wait, not one per tile:
+// the later tiles are drawn without waiting for it, and the status line says so once.
+TEST_F(HiResExportTest, AModelThatNeverSettlesIsWaitedForOnceInTheWholeExport)
+{
+    LoadingModel model;
+    RendererNeighbours parts = renderer->getNeighbours();
+    parts.models = &model;
+    renderer->setNeighbours(parts);
+    QTemporaryDir dir;
+    QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
+    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
+                                  nullptr);
+    ASSERT_TRUE(renderer->isHiResRenderingInProgress());
+    renderer->hiResExport()->setLayersWait(100);
+    QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    EXPECT_EQ(model.drawn.size(), 4) << "every tile drawn";
+    int said = 0;
+    for (const QList<QVariant>& m : std::as_const(messages))
+        said += m.at(0).toString().contains("before all of its layers had loaded") ? 1 : 0;
+    EXPECT_EQ(said, 1);
+    parts.models = nullptr;
+    renderer->setNeighbours(parts);
+}
+
 TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
 {
     renderer->setHiResMemoryProbe([] { return quint64(1024) * 1024; }); // 1 MB free
