@@ -95,20 +95,24 @@ bool startsProjString(const QString& text, qsizetype at)
 }
 
 // The texts PROJ could be handed from inside `text`: each WKT node and JSON object at its
-// outermost level, and a PROJ string from its first key to the end. Names and authority
-// codes ("EPSG:2180", "WGS 84") are read from PROJ's database only, and are not among them.
+// outermost level, also after a PROJ string's first key (a citation's "x + ESRI PE String =
+// PROJCS[...]"), and a PROJ string from its first key to the end, and whole: PROJ takes keys
+// without "+" too ("nadgrids=... +proj=..."). Names and authority codes ("EPSG:2180",
+// "WGS 84") are read from PROJ's database only, and are not among them.
 QStringList candidates(const QString& text)
 {
     QStringList found;
+    bool projString = false;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('{')) {
             const qsizetype end = closing(text, i);
             found << text.mid(i, end - i + 1);
             i = end + 1;
-        } else if (startsProjString(text, i)) {
+        } else if (!projString && startsProjString(text, i)) {
             found << text.mid(i).trimmed();
-            break;
+            projString = true;
+            ++i;
         } else if (c.isLetter() && (i == 0 || !isNameChar(text[i - 1]))) {
             qsizetype j = i;
             while (j < text.size() && isNameChar(text[j]))
@@ -127,6 +131,8 @@ QStringList candidates(const QString& text)
             ++i;
         }
     }
+    if (const QString whole = text.trimmed(); projString && !found.contains(whole))
+        found << whole;
     return found;
 }
 

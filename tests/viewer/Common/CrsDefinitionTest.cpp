@@ -69,6 +69,9 @@ std::vector<Named> cases()
         {"ProjJsonKeyWithAnEscape", QString::fromLatin1(kJson).arg(R"("valu\u0065":"/tmp/g.gsb")"), "/tmp/g.gsb"},
         {"EsriCitationAfterOtherText",
          "ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        {"WktAfterAPlusOfOtherText",
+         "x + ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        {"KeysBeforeTheFirstPlus", "nadgrids=/tmp/g.gsb +proj=longlat +ellps=GRS80", "/tmp/g.gsb"},
         // PROJ's own data, looked for in its directories only.
         {"WebMercatorNullGrid",
          R"(PROJCS["WGS 84 / Pseudo-Mercator",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
