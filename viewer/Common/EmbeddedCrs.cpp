@@ -192,7 +192,7 @@ QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
 }
 
 // A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
-// XML, associations of both) as text.
+// XML, associations of both) as XML read as GDAL reads it, or as text where it is none.
 QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
     std::string head;
@@ -231,7 +231,7 @@ QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
                 bool isTiff = false;
                 if (QString why = tiffRefusal(inner, path, judge, isTiff); !why.isEmpty())
                     return why;
-            } else if (QString why = judged(judge, bytes); !why.isEmpty()) {
+            } else if (QString why = judge.refusalOfXml(bytes.data(), bytes.size()); !why.isEmpty()) {
                 return why;
             }
         }

@@ -119,6 +119,37 @@ TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
     EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/b.tif")).refusalOfParts(bytes.data(), 22).isEmpty());
 }
 
+// XML as GDAL's own reader yields it (a JPEG 2000 box of GML, an ".aux.xml"): character
+// references decoded, each document after a box's binary header read alone, and what that
+// reader cannot read judged as bytes.
+TEST(CrsDefinition, XmlIsJudgedAsGdalReadsIt)
+{
+    const std::string gml = R"(<gml:FeatureCollection><gml:Envelope srsName="urn:ogc:def:crs:EPSG::2180"/>)"
+                            "</gml:FeatureCollection>";
+    const std::string asoc = std::string("\0\0\0\x10lblgml.data\0\0\0\x60xml ", 23) + gml
+                             + std::string("\0\0\0\x40xml ", 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* file;
+    } cases[] = {
+        {"a slash by reference", asoc + R"(<a srsName="+init=&#47;tmp&#47;x.fifo:1"/>)", "/tmp/x.fifo"},
+        {"a key by reference", asoc + "<a>+in&#105;t=/tmp/x.fifo:1</a>", "/tmp/x.fifo"},
+        {"no XML", asoc + "<a>+init=/tmp/x.fifo:1</b>", "/tmp/x.fifo"},
+        {"before the XML", asoc + "+init=/tmp/x.fifo:1 <a/>", "/tmp/x.fifo"},
+        {"an authority code", asoc, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrsDefinition::Judge judge(QStringLiteral("/d/a.jp2"));
+        const QString why = judge.refusalOfXml(c.bytes.data(), c.bytes.size());
+        if (c.file)
+            EXPECT_THAT(why.toStdString(), HasSubstr("/d/a.jp2: its coordinate system names \"" + std::string(c.file)));
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+}
+
 // What GDAL is handed in place of the file's text: the system PROJ built, in WKT.
 TEST(CrsDefinition, DefinitionIsTheSystemPROJBuilt)
 {
