@@ -188,23 +188,43 @@ struct Watched {
 
 } // namespace
 
-// Two watched contexts, made when the first text comes: PROJ puts off opening grids while its
-// network is on, so files are watched in one with the network off, addresses in the other.
+// Two watched contexts, made when the first text not judged before in this process comes:
+// PROJ puts off opening grids while its network is on, so files are watched in one with the
+// network off, addresses in the other.
 struct Judge::Context {
     ProjRequests requests;
     Watched files;
     Watched addresses;
+    bool watching = false;
     QString failure;
     QString refusal;
     QStringList judged;
 
-    // What PROJ asked for outside its data for `text`: built as it stands, and as a system
-    // when it is a PROJ string (GDAL adds "+type=crs").
-    QString outsideFor(const QString& text)
+    // The watched contexts, made at the first call; false when PROJ cannot be used.
+    bool watch()
     {
-        QString outside;
+        if (!watching) {
+            watching = true;
+            for (Watched* watched : {&files, &addresses}) {
+                watched->ctx = makeWatchedProjContext(requests, watched == &addresses, &failure);
+                if (watched->ctx) {
+                    watched->wgs84 = watched->create(QStringLiteral("EPSG:4326"));
+                    watched->wgs84Heights = watched->create(QStringLiteral("EPSG:4979"));
+                }
+            }
+        }
+        return files.ctx && addresses.ctx;
+    }
+
+    // What PROJ asked for outside its data for `text` (into `outside`): built as it stands,
+    // and as a system when it is a PROJ string (GDAL adds "+type=crs"). False when it cannot
+    // be judged.
+    bool outsideFor(const QString& text, QString& outside)
+    {
         if (verdicts().find(text, outside))
-            return outside;
+            return true;
+        if (!watch())
+            return false;
         requests.outside.clear();
         for (const Watched* watched : {&files, &addresses}) {
             watched->exercise(text);
@@ -215,7 +235,7 @@ struct Judge::Context {
         }
         outside = requests.outside.value(0);
         verdicts().keep(text, outside);
-        return outside;
+        return true;
     }
 };
 
@@ -223,17 +243,8 @@ Judge::Judge(QString source) : m_source(std::move(source)) {}
 
 Judge::Context& Judge::context()
 {
-    if (!m_context) {
+    if (!m_context)
         m_context = new Context;
-        for (Watched* watched : {&m_context->files, &m_context->addresses}) {
-            watched->ctx = makeWatchedProjContext(m_context->requests, watched == &m_context->addresses,
-                                                  &m_context->failure);
-            if (watched->ctx) {
-                watched->wgs84 = watched->create(QStringLiteral("EPSG:4326"));
-                watched->wgs84Heights = watched->create(QStringLiteral("EPSG:4979"));
-            }
-        }
-    }
     return *m_context;
 }
 
@@ -261,12 +272,13 @@ QString Judge::refusal(const QString& text)
             return c.refusal;
         }
         c.judged << candidate;
-        if (!c.files.ctx || !c.addresses.ctx) {
+        QString outside;
+        if (!c.outsideFor(candidate, outside)) {
             // Without PROJ nothing can be judged, and nothing read would be safe.
             c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.failure);
             return c.refusal;
         }
-        if (const QString outside = c.outsideFor(candidate); !outside.isEmpty()) {
+        if (!outside.isEmpty()) {
             c.refusal = message(m_source, outside);
             return c.refusal;
         }
@@ -333,7 +345,7 @@ QString Judge::refusalOfXml(const char* bytes, std::size_t size)
 QString Judge::definition(const QString& text, bool esri)
 {
     const QString whole = text.trimmed();
-    if (whole.isEmpty() || !refusal(whole).isEmpty() || !context().files.ctx)
+    if (whole.isEmpty() || !refusal(whole).isEmpty() || !context().watch())
         return {};
     const Watched& files = context().files;
     std::shared_ptr<PJ> system = files.create(isProjString(whole) ? whole + QStringLiteral(" +type=crs") : whole);
