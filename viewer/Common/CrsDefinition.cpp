@@ -5,8 +5,13 @@
 
 #include <QHash>
 
+#include <cpl_error.h>
+#include <cpl_minixml.h>
+
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace CrsDefinition {
@@ -95,20 +100,24 @@ bool startsProjString(const QString& text, qsizetype at)
 }
 
 // The texts PROJ could be handed from inside `text`: each WKT node and JSON object at its
-// outermost level, and a PROJ string from its first key to the end. Names and authority
-// codes ("EPSG:2180", "WGS 84") are read from PROJ's database only, and are not among them.
+// outermost level, also after a PROJ string's first key (a citation's "x + ESRI PE String =
+// PROJCS[...]"), and a PROJ string from its first key to the end, and whole: PROJ takes keys
+// without "+" too ("nadgrids=... +proj=..."). Names and authority codes ("EPSG:2180",
+// "WGS 84") are read from PROJ's database only, and are not among them.
 QStringList candidates(const QString& text)
 {
     QStringList found;
+    bool projString = false;
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('{')) {
             const qsizetype end = closing(text, i);
             found << text.mid(i, end - i + 1);
             i = end + 1;
-        } else if (startsProjString(text, i)) {
+        } else if (!projString && startsProjString(text, i)) {
             found << text.mid(i).trimmed();
-            break;
+            projString = true;
+            ++i;
         } else if (c.isLetter() && (i == 0 || !isNameChar(text[i - 1]))) {
             qsizetype j = i;
             while (j < text.size() && isNameChar(text[j]))
@@ -127,6 +136,8 @@ QStringList candidates(const QString& text)
             ++i;
         }
     }
+    if (const QString whole = text.trimmed(); projString && !found.contains(whole))
+        found << whole;
     return found;
 }
 
@@ -177,23 +188,43 @@ struct Watched {
 
 } // namespace
 
-// Two watched contexts, made when the first text comes: PROJ puts off opening grids while its
-// network is on, so files are watched in one with the network off, addresses in the other.
+// Two watched contexts, made when the first text not judged before in this process comes:
+// PROJ puts off opening grids while its network is on, so files are watched in one with the
+// network off, addresses in the other.
 struct Judge::Context {
     ProjRequests requests;
     Watched files;
     Watched addresses;
+    bool watching = false;
     QString failure;
     QString refusal;
     QStringList judged;
 
-    // What PROJ asked for outside its data for `text`: built as it stands, and as a system
-    // when it is a PROJ string (GDAL adds "+type=crs").
-    QString outsideFor(const QString& text)
+    // The watched contexts, made at the first call; false when PROJ cannot be used.
+    bool watch()
     {
-        QString outside;
+        if (!watching) {
+            watching = true;
+            for (Watched* watched : {&files, &addresses}) {
+                watched->ctx = makeWatchedProjContext(requests, watched == &addresses, &failure);
+                if (watched->ctx) {
+                    watched->wgs84 = watched->create(QStringLiteral("EPSG:4326"));
+                    watched->wgs84Heights = watched->create(QStringLiteral("EPSG:4979"));
+                }
+            }
+        }
+        return files.ctx && addresses.ctx;
+    }
+
+    // What PROJ asked for outside its data for `text` (into `outside`): built as it stands,
+    // and as a system when it is a PROJ string (GDAL adds "+type=crs"). False when it cannot
+    // be judged.
+    bool outsideFor(const QString& text, QString& outside)
+    {
         if (verdicts().find(text, outside))
-            return outside;
+            return true;
+        if (!watch())
+            return false;
         requests.outside.clear();
         for (const Watched* watched : {&files, &addresses}) {
             watched->exercise(text);
@@ -204,7 +235,7 @@ struct Judge::Context {
         }
         outside = requests.outside.value(0);
         verdicts().keep(text, outside);
-        return outside;
+        return true;
     }
 };
 
@@ -212,17 +243,8 @@ Judge::Judge(QString source) : m_source(std::move(source)) {}
 
 Judge::Context& Judge::context()
 {
-    if (!m_context) {
+    if (!m_context)
         m_context = new Context;
-        for (Watched* watched : {&m_context->files, &m_context->addresses}) {
-            watched->ctx = makeWatchedProjContext(m_context->requests, watched == &m_context->addresses,
-                                                  &m_context->failure);
-            if (watched->ctx) {
-                watched->wgs84 = watched->create(QStringLiteral("EPSG:4326"));
-                watched->wgs84Heights = watched->create(QStringLiteral("EPSG:4979"));
-            }
-        }
-    }
     return *m_context;
 }
 
@@ -250,12 +272,13 @@ QString Judge::refusal(const QString& text)
             return c.refusal;
         }
         c.judged << candidate;
-        if (!c.files.ctx || !c.addresses.ctx) {
+        QString outside;
+        if (!c.outsideFor(candidate, outside)) {
             // Without PROJ nothing can be judged, and nothing read would be safe.
             c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.failure);
             return c.refusal;
         }
-        if (const QString outside = c.outsideFor(candidate); !outside.isEmpty()) {
+        if (!outside.isEmpty()) {
             c.refusal = message(m_source, outside);
             return c.refusal;
         }
@@ -278,10 +301,51 @@ QString Judge::refusalOfParts(const char* bytes, std::size_t size)
     return {};
 }
 
+namespace {
+
+// Every text and attribute value of an XML tree, as GDAL's reader decoded them.
+QString xmlRefusal(const CPLXMLNode* node, Judge& judge)
+{
+    for (; node; node = node->psNext) {
+        if (node->eType == CXT_Text && node->pszValue) {
+            if (QString why = judge.refusal(QString::fromUtf8(node->pszValue)); !why.isEmpty())
+                return why;
+        }
+        if (QString why = xmlRefusal(node->psChild, judge); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
+} // namespace
+
+QString Judge::refusalOfXml(const char* bytes, std::size_t size)
+{
+    // GDAL reports a document it cannot read when it reads it itself; not twice.
+    const CPLErrorStateBackuper keepState;
+    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    std::size_t from = 0;
+    while (from < size) {
+        const std::string part(bytes + from, strnlen(bytes + from, size - from));
+        from += part.size() + 1;
+        const std::size_t open = part.find('<');
+        const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(
+            open == std::string::npos ? nullptr : CPLParseXMLString(part.c_str() + open), CPLDestroyXMLNode);
+        const std::size_t raw = tree ? open : part.size();
+        if (QString why = refusal(QString::fromUtf8(part.data(), qsizetype(raw))); !why.isEmpty())
+            return why;
+        if (QString why = refusalOfParts(part.data(), raw); !why.isEmpty())
+            return why;
+        if (QString why = xmlRefusal(tree.get(), *this); !why.isEmpty())
+            return why;
+    }
+    return {};
+}
+
 QString Judge::definition(const QString& text, bool esri)
 {
     const QString whole = text.trimmed();
-    if (whole.isEmpty() || !refusal(whole).isEmpty() || !context().files.ctx)
+    if (whole.isEmpty() || !refusal(whole).isEmpty() || !context().watch())
         return {};
     const Watched& files = context().files;
     std::shared_ptr<PJ> system = files.create(isProjString(whole) ? whole + QStringLiteral(" +type=crs") : whole);

@@ -35,6 +35,12 @@ public:
     // part between NUL bytes (the end of a C string) and "|" (the end of a GeoTIFF key text)
     // is a text of its own.
     QString refusalOfParts(const char* bytes, std::size_t size);
+    // The same for XML (an ".aux.xml", a JPEG 2000 box of GML or XML) as GDAL reads it: each
+    // part up to a NUL byte with GDAL's own XML reader from its first "<", each text and
+    // attribute value it yields (character references decoded) a text of its own. The bytes
+    // before that "<", and a part the reader cannot read, are judged as they stand, whole and
+    // as refusalOfParts does.
+    QString refusalOfXml(const char* bytes, std::size_t size);
 
     // The system PROJ built from the whole of `text` as WKT (GDAL's WKT 1 when `esri` is false,
     // ESRI's otherwise), for GDAL to read in place of the file's own text; empty when `text`

@@ -86,11 +86,6 @@ QString tooLarge(const QString& path, const char* what, quint64 bytes)
         .arg(bytes >> 20);
 }
 
-QString judged(CrsDefinition::Judge& judge, const std::string& bytes)
-{
-    return judge.refusalOfParts(bytes.data(), bytes.size());
-}
-
 quint64 number(const std::string& b, std::size_t at, int width, bool little)
 {
     quint64 v = 0;
@@ -141,7 +136,7 @@ QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judg
             text = entries.substr(value, std::size_t(bytes));
         else if (!file.read(number(entries, value, valueWidth, little), bytes, text))
             return file.over() ? tooLarge(path, "GeoTIFF key texts", bytes) : QString();
-        if (QString why = judged(judge, text); !why.isEmpty())
+        if (QString why = judge.refusalOfParts(text.data(), text.size()); !why.isEmpty())
             return why;
     }
     return {};
@@ -185,14 +180,14 @@ QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
         std::string bytes;
         if (!file.read(data, dataBytes, bytes))
             return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
-        if (QString why = judged(judge, bytes); !why.isEmpty())
+        if (QString why = judge.refusalOfParts(bytes.data(), bytes.size()); !why.isEmpty())
             return why;
     }
     return {};
 }
 
 // A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
-// XML, associations of both) as text.
+// XML, associations of both) as XML read as GDAL reads it, or as text where it is none.
 QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
     std::string head;
@@ -231,7 +226,7 @@ QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
                 bool isTiff = false;
                 if (QString why = tiffRefusal(inner, path, judge, isTiff); !why.isEmpty())
                     return why;
-            } else if (QString why = judged(judge, bytes); !why.isEmpty()) {
+            } else if (QString why = judge.refusalOfXml(bytes.data(), bytes.size()); !why.isEmpty()) {
                 return why;
             }
         }

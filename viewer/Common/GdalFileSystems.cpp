@@ -266,20 +266,6 @@ bool isScreenedSidecar(const char* name)
     return endsWith(name, ".aux.xml") || endsWith(name, ".prj");
 }
 
-// Every text and attribute value of an XML tree, as GDAL's reader decoded them.
-QString xmlRefusal(const CPLXMLNode* node, CrsDefinition::Judge& judge)
-{
-    for (; node; node = node->psNext) {
-        if (node->eType == CXT_Text && node->pszValue) {
-            if (QString why = judge.refusal(QString::fromUtf8(node->pszValue)); !why.isEmpty())
-                return why;
-        }
-        if (QString why = xmlRefusal(node->psChild, judge); !why.isEmpty())
-            return why;
-    }
-    return {};
-}
-
 // The systems GDAL reads from an ".aux.xml" (the raster's "<SRS>", its control points'
 // "Projection"), each given as the WKT PROJ built from it in our judge's context where it can
 // be written so; true when one was.
@@ -307,29 +293,27 @@ bool putJudgedSystems(CPLXMLNode* node, CrsDefinition::Judge& judge)
 // Why GDAL must not read this sidecar's text; empty when it may, and then `bytes` are what
 // GDAL is to read. An ".aux.xml" is read with GDAL's own XML reader, which is what GDAL reads
 // it with (lenient with what others stop at, decoding character references): each text and
-// attribute value it yields may be a definition GDAL hands to PROJ; its systems are then
-// given to GDAL as PROJ built them. A ".prj", or an ".aux.xml" GDAL cannot read, is judged
-// as it stands; a ".prj" then reaches GDAL as PROJ wrote the system it built.
+// attribute value it yields may be a definition GDAL hands to PROJ (Judge::refusalOfXml); its
+// systems are then given to GDAL as PROJ built them. A ".prj" is judged as it stands, and
+// reaches GDAL as PROJ wrote the system it built.
 QString sidecarRefusal(const QString& path, std::string& bytes)
 {
     CrsDefinition::Judge judge(path);
     if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
-        // GDAL reports a document it cannot read when it reads it itself; not twice.
+        if (QString why = judge.refusalOfXml(bytes.data(), bytes.size()); !why.isEmpty())
+            return why;
+        // Read again for its systems; a document GDAL cannot read is reported when GDAL reads it.
         const CPLErrorStateBackuper keepState;
         const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
         const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(CPLParseXMLString(bytes.c_str()),
                                                                         CPLDestroyXMLNode);
-        if (tree) {
-            if (QString why = xmlRefusal(tree.get(), judge); !why.isEmpty())
-                return why;
-            if (putJudgedSystems(tree.get(), judge)) {
-                char* written = CPLSerializeXMLTree(tree.get());
-                if (written)
-                    bytes.assign(written);
-                CPLFree(written);
-            }
-            return {};
+        if (tree && putJudgedSystems(tree.get(), judge)) {
+            char* written = CPLSerializeXMLTree(tree.get());
+            if (written)
+                bytes.assign(written);
+            CPLFree(written);
         }
+        return {};
     }
     const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     if (QString why = judge.refusal(text); !why.isEmpty())

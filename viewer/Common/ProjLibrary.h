@@ -1,6 +1,7 @@
 #pragma once
 // The PROJ functions this folder calls, resolved from the library loaded at run time (see
-// Common/ProjContext.h for why it is loaded so, and how it is set up). Used inside viewer/Tools only.
+// Common/ProjContext.h for why it is loaded so, and how it is set up). Used inside viewer/Common
+// (the contexts and the judge of coordinate systems from files) and viewer/Tools.
 #include <QString>
 
 #include <proj.h>

@@ -69,6 +69,9 @@ std::vector<Named> cases()
         {"ProjJsonKeyWithAnEscape", QString::fromLatin1(kJson).arg(R"("valu\u0065":"/tmp/g.gsb")"), "/tmp/g.gsb"},
         {"EsriCitationAfterOtherText",
          "ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        {"WktAfterAPlusOfOtherText",
+         "x + ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
+        {"KeysBeforeTheFirstPlus", "nadgrids=/tmp/g.gsb +proj=longlat +ellps=GRS80", "/tmp/g.gsb"},
         // PROJ's own data, looked for in its directories only.
         {"WebMercatorNullGrid",
          R"(PROJCS["WGS 84 / Pseudo-Mercator",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
@@ -114,6 +117,37 @@ TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
                 HasSubstr("/d/a.tif: its coordinate system names \"/tmp/x.fifo\""));
     EXPECT_FALSE(judge.refusal(QStringLiteral("EPSG:2180")).isEmpty());
     EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/b.tif")).refusalOfParts(bytes.data(), 22).isEmpty());
+}
+
+// XML as GDAL's own reader yields it (a JPEG 2000 box of GML, an ".aux.xml"): character
+// references decoded, each document after a box's binary header read alone, and what that
+// reader cannot read judged as bytes.
+TEST(CrsDefinition, XmlIsJudgedAsGdalReadsIt)
+{
+    const std::string gml = R"(<gml:FeatureCollection><gml:Envelope srsName="urn:ogc:def:crs:EPSG::2180"/>)"
+                            "</gml:FeatureCollection>";
+    const std::string asoc = std::string("\0\0\0\x10lblgml.data\0\0\0\x60xml ", 23) + gml
+                             + std::string("\0\0\0\x40xml ", 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* file;
+    } cases[] = {
+        {"a slash by reference", asoc + R"(<a srsName="+init=&#47;tmp&#47;x.fifo:1"/>)", "/tmp/x.fifo"},
+        {"a key by reference", asoc + "<a>+in&#105;t=/tmp/x.fifo:1</a>", "/tmp/x.fifo"},
+        {"no XML", asoc + "<a>+init=/tmp/x.fifo:1</b>", "/tmp/x.fifo"},
+        {"before the XML", asoc + "+init=/tmp/x.fifo:1 <a/>", "/tmp/x.fifo"},
+        {"an authority code", asoc, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrsDefinition::Judge judge(QStringLiteral("/d/a.jp2"));
+        const QString why = judge.refusalOfXml(c.bytes.data(), c.bytes.size());
+        if (c.file)
+            EXPECT_THAT(why.toStdString(), HasSubstr("/d/a.jp2: its coordinate system names \"" + std::string(c.file)));
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
 }
 
 // What GDAL is handed in place of the file's text: the system PROJ built, in WKT.
