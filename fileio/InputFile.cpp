@@ -12,6 +12,14 @@ InputFile InputFile::open(const std::string& path, std::uint64_t maxBytes) noexc
 {
     InputFile file;
     file.m_maxBytes = maxBytes;
+    // What the path already shows to be no regular file is refused without an open: a writer
+    // waiting at a pipe is not let go by us, and a device is not touched. What is opened below
+    // is still judged by its descriptor, for whatever is swapped in after this look.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        file.m_status = Status::NotAFile;
+        return file;
+    }
     // O_NONBLOCK: the open of a pipe returns at once instead of waiting for a writer; it is
     // then refused by what fstat says of the descriptor, never read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -1,7 +1,8 @@
 #pragma once
 // The one way an outside file is opened for reading: the file a user names, a file beside it,
-// a file that another file names, a file read at start-up. Nothing is looked at by its path
-// first and opened again later, so a path swapped between the two cannot make us wait or be
+// a file that another file names, a file read at start-up. A path that already names no
+// regular file (after links) is refused without being opened. Otherwise what is judged is the
+// open descriptor, not the path, so a path swapped after that look cannot make us wait or be
 // followed elsewhere: the path is opened without waiting (a named pipe's open otherwise waits
 // for a writer that may never come), the descriptor itself is asked what it is (fstat), and
 // anything but a regular file is closed again unread. A bound on the bytes read keeps a file

@@ -84,6 +84,10 @@ bool SafeFileSet::replacementUnfinished(const std::string& keyPath, const Member
         while (const dirent* entry = ::readdir(dir)) {
             if (!isTemporaryOf(entry->d_name, keyName))
                 continue;
+            // Only a regular file is opened (and asked again through its descriptor).
+            struct stat named {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+                continue;
             const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
             struct stat st {};
             unfinished = fd >= 0 && ::fstat(fd, &st) == 0 && wouldBeObeyed(::dirfd(dir), fd, st, keyName, members);

@@ -1,6 +1,7 @@
 #include "fileio/InputFile.h"
 
 #include "FileFixtures.h"
+#include "support/OpenedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,8 @@ TEST_P(InputFileOpen, OpensOnlyRegularFilesWithinTheBoundAndNeverWaits)
     fiotest::TempDir dir;
     const std::string path = dir.file("in.las");
     make(GetParam().name, dir, path);
+    vxtest::OpenedFiles opened(dir.path().string());
+    ASSERT_TRUE(opened.watching()) << "no open notices on this system";
     const InputFile file = InputFile::open(path, GetParam().maxBytes);
     EXPECT_EQ(file.status(), GetParam().expected);
     EXPECT_EQ(file.isOpen(), file.fd() >= 0);
@@ -55,6 +58,12 @@ TEST_P(InputFileOpen, OpensOnlyRegularFilesWithinTheBoundAndNeverWaits)
     EXPECT_EQ(InputFile::readAll(path, GetParam().maxBytes, bytes, &problem), GetParam().expected);
     EXPECT_EQ(bytes.size(), GetParam().expected == Status::Open ? 100u : 0u);
     EXPECT_EQ(problem, file.problem());
+
+    // What is already no file is refused by a look at it: a pipe is never opened, so a writer
+    // waiting at it is not let go.
+    const std::vector<std::string> names = opened.names();
+    const bool refusedUnopened = GetParam().expected == Status::NotAFile || GetParam().expected == Status::Missing;
+    EXPECT_EQ(names.empty(), refusedUnopened) << (names.empty() ? std::string("nothing opened") : names.front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InputFileOpen,

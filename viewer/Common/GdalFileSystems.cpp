@@ -197,6 +197,13 @@ int openRegularForWriting(const char* name, const std::string& mode, std::string
         flags |= O_CREAT | O_TRUNC;
     else if (mode[0] == 'a')
         flags |= O_CREAT | O_APPEND;
+    // What is already no regular file is refused without an open, as InputFile does.
+    struct stat named {};
+    if (::stat(name, &named) == 0 && !S_ISREG(named.st_mode)) {
+        problem = "not a regular file (a pipe, a device or a folder)";
+        errno = EINVAL;
+        return -1;
+    }
     const int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         // A pipe without a reader answers ENXIO to a non-blocking open for writing.

@@ -1,16 +1,15 @@
 // The marker list: ids and how they restart, look-ups, deletion, kind counts, the thirteen
 // actions, and the dispatch of Load and Save by the file's extension.
 #include "MarkersTestSupport.h"
+#include "support/HostileFiles.h"
+#include "support/OpenedFiles.h"
 
 #include <QAction>
 #include <QSignalSpy>
 
-#include <atomic>
 #include <chrono>
 #include <iostream>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -107,39 +106,6 @@ TEST_F(MarkersListTest, LoadDispatchesByTheExtensionInLowerCase)
     EXPECT_EQ(err, "No marker was read from " + path("empty.TXT"));
 }
 
-// Whether anything opened one of the pipes for reading while the watch ran: a writer's
-// non-blocking open succeeds only then. That open also lets such a reader go on, so a reader
-// that waits on a pipe does not hold the test.
-class PipeWatch {
-public:
-    explicit PipeWatch(const QStringList& pipes)
-        : m_thread([this, pipes] {
-              while (!m_stop) {
-                  for (const QString& pipe : pipes) {
-                      const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-                      if (fd >= 0) {
-                          m_opened = true;
-                          ::close(fd);
-                      }
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-          })
-    {
-    }
-    ~PipeWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_opened{false};
-    std::thread m_thread;
-};
-
 // What a project or the load dialog may name where a marker file should be, refused before
 // anything is opened and named with the reason: a suffix no marker format has, pipes, a link
 // to a device node (the test's own; a device of endless zeros), sparse 2 GB files and a line
@@ -176,14 +142,18 @@ TEST_F(MarkersListTest, FilesThatAreNoMarkerFilesAreRefusedWithTheirNameAndReaso
         std::cerr << "[          ] no device node could be made here: the device case is left out\n";
     }
 
-    PipeWatch watch({path("pipe.txt"), path("pipe.kml")});
+    vxtest::OpenedFiles opened(QFile::encodeName(dir.path()).toStdString());
+    ASSERT_TRUE(opened.watching()) << "no open notices on this system";
+    // Lets a load stuck in the open of a pipe go on, so that the test fails instead of hanging.
+    const vxtest::PipeWatchdog watchdog({path("pipe.txt"), path("pipe.kml")}, std::chrono::seconds(20));
     for (const Case& c : cases) {
         QString err;
         EXPECT_EQ(list.Load(path(c.name), err), tvError) << c.name.toStdString();
         EXPECT_EQ(err, "Unable to " + QString(c.name == "long.txt" ? "read" : "open") + " file: " + path(c.name)
                            + c.reason);
     }
-    EXPECT_FALSE(watch.opened()) << "a pipe was opened";
+    for (const std::string& name : opened.names())
+        EXPECT_TRUE(name == "long.txt" || name == "big.txt") << name << " was opened";
     EXPECT_EQ(list.getCount(), 0u);
     EXPECT_TRUE(notifier.messageTexts().isEmpty()) << notifier.messageTexts().join('\n').toStdString();
 }
