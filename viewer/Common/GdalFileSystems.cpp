@@ -191,6 +191,7 @@ private:
 // -1 with `problem` set otherwise.
 int openRegularForWriting(const char* name, const std::string& mode, std::string& problem)
 {
+    constexpr const char* kNotAFile = "not a regular file (a pipe, a device or a folder)";
     const bool update = mode.find('+') != std::string::npos;
     int flags = update ? O_RDWR : O_WRONLY;
     if (mode[0] == 'w')
@@ -200,19 +201,19 @@ int openRegularForWriting(const char* name, const std::string& mode, std::string
     // What is already no regular file is refused without an open, as InputFile does.
     struct stat named {};
     if (::stat(name, &named) == 0 && !S_ISREG(named.st_mode)) {
-        problem = "not a regular file (a pipe, a device or a folder)";
+        problem = kNotAFile;
         errno = EINVAL;
         return -1;
     }
     const int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         // A pipe without a reader answers ENXIO to a non-blocking open for writing.
-        problem = errno == ENXIO ? "not a regular file (a pipe, a device or a folder)" : std::strerror(errno);
+        problem = errno == ENXIO ? kNotAFile : std::strerror(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem = "not a regular file (a pipe, a device or a folder)";
+        problem = kNotAFile;
         ::close(fd);
         errno = EINVAL;
         return -1;

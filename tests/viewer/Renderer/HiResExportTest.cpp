@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSet>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -60,17 +61,37 @@ protected:
         renderer->getView(1)->camera->setProjection(CAMERA_PROJECTION_ORTHO);
     }
 
+    // Starts an export of a 100 x 70 pixel picture.
+    void beginExport(const QString& name)
+    {
+        renderer->beginHiResRendering(name, 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr, nullptr);
+    }
+
     // Runs an export of a 100 x 70 pixel picture to completion.
     bool exportTo(const QString& name)
     {
         QSignalSpy progress(renderer.get(), &Renderer::hiResRenderingProgressUpdate);
-        renderer->beginHiResRendering(name, 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr, nullptr);
+        beginExport(name);
         if (!renderer->isHiResRenderingInProgress())
             return false;
         QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
         EXPECT_TRUE(finished.wait(10000));
         EXPECT_EQ(progress.last().at(0).toInt(), 100);
         return finished.first().at(0).toBool();
+    }
+
+    // Lends the test's own `model` to the renderer until the returned guard goes, also when an
+    // assertion ends the test early.
+    [[nodiscard]] auto lendModel(IModelLayer& model)
+    {
+        RendererNeighbours parts = renderer->getNeighbours();
+        parts.models = &model;
+        renderer->setNeighbours(parts);
+        return qScopeGuard([this] {
+            RendererNeighbours back = renderer->getNeighbours();
+            back.models = nullptr;
+            renderer->setNeighbours(back);
+        });
     }
 };
 
@@ -135,13 +156,10 @@ public:
 TEST_F(HiResExportTest, EachTileAsksForItsAreaAndWaitsForTheModel)
 {
     LoadingModel model;
-    RendererNeighbours parts = renderer->getNeighbours();
-    parts.models = &model;
-    renderer->setNeighbours(parts);
+    const auto lent = lendModel(model);
     QTemporaryDir dir;
     engine.clearRecord();
-    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
-                                  nullptr);
+    beginExport(dir.filePath("model.png"));
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
     for (int turn = 0; turn < 20; ++turn) // the event loop turns: nothing has come for the tile
@@ -164,8 +182,6 @@ TEST_F(HiResExportTest, EachTileAsksForItsAreaAndWaitsForTheModel)
         EXPECT_NEAR(model.asked[i].m_YMax - model.asked[i].m_YMin, sizes[i][1], 1e-6) << "tile " << i;
     }
     EXPECT_NEAR(model.asked[1].m_XMin - model.asked[0].m_XMin, 64, 1e-6); // side by side, not on the camera
-    parts.models = nullptr;
-    renderer->setNeighbours(parts);
 }
 
 // A model that could not be made ends the wait all the same: the picture is saved without it,
@@ -174,13 +190,10 @@ TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
 {
     LoadingModel model;
     model.failed = QStringLiteral("not enough memory to triangulate the points");
-    RendererNeighbours parts = renderer->getNeighbours();
-    parts.models = &model;
-    renderer->setNeighbours(parts);
+    const auto lent = lendModel(model);
     QTemporaryDir dir;
     QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
-    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
-                                  nullptr);
+    beginExport(dir.filePath("model.png"));
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
     model.arrive();
@@ -193,8 +206,6 @@ TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
             said << m.at(0).toString();
     EXPECT_EQ(said, QStringList{QStringLiteral("A part of the document image was drawn without the model, which could "
                                                "not be made: not enough memory to triangulate the points")});
-    parts.models = nullptr;
-    renderer->setNeighbours(parts);
 }
 
 // A model that never settles (its worker died) costs the export one wait, not one per tile:
@@ -202,13 +213,10 @@ TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
 TEST_F(HiResExportTest, AModelThatNeverSettlesIsWaitedForOnceInTheWholeExport)
 {
     LoadingModel model;
-    RendererNeighbours parts = renderer->getNeighbours();
-    parts.models = &model;
-    renderer->setNeighbours(parts);
+    const auto lent = lendModel(model);
     QTemporaryDir dir;
     QSignalSpy messages(renderer.get(), &Renderer::emitInfoMessage);
-    renderer->beginHiResRendering(dir.filePath("model.png"), 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr,
-                                  nullptr);
+    beginExport(dir.filePath("model.png"));
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     renderer->hiResExport()->setLayersWait(100);
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
@@ -219,8 +227,6 @@ TEST_F(HiResExportTest, AModelThatNeverSettlesIsWaitedForOnceInTheWholeExport)
     for (const QList<QVariant>& m : std::as_const(messages))
         said += m.at(0).toString().contains("before all of its layers had loaded") ? 1 : 0;
     EXPECT_EQ(said, 1);
-    parts.models = nullptr;
-    renderer->setNeighbours(parts);
 }
 
 TEST_F(HiResExportTest, TooLargeAPictureIsRefusedBeforeAnythingIsMade)
