@@ -10,7 +10,11 @@
 // a kept thread spins for a short while, so that a loop following at once finds it awake on a
 // free machine, and then sleeps, leaving its core to others, until the next loop wakes it.
 //
-// The loops are run by one thread at a time; the team is not otherwise thread-safe.
+// One loop at a time has the team. A loop launched while another has it (from inside one of
+// that loop's jobs, on the caller's thread or a kept one, or from another thread) runs all its
+// jobs on the thread that launched it, as that loop's thread 0, before run() returns: it never
+// takes the place of the loop under way, whose jobs would be lost. setSpin is for the thread
+// that runs the loops.
 #include "fileio/ParallelLoop.h"
 
 #include <atomic>
@@ -47,11 +51,12 @@ public:
     void run(std::size_t n, int k, Job job)
     {
         k = ParallelLoop::threadsFor(n, k);
-        if (k == 1) {
+        if (k == 1 || m_busy.exchange(true, std::memory_order_acquire)) {
             for (std::size_t i = 0; i < n; ++i)
                 job(i, 0);
             return;
         }
+        const Busy busy(m_busy);
         keep(k - 1);
         const unsigned loop = m_generation.load() + 1;
         m_width.store(k, std::memory_order_relaxed);
@@ -164,6 +169,15 @@ private:
 #endif
     }
 
+    // Gives the team back when its loop is over, however it ends.
+    struct Busy {
+        explicit Busy(std::atomic<bool>& flag) : flag(flag) {}
+        ~Busy() { flag.store(false, std::memory_order_release); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        std::atomic<bool>& flag;
+    };
+
     // Far more than 64 turns of the spin take on a core of its own.
     static constexpr std::chrono::nanoseconds kStopped = std::chrono::microseconds(50);
 
@@ -174,6 +188,7 @@ private:
     std::atomic<int> m_active{0};          // kept threads looking for or doing a job
     std::atomic<int> m_sleeping{0};
     std::atomic<bool> m_callerWaiting{false};
+    std::atomic<bool> m_busy{false}; // a loop has the team's threads
     std::atomic<bool> m_quit{false};
     std::vector<std::thread> m_threads;
 };

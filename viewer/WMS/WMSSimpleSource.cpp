@@ -1,10 +1,10 @@
 #include "WMS/WMSSimpleSource.h"
 
 #include "Common/LogCategories.h"
-#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "Views/View.h"
 #include "WMS/WmsMapReply.h"
+#include "WMS/WmsRedirect.h"
 #include "WMS/WmsUrl.h"
 
 #include <QNetworkAccessManager>
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kMaxRedirects = 5;
 // A map server under load may take a minute for one map; a newer request of the view
 // replaces a slow one anyway, so the deadline only ends requests nobody answers.
 int g_timeoutMs = 120000;
@@ -266,19 +265,12 @@ void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
         report(p.abortCause);
     } else if (status >= 300 && status < 400 && !location.isEmpty()) {
         const QUrl target = reply->url().resolved(location);
-        const QString scheme = target.scheme().toLower();
-        if (p.hops >= kMaxRedirects) {
-            report(QStringLiteral("more than %1 redirects").arg(kMaxRedirects));
-        } else if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-            report(QStringLiteral("redirect to %1 refused").arg(scheme.isEmpty() ? QStringLiteral("?") : scheme));
-        } else if (!appstate.wmsHosts().isAccepted(target.toString())) {
-            // A server the user accepted cannot send the request to one the user did not.
-            report(QStringLiteral("redirect to %1 refused: not a map server you accepted")
-                       .arg(HostApprovals::hostOf(target.toString())));
-        } else {
+        const QString refusal = WmsRedirect::refusal(target, p.hops, appstate.wmsHosts());
+        if (refusal.isEmpty()) {
             sendRequestToServer(target.toString(QUrl::FullyEncoded), p.url, p.tile, p.hops + 1);
             return;
         }
+        report(refusal);
     } else if (reply->error() != QNetworkReply::NoError) {
         const QByteArray body = reply->read(64 * 1024);
         const QString exception = WmsMapReplyReader::serviceException(body);

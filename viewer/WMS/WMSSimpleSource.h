@@ -4,10 +4,10 @@
 // covers on the screen (1 to 4096 a side, aspect kept), binds the reply to the view's tile
 // and announces the map when it has been read. A newer request of a view aborts the older
 // one, while a request of the same map still running goes on (a slow server answers it
-// once rather than never); every request has a deadline, a bounded answer and at most 5
-// redirects, to http or https only and only to map servers the user accepted (the source's
-// own server among them): a redirect elsewhere is refused and told. A failure keeps the view's previous map and is told once per cause on the
-// status line; URLs in the log have their secrets redacted. A map, or a reply, whose range is
+// once rather than never); every request has a deadline, a bounded answer, and redirects
+// only where the one rule of WMS redirects lets them go (WmsRedirect.h: to map servers the
+// user accepted, the source's own among them): one elsewhere is refused and told. A failure
+// keeps the view's previous map and is told once per cause on the status line; URLs in the log have their secrets redacted. A map, or a reply, whose range is
 // local to another global origin than the project's present one is dropped, never drawn. GUI thread only: the network
 // access manager lives here and its replies arrive in this thread's event loop.
 #include "Settings/WmsSourceDef.h"

@@ -1,10 +1,10 @@
 #include "WMS/WmsTiledSource.h"
 
 #include "Common/LogCategories.h"
-#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsMapReply.h"
+#include "WMS/WmsRedirect.h"
 #include "WMS/WmsUrl.h"
 
 #include <QCryptographicHash>
@@ -20,11 +20,9 @@
 
 class WmsFetcher : public QObject {
     Q_OBJECT
-public:
-    static constexpr int kMaxRedirects = 5;
-
 public slots:
-    void fetch(quint64 id, const QUrl& url) { send(id, url, 0); }
+    // `followed`: the redirects of this request followed so far.
+    void fetch(quint64 id, const QUrl& url, int followed) { send(id, url, followed); }
     void cancel(quint64 id)
     {
         for (auto it = replies.begin(); it != replies.end(); ++it)
@@ -38,16 +36,18 @@ public slots:
 
 signals:
     void done(quint64 id, const QByteArray& body, const QString& contentType, const QString& error);
+    // The server answered with a redirect to `target`: the queue, which knows the servers the
+    // user accepted, judges it and fetches again or gives up.
+    void redirected(quint64 id, const QUrl& target, int followed);
 
 private:
     struct Live {
         quint64 id;
         int hops;
         QString abortCause;
-        QString server; // of the first request: the one the user asked for
     };
 
-    void send(quint64 id, const QUrl& url, int hops, const QString& server = QString())
+    void send(quint64 id, const QUrl& url, int hops)
     {
         if (!manager) {
             manager = new QNetworkAccessManager(this);
@@ -57,7 +57,7 @@ private:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = manager->get(request);
-        replies.insert(reply, Live{id, hops, {}, server.isEmpty() ? HostApprovals::hostOf(url.toString()) : server});
+        replies.insert(reply, Live{id, hops, {}});
         auto* deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, this, [this, reply] { abortWith(reply, QStringLiteral("no answer in 30 s")); });
@@ -88,13 +88,7 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location").trimmed());
         if (live.abortCause.isEmpty() && status >= 300 && status < 400 && !location.isEmpty()) {
-            const QUrl target = reply->url().resolved(location);
-            const QString scheme = target.scheme().toLower();
-            // Within the server asked for only: this thread knows no other server the user accepted.
-            if (live.hops < kMaxRedirects && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-                && HostApprovals::hostOf(target.toString()) == live.server)
-                return send(live.id, target, live.hops + 1, live.server);
-            emit done(live.id, {}, {}, QStringLiteral("redirect refused"));
+            emit redirected(live.id, reply->url().resolved(location), live.hops);
             return;
         }
         QString error = live.abortCause;
@@ -136,6 +130,7 @@ WmsProvider::WmsProvider(CDiskCache* cache, QObject* parent) : QObject(parent), 
     connect(this, &WmsProvider::fetch, fetcher, &WmsFetcher::fetch, Qt::QueuedConnection);
     connect(this, &WmsProvider::cancel, fetcher, &WmsFetcher::cancel, Qt::QueuedConnection);
     connect(fetcher, &WmsFetcher::done, this, &WmsProvider::getWMSMapFinished, Qt::QueuedConnection);
+    connect(fetcher, &WmsFetcher::redirected, this, &WmsProvider::redirected, Qt::QueuedConnection);
     thread.start(QThread::LowestPriority);
 }
 
@@ -194,10 +189,23 @@ void WmsProvider::checkQueue()
         const quint64 id = nextId++;
         pendRequests.insert(id, req);
         qCDebug(lcWms).noquote() << "Request send: " + WmsUrl::redacted(req.url.toString(QUrl::FullyEncoded));
-        emit fetch(id, req.url);
+        emit fetch(id, req.url, 0);
     }
     if (newRequests.isEmpty() && pendRequests.isEmpty())
         seenRequest.clear();
+}
+
+void WmsProvider::redirected(quint64 id, const QUrl& target, int followed)
+{
+    if (!pendRequests.contains(id))
+        return; // cancelled meanwhile
+    const QString refusal = WmsRedirect::refusal(target, followed, appstate.wmsHosts());
+    if (refusal.isEmpty()) {
+        qCDebug(lcWms).noquote() << "Request redirected: " + WmsUrl::redacted(target.toString(QUrl::FullyEncoded));
+        emit fetch(id, target, followed + 1);
+        return;
+    }
+    getWMSMapFinished(id, {}, {}, refusal);
 }
 
 void WmsProvider::getWMSMapFinished(quint64 id, const QByteArray& body, const QString& contentType,

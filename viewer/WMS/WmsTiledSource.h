@@ -7,7 +7,9 @@
 //
 // Threads: the source, its cache and the provider's queue live on the thread that made them;
 // the provider's fetcher and its manager live on the provider's thread and talk to the queue
-// by queued calls only. reset and getPixels run on the source's own thread.
+// by queued calls only. reset and getPixels run on the source's own thread. A redirect goes
+// back to the queue, which judges it by the one rule of WMS redirects (WmsRedirect.h) against
+// the servers the user accepted, and only then has the fetcher follow it.
 #include "Rasters/RasterProvider.h"
 #include "Settings/SrcEntries.h"
 #include "Settings/WmsSourceDef.h"
@@ -84,11 +86,13 @@ public slots:
 signals:
     void tileReady(const TileCoords& tc);
     void failed(const QString& message);
-    // To the fetcher (queued).
-    void fetch(quint64 id, const QUrl& url);
+    // To the fetcher (queued); `followed`: the redirects of the request followed so far.
+    void fetch(quint64 id, const QUrl& url, int followed);
     void cancel(quint64 id);
 
 private slots:
+    // A redirect of a request: followed where the one rule of WMS redirects lets it go.
+    void redirected(quint64 id, const QUrl& target, int followed);
     void getWMSMapFinished(quint64 id, const QByteArray& body, const QString& contentType, const QString& error);
 
 private:

@@ -1,11 +1,12 @@
 // The tiled WMS raster and its request queue: the query's CRS whatever the version, the
 // disk-cache key, the bounds and scale messages, at most six requests on the wire, the
-// dropping of far-off scales, and against MapServer a tile cached under its key whose
-// repeat sends nothing.
+// dropping of far-off scales, redirects judged by the one rule of WMS redirects, and against
+// MapServer a tile cached under its key whose repeat sends nothing.
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsTiledSource.h"
 #include "support/MapServerFront.h"
+#include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
 
 #include <QCryptographicHash>
@@ -145,6 +146,44 @@ TEST_F(WmsTiledSourceTest, SixOnTheWireAndFarScalesDropped)
     EXPECT_FALSE(front->requests().contains("/hostile/slow?n=0"));
     provider.waitUntilFinished();
     EXPECT_EQ(provider.pendingCount(), 0);
+}
+
+// The queue's redirects go where those of the other request paths go: within bounds, and to
+// another server on this machine only once the user accepted it; a refused one asks nothing
+// of its target and is told.
+TEST_F(WmsTiledSourceTest, ARedirectGoesOnlyToAServerTheUserAcceptedAndNotWithoutEnd)
+{
+    if (!startServer())
+        GTEST_SKIP() << "mapserv is not installed (Debian package cgi-mapserver)";
+    appstate.wmsHosts().useFile(QString()); // no user's settings file is read or written
+    appstate.wmsHosts().accept(front->url());
+    WatchedPort other;
+    ASSERT_GT(other.port(), 0);
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:%1").arg(other.port());
+    CDiskCache cache(false);
+    WmsProvider provider(&cache);
+    QSignalSpy failed(&provider, &WmsProvider::failed);
+    auto ask = [&](const QString& path, int n) {
+        Request_t r;
+        r.url = QUrl(front->url(path) + "?n=" + QString::number(n));
+        provider.addToQueue(r);
+        provider.checkQueue();
+        return failed.wait(20000);
+    };
+
+    ASSERT_TRUE(ask(QStringLiteral("/hostile/elsewhere/%1").arg(other.port()), 1));
+    EXPECT_EQ(failed.takeFirst()[0].toString(), "redirect to " + elsewhere + " refused: not a map server you accepted");
+    EXPECT_EQ(other.connections(), 0);
+
+    ASSERT_TRUE(ask(QStringLiteral("/hostile/redirect/9"), 2));
+    EXPECT_EQ(failed.takeFirst()[0].toString(), QStringLiteral("more than 5 redirects"));
+    EXPECT_EQ(front->requests().filter("/hostile/redirect/").size(), 6);
+
+    appstate.wmsHosts().accept(elsewhere + "/wms");
+    ASSERT_TRUE(ask(QStringLiteral("/hostile/elsewhere/%1").arg(other.port()), 3));
+    EXPECT_GT(other.connections(), 0); // followed; that server closes at once
+    EXPECT_FALSE(failed.takeFirst()[0].toString().contains("redirect"));
+    provider.waitUntilFinished();
 }
 
 TEST_F(WmsTiledSourceTest, MapServerTileIsCachedUnderItsKeyAndARepeatSendsNothing)

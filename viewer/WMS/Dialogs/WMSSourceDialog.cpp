@@ -2,9 +2,9 @@
 
 #include "Common/LogCategories.h"
 #include "Common/StartupFile.h"
-#include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "WMS/WmsCapabilities.h"
+#include "WMS/WmsRedirect.h"
 #include "WMS/WmsTiledSource.h"
 #include "WMS/WmsUrl.h"
 
@@ -278,44 +278,33 @@ void WMSSourceDialog::selectWMSlayers()
             }
         });
     }
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("User-Agent", "Qt NetworkAccess 1.2");
-    // Redirects are followed to http or https only, not without end, and only to the server
-    // typed here or one the user accepted: a server cannot send the request on to another.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
     replyTooLarge = replyTimedOut = false;
-    redirectRefused.clear();
-    qCDebug(lcWms).noquote() << "GetCapabilities send: " + WmsUrl::redacted(url);
+    typedServerUrl = url;
+    redirectsFollowed = 0;
+    label_CRSValue->setText(QStringLiteral("..."));
+    labelStatus->setText(tr("Requesting..."));
+    listError->clear();
+    sendCapabilities(QUrl(url));
+    deadline->start(g_timeoutMs); // for the request and its redirects together
+}
+
+void WMSSourceDialog::sendCapabilities(const QUrl& url)
+{
+    QNetworkRequest request{url};
+    request.setRawHeader("User-Agent", "Qt NetworkAccess 1.2");
+    // A redirect comes back here and is judged by the one rule of WMS redirects, the server
+    // typed here counting as accepted: a server cannot send the request on to another.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    qCDebug(lcWms).noquote() << "GetCapabilities send: " + WmsUrl::redacted(url.toString(QUrl::FullyEncoded));
     reply = manager->get(request);
     QNetworkReply* r = reply.data();
-    const QString server = HostApprovals::hostOf(url);
-    connect(r, &QNetworkReply::redirected, this, [this, r, server](const QUrl& target) {
-        const QString scheme = target.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-            r->abort(); // not a map server at all: the request failed
-            return;
-        }
-        const QString host = HostApprovals::hostOf(target.toString());
-        if (host == server || appstate.wmsHosts().isAccepted(target.toString())) {
-            emit r->redirectAllowed();
-            return;
-        }
-        if (r == reply.data())
-            redirectRefused = host;
-        r->abort();
-    });
     connect(r, &QNetworkReply::downloadProgress, this, [this, r](qint64 received, qint64) {
         if (r == reply.data() && received > WmsCapabilitiesParser::kMaxAnswerBytes) {
             replyTooLarge = true;
             r->abort();
         }
     });
-    label_CRSValue->setText(QStringLiteral("..."));
-    labelStatus->setText(tr("Requesting..."));
-    listError->clear();
     connect(r, &QNetworkReply::finished, this, &WMSSourceDialog::selectLayersFinished);
-    deadline->start(g_timeoutMs);
 }
 
 void WMSSourceDialog::showError(const QString& first, const QString& second)
@@ -333,15 +322,27 @@ void WMSSourceDialog::selectLayersFinished()
         return; // an earlier request's answer: only the latest is read
     reply = nullptr;
     finished->deleteLater();
+    const int status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = QUrl::fromEncoded(finished->rawHeader("Location").trimmed());
+    if (!replyTimedOut && !replyTooLarge && status >= 300 && status < 400 && !location.isEmpty()) {
+        const QUrl target = finished->url().resolved(location);
+        const QString refusal =
+            WmsRedirect::refusal(target, redirectsFollowed, appstate.wmsHosts(), typedServerUrl);
+        if (refusal.isEmpty()) {
+            ++redirectsFollowed;
+            sendCapabilities(target);
+            return;
+        }
+        deadline->stop();
+        // The rule's words as a sentence: "Redirect to http://host:8080 refused: ...".
+        labelStatus->setText(refusal.left(1).toUpper() + refusal.mid(1) + QLatin1Char('.'));
+        listError->clear();
+        return;
+    }
     deadline->stop();
     if (replyTooLarge) {
         showError(tr("Answer from server refused"),
                   tr("The answer is larger than %1 MB.").arg(WmsCapabilitiesParser::kMaxAnswerBytes / (1024 * 1024)));
-        return;
-    }
-    if (!redirectRefused.isEmpty()) {
-        labelStatus->setText(tr("Redirect to %1 refused: not a map server you accepted.").arg(redirectRefused));
-        listError->clear();
         return;
     }
     const QByteArray answer = finished->readAll();

@@ -3,13 +3,16 @@
 // show (read from the server's capabilities) and the axis-order flag, with a history of
 // definitions under their names in the user's settings ("WMSHistory"). "Read layers" asks
 // the server; only the latest answer is read, an earlier request still running is aborted,
-// and closing aborts what runs. Answers are bounded in size and time. A password in the URL
+// and closing aborts what runs. Answers are bounded in size and time, and redirects go only
+// where the one rule of WMS redirects lets them (WmsRedirect.h), the server typed here
+// counting as accepted; a refused one is said in the status line. A password in the URL
 // goes to the secret store: the definition, the project and the history keep the URL
 // without it. GUI thread only.
 #include "Settings/WmsSourceDef.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QUrl>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -70,6 +73,8 @@ private:
     void addLayerRow(const wmslayer& layer);
     void showError(const QString& first, const QString& second);
     void abortRequest();
+    // Sends the GetCapabilities request, or its redirect, as the latest request.
+    void sendCapabilities(const QUrl& url);
 
     wmssourcedef wmsdef;
     std::vector<wmssourcedef> history;
@@ -78,7 +83,8 @@ private:
     QTimer* deadline = nullptr;
     bool replyTooLarge = false;
     bool replyTimedOut = false;
-    QString redirectRefused; // the server a redirect of the request went to, refused
+    QString typedServerUrl; // the latest request's URL as typed: its server may be asked
+    int redirectsFollowed = 0; // of the latest request
     bool slotSuspended = false;
 
 public:

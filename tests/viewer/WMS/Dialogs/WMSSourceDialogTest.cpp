@@ -1,7 +1,7 @@
 // The WMS source dialog offscreen against MapServer: layers of 1.1.1 and 1.3.0 answers, the
 // system of the layer ticked last, the history, only the latest answer read, hostile
-// answers as error lines, a URL's password kept out of the definition, and the layer table's
-// check boxes and menu.
+// answers as error lines, redirects judged by the one rule of WMS redirects, a URL's
+// password kept out of the definition, and the layer table's check boxes and menu.
 #include "Settings/ViewerState.h"
 #include "WMS/Dialogs/WMSSourceDialog.h"
 #include "WMS/WmsUrl.h"
@@ -205,22 +205,58 @@ TEST_F(WMSSourceDialogTest, OnlyTheLatestAnswerIsReadTheEarlierIsAborted)
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 5000));
 }
 
-// The server typed in the dialog answers with a redirect to another one on this machine that
-// the user never accepted: nothing is asked of it, and the status says so, as plain text (it
-// shows what servers and files said).
-TEST_F(WMSSourceDialogTest, ARedirectToAServerNotAcceptedIsRefused)
+// Redirects of the GetCapabilities request, judged by the one rule of WMS redirects: within
+// the server typed here they are followed (up to five), to another server on this machine only
+// once the user accepted it; a refused one asks nothing of its target, and the status says
+// why, as plain text (it shows what servers and files said).
+struct DialogRedirect {
+    const char* name;
+    const char* path; // "%1": the other server's port
+    bool acceptOther;
+    const char* status; // "%1": the other server's port; " " when the layers were read
+    int otherConnections; // -1: some
+};
+
+class WMSSourceDialogRedirect : public WMSSourceDialogTest, public ::testing::WithParamInterface<DialogRedirect> {};
+
+TEST_P(WMSSourceDialogRedirect, FollowedOnlyWhereTheRuleLetsItGo)
 {
-    appstate.wmsHosts().useFile(QString());
+    appstate.wmsHosts().useFile(QString()); // no user's settings file is read or written
     WatchedPort other;
     ASSERT_GT(other.port(), 0);
+    const QString elsewhere = QStringLiteral("http://127.0.0.1:%1").arg(other.port());
+    if (GetParam().acceptOther)
+        appstate.wmsHosts().accept(elsewhere + "/wms");
+    WMSSourceDialog::setTimeoutMs(5000);
     WMSSourceDialog d;
     EXPECT_EQ(d.labelStatus->textFormat(), Qt::PlainText);
-    readLayers(d, front->url(QStringLiteral("/hostile/elsewhere/%1").arg(other.port())));
-    EXPECT_EQ(d.labelStatus->text(),
-              QStringLiteral("Redirect to http://127.0.0.1:%1 refused: not a map server you accepted.").arg(other.port()));
-    EXPECT_EQ(d.layersTable->rowCount(), 0);
-    EXPECT_EQ(other.connections(), 0);
+    front->clearRequests();
+    auto withPort = [&](const char* text) {
+        const QString t = QString::fromUtf8(text);
+        return t.contains(QLatin1String("%1")) ? t.arg(other.port()) : t;
+    };
+    readLayers(d, front->url(withPort(GetParam().path)));
+    const QString status = withPort(GetParam().status);
+    EXPECT_EQ(d.labelStatus->text().toStdString(), status.toStdString()) << errors(d).join('\n').toStdString();
+    EXPECT_EQ(d.layersTable->rowCount(), status == QLatin1String(" ") ? 2 : 0);
+    if (GetParam().otherConnections < 0)
+        EXPECT_GT(other.connections(), 0);
+    else
+        EXPECT_EQ(other.connections(), GetParam().otherConnections);
+    EXPECT_LE(front->requests().size(), 6) << front->requests().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WMSSourceDialogRedirect,
+    ::testing::Values(
+        DialogRedirect{"WithinTheTypedServer", "/hostile/redirect/3", false, " ", 0},
+        DialogRedirect{"FiveWithinTheTypedServer", "/hostile/redirect/4", false, " ", 0},
+        DialogRedirect{"SixWithinTheTypedServer", "/hostile/redirect/5", false, "More than 5 redirects.", 0},
+        DialogRedirect{"ToAFile", "/hostile/file", false, "Redirect to file refused.", 0},
+        DialogRedirect{"ToAServerNotAccepted", "/hostile/elsewhere/%1", false,
+                       "Redirect to http://127.0.0.1:%1 refused: not a map server you accepted.", 0},
+        DialogRedirect{"ToAServerAccepted", "/hostile/elsewhere/%1", true, "Request failed.", -1}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct BadAnswer {
     const char* name;
@@ -252,7 +288,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"EntityBomb", "/hostile/bomb", "Error:", "Answer from server does not contain ANY LAYER"},
         BadAnswer{"HugeCapabilities", "/hostile/hugecaps", "Error:", "larger than 16 MB"},
         BadAnswer{"ByteASecond", "/hostile/slow", "Request failed.", "no answer in 1.5 s"},
-        BadAnswer{"RedirectToFile", "/hostile/file", "Request failed.", ""},
         BadAnswer{"NoServer", "http://127.0.0.1:1/wms", "Request failed.", ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
