@@ -181,7 +181,7 @@ QString refusal(const QString& path, Kind kind)
     return {};
 }
 
-GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why)
+GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
 {
     const QString refused = refusal(path, kind);
     if (!refused.isEmpty()) {
@@ -200,15 +200,17 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     const unsigned flags = (kind == Kind::Raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_READONLY | extraFlags;
     CPLErrorReset();
     (void)GdalFileSystems::takeSidecarRefusal();
+    (void)GdalFileSystems::takeSystemLeftOut();
     GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized;
     if (ds) {
         // The files a driver reads only when asked (sidecars, overviews, masks and the files
-        // they name), read now, so that a refused one names this file.
+        // they name), read now, so that a refused one names this file. A raster's own system
+        // is not asked for: GDAL reads a GeoTIFF's keys only then (its sidecar with the
+        // transform), and nothing here needs it.
         if (kind == Kind::Raster) {
             double transform[6];
             (void)GDALGetGeoTransform(ds, transform);
-            (void)GDALGetSpatialRef(ds);
             oversized = oversizedBlocks(ds, path, QFileInfo(path).size());
         } else {
             for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
@@ -238,6 +240,8 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
             *why = oversized;
         return nullptr;
     }
+    if (const QString leftOut = GdalFileSystems::takeSystemLeftOut(); withoutSystem)
+        *withoutSystem = leftOut.isEmpty() ? QString() : QStringLiteral("%1: opened without its coordinate system: %2").arg(path, leftOut);
     return ds;
 }
 
