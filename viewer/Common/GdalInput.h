@@ -51,7 +51,10 @@ QString refusal(const QString& path, Kind kind);
 // and one whose own coordinate system, or its ".aux"'s or overviews', does so, or cannot be
 // judged (Common/EmbeddedCrs.h). A sidecar's system that no system was built from is not
 // read: the file opens without it, and `withoutSystem` (when given) says so, naming the file
-// and the text; it is empty otherwise.
+// and the text; it is empty otherwise. On the thread of the application's events, a raster is
+// opened on a thread of its own while the events other than the user's input go on (judging
+// its systems may take PROJ seconds); GDAL's messages are then said again on the caller's
+// thread, so its handler and last error are as if it had opened it itself.
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr,
                   QString* withoutSystem = nullptr);
 
