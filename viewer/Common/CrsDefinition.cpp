@@ -192,10 +192,11 @@ struct Watched {
     }
 };
 
-// The two watched contexts of a thread, made when its first text not judged before in this
-// process comes, and kept for its life (a context costs PROJ tens of milliseconds, its
-// database opened): PROJ puts off opening grids while its network is on, so files are watched
-// in one with the network off, addresses in the other.
+// The two watched contexts of a judge, made when its first text not judged before in this
+// process comes: PROJ puts off opening grids while its network is on, so files are watched in
+// one with the network off, addresses in the other. Not kept beyond the judge: a context
+// remembers the grids it found missing and asks for them no more, so a context that judged
+// one file would let the next one's go unseen.
 struct Watch {
     ProjRequests requests;
     Watched files;
@@ -252,12 +253,6 @@ struct Watch {
         return wkt ? QString::fromUtf8(wkt) : QString();
     }
 };
-
-Watch& threadWatch()
-{
-    thread_local Watch watch;
-    return watch;
-}
 
 // The systems already built in this process, by text and kind of WKT (a null string for a text
 // none is built from): a raster is opened again by every thread that draws it.
@@ -334,6 +329,7 @@ const char kEsriPrefix[] = "ESRI PE String = ";
 
 // What one judge has judged: its texts, and its refusal once it has one.
 struct Judge::Context {
+    Watch watch;
     QString refusal;
     QStringList judged;
     QElapsedTimer spent; // started at the first text not judged before in this process
@@ -377,9 +373,9 @@ bool Judge::judgeOne(const QString& candidate)
     if (!verdicts().find(candidate, outside)) {
         if (!c.spent.isValid())
             c.spent.start();
-        if (!threadWatch().outsideFor(candidate, outside)) {
+        if (!c.watch.outsideFor(candidate, outside)) {
             // Without PROJ nothing can be judged, and nothing read would be safe.
-            c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, threadWatch().failure);
+            c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.watch.failure);
             return false;
         }
         verdicts().keep(candidate, outside);
@@ -482,12 +478,13 @@ Judge::System Judge::system(const QString& text, bool esri)
         return result;
     const QString key = (esri ? QStringLiteral("E") : QStringLiteral("G")) + whole;
     if (!builds().find(key, result.definition)) {
-        if (!threadWatch().ready()) {
+        Context& c = context();
+        if (!c.watch.ready()) {
             result.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2")
-                                 .arg(m_source, threadWatch().failure);
+                                 .arg(m_source, c.watch.failure);
             return result;
         }
-        result.definition = threadWatch().build(whole, esri);
+        result.definition = c.watch.build(whole, esri);
         builds().keep(key, result.definition);
     }
     if (result.definition.isEmpty())

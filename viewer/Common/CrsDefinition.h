@@ -15,8 +15,8 @@
 // record's WKT), it is handed only the system our context built (system()), never the text;
 // a text nothing can be built from (GDAL's "DICT:" entries, a file name, a name) is read as
 // no system at all. Judging is bounded in count and in time, and verdicts and systems are
-// kept by text for the process; the watched contexts are the calling thread's own, made
-// once. One judge per file; the thread that made it.
+// kept by text for the process: a judge makes its watched contexts only for a text not
+// judged before. One judge per file; the thread that made it.
 #include <QString>
 #include <QStringList>
 

@@ -269,19 +269,6 @@ void CPL_STDCALL keep(CPLErr level, CPLErrorNum number, const char* message)
     static_cast<std::vector<Said>*>(CPLGetErrorHandlerUserData())->push_back({level, number, message ? message : ""});
 }
 
-// The threads a raster is opened on for the window's thread: kept, so that their PROJ contexts
-// (made once per thread by the judge) are too.
-QThreadPool& openers()
-{
-    static QThreadPool pool;
-    static const bool kept = [] {
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)kept;
-    return pool;
-}
-
 } // namespace
 
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
@@ -297,13 +284,16 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     const auto opened = std::make_shared<std::promise<GDALDatasetH>>();
     std::future<GDALDatasetH> result = opened->get_future();
     QEventLoop loop;
-    openers().start([&, opened] {
+    // A pool busy with other work would keep the raster waiting: then it is opened here.
+    const bool started = QThreadPool::globalInstance()->tryStart([&, opened] {
         CPLPushErrorHandlerEx(keep, &said);
         GDALDatasetH ds = openHere(path, kind, extraFlags, &whyThere, &withoutThere);
         CPLPopErrorHandler();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         opened->set_value(ds);
     });
+    if (!started)
+        return openHere(path, kind, extraFlags, why, withoutSystem);
     if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop may also end because the application is leaving: the open is waited for.

@@ -425,8 +425,8 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
 // data folder by "../"), whose system names grids in a named pipe; and a GeoTIFF whose ESRI
 // citation names them with a "|" inside a quoted name, which hid them from a judge that cut
 // the key texts at every "|". The window froze in the open of the pipe. Now the rasters with a
-// dictionary open without their system, the status line saying so by name; the GeoTIFF is
-// refused by name; the window is pictured with the rasters drawn, and the pipe stays a pipe.
+// dictionary open without their system, the status line saying so by name (the one placed by
+// its control points alone is not placed, as before); the GeoTIFF is refused by name; the window is pictured with the rasters drawn, and the pipe stays a pipe.
 // A window held in the open of the pipe is let go after a bound, and fails the test.
 TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
 {
@@ -492,10 +492,13 @@ TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
     const QString said = QString::fromUtf8(logFile.readAll());
     for (const auto& c : sidecars) {
         const QString raster = dir.filePath(QString::fromUtf8(c.name));
-        EXPECT_TRUE(said.contains("Added raster file " + raster + " without its coordinate system. " + raster
-                                  + ": opened without its coordinate system: " + raster
-                                  + ".aux.xml: its coordinate system \"" + c.text + "\" is not read"))
-            << c.name << "\nlog:\n" << said.right(6000).toStdString();
+        // Control points in place of the transform leave a raster the view cannot place.
+        const QString expected = c.document.contains("GCPList")
+                                     ? "File " + raster + "\nis not georeferenced."
+                                     : "Added raster file " + raster + " without its coordinate system. " + raster
+                                           + ": opened without its coordinate system: " + raster
+                                           + ".aux.xml: its coordinate system \"" + c.text + "\" is not read";
+        EXPECT_TRUE(said.contains(expected)) << c.name << "\nlog:\n" << said.right(6000).toStdString();
     }
     EXPECT_TRUE(said.contains(cited + ": not opened: " + cited + ": its coordinate system names \"" + fifo))
         << said.right(6000).toStdString();
