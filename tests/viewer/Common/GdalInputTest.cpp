@@ -14,10 +14,12 @@
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -806,6 +808,40 @@ TEST(GdalInput, SidecarTextsNoSystemIsBuiltFromAreLeftOut)
     ASSERT_NE(system, nullptr);
     EXPECT_STREQ(OSRGetAuthorityCode(system, nullptr), "2180");
     GDALClose(ds);
+}
+
+// On the thread of the application's events (the window's), a raster whose sidecar takes PROJ
+// a while to judge (systems of their own, never judged before in this process) is opened while
+// the events go on: one posted before the open is handled before the open returns.
+TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
+{
+    QTemporaryDir dir;
+    const QString raster = dir.filePath("slow.tif");
+    writeSparseGeoTiff(raster, 256);
+    // Systems no other test judges: their flattening is this run's own.
+    const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
+    QByteArray document = "<PAMDataset>\n";
+    for (int i = 0; i < 30; ++i)
+        document += QStringLiteral("<Metadata domain=\"d%1\"><SRS>GEOGCS[&quot;g%1&quot;,DATUM[&quot;d%1&quot;,"
+                                   "SPHEROID[&quot;s%1&quot;,6378137,%2]],PRIMEM[&quot;Greenwich&quot;,0],"
+                                   "UNIT[&quot;degree&quot;,0.0174532925199433]]</SRS></Metadata>\n")
+                        .arg(i)
+                        .arg(298.0 + i / 100.0 + salt, 0, 'f', 9)
+                        .toUtf8();
+    write(raster + ".aux.xml", document + "</PAMDataset>\n");
+    bool handled = false;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        EXPECT_FALSE(opened);
+    });
+    // Opened, or refused by the judge's bound in time on a loaded machine: either way after
+    // the event.
+    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
+    opened = true;
+    if (ds)
+        GDALClose(ds);
+    EXPECT_TRUE(handled) << "the events waited for the open";
 }
 
 // A plain grid name is PROJ's own data: GDAL's contexts look for it in PROJ's directories
