@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -331,7 +332,7 @@ const char kEsriPrefix[] = "ESRI PE String = ";
 struct Judge::Context {
     Watch watch;
     QString refusal;
-    QStringList judged;
+    QSet<QString> judged;
     QElapsedTimer spent; // started at the first text not judged before in this process
 };
 
@@ -368,7 +369,7 @@ bool Judge::judgeOne(const QString& candidate)
                         .arg(candidate.size() / 1024);
         return false;
     }
-    c.judged << candidate;
+    c.judged.insert(candidate);
     QString outside;
     if (!verdicts().find(candidate, outside)) {
         if (!c.spent.isValid())
