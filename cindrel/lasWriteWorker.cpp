@@ -71,6 +71,28 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
     out.push_back(std::uint8_t(v >> 8));
 }
 
+// The GeoTIFF key texts among the records (the first key directory and the first key texts of
+// the projection records, as readers take them), judged as libgeotiff hands them out.
+QString geoKeysRefusal(const std::vector<LasVlr>& records, CrsDefinition::Judge& judge)
+{
+    const LasVlr* directory = nullptr;
+    const LasVlr* texts = nullptr;
+    for (const LasVlr& record : records) {
+        if (record.userIdText() != "LASF_Projection")
+            continue;
+        if (record.recordId == 34735 && !directory)
+            directory = &record;
+        else if (record.recordId == 34737 && !texts)
+            texts = &record;
+    }
+    if (!directory || !texts)
+        return {};
+    std::vector<quint16> shorts(directory->data.size() / 2);
+    for (std::size_t i = 0; i < shorts.size(); ++i)
+        shorts[i] = quint16(directory->data[2 * i] | (directory->data[2 * i + 1] << 8));
+    return judge.refusalOfGeoKeys(shorts, reinterpret_cast<const char*>(texts->data.data()), texts->data.size());
+}
+
 } // namespace
 
 struct lasWriteWorker::Output {
@@ -293,14 +315,22 @@ bool lasWriteWorker::openOutput(Output& out)
         declared.push_back(reader->coordinateSystemRecords());
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
         // records are copied into the output, for the next program to hand to PROJ: an input
-        // whose system makes PROJ ask for a file of the author's choice is refused.
+        // whose system makes PROJ ask for a file of the author's choice is refused, and so is
+        // one whose WKT our context builds no system from (a "DICT:" entry, a file name),
+        // which the next program's parser would read as it chose. Its key texts are judged
+        // as libgeotiff cuts them.
         std::vector<std::string> ignored;
         const LasCrs crs = LasCrs::fromRecords(declared.back(), {}, input.toStdString(), ignored);
         CrsDefinition::Judge judge(input);
-        QString refused = judge.refusal(QString::fromStdString(crs.wkt));
+        const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
+        QString refused = system.refusal.isEmpty() && !system.unread.isEmpty()
+                              ? system.unread + QStringLiteral("; the file is not converted")
+                              : system.refusal;
         for (const LasVlr& record : declared.back())
             if (refused.isEmpty())
                 refused = judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
+        if (refused.isEmpty())
+            refused = geoKeysRefusal(declared.back(), judge);
         if (!refused.isEmpty()) {
             qWarning().noquote() << QStringLiteral("ERROR: %1").arg(refused);
             reader->closeFile();

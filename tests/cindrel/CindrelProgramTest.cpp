@@ -1004,6 +1004,38 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
     EXPECT_EQ(systemOf(dir.filePath("web.las")).wkt, webMercator);
 }
 
+// A WKT record our context builds no system from is what the next program's own parser would
+// read as it chose: a "DICT:" entry makes GDAL read a dictionary of the author's choice (here
+// one whose system names grids in a pipe), a name makes it read that file. Such an input is
+// refused by name: the run fails, writes nothing that would carry the record on, and the pipe
+// stays a pipe.
+TEST(CindrelLas, AWktNoSystemIsBuiltFromIsRefusedByName)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QString fifo = dir.filePath("system.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    {
+        QFile dictionary(dir.filePath("d.csv"));
+        ASSERT_TRUE(dictionary.open(QIODevice::WriteOnly));
+        dictionary.write("1,GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"GRS 1980\",6378137,298.257222101],EXTENSION[\"PROJ4_GRIDS\",\""
+                         + QFile::encodeName(fifo) + "\"]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]\n");
+    }
+    for (const std::string& definition : {std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
+        SCOPED_TRACE(definition);
+        const QString in = dir.filePath(QString::fromUtf8("dictionary ścieżka.las"));
+        writeLas(in, {lasPoint(566000.25, 244000.5, 312.75)}, 3, 0.01, {wktRecord(definition.c_str())});
+        const QString out = dir.filePath("out.las");
+        const ProgramRun run = runCindrel({"-i", in, "-o", out}, QString(), {}, 30000);
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString(); // the conversion failed
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr("ERROR: " + in.toStdString() + ": its coordinate system \"" + definition
+                              + "\" is not read: no system is built from it"));
+        EXPECT_FALSE(QFile::exists(out));
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+    }
+}
+
 TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
 {
     VX_REQUIRE_SHARED_DATA();

@@ -3,9 +3,12 @@
 #include "Common/ProjContext.h"
 #include "Common/ProjLibrary.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
-
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,6 +22,12 @@ namespace {
 // More texts than the coordinate-system parts of any file hold; past it a file is refused
 // rather than judged without end (each text costs PROJ a few milliseconds).
 constexpr int kMaxTexts = 1024;
+// The time the texts of one file may take PROJ, those judged before in this process not
+// counted: a file that asks more is refused, so that no file holds its reader for long.
+constexpr std::chrono::milliseconds kMaxJudgingTime{3000};
+// Longer than the text of any system (a WKT of a compound system with its bound is a few
+// kilobytes); PROJ would take seconds over a longer one.
+constexpr qsizetype kMaxTextChars = 256 * 1024;
 
 // The verdicts already reached in this process, by text: what PROJ asked for outside its
 // data, empty when nothing. A raster is opened again by every thread that draws it.
@@ -184,25 +193,23 @@ struct Watched {
     }
 };
 
-} // namespace
-
-// Two watched contexts, made when the first text not judged before in this process comes:
-// PROJ puts off opening grids while its network is on, so files are watched in one with the
-// network off, addresses in the other.
-struct Judge::Context {
+// The two watched contexts of a judge, made when its first text not judged before in this
+// process comes: PROJ puts off opening grids while its network is on, so files are watched in
+// one with the network off, addresses in the other. Not kept beyond the judge: a context
+// remembers the grids it found missing and asks for them no more, so a context that judged
+// one file would let the next one's go unseen.
+struct Watch {
     ProjRequests requests;
     Watched files;
     Watched addresses;
-    bool watching = false;
+    bool made = false;
     QString failure;
-    QString refusal;
-    QStringList judged;
 
-    // The watched contexts, made at the first call; false when PROJ cannot be used.
-    bool watch()
+    // False when PROJ cannot be used.
+    bool ready()
     {
-        if (!watching) {
-            watching = true;
+        if (!made) {
+            made = true;
             for (Watched* watched : {&files, &addresses}) {
                 watched->ctx = makeWatchedProjContext(requests, watched == &addresses, &failure);
                 if (watched->ctx) {
@@ -219,9 +226,7 @@ struct Judge::Context {
     // be judged.
     bool outsideFor(const QString& text, QString& outside)
     {
-        if (verdicts().find(text, outside))
-            return true;
-        if (!watch())
+        if (!ready())
             return false;
         requests.outside.clear();
         for (const Watched* watched : {&files, &addresses}) {
@@ -232,9 +237,103 @@ struct Judge::Context {
                 break;
         }
         outside = requests.outside.value(0);
-        verdicts().keep(text, outside);
         return true;
     }
+
+    // The system PROJ builds from the whole of `text`, written as WKT; empty when none.
+    QString build(const QString& text, bool esri)
+    {
+        if (!ready())
+            return {};
+        requests.outside.clear();
+        const std::shared_ptr<PJ> system = files.create(isProjString(text) ? text + QStringLiteral(" +type=crs") : text);
+        if (!system || !projLibrary().is_crs(system.get()) || !requests.outside.isEmpty())
+            return {};
+        const char* wkt =
+            projLibrary().as_wkt(files.ctx.get(), system.get(), esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr);
+        return wkt ? QString::fromUtf8(wkt) : QString();
+    }
+};
+
+// The systems already built in this process, by text and kind of WKT (a null string for a text
+// none is built from): a raster is opened again by every thread that draws it.
+class Builds {
+public:
+    bool find(const QString& key, QString& built) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_known.constFind(key);
+        if (it == m_known.cend())
+            return false;
+        built = *it;
+        return true;
+    }
+    void keep(const QString& key, const QString& built)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_known.size() >= 4096)
+            m_known.clear();
+        m_known.insert(key, built);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QHash<QString, QString> m_known;
+};
+
+Builds& builds()
+{
+    static Builds known;
+    return known;
+}
+
+// A text shown in a message: its start, on one line.
+QString shown(const QString& text)
+{
+    QString line = text.simplified();
+    if (line.size() > 80)
+        line = line.left(77) + QStringLiteral("...");
+    return line;
+}
+
+// Whether a WKT keyword that PROJ may build a system or an operation from starts at `at`
+// ("GEOGCS[", "PROJCRS[", "BOUNDCRS(", "CONVERSION[", "COORDINATEOPERATION["...).
+bool startsSystemKeyword(const QString& text, qsizetype at)
+{
+    if (!text[at].isLetter() || (at > 0 && isNameChar(text[at - 1])))
+        return false;
+    qsizetype end = at;
+    while (end < text.size() && isNameChar(text[end]))
+        ++end;
+    qsizetype open = end;
+    while (open < text.size() && text[open].isSpace())
+        ++open;
+    if (open >= text.size() || (text[open] != QLatin1Char('[') && text[open] != QLatin1Char('(')))
+        return false;
+    const QString word = text.mid(at, end - at).toUpper();
+    return word.endsWith(QLatin1String("CS")) || word.endsWith(QLatin1String("CRS"))
+           || word.contains(QLatin1String("OPERATION")) || word == QLatin1String("CONVERSION");
+}
+
+// Why nothing was built from a text: what GDAL's own parser would make of it (a dictionary
+// entry, a file, a name looked up) is not ours to judge.
+QString noSystem()
+{
+    return QStringLiteral("no system is built from it (a system is read from WKT, PROJJSON, a PROJ string or an "
+                          "authority code)");
+}
+
+constexpr quint16 kGeoAsciiParamsTag = 34737;
+const char kEsriPrefix[] = "ESRI PE String = ";
+
+} // namespace
+
+// What one judge has judged: its texts, and its refusal once it has one.
+struct Judge::Context {
+    Watch watch;
+    QString refusal;
+    QSet<QString> judged;
+    QElapsedTimer spent; // started at the first text not judged before in this process
 };
 
 Judge::Judge(QString source) : m_source(std::move(source)) {}
@@ -251,36 +350,58 @@ Judge::~Judge()
     delete m_context;
 }
 
+bool Judge::judgeOne(const QString& candidate)
+{
+    Context& c = context();
+    if (c.judged.contains(candidate))
+        return true;
+    if (c.judged.size() >= kMaxTexts) {
+        c.refusal = QStringLiteral("%1: holds more than %2 coordinate-system texts, more than such a file holds; "
+                                   "it is not read")
+                        .arg(m_source)
+                        .arg(kMaxTexts);
+        return false;
+    }
+    if (candidate.size() > kMaxTextChars) {
+        c.refusal = QStringLiteral("%1: holds a coordinate-system text of %2 KB, more than a system's text holds; "
+                                   "it is not read")
+                        .arg(m_source)
+                        .arg(candidate.size() / 1024);
+        return false;
+    }
+    c.judged.insert(candidate);
+    QString outside;
+    if (!verdicts().find(candidate, outside)) {
+        if (!c.spent.isValid())
+            c.spent.start();
+        if (!c.watch.outsideFor(candidate, outside)) {
+            // Without PROJ nothing can be judged, and nothing read would be safe.
+            c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.watch.failure);
+            return false;
+        }
+        verdicts().keep(candidate, outside);
+        if (outside.isEmpty() && c.spent.elapsed() > kMaxJudgingTime.count()) {
+            c.refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s to judge; "
+                                       "it is not read")
+                            .arg(m_source)
+                            .arg(kMaxJudgingTime.count() / 1000);
+            return false;
+        }
+    }
+    if (!outside.isEmpty()) {
+        c.refusal = message(m_source, outside);
+        return false;
+    }
+    return true;
+}
+
 QString Judge::refusal(const QString& text)
 {
     if (m_context && !m_context->refusal.isEmpty())
         return m_context->refusal;
-    const QStringList texts = candidates(text);
-    if (texts.isEmpty())
-        return {};
-    Context& c = context();
-    for (const QString& candidate : texts) {
-        if (c.judged.contains(candidate))
-            continue;
-        if (c.judged.size() >= kMaxTexts) {
-            c.refusal = QStringLiteral("%1: holds more than %2 coordinate-system texts, more than such a file holds; "
-                                       "it is not read")
-                            .arg(m_source)
-                            .arg(kMaxTexts);
-            return c.refusal;
-        }
-        c.judged << candidate;
-        QString outside;
-        if (!c.outsideFor(candidate, outside)) {
-            // Without PROJ nothing can be judged, and nothing read would be safe.
-            c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.failure);
-            return c.refusal;
-        }
-        if (!outside.isEmpty()) {
-            c.refusal = message(m_source, outside);
-            return c.refusal;
-        }
-    }
+    for (const QString& candidate : candidates(text))
+        if (!judgeOne(candidate))
+            return context().refusal;
     return {};
 }
 
@@ -288,28 +409,89 @@ QString Judge::refusalOfParts(const char* bytes, std::size_t size)
 {
     std::size_t from = 0;
     while (from < size) {
-        std::size_t to = from;
-        while (to < size && bytes[to] != '\0' && bytes[to] != '|')
-            ++to;
-        if (to > from)
-            if (QString why = refusal(QString::fromUtf8(bytes + from, qsizetype(to - from))); !why.isEmpty())
+        const std::size_t to = from + strnlen(bytes + from, size - from);
+        if (to > from) {
+            const QString part = QString::fromUtf8(bytes + from, qsizetype(to - from));
+            if (QString why = refusal(part); !why.isEmpty())
                 return why;
+            // A string may be read from any offset: from each keyword on, whatever the bytes
+            // before it (a quote, a bracket) made of it in the part as a whole.
+            for (qsizetype at = 1; at < part.size(); ++at)
+                if (startsSystemKeyword(part, at))
+                    if (QString why = refusal(part.mid(at)); !why.isEmpty())
+                        return why;
+        }
         from = to + 1;
     }
     return {};
 }
 
-QString Judge::definition(const QString& text, bool esri)
+QString Judge::refusalOfGeoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size)
 {
+    if (directory.size() < 4)
+        return {};
+    // The key texts' length as libgeotiff counts it: a closing NUL is not among them.
+    const std::size_t length = size > 0 && ascii[size - 1] == '\0' ? size - 1 : size;
+    const std::size_t keys = std::min<std::size_t>(directory[3], (directory.size() - 4) / 4);
+    for (std::size_t k = 0; k < keys; ++k) {
+        const quint16* key = directory.data() + 4 + 4 * k;
+        if (key[1] != kGeoAsciiParamsTag)
+            continue;
+        std::size_t count = key[2];
+        const std::size_t offset = key[3];
+        if (offset + count == length + 1 && count > 0)
+            --count;
+        else if (offset < length && offset + count > length)
+            count = length - offset;
+        else if (offset + count > length)
+            continue; // libgeotiff reads no such key
+        std::string text(ascii + offset, count);
+        if (!text.empty() && text.back() == '|')
+            text.pop_back();
+        text.resize(strnlen(text.c_str(), text.size()));
+        const QString whole = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        if (QString why = refusal(whole); !why.isEmpty())
+            return why;
+        const qsizetype esri = whole.indexOf(QLatin1String(kEsriPrefix));
+        if (esri < 0)
+            continue;
+        const System built = system(whole.mid(esri + qsizetype(std::strlen(kEsriPrefix))), true);
+        if (!built.refusal.isEmpty())
+            return built.refusal;
+        if (built.definition.isEmpty()) {
+            // GDAL would hand it to its own PROJ context, which we do not watch.
+            context().refusal = QStringLiteral("%1: its coordinate system \"%2\" is not read: %3; the file is not read")
+                                    .arg(m_source, shown(whole), noSystem());
+            return context().refusal;
+        }
+    }
+    return {};
+}
+
+Judge::System Judge::system(const QString& text, bool esri)
+{
+    System result;
     const QString whole = text.trimmed();
-    if (whole.isEmpty() || !refusal(whole).isEmpty() || !context().watch())
-        return {};
-    const Watched& files = context().files;
-    std::shared_ptr<PJ> system = files.create(isProjString(whole) ? whole + QStringLiteral(" +type=crs") : whole);
-    if (!system || !projLibrary().is_crs(system.get()) || !context().requests.outside.isEmpty())
-        return {};
-    const char* wkt = projLibrary().as_wkt(files.ctx.get(), system.get(), esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr);
-    return wkt ? QString::fromUtf8(wkt) : QString();
+    if (whole.isEmpty())
+        return result;
+    result.refusal = refusal(whole);
+    if (!result.refusal.isEmpty())
+        return result;
+    const QString key = (esri ? QStringLiteral("E") : QStringLiteral("G")) + whole;
+    if (!builds().find(key, result.definition)) {
+        Context& c = context();
+        if (!c.watch.ready()) {
+            result.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2")
+                                 .arg(m_source, c.watch.failure);
+            return result;
+        }
+        result.definition = c.watch.build(whole, esri);
+        builds().keep(key, result.definition);
+    }
+    if (result.definition.isEmpty())
+        result.unread =
+            QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(m_source, shown(whole), noSystem());
+    return result;
 }
 
 QString refusal(const QString& definition, const QString& source)

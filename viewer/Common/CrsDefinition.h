@@ -10,11 +10,18 @@
 // system), and what PROJ asked for while doing so is the verdict. A text that makes PROJ ask
 // for a file outside its own data directories, a name relative to the working directory, or
 // an address, is refused, naming the first such file. Nothing is opened or fetched on the
-// way. One judge per file; the thread that made it.
+// way.
+// The check fails closed: where a library reads a text as a system (a sidecar's SRS, a LAS
+// record's WKT), it is handed only the system our context built (system()), never the text;
+// a text nothing can be built from (GDAL's "DICT:" entries, a file name, a name) is read as
+// no system at all. Judging is bounded in count and in time, and verdicts and systems are
+// kept by text for the process: a judge makes its watched contexts only for a text not
+// judged before. One judge per file; the thread that made it.
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
+#include <vector>
 
 namespace CrsDefinition {
 
@@ -31,10 +38,18 @@ public:
     // that may start inside `text` is judged: a WKT node, a PROJJSON object or a PROJ string
     // after other bytes (an ESRI citation's "ESRI PE String = ...", a binary record).
     QString refusal(const QString& text);
-    // The same for bytes holding texts in UTF-8 (a record, a key text, a binary entry): each
-    // part between NUL bytes (the end of a C string) and "|" (the end of a GeoTIFF key text)
-    // is a text of its own.
+    // The same for bytes holding C strings in UTF-8 (an HFA entry, a binary record): each part
+    // up to a NUL byte is a text of its own, and so is what follows each place inside it where
+    // a WKT keyword starts, as a library that reads a string from an offset of the file's own
+    // choosing would be handed it.
     QString refusalOfParts(const char* bytes, std::size_t size);
+    // The same for GeoTIFF keys (a TIFF's, or a LAS file's records): each text key cut as
+    // libgeotiff hands it out, by its offset and count in the key texts (`ascii`), a closing
+    // "|" dropped and ended at a NUL, and judged whole, whatever "|" it holds inside. A key
+    // holding an ESRI definition ("ESRI PE String = ..."), which GDAL hands PROJ as WKT, is
+    // refused when our context builds no system from it. `directory`: the GeoKeyDirectory's
+    // shorts, in the machine's order.
+    QString refusalOfGeoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size);
     // The same for XML (an ".aux.xml", a JPEG 2000 box of GML or XML) as GDAL reads it: each
     // part up to a NUL byte with GDAL's own XML reader from its first "<", each text and
     // attribute value it yields (character references decoded) a text of its own. The bytes
@@ -42,14 +57,20 @@ public:
     // as refusalOfParts does.
     QString refusalOfXml(const char* bytes, std::size_t size);
 
-    // The system PROJ built from the whole of `text` as WKT (GDAL's WKT 1 when `esri` is false,
-    // ESRI's otherwise), for GDAL to read in place of the file's own text; empty when `text`
-    // is not a system, was refused, or cannot be written so.
-    QString definition(const QString& text, bool esri = false);
+    // What a library is to read in place of `text`, read from the file as a system (GDAL's
+    // WKT 1 when `esri` is false, ESRI's otherwise).
+    struct System {
+        QString definition; // the system PROJ built, written so; empty when none was
+        QString refusal;    // the text names a file or an address: the file is not read
+        QString unread;     // why no system was built (not a system PROJ builds): none is read
+    };
+    System system(const QString& text, bool esri = false);
 
 private:
     struct Context;
     Context& context();
+    // Judges one candidate text: false, with the refusal kept, when it is refused.
+    bool judgeOne(const QString& candidate);
     QString m_source;
     Context* m_context = nullptr;
 };

@@ -24,7 +24,8 @@ constexpr quint64 kMaxPartBytes = quint64(16) << 20;
 constexpr quint64 kMaxTotalBytes = quint64(64) << 20;
 constexpr std::size_t kMaxParts = 100000;
 
-// The GeoTIFF key texts' tag, and how GDAL's JPEG 2000 drivers find a GeoTIFF in a box.
+// The GeoTIFF keys' tags, and how GDAL's JPEG 2000 drivers find a GeoTIFF in a box.
+constexpr quint16 kGeoKeyDirectoryTag = 34735;
 constexpr quint16 kGeoAsciiParamsTag = 34737;
 const unsigned char kGeoJp2Uuid[16] = {0xb1, 0x4b, 0xf8, 0xbd, 0x08, 0x3d, 0x4b, 0x43,
                                        0xa5, 0xae, 0x8c, 0xd7, 0xd5, 0xa6, 0xce, 0x03};
@@ -96,8 +97,31 @@ quint64 number(const std::string& b, std::size_t at, int width, bool little)
     return v;
 }
 
-// A classic or big TIFF: every GeoAsciiParams entry of its first directory, the one GDAL
-// takes the raster's keys from.
+// The values of one entry of a TIFF directory (`width` bytes each), inline or at the offset
+// it gives; false, with `refused` set when they claim more than such a tag holds.
+bool tagValues(Bytes& file, const std::string& entries, std::size_t at, int valueWidth, bool little, quint64 width,
+               const QString& path, std::string& out, QString& refused)
+{
+    const quint64 bytes = number(entries, at + 4, valueWidth, little) * width;
+    if (bytes > kMaxPartBytes) {
+        refused = tooLarge(path, "GeoTIFF keys", bytes);
+        return false;
+    }
+    const std::size_t value = at + 4 + std::size_t(valueWidth);
+    if (bytes <= quint64(valueWidth)) {
+        out = entries.substr(value, std::size_t(bytes));
+        return true;
+    }
+    if (!file.read(number(entries, value, valueWidth, little), bytes, out)) {
+        if (file.over())
+            refused = tooLarge(path, "GeoTIFF keys", bytes);
+        return false;
+    }
+    return true;
+}
+
+// A classic or big TIFF: the key texts of its first directory, the one GDAL takes the
+// raster's keys from, cut as libgeotiff cuts them by the key directory.
 QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff)
 {
     isTiff = false;
@@ -124,22 +148,26 @@ QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judg
     std::string entries;
     if (!file.read(directory + quint64(countWidth), count * entryBytes, entries))
         return file.over() ? tooLarge(path, "GeoTIFF keys", count * entryBytes) : QString();
+    std::string keys, texts;
+    bool haveKeys = false, haveTexts = false;
+    QString refused;
     for (std::size_t at = 0; at + entryBytes <= entries.size(); at += std::size_t(entryBytes)) {
-        if (number(entries, at, 2, little) != kGeoAsciiParamsTag)
-            continue;
-        const quint64 bytes = number(entries, at + 4, valueWidth, little);
-        if (bytes > kMaxPartBytes)
-            return tooLarge(path, "GeoTIFF key texts", bytes);
-        std::string text;
-        const std::size_t value = at + 4 + std::size_t(valueWidth);
-        if (bytes <= quint64(valueWidth))
-            text = entries.substr(value, std::size_t(bytes));
-        else if (!file.read(number(entries, value, valueWidth, little), bytes, text))
-            return file.over() ? tooLarge(path, "GeoTIFF key texts", bytes) : QString();
-        if (QString why = judge.refusalOfParts(text.data(), text.size()); !why.isEmpty())
-            return why;
+        const quint64 tag = number(entries, at, 2, little);
+        // libtiff keeps the first of a tag written twice.
+        if (tag == kGeoKeyDirectoryTag && !haveKeys) {
+            haveKeys = tagValues(file, entries, at, valueWidth, little, 2, path, keys, refused);
+        } else if (tag == kGeoAsciiParamsTag && !haveTexts) {
+            haveTexts = tagValues(file, entries, at, valueWidth, little, 1, path, texts, refused);
+        }
+        if (!refused.isEmpty())
+            return refused;
     }
-    return {};
+    if (!haveKeys || !haveTexts)
+        return {};
+    std::vector<quint16> shorts(keys.size() / 2);
+    for (std::size_t i = 0; i < shorts.size(); ++i)
+        shorts[i] = quint16(number(keys, 2 * i, 2, little));
+    return judge.refusalOfGeoKeys(shorts, texts.data(), texts.size());
 }
 
 // An ERDAS HFA file: the data of every entry of its tree (the projection, its datum and the

@@ -10,9 +10,11 @@
 // PROJ, in the contexts GDAL makes for itself, opens the files those definitions name (an
 // init file, grids), a named pipe or a terminal among them. The file is recognised by its
 // first bytes, whatever its name, and only the parts named above are read, each within a
-// bound: a multi-gigabyte image costs a few small reads. Each text in them (a part cut at
-// NUL bytes and at the "|" ending a key text) is judged with one judge for the file. Plain
-// C++ over a descriptor; any thread.
+// bound: a multi-gigabyte image costs a few small reads. Each text is judged whole as the
+// library that reads it cuts it, with one judge for the file: a GeoTIFF's key texts by the
+// offsets and counts of its key directory, as libgeotiff hands them to GDAL (a "|" inside one
+// hides nothing); an HFA entry's strings from wherever a field may start, up to their NUL.
+// Plain C++ over a descriptor; any thread.
 #include <QString>
 
 namespace EmbeddedCrs {

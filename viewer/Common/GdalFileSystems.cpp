@@ -47,6 +47,9 @@ constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t(16) << 20;
 
 // Why the last sidecar was not served on this thread; GdalInput takes it to name the raster.
 thread_local QString t_sidecarRefusal;
+// Why a sidecar was served without a system it holds, on this thread (the first since it was
+// last taken); GdalInput takes it to say the raster opened without it.
+thread_local QString t_systemLeftOut;
 
 // The network file systems of GDAL 3.6, closed even where this GDAL was built without one of
 // them (a handler installed later would otherwise open). "/vsicurl?" is the one that
@@ -275,61 +278,83 @@ bool isScreenedSidecar(const char* name)
 }
 
 // The systems GDAL reads from an ".aux.xml" (the raster's "<SRS>", its control points'
-// "Projection"), each given as the WKT PROJ built from it in our judge's context where it can
-// be written so; true when one was.
-bool putJudgedSystems(CPLXMLNode* node, CrsDefinition::Judge& judge)
+// "Projection", the "<WKT>" of an ESRI transform's control points), wherever they stand, each
+// replaced by the WKT PROJ built from it in our judge's context, or taken out where none was
+// built: GDAL's own parser would read a dictionary entry, a file or a name in it. Nothing else
+// in the document is read as a system (its metadata are texts), so nothing else is judged. False
+// with `refused` set when one names a file or an address; `changed` when one was put or
+// taken out.
+bool putJudgedSystems(CPLXMLNode* parent, CrsDefinition::Judge& judge, QString& refused, bool& changed)
 {
-    bool put = false;
-    for (; node; node = node->psNext) {
-        const bool system = (node->eType == CXT_Element && EQUAL(node->pszValue, "SRS"))
-                            || (node->eType == CXT_Attribute && EQUAL(node->pszValue, "Projection"));
+    for (CPLXMLNode* node = parent->psChild; node;) {
+        CPLXMLNode* const next = node->psNext;
+        const bool system =
+            (node->eType == CXT_Element && (EQUAL(node->pszValue, "SRS") || EQUAL(node->pszValue, "WKT")))
+            || (node->eType == CXT_Attribute && EQUAL(node->pszValue, "Projection"));
         CPLXMLNode* text = system ? node->psChild : nullptr;
         if (text && text->eType == CXT_Text && text->pszValue) {
             const QString own = QString::fromUtf8(text->pszValue);
-            if (const QString built = judge.definition(own); !built.isEmpty() && built != own) {
-                CPLFree(text->pszValue);
-                text->pszValue = CPLStrdup(built.toUtf8().constData());
-                put = true;
+            const CrsDefinition::Judge::System built = judge.system(own);
+            if (!built.refusal.isEmpty()) {
+                refused = built.refusal;
+                return false;
             }
+            if (built.definition.isEmpty()) {
+                if (t_systemLeftOut.isEmpty())
+                    t_systemLeftOut = built.unread;
+                CPLRemoveXMLChild(parent, node);
+                CPLDestroyXMLNode(node);
+                changed = true;
+            } else if (built.definition != own) {
+                CPLFree(text->pszValue);
+                text->pszValue = CPLStrdup(built.definition.toUtf8().constData());
+                changed = true;
+            }
+        } else if (node->eType == CXT_Element && !putJudgedSystems(node, judge, refused, changed)) {
+            return false;
         }
-        if (node->eType == CXT_Element)
-            put = putJudgedSystems(node->psChild, judge) || put;
+        node = next;
     }
-    return put;
+    return true;
 }
 
-// Why GDAL must not read this sidecar's text; empty when it may, and then `bytes` are what
-// GDAL is to read. An ".aux.xml" is read with GDAL's own XML reader, which is what GDAL reads
-// it with (lenient with what others stop at, decoding character references): each text and
-// attribute value it yields may be a definition GDAL hands to PROJ (Judge::refusalOfXml); its
-// systems are then given to GDAL as PROJ built them. A ".prj" is judged as it stands, and
-// reaches GDAL as PROJ wrote the system it built.
+// Why GDAL must not read this sidecar; empty when it may, and then `bytes` are what GDAL is
+// to read: a document in which every system is one our judge built (putJudgedSystems), read
+// with GDAL's own XML reader, which is what GDAL reads it with; a ".prj" (ESRI's WKT) as
+// PROJ wrote the system it built, or nothing where none was built.
 QString sidecarRefusal(const QString& path, std::string& bytes)
 {
     CrsDefinition::Judge judge(path);
     if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
-        if (QString why = judge.refusalOfXml(bytes.data(), bytes.size()); !why.isEmpty())
-            return why;
-        // Read again for its systems; a document GDAL cannot read is reported when GDAL reads it.
+        // A document GDAL cannot read is reported when GDAL reads it: not twice.
         const CPLErrorStateBackuper keepState;
         const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
         const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(CPLParseXMLString(bytes.c_str()),
                                                                         CPLDestroyXMLNode);
-        if (tree && putJudgedSystems(tree.get(), judge)) {
+        if (!tree)
+            return {};
+        // The reader's roots are siblings (a declaration, the document); a system is read
+        // from inside the document only.
+        QString refused;
+        bool changed = false;
+        for (CPLXMLNode* root = tree.get(); root; root = root->psNext)
+            if (root->eType == CXT_Element && !putJudgedSystems(root, judge, refused, changed))
+                return refused;
+        if (changed) {
             char* written = CPLSerializeXMLTree(tree.get());
-            if (written)
-                bytes.assign(written);
+            bytes.assign(written ? written : "");
             CPLFree(written);
         }
         return {};
     }
     const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    if (QString why = judge.refusal(text); !why.isEmpty())
-        return why;
     // A ".prj" is ESRI's WKT, which GDAL reads as such.
-    if (endsWith(path.toUtf8().constData(), ".prj"))
-        if (const QString built = judge.definition(text, true); !built.isEmpty())
-            bytes = built.toStdString();
+    const CrsDefinition::Judge::System built = judge.system(text, true);
+    if (!built.refusal.isEmpty())
+        return built.refusal;
+    if (built.definition.isEmpty() && !built.unread.isEmpty() && t_systemLeftOut.isEmpty())
+        t_systemLeftOut = built.unread;
+    bytes = built.definition.toStdString();
     return {};
 }
 
@@ -471,6 +496,11 @@ VSIFilesystemHandler* localHandler()
 QString takeSidecarRefusal()
 {
     return std::exchange(t_sidecarRefusal, QString());
+}
+
+QString takeSystemLeftOut()
+{
+    return std::exchange(t_systemLeftOut, QString());
 }
 
 bool guarded()

@@ -13,10 +13,13 @@
 //    "/vsirar/", the windows "/vsisubfile/", "/vsisparse/", "/vsicrypt/"...) opens nothing:
 //    only the in-memory files stay as GDAL has them;
 //  - the sidecars whose text GDAL hands to PROJ (".aux.xml", ".prj") are read whole within
-//    a bound, judged, and served from memory: one larger than any such file, or whose
-//    coordinate system makes PROJ ask for a file or an address of its author's choice
-//    (Common/CrsDefinition.h; an ".aux.xml" read with GDAL's own XML reader), is not served,
-//    and the reason is kept for GdalInput to name the raster;
+//    a bound and served from memory, every system in them (an ".aux.xml"'s "<SRS>" and
+//    control points' "Projection", read with GDAL's own XML reader; a ".prj" whole) replaced
+//    by the one our judge built from it (Common/CrsDefinition.h), or taken out where none was
+//    built: GDAL's own parser reads no text of the file as a system. One larger than any such
+//    file, or whose system makes PROJ ask for a file or an address of its author's choice, is
+//    not served, and the reason is kept for GdalInput to name the raster; so is why a system
+//    was taken out, for GdalInput to say the raster opened without it;
 //  - every other file opened for reading is asked for the definitions it carries inside (a
 //    GeoTIFF's keys, an HFA ".aux", a JPEG 2000 file's boxes: Common/EmbeddedCrs.h) before
 //    GDAL reads a byte of it: one whose system is refused is not opened, likewise.
@@ -35,6 +38,10 @@ void guard();
 // Why the last file refused on this thread was (a sidecar's size, or a file that a coordinate
 // system in it names), naming it; empty when none was since the last call, which clears it.
 QString takeSidecarRefusal();
+
+// Why a sidecar was served without a system it holds on this thread (naming it and the text),
+// the first since the last call, which clears it; empty when none was.
+QString takeSystemLeftOut();
 
 // Whether the handlers are in place. Any thread.
 bool guarded();

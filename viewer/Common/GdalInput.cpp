@@ -4,8 +4,12 @@
 #include "Common/ProjContext.h"
 #include "Common/RegularFile.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -14,8 +18,12 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace GdalInput {
@@ -181,7 +189,10 @@ QString refusal(const QString& path, Kind kind)
     return {};
 }
 
-GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why)
+namespace {
+
+// The open itself, on the calling thread.
+GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
 {
     const QString refused = refusal(path, kind);
     if (!refused.isEmpty()) {
@@ -200,15 +211,17 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     const unsigned flags = (kind == Kind::Raster ? GDAL_OF_RASTER : GDAL_OF_VECTOR) | GDAL_OF_READONLY | extraFlags;
     CPLErrorReset();
     (void)GdalFileSystems::takeSidecarRefusal();
+    (void)GdalFileSystems::takeSystemLeftOut();
     GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized;
     if (ds) {
         // The files a driver reads only when asked (sidecars, overviews, masks and the files
-        // they name), read now, so that a refused one names this file.
+        // they name), read now, so that a refused one names this file. A raster's own system
+        // is not asked for: GDAL reads a GeoTIFF's keys only then (its sidecar with the
+        // transform), and nothing here needs it.
         if (kind == Kind::Raster) {
             double transform[6];
             (void)GDALGetGeoTransform(ds, transform);
-            (void)GDALGetSpatialRef(ds);
             oversized = oversizedBlocks(ds, path, QFileInfo(path).size());
         } else {
             for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
@@ -238,6 +251,60 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
             *why = oversized;
         return nullptr;
     }
+    if (const QString leftOut = GdalFileSystems::takeSystemLeftOut(); withoutSystem)
+        *withoutSystem = leftOut.isEmpty() ? QString() : QStringLiteral("%1: opened without its coordinate system: %2").arg(path, leftOut);
+    return ds;
+}
+
+// What GDAL said on another thread, said again on the caller's: its handler and its last error
+// are per thread.
+struct Said {
+    CPLErr level;
+    CPLErrorNum number;
+    std::string message;
+};
+
+void CPL_STDCALL keep(CPLErr level, CPLErrorNum number, const char* message)
+{
+    static_cast<std::vector<Said>*>(CPLGetErrorHandlerUserData())->push_back({level, number, message ? message : ""});
+}
+
+} // namespace
+
+GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
+{
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (kind != Kind::Raster || !app || QThread::currentThread() != app->thread())
+        return openHere(path, kind, extraFlags, why, withoutSystem);
+    // On the thread of the application's events (the window's), a raster is opened on a thread
+    // of its own, and the events go on meanwhile, but for the user's input: judging its
+    // systems may take PROJ seconds, and the window paints and answers all the while.
+    std::vector<Said> said;
+    QString whyThere, withoutThere;
+    const auto opened = std::make_shared<std::promise<GDALDatasetH>>();
+    std::future<GDALDatasetH> result = opened->get_future();
+    QEventLoop loop;
+    // A pool busy with other work would keep the raster waiting: then it is opened here.
+    const bool started = QThreadPool::globalInstance()->tryStart([&, opened] {
+        CPLPushErrorHandlerEx(keep, &said);
+        GDALDatasetH ds = openHere(path, kind, extraFlags, &whyThere, &withoutThere);
+        CPLPopErrorHandler();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        opened->set_value(ds);
+    });
+    if (!started)
+        return openHere(path, kind, extraFlags, why, withoutSystem);
+    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop may also end because the application is leaving: the open is waited for.
+    GDALDatasetH ds = result.get();
+    CPLErrorReset();
+    for (const Said& s : said)
+        CPLError(s.level, s.number, "%s", s.message.c_str());
+    if (why)
+        *why = whyThere;
+    if (withoutSystem)
+        *withoutSystem = withoutThere;
     return ds;
 }
 

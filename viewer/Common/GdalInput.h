@@ -48,8 +48,14 @@ QString refusal(const QString& path, Kind kind);
 // refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" (or a
 // vector's ".prj") is refused by GDAL's file systems: too large, or with a coordinate system
 // that makes PROJ ask for a file outside its data or an address (Common/GdalFileSystems.h);
-// and one whose own coordinate system, or its ".aux"'s or overviews', does so
-// (Common/EmbeddedCrs.h).
-GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr);
+// and one whose own coordinate system, or its ".aux"'s or overviews', does so, or cannot be
+// judged (Common/EmbeddedCrs.h). A sidecar's system that no system was built from is not
+// read: the file opens without it, and `withoutSystem` (when given) says so, naming the file
+// and the text; it is empty otherwise. On the thread of the application's events, a raster is
+// opened on a thread of its own while the events other than the user's input go on (judging
+// its systems may take PROJ seconds); GDAL's messages are then said again on the caller's
+// thread, so its handler and last error are as if it had opened it itself.
+GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr,
+                  QString* withoutSystem = nullptr);
 
 } // namespace GdalInput

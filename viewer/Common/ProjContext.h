@@ -12,8 +12,10 @@
 //    directories only, never in the working directory, where PROJ would try it last.
 // PROJ's default context is set up likewise when the library is loaded, so that the contexts
 // other libraries make from it (GDAL's) have no network and look for plain names in PROJ's
-// directories only. Their file access stays PROJ's own: what they would open is judged before
-// GDAL reads a definition (Common/CrsDefinition.h), in a watched context of ours.
+// directories only. Their file access stays PROJ's own (a new context does not take the
+// default one's, and GDAL offers no hook to set it), so the door is what reaches GDAL: a
+// sidecar's system only as a watched context of ours built it, a file's own texts judged
+// whole as the library that reads them cuts them (Common/CrsDefinition.h).
 //
 // PROJ with what it links (a database, TIFF, HTTP with TLS...) is some forty shared
 // libraries: it is loaded by the first context asked for, never by a program that converts

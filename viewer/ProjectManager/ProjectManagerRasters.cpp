@@ -156,7 +156,11 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
         m_model->setData(index, path, Qt::EditRole);
         m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     }
-    statusInfo(tr("Added raster file %1").arg(path), mlSuccess);
+    // On success the reader's text says what of the file was left out.
+    if (errInfo.isEmpty())
+        statusInfo(tr("Added raster file %1").arg(path), mlSuccess);
+    else
+        statusInfo(tr("Added raster file %1 without its coordinate system. %2").arg(path, errInfo), mlWarning);
     return RasterAdded::Yes;
 }
 

@@ -27,7 +27,7 @@ QuietErrors::~QuietErrors()
 Dataset::Dataset(const QString& path)
 {
     ensureDrivers();
-    ds = GdalInput::open(path, GdalInput::Kind::Raster, GDAL_OF_VERBOSE_ERROR, &m_why);
+    ds = GdalInput::open(path, GdalInput::Kind::Raster, GDAL_OF_VERBOSE_ERROR, &m_why, &m_withoutSystem);
 }
 
 GDALDatasetH Dataset::release()

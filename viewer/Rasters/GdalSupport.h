@@ -36,10 +36,14 @@ public:
     void close();
     // Why the file did not open, naming it; empty when it did.
     const QString& why() const { return m_why; }
+    // Why it opened without the coordinate system a sidecar holds, naming both; empty when
+    // it did not.
+    const QString& withoutSystem() const { return m_withoutSystem; }
 
 private:
     GDALDatasetH ds = nullptr;
     QString m_why;
+    QString m_withoutSystem;
 };
 
 // A source window of fractional image pixels, read resampled (nearest) into a block of

@@ -269,6 +269,7 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
     }
     if (m_histograms)
         m_histograms->requestHistogram(fileName);
+    errInfo = ds.withoutSystem();
     return tvSuccess;
 }
 

@@ -35,7 +35,8 @@ public:
     void SetFileName(const QString& fileName);
     QString GetFileName() const;
     // Checks and measures the image; leaves no dataset of its own open. tvError with the
-    // reason in errInfo.
+    // reason in errInfo; on tvSuccess errInfo says why the image opened without the coordinate
+    // system its sidecar holds, and is empty when it did not.
     TevStatus Open(const QString& fileName, QString& errInfo);
     // Closes the feed's dataset and starts over with Open.
     TevStatus Reload(const QString& fileName, QString& errInfo);

@@ -8,6 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -107,8 +111,10 @@ TEST(CrsDefinition, RefusalNamesTheFirstFileOutsidePROJsData)
     }
 }
 
-// Bytes holding texts among others (a GeoTIFF's key texts, an HFA entry, a LAS record): each
-// part between NUL bytes and "|" is a text of its own, and a refused one stays refused.
+// Bytes holding C strings among others (an HFA entry, a LAS record): each part up to a NUL is
+// a text of its own, and so is each string a reader may take from inside one, from a keyword
+// on (here from inside a quoted name, where a reader of the whole part would see a name); a
+// refused one stays refused.
 TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
 {
     CrsDefinition::Judge judge(QStringLiteral("/d/a.tif"));
@@ -117,6 +123,56 @@ TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
                 HasSubstr("/d/a.tif: its coordinate system names \"/tmp/x.fifo\""));
     EXPECT_FALSE(judge.refusal(QStringLiteral("EPSG:2180")).isEmpty());
     EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/b.tif")).refusalOfParts(bytes.data(), 22).isEmpty());
+    const std::string inside = "NAME[\"" + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])").toStdString() + "\"]";
+    EXPECT_THAT(CrsDefinition::Judge(QStringLiteral("/d/c.aux")).refusalOfParts(inside.data(), inside.size()).toStdString(),
+                HasSubstr("names \"/tmp/g.gsb\""));
+}
+
+// GeoTIFF keys as libgeotiff hands them out: by the offset and count of each text key in the
+// key directory, a closing "|" dropped, whatever "|" it holds inside; an ESRI definition
+// GDAL would read that our context builds nothing from is refused too. Keys and texts as a
+// GeoTIFF or a LAS file store them.
+TEST(CrsDefinition, GeoKeysAreJudgedAsLibgeotiffCutsThem)
+{
+    const std::string grids = geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])").toStdString();
+    std::string barred = grids;
+    const std::string datum = "DATUM[\"d\"";
+    barred.replace(barred.find(datum), datum.size(), "DATUM[\"d|x\"");
+    const auto keysOf = [](const std::vector<std::pair<quint16, std::string>>& texts, std::string& ascii) {
+        std::vector<quint16> directory{1, 1, 0, quint16(texts.size())};
+        for (const auto& [id, text] : texts) {
+            directory.insert(directory.end(), {id, 34737, quint16(text.size() + 1), quint16(ascii.size())});
+            ascii += text + "|";
+        }
+        return directory;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<quint16, std::string>> texts;
+        const char* refusal; // a part of it; null for none
+    } cases[] = {
+        {"a bar inside a quoted datum name", {{3073, "ESRI PE String = " + barred}}, "names \"/tmp/g.gsb\""},
+        {"a definition no system is built from", {{3073, "ESRI PE String = DICT:d.csv,1"}},
+         "its coordinate system \"ESRI PE String = DICT:d.csv,1\" is not read"},
+        {"citations GDAL writes", {{1026, "WGS 84 / UTM zone 33N"}, {2049, "GCS Name = WGS 84|Datum = WGS_1984|"}},
+         nullptr},
+        {"an ESRI definition without files", {{3073, "ESRI PE String = " + geographic({}).toStdString()}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ascii;
+        const std::vector<quint16> directory = keysOf(c.texts, ascii);
+        const QString why = CrsDefinition::Judge(QStringLiteral("/d/k.tif")).refusalOfGeoKeys(directory, ascii.data(), ascii.size() + 1);
+        if (c.refusal)
+            EXPECT_THAT(why.toStdString(), HasSubstr(c.refusal));
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+    // A key that starts inside another's quoted name, as its offset says: judged from there.
+    const std::string ascii = "NAME[\"" + grids + "\"]|";
+    const std::vector<quint16> directory{1, 1, 0, 1, 3073, 34737, quint16(grids.size()), 6};
+    EXPECT_THAT(CrsDefinition::Judge(QStringLiteral("/d/o.tif")).refusalOfGeoKeys(directory, ascii.data(), ascii.size()).toStdString(),
+                HasSubstr("names \"/tmp/g.gsb\""));
 }
 
 // XML as GDAL's own reader yields it (a JPEG 2000 box of GML, an ".aux.xml"): character
@@ -150,13 +206,37 @@ TEST(CrsDefinition, XmlIsJudgedAsGdalReadsIt)
     }
 }
 
-// What GDAL is handed in place of the file's text: the system PROJ built, in WKT.
-TEST(CrsDefinition, DefinitionIsTheSystemPROJBuilt)
+// What a library is handed in place of the file's text: the system PROJ built, in WKT; a
+// text our context builds nothing from (what GDAL's own parser would read from a dictionary
+// or a file, or look up by name) is read as no system, and one naming a file is refused.
+TEST(CrsDefinition, SystemIsTheOnePROJBuiltOrNone)
 {
     CrsDefinition::Judge judge(QStringLiteral("/d/a.prj"));
-    EXPECT_THAT(judge.definition(QStringLiteral("+proj=utm +zone=33 +datum=WGS84")).toStdString(),
+    EXPECT_THAT(judge.system(QStringLiteral("+proj=utm +zone=33 +datum=WGS84")).definition.toStdString(),
                 HasSubstr("PROJECTION[\"Transverse_Mercator\"]"));
-    EXPECT_THAT(judge.definition(QStringLiteral("EPSG:2180"), true).toStdString(),
+    EXPECT_THAT(judge.system(QStringLiteral("EPSG:2180"), true).definition.toStdString(),
                 HasSubstr("PROJCS[\"ETRS_1989_Poland_CS92\""));
-    EXPECT_TRUE(judge.definition(QStringLiteral("+init=/tmp/x.fifo:1")).isEmpty());
+    for (const char* unread : {"DICT:d.csv,1", "DICT:../../../tmp/d.csv,1", "/tmp/crs.prj", "no such system", "EPSG:99999999"}) {
+        SCOPED_TRACE(unread);
+        const CrsDefinition::Judge::System s = CrsDefinition::Judge(QStringLiteral("/d/b.tif.aux.xml")).system(unread);
+        EXPECT_TRUE(s.definition.isEmpty()) << s.definition.toStdString();
+        EXPECT_TRUE(s.refusal.isEmpty()) << s.refusal.toStdString();
+        EXPECT_EQ(s.unread.toStdString(), "/d/b.tif.aux.xml: its coordinate system \"" + std::string(unread)
+                                              + "\" is not read: no system is built from it (a system is read from "
+                                                "WKT, PROJJSON, a PROJ string or an authority code)");
+    }
+    const CrsDefinition::Judge::System refused = CrsDefinition::Judge(QStringLiteral("/d/c.prj")).system("+init=/tmp/x.fifo:1");
+    EXPECT_TRUE(refused.definition.isEmpty());
+    EXPECT_THAT(refused.refusal.toStdString(), HasSubstr("names \"/tmp/x.fifo\""));
+}
+
+// One file's texts are bounded in count: past it the file is refused, unjudged.
+TEST(CrsDefinition, AFileOfMoreTextsThanAnyHoldsIsRefused)
+{
+    CrsDefinition::Judge judge(QStringLiteral("/d/many.aux.xml"));
+    QString why;
+    for (int i = 0; i < 1100 && why.isEmpty(); ++i)
+        why = judge.refusal(QStringLiteral("UNIT[\"u%1\",1]").arg(i));
+    EXPECT_EQ(why, "/d/many.aux.xml: holds more than 1024 coordinate-system texts, more than such a file holds; it is "
+                   "not read");
 }

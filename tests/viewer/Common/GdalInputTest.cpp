@@ -14,10 +14,12 @@
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -732,6 +734,116 @@ TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
     GDALClose(ds);
 }
 
+// GDAL's own parser reads a sidecar's system as a user's input: a "DICT:" entry made it read a
+// dictionary of the author's choice (beside the raster in the working directory, or out of
+// GDAL's data folder by "../"), and PROJ then opened the pipe that dictionary's system names
+// for grids, whether the entry was the raster's system or its control points'. Our context
+// builds no system from such a text, so GDAL never reads it: the raster opens without that
+// system, saying so by name, nothing waits and the pipe stays a pipe. A sound system beside it
+// is read as before.
+TEST(GdalInput, SidecarTextsNoSystemIsBuiltFromAreLeftOut)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("grids.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    write(dir.filePath("d.csv"), "1," + QByteArray::fromStdString(vxtest::gridsDefinition(fifo)) + "\n");
+    GdalInput::registerDrivers();
+    const char* found = CPLFindFile("gdal", "header.dxf");
+    const QString data = found ? QFileInfo(QString::fromUtf8(found)).absolutePath() : QStringLiteral("/usr/share/gdal");
+    const QString climbing = "DICT:" + QDir(data).relativeFilePath(dir.filePath("d.csv")) + ",1";
+    ASSERT_TRUE(climbing.startsWith("DICT:../")) << climbing.toStdString();
+    const QString gcps = "<GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>"
+                         "<GCP Id=\"2\" Pixel=\"256\" Line=\"0\" X=\"20\" Y=\"50\"/>"
+                         "<GCP Id=\"3\" Pixel=\"0\" Line=\"256\" X=\"19\" Y=\"49\"/>";
+    const struct {
+        const char* name;
+        QString document;
+        QString text;
+    } cases[] = {
+        {"a dictionary in the working directory", "<PAMDataset><SRS>DICT:d.csv,1</SRS></PAMDataset>", "DICT:d.csv,1"},
+        {"a dictionary out of GDAL's data folder", "<PAMDataset><SRS>" + climbing + "</SRS></PAMDataset>", climbing},
+        {"the control points' projection",
+         "<PAMDataset><GCPList Projection=\"DICT:d.csv,1\">" + gcps + "</GCPList></PAMDataset>", "DICT:d.csv,1"},
+        {"a file's name", "<PAMDataset><SRS>" + dir.filePath("d.csv") + "</SRS></PAMDataset>", dir.filePath("d.csv")},
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString raster = dir.filePath(QString::fromUtf8("Żnin dict.tif"));
+        QFile::remove(raster);
+        writeSparseGeoTiff(raster, 256);
+        write(raster + ".aux.xml", c.document.toUtf8());
+        QString why, withoutSystem;
+        {
+            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+            EXPECT_NE(ds, nullptr) << why.toStdString();
+            if (ds) {
+                readAsTheViewerDoes(ds);
+                EXPECT_EQ(GDALGetSpatialRef(ds), nullptr);
+                EXPECT_EQ(GDALGetGCPSpatialRef(ds), nullptr);
+                GDALClose(ds);
+            }
+            CPLPopErrorHandler();
+            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+        }
+        EXPECT_EQ(withoutSystem, raster + ": opened without its coordinate system: " + raster
+                                     + ".aux.xml: its coordinate system \"" + c.text
+                                     + "\" is not read: no system is built from it (a system is read from WKT, "
+                                       "PROJJSON, a PROJ string or an authority code)");
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
+    const QString raster = dir.filePath("poland.tif");
+    writeSparseGeoTiff(raster, 256);
+    write(raster + ".aux.xml", "<PAMDataset><SRS>EPSG:2180</SRS></PAMDataset>");
+    QString withoutSystem = "unset";
+    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, nullptr, &withoutSystem);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
+    OGRSpatialReferenceH system = GDALGetSpatialRef(ds);
+    ASSERT_NE(system, nullptr);
+    EXPECT_STREQ(OSRGetAuthorityCode(system, nullptr), "2180");
+    GDALClose(ds);
+}
+
+// On the thread of the application's events (the window's), a raster whose sidecar takes PROJ
+// a while to judge (systems of their own, never judged before in this process) is opened while
+// the events go on: one posted before the open is handled before the open returns.
+TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
+{
+    QTemporaryDir dir;
+    const QString raster = dir.filePath("slow.tif");
+    writeSparseGeoTiff(raster, 256);
+    // Systems no other test judges: their flattening is this run's own.
+    const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
+    QByteArray document = "<PAMDataset>\n";
+    for (int i = 0; i < 30; ++i)
+        document += QStringLiteral("<Metadata domain=\"d%1\"><SRS>GEOGCS[&quot;g%1&quot;,DATUM[&quot;d%1&quot;,"
+                                   "SPHEROID[&quot;s%1&quot;,6378137,%2]],PRIMEM[&quot;Greenwich&quot;,0],"
+                                   "UNIT[&quot;degree&quot;,0.0174532925199433]]</SRS></Metadata>\n")
+                        .arg(i)
+                        .arg(298.0 + i / 100.0 + salt, 0, 'f', 9)
+                        .toUtf8();
+    write(raster + ".aux.xml", document + "</PAMDataset>\n");
+    bool handled = false;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        EXPECT_FALSE(opened);
+    });
+    // Opened, or refused by the judge's bound in time on a loaded machine: either way after
+    // the event.
+    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
+    opened = true;
+    if (ds)
+        GDALClose(ds);
+    EXPECT_TRUE(handled) << "the events waited for the open";
+}
+
 // A plain grid name is PROJ's own data: GDAL's contexts look for it in PROJ's directories
 // only, never in the working directory, where a folder handed over may hold a pipe of that
 // name. The raster is read, its system converted to WGS 84 (PROJ then opens the grids), and
@@ -778,14 +890,27 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
     const QString fifo = dir.filePath("grids.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     GdalInput::registerDrivers();
-    for (const bool inAux : {false, true}) {
-        SCOPED_TRACE(inAux ? "the ESRI definition of the .aux beside it" : "the GeoTIFF's own citation");
-        const QString raster = dir.filePath(QString::fromUtf8(inAux ? "Żnin aux.tif" : "Żnin cited.tif"));
+    // A "|" ends a key text in the key texts, but libgeotiff hands out a key by its offset and
+    // count: one inside a quoted name is part of the definition GDAL reads.
+    const auto barred = [](std::string definition) {
+        const std::string datum = "DATUM[\"d\"";
+        if (const std::size_t at = definition.find(datum); at != std::string::npos)
+            definition.replace(at, datum.size(), "DATUM[\"d|x\"");
+        return definition;
+    };
+    for (const int kind : {0, 1, 2}) {
+        const bool inAux = kind == 2;
+        SCOPED_TRACE(inAux       ? "the ESRI definition of the .aux beside it"
+                     : kind == 1 ? "the GeoTIFF's own citation, a bar in a name"
+                                 : "the GeoTIFF's own citation");
+        const QString raster =
+            dir.filePath(QString::fromUtf8(inAux ? "Żnin aux.tif" : kind == 1 ? "Żnin barred.tif" : "Żnin cited.tif"));
         if (inAux) {
             writeSparseGeoTiff(raster, 64, false);
             ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, vxtest::gridsDefinition(fifo)));
         } else {
-            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition(fifo)));
+            const std::string definition = vxtest::gridsDefinition(fifo);
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, kind == 1 ? barred(definition) : definition));
         }
         QString why;
         {
@@ -806,7 +931,8 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
             writeSparseGeoTiff(raster, 64, false);
             ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, vxtest::gridsDefinition({})));
         } else {
-            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition({})));
+            const std::string definition = vxtest::gridsDefinition({});
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, kind == 1 ? barred(definition) : definition));
         }
         GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
         ASSERT_NE(ds, nullptr) << why.toStdString();

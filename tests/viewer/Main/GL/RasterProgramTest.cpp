@@ -6,7 +6,7 @@
 // documents that read a URL or a WMS is drawn from its own pixels, and nothing connects; so
 // are a project's orthophotos whose ".aux.xml" sidecars name their overviews at URLs or in a
 // named pipe, or beside which pipes stand, which hold neither the window nor its end. Skips
-// without a display.
+// without a display. Systems read from files reach GDAL only as our own context built them.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "SheetProject.h"
@@ -19,6 +19,7 @@
 #include "support/WatchedPort.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cpl_conv.h>
 #include <gdal.h>
 
 #include <gtest/gtest.h>
@@ -415,4 +417,93 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the good raster is drawn";
+}
+
+// Systems GDAL's own parser would read from files of the author's choice, in the real window:
+// ".aux.xml" sidecars whose system or control points' projection is a "DICT:" entry (a
+// dictionary beside the rasters, in the window's working directory, or reached out of GDAL's
+// data folder by "../"), whose system names grids in a named pipe; and a GeoTIFF whose ESRI
+// citation names them with a "|" inside a quoted name, which hid them from a judge that cut
+// the key texts at every "|". The window froze in the open of the pipe. Now the rasters with a
+// dictionary open without their system, the status line saying so by name (the one placed by
+// its control points alone is not placed, as before); the GeoTIFF is refused by name; the window is pictured with the rasters drawn, and the pipe stays a pipe.
+// A window held in the open of the pipe is let go after a bound, and fails the test.
+TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("grids.fifo");
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
+    const std::string grids = vxtest::gridsDefinition(fifo);
+    {
+        QFile dictionary(dir.filePath("d.csv"));
+        ASSERT_TRUE(dictionary.open(QIODevice::WriteOnly));
+        dictionary.write("1," + QByteArray::fromStdString(grids) + "\n");
+    }
+    GDALAllRegister();
+    const char* found = CPLFindFile("gdal", "header.dxf");
+    const QString data = found ? QFileInfo(QString::fromUtf8(found)).absolutePath() : QStringLiteral("/usr/share/gdal");
+    const QString climbing = "DICT:" + QDir(data).relativeFilePath(dir.filePath("d.csv")) + ",1";
+    const struct {
+        const char* name;
+        QString document;
+        QString text;
+    } sidecars[] = {
+        {"dictionary.tif", "<PAMDataset><SRS>DICT:d.csv,1</SRS></PAMDataset>", "DICT:d.csv,1"},
+        {"climbing.tif", "<PAMDataset><SRS>" + climbing + "</SRS></PAMDataset>", climbing},
+        {"control points.tif",
+         "<PAMDataset><GCPList Projection=\"DICT:d.csv,1\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>"
+         "</GCPList></PAMDataset>",
+         "DICT:d.csv,1"},
+    };
+    QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("window.png")};
+    for (const auto& c : sidecars) {
+        const QString raster = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(writeHalves(raster, 630000, 480000, 100, 64));
+        QFile aux(raster + ".aux.xml");
+        ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
+        aux.write(c.document.toUtf8());
+        arguments << raster;
+    }
+    std::string barred = grids;
+    const std::string datum = "DATUM[\"d\"";
+    barred.replace(barred.find(datum), datum.size(), "DATUM[\"d|x\"");
+    const QString cited = dir.filePath("barred.tif");
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cited, barred));
+    arguments << cited;
+
+    ViewerRun run;
+    bool held = false;
+    {
+        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(30));
+        run = runViewer(dir.filePath("home"), arguments, 120000, dir.path());
+        held = watchdog.fired();
+    }
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    EXPECT_FALSE(held) << "the window waited in the open of the pipe" << run.report();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+
+    QFile logFile(dir.filePath("viewer.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const auto& c : sidecars) {
+        const QString raster = dir.filePath(QString::fromUtf8(c.name));
+        // Control points in place of the transform leave a raster the view cannot place.
+        const QString expected = c.document.contains("GCPList")
+                                     ? "File " + raster + "\nis not georeferenced."
+                                     : "Added raster file " + raster + " without its coordinate system. " + raster
+                                           + ": opened without its coordinate system: " + raster
+                                           + ".aux.xml: its coordinate system \"" + c.text + "\" is not read";
+        EXPECT_TRUE(said.contains(expected)) << c.name << "\nlog:\n" << said.right(6000).toStdString();
+    }
+    EXPECT_TRUE(said.contains(cited + ": not opened: " + cited + ": its coordinate system names \"" + fifo))
+        << said.right(6000).toStdString();
+    const QImage window(dir.filePath("window.png"));
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const Counts c = count(window, window.rect());
+    EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the rasters are drawn";
 }
