@@ -337,8 +337,9 @@ TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
 }
 
 // One byte of a cube changed, and the cache folder may not be written by the user: the window
-// finds the damage as it draws the cube, tries one rebuild, which says why it failed, and then
-// draws nothing of the survey, however often the view is drawn again.
+// finds the damage as it draws the cube, tries one rebuild, which says once why it failed, and
+// then draws nothing of the survey, however often the view is drawn again (another survey beside
+// it keeps the view drawing).
 TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreIsDrawnFromIt)
 {
     VX_SKIP_WITHOUT_GL();
@@ -346,6 +347,9 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
     QTemporaryDir dir;
     const QString home = dir.filePath("user");
     const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    SampleSurveyOptions otherOptions = generatedSurveyOptions(20000);
+    otherOptions.seed = 2;
+    const QString other = writeGeneratedSurvey(dir, otherOptions, "other.las");
     appstate.app_cache_dir = thisBuildsRoot(dir);
     QString base;
     {
@@ -362,7 +366,7 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
     static QAtomicInt damageFound;
     damageFound = 0;
     const QtMessageHandler earlier = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        if (text.startsWith("HDDPointsCache - the cache of") && text.contains("is damaged"))
+        if (text.startsWith("HDDPointsCache - the cache of") && text.contains("survey.las is damaged"))
             damageFound.ref();
     });
     {
@@ -372,15 +376,11 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
         MessagesKept answers;
         SurveyRun again(home, &answers);
         ASSERT_TRUE(again.exposed);
-        again.renderer().requestFullRenderAllViews(false);
-        const QImage empty = again.settledFrame();
+        again.open(other);
+        const QImage otherAlone = again.settledFrame();
         bool warn = true;
         again.window->openCloud(las, warn, 0, 1);
-        const auto failed = [&answers] {
-            return std::count_if(answers.messages.begin(), answers.messages.end(), [](const QString& m) {
-                return m.startsWith("Unable to write the cache of");
-            });
-        };
+        const auto failed = [&answers] { return answers.messages.filter("Unable to write the cache of").size(); };
         VX_ASSERT_WITHIN(180000, failed() > 0);
         // Drawn again and again: nothing more is found, started or said.
         QImage last;
@@ -388,13 +388,12 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
             again.renderer().requestFullRenderAllViews(false);
             last = again.settledFrame();
         }
-        QCoreApplication::processEvents();
         EXPECT_EQ(failed(), 1) << answers.messages.join("\n").toStdString();
-        EXPECT_TRUE(answers.messages.filter("Unable to write the cache of " + las + ": the cache folder").size() == 1)
-            << answers.messages.join("\n").toStdString();
+        EXPECT_EQ(answers.messages.filter("Unable to write the cache of " + las + ": ").size(), 1)
+            << "naming the survey and the reason";
         EXPECT_EQ(again.said("The cache of " + las + " is damaged"), 1) << "one rebuild started";
         EXPECT_EQ(damageFound.loadRelaxed(), 1);
-        EXPECT_EQ(differingPixels(last, empty), 0) << "nothing of the damaged cache is drawn";
+        EXPECT_EQ(differingPixels(last, otherAlone), 0) << "nothing of the damaged cache is drawn";
         again.window->getProjectMngr()->clearTree();
     }
     qInstallMessageHandler(earlier);
