@@ -76,6 +76,7 @@ CacheVersionFile::Form CacheVersionFile::readForm(const QString& cacheRoot)
     RegularFile file(cacheRoot + "/" + kFileName, kMaxVersionFileBytes);
     if (!file.open(QIODevice::ReadOnly))
         return form;
+    form.readable = true;
     const QList<QByteArray> lines = file.readAll().split('\n');
     if (lines.size() < 2 || lines[0] != kVersionText || lines[1] != kRecordsLine)
         return form;
@@ -89,6 +90,8 @@ CacheVersionFile::Form CacheVersionFile::readForm(const QString& cacheRoot)
 bool CacheVersionFile::recordRequired(const QString& cacheRoot, const QString& cacheName)
 {
     const Form form = readForm(cacheRoot);
+    if (!form.readable)
+        return cacheVerIsActual(cacheRoot);
     return form.recorded && !form.earlier.contains(cacheName);
 }
 
@@ -111,7 +114,7 @@ bool CacheVersionFile::clearOutdatedCache(const QString& cacheRoot)
     if (cacheVerIsActual(cacheRoot)) {
         // An earlier build's root: its caches are kept and still checked as it checked them;
         // every cache built from now on proves itself by its record.
-        if (!readForm(cacheRoot).recorded)
+        if (const Form form = readForm(cacheRoot); form.readable && !form.recorded)
             writeVersionFile(cacheRoot + "/" + kFileName, formText(cachesOf(cacheRoot)));
         return false;
     }
@@ -138,7 +141,7 @@ bool CacheVersionFile::removeCaches(const QString& cacheRoot)
     }
     // No earlier cache is left to be checked as one: a cache built under one of their names
     // from now on is this build's.
-    if (removed && cacheVerIsActual(cacheRoot))
+    if (removed && readForm(cacheRoot).readable)
         removed = writeVersionFile(cacheRoot + "/" + kFileName, formText({}));
     return removed;
 }

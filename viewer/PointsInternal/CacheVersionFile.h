@@ -21,6 +21,7 @@ public:
 
     // What the version file of a root says of its caches.
     struct Form {
+        bool readable = false;  // a regular file of at most the size this build writes, read
         bool recorded = false;  // this build's form: its caches carry check records
         QSet<QString> earlier;  // caches an earlier build left before the root took the form
     };
@@ -28,7 +29,10 @@ public:
     // an earlier build's.
     static Form readForm(const QString& cacheRoot);
     // Whether the cache `cacheName` of `cacheRoot` was built by this build, and so must prove
-    // itself by a check record of this build's version.
+    // itself by a check record of this build's version. A version file that cannot be read
+    // (a pipe, a file larger than any this build writes) tells no earlier cache: every cache
+    // of the root must prove itself. Without a version file the folder is no root of ours (a
+    // converter's output): its caches are checked as before.
     static bool recordRequired(const QString& cacheRoot, const QString& cacheName);
     // The text of a version file of this build's form listing `earlier`.
     static QByteArray formText(const QSet<QString>& earlier);
@@ -48,7 +52,8 @@ public:
     // DelaunayCache, DisplayCache): the root is a configurable path and may hold anything
     // else. Links are removed, never followed. A version file of an earlier build keeps its
     // caches: it is written again in this build's form, listing them as earlier ones (each
-    // {p}/N.hdr of the root), which are then still checked as before.
+    // {p}/N.hdr of the root), which are then still checked as before. One that cannot be read
+    // is left as it is.
     static bool clearOutdatedCache(const QString& cacheRoot);
 
     // Removes the caches of the root, whatever the version file says: the same folders as

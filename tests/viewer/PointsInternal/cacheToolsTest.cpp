@@ -265,4 +265,20 @@ TEST(CacheVersionFileTest, AnEarlierBuildsRootListsItsCachesAsEarlierOnes)
     EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
 }
 
+// A version file that cannot be read (larger than any this build writes) tells no earlier cache:
+// every cache of the root proves itself, and the file is left as it is.
+TEST(CacheVersionFileTest, AnUnreadableVersionFileAsksEveryCacheForItsRecordAndStays)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString path = root + "/cache_ver.txt";
+    writeBytes(path, "3.0.1415");
+    ASSERT_TRUE(QFile(path).resize(qint64(17) << 20));
+    EXPECT_FALSE(CacheVersionFile::readForm(root).readable);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_TRUE(CacheVersionFile::removeCaches(root));
+    EXPECT_EQ(QFileInfo(path).size(), qint64(17) << 20);
+}
+
 } // namespace
