@@ -301,12 +301,17 @@ SafeFileSet::Plan SafeFileSet::planRenames() const
     return plan;
 }
 
-void SafeFileSet::completePlan(const LockedFolder& folder, Plan& plan) const
+void SafeFileSet::settleEarlierRecords(const LockedFolder& folder) const
 {
-    // A record a killed writer of this key left is finished (or dropped) before this set goes
-    // in: done later, it would put half of an older set over this one.
+    // Finished (or dropped) before this set goes in: done later, it would put half of an older
+    // set over this one.
     if (folder.held())
         cleanUpBeforeCommit(folder.dir(), folder.fd(), m_folder, nameOf(m_key), m_isMember);
+}
+
+void SafeFileSet::planEarlierRemovals(const LockedFolder& folder, Plan& plan) const
+{
+    // Looked for once the earlier records are settled: the members they put in place count.
     if (m_belongs)
         addEarlierMembers(folder.fd(), [this](const std::string& name) { return m_isMember(name) && m_belongs(name); },
                           plan.record);
@@ -400,7 +405,8 @@ void SafeFileSet::commit()
         fail("cannot open its folder (" + errnoText(errno) + ")");
     if (folder.state() == FolderLock::State::Busy)
         fail(lockedFolderReason(m_folder));
-    completePlan(folder, plan);
+    settleEarlierRecords(folder);
+    planEarlierRemovals(folder, plan);
     writeRecord(record, plan, folder.held());
     plan.recordName = folder.held() ? nameOf(record.temporaryPath()) : std::string();
     handOver(record, plan);

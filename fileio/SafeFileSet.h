@@ -117,8 +117,10 @@ private:
     void writeAndSyncMembers() const;
     // The renames to come, each with its file's inode, and the removals asked for.
     Plan planRenames() const;
-    // Older records of the key finished or dropped, and the earlier members that go.
-    void completePlan(const fileio::detail::LockedFolder& folder, Plan& plan) const;
+    // A record a killed writer of this key left, finished or dropped under the held folder.
+    void settleEarlierRecords(const fileio::detail::LockedFolder& folder) const;
+    // The members of the earlier set that this one lacks, added to the plan's removals.
+    void planEarlierRemovals(const fileio::detail::LockedFolder& folder, Plan& plan) const;
     // The record written and synced (none where the folder takes no lock).
     void writeRecord(SafeFileWriter& record, const Plan& plan, bool recorded) const;
     // From here on the set is committed: every temporary, the work folder and the record are

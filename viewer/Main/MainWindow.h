@@ -31,6 +31,7 @@
 #include "Views/Window/RenderingEngineWidget.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMap>
@@ -501,7 +502,9 @@ private:
 
     // Status bar.
     void setElided(ElidedLabel* label, const QString& text);
-    void showInfoLine(const QString& prefix, const QString& info, int level);
+    // `notice`: a warning or an error, which a routine message does not push out of the line
+    // for kNoticeHoldMs (the history takes every message).
+    void showInfoLine(const QString& prefix, const QString& info, int level, bool notice);
 
     // Actions.
     void createMediaWindows();
@@ -623,6 +626,10 @@ private:
     QLabel* numPtsLabel = nullptr;
     ElidedLabel* coordsLabel = nullptr;
     QStringList statusInfoMsgs;
+    // Long enough to read a notice of two lines; the routine messages of one load (a cloud
+    // added, its point count) come within it.
+    static constexpr qint64 kNoticeHoldMs = 10000;
+    QElapsedTimer noticeShown; // since the line took its notice; invalid when it shows none
     QString previousStatusFuncPrompt;
     QString previousFuncName;
 

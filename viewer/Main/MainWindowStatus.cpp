@@ -91,11 +91,19 @@ void MainWindow::pmMessage(const QString& info)
 }
 
 // The four slots of the information line differ only in what the debug output says.
-void MainWindow::showInfoLine(const QString& prefix, const QString& info, int level)
+void MainWindow::showInfoLine(const QString& prefix, const QString& info, int level, bool notice)
 {
     if (!infoLabel)
         return;
-    setElided(infoLabel, info);
+    // A routine message of the same load (a cloud added) would replace a notice before it can
+    // be read: it goes to the history only while the notice is held.
+    if (notice || !noticeShown.isValid() || noticeShown.hasExpired(kNoticeHoldMs)) {
+        setElided(infoLabel, info);
+        if (notice)
+            noticeShown.start();
+        else
+            noticeShown.invalidate();
+    }
     if (level < 0)
         qDebug().noquote() << prefix << info;
     else
@@ -107,22 +115,22 @@ void MainWindow::showInfoLine(const QString& prefix, const QString& info, int le
 
 void MainWindow::statusInfo(const QString& info, MessageLevel level)
 {
-    showInfoLine(QStringLiteral("StatusInfo:"), info, int(level));
+    showInfoLine(QStringLiteral("StatusInfo:"), info, int(level), level >= mlWarning);
 }
 
 void MainWindow::statusError(const QString& info)
 {
-    showInfoLine(QStringLiteral("StatusError:"), info, -1);
+    showInfoLine(QStringLiteral("StatusError:"), info, -1, true);
 }
 
 void MainWindow::statusWarning(const QString& info)
 {
-    showInfoLine(QStringLiteral("StatusWarning:"), info, -1);
+    showInfoLine(QStringLiteral("StatusWarning:"), info, -1, true);
 }
 
 void MainWindow::statusSuccess(const QString& info)
 {
-    showInfoLine(QStringLiteral("StatusSuccess:"), info, -1);
+    showInfoLine(QStringLiteral("StatusSuccess:"), info, -1, false);
 }
 
 void MainWindow::statusPoints(qint64 points)

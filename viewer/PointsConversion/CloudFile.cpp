@@ -15,6 +15,7 @@
 #include "Common/MemManager.h"
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,9 @@ void CloudFile::SetTmpNames()
 CloudFileConverter* CloudFile::makeConverter()
 {
     auto* job = new CloudFileConverter;
+    // Before the job's converted, which draws: the points are made with what it checked.
+    checkedRecord.reset();
+    connect(job, &CloudFileConverter::cacheChecked, this, [this](CacheCheckRecordPtr record) { checkedRecord = record; });
     connectConverter(job);
     job->SetInternalDataFromCloud(this);
     return job;
@@ -226,7 +230,7 @@ ICloudPoints& CloudFile::points()
             throw std::logic_error("CloudFile - no points factory installed (CloudFile::setPointsFactory)");
         QColor opaque = dedicatedColor;
         opaque.setAlpha(255);
-        m_points = g_pointsFactory->create(fileName, type == etLoaded, opaque);
+        m_points = g_pointsFactory->create(fileName, type == etLoaded, opaque, checkedRecord);
         // Handled from an event of this object's own, where the points may go.
         m_points->setDamageHandler([this](QString problem) {
             QMetaObject::invokeMethod(this, [this, problem] { cacheFoundDamaged(problem); }, Qt::QueuedConnection);
@@ -250,7 +254,7 @@ void CloudFile::setDedicatedColor(const QColor& color)
 void CloudFile::enableView(int viewId)
 {
     enabledViews.insert(viewId);
-    if (!rebuilding)
+    if (cacheState == CacheState::Drawn)
         points().attachToView(viewId);
 }
 
@@ -284,14 +288,14 @@ void CloudFile::displayParamsChanged()
 
 void CloudFile::cacheFoundDamaged(const QString& problem)
 {
-    if (rebuilding || !m_points)
+    if (cacheState != CacheState::Drawn || !m_points)
         return;
     INotifier& notifier = queue().notifier();
     const bool fromSource = !isPureCatcheFile && type != etLoaded && QFileInfo(fileName).isFile();
     if (!fromSource) {
         notifier.showStatus(tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(fileName, problem),
                             mlError);
-        // Drawn again, without it.
+        // Drawn again, without it: the damaged cache hands out no more points.
         for (const int view : std::as_const(enabledViews)) {
             m_points->detachFromView(view);
             m_points->attachToView(view);
@@ -307,36 +311,51 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         edited = false;
         queue().host().cacheEditsLost(fileName);
     }
-    rebuilding = true;
+    cacheState = CacheState::Rebuilding;
     for (const int view : std::as_const(enabledViews))
         m_points->detachFromView(view);
     // A move into memory goes with the points: it never reports.
     m_points.reset();
     changingLocation = false;
+    rebuildCache();
+}
+
+void CloudFile::rebuildCache()
+{
     // The job never takes the damaged cache for a valid one: it removes it under the build
     // lock, where no other viewer builds it, and builds it again.
     CloudFileConverter* job = makeConverter();
     job->setCacheFoundDamaged();
     // Connected before the queue's own connections: the views draw the new cache by the time
-    // the panel hears that it is converted.
-    const auto drawAgain = [this] {
-        if (!rebuilding)
+    // the panel hears that it is converted. A job emits converted before finished.
+    connect(job, &CloudFileConverter::converted, this, &CloudFile::drawRebuilt);
+    connect(job, &CloudFileConverter::finished, this, [this] {
+        if (cacheState != CacheState::Rebuilding)
             return;
-        rebuilding = false;
-        ptsNum = 0; // the new summary is read on the next look
-        // Points made meanwhile are of the cache that was being replaced.
-        if (m_points) {
-            for (const int view : std::as_const(enabledViews))
-                m_points->detachFromView(view);
-            m_points.reset();
-        }
-        for (const int view : std::as_const(enabledViews))
-            points().attachToView(view);
-    };
-    connect(job, &CloudFileConverter::converted, this, drawAgain);
-    connect(job, &CloudFileConverter::finished, this, drawAgain);
+        // Not written (a folder that cannot be written, a full disk): the job said why. The
+        // damaged cache may still be there, and is not drawn again.
+        cacheState = CacheState::NotDrawn;
+        qWarning().noquote() << "CloudFile - the cache of" << fileName
+                             << "could not be built again; it is not drawn until the cloud is opened again";
+    });
     queue().addToQueue(fileName, job);
     queue().checkQueue();
+}
+
+void CloudFile::drawRebuilt()
+{
+    if (cacheState != CacheState::Rebuilding)
+        return;
+    cacheState = CacheState::Drawn;
+    ptsNum = 0; // the new summary is read on the next look
+    // Points made meanwhile are of the cache that was being replaced.
+    if (m_points) {
+        for (const int view : std::as_const(enabledViews))
+            m_points->detachFromView(view);
+        m_points.reset();
+    }
+    for (const int view : std::as_const(enabledViews))
+        points().attachToView(view);
 }
 
 void CloudFile::showInformation(const QString& text)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CloudConvertManager;
 class CloudFileConverter;
@@ -90,10 +91,15 @@ protected:
 
 private:
     void showInformation(const QString& text);
-    // A reader found the cache damaged: built again from the source, said in the status line
-    // (with the class edits it held that are lost), and drawn again once built; a cloud
-    // without a source is named and no longer drawn.
+    // A reader found the cache damaged: said in the status line (with the class edits it held
+    // that are lost), and nothing more is drawn from it; a cloud with a source has its cache
+    // built again (rebuildCache), a cloud without one is named and no longer drawn.
     void cacheFoundDamaged(const QString& problem);
+    // Queues the job that builds the cache again from the source. Only a rebuild that wrote
+    // the new cache draws it (drawRebuilt); one that failed (said by the job, naming the cloud
+    // and the reason) leaves the cloud undrawn, and nothing starts another on its own.
+    void rebuildCache();
+    void drawRebuilt();
 
     QColor dedicatedColor;
     QString fileName;
@@ -106,7 +112,13 @@ private:
     bool isPureCatcheFile = false;
     bool changingLocation = false;
     bool edited = false;
-    bool rebuilding = false; // the cache is being built again after it was found damaged
+    // Drawn: the views draw the cache. Rebuilding: it was found damaged and is being built
+    // again. NotDrawn: its rebuild failed; the cloud stays undrawn until it is opened again.
+    enum class CacheState { Drawn, Rebuilding, NotDrawn };
+    CacheState cacheState = CacheState::Drawn;
+    // The record the last job's check of the cache read, for the points made next; none when
+    // no job has checked it since it was last (re)built.
+    std::optional<CacheCheckRecordPtr> checkedRecord;
     QSet<int> enabledViews;
     std::unique_ptr<ICloudPoints> m_points;
 };

@@ -327,8 +327,10 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     const cacheTools::CubeNaming naming =
         m_type == etLoaded ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
     const CacheCheck::Verdict verdict = CacheCheck::check(base.path(), base.fileName(), naming);
-    if (verdict.whole())
+    if (verdict.whole()) {
+        emit cacheChecked(verdict.record);
         return true;
+    }
     qWarning() << "CloudFileConverter - the cache of" << m_fileToConvert << "is garbled:" << verdict.text();
     if (fromSource) {
         for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
@@ -378,6 +380,10 @@ bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& b
         complete = writer.commit(box, classes, header, m_fileToConvert, m_type == etLoaded, m_sourceStamp);
     });
     if (!complete || stopped())
+        return false;
+    // Opened as any cache is, on this thread: the record its check reads is what the cubes are
+    // proven by.
+    if (!cacheIsWhole(false))
         return false;
     emit converted(m_fileToConvert);
     return true;

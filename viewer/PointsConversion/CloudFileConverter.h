@@ -7,6 +7,7 @@
 // or error() when the job failed, and by neither after a stop. The job is not deleted by the
 // pool: its owner (the queue) deletes it, and the destructor waits for a submitted run.
 #include "PointsConversion/ConversionRules.h"
+#include "PointsInternal/CacheCheck.h"
 
 #include "Settings/DataFileInterfaces.h"
 
@@ -95,6 +96,9 @@ public:
 signals:
     void progressChanged(QString progress, QString fileName);
     void converted(QString fname);
+    // Just before converted, when the run opened the cache through its check: the record that
+    // check read, which the cubes are to be proven by (null: the cache holds none).
+    void cacheChecked(CacheCheckRecordPtr record);
     void error(QString err);
     void finished();
     void publishInsufficientDiscSpace();
@@ -122,8 +126,9 @@ private:
     // never valid.
     bool reuseCache(bool lookAtEditMarker);
     // Whether the cache is as its build left it (CacheCheck), before anything is drawn from
-    // it. A garbled one is said in the status line: built again when `fromSource`, else named
-    // and left undrawn.
+    // it, and after its own build. A whole one hands the record its check read on
+    // (cacheChecked); a garbled one is said in the status line: built again when
+    // `fromSource`, else named and left undrawn.
     bool cacheIsWhole(bool fromSource);
     // The cache of the source no longer matches it and is never read again: its files go
     // before the new one is built, so that a failed conversion leaves none.

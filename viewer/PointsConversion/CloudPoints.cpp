@@ -17,11 +17,11 @@ SRGBA opaque(const QColor& c)
 } // namespace
 
 CloudPoints::CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
-                         IViewFeeds& views)
+                         IViewFeeds& views, std::optional<CacheCheckRecordPtr> checked)
     : m_fileName(fileName)
     , m_color(opaque(dedicatedColor))
     , m_views(views)
-    , m_hddCache(new HDDPointsCache(fileName, serverCache))
+    , m_hddCache(new HDDPointsCache(fileName, serverCache, std::move(checked)))
 {
     m_smart.reset(new SmartPointsProvider(diskProvider()));
     // Found on a reading thread, said in this one.
@@ -139,7 +139,8 @@ void CloudPoints::moveToDisk()
 }
 
 std::unique_ptr<ICloudPoints> CloudPointsFactory::create(const QString& fileName, bool serverCache,
-                                                         const QColor& dedicatedColor)
+                                                         const QColor& dedicatedColor,
+                                                         std::optional<CacheCheckRecordPtr> checked)
 {
-    return std::make_unique<CloudPoints>(fileName, serverCache, dedicatedColor, m_views);
+    return std::make_unique<CloudPoints>(fileName, serverCache, dedicatedColor, m_views, std::move(checked));
 }

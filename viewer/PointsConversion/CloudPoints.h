@@ -20,7 +20,7 @@ class CloudPoints : public QObject, public ICloudPoints {
     Q_OBJECT
 public:
     CloudPoints(const QString& fileName, bool serverCache, const QColor& dedicatedColor,
-                IViewFeeds& views);
+                IViewFeeds& views, std::optional<CacheCheckRecordPtr> checked = std::nullopt);
     ~CloudPoints() override;
 
     void attachToView(int viewId) override;
@@ -57,7 +57,8 @@ class CloudPointsFactory : public ICloudPointsFactory {
 public:
     explicit CloudPointsFactory(IViewFeeds& views) : m_views(views) {}
     std::unique_ptr<ICloudPoints> create(const QString& fileName, bool serverCache,
-                                         const QColor& dedicatedColor) override;
+                                         const QColor& dedicatedColor,
+                                         std::optional<CacheCheckRecordPtr> checked) override;
 
 private:
     IViewFeeds& m_views;

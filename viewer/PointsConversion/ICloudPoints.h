@@ -4,6 +4,7 @@
 // move of the cache between disk and memory. The points layer implements it; the services
 // object installs its factory (CloudFile::setPointsFactory). A cloud makes its points on
 // first use, and until then answers from its cache files. GUI thread only.
+#include "PointsInternal/CacheCheck.h"
 #include "Settings/DataFileInterfaces.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ICloudPoints {
 public:
@@ -42,7 +44,10 @@ public:
 class ICloudPointsFactory {
 public:
     virtual ~ICloudPointsFactory() = default;
-    // The points of the cloud cached for `fileName` (server downloads have their own folder).
+    // The points of the cloud cached for `fileName` (server downloads have their own folder),
+    // its cubes proven by the record of `checked`, the check that opened the cache (none: the
+    // cache is checked as its points are made).
     virtual std::unique_ptr<ICloudPoints> create(const QString& fileName, bool serverCache,
-                                                 const QColor& dedicatedColor) = 0;
+                                                 const QColor& dedicatedColor,
+                                                 std::optional<CacheCheckRecordPtr> checked) = 0;
 };

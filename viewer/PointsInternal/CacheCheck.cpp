@@ -3,6 +3,7 @@
 #include "fileio/SafeFileWriter.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
 
 #include "Common/RegularFile.h"
@@ -23,7 +24,7 @@
 namespace {
 
 const QByteArray kMagic("VXCUBCHK");
-constexpr quint32 kVersion = 2;      // 2: with the digests of the cubes' content
+constexpr quint32 kVersion = CacheCheck::kRecordVersion;
 constexpr quint32 kSizesOnly = 1;    // the earlier record: sizes and counts
 constexpr int kDigestBytes = 16; // MD5
 // Above the record of the most cubes a build makes (PointCacheBuilder::kMaxOccupiedCubes, each
@@ -121,7 +122,7 @@ qint64 pointsOf(const CubeHeader& h)
 
 CacheCheck::Verdict garbled(const QString& file, const QString& problem)
 {
-    return {file, problem};
+    return {file, problem, nullptr};
 }
 
 // The record at `path` as stored; Garbled when it cannot be read.
@@ -169,6 +170,7 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
     if (version != kVersion && version != kSizesOnly)
         return Decoded::OtherVersion;
     SCacheCheckRecord read;
+    read.version = version;
     QByteArrayView digest;
     quint32 count = 0;
     if (!in.take(kDigestBytes, digest) || !in.number(count))
@@ -237,15 +239,16 @@ SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cac
     return record;
 }
 
-std::optional<SCacheCheckRecord> CacheCheck::read(const QString& folder, const QString& cacheName)
+CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cacheName, cacheTools::CubeNaming naming)
 {
-    SCacheCheckRecord record;
-    if (readRecord(QDir(folder).filePath(cacheName + kSuffix), record) != Decoded::Record)
-        return std::nullopt;
-    return record;
+    CacheCheckRecordPtr read;
+    Verdict verdict = checkAgainst(folder, cacheName, naming, read);
+    verdict.record = std::move(read);
+    return verdict;
 }
 
-CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cacheName, cacheTools::CubeNaming naming)
+CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QString& cacheName,
+                                             cacheTools::CubeNaming naming, CacheCheckRecordPtr& read)
 {
     const QDir dir(folder);
     // A replacement killed between its renames may have left old and new files side by side,
@@ -264,13 +267,22 @@ CacheCheck::Verdict CacheCheck::check(const QString& folder, const QString& cach
     const QStringList cubes = cacheTools::listCubeFiles(folder, cacheName, naming);
 
     const QString recordPath = dir.filePath(cacheName + kSuffix);
+    // A cache this build made proves itself by its record, or it is damaged; only an earlier
+    // build's cache (the merger's caches keep no record either) is checked without one.
+    const bool required = naming == cacheTools::CubeNaming::Built
+                          && CacheVersionFile::recordRequired(QFileInfo(dir.absolutePath()).absolutePath(), cacheName);
     const QFileInfo recordInfo(recordPath);
+    if (!recordInfo.exists() && !recordInfo.isSymLink() && required)
+        return garbled(recordPath, tr("the cache's check record is missing"));
     if (recordInfo.exists() || recordInfo.isSymLink()) {
         SCacheCheckRecord record;
         const Decoded decoded = readRecord(recordPath, record);
         if (decoded == Decoded::Garbled)
             return garbled(recordPath, tr("the cache's check record is damaged"));
+        if (required && (decoded != Decoded::Record || record.version != kVersion))
+            return garbled(recordPath, tr("the cache's check record is of another version than its build wrote"));
         if (decoded == Decoded::Record) {
+            read = std::make_shared<const SCacheCheckRecord>(record);
             if (md5(boxBytes) != record.boxDigest)
                 return garbled(boxPath, tr("the summary is not the one the cubes were built with"));
             qint64 points = 0;

@@ -7,9 +7,11 @@
 // each cube and a read of the summary. So what a power cut or a full disk leaves behind is
 // found: a cube cut short or missing, a cube or a summary of another build, a record cut
 // short. A cube garbled at its own size is found by its reader, which proves each portion by
-// its digest as it first reads it (HDDPointsCache). A cache of an earlier build has no
-// record, or one without digests: the size of each of its cubes must fit its header's point
-// record, and their points must add up to the summary's count. Any thread.
+// its digest as it first reads it (HDDPointsCache). A missing proof is a failed one: a cache
+// this build made (its root's version file says which, CacheVersionFile) without its record,
+// or with one cut short or of another version, is damaged. A cache of an earlier build has
+// no record, or one without digests: the size of each of its cubes must fit its header's
+// point record, and their points must add up to the summary's count. Any thread.
 #include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -18,6 +20,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,12 +34,17 @@ struct SCacheCheckRecord {
     };
     std::vector<Cube> cubes;
     QByteArray boxDigest; // MD5 of the .box as committed
+    quint32 version = 2;  // of the record as stored: 1, an earlier build's, holds no digests
     bool operator==(const SCacheCheckRecord&) const = default;
 };
+
+// A record as one check read it, shared with whoever proves the cubes by it (HDDPointsCache).
+using CacheCheckRecordPtr = std::shared_ptr<const SCacheCheckRecord>;
 
 class CacheCheck {
 public:
     static constexpr const char* kSuffix = ".check";
+    static constexpr quint32 kRecordVersion = 2; // with the digests of the cubes' content
 
     // A record as stored: a magic, its version, the summary's digest, the cubes (with the
     // digests of their content), and an MD5 of everything before it. Records of the earlier
@@ -54,13 +62,12 @@ public:
     // writer took.
     static SCacheCheckRecord describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
                                       const QByteArray& box, const CubeDigests* written = nullptr);
-    // The record of the cache `cacheName` of `folder` as its build left it; none when there
-    // is none, or it is damaged or of another version.
-    static std::optional<SCacheCheckRecord> read(const QString& folder, const QString& cacheName);
-
     struct Verdict {
         QString file;    // the garbled file (a path), or empty
         QString problem; // what is wrong with it, empty when the cache is whole
+        // The record the check read, whole or not (null: none, or not one of ours): what the
+        // cubes are then proven by as they are read, so the record is read once at an open.
+        CacheCheckRecordPtr record;
         bool whole() const { return problem.isEmpty(); }
         // "<file>: <problem>"
         QString text() const { return file + QStringLiteral(": ") + problem; }
@@ -68,4 +75,8 @@ public:
     // Whether the cache `cacheName` of `folder` is as its build left it.
     static Verdict check(const QString& folder, const QString& cacheName,
                          cacheTools::CubeNaming naming = cacheTools::CubeNaming::Built);
+
+private:
+    static Verdict checkAgainst(const QString& folder, const QString& cacheName, cacheTools::CubeNaming naming,
+                                CacheCheckRecordPtr& read);
 };

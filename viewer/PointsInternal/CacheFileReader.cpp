@@ -28,6 +28,20 @@ void readChecked(QFile& file, const QString& fileName, void* into, qint64 bytes,
                                  + std::to_string(bytes) + " bytes)");
 }
 
+// A class code a cube holds only by damage: the builders take classes from a LAS classification
+// byte, and the LAS a class edit is saved into holds no more. Classes keep no digest (edits
+// rewrite them in place), so this is their proof.
+void checkClasses(const short* classes, qint64 n, const QString& fileName, qint64 portion)
+{
+    if (!classes)
+        return;
+    for (qint64 i = 0; i < n; ++i)
+        if (classes[i] < 0 || classes[i] > kMaxClassCode)
+            throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString() + ": portion "
+                                     + std::to_string(portion) + " holds class code " + std::to_string(classes[i])
+                                     + ", which no LAS can hold (0 to " + std::to_string(kMaxClassCode) + ")");
+}
+
 } // namespace
 
 CacheFileReader::CacheFileReader(QString name)
@@ -110,7 +124,9 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
         throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString()
                                  + ": cannot be opened: " + file.errorString().toStdString());
     checkFilePos(file);
-    if (proof && !proof->proven(bufferId))
+    // Ids are what an edit writes into the user's file by: proven at every read that asks for
+    // them, so a cube changed on disk since its first read never sends an edit elsewhere.
+    if (proof && (!proof->proven(bufferId) || (ids && containsIds)))
         readProven(file, n, points, colors, intensities, classes, ids, lasts);
     else
         readPlain(file, n, points, colors, intensities, classes, ids, lasts);
@@ -128,6 +144,7 @@ void CacheFileReader::readPlain(QFile& file, qint64 n, float* points, SRGBA* col
     readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);
     readChecked(file, fileName, intensities, n * kIntensityBytes, "intensities", bufferId);
     readChecked(file, fileName, classes, n * kClassBytes, "classes", bufferId);
+    checkClasses(classes, n, fileName, bufferId);
     if (containsIds)
         readChecked(file, fileName, ids, n * kIdBytes, "point ids", bufferId);
     if (containsLasts) {
@@ -171,6 +188,7 @@ void CacheFileReader::readProven(QFile& file, qint64 n, float* points, SRGBA* co
     take(colors, n * kColorBytes);
     take(intensities, n * kIntensityBytes);
     take(classes, n * kClassBytes);
+    checkClasses(classes, n, fileName, bufferId);
     if (containsIds)
         take(ids, n * kIdBytes);
     if (containsLasts) {

@@ -3,7 +3,9 @@
 // the next portion into the caller's arrays (room for getBufferSize() points each). A
 // header or portion that the file cannot hold throws std::runtime_error naming the file.
 // Given the proof of its cube (the digests its build recorded), the reader proves the header
-// and each portion it reads for the first time, and throws as well when one differs.
+// and each portion it reads for the first time, and again every portion whose ids it is asked
+// for (an edit writes into the user's file by them), and throws as well when one differs. A
+// class code no LAS holds (outside 0 to 255) read into the caller's classes throws too.
 // One thread at a time (the file comes from the calling thread's open-file pool).
 #include "PointsInternal/CacheFile.h"
 

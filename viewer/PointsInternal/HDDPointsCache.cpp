@@ -38,7 +38,7 @@ std::unique_ptr<CacheFileWriter> HDDCube::getCacheFileWriter() const
     return std::make_unique<CacheFileWriter>(cacheFileName, origin, box);
 }
 
-HDDPointsCache::HDDPointsCache(QString source, bool server)
+HDDPointsCache::HDDPointsCache(QString source, bool server, std::optional<CacheCheckRecordPtr> checked)
     : sourceName(std::move(source)), serverCache(server),
       cacheName(cacheTools::getEncryptedFileName(sourceName)), cacheFolder(folderOf(cacheName, server)),
       classesFile(cacheFolder + cacheName + ".classList")
@@ -46,10 +46,22 @@ HDDPointsCache::HDDPointsCache(QString source, bool server)
     const QDir folder(cacheFolder);
     // The caches of server downloads are the merger's, whose cubes carry the copy's number.
     const cacheTools::CubeNaming naming = server ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
-    // The record was compared with the cache when it was opened (CacheCheck::check); what it
-    // holds of each cube's content is proven as the cube is read.
+    // The record as the check that opened the cache read it and compared it with the cache:
+    // read once, so what the cubes are proven by is what was checked. What it holds of each
+    // cube's content is proven as the cube is read.
+    if (!checked) {
+        const CacheCheck::Verdict verdict = CacheCheck::check(QDir(cacheFolder).absolutePath(), cacheName, naming);
+        checked = verdict.record;
+        // A cache that fails its check is damaged from the start: nothing is drawn from it.
+        if (!verdict.whole()) {
+            damageFound = verdict.text();
+            damaged.store(true);
+            qCWarning(lcCache).noquote() << "HDDPointsCache - the cache of" << sourceName
+                                         << "is damaged:" << damageFound;
+        }
+    }
     QHash<QString, std::shared_ptr<CubeProof>> proofs;
-    if (const std::optional<SCacheCheckRecord> record = CacheCheck::read(cacheFolder, cacheName))
+    if (const CacheCheckRecordPtr& record = *checked)
         for (const SCacheCheckRecord::Cube& cube : record->cubes)
             if (cube.content)
                 proofs.insert(cacheName + cube.name, std::make_shared<CubeProof>(*cube.content));
@@ -84,6 +96,9 @@ void HDDPointsCache::setDamageHandler(std::function<void(const QString&)> handle
 {
     QMutexLocker lock(&damageMutex);
     damageHandler = std::move(handler);
+    // Found before anyone listened (the check at construction): the new owner learns it now.
+    if (damaged.load() && damageHandler)
+        damageHandler(damageFound);
 }
 
 QString HDDPointsCache::getBasePath() const

@@ -6,6 +6,7 @@
 // build recorded in the cache's check record (CacheCheck, CubeDigest), which its readers
 // prove it by as they read it; any fault a reader finds makes the whole cache damaged, and
 // nothing more is drawn from it. Thread-safe.
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/ClassesFile.h"
 
 #include <QList>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BBoxFileReader;
 class CubeProof;
@@ -46,8 +48,11 @@ private:
 class HDDPointsCache {
 public:
     // Finds the cube files of `sourceName` under the cache root (cacheTools::cacheRoot());
-    // a server cache lies in "VexalServerCache/Temp/".
-    explicit HDDPointsCache(QString sourceName, bool serverCache = false);
+    // a server cache lies in "VexalServerCache/Temp/". The cubes are proven by the record of
+    // `checked`, the check that opened the cache (CacheCheck::check: a null record, none);
+    // without one the cache is checked here, and its record taken from that check.
+    explicit HDDPointsCache(QString sourceName, bool serverCache = false,
+                            std::optional<CacheCheckRecordPtr> checked = std::nullopt);
 
     QString getSourceName() const { return sourceName; }
     bool isServerCache() const { return serverCache; }
@@ -69,8 +74,9 @@ public:
     void reportDamage(const QString& problem);
     bool isDamaged() const;
     QString damage() const;
-    // Who learns of the damage (the cache's owner); an empty handler: none. Once this returns,
-    // the handler it replaced is not running and is not called again.
+    // Who learns of the damage (the cache's owner), at once when it was found already; an empty
+    // handler: none. Once this returns, the handler it replaced is not running and is not
+    // called again.
     void setDamageHandler(std::function<void(const QString& problem)> handler);
 
 private:

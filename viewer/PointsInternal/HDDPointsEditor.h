@@ -2,9 +2,10 @@
 // Writes class changes into a cloud's disk cube cache: updates are recorded by point id, and
 // flush() reads the point ids of every portion of every cube file and rewrites in place only
 // the classes of the portions that hold a changed point, then adds the new classes to the
-// class list. The ids are read as every reader reads a cube (CacheFileReader, proven by the
-// digests the build recorded: a portion not proven yet is read whole), so a fault found makes
-// the whole cache damaged (HDDPointsCache::reportDamage); classes are not part of the proof.
+// class list. The ids are read as every reader reads a cube's ids (CacheFileReader: each
+// portion read whole and proven by the digests the build recorded, however often it was proven
+// before), so a fault found makes the whole cache damaged (HDDPointsCache::reportDamage);
+// classes are not part of the proof.
 // The cubes are flushed by a few threads of the flush's own, each cube by one of them; flush()
 // returns when all have ended. Cube files without point ids cannot be addressed and are left
 // alone. Failures throw std::runtime_error naming the file; the recorded changes then stay,

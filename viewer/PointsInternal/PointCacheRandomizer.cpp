@@ -45,19 +45,6 @@ void PointCacheRandomizer::randomizerSetEndFlag()
     flag.setFlag(true);
 }
 
-void PointCacheRandomizer::makePermutation(std::vector<quint32>& index, qint64 n,
-                                           std::mt19937_64& random)
-{
-    if (n < 0 || n > qint64(0xffffffffu))
-        throw std::length_error("PointCacheRandomizer::makePermutation - " + std::to_string(n)
-                                + " points do not fit a 32-bit index");
-    index.resize(size_t(n));
-    for (qint64 i = 0; i < n; ++i)
-        index[size_t(i)] = quint32(i);
-    for (qint64 i = 1; i < n; ++i)
-        std::swap(index[size_t(i)], index[size_t(drawUpTo(random, i))]);
-}
-
 namespace {
 
 // Each shuffling thread holds its share of the points one shuffle may hold at once; the

@@ -95,9 +95,6 @@ public:
     // file is left untouched).
     static qint64 shuffleCubeFile(const QString& path, std::mt19937_64& random,
                                   qint64 maxPointsInMemory = kMaxPointsInMemory);
-    // index = a uniformly random permutation of 0 .. n-1 (Fisher-Yates, the draws of
-    // shuffleCubeFile): for the shufflers of cubes kept as separate files.
-    static void makePermutation(std::vector<quint32>& index, qint64 n, std::mt19937_64& random);
 
 signals:
     void progressChanged(QString progress, QString sourceName);

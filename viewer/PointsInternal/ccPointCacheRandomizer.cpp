@@ -2,6 +2,7 @@
 
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
+#include "PointsInternal/detail/CubeShuffle.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +83,7 @@ bool ccPointCacheRandomizer::randomize()
             PointCacheRandomizer::shuffleCubeFile(path, random);
             continue;
         }
-        PointCacheRandomizer::makePermutation(index, QFileInfo(path).size() / 12, random);
+        CubeShuffle::makePermutation(index, QFileInfo(path).size() / 12, random);
         permuteItemFile(path, 12, index, true);
         const QString stem = path.left(path.size() - 3);
         permuteItemFile(stem + "rgb", 4, index, false);

@@ -42,10 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)cacheTools::readOriginFile(folder);
             break;
         case 1:
-            // Only its presence counts: any content keeps the caches.
+            // Its presence keeps the caches; its content tells this build's caches from an
+            // earlier build's, and a form that is not this build's asks for no record.
             put(folder + "/" + CacheVersionFile::kFileName);
             if (!CacheVersionFile::cacheVerIsActual(folder))
                 std::abort();
+            {
+                const CacheVersionFile::Form form = CacheVersionFile::readForm(folder);
+                if (!form.recorded && (!form.earlier.isEmpty() || CacheVersionFile::recordRequired(folder, "abcd")))
+                    std::abort();
+            }
             break;
         case 2: {
             put(base + ".src");

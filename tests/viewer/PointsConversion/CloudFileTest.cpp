@@ -8,6 +8,7 @@
 
 #include "support/RecordingConversionHost.h"
 #include "support/RecordingNotifier.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingViewFeeds.h"
 
 #include "PointsInternal/HDDPointsEditor.h"
@@ -48,9 +49,10 @@ public:
         done(true, QString());
     }
     void moveToDisk() override { inRam = false; }
-    void setDamageHandler(std::function<void(QString)>) override {}
+    void setDamageHandler(std::function<void(QString)> handler) override { damage = std::move(handler); }
 
     quint64 count;
+    std::function<void(QString)> damage; // what a reader calls when it finds the cache damaged
     bool inRam = false;
     QSet<int> attached;
 };
@@ -59,8 +61,10 @@ class FakePointsFactory : public ICloudPointsFactory {
 public:
     quint64 count = 30000000;
     FakePoints* last = nullptr;
-    std::unique_ptr<ICloudPoints> create(const QString&, bool, const QColor&) override
+    int made = 0;
+    std::unique_ptr<ICloudPoints> create(const QString&, bool, const QColor&, std::optional<CacheCheckRecordPtr>) override
     {
+        ++made;
         auto p = std::make_unique<FakePoints>(count);
         last = p.get();
         return p;
@@ -271,6 +275,39 @@ TEST_F(CloudFileTest, ConvertedCloudServesItsPointsFromDiskAndMemory)
     EXPECT_FALSE(cloud.hasRamCache());
     cloud.disableView(1);
     EXPECT_EQ(views.detached, QStringList{"1:" + las});
+}
+
+// A cache found damaged is built again; when the rebuild cannot be written (here a file-size
+// limit, as a full disk or a folder the user may not write) the job says so once, and the cloud
+// is drawn no more: no points are made of the cache again, a view enabled meanwhile attaches
+// nothing, a second report of damage starts no second rebuild.
+TEST_F(CloudFileTest, ADamagedCacheWhoseRebuildFailsIsSaidOnceAndNotDrawnAgain)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3000));
+    FakePointsFactory factory;
+    CloudFile::setPointsFactory(&factory);
+    LasFile cloud(las);
+    convert(cloud, las);
+    cloud.enableView(1);
+    ASSERT_EQ(factory.made, 1);
+    ASSERT_TRUE(factory.last->damage);
+    {
+        const vxtest::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        factory.last->damage("a cube is garbled");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !host.failed.isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.failed.size(), 1);
+    EXPECT_THAT(host.failed.value(0).toStdString(), HasSubstr("Unable to write the cache of " + las.toStdString()));
+    EXPECT_EQ(notifier.statusTexts().filter("is damaged").size(), 1);
+    cloud.enableView(2);
+    cloud.enableView(1);
+    EXPECT_EQ(factory.made, 1) << "nothing more is drawn from the cache";
+    EXPECT_EQ(host.converted, QStringList{las});
+    EXPECT_FALSE(queue.knows(las)) << "no rebuild started again";
 }
 
 TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)

@@ -5,6 +5,7 @@
 
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/cacheTools.h"
 #include "support/KilledAtWriterStep.h"
@@ -274,5 +275,87 @@ TEST(CacheCheckRecord, DescribeTakesTheWritersDigestsAndRefusesACubeChangedSince
         EXPECT_THROW(CacheCheck::describe(dir.path(), "n", cubes, box, &written), std::runtime_error);
     }
 }
+
+// The record of `folder`'s cache "n" written again as the build before the digests wrote it.
+void downgradeRecord(const QString& folder)
+{
+    SCacheCheckRecord record;
+    ASSERT_EQ(CacheCheck::decode(fileBytes(folder + "/n.check"), record), CacheCheck::Decoded::Record);
+    QByteArray bytes("VXCUBCHK");
+    const auto put = [&bytes](auto v) {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        bytes.append(b, sizeof v);
+    };
+    put(quint32(1));
+    bytes.append(record.boxDigest);
+    put(quint32(record.cubes.size()));
+    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+        const QByteArray name = cube.name.toUtf8();
+        put(quint32(name.size()));
+        bytes.append(name);
+        put(qint64(cube.bytes));
+        put(qint64(cube.points));
+    }
+    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    writeBytes(folder + "/n.check", bytes);
+}
+
+// A whole cache "n" in the folder "abcd" of a cache root whose version file is `versionFile`,
+// its record then treated by `record`: whole or not as the root's version file tells whose
+// cache it is.
+struct RootCase {
+    const char* name;
+    QByteArray versionFile;
+    std::function<void(const QString& folder)> record;
+    bool whole;
+};
+
+const QByteArray kThisBuild = CacheVersionFile::formText({});
+const QByteArray kEarlierListed = CacheVersionFile::formText({"n"});
+const auto kRemoved = [](const QString& f) { QFile::remove(f + "/n.check"); };
+const auto kLater = [](const QString& f) {
+    SCacheCheckRecord empty;
+    QByteArray later = CacheCheck::encode(empty).chopped(16);
+    later[8] = 3;
+    later += QCryptographicHash::hash(later, QCryptographicHash::Md5);
+    writeBytes(f + "/n.check", later);
+};
+
+const RootCase kRootCases[] = {
+    {"ThisBuildWithItsRecord", kThisBuild, [](const QString&) {}, true},
+    {"ThisBuildRecordMissing", kThisBuild, kRemoved, false},
+    {"ThisBuildRecordOfTheEarlierVersion", kThisBuild, [](const QString& f) { downgradeRecord(f); }, false},
+    {"ThisBuildRecordOfALaterVersion", kThisBuild, kLater, false},
+    // Listed as left by an earlier build when the root took this build's form.
+    {"EarlierCacheWithoutRecord", kEarlierListed, kRemoved, true},
+    {"EarlierCacheWithTheEarlierRecord", kEarlierListed, [](const QString& f) { downgradeRecord(f); }, true},
+    // A root of an earlier build, or none at all (a converter's output folder).
+    {"EarlierRootWithoutRecord", "3.0.1415", kRemoved, true},
+    {"NoVersionFileWithoutRecord", QByteArray(), kRemoved, true},
+    {"VersionFileOfAnotherFormWithoutRecord", "3.0.1415\nrecords 7\n", kRemoved, true},
+};
+
+class CacheCheckOfARoot : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(CacheCheckOfARoot, AMissingProofFailsForTheCachesThisBuildMade)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("abcd");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeCache(folder);
+    if (!GetParam().versionFile.isNull())
+        writeBytes(dir.filePath("cache_ver.txt"), GetParam().versionFile);
+    GetParam().record(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const CacheCheck::Verdict verdict = CacheCheck::check(folder, "n");
+    EXPECT_EQ(verdict.whole(), GetParam().whole) << verdict.text().toStdString();
+    if (!GetParam().whole) {
+        EXPECT_EQ(verdict.file, folder + "/n.check");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CacheCheckOfARoot, ::testing::ValuesIn(kRootCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -218,13 +218,19 @@ TEST_F(CubeProviders, MissingBoxFileGivesZeroCountAndBox)
 {
     const QString other = dir.filePath("nobox.las");
     writeDiskCache(dir.filePath("cache"), other, {{box(0, 10), {}, 10, 0, true, 0}}, false);
-    HDDPointsProvider p(HDDPointsCachePtr(new HDDPointsCache(other)));
+    HDDPointsCachePtr cache(new HDDPointsCache(other));
+    HDDPointsProvider p(cache);
     EXPECT_EQ(p.getPointsCount(), 0);
     const SDoubleBBox b = p.getBoundBox({});
     EXPECT_EQ(b.m_XMin, 0);
     EXPECT_EQ(b.m_ZMax, 0);
+    // Opened without a check, the cache is checked as it is made: without its summary it fails,
+    // and nothing is drawn from it.
+    EXPECT_TRUE(cache->isDamaged());
+    EXPECT_TRUE(cache->damage().contains(".box")) << cache->damage().toStdString();
     p.reset(DT_COORDS, Planes(), plainPass());
-    EXPECT_EQ(p.readPoints(100)->pointsCount, 10) << "reading is not affected";
+    const PointsBufferPtr got = p.readPoints(100);
+    EXPECT_TRUE(!got || got->pointsCount == 0);
 }
 
 TEST_F(CubeProviders, TwoCopiesReadConcurrentlyWithTheirOwnPlanes)

@@ -8,10 +8,12 @@
 #include "PointsInternal/HDDPointsEditor.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "PointsInternal/cacheTools.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <functional>
@@ -188,7 +190,7 @@ TEST(CubeProof, TheBuildsDigestsAreThoseOfTheFiles)
 {
     Stage stage;
     ASSERT_FALSE(HasFatalFailure());
-    const std::optional<SCacheCheckRecord> record = CacheCheck::read(stage.folder, stage.name);
+    const CacheCheckRecordPtr record = CacheCheck::check(stage.folder, stage.name).record;
     ASSERT_TRUE(record);
     ASSERT_EQ(record->cubes.size(), std::size_t(stage.cubes().size()));
     for (const SCacheCheckRecord::Cube& cube : record->cubes) {
@@ -199,3 +201,90 @@ TEST(CubeProof, TheBuildsDigestsAreThoseOfTheFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Where the array after `bytesBefore` bytes per point starts in a cube's first portion (one portion:
+// the stage's cubes hold fewer points than a portion).
+qint64 firstPortionArray(const QByteArray& cube, int bytesBefore)
+{
+    const int record = CubeFileLayout::pointRecordSize(cube[0] == 0, cube[1] == 0);
+    const qint64 n = std::min<qint64>((cube.size() - CubeFileLayout::kHeaderSize) / record, CubeFileLayout::kPortionPoints);
+    return CubeFileLayout::kHeaderSize + n * bytesBefore;
+}
+
+qint64 pointsOf(const QByteArray& cube)
+{
+    return (cube.size() - CubeFileLayout::kHeaderSize) / CubeFileLayout::pointRecordSize(cube[0] == 0, cube[1] == 0);
+}
+
+// The points of one pass over the whole cache through one provider, reading `dataTypes`.
+qint64 readPass(const HDDPointsCachePtr& cache, int dataTypes)
+{
+    HDDPointsProvider provider(cache);
+    provider.reset(dataTypes, Planes(), PointsReadContext{});
+    qint64 points = 0;
+    for (;;) {
+        PointsBufferPtr b = provider.readPoints(100000);
+        if (!b || b->pointsCount == 0)
+            break;
+        points += b->pointsCount;
+    }
+    provider.finish();
+    TempFilePool::getInstance().closeAll();
+    return points;
+}
+
+constexpr int kBeforeClasses = CubeFileLayout::kCoordBytes + CubeFileLayout::kColorBytes + CubeFileLayout::kIntensityBytes;
+constexpr int kBeforeIds = kBeforeClasses + CubeFileLayout::kClassBytes;
+
+} // namespace
+
+// Classes keep no digest (edits rewrite them in place), but a code no LAS can hold is damage
+// where the classes are read: the cube is not drawn and the owner hears of it once.
+TEST(CubeProof, AClassCodeNoLasHoldsIsDamageWhereClassesAreRead)
+{
+    for (const qint16 code : {qint16(256), qint16(1000), qint16(-1)}) {
+        SCOPED_TRACE(code);
+        Stage stage;
+        ASSERT_FALSE(HasFatalFailure());
+        const QString cube = stage.cubesBySize().first();
+        QByteArray bytes = fileBytes(cube);
+        qToLittleEndian<qint16>(code, bytes.data() + firstPortionArray(bytes, kBeforeClasses) + 2 * 7);
+        writeBytes(cube, bytes);
+
+        const Read read = readAll(stage.source);
+        EXPECT_EQ(read.reports, 1);
+        EXPECT_TRUE(read.damage.contains("class code " + QString::number(code))) << read.damage.toStdString();
+        EXPECT_LE(read.points, 5000 - pointsOf(bytes)) << "the cube is not drawn";
+    }
+}
+
+// A portion proven once is not hashed again as it is drawn, but ids, which an edit writes into
+// the user's file by, are proven again at every read that asks for them (the selection's, the
+// disk editor's flush): ids changed on disk after the first read make the cache damaged.
+TEST(CubeProof, IdsChangedAfterTheFirstProofAreFoundWhenReadAgain)
+{
+    Stage stage;
+    ASSERT_FALSE(HasFatalFailure());
+    HDDPointsCachePtr cache(new HDDPointsCache(stage.source));
+    int reports = 0;
+    cache->setDamageHandler([&reports](const QString&) { ++reports; });
+    const int drawn = DT_COORDS | DT_COLORS | DT_CLASSES;
+    ASSERT_EQ(readPass(cache, drawn), 5000);
+
+    const QString cube = stage.cubesBySize().first();
+    QByteArray bytes = fileBytes(cube);
+    const qint64 idsAt = firstPortionArray(bytes, kBeforeIds);
+    for (qint64 i = 0; i < pointsOf(bytes); ++i) {
+        const qint32 id = qFromLittleEndian<qint32>(bytes.constData() + idsAt + 4 * i);
+        qToLittleEndian<qint32>(id + 1, bytes.data() + idsAt + 4 * i);
+    }
+    writeBytes(cube, bytes);
+
+    EXPECT_EQ(readPass(cache, drawn), 5000) << "drawn again from what was proven";
+    EXPECT_EQ(reports, 0);
+    EXPECT_LT(readPass(cache, drawn | DT_IDS), 5000);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(cache->damage().contains(cube)) << cache->damage().toStdString();
+}

@@ -3,6 +3,7 @@
 #include "PointsInternal/CacheFileWriter.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/ccPointCacheRandomizer.h"
+#include "PointsInternal/detail/CubeShuffle.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,7 @@ TEST_F(PointCacheRandomizerTest, PermutationIsUniform)
     std::map<std::vector<quint32>, int> seen;
     std::vector<quint32> index;
     for (int i = 0; i < 6000; ++i) {
-        PointCacheRandomizer::makePermutation(index, 3, random);
+        CubeShuffle::makePermutation(index, 3, random);
         ++seen[index];
     }
     ASSERT_EQ(seen.size(), 6u);

@@ -193,14 +193,17 @@ TEST(cacheToolsTest, RemovalStartsWithTheHeaderCopy)
               (QStringList{"abcd.box", "abcd.classList", "abcd.edit", "abcd_0_0_0.cache"}));
 }
 
-TEST(CacheVersionFileTest, VersionFileHoldsItsTextWithoutLineEnd)
+TEST(CacheVersionFileTest, VersionFileHoldsItsTextAndThisBuildsForm)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("cache");
     EXPECT_FALSE(CacheVersionFile::cacheVerIsActual(root));
+    EXPECT_FALSE(CacheVersionFile::readForm(root).recorded);
     EXPECT_TRUE(CacheVersionFile::createCacheVerFile(root));
     EXPECT_TRUE(CacheVersionFile::cacheVerIsActual(root));
-    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), "3.0.1415");
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), "3.0.1415\nrecords 2\n");
+    EXPECT_TRUE(CacheVersionFile::readForm(root).recorded);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "0123"));
 
     cacheTools::setCacheRoot(dir.filePath("other"));
     EXPECT_TRUE(CacheVersionFile::createCacheVerFile());
@@ -228,6 +231,54 @@ TEST(CacheVersionFileTest, OutdatedCacheLosesOnlyWhatTheCachePutThere)
     QDir().mkpath(root + "/60d2");
     EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));   // current: nothing goes
     EXPECT_TRUE(QDir(root + "/60d2").exists());
+}
+
+// A root an earlier build left keeps its caches: the version file takes this build's form and
+// lists them, so they are still checked as that build checked them, and every other cache must
+// prove itself by its record. Clearing the caches leaves none listed.
+TEST(CacheVersionFileTest, AnEarlierBuildsRootListsItsCachesAsEarlierOnes)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir().mkpath(root + "/60d2");
+    QDir().mkpath(root + "/VexalServerCache/Temp/abcd");
+    writeBytes(root + "/60d2/60d2aa.hdr", "h");
+    writeBytes(root + "/60d2/60d2bb.hdr", "h");
+    writeBytes(root + "/60d2/ffff.hdr", "not of this folder");
+    writeBytes(root + "/VexalServerCache/Temp/abcd/abcd11.hdr", "h");
+    writeBytes(root + "/cache_ver.txt", "3.0.1415");
+    EXPECT_FALSE(CacheVersionFile::recordRequired(root, "60d2cc"));
+
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_TRUE(QFile::exists(root + "/60d2/60d2aa.hdr"));
+    const CacheVersionFile::Form form = CacheVersionFile::readForm(root);
+    EXPECT_TRUE(form.recorded);
+    EXPECT_EQ(form.earlier, (QSet<QString>{"60d2aa", "60d2bb"}));
+    EXPECT_FALSE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2cc"));
+    const QByteArray listed = fileBytes(root + "/cache_ver.txt");
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), listed) << "listed once";
+
+    EXPECT_TRUE(CacheVersionFile::removeCaches(root));
+    EXPECT_TRUE(CacheVersionFile::readForm(root).earlier.isEmpty());
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+}
+
+// A version file that cannot be read (larger than any this build writes) tells no earlier cache:
+// every cache of the root proves itself, and the file is left as it is.
+TEST(CacheVersionFileTest, AnUnreadableVersionFileAsksEveryCacheForItsRecordAndStays)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString path = root + "/cache_ver.txt";
+    writeBytes(path, "3.0.1415");
+    ASSERT_TRUE(QFile(path).resize(qint64(17) << 20));
+    EXPECT_FALSE(CacheVersionFile::readForm(root).readable);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_TRUE(CacheVersionFile::removeCaches(root));
+    EXPECT_EQ(QFileInfo(path).size(), qint64(17) << 20);
 }
 
 } // namespace

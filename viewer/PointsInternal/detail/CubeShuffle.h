@@ -1,14 +1,16 @@
 #pragma once
 // The shuffle of one cube: a cube file rewritten in place with its points in a uniformly
 // random order (in memory when it is small enough, else through temporary bucket files
-// beside it), or a cube the build held in memory shuffled and written once. What
-// PointCacheRandomizer schedules on its threads; used only inside this folder. Each call on
-// one thread, with that thread's buffers.
+// beside it), or a cube the build held in memory shuffled and written once; and the
+// permutation of the shufflers of cubes kept as separate files (ccPointCacheRandomizer), drawn
+// as the cube shuffle draws. What PointCacheRandomizer schedules on its threads; used only
+// inside this folder. Each call on one thread, with that thread's buffers.
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
 #include <random>
+#include <vector>
 
 class CubeDigests;
 struct SHeldCube;
@@ -17,6 +19,10 @@ namespace CubeShuffle {
 
 // r uniform in 0 .. i.
 quint64 drawUpTo(std::mt19937_64& random, qint64 i);
+// index = a uniformly random permutation of 0 .. n-1 (Fisher-Yates, the draws of shuffleCube):
+// for the shufflers of cubes kept as separate files. Throws std::length_error when n does not
+// fit a 32-bit index.
+void makePermutation(std::vector<quint32>& index, qint64 n, std::mt19937_64& random);
 
 // What one shuffling thread reuses from cube to cube, so that no buffer is allocated (and its
 // pages zeroed by the system) per cube.

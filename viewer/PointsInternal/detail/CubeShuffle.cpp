@@ -356,6 +356,18 @@ quint64 CubeShuffle::drawUpTo(std::mt19937_64& random, qint64 i)
     return quint64((unsigned __int128)random() * quint64(i + 1) >> 64);
 }
 
+void CubeShuffle::makePermutation(std::vector<quint32>& index, qint64 n, std::mt19937_64& random)
+{
+    if (n < 0 || n > qint64(0xffffffffu))
+        throw std::length_error("CubeShuffle::makePermutation - " + std::to_string(n)
+                                + " points do not fit a 32-bit index");
+    index.resize(size_t(n));
+    for (qint64 i = 0; i < n; ++i)
+        index[size_t(i)] = quint32(i);
+    for (qint64 i = 1; i < n; ++i)
+        std::swap(index[size_t(i)], index[size_t(drawUpTo(random, i))]);
+}
+
 void CubeShuffle::BuffersDeleter::operator()(Buffers* buffers) const
 {
     delete buffers;

@@ -1,0 +1,514 @@
+// A cube cache whose proof is gone or cannot be trusted, in the real main window on the test
+// command's virtual display (Mesa's software OpenGL), with the window's own cache of a generated
+// survey in a cache root of this build:
+// - its check record deleted, or written again as an earlier build's record (sizes only), and a
+//   cube's body zeroed under its header or one coordinate byte changed: the next window finds
+//   it at the open, builds it again and draws the picture it drew before; a cache of an earlier
+//   build's root without a record is still used as it is;
+// - one byte of a cube changed and the cache folder made read-only for an ordinary user: found
+//   once, its rebuild tried once and said once, and nothing more drawn from it, however often
+//   the view is drawn again;
+// - a class code above 255 in a cube: found as the cube is drawn and built again;
+// - the ids of a drawn cube changed on disk, then an area edited and saved: no point outside
+//   the area changes in the survey.
+// Skips without a display.
+#include "../../PointsInternal/CubeFixtures.h"
+#include "GeneratedSurvey.h"
+#include "GroundToBuilding.h"
+#include "NeedsDisplay.h"
+#include "RealWindow.h"
+
+#include "Commands/CmdSaveAllPointClouds.h"
+#include "Main/Startup.h"
+#include "Main/WindowEditor.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsEdition/Editor/Editor.h"
+#include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/cacheTools.h"
+#include "PointsInternal/detail/CubeFileLayout.h"
+#include "PointsSelection/RectArea.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "las/LasReader.h"
+#include "support/WaitFor.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QTest>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SurveyRun : public RealWindow {
+public:
+    using RealWindow::RealWindow;
+
+    // Opens the survey and waits until its cache is read; view 1 from above, by class.
+    void open(const QString& survey)
+    {
+        bool warn = true;
+        window->openCloud(survey, warn, 0, 1);
+        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
+                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
+        lookFromAboveByClass();
+    }
+    QString cacheBase(const QString& survey) const
+    {
+        auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());
+        return cloud ? cloud->internalNameXYZ : QString();
+    }
+    // Status lines that start with `start`.
+    qsizetype said(const QString& start) const
+    {
+        const QStringList all = window->statusHistory();
+        return std::count_if(all.begin(), all.end(), [&start](const QString& line) { return line.startsWith(start); });
+    }
+};
+
+// A cache root as the program's start-up leaves it (the version file of this build).
+QString thisBuildsRoot(const QTemporaryDir& dir)
+{
+    const QString root = dir.filePath("cache");
+    Startup::clearCacheFolders(root);
+    return root;
+}
+
+QString largestCube(const QString& base)
+{
+    const QFileInfo info(base);
+    QString largest;
+    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName())) {
+        const QString path = info.path() + "/" + name;
+        if (largest.isEmpty() || QFileInfo(path).size() > QFileInfo(largest).size())
+            largest = path;
+    }
+    return largest;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    return cubetest::fileBytes(path);
+}
+
+void writeOver(const QString& path, const QByteArray& bytes)
+{
+    cubetest::writeBytes(path, bytes);
+    ASSERT_EQ(QFileInfo(path).size(), bytes.size());
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return differing;
+}
+
+// The check record at `path` written again as the build before the digests wrote it: the
+// sizes and point counts of the cubes.
+void downgradeRecord(const QString& path)
+{
+    SCacheCheckRecord record;
+    ASSERT_EQ(CacheCheck::decode(bytesOf(path), record), CacheCheck::Decoded::Record);
+    QByteArray bytes("VXCUBCHK");
+    const auto put = [&bytes](auto v) {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        bytes.append(b, sizeof v);
+    };
+    put(quint32(1));
+    bytes.append(record.boxDigest);
+    put(quint32(record.cubes.size()));
+    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+        const QByteArray name = cube.name.toUtf8();
+        put(quint32(name.size()));
+        bytes.append(name);
+        put(qint64(cube.bytes));
+        put(qint64(cube.points));
+    }
+    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    cubetest::writeBytes(path, bytes);
+}
+
+struct ProofGone {
+    const char* name;
+    std::function<void(const QString& record)> record; // what becomes of the check record
+    std::function<void(const QString& cube)> cube;     // and of the largest cube
+};
+
+const auto kDeleted = [](const QString& record) { ASSERT_TRUE(QFile::remove(record)); };
+const auto kDowngraded = [](const QString& record) { downgradeRecord(record); };
+const auto kBodyZeroed = [](const QString& cube) {
+    const QByteArray bytes = bytesOf(cube);
+    writeOver(cube, bytes.left(CubeFileLayout::kHeaderSize) + QByteArray(bytes.size() - CubeFileLayout::kHeaderSize, '\0'));
+};
+// The second byte of the first point's x: a change of a few centimetres.
+const auto kCoordinateByteChanged = [](const QString& cube) {
+    QByteArray bytes = bytesOf(cube);
+    bytes[CubeFileLayout::kHeaderSize + 1] = char(bytes[CubeFileLayout::kHeaderSize + 1] ^ 0x40);
+    writeOver(cube, bytes);
+};
+
+const ProofGone kProofsGone[] = {
+    {"RecordDeletedBodyZeroed", kDeleted, kBodyZeroed},
+    {"RecordDeletedCoordinateByteChanged", kDeleted, kCoordinateByteChanged},
+    {"RecordOfTheEarlierVersionBodyZeroed", kDowngraded, kBodyZeroed},
+    {"RecordOfTheEarlierVersionCoordinateByteChanged", kDowngraded, kCoordinateByteChanged},
+};
+
+class CacheProofWindow : public ::testing::TestWithParam<ProofGone> {};
+
+// The unattended answers, with every message kept.
+class MessagesKept : public UnattendedDialogs {
+public:
+    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override
+    {
+        messages << text;
+        UnattendedDialogs::message(parent, kind, title, text);
+    }
+    QStringList messages;
+};
+
+// This process as an ordinary user (nobody) for as long as the object lives, every thread of
+// it: the files of `dir` are given to that user first. Nothing changes when the process is no
+// root already.
+class OrdinaryUser {
+public:
+    explicit OrdinaryUser(const QString& dir)
+    {
+        if (::geteuid() != 0)
+            return;
+        giveAway(dir);
+        m_active = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    }
+    ~OrdinaryUser()
+    {
+        if (m_active) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+    bool ordinary() const { return ::geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    static void giveAway(const QString& dir)
+    {
+        EXPECT_EQ(::lchown(QFile::encodeName(dir).constData(), kNobody, kNobody), 0);
+        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
+    }
+    bool m_active = false;
+};
+
+// The folder of `base` and its files may not be written.
+void makeReadOnly(const QString& base)
+{
+    const QString folder = QFileInfo(base).path();
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        ASSERT_EQ(::chmod(QFile::encodeName(file.filePath()).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+}
+
+// The survey's classes by point, with the x and y of each point.
+struct LasClasses {
+    std::vector<int> classes;
+    std::vector<double> xs, ys;
+};
+LasClasses readClasses(const QString& path)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    LasPoint p;
+    LasClasses out;
+    while (reader.readNextPoint(p)) {
+        out.classes.push_back(p.classification);
+        out.xs.push_back(p.x);
+        out.ys.push_back(p.y);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(CacheProofWindow, IsFoundAtTheOpenBuiltAgainAndThePictureIsTheSame)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+
+    QImage before;
+    QString base;
+    {
+        SurveyRun run(home);
+        ASSERT_TRUE(run.exposed);
+        ASSERT_TRUE(run.gl);
+        run.open(las);
+        before = run.settledFrame();
+        base = run.cacheBase(las);
+        run.window->getProjectMngr()->clearTree();
+    }
+    ASSERT_FALSE(base.isEmpty());
+    const QString cube = largestCube(base);
+    const QByteArray bytes = bytesOf(cube);
+    GetParam().record(base + CacheCheck::kSuffix);
+    GetParam().cube(cube);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(bytesOf(cube), bytes);
+
+    SurveyRun again(home);
+    ASSERT_TRUE(again.exposed);
+    again.open(las);
+    EXPECT_EQ(again.said("The cache of " + las + " is damaged"), 1) << again.window->statusHistory().join("\n").toStdString();
+    EXPECT_EQ(again.said("Added point cloud file"), 1) << "found at the open: converted once";
+    // The notice is still on the line after the routine lines of the same load.
+    EXPECT_TRUE(again.window->infoLine()->text().startsWith("The cache of")) << again.window->infoLine()->text().toStdString();
+    again.lookFromAboveByClass();
+    const QImage after = again.settledFrame();
+    again.window->getProjectMngr()->clearTree();
+
+    EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
+    EXPECT_TRUE(QFile::exists(base + CacheCheck::kSuffix));
+    EXPECT_EQ(differingPixels(after, before), 0) << "pixels differ from the picture before the cache was garbled";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CacheProofWindow, ::testing::ValuesIn(kProofsGone),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A root whose version file an earlier build wrote keeps that build's caches, which hold no
+// record: one is used as it is, and not built again.
+TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const QString root = dir.filePath("cache");
+    appstate.app_cache_dir = root;
+    QImage before;
+    QString base;
+    {
+        SurveyRun run(home);
+        ASSERT_TRUE(run.exposed);
+        run.open(las);
+        before = run.settledFrame();
+        base = run.cacheBase(las);
+        run.window->getProjectMngr()->clearTree();
+    }
+    ASSERT_TRUE(QFile::remove(base + CacheCheck::kSuffix));
+    cubetest::writeBytes(root + "/cache_ver.txt", "3.0.1415"); // as the earlier build wrote it
+    const QString cube = largestCube(base);
+    const QDateTime written = QFileInfo(cube).lastModified();
+    Startup::clearCacheFolders(root); // the start-up of this build
+
+    SurveyRun again(home);
+    ASSERT_TRUE(again.exposed);
+    again.open(las);
+    again.lookFromAboveByClass();
+    const QImage after = again.settledFrame();
+    EXPECT_EQ(again.said("The cache of"), 0) << again.window->statusHistory().join("\n").toStdString();
+    again.window->getProjectMngr()->clearTree();
+    EXPECT_EQ(QFileInfo(cube).lastModified(), written) << "not built again";
+    EXPECT_FALSE(QFile::exists(base + CacheCheck::kSuffix));
+    EXPECT_EQ(differingPixels(after, before), 0);
+}
+
+// One byte of a cube changed, and the cache folder may not be written by the user: the window
+// finds the damage as it draws the cube, tries one rebuild, which says once why it failed, and
+// then draws nothing of the survey, however often the view is drawn again (another survey beside
+// it keeps the view drawing).
+TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreIsDrawnFromIt)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    SampleSurveyOptions otherOptions = generatedSurveyOptions(20000);
+    otherOptions.seed = 2;
+    const QString other = writeGeneratedSurvey(dir, otherOptions, "other.las");
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+    QString base;
+    {
+        SurveyRun run(home);
+        ASSERT_TRUE(run.exposed);
+        run.open(las);
+        run.settledFrame();
+        base = run.cacheBase(las);
+        run.window->getProjectMngr()->clearTree();
+    }
+    kCoordinateByteChanged(largestCube(base));
+    ASSERT_FALSE(HasFatalFailure());
+
+    static QAtomicInt damageFound;
+    damageFound = 0;
+    const QtMessageHandler earlier = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith("HDDPointsCache - the cache of") && text.contains("survey.las is damaged"))
+            damageFound.ref();
+    });
+    {
+        const OrdinaryUser user(dir.path());
+        ASSERT_TRUE(user.ordinary());
+        makeReadOnly(base);
+        MessagesKept answers;
+        SurveyRun again(home, &answers);
+        ASSERT_TRUE(again.exposed);
+        again.open(other);
+        const QImage otherAlone = again.settledFrame();
+        bool warn = true;
+        again.window->openCloud(las, warn, 0, 1);
+        const auto failed = [&answers] { return answers.messages.filter("Unable to write the cache of").size(); };
+        VX_ASSERT_WITHIN(180000, failed() > 0);
+        // Drawn again and again: nothing more is found, started or said.
+        QImage last;
+        for (int i = 0; i < 4; ++i) {
+            again.renderer().requestFullRenderAllViews(false);
+            last = again.settledFrame();
+        }
+        EXPECT_EQ(failed(), 1) << answers.messages.join("\n").toStdString();
+        EXPECT_EQ(answers.messages.filter("Unable to write the cache of " + las + ": ").size(), 1)
+            << "naming the survey and the reason";
+        EXPECT_EQ(again.said("The cache of " + las + " is damaged"), 1) << "one rebuild started";
+        EXPECT_EQ(damageFound.loadRelaxed(), 1);
+        EXPECT_EQ(differingPixels(last, otherAlone), 0) << "nothing of the damaged cache is drawn";
+        again.window->getProjectMngr()->clearTree();
+    }
+    qInstallMessageHandler(earlier);
+}
+
+// A class code no LAS can hold, in one portion of a cube: found as the cube is drawn, the cache
+// built again, and the picture the one drawn before.
+TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+    QImage before;
+    QString base;
+    {
+        SurveyRun run(home);
+        ASSERT_TRUE(run.exposed);
+        run.open(las);
+        before = run.settledFrame();
+        base = run.cacheBase(las);
+        run.window->getProjectMngr()->clearTree();
+    }
+    // Every class of the largest cube's first portion set to 1000, in place, as an edit writes
+    // classes (they keep no digest).
+    const QString cube = largestCube(base);
+    const QByteArray bytes = bytesOf(cube);
+    const int record = CubeFileLayout::pointRecordSize(bytes[0] == 0, bytes[1] == 0);
+    const qint64 points = (bytes.size() - CubeFileLayout::kHeaderSize) / record;
+    const qint64 n = std::min<qint64>(points, CubeFileLayout::kPortionPoints);
+    QByteArray garbled = bytes;
+    const qint64 classesAt = CubeFileLayout::kHeaderSize
+        + n * (CubeFileLayout::kCoordBytes + CubeFileLayout::kColorBytes + CubeFileLayout::kIntensityBytes);
+    for (qint64 i = 0; i < n; ++i)
+        qToLittleEndian<qint16>(1000, garbled.data() + classesAt + 2 * i);
+    writeOver(cube, garbled);
+
+    SurveyRun again(home);
+    ASSERT_TRUE(again.exposed);
+    again.open(las);
+    VX_ASSERT_WITHIN(60000, again.said("The cache of " + las + " is damaged") == 1);
+    VX_ASSERT_WITHIN(180000, again.said("Added point cloud file") == 2);
+    EXPECT_EQ(again.window->statusHistory().filter("class code 1000").size(), 1);
+    again.lookFromAboveByClass();
+    const QImage after = again.settledFrame();
+    again.window->getProjectMngr()->clearTree();
+    EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
+    EXPECT_EQ(differingPixels(after, before), 0);
+}
+
+// The ids of the largest cube's first portion moved on by a third of the survey on disk after the
+// cube was drawn; then the cube's area is turned from ground into building and saved. The ids
+// are proven as the edit reads them: the cache is found damaged, and no point of the survey
+// outside the area changes class.
+TEST(CacheProofWindow, IdsChangedAfterTheyWereDrawnNeverSendAnEditOutsideItsArea)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const int count = 60000;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(count));
+    const LasClasses original = readClasses(las);
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+
+    SurveyRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    run.open(las);
+    run.settledFrame();
+    const QString base = run.cacheBase(las);
+    const QString cube = largestCube(base);
+    QByteArray bytes = bytesOf(cube);
+    ASSERT_EQ(bytes[0], 0) << "the cube holds ids";
+    const int record = CubeFileLayout::pointRecordSize(true, bytes[1] == 0);
+    const qint64 points = (bytes.size() - CubeFileLayout::kHeaderSize) / record;
+    const qint64 n = std::min<qint64>(points, CubeFileLayout::kPortionPoints);
+    const qint64 idsAt = CubeFileLayout::kHeaderSize
+        + n * (CubeFileLayout::kCoordBytes + CubeFileLayout::kColorBytes + CubeFileLayout::kIntensityBytes
+               + CubeFileLayout::kClassBytes);
+    for (qint64 i = 0; i < n; ++i) {
+        const qint32 id = qFromLittleEndian<qint32>(bytes.constData() + idsAt + 4 * i);
+        qToLittleEndian<qint32>((id + count / 3) % count, bytes.data() + idsAt + 4 * i);
+    }
+    writeOver(cube, bytes);
+    // The cube's box (absolute), from its header.
+    const CubeFileLayout::Header header = CubeFileLayout::parseHeader(bytes.constData());
+    const double xMin = header.box[0], xMax = header.box[1], yMin = header.box[2], yMax = header.box[3];
+
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    Editor& editor = windowEditor->editor();
+    GroundToBuilding rules;
+    editor.setRules(&rules);
+    const SDoubleBBox all = run.lookFromAboveByClass();
+    run.settledFrame();
+    const Camera& camera = *run.renderer().getView(1)->camera;
+    const double ox = appstate.coordInfo.GetOriginX();
+    const double oy = appstate.coordInfo.GetOriginY();
+    const CVector3d origin(ox, oy, appstate.coordInfo.GetOriginZ());
+    editor.executeCurrentFunction(
+        1, RectArea(camera.getGlobalToCamera() * CVector3d(xMin - ox, yMax - oy, all.m_ZMax),
+                    camera.getGlobalToCamera() * CVector3d(xMax - ox, yMin - oy, all.m_ZMax), camera, origin));
+    VX_ASSERT_WITHIN(60000, run.said("The cache of " + las + " is damaged") == 1);
+    CmdSaveAllPointClouds().execute();
+    VX_ASSERT_WITHIN(180000, run.said("Added point cloud file") == 2);
+    run.window->getProjectMngr()->clearTree();
+
+    const LasClasses saved = readClasses(las);
+    ASSERT_EQ(saved.classes.size(), original.classes.size());
+    int outsideChanged = 0;
+    for (std::size_t i = 0; i < saved.classes.size(); ++i) {
+        const bool outside = saved.xs[i] < xMin - 0.01 || saved.xs[i] > xMax + 0.01 || saved.ys[i] < yMin - 0.01
+                             || saved.ys[i] > yMax + 0.01;
+        outsideChanged += outside && saved.classes[i] != original.classes[i] ? 1 : 0;
+    }
+    EXPECT_EQ(outsideChanged, 0) << "points outside the edited area changed class";
+}
