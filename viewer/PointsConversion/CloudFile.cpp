@@ -342,6 +342,15 @@ void CloudFile::rebuildCache()
     queue().checkQueue();
 }
 
+bool CloudFile::buildFailedCacheAgain()
+{
+    if (cacheState != CacheState::NotDrawn)
+        return false;
+    cacheState = CacheState::Rebuilding;
+    rebuildCache();
+    return true;
+}
+
 void CloudFile::drawRebuilt()
 {
     if (cacheState != CacheState::Rebuilding)

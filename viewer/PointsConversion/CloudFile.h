@@ -70,6 +70,7 @@ public:
     void displayParamsChanged() override;
     void setEdited(bool value) override { edited = value; }
     bool isEdited() const override { return edited; }
+    bool buildFailedCacheAgain() override;
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }

@@ -86,10 +86,21 @@ void ProjectManagerWidget::addLAS()
     }
 }
 
+bool ProjectManagerWidget::buildFailedCacheAgain(const QString& fileName)
+{
+    const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
+    if (!listed || !listed->cloudFile || !listed->cloudFile->buildFailedCacheAgain())
+        return false;
+    statusInfo(tr("Building the cache of %1 again").arg(fileName), mlInfo);
+    return true;
+}
+
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
 {
-    if (m_model->lasEntries->isOnList(fileName))
+    if (m_model->lasEntries->isOnList(fileName)) {
+        buildFailedCacheAgain(fileName);
         return;
+    }
     bool warnError = false;
     addLASFile(fileName, warnError, 0, 1, rememberLastDir);
 }
@@ -131,7 +142,8 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         }
     } else {
         delete entry; // the list did not take it
-        statusInfo(fileName + tr(" already on list"), mlError);
+        if (!buildFailedCacheAgain(fileName))
+            statusInfo(fileName + tr(" already on list"), mlError);
     }
     if (QFileInfo(fileName).suffix() == QLatin1String("hdr"))
         addLASConverted(fileName);

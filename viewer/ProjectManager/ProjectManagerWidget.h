@@ -118,6 +118,8 @@ public:
 
     // Point clouds.
     static bool canCloudLoad(const QString& fileName);
+    // A listed cloud opened again whose cache could not be built again is built once more.
+    bool buildFailedCacheAgain(const QString& fileName);
     // QMessageBox::No when the user chose to stop, else QMessageBox::NoButton.
     int addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
                    bool rememberLastDir = true);

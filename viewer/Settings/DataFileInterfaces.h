@@ -68,6 +68,10 @@ public:
     virtual QSet<int> getEnabledViewsIds() const = 0;
     virtual void setDedicatedColor(const QColor& c) = 0;
     virtual QColor getDedicatedColor() const = 0;
+    // The user opened the cloud again while it is listed: a cloud whose cache could not be
+    // built again (a folder that cannot be written, a full disk) tries once more. False when
+    // there is nothing to try again.
+    virtual bool buildFailedCacheAgain() { return false; }
 };
 
 // A raster image read through GDAL.

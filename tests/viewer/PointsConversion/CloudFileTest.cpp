@@ -308,6 +308,14 @@ TEST_F(CloudFileTest, ADamagedCacheWhoseRebuildFailsIsSaidOnceAndNotDrawnAgain)
     EXPECT_EQ(factory.made, 1) << "nothing more is drawn from the cache";
     EXPECT_EQ(host.converted, QStringList{las});
     EXPECT_FALSE(queue.knows(las)) << "no rebuild started again";
+
+    // The user opens the cloud again, the disk no longer full: it is built once more and drawn.
+    EXPECT_TRUE(cloud.buildFailedCacheAgain());
+    EXPECT_FALSE(cloud.buildFailedCacheAgain()) << "one rebuild at a time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return factory.made == 2; }, 20000));
+    EXPECT_EQ(factory.last->attached, (QSet<int>{1, 2}));
+    EXPECT_EQ(host.failed.size(), 1);
+    EXPECT_FALSE(cloud.buildFailedCacheAgain()) << "drawn: nothing to build again";
 }
 
 TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
