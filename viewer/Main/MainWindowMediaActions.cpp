@@ -2,11 +2,14 @@
 // that follow it, photo and video windows opened by hand and arranged, and the current
 // view's extent sent over the local command link.
 #include "Main/MainWindow.h"
+#include "Main/ToolHelperWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowMissions.h"
+
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 
 #include "Missions/Windows/VideoWindow.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -75,14 +78,8 @@ void MainWindow::on_actionShow_data_on_trajectory_point_triggered()
 void MainWindow::showDataOnTrajectory()
 {
     parts().markerTools->ShowDataOnTrajectory();
-    for (QDialog* d : {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog,
-                       dzMarkerDialog})
-        if (d)
-            d->hide();
-    if (trajectoryPointDialog) {
-        trajectoryPointDialog->show();
-        trajectoryPointDialog->activateWindow();
-    }
+    m_toolHelper->show(trajectoryPointDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
+                                               circleMarkerDialog, dzMarkerDialog, zoomToScaleDialog});
 }
 
 // --- photo and video windows ---
