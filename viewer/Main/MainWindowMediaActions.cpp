@@ -9,8 +9,6 @@
 #include "Main/MainWindowForm.h"
 #include "Main/WindowMissions.h"
 
-#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
-
 #include "Missions/Windows/VideoWindow.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 
@@ -79,7 +77,7 @@ void MainWindow::showDataOnTrajectory()
 {
     parts().markerTools->ShowDataOnTrajectory();
     m_toolHelper->show(trajectoryPointDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
-                                               circleMarkerDialog, dzMarkerDialog, zoomToScaleDialog});
+                                               circleMarkerDialog, dzMarkerDialog});
 }
 
 // --- photo and video windows ---
