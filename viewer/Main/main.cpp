@@ -82,14 +82,6 @@ int main(int argc, char* argv[])
     // Without a display Qt would abort here: the program says what it needs instead.
     auto platformWatch = std::make_unique<Startup::PlatformStartWatch>();
     VexalApplication app(argc, argv);
-    // The views are OpenGL widgets: a platform without a screen, or one that cannot show them,
-    // ends the run here, before any widget (no window to show a box in either).
-    if (const QString refused = platformWatch->viewsRefused(OpenGLWidget::platformShowsOpenGLWidgets());
-        !refused.isEmpty()) {
-        Startup::sayNeedsOpenGL(refused);
-        return Startup::kExitNoOpenGL;
-    }
-    platformWatch.reset();
     // What Qt left of the command line is the viewer's.
     const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
     if (parsed.help) {
@@ -102,6 +94,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
         return kExitBadArguments;
     }
+    // The views are OpenGL widgets: a platform without a screen, or one that cannot show them,
+    // ends the run here, before any widget (no window to show a box in either).
+    if (const QString refused = platformWatch->viewsRefused(OpenGLWidget::platformShowsOpenGLWidgets());
+        !refused.isEmpty()) {
+        Startup::sayNeedsOpenGL(refused);
+        return Startup::kExitNoOpenGL;
+    }
+    platformWatch.reset();
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     QSplashScreen splash(QPixmap(QStringLiteral(":/doc/splash08-V.jpg")));
 
