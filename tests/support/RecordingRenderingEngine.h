@@ -159,6 +159,8 @@ public:
     void clearTextBuffer() override;
     QList<TextToPrint>& getTextsToPrint() override { return texts; }
     void readPixels(QImage& image) override;
+    // Nothing is drawn: no frame.
+    QImage shownFrame() override { return {}; }
 
     // What a test looks at.
     QStringList calls;

@@ -57,6 +57,21 @@ bool QtMessageHold::take(const QString& text)
     return m_held.size() != before;
 }
 
+QString QtMessageHold::firstWarning() const
+{
+    QMutexLocker locker(&g_mutex);
+    for (const Held& m : m_held)
+        if (m.type != QtDebugMsg && m.type != QtInfoMsg)
+            return m.text;
+    return {};
+}
+
+void QtMessageHold::dropAll()
+{
+    QMutexLocker locker(&g_mutex);
+    m_held.clear();
+}
+
 void QtMessageHold::hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     QMutexLocker locker(&g_mutex);

@@ -22,6 +22,10 @@ public:
 
     // Drops the held messages whose text contains `text`; true when there was one.
     bool take(const QString& text);
+    // The first warning (or worse) held, where Qt says why something failed; empty when none.
+    QString firstWarning() const;
+    // Drops every message held: what they say was said otherwise.
+    void dropAll();
 
 private:
     struct Held {

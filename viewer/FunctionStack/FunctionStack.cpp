@@ -89,8 +89,14 @@ void FunctionStack::removeTop()
     // reference until the handler returns.
     const BaseFunctionPtr top = m_stack.takeLast();
     top->deactivate();
-    top->end();
+    endFunction(top);
     emit functionPopped();
+}
+
+void FunctionStack::endFunction(const BaseFunctionPtr& function)
+{
+    function->end();
+    emit functionEnded(function.data());
 }
 
 // --- events ---

@@ -81,6 +81,9 @@ signals:
     void functionPushed(const QString& name, const QString& status);
     // Once per removed tool.
     void functionPopped();
+    // A tool was taken off for good, however (popped, replaced, ended by another tool), after
+    // its end(): what was shown for it goes with it. The tool lives until the signal returns.
+    void functionEnded(const BaseFunction* function);
     // On every pointer move, whether or not snapping is on; only while it is on is the
     // snapper connected. The request carries the snapshot when anyone listens.
     void snapStarted(const SnapRequest& request);
@@ -127,6 +130,8 @@ protected:
     void basePop();
     // Deactivates, removes and reports the top tool (no activation below).
     void removeTop();
+    // Ends a tool taken off the stack (already deactivated): the one way a tool ends.
+    void endFunction(const BaseFunctionPtr& function);
     void renderSnapMarker(RenderingEngine& engine);
     FunctionContext& m_context;
     QList<BaseFunctionPtr> m_stack; // bottom first; the last is the top

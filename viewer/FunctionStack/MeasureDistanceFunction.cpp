@@ -68,7 +68,6 @@ bool MeasureDistanceFunction::dataPointBegin(const FunctionParams& params)
 bool MeasureDistanceFunction::breakPointBegin(const FunctionParams&)
 {
     if (mode == DefineFirstPoint) {
-        context.getShell().hideAllFunctionDialog();
         context.getFunctionStack().popFunction();
         return true;
     }

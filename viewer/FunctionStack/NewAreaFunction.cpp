@@ -75,7 +75,6 @@ bool NewAreaFunction::breakPointBegin(const FunctionParams&)
 {
     switch (mode) {
     case DefineFirstPoint:
-        context.getShell().hideAllFunctionDialog();
         context.getFunctionStack().popFunction();
         return true;
     case DefineNextPoint:

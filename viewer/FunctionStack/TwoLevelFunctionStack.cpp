@@ -8,11 +8,11 @@ void TwoLevelFunctionStack::pushFunction(const BaseFunctionPtr& function)
     if (!m_stack.isEmpty())
         m_stack.last()->deactivate();
     if (m_stack.size() > 1) {
-        m_stack.takeLast()->end();
+        endFunction(m_stack.takeLast());
         emit functionPopped();
     }
     if (!function->isViewFunction() && !m_stack.isEmpty()) {
-        m_stack.takeLast()->end();
+        endFunction(m_stack.takeLast());
         emit functionPopped();
     }
     m_stack.append(function);
@@ -29,7 +29,7 @@ void TwoLevelFunctionStack::popFunction()
         if (!m_stack.isEmpty()) {
             const BaseFunctionPtr last = m_stack.takeLast();
             last->deactivate();
-            last->end();
+            endFunction(last);
         }
         emit functionPopped();
         startIdleFunction();

@@ -1,4 +1,5 @@
 #include "Main/MainWindow.h"
+#include "Main/ToolHelperWindow.h"
 
 #include "Main/MainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
@@ -42,6 +43,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -170,9 +172,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
         if (!said.isEmpty())
             statusInfo(said, mlWarning);
         restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
-        m_geometryRestored = restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
-        if (m_geometryRestored)
-            fitToScreen();
+        m_geometryRestored = restorePlace(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
     }
 }
 
@@ -189,6 +189,7 @@ void MainWindow::createViewWindow(const MainWindowSetup& setup)
     ui->viewwidget = viewWindow;
     viewWindow->setMouseTracking(true);
     viewWindow->setFocusPolicy(Qt::StrongFocus);
+    m_toolHelper = std::make_unique<ToolHelperWindow>(viewWindow->getFunctionStack());
 }
 
 void MainWindow::createServices()
@@ -231,20 +232,55 @@ MainWindow::~MainWindow()
     // GDAL stays as it is: the program closes it after the window (GdalInput::shutDown).
 }
 
-void MainWindow::fitToScreen()
+bool MainWindow::restorePlace(const QByteArray& bytes)
 {
-    QScreen* shown = screen();
-    if (!shown || isMaximized() || isFullScreen())
-        return;
-    const QRect available = shown->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (available.contains(frame))
-        return;
-    const QSize decoration = frame.size() - geometry().size();
-    resize(geometry().size().boundedTo(available.size() - decoration));
-    const QRect fitted = frameGeometry();
-    move(std::clamp(fitted.x(), available.left(), std::max(available.left(), available.right() + 1 - fitted.width())),
-         std::clamp(fitted.y(), available.top(), std::max(available.top(), available.bottom() + 1 - fitted.height())));
+    QWidget saved; // never shown: only Qt's reading of the bytes
+    if (bytes.isEmpty() || !saved.restoreGeometry(bytes))
+        return false;
+    bool maximised = saved.QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    QRect place = saved.normalGeometry().isValid() ? saved.normalGeometry() : saved.geometry();
+
+    // A place saved on a larger screen is cut to this one: the window's own frame (its title
+    // bar and borders, known once it is shown) stays on the screen too.
+    const QScreen* shown = isVisible() ? screen() : QGuiApplication::screenAt(place.center());
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    if (shown) {
+        const QRect available = shown->availableGeometry();
+        const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                      geometry().top() - frameGeometry().top(),
+                                                      frameGeometry().right() - geometry().right(),
+                                                      frameGeometry().bottom() - geometry().bottom())
+                                           : QMargins();
+        const QRect room = available.marginsRemoved(frame);
+        // A normal place larger than the screen asks for all of it: the window manager frames
+        // a maximised window on the screen, which a size of ours cannot promise before the
+        // frame is known.
+        if (place.width() > room.width() || place.height() > room.height())
+            maximised = true;
+        place.setSize(place.size().boundedTo(room.size()).expandedTo(minimumSize()));
+        place.moveTo(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - place.width())),
+                     std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - place.height())));
+    }
+
+    m_placeMaximised = maximised;
+    if (maximised) {
+        // A window maximised already keeps its state: its contents follow the screen. Given
+        // its normal place first, it comes back to that place fitted when un-maximised. A
+        // window not shown yet is shown maximised (opensMaximised): a state set before it is
+        // mapped is not one every window manager keeps.
+        if (isVisible() && !isMaximized()) {
+            setGeometry(place);
+            setWindowState((QWidget::windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
+        } else if (!isVisible()) {
+            setGeometry(place);
+        }
+        return true;
+    }
+    if (QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        setWindowState(QWidget::windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    setGeometry(place);
+    return true;
 }
 
 void MainWindow::saveWindowState()

@@ -58,6 +58,7 @@ class ElidedLabel;
 class IMainWindowDialogs;
 class IProfilerManager;
 class WindowDensityMaps;
+class ToolHelperWindow;
 class WindowSections;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
@@ -194,9 +195,9 @@ public:
     void setParts(const WindowParts& newParts);
     QToolBar* getDocumentToolBar() const { return documentToolBar; }
     QList<QToolBar*> toolBars() const;
-    // True when the window took the size and place it had at the end of the last run (then
-    // it is shown as it was, maximised or not).
-    bool geometryRestored() const { return m_geometryRestored; }
+    // Whether the window is shown maximised: no place of the last run was taken, or the one
+    // taken was maximised or larger than the screen (otherwise it is shown where it was).
+    bool opensMaximised() const { return !m_geometryRestored || m_placeMaximised; }
     ModalProgressDialog* getModalProgressDialog() const { return modalProgressDialog; }
     // The view window's cross sections and profile.
     ICrossSectionManager& getCrossSectionManager() const;
@@ -548,8 +549,15 @@ private:
     // for Yes, the server then kept in the user's settings.
     bool acceptWmsServer(const QString& url, const QString& what);
     void sayWmsSourceNotConnected(const QString& name, const QString& host);
-    // A restored place and size larger than the screen, or off it, is fitted to it.
-    void fitToScreen();
+    // The one way a saved place of the window is taken, from the user's settings or from a
+    // project: Qt reads the bytes on a stand-in that is never shown (this window does not
+    // move while they are read, and a place Qt refuses changes nothing), the place is fitted
+    // to the screen the window is on, and applied: maximised stays or becomes maximised, and
+    // so does a place larger than the screen; a smaller one is laid on the screen whole,
+    // frame and contents. False when Qt refused the bytes.
+    bool restorePlace(const QByteArray& bytes);
+    // Ends the tool at work before the project it acts on is replaced.
+    void endActiveTool();
     void applyCacheBehaviour();
     void doClearCacheOperation();
 
@@ -575,6 +583,7 @@ private:
     IMainWindowDialogs* m_dialogs = nullptr;
     std::unique_ptr<IProjectPanelDialogs> m_ownPanelDialogs;
     ViewWindow* viewWindow = nullptr;
+    std::unique_ptr<ToolHelperWindow> m_toolHelper;
     std::unique_ptr<RendererViewFeeds> m_feeds;
     std::unique_ptr<ViewerServices> m_services;
     std::unique_ptr<WindowRasters> m_rasters;
@@ -605,6 +614,7 @@ private:
     std::array<bool, DockCount + 1> rememberedVisible{};
     std::array<bool, DockCount + 1> rememberedFront{};
     bool m_geometryRestored = false;
+    bool m_placeMaximised = false; // the place last taken was maximised
 
     QToolBar* generalToolBar = nullptr;
     QToolBar* measureToolBar = nullptr;

@@ -2,6 +2,7 @@
 // that follow it, photo and video windows opened by hand and arranged, and the current
 // view's extent sent over the local command link.
 #include "Main/MainWindow.h"
+#include "Main/ToolHelperWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
@@ -75,14 +76,8 @@ void MainWindow::on_actionShow_data_on_trajectory_point_triggered()
 void MainWindow::showDataOnTrajectory()
 {
     parts().markerTools->ShowDataOnTrajectory();
-    for (QDialog* d : {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog,
-                       dzMarkerDialog})
-        if (d)
-            d->hide();
-    if (trajectoryPointDialog) {
-        trajectoryPointDialog->show();
-        trajectoryPointDialog->activateWindow();
-    }
+    m_toolHelper->show(trajectoryPointDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
+                                               circleMarkerDialog, dzMarkerDialog});
 }
 
 // --- photo and video windows ---

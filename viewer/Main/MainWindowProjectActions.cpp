@@ -8,6 +8,8 @@
 #include "Main/WindowSections.h"
 
 #include "Common/ScopedInfo.h"
+#include "FunctionStack/FunctionStack.h"
+#include "Views/Window/ViewWindow.h"
 #include "ProjectManager/Dialogs/ExportProjectDialog.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
@@ -127,6 +129,12 @@ void MainWindow::loadConfig()
                           tr("Loading of project configuration was unsuccessful!"));
 }
 
+void MainWindow::endActiveTool()
+{
+    // The tool at work acts on the project that goes: it ends, its helper window with it.
+    viewWindow->getFunctionStack().startIdleFunction();
+}
+
 bool MainWindow::LoadConfigFile(const QString& configName)
 {
     return loadProject(configName) == ProjectLoad::Loaded;
@@ -148,6 +156,7 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
     if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to open the project without update?")))
         return ProjectLoad::Declined;
     const QString dir = file.canonicalPath();
+    endActiveTool();
     projectMngr->clearTree();
     if (isDefaultConfiguration()) {
         appstate.configurationLastDir = dir;
@@ -217,6 +226,7 @@ void MainWindow::on_actionClear_Project_Data_triggered()
         return;
     }
     emit documentRemoved();
+    endActiveTool();
     {
         ScopedInfo views(QStringLiteral("Close views"));
         for (int id = 4; id >= 1; --id)

@@ -31,8 +31,7 @@ QByteArray MainWindow::windowState() const
 
 void MainWindow::restoreWindowGeometry(const QByteArray& geometry)
 {
-    if (restoreGeometry(geometry))
-        fitToScreen();
+    restorePlace(geometry);
 }
 
 void MainWindow::restoreWindowState(const QByteArray& state)

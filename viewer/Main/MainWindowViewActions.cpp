@@ -2,6 +2,7 @@
 // the rule of which tool dialog shows, the view toggles, the cross-section tool bar and
 // the removal of all markers.
 #include "Main/MainWindow.h"
+#include "Main/ToolHelperWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
@@ -21,22 +22,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
-
-namespace {
-
-// Shows `shown` in front after hiding the others (null dialogs are skipped).
-void showAlone(QDialog* shown, std::initializer_list<QDialog*> hidden)
-{
-    for (QDialog* d : hidden)
-        if (d)
-            d->hide();
-    if (shown) {
-        shown->show();
-        shown->activateWindow();
-    }
-}
-
-} // namespace
 
 bool MainWindow::needsCloud(const QString& message)
 {
@@ -157,7 +142,7 @@ void MainWindow::autoSplitFunc(short autoId)
 void MainWindow::distance3D()
 {
     parts().tools->distance3D();
-    showAlone(distanceDialog, {areaDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog, zoomToScaleDialog,
+    m_toolHelper->show(distanceDialog, {areaDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog, zoomToScaleDialog,
                                trajectoryPointDialog});
 }
 
@@ -166,7 +151,7 @@ void MainWindow::area2D()
     if (!needsCloud(tr("Area function requires at least one point cloud file attached.")))
         return;
     parts().tools->area2D();
-    showAlone(areaDialog, {distanceDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog,
+    m_toolHelper->show(areaDialog, {distanceDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog,
                            zoomToScaleDialog, trajectoryPointDialog});
 }
 
@@ -203,7 +188,7 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
     switch (tool) {
     case MarkerTool::Point:
         tools.pointMarker();
-        showAlone(pointMarkerDialog, {distanceDialog, areaDialog, shapeMarkerDialog, circleMarkerDialog,
+        m_toolHelper->show(pointMarkerDialog, {distanceDialog, areaDialog, shapeMarkerDialog, circleMarkerDialog,
                                       dzMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
         break;
     case MarkerTool::Line:
@@ -212,17 +197,17 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
             tools.lineMarker();
         else
             tools.shapeMarker();
-        showAlone(shapeMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, circleMarkerDialog,
+        m_toolHelper->show(shapeMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, circleMarkerDialog,
                                       zoomToScaleDialog, trajectoryPointDialog, dzMarkerDialog});
         break;
     case MarkerTool::Circle:
         tools.circleMarker();
-        showAlone(circleMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, zoomToScaleDialog,
+        m_toolHelper->show(circleMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, zoomToScaleDialog,
                                        trajectoryPointDialog, dzMarkerDialog});
         break;
     case MarkerTool::RelativeHeight:
         tools.dzMarker();
-        showAlone(dzMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
+        m_toolHelper->show(dzMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
                                    circleMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
         break;
     case MarkerTool::Delete: tools.deleteMarker(); break;
@@ -233,7 +218,7 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
 void MainWindow::zoomToScale()
 {
     viewWindow->zoomToScale();
-    showAlone(zoomToScaleDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, dzMarkerDialog,
+    m_toolHelper->show(zoomToScaleDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, dzMarkerDialog,
                                   trajectoryPointDialog, circleMarkerDialog});
 }
 

@@ -52,6 +52,21 @@ PlatformStartWatch::PlatformStartWatch()
 
 PlatformStartWatch::~PlatformStartWatch() = default;
 
+QString PlatformStartWatch::viewsRefused(bool showsOpenGLWidgets)
+{
+    const QString platform = QGuiApplication::platformName();
+    QString reason;
+    if (!QGuiApplication::primaryScreen())
+        reason = QStringLiteral("the platform \"%1\" has no screen").arg(platform);
+    else if (!showsOpenGLWidgets)
+        reason = QStringLiteral("the platform \"%1\" cannot show OpenGL views").arg(platform);
+    if (reason.isEmpty())
+        return reason;
+    const QString said = m_hold->firstWarning().trimmed();
+    m_hold->dropAll();
+    return said.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, said);
+}
+
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,
                        const StartupOptions& parsed)
 {
@@ -189,7 +204,7 @@ QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplas
     // restored size first and then maximised over it.
     if (fillScreen)
         window.setGeometry(window.screen()->availableGeometry());
-    if (fillScreen || !window.geometryRestored())
+    if (fillScreen || window.opensMaximised())
         window.showMaximized();
     else
         window.show();

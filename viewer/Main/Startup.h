@@ -23,10 +23,14 @@ namespace Startup {
 inline constexpr const char* kOrganisation = "Velkor Software";
 inline constexpr const char* kApplication = "Vexal Viewer";
 
-// How the program ends when it cannot show its views (no display, a platform without OpenGL
-// widgets such as "-platform offscreen", a driver without OpenGL 2.1): exit code 1, and
-// this one line on standard error, "VexalViewer needs OpenGL and a display: " and `reason`.
+// How the program ends when it cannot show its views: exit code 1 where the platform has
+// no screen or cannot show OpenGL widgets (no display, "-platform offscreen", "minimal",
+// "vnc", "linuxfb" without a framebuffer), -1 (255 to the shell) where the driver lacks
+// OpenGL 2.1, so that a script tells the two apart and from an unknown option (1 too, but
+// said otherwise); and this one line on standard error, "VexalViewer needs OpenGL and a
+// display: " and `reason`.
 inline constexpr int kExitNoOpenGL = 1;
+inline constexpr int kExitOldOpenGL = -1;
 void sayNeedsOpenGL(const QString& reason);
 
 // Lives while the application object connects to the display. Qt's messages of that time
@@ -38,6 +42,13 @@ class PlatformStartWatch {
 public:
     PlatformStartWatch();
     ~PlatformStartWatch();
+
+    // Once the application object is made, before any widget (the splash screen asks its
+    // screen where it goes, and there may be none): why the platform cannot show the views,
+    // or empty when it can. `showsOpenGLWidgets`: the platform's own answer. With a reason,
+    // the messages Qt said meanwhile are dropped; the reason holds Qt's first warning, where
+    // it gave one.
+    QString viewsRefused(bool showsOpenGLWidgets);
 
 private:
     std::unique_ptr<QtMessageHold> m_hold;

@@ -147,14 +147,9 @@ void WindowMarkers::ShowDataOnTrajectory()
 {
     FunctionStack& stack = m_views.getFunctionStack();
     stack.start<NewShowDataOnTrajectoryPoint>();
-    if (auto tool = stack.functionAt(stack.size() - 1).dynamicCast<NewShowDataOnTrajectoryPoint>()) {
+    if (auto tool = stack.functionAt(stack.size() - 1).dynamicCast<NewShowDataOnTrajectoryPoint>())
         QObject::connect(tool.data(), &NewShowDataOnTrajectoryPoint::showDataOnTrajectoryPoint, &m_window,
                          [this](const CVector3d& p, const CVector3d& d) { m_window.showDataAtTrajectoryPoint(p, d); });
-        QObject::connect(tool.data(), &NewShowDataOnTrajectoryPoint::ended, &m_window, [this] {
-            if (QDialog* helper = m_window.getTrajectoryPointDialog())
-                helper->hide();
-        });
-    }
 }
 
 void WindowMarkers::prepareDialog(MarkerTool tool)

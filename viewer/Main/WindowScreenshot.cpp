@@ -11,7 +11,10 @@
 #include "Views/Viewport.h"
 #include "Views/Window/ViewWindow.h"
 
+#include <QDockWidget>
 #include <QImageWriter>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPainter>
 
 #include <algorithm>
@@ -116,6 +119,27 @@ QStringList WindowScreenshot::layerFailures(MainWindow& window)
     return failures;
 }
 
+QString WindowScreenshot::placeLines(QMainWindow& window)
+{
+    const auto line = [](const QString& what, const QRect& r) {
+        return QStringLiteral("VexalViewer: %1 at %2,%3 size %4x%5\n")
+            .arg(what)
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    QString lines;
+    if (const QScreen* screen = window.screen())
+        lines += line(QStringLiteral("screen space"), screen->availableGeometry());
+    lines += line(QStringLiteral("window frame"), window.frameGeometry());
+    lines += line(QStringLiteral("window contents"), window.geometry());
+    for (const QDockWidget* dock : window.findChildren<QDockWidget*>())
+        if (dock->isFloating() && dock->isVisible())
+            lines += line(QStringLiteral("floating dock \"%1\"").arg(dock->objectName()), dock->frameGeometry());
+    return lines;
+}
+
 int WindowScreenshot::expectedClouds() const
 {
     return int(m_window.getProjectMngr()->askedClouds().size());
@@ -151,24 +175,24 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     m_timer.stop();
     QImage picture = m_window.grab().toImage();
     QStringList viewRects;
-    // The window's grab takes the drawing widget's OpenGL frame without what the widget
-    // paints over it (the views' texts and title bars): those are painted again here.
+    // The window's grab lays the views' frame over the window's grey with the alpha the
+    // drawing left: the views are put in again as the window shows them.
     if (QWidget* views = m_window.getViewWindow()->getRenderingEngineWidget()) {
-        QPainter painter(&picture);
         const QPoint at = views->mapTo(&m_window, QPoint(0, 0));
-        painter.setClipRect(QRect(at, views->size()));
-        painter.translate(at);
         Renderer& renderer = *m_window.getRendererPtr();
-        if (RenderingEngine* engine = renderer.getRenderingEngine()) {
-            painter.save();
-            engine->renderTexts(painter);
-            painter.restore();
-        }
-        renderer.renderGuiLayer(painter);
         // The views' rectangles in the picture's pixels: the renderer's viewports are in the
         // drawing widget's device pixels, upwards from its bottom.
         const double ratio = picture.devicePixelRatio();
         const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
+        if (RenderingEngine* engine = renderer.getRenderingEngine()) {
+            QImage shown = engine->shownFrame();
+            if (!shown.isNull()) {
+                shown.setDevicePixelRatio(ratio);
+                QPainter painter(&picture);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(at, shown);
+            }
+        }
         const QSet<int> open = renderer.getViewportSplitter().getViewportsIds();
         for (const ViewPtr& view : *renderer.getViewList()) {
             if (!open.contains(view->getViewId()))
@@ -192,6 +216,7 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         std::printf("VexalViewer: saved a picture of the window to %s\n", qPrintable(m_path));
         for (const QString& line : std::as_const(viewRects))
             std::printf("%s", qPrintable(line));
+        std::printf("%s", qPrintable(placeLines(m_window)));
     } else
         std::fprintf(stderr, "VexalViewer: could not save the picture of the window to %s\n", qPrintable(m_path));
     if (outcome == Outcome::TimedOut)

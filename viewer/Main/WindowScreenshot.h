@@ -12,7 +12,8 @@
 // none of its points, once its feed has said so. A view that shows a surface model waits
 // until the model of its area has been made and drawn; a model that could not be made ends
 // the wait, and the run fails saying why. With the picture, standard output gives each open
-// view's rectangle in it. GUI thread only.
+// view's rectangle in it and where the window stands (placeLines). The views in the picture
+// are as the window shows them (RenderingEngine::shownFrame). GUI thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 class MainWindow;
+class QMainWindow;
 
 class WindowScreenshot : public QObject {
     Q_OBJECT
@@ -41,6 +43,10 @@ public:
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
     // What the open views' loading layers (the surface model) could not make, one line each.
     static QStringList layerFailures(MainWindow& window);
+    // Where the window stands, said with the picture, one line each: the screen's space for
+    // windows, the window's frame and its contents, and every floating dock's frame (as
+    // "VexalViewer: <what> at x,y size wxh").
+    static QString placeLines(QMainWindow& window);
 
 private:
     enum class Outcome { Drawn, LayerFailed, TimedOut, LoadFailed, OpenFailed };

@@ -82,7 +82,6 @@ int main(int argc, char* argv[])
     // Without a display Qt would abort here: the program says what it needs instead.
     auto platformWatch = std::make_unique<Startup::PlatformStartWatch>();
     VexalApplication app(argc, argv);
-    platformWatch.reset();
     // What Qt left of the command line is the viewer's.
     const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
     if (parsed.help) {
@@ -95,6 +94,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
         return kExitBadArguments;
     }
+    // The views are OpenGL widgets: a platform without a screen, or one that cannot show them,
+    // ends the run here, before any widget (no window to show a box in either).
+    if (const QString refused = platformWatch->viewsRefused(OpenGLWidget::platformShowsOpenGLWidgets());
+        !refused.isEmpty()) {
+        Startup::sayNeedsOpenGL(refused);
+        return Startup::kExitNoOpenGL;
+    }
+    platformWatch.reset();
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath());
     QSplashScreen splash(QPixmap(QStringLiteral(":/doc/splash08-V.jpg")));
 
@@ -106,14 +113,7 @@ int main(int argc, char* argv[])
     MainWindowDialogs boxes;
     UnattendedDialogs logged;
     IMainWindowDialogs& dialogs = unattended ? static_cast<IMainWindowDialogs&>(logged) : boxes;
-    // The views are OpenGL widgets: a platform that cannot show them (no window to show a box
-    // in either) ends the run here, as a driver without OpenGL 2.1 does; the user at a screen
-    // gets the driver's box too.
-    if (!OpenGLWidget::platformShowsOpenGLWidgets()) {
-        Startup::sayNeedsOpenGL(QStringLiteral("the platform \"%1\" cannot show OpenGL views")
-                                    .arg(QGuiApplication::platformName()));
-        return Startup::kExitNoOpenGL;
-    }
+    // A driver without OpenGL 2.1 ends the run too; the user at a screen gets the driver's box.
     if (!g_gpuInfo.IsMinimumRequired(false)) {
         Startup::sayNeedsOpenGL(QStringLiteral("no OpenGL 2.1 context can be made on the platform \"%1\"")
                                     .arg(QGuiApplication::platformName()));
@@ -123,7 +123,7 @@ int main(int argc, char* argv[])
             g_gpuInfo.IsMinimumRequired(true);
             g_gpuInfo.setNotifier(nullptr);
         }
-        return Startup::kExitNoOpenGL;
+        return Startup::kExitOldOpenGL;
     }
     Startup::writeDiagnostics();
     Startup::useSystemProxy();

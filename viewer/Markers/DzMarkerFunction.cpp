@@ -76,7 +76,6 @@ bool DzMarkerFunction::dataPointBegin(const FunctionParams&)
 
 bool DzMarkerFunction::breakPointBegin(const FunctionParams&)
 {
-    context.getShell().hideAllFunctionDialog();
     context.getFunctionStack().popFunction();
     return true;
 }

@@ -61,7 +61,6 @@ bool NewPointMarkerFunction::dataPointBegin(const FunctionParams&)
 bool NewPointMarkerFunction::breakPointBegin(const FunctionParams&)
 {
     insertionPoint.reset();
-    context.getShell().hideAllFunctionDialog();
     context.getFunctionStack().popFunction();
     return true;
 }
@@ -125,7 +124,6 @@ bool NewShapeMarkerFunction::dataPointBegin(const FunctionParams&)
 bool NewShapeMarkerFunction::breakPointBegin(const FunctionParams&)
 {
     if (mode == DefineFirstPoint) {
-        context.getShell().hideAllFunctionDialog();
         context.getFunctionStack().popFunction();
         return true;
     }

@@ -83,7 +83,6 @@ bool NewCircleMarkerFunction::breakPointBegin(const FunctionParams&)
         statusMessage(tr("Select start point"));
         return true;
     }
-    context.getShell().hideAllFunctionDialog();
     context.getFunctionStack().popFunction();
     return true;
 }

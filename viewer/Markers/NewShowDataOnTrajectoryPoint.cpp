@@ -7,12 +7,6 @@ NewShowDataOnTrajectoryPoint::NewShowDataOnTrajectoryPoint(FunctionContext& cont
 {
 }
 
-void NewShowDataOnTrajectoryPoint::end()
-{
-    BaseFunction::end();
-    emit ended();
-}
-
 bool NewShowDataOnTrajectoryPoint::dynamicUpdate(const FunctionParams& params)
 {
     insertionPoint = QSharedPointer<CVector3d>::create(params.globalCoords);

@@ -15,12 +15,9 @@ public:
     bool dynamicUpdate(const FunctionParams& params) override;
     QString getName() const override { return tr("Choose point"); }
     QString getStatus() const override { return tr("Show data: LMB to show data, RMB to finish"); }
-    void end() override;
 
 signals:
     void showDataOnTrajectoryPoint(const CVector3d& point, const CVector3d& direction);
-    // Taken off the stack for good (Escape, another tool): its helper window goes with it.
-    void ended();
 
 private:
     QSharedPointer<CVector3d> insertionPoint;

@@ -123,4 +123,9 @@ public:
     // Reads the bound framebuffer from (0, 0) into the image (its size, clamped to what
     // the framebuffer holds).
     virtual void readPixels(QImage& image) = 0;
+    // The views' frame as the window shows it, texts and title bars included: the colours
+    // the drawing left, opaque whatever alpha it left (the window composes the views without
+    // blending them into what lies below). Top row first, device pixels; null when nothing
+    // was drawn. The one way a picture of the window takes the views.
+    virtual QImage shownFrame() = 0;
 };

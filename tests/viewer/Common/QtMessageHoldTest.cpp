@@ -25,6 +25,24 @@ TEST(QtMessageHold, HeldMessagesGoOnInOrderWhenTheHoldEndsBarThoseTaken)
     EXPECT_EQ(capture.taken(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 }
 
+// A start that ends because the platform cannot show the views says Qt's first warning in its
+// own line: the hold gives it (not a debug line before it), and nothing held is said after.
+TEST(QtMessageHold, TheFirstWarningIsGivenAndADroppedHoldSaysNothing)
+{
+    MessageCapture capture;
+    {
+        QtMessageHold hold;
+        EXPECT_EQ(hold.firstWarning(), QString());
+        qDebug("connecting");
+        qWarning("linuxfb: Failed to initialize screen");
+        qCritical("later");
+        EXPECT_EQ(hold.firstWarning(), QStringLiteral("linuxfb: Failed to initialize screen"));
+        hold.dropAll();
+        EXPECT_EQ(hold.firstWarning(), QString());
+    }
+    EXPECT_TRUE(capture.taken().isEmpty());
+}
+
 // Qt's own threads say things while start-up holds its messages: none is lost, whether it
 // comes while the hold is in force or just as it ends.
 TEST(QtMessageHold, MessagesOfOtherThreadsAreHeldOrSaidAcrossHoldsThatComeAndGo)

@@ -123,9 +123,10 @@ TEST_F(MeasureTools, DistanceGoesThroughItsPhasesAndPublishesWhatEachShows)
     EXPECT_EQ(ctx.outputs.size(), published + 1);
     EXPECT_EQ(top<MeasureDistanceFunction>()->getMode(), MeasureDistanceFunction::DefineFirstPoint);
     EXPECT_EQ(prompts.last(), "Select start point");
-    EXPECT_FALSE(ctx.shell.calls.contains("hideDialogs"));
+    const QString name = top<MeasureDistanceFunction>()->getName();
+    EXPECT_FALSE(ctx.endedTools.contains(name));
     rclick(300, 200);
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
+    EXPECT_EQ(ctx.endedTools.count(name), 1) << "ended, its helper window with it";
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 
@@ -296,8 +297,9 @@ TEST_F(MeasureTools, AreaGoesThroughItsPhases)
     EXPECT_EQ(top<NewAreaFunction>()->getMode(), NewAreaFunction::DefineFirstPoint);
     EXPECT_EQ(lastOutput().value("area").toDouble(), 0.0);
     EXPECT_EQ(prompts.last(), "Select start point");
+    const QString name = top<NewAreaFunction>()->getName();
     rclick(100, 110);
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
+    EXPECT_EQ(ctx.endedTools.count(name), 1) << "ended, its helper window with it";
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 

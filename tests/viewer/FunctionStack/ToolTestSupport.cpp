@@ -193,6 +193,8 @@ FakeContext::FakeContext(int width, int height) : splitter(width, height + Viewp
     QObject::connect(stack.get(), &FunctionStack::functionPushed, stack.get(),
                      [this](const QString& name, const QString& status) { stackSignals << "push " + name + "|" + status; });
     QObject::connect(stack.get(), &FunctionStack::functionPopped, stack.get(), [this] { stackSignals << "pop"; });
+    QObject::connect(stack.get(), &FunctionStack::functionEnded, stack.get(),
+                     [this](const BaseFunction* tool) { endedTools << tool->getName(); });
 }
 
 FakeContext::~FakeContext()
@@ -205,6 +207,7 @@ void FakeContext::startStack()
 {
     QCoreApplication::processEvents();
     stackSignals.clear();
+    endedTools.clear();
     shell.calls.clear();
     views.cursors.clear();
 }

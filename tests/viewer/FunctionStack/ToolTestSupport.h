@@ -281,6 +281,7 @@ public:
     QList<QPair<QString, FunctionOutputValues>> outputs;
     std::unique_ptr<TwoLevelFunctionStack> stack;
     QStringList stackSignals; // "push name|status", "pop"
+    QStringList endedTools;   // the names of the tools the stack ended, in order
 };
 
 // A tool that logs what reaches it ("<name> <event> ...") and answers true: an editing tool,

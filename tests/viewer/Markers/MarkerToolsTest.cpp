@@ -117,7 +117,7 @@ TEST_F(MarkerTools, PointToolPlacesWhereThePointerLastWasAndProposesTheNextName)
     EXPECT_EQ(CVector3d(first->coords()[0]), p);
 
     rpress(10, 10);
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
+    EXPECT_TRUE(ctx.endedTools.contains("Place point marker")) << "ended, its helper window with it";
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 
@@ -175,7 +175,7 @@ TEST_F(MarkerTools, ShapeToolMakesAreasOfThreeClicksAndLinesOfTwo)
     EXPECT_EQ(topTool(), "Place shape marker");
     rpress(200, 100);
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
+    EXPECT_TRUE(ctx.endedTools.contains("Place shape marker")) << "ended, its helper window with it";
 
     stack().start<NewShapeMarkerFunction>(parts(), true);
     EXPECT_TRUE(ctx.shell.calls.contains("funcName Line"));
@@ -319,7 +319,7 @@ TEST_F(MarkerTools, RelativeHeightToolNamesByTheDropAndLabelsOnlyWhenTheGroupSho
 
     rpress(150, 120);
     EXPECT_EQ(stage.list.getCount(), 1u) << "a right click drops the start point";
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
+    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs")) << "left, its dialogs hidden";
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 

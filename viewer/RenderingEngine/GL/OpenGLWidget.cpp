@@ -6,7 +6,6 @@
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
 #include "Common/LogCategories.h"
-#include "Common/QtMessageHold.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
@@ -20,6 +19,8 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <array>
@@ -52,11 +53,10 @@ std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QStri
 
 bool OpenGLWidget::platformShowsOpenGLWidgets()
 {
-    QtMessageHold said;
-    {
-        QOpenGLWidget probe;
-    }
-    return !said.take(QStringLiteral("QOpenGLWidget is not supported"));
+    // An OpenGL widget is composed into its window through the platform's RHI, with OpenGL.
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    return platform && platform->hasCapability(QPlatformIntegration::OpenGL)
+        && platform->hasCapability(QPlatformIntegration::RhiBasedRendering);
 }
 
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)
@@ -744,6 +744,22 @@ void OpenGLWidget::enableFaceCulling(FaceSide side)
 }
 
 void OpenGLWidget::disableFaceCulling() { gl->glDisable(GL_CULL_FACE); }
+
+QImage OpenGLWidget::shownFrame()
+{
+    if (!gl || !isValid())
+        return {};
+    // Qt reads the frame with the alpha the drawing left (the background is cleared to alpha
+    // 0) and labels it premultiplied: drawn as such over the window's grey, the black
+    // background turns grey. The window itself shows the colours alone.
+    QImage frame = grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+    return frame;
+}
 
 void OpenGLWidget::readPixels(QImage& image)
 {

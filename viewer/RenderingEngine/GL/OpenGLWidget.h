@@ -35,10 +35,9 @@ public:
     // The format of the engine: OpenGL 2.1, compatibility profile, depth buffer; stereo asks
     // for quad-buffer stereo.
     static QSurfaceFormat engineFormat(bool stereo);
-    // Whether this platform shows OpenGL widgets at all. Qt says so itself, as a warning,
-    // when a QOpenGLWidget is made on a platform that cannot compose one into its window
-    // ("-platform offscreen", "minimal", "vnc"): a probe is made, and its warning taken
-    // instead of printed. GUI thread only, once the application object exists.
+    // Whether this platform shows OpenGL widgets at all ("-platform offscreen", "minimal",
+    // "vnc" do not): asked of the platform plug-in, as QOpenGLWidget asks it, without making
+    // a widget. GUI thread only, once the application object exists.
     static bool platformShowsOpenGLWidgets();
 
     // Anaglyph stereo when enableAnaglyph; else quad-buffer stereo when the format asks for
@@ -132,6 +131,7 @@ public:
     void disableFaceCulling() override;
     int getMaxRenderingBufferSize() override { return m_backBufferSize; }
     void renderTexts(QPainter& painter) override;
+    QImage shownFrame() override;
     void clearTextBuffer() override { textsToPrint.clear(); }
     QList<TextToPrint>& getTextsToPrint() override { return textsToPrint; }
     void readPixels(QImage& image) override;

@@ -7,6 +7,7 @@
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
 
+#include "FunctionStack/FunctionStack.h"
 #include "Main/WindowMarkers.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
 #include "Markers/MarkersList.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -330,4 +332,45 @@ TEST(MarkersWindow, NamesWithLineBreaksLoadWholeAndStayOnOneStatusLine)
     // The panel sorts the markers it lists: the names may come in any order.
     EXPECT_TRUE(status.contains("\"trail_\"") && status.contains("\"a__b\"") && status.contains("\"two_lines\""))
         << status.toStdString();
+}
+
+// The "Place point marker" helper window (Name, Group, X, Y, Z) goes with its tool however
+// the tool ends: Escape, another tool started, File > New project; each start of the tool
+// shows it again.
+TEST(MarkersWindow, ThePointToolsHelperWindowClosesWhenTheToolEndsHoweverItEnds)
+{
+    VX_SKIP_WITHOUT_GL();
+    SurveyTopView run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    MarkersList& list = *w.getProjectMngr()->model()->marker->getMarkerList();
+    PointMarkerDialog& helper = w.windowMarkers()->pointDialog();
+    QShortcut* escape = nullptr;
+    for (QShortcut* shortcut : w.findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence(Qt::Key_Escape))
+            escape = shortcut;
+    ASSERT_TRUE(escape);
+    auto* newProject = w.findChild<QAction*>("actionClear_Project_Data");
+    ASSERT_TRUE(newProject);
+
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } ends[] = {
+        {"Escape", [&] { emit escape->activated(); }},
+        {"another tool", [&] { stack.startCenterFunction(); }},
+        {"File > New project", [&] { newProject->trigger(); }}, // last: the survey goes
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        list.ActionPlacePointMarker->trigger();
+        ASSERT_EQ(stack.getFunctionOnTop(), PointMarkerFunctionId);
+        ASSERT_TRUE(helper.isVisible());
+        end.end();
+        QCoreApplication::processEvents();
+        EXPECT_NE(stack.getFunctionOnTop(), PointMarkerFunctionId);
+        EXPECT_FALSE(helper.isVisible()) << "the helper window outlived its tool";
+    }
+    EXPECT_EQ(w.getProjectMngr()->getLoadedClouds().second, 0) << "the new project is empty";
 }

@@ -302,19 +302,32 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 }
 
 // A platform that cannot show the views' OpenGL widgets ("-platform offscreen", with a
-// display or without), or no display at all, ends the run with exit code 1 and one line
-// saying that the viewer needs OpenGL and a display, never with a crash or Qt's abort.
+// display or without, "minimal", "vnc", "eglfs"), one without a screen ("linuxfb" without a
+// framebuffer device), or no display at all, ends the run with exit code 1 and one line
+// saying that the viewer needs OpenGL and a display, never with a crash or Qt's abort (the
+// splash screen asked a missing screen where to go); a driver without OpenGL 2.1 ends it
+// with -1 (255), a code no other failure of the start gives.
 TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode1)
 {
     struct Case {
         const char* name;
         QStringList arguments;
         bool display;
+        int exitCode = 1;
+        const char* saying = "";
+        QStringList environment = {};
     };
     const Case cases[] = {
         {"offscreen platform with a display", {"-platform", "offscreen"}, true},
         {"offscreen platform without a display", {"-platform", "offscreen"}, false},
         {"no display", {}, false},
+        {"minimal platform", {"-platform", "minimal"}, false, 1, "cannot show OpenGL views"},
+        {"vnc platform", {"-platform", "vnc:size=640x480:port=0"}, false, 1, "cannot show OpenGL views"},
+        {"eglfs platform without a display device", {"-platform", "eglfs"}, false},
+        {"linuxfb platform without a framebuffer", {"-platform", "linuxfb:fb=/dev/no-such-fb"}, true, 1,
+         "the platform \"linuxfb\" has no screen"},
+        {"a driver without OpenGL 2.1", {"--screenshot", "never.png"}, true, 255, "no OpenGL 2.1 context",
+         {"MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,16 +344,21 @@ TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode
             env.remove(name);
         if (!c.display)
             env.remove("DISPLAY");
+        for (const QString& setting : c.environment)
+            env.insert(setting.section('=', 0, 0), setting.section('=', 1));
         QProcess viewer;
         viewer.setProcessEnvironment(env);
+        viewer.setWorkingDirectory(dir.path());
         viewer.start(QCoreApplication::applicationDirPath() + "/VexalViewer", c.arguments);
         ASSERT_TRUE(viewer.waitForFinished(60000)) << "the run did not end";
         const QString err = QString::fromLocal8Bit(viewer.readAllStandardError());
         EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(viewer.exitCode(), 1) << err.toStdString();
+        EXPECT_EQ(viewer.exitCode(), c.exitCode) << err.toStdString();
         const QStringList said = err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(said.size(), 1) << err.toStdString();
         EXPECT_TRUE(said.first().startsWith("VexalViewer needs OpenGL and a display: ")) << err.toStdString();
+        EXPECT_TRUE(said.first().contains(QLatin1String(c.saying))) << err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath("never.png")));
     }
 }
 
