@@ -6,11 +6,10 @@
 // cache again from the survey and draws the picture it drew before.
 // Class edits not saved when the cache is found damaged go with it: nothing is left to save,
 // undo or ask about. A conversion that fails shows it in its entry. Skips without a display.
-#include "../../PointsInternal/CubeFixtures.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
-#include "RealWindow.h"
+#include "SurveyCacheRun.h"
 
 #include "Main/WindowEditor.h"
 #include "PointsConversion/CloudFile.h"
@@ -36,48 +35,7 @@
 
 namespace {
 
-class SurveyRun : public RealWindow {
-public:
-    using RealWindow::RealWindow;
-
-    // Opens the survey and waits until its cache is read; view 1 from above, by class.
-    void open(const QString& survey)
-    {
-        bool warn = true;
-        window->openCloud(survey, warn, 0, 1);
-        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
-        lookFromAboveByClass();
-    }
-    QString cacheBase(const QString& survey) const
-    {
-        auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());
-        return cloud ? cloud->internalNameXYZ : QString();
-    }
-};
-
-// The cubes of the cache at `base`, largest first.
-QStringList cubesBySize(const QString& base)
-{
-    const QFileInfo info(base);
-    QStringList cubes;
-    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName()))
-        cubes << info.path() + "/" + name;
-    std::stable_sort(cubes.begin(), cubes.end(),
-                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
-    return cubes;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    return cubetest::fileBytes(path);
-}
-
-void writeOver(const QString& path, const QByteArray& bytes)
-{
-    cubetest::writeBytes(path, bytes);
-    ASSERT_EQ(QFileInfo(path).size(), bytes.size());
-}
+using namespace cachewindow;
 
 // The window's cache of `las` (made by a window of its own), at `base`.
 QString cacheOf(const QString& home, const QString& las)

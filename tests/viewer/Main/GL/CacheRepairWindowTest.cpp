@@ -12,11 +12,10 @@
 // - the ids of a drawn cube changed on disk, then an area edited and saved: no point outside
 //   the area changes in the survey.
 // Skips without a display.
-#include "../../PointsInternal/CubeFixtures.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
-#include "RealWindow.h"
+#include "SurveyCacheRun.h"
 
 #include "Commands/CmdSaveAllPointClouds.h"
 #include "Main/Startup.h"
@@ -52,31 +51,7 @@
 
 namespace {
 
-class SurveyRun : public RealWindow {
-public:
-    using RealWindow::RealWindow;
-
-    // Opens the survey and waits until its cache is read; view 1 from above, by class.
-    void open(const QString& survey)
-    {
-        bool warn = true;
-        window->openCloud(survey, warn, 0, 1);
-        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
-        lookFromAboveByClass();
-    }
-    QString cacheBase(const QString& survey) const
-    {
-        auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());
-        return cloud ? cloud->internalNameXYZ : QString();
-    }
-    // Status lines that start with `start`.
-    qsizetype said(const QString& start) const
-    {
-        const QStringList all = window->statusHistory();
-        return std::count_if(all.begin(), all.end(), [&start](const QString& line) { return line.startsWith(start); });
-    }
-};
+using namespace cachewindow;
 
 // A cache root as the program's start-up leaves it (the version file of this build).
 QString thisBuildsRoot(const QTemporaryDir& dir)
@@ -84,29 +59,6 @@ QString thisBuildsRoot(const QTemporaryDir& dir)
     const QString root = dir.filePath("cache");
     Startup::clearCacheFolders(root);
     return root;
-}
-
-QString largestCube(const QString& base)
-{
-    const QFileInfo info(base);
-    QString largest;
-    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName())) {
-        const QString path = info.path() + "/" + name;
-        if (largest.isEmpty() || QFileInfo(path).size() > QFileInfo(largest).size())
-            largest = path;
-    }
-    return largest;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    return cubetest::fileBytes(path);
-}
-
-void writeOver(const QString& path, const QByteArray& bytes)
-{
-    cubetest::writeBytes(path, bytes);
-    ASSERT_EQ(QFileInfo(path).size(), bytes.size());
 }
 
 int differingPixels(const QImage& a, const QImage& b)
@@ -271,7 +223,7 @@ TEST_P(CacheProofWindow, IsFoundAtTheOpenBuiltAgainAndThePictureIsTheSame)
         run.window->getProjectMngr()->clearTree();
     }
     ASSERT_FALSE(base.isEmpty());
-    const QString cube = largestCube(base);
+    const QString cube = cubesBySize(base).value(0);
     const QByteArray bytes = bytesOf(cube);
     GetParam().record(base + CacheCheck::kSuffix);
     GetParam().cube(cube);
@@ -320,7 +272,7 @@ TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
     }
     ASSERT_TRUE(QFile::remove(base + CacheCheck::kSuffix));
     cubetest::writeBytes(root + "/cache_ver.txt", "3.0.1415"); // as the earlier build wrote it
-    const QString cube = largestCube(base);
+    const QString cube = cubesBySize(base).value(0);
     const QDateTime written = QFileInfo(cube).lastModified();
     Startup::clearCacheFolders(root); // the start-up of this build
 
@@ -360,7 +312,7 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
         base = run.cacheBase(las);
         run.window->getProjectMngr()->clearTree();
     }
-    kCoordinateByteChanged(largestCube(base));
+    kCoordinateByteChanged(cubesBySize(base).value(0));
     ASSERT_FALSE(HasFatalFailure());
 
     static QAtomicInt damageFound;
@@ -421,7 +373,7 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
     }
     // Every class of the largest cube's first portion set to 1000, in place, as an edit writes
     // classes (they keep no digest).
-    const QString cube = largestCube(base);
+    const QString cube = cubesBySize(base).value(0);
     const QByteArray bytes = bytesOf(cube);
     const int record = CubeFileLayout::pointRecordSize(bytes[0] == 0, bytes[1] == 0);
     const qint64 points = (bytes.size() - CubeFileLayout::kHeaderSize) / record;
@@ -465,7 +417,7 @@ TEST(CacheProofWindow, IdsChangedAfterTheyWereDrawnNeverSendAnEditOutsideItsArea
     run.open(las);
     run.settledFrame();
     const QString base = run.cacheBase(las);
-    const QString cube = largestCube(base);
+    const QString cube = cubesBySize(base).value(0);
     QByteArray bytes = bytesOf(cube);
     ASSERT_EQ(bytes[0], 0) << "the cube holds ids";
     const int record = CubeFileLayout::pointRecordSize(true, bytes[1] == 0);

@@ -1,0 +1,71 @@
+#pragma once
+// A generated survey opened in the real main window, with the window's own cube cache of it at
+// hand, for the tests that garble that cache between two windows: the window, the cache's
+// base path, its cubes by size, the status lines said, and the bytes of a cache file.
+#include "../../PointsInternal/CubeFixtures.h"
+#include "RealWindow.h"
+
+#include "PointsConversion/CloudFile.h"
+#include "PointsInternal/cacheTools.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "support/WaitFor.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace cachewindow {
+
+class SurveyRun : public RealWindow {
+public:
+    using RealWindow::RealWindow;
+
+    // Opens the survey and waits until its cache is read; view 1 from above, by class.
+    void open(const QString& survey)
+    {
+        bool warn = true;
+        window->openCloud(survey, warn, 0, 1);
+        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
+                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
+        lookFromAboveByClass();
+    }
+    QString cacheBase(const QString& survey) const
+    {
+        auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());
+        return cloud ? cloud->internalNameXYZ : QString();
+    }
+    // Status lines that start with `start`.
+    qsizetype said(const QString& start) const
+    {
+        const QStringList all = window->statusHistory();
+        return std::count_if(all.begin(), all.end(), [&start](const QString& line) { return line.startsWith(start); });
+    }
+};
+
+// The cubes of the cache at `base`, largest first.
+inline QStringList cubesBySize(const QString& base)
+{
+    const QFileInfo info(base);
+    QStringList cubes;
+    for (const QString& name : cacheTools::listCubeFiles(info.path(), info.fileName()))
+        cubes << info.path() + "/" + name;
+    std::stable_sort(cubes.begin(), cubes.end(),
+                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
+    return cubes;
+}
+
+inline QByteArray bytesOf(const QString& path)
+{
+    return cubetest::fileBytes(path);
+}
+
+// Writes `bytes` over the file at `path`, its size then theirs.
+inline void writeOver(const QString& path, const QByteArray& bytes)
+{
+    cubetest::writeBytes(path, bytes);
+    ASSERT_EQ(QFileInfo(path).size(), bytes.size());
+}
+
+} // namespace cachewindow
