@@ -455,17 +455,43 @@ QString Judge::refusalOfGeoKeys(const std::vector<quint16>& directory, const cha
         const qsizetype esri = whole.indexOf(QLatin1String(kEsriPrefix));
         if (esri < 0)
             continue;
-        const System built = system(whole.mid(esri + qsizetype(std::strlen(kEsriPrefix))), true);
-        if (!built.refusal.isEmpty())
-            return built.refusal;
-        if (built.definition.isEmpty()) {
-            // GDAL would hand it to its own PROJ context, which we do not watch.
-            context().refusal = QStringLiteral("%1: its coordinate system \"%2\" is not read: %3; the file is not read")
-                                    .arg(m_source, shown(whole), noSystem());
-            return context().refusal;
-        }
+        if (QString why = refusalUnlessBuilt(whole, whole.mid(esri + qsizetype(std::strlen(kEsriPrefix))));
+            !why.isEmpty())
+            return why;
     }
     return {};
+}
+
+QString Judge::refusalOfEsriParts(const char* bytes, std::size_t size)
+{
+    if (QString why = refusalOfParts(bytes, size); !why.isEmpty())
+        return why;
+    std::size_t from = 0;
+    while (from < size) {
+        const std::size_t to = from + strnlen(bytes + from, size - from);
+        const QString part = QString::fromUtf8(bytes + from, qsizetype(to - from));
+        for (qsizetype at = 0; at < part.size(); ++at)
+            if (startsSystemKeyword(part, at)) {
+                if (QString why = refusalUnlessBuilt(part, part.mid(at)); !why.isEmpty())
+                    return why;
+                break;
+            }
+        from = to + 1;
+    }
+    return {};
+}
+
+QString Judge::refusalUnlessBuilt(const QString& whole, const QString& esriDefinition)
+{
+    const System built = system(esriDefinition, true);
+    if (!built.refusal.isEmpty())
+        return built.refusal;
+    if (!built.definition.isEmpty())
+        return {};
+    // GDAL would hand it to its own PROJ context, which we do not watch.
+    context().refusal = QStringLiteral("%1: its coordinate system \"%2\" is not read: %3; the file is not read")
+                            .arg(m_source, shown(whole), noSystem());
+    return context().refusal;
 }
 
 Judge::System Judge::system(const QString& text, bool esri)

@@ -50,6 +50,11 @@ public:
     // refused when our context builds no system from it. `directory`: the GeoKeyDirectory's
     // shorts, in the machine's order.
     QString refusalOfGeoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size);
+    // refusalOfParts for the bytes of a record a library reads an ESRI definition from (an HFA
+    // file's "ProjectionX" entry, which GDAL reads as it opens the file): besides, the text of
+    // each part from its first system keyword on is refused when our context builds no system
+    // from it, as GDAL would build it in a context of its own.
+    QString refusalOfEsriParts(const char* bytes, std::size_t size);
     // The same for XML (an ".aux.xml", a JPEG 2000 box of GML or XML) as GDAL reads it: each
     // part up to a NUL byte with GDAL's own XML reader from its first "<", each text and
     // attribute value it yields (character references decoded) a text of its own. The bytes
@@ -71,6 +76,9 @@ private:
     Context& context();
     // Judges one candidate text: false, with the refusal kept, when it is refused.
     bool judgeOne(const QString& candidate);
+    // Empty when our context builds a system from the ESRI definition that `whole` holds (and it
+    // asks for no file); else the refusal, naming `whole`.
+    QString refusalUnlessBuilt(const QString& whole, const QString& esriDefinition);
     QString m_source;
     Context* m_context = nullptr;
 };

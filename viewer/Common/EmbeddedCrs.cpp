@@ -208,7 +208,11 @@ QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
         std::string bytes;
         if (!file.read(data, dataBytes, bytes))
             return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
-        if (QString why = judge.refusalOfParts(bytes.data(), bytes.size()); !why.isEmpty())
+        // GDAL reads the ESRI definition of "ProjectionX" as it opens the file, in its own
+        // PROJ context: one ours builds nothing from is not handed on.
+        const QString why = type == "Eprj_MapProjection842" ? judge.refusalOfEsriParts(bytes.data(), bytes.size())
+                                                            : judge.refusalOfParts(bytes.data(), bytes.size());
+        if (!why.isEmpty())
             return why;
     }
     return {};

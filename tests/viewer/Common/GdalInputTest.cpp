@@ -958,6 +958,21 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
     GDALClose(ds);
 }
 
+// GDAL reads an ERDAS ".aux"'s ESRI definition as it opens the raster, in a PROJ context of its
+// own: a definition ours builds no system from is not handed on, and the raster is refused.
+TEST(GdalInput, AnEsriDefinitionOfAnAuxNoSystemIsBuiltFromRefusesTheRaster)
+{
+    QTemporaryDir dir;
+    GdalInput::registerDrivers();
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin cut.tif"));
+    writeSparseGeoTiff(raster, 64, false);
+    ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\""));
+    QString why;
+    openAndClose(raster, GdalInput::Kind::Raster, &why);
+    EXPECT_TRUE(why.startsWith(raster + ": not opened: " + raster + ".aux: its coordinate system \"")) << why.toStdString();
+    EXPECT_TRUE(why.contains("is not read")) << why.toStdString();
+}
+
 // A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few
 // kilobytes) is refused by its size, unread, naming the raster.
 TEST(GdalInput, ASidecarLargerThanAnySuchFileIsNotRead)
