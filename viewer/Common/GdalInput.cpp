@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -19,11 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <future>
 #include <memory>
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace GdalInput {
@@ -281,23 +282,28 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // systems may take PROJ seconds, and the window paints and answers all the while.
     std::vector<Said> said;
     QString whyThere, withoutThere;
-    const auto opened = std::make_shared<std::promise<GDALDatasetH>>();
-    std::future<GDALDatasetH> result = opened->get_future();
+    std::promise<GDALDatasetH> opened;
+    std::future<GDALDatasetH> result = opened.get_future();
     QEventLoop loop;
-    // A pool busy with other work would keep the raster waiting: then it is opened here.
-    const bool started = QThreadPool::globalInstance()->tryStart([&, opened] {
+    // A thread of the open's own, not a pool's: a pool busy with conversions would keep the
+    // raster waiting, or send it back to this thread.
+    std::thread opener([&] {
         CPLPushErrorHandlerEx(keep, &said);
-        GDALDatasetH ds = openHere(path, kind, extraFlags, &whyThere, &withoutThere);
+        GDALDatasetH ds = nullptr;
+        try {
+            ds = openHere(path, kind, extraFlags, &whyThere, &withoutThere);
+        } catch (const std::exception& e) {
+            whyThere = QStringLiteral("%1: not opened: %2").arg(path, QString::fromUtf8(e.what()));
+        }
         CPLPopErrorHandler();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        opened->set_value(ds);
+        opened.set_value(ds);
     });
-    if (!started)
-        return openHere(path, kind, extraFlags, why, withoutSystem);
     if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The loop may also end because the application is leaving: the open is waited for.
     GDALDatasetH ds = result.get();
+    opener.join();
     CPLErrorReset();
     for (const Said& s : said)
         CPLError(s.level, s.number, "%s", s.message.c_str());

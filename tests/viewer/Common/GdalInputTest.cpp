@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cpl_conv.h>
@@ -829,6 +831,17 @@ TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
                         .arg(298.0 + i / 100.0 + salt, 0, 'f', 9)
                         .toUtf8();
     write(raster + ".aux.xml", document + "</PAMDataset>\n");
+    // Every thread of the application's pool busy, as with conversions under way: the raster
+    // neither waits for one nor comes back to the events' thread.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int busy = pool->maxThreadCount();
+    QSemaphore started, release;
+    for (int i = 0; i < busy; ++i)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(started.tryAcquire(busy, 20000));
     bool handled = false;
     bool opened = false;
     QTimer::singleShot(0, [&] {
@@ -839,6 +852,8 @@ TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
     // the event.
     GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
     opened = true;
+    release.release(busy);
+    pool->waitForDone();
     if (ds)
         GDALClose(ds);
     EXPECT_TRUE(handled) << "the events waited for the open";
