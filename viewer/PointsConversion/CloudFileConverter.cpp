@@ -11,6 +11,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
+#include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/ServerDownloadList.h"
@@ -356,6 +357,9 @@ void CloudFileConverter::removeStaleCache()
     if (!base.fileName().isEmpty() && !cacheTools::removeCacheFiles(base.path(), base.fileName()))
         qWarning() << "CloudFileConverter - the stale cache" << m_internalNameXYZ
                    << "could not be removed whole; the new one replaces it";
+    // Built by this build from now on: an earlier build's name no longer excuses a missing record.
+    if (!base.fileName().isEmpty())
+        CacheVersionFile::forgetEarlier(QFileInfo(base.absolutePath()).absolutePath(), base.fileName());
 }
 
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,

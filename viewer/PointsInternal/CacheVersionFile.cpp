@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -93,6 +94,17 @@ bool CacheVersionFile::recordRequired(const QString& cacheRoot, const QString& c
     if (!form.readable)
         return cacheVerIsActual(cacheRoot);
     return form.recorded && !form.earlier.contains(cacheName);
+}
+
+void CacheVersionFile::forgetEarlier(const QString& cacheRoot, const QString& cacheName)
+{
+    // The conversions of one window rewrite the file one at a time.
+    static QMutex rewriting;
+    const QMutexLocker lock(&rewriting);
+    Form form = readForm(cacheRoot);
+    if (!form.recorded || !form.earlier.remove(cacheName))
+        return;
+    writeVersionFile(cacheRoot + "/" + kFileName, formText(form.earlier));
 }
 
 bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)

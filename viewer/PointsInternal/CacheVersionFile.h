@@ -34,6 +34,10 @@ public:
     // of the root must prove itself. Without a version file the folder is no root of ours (a
     // converter's output): its caches are checked as before.
     static bool recordRequired(const QString& cacheRoot, const QString& cacheName);
+    // The cache `cacheName` of `cacheRoot` is being built by this build: it leaves the list of
+    // earlier caches, so that from now on it proves itself by its record. Nothing when it is
+    // not listed; logged when the file cannot be written again.
+    static void forgetEarlier(const QString& cacheRoot, const QString& cacheName);
     // The text of a version file of this build's form listing `earlier`.
     static QByteArray formText(const QSet<QString>& earlier);
 

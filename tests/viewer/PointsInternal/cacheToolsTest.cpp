@@ -260,6 +260,14 @@ TEST(CacheVersionFileTest, AnEarlierBuildsRootListsItsCachesAsEarlierOnes)
     EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
     EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), listed) << "listed once";
 
+    // Built again by this build, a listed cache proves itself by its record from then on.
+    CacheVersionFile::forgetEarlier(root, "60d2aa");
+    EXPECT_EQ(CacheVersionFile::readForm(root).earlier, QSet<QString>{"60d2bb"});
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    const QByteArray rest = fileBytes(root + "/cache_ver.txt");
+    CacheVersionFile::forgetEarlier(root, "60d2cc");
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), rest) << "a cache not listed changes nothing";
+
     EXPECT_TRUE(CacheVersionFile::removeCaches(root));
     EXPECT_TRUE(CacheVersionFile::readForm(root).earlier.isEmpty());
     EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
