@@ -276,31 +276,6 @@ TEST(CacheCheckRecord, DescribeTakesTheWritersDigestsAndRefusesACubeChangedSince
     }
 }
 
-// The record of `folder`'s cache "n" written again as the build before the digests wrote it.
-void downgradeRecord(const QString& folder)
-{
-    SCacheCheckRecord record;
-    ASSERT_EQ(CacheCheck::decode(fileBytes(folder + "/n.check"), record), CacheCheck::Decoded::Record);
-    QByteArray bytes("VXCUBCHK");
-    const auto put = [&bytes](auto v) {
-        char b[sizeof v];
-        qToLittleEndian(v, b);
-        bytes.append(b, sizeof v);
-    };
-    put(quint32(1));
-    bytes.append(record.boxDigest);
-    put(quint32(record.cubes.size()));
-    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
-        const QByteArray name = cube.name.toUtf8();
-        put(quint32(name.size()));
-        bytes.append(name);
-        put(qint64(cube.bytes));
-        put(qint64(cube.points));
-    }
-    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
-    writeBytes(folder + "/n.check", bytes);
-}
-
 // A whole cache "n" in the folder "abcd" of a cache root whose version file is `versionFile`,
 // its record then treated by `record`: whole or not as the root's version file tells whose
 // cache it is.
@@ -325,11 +300,11 @@ const auto kLater = [](const QString& f) {
 const RootCase kRootCases[] = {
     {"ThisBuildWithItsRecord", kThisBuild, [](const QString&) {}, true},
     {"ThisBuildRecordMissing", kThisBuild, kRemoved, false},
-    {"ThisBuildRecordOfTheEarlierVersion", kThisBuild, [](const QString& f) { downgradeRecord(f); }, false},
+    {"ThisBuildRecordOfTheEarlierVersion", kThisBuild, [](const QString& f) { downgradeRecord(f + "/n.check"); }, false},
     {"ThisBuildRecordOfALaterVersion", kThisBuild, kLater, false},
     // Listed as left by an earlier build when the root took this build's form.
     {"EarlierCacheWithoutRecord", kEarlierListed, kRemoved, true},
-    {"EarlierCacheWithTheEarlierRecord", kEarlierListed, [](const QString& f) { downgradeRecord(f); }, true},
+    {"EarlierCacheWithTheEarlierRecord", kEarlierListed, [](const QString& f) { downgradeRecord(f + "/n.check"); }, true},
     // A root of an earlier build, or none at all (a converter's output folder).
     {"EarlierRootWithoutRecord", "3.0.1415", kRemoved, true},
     {"NoVersionFileWithoutRecord", QByteArray(), kRemoved, true},

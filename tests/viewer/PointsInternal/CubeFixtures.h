@@ -2,6 +2,7 @@
 // Small helpers of the point cache tests: points made to order, whole cube files read back
 // as records, and files read as bytes.
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/CubeCacheWriter.h"
 
@@ -9,6 +10,7 @@
 #include "Common/TempFilePool.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
@@ -109,6 +111,32 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+// The check record at `path` written again as the build before the digests wrote it: the
+// sizes and point counts of the cubes, no digests.
+inline void downgradeRecord(const QString& path)
+{
+    SCacheCheckRecord record;
+    ASSERT_EQ(CacheCheck::decode(fileBytes(path), record), CacheCheck::Decoded::Record);
+    QByteArray bytes("VXCUBCHK");
+    const auto put = [&bytes](auto v) {
+        char b[sizeof v];
+        qToLittleEndian(v, b);
+        bytes.append(b, sizeof v);
+    };
+    put(quint32(1));
+    bytes.append(record.boxDigest);
+    put(quint32(record.cubes.size()));
+    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
+        const QByteArray name = cube.name.toUtf8();
+        put(quint32(name.size()));
+        bytes.append(name);
+        put(qint64(cube.bytes));
+        put(qint64(cube.points));
+    }
+    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    writeBytes(path, bytes);
 }
 
 inline double f64At(const QByteArray& b, int at)

@@ -72,32 +72,6 @@ int differingPixels(const QImage& a, const QImage& b)
     return differing;
 }
 
-// The check record at `path` written again as the build before the digests wrote it: the
-// sizes and point counts of the cubes.
-void downgradeRecord(const QString& path)
-{
-    SCacheCheckRecord record;
-    ASSERT_EQ(CacheCheck::decode(bytesOf(path), record), CacheCheck::Decoded::Record);
-    QByteArray bytes("VXCUBCHK");
-    const auto put = [&bytes](auto v) {
-        char b[sizeof v];
-        qToLittleEndian(v, b);
-        bytes.append(b, sizeof v);
-    };
-    put(quint32(1));
-    bytes.append(record.boxDigest);
-    put(quint32(record.cubes.size()));
-    for (const SCacheCheckRecord::Cube& cube : record.cubes) {
-        const QByteArray name = cube.name.toUtf8();
-        put(quint32(name.size()));
-        bytes.append(name);
-        put(qint64(cube.bytes));
-        put(qint64(cube.points));
-    }
-    bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
-    cubetest::writeBytes(path, bytes);
-}
-
 struct ProofGone {
     const char* name;
     std::function<void(const QString& record)> record; // what becomes of the check record
@@ -105,7 +79,7 @@ struct ProofGone {
 };
 
 const auto kDeleted = [](const QString& record) { ASSERT_TRUE(QFile::remove(record)); };
-const auto kDowngraded = [](const QString& record) { downgradeRecord(record); };
+const auto kDowngraded = [](const QString& record) { cubetest::downgradeRecord(record); };
 const auto kBodyZeroed = [](const QString& cube) {
     const QByteArray bytes = bytesOf(cube);
     writeOver(cube, bytes.left(CubeFileLayout::kHeaderSize) + QByteArray(bytes.size() - CubeFileLayout::kHeaderSize, '\0'));
