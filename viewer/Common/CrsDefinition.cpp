@@ -29,25 +29,25 @@ constexpr std::chrono::milliseconds kMaxJudgingTime{3000};
 // kilobytes); PROJ would take seconds over a longer one.
 constexpr qsizetype kMaxTextChars = 256 * 1024;
 
-// The verdicts already reached in this process, by text: what PROJ asked for outside its
-// data, empty when nothing. A raster is opened again by every thread that draws it.
-class Verdicts {
+// What was found of a text in this process, by that text: a raster is opened again by every
+// thread that draws it. Bounded: past 4,096 texts it starts again.
+class TextMemo {
 public:
-    bool find(const QString& text, QString& outside) const
+    bool find(const QString& text, QString& found) const
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_known.constFind(text);
         if (it == m_known.cend())
             return false;
-        outside = *it;
+        found = *it;
         return true;
     }
-    void keep(const QString& text, const QString& outside)
+    void keep(const QString& text, const QString& found)
     {
         const std::lock_guard lock(m_mutex);
         if (m_known.size() >= 4096)
             m_known.clear();
-        m_known.insert(text, outside);
+        m_known.insert(text, found);
     }
 
 private:
@@ -55,9 +55,10 @@ private:
     QHash<QString, QString> m_known;
 };
 
-Verdicts& verdicts()
+// The verdicts already reached: what PROJ asked for outside its data, empty when nothing.
+TextMemo& verdicts()
 {
-    static Verdicts known;
+    static TextMemo known;
     return known;
 }
 
@@ -255,35 +256,11 @@ struct Watch {
     }
 };
 
-// The systems already built in this process, by text and kind of WKT (a null string for a text
-// none is built from): a raster is opened again by every thread that draws it.
-class Builds {
-public:
-    bool find(const QString& key, QString& built) const
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto it = m_known.constFind(key);
-        if (it == m_known.cend())
-            return false;
-        built = *it;
-        return true;
-    }
-    void keep(const QString& key, const QString& built)
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_known.size() >= 4096)
-            m_known.clear();
-        m_known.insert(key, built);
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QHash<QString, QString> m_known;
-};
-
-Builds& builds()
+// The systems already built, by text and kind of WKT (a null string for a text none is built
+// from).
+TextMemo& builds()
 {
-    static Builds known;
+    static TextMemo known;
     return known;
 }
 
