@@ -16,10 +16,10 @@ fi
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)
-if command -v xvfb-run >/dev/null 2>&1; then
-  # Every worktree on this machine runs its own virtual display: start the search for a free
-  # display number at one of our own, so two runs starting together do not race for :99.
-  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 -j "$jobs"
+if command -v Xvfb >/dev/null 2>&1; then
+  # One virtual display for the whole run, which never resets between its clients; tests that
+  # need a screen of another size start displays of their own the same way (bin/vx-with-display).
+  bash "$root/scripts/with-display.sh" -s 1280x1024x24 ctest --output-on-failure --timeout 600 -j "$jobs"
 else
   ctest --output-on-failure --timeout 600 -j "$jobs"
 fi

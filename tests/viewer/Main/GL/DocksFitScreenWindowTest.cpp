@@ -6,6 +6,7 @@
 // larger than the screen. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "OwnDisplay.h"
 #include "RealWindow.h"
 #include "ViewerRun.h"
 #include "support/WaitFor.h"
@@ -45,8 +46,8 @@ bool reachable(QWidget* widget, const QRect& screen)
 TEST(DocksFitScreen, TheWindowWithTheRightDocksOpenFitsAndThePictureOfItsProjectToo)
 {
     VX_SKIP_WITHOUT_GL();
-    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed: the program cannot be started on screens of other sizes";
+    if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
@@ -90,7 +91,7 @@ TEST(DocksFitScreen, TheWindowWithTheRightDocksOpenFitsAndThePictureOfItsProject
         const QString picture = dir.filePath(size + ".png");
         const ViewerRun run =
             runViewer(dir.filePath("home-" + size), {"--screenshot", picture, project}, 180000, QString(),
-                      {"xvfb-run", "-a", "-s", QStringLiteral("-screen 0 %1x24").arg(size)});
+                      ownDisplay(screen));
         ASSERT_TRUE(run.started) << run.startError.toStdString();
         ASSERT_TRUE(run.finished) << run.report();
         EXPECT_EQ(run.exitCode, 0) << run.report();
@@ -147,7 +148,9 @@ QString writeWindowManagerLauncher(const QTemporaryDir& dir)
 TEST(DocksFitScreen, AProjectSavedOnALargerScreenOpensFittedUnderAWindowManager)
 {
     VX_SKIP_WITHOUT_GL();
-    for (const char* tool : {"xvfb-run", "openbox", "xprop"})
+    if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    for (const char* tool : {"openbox", "xprop"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed: the program cannot be started under a window manager";
     QTemporaryDir dir;
@@ -211,7 +214,7 @@ TEST(DocksFitScreen, AProjectSavedOnALargerScreenOpensFittedUnderAWindowManager)
             }
             const ViewerRun run =
                 runViewer(dir.filePath("home-wm-" + size), {"--screenshot", picture, placed}, 180000, QString(),
-                          {"xvfb-run", "-a", "-s", QStringLiteral("-screen 0 %1x24").arg(size), launcher});
+                          ownDisplay(screen) << launcher);
             ASSERT_TRUE(run.started) << run.startError.toStdString();
             ASSERT_TRUE(run.finished) << run.report();
             ASSERT_EQ(run.exitCode, 0) << run.report();

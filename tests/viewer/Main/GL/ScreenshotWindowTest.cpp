@@ -5,6 +5,7 @@
 // cover this one, so the comparison runs in this program again on a display of its own.
 // Skips without a display.
 #include "NeedsDisplay.h"
+#include "OwnDisplay.h"
 #include "SurveyTopView.h"
 
 #include "Main/WindowScreenshot.h"
@@ -83,20 +84,24 @@ TEST(ScreenshotWindow, ThePictureShowsTheViewsAsTheWindowShowsThem)
         return;
     }
     VX_SKIP_WITHOUT_GL();
-    if (QStandardPaths::findExecutable("xvfb-run").isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed: no display of its own for the comparison";
+    if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     QProcess self;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kOwnDisplay, "1");
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
     self.setProcessEnvironment(env);
     self.setProcessChannelMode(QProcess::MergedChannels);
-    self.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=ScreenshotWindow.ThePictureShowsTheViewsAsTheWindowShowsThem"});
+    const QStringList launcher = ownDisplay(QSize(1280, 1024));
+    self.start(launcher.first(), launcher.mid(1) << QCoreApplication::applicationFilePath()
+                                                 << "--gtest_filter=ScreenshotWindow.ThePictureShowsTheViewsAsTheWindowShowsThem");
     ASSERT_TRUE(self.waitForStarted(10000));
     const bool ended = self.waitForFinished(400000);
-    if (!ended)
-        self.kill();
+    if (!ended) {
+        self.terminate(); // the launcher ends its display and the test with it
+        if (!self.waitForFinished(10000))
+            self.kill();
+    }
     const QString said = QString::fromLocal8Bit(self.readAll());
     ASSERT_TRUE(ended) << said.right(8000).toStdString();
     EXPECT_EQ(self.exitCode(), 0) << said.right(8000).toStdString();

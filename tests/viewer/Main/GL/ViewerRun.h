@@ -127,8 +127,12 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
         gdb.start("gdb", {"-p", QString::number(viewer.processId()), "-batch", "-nx", "-ex", "thread apply all bt 30"});
         if (gdb.waitForFinished(60000))
             run.stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
-        viewer.kill();
-        viewer.waitForFinished(10000);
+        // A launcher ends its display and the viewer with it when asked to end.
+        viewer.terminate();
+        if (!viewer.waitForFinished(10000)) {
+            viewer.kill();
+            viewer.waitForFinished(10000);
+        }
     }
     run.status = viewer.exitStatus();
     run.exitCode = viewer.exitCode();
