@@ -3,10 +3,10 @@
 // and overview levels, refused file URLs and parameters, and what its debug output holds.
 #include "serverplugin/DataMiner.h"
 
+#include "support/RefusedPort.h"
 #include "support/StandInDataServer.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,13 +79,9 @@ TEST_F(DataMinerTest, LoginIsRefusedForWrongCredentialsAndAClosedPort)
     EXPECT_EQ(texts.at(0).first().toString(), "Connected.");
     EXPECT_EQ(texts.at(1).first().toString(), "Connection failed. Invalid credentials");
 
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
-    }
-    miner.connectToServer("127.0.0.1", QString::number(closedPort), "demo", "secret");
+    const RefusedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    miner.connectToServer("127.0.0.1", QString::number(closed.port()), "demo", "secret");
     EXPECT_EQ(texts.last().first().toString(), "Remote host is not responding.");
     EXPECT_EQ(status.size(), 1);   // no status for a host that does not answer
 
