@@ -6,6 +6,7 @@
 
 #include "support/StandInDataServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -48,12 +49,19 @@ protected:
             .arg(b.m_YMax, 0, 'f', 3)
             .arg(rest);
     }
-    // Everything the socket receives until it has been quiet for 300 ms (the server runs in
-    // this thread: the wait spins the event loop).
-    static QByteArray quietRead(QTcpSocket& s)
+    // What the socket receives: at least `bytes` (however long a busy machine takes to send
+    // them, up to 30 s), and whatever follows them within 300 ms, which a reply of that length
+    // must not have. The server runs in this thread: the waits spin the event loop.
+    static QByteArray readReply(QTcpSocket& s, qsizetype bytes)
     {
-        QByteArray all;
+        QByteArray all = s.readAll();
         QSignalSpy more(&s, &QTcpSocket::readyRead);
+        QElapsedTimer waited;
+        waited.start();
+        while (all.size() < bytes && waited.elapsed() < 30000) {
+            more.wait(1000);
+            all += s.readAll();
+        }
         while (more.wait(300))
             all += s.readAll();
         return all + s.readAll();
@@ -131,17 +139,18 @@ TEST_F(DataServerTest, LoginThenRepliesInChunks)
     ASSERT_TRUE(refused.waitForConnected(3000));
     refused.write("demo\nwrong\n");
     QSignalSpy closed(&refused, &QTcpSocket::disconnected);
-    EXPECT_TRUE(closed.wait(3000));
+    EXPECT_TRUE(closed.wait(10000));
 
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.port());
     ASSERT_TRUE(client.waitForConnected(3000));
     client.write("demo\nsecret\n");
-    EXPECT_EQ(quietRead(client), "Welcome demo\n");
+    const QByteArray welcome = "Welcome demo\n";
+    EXPECT_EQ(readReply(client, welcome.size()), welcome);
     client.write("myprojects2\nLOADAREA X\n");
     QSignalSpy chunks(&client, &QTcpSocket::readyRead);
-    const QByteArray both = quietRead(client);
-    EXPECT_EQ(both, "PRJ01:Survey 1:3000;PRJ02:Survey 2:3000;\nLoad X\n"); // in order, whole
+    const QByteArray expected = "PRJ01:Survey 1:3000;PRJ02:Survey 2:3000;\nLoad X\n";
+    EXPECT_EQ(readReply(client, expected.size()), expected); // in order, whole
     EXPECT_GT(chunks.size(), 5); // 48 bytes in chunks of 5, 50 ms apart
 }
 

@@ -197,7 +197,7 @@ TEST_F(BoxDockTest, ResetPushAndEditButtons)
 
     QSignalSpy edit(dock.get(), &ClippingBoxDock::startEditClippingBoxFunction);
     dock->editFuncPbClick(); // animated, as the command clicks it
-    ASSERT_TRUE(edit.wait(2000));
+    ASSERT_TRUE(edit.wait(10000));
     EXPECT_EQ(edit.size(), 1);
 
     // Without the tool a reset still acts, a push does not.

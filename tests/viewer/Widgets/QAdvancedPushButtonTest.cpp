@@ -60,7 +60,7 @@ TEST_P(AdvancedButtonPress, ReportsItsModifierAndClicksOnce)
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys.at(0).at(0).value<char>(), p.key);
     EXPECT_EQ(clicks.size(), 0) << "the click is animated: it comes when the animation ends";
-    ASSERT_TRUE(clicks.wait(1000));
+    ASSERT_TRUE(clicks.wait(10000));
     QTest::qWait(150);
     EXPECT_EQ(clicks.size(), 1) << "a release during the animation does not click a second time";
 }

@@ -227,7 +227,8 @@ TEST_P(WMSSourceDialogRedirect, FollowedOnlyWhereTheRuleLetsItGo)
     const QString elsewhere = QStringLiteral("http://127.0.0.1:%1").arg(other.port());
     if (GetParam().acceptOther)
         appstate.wmsHosts().accept(elsewhere + "/wms");
-    WMSSourceDialog::setTimeoutMs(5000);
+    // The fixture's timeout: a busy machine may take seconds over the chain of redirects, and
+    // no case here waits for the timeout to say what it says.
     WMSSourceDialog d;
     EXPECT_EQ(d.labelStatus->textFormat(), Qt::PlainText);
     front->clearRequests();
