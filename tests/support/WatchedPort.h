@@ -3,11 +3,9 @@
 // connection. Each connection is closed at once, so a client that did connect fails fast
 // instead of waiting for an answer. It listens only while it lives, on a thread of its own
 // that wakes every 50 ms to see whether it must stop. Any port the system gives.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/LoopbackSocket.h"
+
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -16,16 +14,11 @@ class WatchedPort {
 public:
     WatchedPort()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t size = sizeof(address);
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-            || ::listen(m_fd, 16) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        int port = 0;
+        m_fd = boundLoopbackSocket(port);
+        if (m_fd < 0 || ::listen(m_fd, 16) != 0)
             return;
-        m_port = ntohs(address.sin_port);
+        m_port = port;
         m_thread = std::thread([this] { serve(); });
     }
     ~WatchedPort()

@@ -244,7 +244,7 @@ TEST(OutsideFilesProgram, OpeningAShapefileBesideRecordsOfInterruptedExportsChan
     // the present form; a record whose temporary is a pipe; one made exactly as a killed export
     // leaves it, whose temporary would replace the point file's table and whose removals take
     // the polygon Shapefile.
-    for (const QByteArray magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
+    for (const QByteArray& magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
         const QString tag = QString::number(magic.at(9) - '0');
         for (const QString key : {".pts.shp.tmp-Ab1cD", ".pts_point.shp.tmp-Ab1cD"})
             ASSERT_TRUE(put(key + tag, magic + field("D") + field("pts_point.dbf") + field("D") + field("pts_point.shx")
