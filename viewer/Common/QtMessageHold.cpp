@@ -3,7 +3,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -57,13 +56,19 @@ bool QtMessageHold::take(const QString& text)
     return m_held.size() != before;
 }
 
-QString QtMessageHold::firstWarning() const
+QList<QtMessageHold::Message> QtMessageHold::held() const
 {
     QMutexLocker locker(&g_mutex);
+    return heldLocked();
+}
+
+QList<QtMessageHold::Message> QtMessageHold::heldLocked() const
+{
+    QList<Message> said;
+    said.reserve(m_held.size());
     for (const Held& m : m_held)
-        if (m.type != QtDebugMsg && m.type != QtInfoMsg)
-            return m.text;
-    return {};
+        said.append({m.type, QString::fromLatin1(m.category), m.text});
+    return said;
 }
 
 void QtMessageHold::dropAll()
@@ -82,17 +87,14 @@ void QtMessageHold::hold(QtMsgType type, const QMessageLogContext& context, cons
         return;
     }
     FatalHandler onFatal;
-    QString warning;
+    QList<Message> said;
     if (self && self->m_onFatal) {
         onFatal = self->m_onFatal;
-        const auto first = std::find_if(self->m_held.cbegin(), self->m_held.cend(),
-                                        [](const Held& m) { return m.type != QtDebugMsg && m.type != QtInfoMsg; });
-        if (first != self->m_held.cend())
-            warning = first->text;
+        said = self->heldLocked();
     }
     locker.unlock();
     if (onFatal)
-        onFatal(warning, text);
+        onFatal(said, text);
     // A fatal message is said at once (the program ends after it), and so is one that
     // reached this handler just as the hold ended.
     sayBefore(before, type, context, text);

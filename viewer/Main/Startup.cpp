@@ -7,7 +7,6 @@
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
-#include "Common/QtMessageHold.h"
 #include "Common/StartupFile.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
@@ -27,6 +26,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -42,9 +42,8 @@ void sayNeedsOpenGL(const QString& reason)
 }
 
 PlatformStartWatch::PlatformStartWatch()
-    : m_hold(std::make_unique<QtMessageHold>([](const QString& firstWarning, const QString& fatalText) {
-          // Qt's own reason comes before its last word, which only says that it gives up.
-          sayNeedsOpenGL(!firstWarning.isEmpty() ? firstWarning : fatalText.section(QLatin1Char('\n'), 0, 0));
+    : m_hold(std::make_unique<QtMessageHold>([](const QList<QtMessageHold::Message>& held, const QString& fatalText) {
+          sayNeedsOpenGL(platformGaveUpReason(held, fatalText));
           std::_Exit(kExitNoOpenGL);
       }))
 {
@@ -62,9 +61,33 @@ QString PlatformStartWatch::viewsRefused(bool showsOpenGLWidgets)
         reason = QStringLiteral("the platform \"%1\" cannot show OpenGL views").arg(platform);
     if (reason.isEmpty())
         return reason;
-    const QString said = m_hold->firstWarning().trimmed();
+    const QString said = platformReason(m_hold->held());
     m_hold->dropAll();
     return said.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, said);
+}
+
+namespace {
+bool isPlatformLayer(const QString& category)
+{
+    return category.startsWith(QLatin1String("qt.qpa."));
+}
+} // namespace
+
+QString platformReason(const QList<QtMessageHold::Message>& held)
+{
+    for (const QtMessageHold::Message& m : held)
+        if (m.type == QtCriticalMsg || m.type == QtFatalMsg || (m.type == QtWarningMsg && isPlatformLayer(m.category)))
+            return m.text.trimmed();
+    return {};
+}
+
+QString platformGaveUpReason(const QList<QtMessageHold::Message>& held, const QString& fatalText)
+{
+    const bool noPlugin = std::any_of(held.cbegin(), held.cend(), [](const QtMessageHold::Message& m) {
+        return m.category == QLatin1String("qt.qpa.plugin");
+    });
+    const QString pluginReason = noPlugin ? platformReason(held) : QString();
+    return !pluginReason.isEmpty() ? pluginReason : fatalText.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt, QSplashScreen* splash,

@@ -4,6 +4,7 @@
 // message, the command line and the log; the diagnostics and the system proxy. main()
 // calls these in order; each is small enough to test alone. GUI thread only.
 #include "Common/INotifier.h"
+#include "Common/QtMessageHold.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/StartupOptions.h"
 
@@ -13,7 +14,6 @@
 #include <memory>
 
 class MainWindow;
-class QtMessageHold;
 class QApplication;
 class QSplashScreen;
 class QTranslator;
@@ -25,10 +25,10 @@ inline constexpr const char* kApplication = "Vexal Viewer";
 
 // How the program ends when it cannot show its views: exit code 1 where the platform has
 // no screen or cannot show OpenGL widgets (no display, "-platform offscreen", "minimal",
-// "vnc", "linuxfb" without a framebuffer), -1 (255 to the shell) where the driver lacks
-// OpenGL 2.1, so that a script tells the two apart and from an unknown option (1 too, but
-// said otherwise); and this one line on standard error, "VexalViewer needs OpenGL and a
-// display: " and `reason`.
+// "vnc", "vkkhrdisplay", "linuxfb" without a framebuffer), -1 (255 to the shell) where the
+// driver lacks OpenGL 2.1, so that a script tells the two apart and from an unknown option
+// (1 too, but said otherwise); and this one line on standard error, "VexalViewer needs
+// OpenGL and a display: " and `reason`.
 inline constexpr int kExitNoOpenGL = 1;
 inline constexpr int kExitOldOpenGL = -1;
 void sayNeedsOpenGL(const QString& reason);
@@ -36,8 +36,8 @@ void sayNeedsOpenGL(const QString& reason);
 // Lives while the application object connects to the display. Qt's messages of that time
 // are held, and given out as usual once the connection is made; when Qt gives up instead
 // (no display, no platform plug-in it can load) the program ends there with kExitNoOpenGL
-// and the line of sayNeedsOpenGL, Qt's first reason in it, instead of Qt's abort. One at a
-// time, in the main thread, before any other thread runs.
+// and the line of sayNeedsOpenGL, with the reason of platformGaveUpReason, instead of Qt's
+// abort. One at a time, in the main thread, before any other thread runs.
 class PlatformStartWatch {
 public:
     PlatformStartWatch();
@@ -46,13 +46,26 @@ public:
     // Once the application object is made, before any widget (the splash screen asks its
     // screen where it goes, and there may be none): why the platform cannot show the views,
     // or empty when it can. `showsOpenGLWidgets`: the platform's own answer. With a reason,
-    // the messages Qt said meanwhile are dropped; the reason holds Qt's first warning, where
-    // it gave one.
+    // the messages Qt said meanwhile are dropped; the reason holds the platform's own
+    // (platformReason), where it gave one.
     QString viewsRefused(bool showsOpenGLWidgets);
 
 private:
     std::unique_ptr<QtMessageHold> m_hold;
 };
+
+// Why the platform fails, in Qt's words, from the messages held while it started: the first
+// error said, or the first warning of Qt's platform layer (the "qt.qpa" categories, under
+// which the platform plug-ins and their loader say why they fail); empty when there is none.
+// Other warnings are no reason: a plug-in's remarks ("Opened display 0x..."), QStandardPaths
+// on the runtime folder.
+QString platformReason(const QList<QtMessageHold::Message>& held);
+
+// Why Qt gave up starting the platform, `fatalText` being its last word: that word's first
+// line, which the platform plug-in says; but where no plug-in could be loaded (the loader said
+// so under "qt.qpa.plugin"), Qt's last word is only that no plug-in could be started, and the
+// plug-in's reason (platformReason: no display, no such plug-in) stands in its place.
+QString platformGaveUpReason(const QList<QtMessageHold::Message>& held, const QString& fatalText);
 
 // The preparation before the window, in its order: names, application and user data
 // directories, the user's configuration, the cache folders, the translations (installed

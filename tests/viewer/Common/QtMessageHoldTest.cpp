@@ -2,6 +2,7 @@
 
 #include "MessageCapture.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -25,20 +26,29 @@ TEST(QtMessageHold, HeldMessagesGoOnInOrderWhenTheHoldEndsBarThoseTaken)
     EXPECT_EQ(capture.taken(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 }
 
-// A start that ends because the platform cannot show the views says Qt's first warning in its
-// own line: the hold gives it (not a debug line before it), and nothing held is said after.
-TEST(QtMessageHold, TheFirstWarningIsGivenAndADroppedHoldSaysNothing)
+// A start that ends because the platform cannot show the views names Qt's reason in its own
+// line: the hold gives what was said with its kind and category (the reason is chosen by
+// them), and nothing held is said after it is dropped.
+TEST(QtMessageHold, HeldMessagesAreGivenWithKindAndCategoryAndADroppedHoldSaysNothing)
 {
     MessageCapture capture;
     {
         QtMessageHold hold;
-        EXPECT_EQ(hold.firstWarning(), QString());
+        EXPECT_TRUE(hold.held().isEmpty());
         qDebug("connecting");
-        qWarning("linuxfb: Failed to initialize screen");
+        QLoggingCategory xcb("qt.qpa.xcb");
+        qCWarning(xcb, "could not connect to display :99");
         qCritical("later");
-        EXPECT_EQ(hold.firstWarning(), QStringLiteral("linuxfb: Failed to initialize screen"));
+        const QList<QtMessageHold::Message> held = hold.held();
+        ASSERT_EQ(held.size(), 3);
+        EXPECT_EQ(held[0].type, QtDebugMsg);
+        EXPECT_EQ(held[0].category, QStringLiteral("default"));
+        EXPECT_EQ(held[1].type, QtWarningMsg);
+        EXPECT_EQ(held[1].category, QStringLiteral("qt.qpa.xcb"));
+        EXPECT_EQ(held[1].text, QStringLiteral("could not connect to display :99"));
+        EXPECT_EQ(held[2].type, QtCriticalMsg);
         hold.dropAll();
-        EXPECT_EQ(hold.firstWarning(), QString());
+        EXPECT_TRUE(hold.held().isEmpty());
     }
     EXPECT_TRUE(capture.taken().isEmpty());
 }

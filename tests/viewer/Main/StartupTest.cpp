@@ -155,6 +155,58 @@ TEST(StartupOptions, OursAreMarkedInTheHelp)
     EXPECT_TRUE(help.contains("--screenshot <file>  (ours)")) << help.toStdString();
 }
 
+// The line of a start that cannot show the views gives the platform's reason, from what Qt
+// said while the platform started (the messages below are Qt 6.4's own, from each case): the
+// last word of a plug-in that gave up, or the plug-in's reason where Qt's last word is only
+// its loader's "no plug-in could be started"; never a plug-in's remark or a warning on
+// something else said before it. Without a last word (the start went on, and our own check
+// refused the platform) the reason is the first error or platform warning, if any.
+TEST(StartupPlatformReason, ThePlatformsOwnReasonNeverARemarkBeforeIt)
+{
+    using M = QtMessageHold::Message;
+    const QString loaderGaveUp = "This application failed to start because no Qt platform plugin could be "
+                                 "initialized. Reinstalling the application may fix this problem.\n\n"
+                                 "Available platform plugins are: minimal, offscreen, xcb.\n";
+    const M runtimeRemark{QtWarningMsg, "default",
+                          "QStandardPaths: wrong permissions on runtime directory /run/u, 0755 instead of 0700"};
+    const struct {
+        const char* name;
+        QList<M> held;
+        QString fatal; // empty: Qt went on
+        const char* reason;
+    } cases[] = {
+        {"no display",
+         {runtimeRemark, {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :31999"},
+          {QtInfoMsg, "qt.qpa.plugin",
+           "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found."}},
+         loaderGaveUp, "could not connect to display :31999"},
+        {"no such plug-in",
+         {{QtWarningMsg, "qt.qpa.plugin", "Could not find the Qt platform plugin \"wayland\" in \"\""}}, loaderGaveUp,
+         "Could not find the Qt platform plugin \"wayland\" in \"\""},
+        {"a plug-in's remarks before its last word",
+         {{QtWarningMsg, "default", "Opened display 0x55e37a771460\n"},
+          {QtWarningMsg, "default", "Initialized display 1 5\n"},
+          {QtWarningMsg, "default", "Could not create the egl surface: error = 0x300b\n"}},
+         "EGL error", "EGL error"},
+        {"a remark on something else before the last word", {runtimeRemark}, "Could not find DRM device!",
+         "Could not find DRM device!"},
+        {"a loaded plug-in's platform warning before its last word",
+         {{QtWarningMsg, "qt.qpa.egldeviceintegration", "Failed to load EGL device integration \"kms\""}},
+         "Could not find DRM device!", "Could not find DRM device!"},
+        {"no last word: the error said",
+         {runtimeRemark, {QtCriticalMsg, "", "Failed to open framebuffer /dev/fb9 (No such file or directory)"},
+          {QtWarningMsg, "default", "linuxfb: Failed to initialize screen"}},
+         {}, "Failed to open framebuffer /dev/fb9 (No such file or directory)"},
+        {"no last word and no reason", {runtimeRemark, {QtDebugMsg, "qt.qpa.xcb", "Has XInput"}}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason =
+            c.fatal.isEmpty() ? Startup::platformReason(c.held) : Startup::platformGaveUpReason(c.held, c.fatal);
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+    }
+}
+
 TEST(StartupFiles, DispatchedByKind)
 {
     DataFileFactory formats;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QDebug>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QOpenGLFunctions>
@@ -19,8 +20,6 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <array>
@@ -53,10 +52,16 @@ std::unique_ptr<QOpenGLShaderProgram> makeClippedPointsProgram(int planes, QStri
 
 bool OpenGLWidget::platformShowsOpenGLWidgets()
 {
-    // An OpenGL widget is composed into its window through the platform's RHI, with OpenGL.
-    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-    return platform && platform->hasCapability(QPlatformIntegration::OpenGL)
-        && platform->hasCapability(QPlatformIntegration::RhiBasedRendering);
+    // Qt composes an OpenGL widget into its window with OpenGL. Qt's own platforms below never
+    // do: they draw their windows in memory ("offscreen", which even makes OpenGL contexts
+    // where an X display is at hand; "minimal"), send them as pictures ("vnc"), or have no
+    // OpenGL ("linuxfb"; "vkkhrdisplay" has only Vulkan). Qt's public interface tells a
+    // platform's way of composing by its name alone; any other platform is taken, and the
+    // OpenGL context it makes is judged afterwards (GraphicCardInfo::IsMinimumRequired).
+    static const QStringList neverShown = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
+                                           QStringLiteral("vnc"), QStringLiteral("linuxfb"),
+                                           QStringLiteral("vkkhrdisplay")};
+    return !neverShown.contains(QGuiApplication::platformName(), Qt::CaseInsensitive);
 }
 
 QSurfaceFormat OpenGLWidget::engineFormat(bool stereo)

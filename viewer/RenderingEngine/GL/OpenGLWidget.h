@@ -36,8 +36,9 @@ public:
     // for quad-buffer stereo.
     static QSurfaceFormat engineFormat(bool stereo);
     // Whether this platform shows OpenGL widgets at all ("-platform offscreen", "minimal",
-    // "vnc" do not): asked of the platform plug-in, as QOpenGLWidget asks it, without making
-    // a widget. GUI thread only, once the application object exists.
+    // "vnc", "linuxfb", "vkkhrdisplay" do not), by its name, without making a widget or a
+    // context: whether its OpenGL is enough is a later question. Once the application object
+    // exists.
     static bool platformShowsOpenGLWidgets();
 
     // Anaglyph stereo when enableAnaglyph; else quad-buffer stereo when the format asks for

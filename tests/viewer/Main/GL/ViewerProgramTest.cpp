@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -302,11 +303,15 @@ TEST(ViewerProgram, HelpAndArgumentErrorsAnswerWithoutADisplayAndTouchNothing)
 }
 
 // A platform that cannot show the views' OpenGL widgets ("-platform offscreen", with a
-// display or without, "minimal", "vnc", "eglfs"), one without a screen ("linuxfb" without a
-// framebuffer device), or no display at all, ends the run with exit code 1 and one line
-// saying that the viewer needs OpenGL and a display, never with a crash or Qt's abort (the
-// splash screen asked a missing screen where to go); a driver without OpenGL 2.1 ends it
-// with -1 (255), a code no other failure of the start gives.
+// display or without, "minimal", "vnc", "vkkhrdisplay"), one without a screen ("linuxfb"
+// without a framebuffer device), one Qt gives up on ("eglfs" without a display device,
+// "minimalegl" on an X display, "wayland" without its plug-in, a platform that does not
+// exist), or no display at all (none named, or one that is not there), ends the run with exit
+// code 1 and one line saying that the viewer needs OpenGL and a display, never with a crash
+// or Qt's abort (the splash screen asked a missing screen where to go); a driver without
+// OpenGL 2.1 ends it with -1 (255), a code no other failure of the start gives. The line
+// gives the platform's own reason, never a plug-in's remark or another warning said before
+// it (a runtime folder of the wrong permissions makes Qt remark on it first).
 TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode1)
 {
     struct Case {
@@ -316,28 +321,53 @@ TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode
         int exitCode = 1;
         const char* saying = "";
         QStringList environment = {};
+        QStringList notSaying = {};
+        bool remarkFirst = false; // the runtime folder open to others: Qt remarks on it first
     };
+    const QStringList remarks = {"QStandardPaths", "runtime directory"};
     const Case cases[] = {
-        {"offscreen platform with a display", {"-platform", "offscreen"}, true},
-        {"offscreen platform without a display", {"-platform", "offscreen"}, false},
-        {"no display", {}, false},
-        {"minimal platform", {"-platform", "minimal"}, false, 1, "cannot show OpenGL views"},
+        {"offscreen platform with a display", {"-platform", "offscreen"}, true, 1, "cannot show OpenGL views"},
+        {"offscreen platform without a display", {"-platform", "offscreen"}, false, 1, "cannot show OpenGL views"},
+        {"no display", {}, false, 1, "could not connect to display"},
+        {"a display that is not there", {}, false, 1, "could not connect to display :31999", {"DISPLAY=:31999"}},
+        {"minimal platform", {"-platform", "minimal"}, false, 1, "the platform \"minimal\" cannot show OpenGL views"},
+        {"minimal platform after a remark", {"-platform", "minimal"}, false, 1,
+         "the platform \"minimal\" cannot show OpenGL views", {}, remarks, true},
         {"vnc platform", {"-platform", "vnc:size=640x480:port=0"}, false, 1, "cannot show OpenGL views"},
+        {"vkkhrdisplay platform", {"-platform", "vkkhrdisplay"}, false, 1, "cannot show OpenGL views"},
         {"eglfs platform without a display device", {"-platform", "eglfs"}, false},
+        {"eglfs platform after a remark", {"-platform", "eglfs"}, false, 1, "", {}, remarks, true},
+        {"minimalegl platform on a display", {"-platform", "minimalegl"}, true, 1, "",
+         {}, {"Opened display", "Initialized display"}},
+        {"wayland platform without its plug-in", {"-platform", "wayland"}, false, 1,
+         "Could not find the Qt platform plugin \"wayland\""},
+        {"a platform that does not exist", {"-platform", "no-such-platform"}, true, 1,
+         "Could not find the Qt platform plugin \"no-such-platform\""},
         {"linuxfb platform without a framebuffer", {"-platform", "linuxfb:fb=/dev/no-such-fb"}, true, 1,
-         "the platform \"linuxfb\" has no screen"},
+         "the platform \"linuxfb\" has no screen (Failed to open framebuffer /dev/no-such-fb"},
         {"a driver without OpenGL 2.1", {"--screenshot", "never.png"}, true, 255, "no OpenGL 2.1 context",
          {"MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"}},
     };
+    const QString platforms = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.display && qEnvironmentVariableIsEmpty("DISPLAY"))
             continue; // run without a display: the other cases still tell
+        if (c.arguments.contains("wayland") && !QDir(platforms).entryList({"*wayland*"}).isEmpty())
+            continue; // the plug-in is there: no longer the case
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir.filePath("home"));
         env.insert("XDG_RUNTIME_DIR", dir.path());
+        if (c.remarkFirst) {
+            const QString runtime = dir.filePath("runtime");
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                           | QFileDevice::ExeOther));
+            env.insert("XDG_RUNTIME_DIR", runtime);
+        }
         env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
         for (const char* name : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                  "XDG_CACHE_HOME", "QT_LOGGING_RULES"})
@@ -357,7 +387,10 @@ TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode
         const QStringList said = err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(said.size(), 1) << err.toStdString();
         EXPECT_TRUE(said.first().startsWith("VexalViewer needs OpenGL and a display: ")) << err.toStdString();
+        EXPECT_FALSE(said.first().trimmed().endsWith(':')) << "a reason is given";
         EXPECT_TRUE(said.first().contains(QLatin1String(c.saying))) << err.toStdString();
+        for (const QString& remark : c.notSaying)
+            EXPECT_FALSE(said.first().contains(remark)) << err.toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath("never.png")));
     }
 }
