@@ -150,7 +150,7 @@ void Renderer::drawLayersUnderPoints(View& view)
         neighbours.models->render(view, engine);
 }
 
-void Renderer::drawLayersOverPoints(View& view, bool rightEye, bool withMaps)
+void Renderer::drawLayersOverPoints(View& view, bool rightEye, bool onScreen)
 {
     RenderingEngine& engine = *renderingEngine;
     // The right eye keeps the order in which the earlier program drew them.
@@ -162,9 +162,9 @@ void Renderer::drawLayersOverPoints(View& view, bool rightEye, bool withMaps)
     for (IViewLayer* layer : overlays)
         if (layer)
             layer->render(engine, view);
-    if (withMaps && neighbours.wms)
+    if (onScreen && neighbours.wms)
         neighbours.wms->render(view, engine);
-    if (!rightEye && neighbours.markers)
+    if (!rightEye && onScreen && neighbours.markers)
         neighbours.markers->render(engine, view);
 }
 

@@ -330,10 +330,12 @@ private:
     void renderViewport(const Viewport& viewport, int lastEventViewportId, bool rightEye);
     // What a view draws of the layers, on the screen and in an export's tiles alike: under
     // its points the rasters, the sheet's page and grid and the model; over them the
-    // sections, the profile, the sheet's frame and items, the maps (screen only: each
-    // tile would ask the servers anew) and the markers.
+    // sections, the profile, the sheet's frame and items, and on the screen only the maps
+    // (each tile would ask the servers anew) and the relative-height markers (the sheet's
+    // picture holds no marker, as the scene draws none of the marker layer into it: its
+    // measures are the sheet's own items).
     void drawLayersUnderPoints(View& view);
-    void drawLayersOverPoints(View& view, bool rightEye, bool withMaps);
+    void drawLayersOverPoints(View& view, bool rightEye, bool onScreen);
     void settleView(View& view);
     void viewStoppedChanging(int viewId);
     void blockLayerRequests(bool blocked);

@@ -78,7 +78,8 @@ public:
     // Writes the settings (and with saveDataFiles the data lists) into `fn`. Returns false
     // when the file could not be written completely; the error was shown in the status
     // line and is in lastSaveError(). `standalone` exports a self-contained project
-    // directory; saveCache is only recorded.
+    // directory with the clouds and rasters some view shows; the status line names those
+    // switched off in every view, left out. saveCache is only recorded.
     bool Save(const QString& fn, bool saveDataFiles, bool standalone, bool saveCache);
     bool Save() { return Save(config_file, false, false, false); }
     // The project under a new name `fn`: Save with the data part, written afresh (no key of a
@@ -270,6 +271,7 @@ private:
     HostApprovals m_wmsHosts;
     QString m_lastSaveError;
     QStringList m_copyFailures;
+    QStringList m_leftOutOfExport; // clouds and rasters no view shows, not in the export
     // Absolute paths of files whose reading was refused: never written while they are there.
     QSet<QString> m_refusedFiles;
 };

@@ -190,6 +190,7 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
         projectLoadTarget(); // the data part reads the markers: fail before anything is written
     m_lastSaveError.clear();
     m_copyFailures.clear();
+    m_leftOutOfExport.clear();
     const QString unableText = isOwnSettingsFile(fn) ? tr("Unable to write the settings file %1: %2")
                                                      : tr("Unable to write project file %1: %2");
     // Asked of the writer before anything else happens (an export clears its folder first,
@@ -263,9 +264,16 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
         m_refusedFiles.remove(QFileInfo(fn).absoluteFilePath());
     if (!complete && m_lastSaveError.isEmpty())
         m_lastSaveError = tr("Standalone configuration is NOT complete: %1").arg(fn);
-    if (m_lastSaveError.isEmpty() && !m_copyFailures.isEmpty())
+    // An export sent on is taken for the whole project: what it lacks by choice is named.
+    const QString leftOut = m_leftOutOfExport.isEmpty()
+        ? QString()
+        : tr("without the clouds and rasters switched off in every view: %1").arg(m_leftOutOfExport.join(", "));
+    if (m_lastSaveError.isEmpty() && !m_copyFailures.isEmpty()) {
         m_lastSaveError = tr("Project exported, but these files could not be copied: %1")
                               .arg(m_copyFailures.join(", "));
+        if (!leftOut.isEmpty())
+            m_lastSaveError += QStringLiteral("; ") + leftOut;
+    }
 
     if (!m_lastSaveError.isEmpty()) {
         status(m_lastSaveError, mlError);
@@ -273,7 +281,12 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
     }
     if (standalone)
         removeEarlierExport(earlierExport, rootDir);
-    status(standalone ? tr("Project exported") : tr("Project saved"), mlInfo);
+    if (!standalone)
+        status(tr("Project saved"), mlInfo);
+    else if (leftOut.isEmpty())
+        status(tr("Project exported"), mlInfo);
+    else
+        status(tr("Project exported %1").arg(leftOut), mlWarning);
     return true;
 }
 
@@ -400,8 +413,10 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
                 qs.setValue(key, storedDataPath(path));
                 continue;
             }
-            if (!list.isVisible(i))
+            if (!list.isVisible(i)) {
+                m_leftOutOfExport << path;
                 continue;
+            }
             const QString name = QString::number(i + 1) + "_" + QFileInfo(path).fileName();
             const QString dest = rootDir + sub + name;
             status(QString("Copying %1 to %2").arg(path, dest), mlInfo);

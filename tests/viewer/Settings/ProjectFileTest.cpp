@@ -311,6 +311,10 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     auto* img = new ListEntry(file("data/ortho.tif"));
     state->IMGfiles.Add(img);
     img->setVisible(true);
+    touch(file("data/old.tif"), "tiff");
+    auto* hiddenImg = new ListEntry(file("data/old.tif"));
+    state->IMGfiles.Add(hiddenImg);
+    hiddenImg->setVisible(false);
     touch(file("app/classcolors.cls"), "ground 2 0 255 0 V 0\n");
     touch(file("app/extra.cls"), "x\n");
     state->setApplicationDirPath(file("app"));
@@ -329,7 +333,12 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     EXPECT_EQ(state->config_file, before);
     EXPECT_TRUE(state->standaloneConfiguration);
     EXPECT_TRUE(shell.notifier.hasStatus("Preparing " + file("export"), mlInfo));
-    EXPECT_TRUE(shell.notifier.hasStatus("Project exported", mlInfo));
+    // What no view shows is left out, and said: the export is not the whole project.
+    EXPECT_FALSE(shell.notifier.hasStatus("Project exported", mlInfo));
+    EXPECT_TRUE(shell.notifier.hasStatus("Project exported without the clouds and rasters switched off in every view: "
+                                             + file("data/b.las") + ", " + file("data/old.tif"),
+                                         mlWarning))
+        << shell.notifier.statusTexts().join("\n").toStdString();
     EXPECT_FALSE(QFile::exists(file("export/earlier.qvp"))) << "the earlier export is replaced";
     EXPECT_FALSE(QDir(file("export/cloud/old")).exists());
     EXPECT_TRUE(QFile::exists(file("export/notes"))) << "what no export wrote stays";
@@ -341,6 +350,7 @@ TEST_F(ProjectFileTest, StandaloneExportCopiesShownDataAndWritesRelativePaths)
     EXPECT_TRUE(QFile::exists(file("export/cloud/3_c.las")));
     EXPECT_TRUE(QFile::exists(file("export/raster/1_ortho.tif")));
     EXPECT_TRUE(QFile::exists(file("export/raster/1_ortho.tfw")));
+    EXPECT_FALSE(QFile::exists(file("export/raster/2_old.tif")));
     EXPECT_TRUE(QFile::exists(file("export/config/classcolors.cls")));
     EXPECT_TRUE(QFile::exists(file("export/config/extra.cls")));
     EXPECT_TRUE(QFile::exists(file("export/config/my.cls")));
@@ -379,10 +389,14 @@ TEST_F(ProjectFileTest, ExportThatCannotCopyAFileNamesIt)
 {
     addCloud(file("data/a.las"), true);
     QFile::remove(file("data/a.las")); // gone since it was opened
+    addCloud(file("data/off.las"), false);
     const QString fn = file("export/site.qvp");
     QDir().mkpath(file("export"));
     EXPECT_FALSE(state->Save(fn, true, true, false));
-    EXPECT_TRUE(state->lastSaveError().contains(file("data/a.las")));
+    EXPECT_TRUE(state->lastSaveError().startsWith("Project exported, but these files could not be copied: "
+                                                  + file("data/a.las")))
+        << state->lastSaveError().toStdString();
+    EXPECT_TRUE(state->lastSaveError().endsWith("switched off in every view: " + file("data/off.las")));
     EXPECT_FALSE(shell.notifier.hasStatus("Project exported", mlInfo));
     EXPECT_EQ(shell.notifier.statuses.last().level, mlError);
 }

@@ -95,7 +95,7 @@ WMSSourceDialog::WMSSourceDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // It shows what servers and files said (a settings file's name among them): text only.
     labelStatus->setTextFormat(Qt::PlainText);
-    labelStatus->setText(QStringLiteral(" "));
+    setStatus(QStringLiteral(" "));
     LoadWMSHistory();
     comboName->setFocus();
     listError->clear();
@@ -171,13 +171,16 @@ void WMSSourceDialog::buildForm()
     grid->addWidget(pushButton, 1, 3);
     grid->addWidget(layersTable, 2, 0, 1, 4);
     grid->addWidget(labelCrs, 3, 0);
-    grid->addWidget(label_CRSValue, 3, 1);
-    grid->addWidget(labelStatus, 3, 2, 1, 2);
-    grid->addWidget(cbReverseXY, 4, 0, 1, 4);
-    grid->addWidget(listError, 5, 0, 1, 4);
-    grid->addWidget(buttonBox, 6, 0, 1, 4);
+    grid->addWidget(label_CRSValue, 3, 1, 1, 3);
+    // A row of its own as wide as the dialog, wrapped: a refusal names a server and the rule
+    // it broke, and is read whole (the tool tip holds it too, for a name too long to wrap).
+    labelStatus->setWordWrap(true);
+    grid->addWidget(labelStatus, 4, 0, 1, 4);
+    grid->addWidget(cbReverseXY, 5, 0, 1, 4);
+    grid->addWidget(listError, 6, 0, 1, 4);
+    grid->addWidget(buttonBox, 7, 0, 1, 4);
     grid->setRowStretch(2, 3);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(6, 1);
     setTabOrder(pushButton_saveToHistory, pushButton);
     setTabOrder(pushButton, layersTable);
     setTabOrder(layersTable, cbReverseXY);
@@ -192,6 +195,7 @@ wmssourcedef WMSSourceDialog::GetData()
 void WMSSourceDialog::SetData(const wmssourcedef& def)
 {
     wmsdef = def;
+    layersAddress = WmsUrl::withoutPassword(def.url.trimmed());
     DataToControls();
 }
 
@@ -263,9 +267,16 @@ void WMSSourceDialog::selectWMSlayers()
     // The tiled source forms the capabilities URL; making it also prepares the WMS cache
     // directory and clears its expired maps.
     const QString url = wmssource(typed).checksrc();
-    labelStatus->setText(tr("Initializing..."));
+    setStatus(tr("Initializing..."));
     listError->clear();
     abortRequest();
+    // Another address: the layers of the one before go now, whatever this one answers.
+    requestedAddress = WmsUrl::withoutPassword(lineEdit_2->text().trimmed());
+    if (requestedAddress != layersAddress) {
+        wmsdef.layers.clear();
+        layersTable->setRowCount(0);
+        layersAddress = requestedAddress;
+    }
     if (!manager) {
         manager = new QNetworkAccessManager(this);
         manager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
@@ -282,7 +293,7 @@ void WMSSourceDialog::selectWMSlayers()
     typedServerUrl = url;
     redirectsFollowed = 0;
     label_CRSValue->setText(QStringLiteral("..."));
-    labelStatus->setText(tr("Requesting..."));
+    setStatus(tr("Requesting..."));
     listError->clear();
     sendCapabilities(QUrl(url));
     deadline->start(g_timeoutMs); // for the request and its redirects together
@@ -307,9 +318,15 @@ void WMSSourceDialog::sendCapabilities(const QUrl& url)
     connect(r, &QNetworkReply::finished, this, &WMSSourceDialog::selectLayersFinished);
 }
 
+void WMSSourceDialog::setStatus(const QString& text)
+{
+    labelStatus->setText(text);
+    labelStatus->setToolTip(text.trimmed());
+}
+
 void WMSSourceDialog::showError(const QString& first, const QString& second)
 {
-    labelStatus->setText(tr("Error:"));
+    setStatus(tr("Error:"));
     listError->clear();
     listError->addItem(first);
     listError->addItem(second);
@@ -335,7 +352,7 @@ void WMSSourceDialog::selectLayersFinished()
         }
         deadline->stop();
         // The rule's words as a sentence: "Redirect to http://host:8080 refused: ...".
-        labelStatus->setText(refusal.left(1).toUpper() + refusal.mid(1) + QLatin1Char('.'));
+        setStatus(refusal.left(1).toUpper() + refusal.mid(1) + QLatin1Char('.'));
         listError->clear();
         return;
     }
@@ -347,15 +364,16 @@ void WMSSourceDialog::selectLayersFinished()
     }
     const QByteArray answer = finished->readAll();
     if (replyTimedOut || answer.isEmpty()) {
-        labelStatus->setText(tr("Request failed."));
+        setStatus(tr("Request failed."));
         listError->clear();
         listError->addItem(replyTimedOut ? tr("no answer in %1 s").arg(g_timeoutMs / 1000.0)
                                          : WmsUrl::redactedText(finished->errorString()));
         return;
     }
-    labelStatus->setText(QStringLiteral(" "));
+    setStatus(QStringLiteral(" "));
     wmsdef.layers.clear();
     layersTable->setRowCount(0);
+    layersAddress = requestedAddress;
     const WmsCapabilities caps = WmsCapabilitiesParser::parse(answer, appstate.coordInfo.GetActiveEPSGCode());
     if (!caps.version.isEmpty())
         SetVersion(caps.version);
@@ -434,7 +452,7 @@ void WMSSourceDialog::SaveWMSHistory()
         },
         &error);
     if (!saved)
-        labelStatus->setText(tr("The history was not saved: %1").arg(error));
+        setStatus(tr("The history was not saved: %1").arg(error));
 }
 
 void WMSSourceDialog::on_pushButton_saveToHistory_clicked()

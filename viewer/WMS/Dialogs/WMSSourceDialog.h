@@ -5,7 +5,9 @@
 // the server; only the latest answer is read, an earlier request still running is aborted,
 // and closing aborts what runs. Answers are bounded in size and time, and redirects go only
 // where the one rule of WMS redirects lets them (WmsRedirect.h), the server typed here
-// counting as accepted; a refused one is said in the status line. A password in the URL
+// counting as accepted; a refused one is said in the status line, whole. The layer table
+// shows the layers of the address read last (or of the source edited): "Read layers" for
+// another address empties it at once, so a failed read leaves none. A password in the URL
 // goes to the secret store: the definition, the project and the history keep the URL
 // without it. GUI thread only.
 #include "Settings/WmsSourceDef.h"
@@ -72,6 +74,8 @@ private:
     void ControlsToData();
     void addLayerRow(const wmslayer& layer);
     void showError(const QString& first, const QString& second);
+    // The status line, whole in its tool tip as well.
+    void setStatus(const QString& text);
     void abortRequest();
     // Sends the GetCapabilities request, or its redirect, as the latest request.
     void sendCapabilities(const QUrl& url);
@@ -84,6 +88,11 @@ private:
     bool replyTooLarge = false;
     bool replyTimedOut = false;
     QString typedServerUrl; // the latest request's URL as typed: its server may be asked
+    // The address (as typed, without its password) whose answer, or whose source, the layer
+    // table shows, and that of the latest request: the table never shows one server's
+    // layers under another's address.
+    QString layersAddress;
+    QString requestedAddress;
     int redirectsFollowed = 0; // of the latest request
     bool slotSuspended = false;
 

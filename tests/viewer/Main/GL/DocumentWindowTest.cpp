@@ -6,7 +6,8 @@
 // white sheet over the survey in view 1, a colour set in the page inspector reaches the
 // view, and a layout saved from the document inspector lands in "docLayouts.xml". A sheet
 // over a surface model, saved as a picture of several tiles, holds the model wherever the
-// sheet on the screen holds it. Skips without a display.
+// sheet on the screen holds it. The picture holds the points and the sheet's own items, and
+// none of the markers the sheet on the screen shows. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "SheetProject.h"
@@ -16,6 +17,7 @@
 #include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
 #include "DisplayOptions/Dialogs/DisplayModeDock.h"
 #include "DisplayOptions/Dialogs/ModelDisplayModeWidget.h"
+#include "Documents/DocItems/Length.h"
 #include "Documents/Document.h"
 #include "Main/MainWindow.h"
 #include "Main/MainWindowForm.h"
@@ -24,10 +26,12 @@
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowScreenshot.h"
+#include "Markers/MarkersList.h"
 #include "ProjectManager/DocPropertiesNodes/DocumentNodes.h"
 #include "ProjectManager/DocumentInspectorsManager.h"
 #include "ProjectManager/ProjectDocument.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
 #include "Renderer/Renderer.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -38,6 +42,7 @@
 #include "las/LasWriter.h"
 #include "support/TestData.h"
 #include "support/WaitFor.h"
+#include "viewer/Rasters/TestRasters.h"
 
 #include <QAction>
 #include <QDir>
@@ -323,6 +328,108 @@ TEST(DocumentWindow, ASheetOfSeveralTilesIsWholeInEveryTile)
     }
 }
 
+// The picture is what the sheet's own items, the points and the model give: the markers the
+// sheet on the screen shows (a pin, a line across the sheet's edge, a shape and a relative Z
+// marker, red in the Default group, the relative Z marker's name in green) leave no pixel in
+// it, while a length placed with the Document tool bar (orange) is there. A raster under the
+// survey (cyan) shows on the screen beside the sheet only: the page hides it. No point of the
+// survey is as red, green, orange or cyan as these (its colours stay within 20 to 230).
+TEST(DocumentWindow, ThePictureHoldsThePointsAndTheSheetsItemsAndNoMarker)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    SaveAsTiff answers(out.filePath("sheet"), QStringLiteral("PNG (*.png)"));
+    // A 60 mm sheet over the survey from a tenth to eight tenths of it: one tile at 600 dpi.
+    constexpr double low = 0.1, high = 0.8, sizeMM = 60.0;
+    const auto writeProject = [](const QString& file, double e) {
+        writeBareSheetProject(file, e, sizeMM, low, high);
+        const SampleSurveyOptions survey = generatedSurveyOptions(30000);
+        testrasters::Spec cyan;
+        cyan.originX = survey.originX;
+        cyan.originY = survey.originY + e;
+        cyan.pixel = e / cyan.cols;
+        cyan.value = [](int b, int, int) { return b == 0 ? 0 : 255; };
+        const QString raster = QFileInfo(file).dir().filePath("under.tif");
+        ASSERT_TRUE(testrasters::writeGeoTiff(raster, cyan));
+        QSettings qs(file, QSettings::IniFormat);
+        qs.beginWriteArray("Images", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("image", raster);
+        qs.endArray();
+    };
+    SurveyTopView run(30000, writeProject, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    MainWindow& w = *run.window;
+    Document& document = w.windowDocument()->document();
+    ASSERT_TRUE(document.isPageEnabledForView(1));
+    MarkersList& list = *w.getProjectMngr()->model()->marker->getMarkerList();
+    ViewMouse& mouse = *run.mouse;
+
+    list.ActionPlacePointMarker->trigger();
+    mouse.click(run.at(0.3, 0.3));
+    list.ActionPlaceLineMarker->trigger();
+    for (const CVector3d& p : {run.at(0.5, 0.5), run.at(0.7, 0.6), run.at(0.95, 0.6)})
+        mouse.click(p);
+    mouse.click(run.at(0.95, 0.6), Qt::RightButton);
+    list.ActionPlaceShapeMarker->trigger();
+    for (const CVector3d& p : {run.at(0.2, 0.6), run.at(0.4, 0.6), run.at(0.3, 0.75)})
+        mouse.click(p);
+    mouse.click(run.at(0.3, 0.75), Qt::RightButton);
+    list.ActionPlaceDzMarker->trigger();
+    mouse.move(run.at(0.5, 0.2));
+    mouse.click(run.at(0.5, 0.2));
+    mouse.move(run.at(0.6, 0.3));
+    mouse.click(run.at(0.6, 0.3));
+    ASSERT_EQ(list.getCount(), 4u);
+
+    const QColor orange(255, 128, 0);
+    document.setElementColor(orange);
+    document.setElementsHighlight(orange);
+    document.setMeasureLineWidth(0.3);
+    w.documentActionClick(3); // "Length direct"
+    for (const CVector3d& p : {run.at(0.2, 0.45), run.at(0.6, 0.45), run.at(0.4, 0.5)}) {
+        mouse.move(p);
+        mouse.click(p);
+    }
+    ASSERT_EQ(document.getItems().size(), 1);
+    const auto length = document.getItems().first().dynamicCast<Length>();
+    ASSERT_TRUE(length);
+
+    const auto red = [](QRgb p) { return qRed(p) > 240 && qGreen(p) < 15 && qBlue(p) < 15; };
+    const auto green = [](QRgb p) { return qGreen(p) > 240 && qRed(p) < 15 && qBlue(p) < 15; };
+    const auto isOrange = [](QRgb p) { return qRed(p) > 240 && qGreen(p) > 100 && qGreen(p) < 160 && qBlue(p) < 15; };
+    const auto isCyan = [](QRgb p) { return qRed(p) < 15 && qGreen(p) > 240 && qBlue(p) > 240; };
+    const QImage screen = run.frame();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_GT(SurveyTopView::count(screen, screen.rect(), isCyan), 100) << "the raster beside the sheet";
+    EXPECT_GT(SurveyTopView::count(screen, screen.rect(), red), 100) << "the markers on the screen";
+    EXPECT_GT(SurveyTopView::count(screen, screen.rect(), green), 10) << "the relative Z marker's name";
+    EXPECT_GT(SurveyTopView::count(screen, screen.rect(), isOrange), 20) << "the length on the screen";
+
+    document.ActionRender->trigger();
+    Renderer& r = run.renderer();
+    VX_ASSERT_WITHIN(180000, QFile::exists(out.filePath("sheet.png")) && !r.isHiResRenderingInProgress());
+    const QImage picture(out.filePath("sheet.png"));
+    const int side = int(std::ceil(sizeMM * 600 / 25.4 - 1e-6));
+    ASSERT_EQ(picture.size(), QSize(side, side));
+    EXPECT_EQ(SurveyTopView::count(picture, picture.rect(), red), 0) << "no marker";
+    EXPECT_EQ(SurveyTopView::count(picture, picture.rect(), green), 0) << "no marker's name";
+    EXPECT_EQ(SurveyTopView::count(picture, picture.rect(), isCyan), 0) << "the page hides the raster";
+    // The length where the sheet has it (the sheet's corner and side in the views' units).
+    const CVector3d corner = document.getPageOrigin(1);
+    const double sheetSide = sizeMM * document.getPageScale(1);
+    const CVector3d middle = (length->startPoint + length->endPoint) * 0.5;
+    const QPoint at(int((middle.m_X - corner.m_X) / sheetSide * side),
+                    int(side - (middle.m_Y - corner.m_Y) / sheetSide * side));
+    EXPECT_GT(SurveyTopView::count(picture, SurveyTopView::around(at, 40), isOrange), 100) << "the length";
+    const auto point = [](QRgb p) {
+        return std::min({qRed(p), qGreen(p), qBlue(p)}) >= 15 && std::max({qRed(p), qGreen(p), qBlue(p)}) <= 235;
+    };
+    EXPECT_GT(SurveyTopView::count(picture, picture.rect(), point), side * side / 50) << "the points";
+}
+
 TEST(DocumentWindow, TheDocumentNodeShowsTheSheetItsInspectorColoursItAndALayoutIsSaved)
 {
     VX_SKIP_WITHOUT_GL();
@@ -475,7 +582,7 @@ TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
     ASSERT_TRUE(view && gl);
     // The cloud's own extent (the scene's box is that of its cache's cubes), in the views'
     // coordinates.
-    const LasHeader& header = LasReader(QFile::encodeName(cloud).toStdString()).header();
+    const LasHeader header = LasReader(QFile::encodeName(cloud).toStdString()).header();
     const CVector3d origin = r.getGlobalOrigin();
     const SDoubleBBox extent{header.minX - origin.m_X, header.minY - origin.m_Y, header.minZ - origin.m_Z,
                              header.maxX - origin.m_X, header.maxY - origin.m_Y, header.maxZ - origin.m_Z};

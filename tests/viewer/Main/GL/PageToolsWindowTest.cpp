@@ -27,16 +27,7 @@ namespace {
 // each side; items in the document's default black.
 void writeSheetProject(const QString& file, double e)
 {
-    QSettings qs(file, QSettings::IniFormat);
-    qs.setValue("lowDiskSpaceGB", 0);
-    beginShownSheet(qs, 200.0, 200.0, 1.2 * e / 200.0, -0.1 * e, -0.1 * e, 255.0);
-    qs.endGroup();
-    qs.beginGroup("DocumentGrid");
-    qs.setValue("enabled", false);
-    qs.setValue("lineWidthSize", e / 2);
-    qs.setValue("lineHeightSize", e / 2);
-    qs.endGroup();
-    qs.sync();
+    writeBareSheetProject(file, e, 200.0, -0.1, 1.1);
 }
 
 bool isDark(QRgb p) { return qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70; }

@@ -3,7 +3,8 @@
 // under a full disk (RLIMIT_FSIZE: the bytes up to the limit are written, the rest refused),
 // keep the earlier file byte for byte and say so naming the file; Save As over a link writes
 // the file the link points at and keeps the link; over a pipe it writes nothing and says why
-// in the writer's words. Nothing is left beside the files. Skips without a display.
+// in the writer's words. Nothing is left beside the files. Export project takes the clouds
+// and rasters some view shows and names those it leaves out. Skips without a display.
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
 
@@ -12,17 +13,25 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
 
+#include "Main/MainWindowForm.h"
 #include "Main/UnattendedDialogs.h"
+#include "Main/WindowScreenshot.h"
 #include "Settings/ViewerState.h"
 #include "support/FileSizeLimit.h"
+#include "support/WaitFor.h"
+#include "viewer/Rasters/TestRasters.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -244,4 +253,60 @@ TEST(SaveWindow, SaveAsOverALinkWritesItsTargetAndOverAPipeNothing)
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(appstate.config_file, link) << "the state keeps the project it has";
+}
+
+// A surveyor sends a standalone export to a client: of two clouds and a raster, the second
+// cloud and the raster are unticked in the Project Manager (switched off in every view). The
+// export holds what some view shows, as a standalone project does, and the status line names
+// both left out, so the export is not taken for the whole project.
+TEST(SaveWindow, ExportProjectLeavesOutWhatNoViewShowsAndNamesIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    SavingUser user;
+    SurveyTopView run(40000, {}, &user);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+
+    SampleSurveyOptions options = generatedSurveyOptions(20000);
+    options.seed = 2;
+    const QString second = writeGeneratedSurvey(run.dir, options, QStringLiteral("second.las"));
+    const QString ortho = run.dir.filePath("ortho.tif");
+    testrasters::Spec raster;
+    raster.originX = options.originX;
+    raster.originY = options.originY + SampleSurveyGenerator(options).extent();
+    raster.pixel = SampleSurveyGenerator(options).extent() / raster.cols;
+    ASSERT_TRUE(testrasters::writeGeoTiff(ortho, raster));
+    w.openDroppedFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(ortho)});
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 2));
+    ASSERT_EQ(appstate.LASfiles.count(), 2);
+    ASSERT_EQ(appstate.IMGfiles.count(), 1);
+    const QString first = appstate.LASfiles.GetNameAt(0);
+
+    treeModel& tree = *panel.model();
+    ASSERT_EQ(tree.lasEntries->childCount(), 2);
+    ASSERT_EQ(tree.ImgEntries->childCount(), 1);
+    ASSERT_TRUE(tree.setData(tree.indexOf(tree.lasEntries->child(1)), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(tree.setData(tree.indexOf(tree.ImgEntries->child(0)), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_FALSE(appstate.LASfiles.isVisible(second));
+    ASSERT_FALSE(appstate.IMGfiles.isVisible(ortho));
+
+    const QString folder = run.dir.filePath("for the client");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    user.messages.clear();
+    user.saveAs = folder + "/site.qvp";
+    w.form().actionExport_project->trigger();
+    EXPECT_TRUE(user.messages.isEmpty()) << user.messages.join("\n").toStdString();
+
+    EXPECT_EQ(entries(folder + "/cloud"), QStringList{"1_" + QFileInfo(first).fileName()});
+    EXPECT_EQ(entries(folder + "/raster"), QStringList());
+    QSettings exported(folder + "/site.qvp", QSettings::IniFormat);
+    EXPECT_EQ(exported.beginReadArray("Clouds"), 1);
+    exported.endArray();
+    EXPECT_EQ(exported.beginReadArray("Images"), 0);
+    exported.endArray();
+    const QStringList said = w.statusHistory().filter(QRegularExpression("^Project exported"));
+    EXPECT_EQ(said.join("\n").toStdString(),
+              ("Project exported without the clouds and rasters switched off in every view: " + second + ", " + ortho)
+                  .toStdString());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Project-file keys for the end-to-end tests that open a project: view 1's camera looking
-// down on a square, and a document sheet shown over view 1.
+// down on a square, and a document sheet shown over view 1, with or without its grid.
 #include "Cameras/Camera.h"
 
 #include <QColor>
@@ -49,4 +49,22 @@ inline void beginShownSheet(QSettings& qs, double widthMM, double heightMM, doub
     qs.setValue("origin_x", cornerX);
     qs.setValue("origin_y", cornerY);
     qs.setValue("origin_z", cornerZ);
+}
+
+// A project of only a square sheet over view 1, `sizeMM` on each side, from `low` to `high`
+// of the survey's extent `e` on both axes (fractions; outside 0 to 1 it covers more than the
+// survey), without a grid; items in the document's default black. For SurveyTopView, which
+// lists the survey in it.
+inline void writeBareSheetProject(const QString& file, double e, double sizeMM, double low, double high)
+{
+    QSettings qs(file, QSettings::IniFormat);
+    qs.setValue("lowDiskSpaceGB", 0);
+    beginShownSheet(qs, sizeMM, sizeMM, (high - low) * e / sizeMM, low * e, low * e, 255.0);
+    qs.endGroup();
+    qs.beginGroup("DocumentGrid");
+    qs.setValue("enabled", false);
+    qs.setValue("lineWidthSize", e / 2);
+    qs.setValue("lineHeightSize", e / 2);
+    qs.endGroup();
+    qs.sync();
 }

@@ -259,6 +259,44 @@ INSTANTIATE_TEST_SUITE_P(
         DialogRedirect{"ToAServerAccepted", "/hostile/elsewhere/%1", true, "Request failed.", -1}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// After a good read, "Read layers" for another address that fails (a redirect refused, no
+// server there) leaves the table and the definition without the first server's layers; the
+// refusal, which names a server and the rule, is read whole at the dialog's opening size.
+TEST_F(WMSSourceDialogTest, AFailedReadOfAnotherAddressLeavesNoLayersAndTheRefusalReadsWhole)
+{
+    appstate.wmsHosts().useFile(QString()); // no user's settings file is read or written
+    WatchedPort other;
+    ASSERT_GT(other.port(), 0);
+    WMSSourceDialog d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QString refused = front->url(QStringLiteral("/hostile/elsewhere/%1").arg(other.port()));
+    for (const QString& failing : {refused, QStringLiteral("http://127.0.0.1:1/wms")}) {
+        SCOPED_TRACE(failing.toStdString());
+        readLayers(d, front->url());
+        ASSERT_EQ(titles(d).size(), 2);
+        d.layersTable->item(1, 0)->setCheckState(Qt::Checked);
+        readLayers(d, failing);
+        EXPECT_EQ(d.layersTable->rowCount(), 0);
+        EXPECT_TRUE(d.GetData().layers.isEmpty()) << "no layer of the first server under this address";
+    }
+
+    readLayers(d, refused);
+    const QString status = d.labelStatus->text();
+    ASSERT_EQ(status, QStringLiteral("Redirect to http://127.0.0.1:%1 refused: not a map server you accepted.")
+                          .arg(other.port()));
+    EXPECT_EQ(d.labelStatus->toolTip(), status);
+    // The label's room holds the whole text as it wraps it, once the layout has given it.
+    const auto fits = [&] {
+        const QRect room = d.labelStatus->contentsRect();
+        const QRect needed = d.labelStatus->fontMetrics().boundingRect(room, Qt::TextWordWrap, status);
+        return d.labelStatus->wordWrap() && needed.width() <= room.width() && needed.height() <= room.height();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fits, 5000)) << "the status shows " << d.labelStatus->contentsRect().width() << " x "
+                                             << d.labelStatus->contentsRect().height() << " pixels";
+    EXPECT_EQ(other.connections(), 0);
+}
+
 struct BadAnswer {
     const char* name;
     const char* path;
