@@ -1,5 +1,6 @@
 #include "cindrel/asciiCloudReader.h"
 #include "Common/LogCategories.h"
+#include "Common/TextColumnHeader.h"
 
 #include <QDebug>
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -84,54 +87,40 @@ bool asciiCloudReader::openFile(const QString& fileName)
     if (!openStream(fileName))
         return false;
     getDeclimType();
-    checkHeaderLine();
-    return true;
+    return checkHeaderLine();
 }
 
-void asciiCloudReader::checkHeaderLine()
+bool asciiCloudReader::checkHeaderLine()
 {
     m_warningText.clear();
     const char* b = nullptr;
     const char* e = nullptr;
-    if (!readLine(&b, &e)) {
-        rewind();
-        m_skipped = 0;
-        return;
+    std::vector<std::string_view> tokens;
+    if (readLine(&b, &e)) {
+        for (const char* p = b; p < e;) {
+            while (p < e && isSeparator(*p))
+                ++p;
+            const char* token = p;
+            while (p < e && !isSeparator(*p))
+                ++p;
+            if (token < p)
+                tokens.emplace_back(token, size_t(p - token));
+        }
     }
-    // A first line of names only ("Red Green X Y Blue Z"): the columns are still read by
-    // their position, so names in another order are said rather than silently ignored.
-    QStringList names;
-    bool onlyNames = true;
-    const char* p = b;
-    while (p < e && onlyNames) {
-        while (p < e && isSeparator(*p))
-            ++p;
-        const char* token = p;
-        while (p < e && !isSeparator(*p))
-            ++p;
-        if (token == p)
-            break;
-        double v = 0.0;
-        const char* first = *token == '+' ? token + 1 : token;
-        if (std::from_chars(first, p, v).ec == std::errc())
-            onlyNames = false;
-        QString name = QString::fromUtf8(token, p - token);
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        names << name;
-    }
+    // A first line of names ("Red Green X Y Blue Z") is no point. The columns are read by
+    // their position whatever it names: coordinates it names elsewhere refuse the file.
+    const TextColumnHeader::Verdict verdict = TextColumnHeader::judge(
+        TextColumnHeader::namesOf(tokens), {0, 1, 2},
+        QStringLiteral("by their position: x y z, then intensity, red, green, blue, class"));
     rewind();
     m_skipped = 0; // the point pass counts the lines itself
-    if (!onlyNames || names.size() < 3)
-        return;
-    const bool xyzFirst = names.at(0).compare(QLatin1String("x"), Qt::CaseInsensitive) == 0
-                          && names.at(1).compare(QLatin1String("y"), Qt::CaseInsensitive) == 0
-                          && names.at(2).compare(QLatin1String("z"), Qt::CaseInsensitive) == 0;
-    if (!xyzFirst)
-        m_warningText = QStringLiteral("the first line names the columns %1, but columns are read "
-                                       "by their position (x y z, then intensity, red, green, "
-                                       "blue, class)")
-                            .arg(names.join(QLatin1String(", ")));
+    if (!verdict.refusal.isEmpty()) {
+        m_errorText = verdict.refusal + QStringLiteral("; the file is not converted");
+        closeFile();
+        return false;
+    }
+    m_warningText = verdict.notice;
+    return true;
 }
 
 void asciiCloudReader::closeFile()

@@ -41,8 +41,10 @@ public:
 
 protected:
     bool openStream(const QString& fileName);
-    // Sets the warning when the first line only names columns, not starting with x, y, z.
-    void checkHeaderLine();
+    // Judges a first line that names the columns (TextColumnHeader): false, with errorText(),
+    // when it names x, y or z in another column than read; a warning when its names say
+    // nothing of where they are. Leaves the file at its start.
+    bool checkHeaderLine();
     bool rewind();
     // The next line without its line end ("\n" or "\r\n"); false at the end of the file.
     bool readLine(const char** begin, const char** end);

@@ -87,8 +87,9 @@ public:
 
     // Why the last openFile failed, or why reading stopped early; empty when nothing failed.
     QString errorText() const { return m_errorText; }
-    // Something about the file the user should know that does not stop the reading (a
-    // header line naming its columns in another order than they are read); empty when none.
+    // Something about the file the user should know that does not stop the reading (a text
+    // header line whose names say nothing of where x, y and z are read; a LAS file holding
+    // more point records than its header counts, read as the header says); empty when none.
     QString warningText() const { return m_warningText; }
     // Lines of a text file that gave no point (empty, not numeric, a count of numbers that
     // is no point layout), counted by the point pass.

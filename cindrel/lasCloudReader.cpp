@@ -69,6 +69,7 @@ bool lasCloudReader::openFile(const QString& fileName)
 {
     closeFile();
     m_fileName = fileName;
+    m_warningText.clear();
     if (!QFileInfo::exists(fileName)) {
         m_errorText = QStringLiteral("file does not exist");
         return false;
@@ -89,6 +90,11 @@ bool lasCloudReader::openFile(const QString& fileName)
     yMin = h.minY;
     zMin = h.minZ;
     pointCount = qint64(reader->pointCount());
+    // Read as the header counts; records past its count are said, not read.
+    // (The text names the file, as the warning's line does already.)
+    m_warningText = QString::fromLocal8Bit(reader->uncountedRecordsText().c_str());
+    if (const QString named = fileName + QLatin1String(": "); m_warningText.startsWith(named))
+        m_warningText = m_warningText.mid(named.size());
     return true;
 }
 

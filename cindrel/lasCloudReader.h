@@ -3,7 +3,9 @@
 // the project's LAS layer. After openFile the coordinate extremes and the point count are the
 // header's; the extremes passes replace them by what the points really span and number
 // (headers with zero or wrong bounds are common), saying where the header disagrees. The
-// colour and intensity extremes come from a pass over the points. A file the LAS
+// colour and intensity extremes come from a pass over the points. A file holding more point
+// records than its header counts is read as its header says, warningText() naming both
+// counts (the LAS layer's finding). A file the LAS
 // layer refuses leaves the reader without points (blockRead answers false at once) and
 // errorText() naming the file and the problem. The points are read and decoded on the LAS
 // layer's worker threads, in file order; the reader itself is used from one thread.

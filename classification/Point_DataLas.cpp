@@ -100,6 +100,9 @@ void Point_Data::load_las(const std::string& path)
         m_las->format = reader->header().pointFormat();
         m_las->recordLength = reader->recordLength();
         print_label("Header Loaded", 1);
+        // Loaded as the header counts: records past its count are said at every level.
+        if (const std::string uncounted = reader->uncountedRecordsText(); !uncounted.empty())
+            print_message("WARNING!", uncounted, 0);
 
         const LasHeader& h = reader->header();
         const double hx = (h.maxX - h.minX) * 0.5;

@@ -41,13 +41,19 @@ LasReader::LasReader(std::string path, Open mode)
     readHeaderAndRecords();
     if (mode == Open::HeaderOnly)
         return;
+    m_source = makePointBlockSource(sourceContext());
+}
+
+PointSourceContext LasReader::sourceContext() const
+{
     PointSourceContext context;
     context.file = m_file;
     context.header = &m_header;
     context.vlrs = &m_vlrs;
     context.pointCount = m_header.pointCount();
     context.recordLength = m_header.pointDataRecordLength;
-    m_source = makePointBlockSource(context);
+    context.pointDataEnd = m_pointDataEnd;
+    return context;
 }
 
 LasReader::~LasReader() = default;
@@ -150,11 +156,13 @@ void LasReader::readEvlrs()
         at = m_header.startOfWaveformDataPacketRecord;
         count = 1;
     }
+    const std::uint64_t size = m_file->size();
+    m_pointDataEnd = size;
     if (count == 0)
         return;
-    const std::uint64_t size = m_file->size();
     if (at < m_header.offsetToPointData)
         fail("EVLR start " + std::to_string(at) + " lies before the point data");
+    m_pointDataEnd = std::min(at, size);
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::string name = "EVLR " + std::to_string(i + 1) + " of " + std::to_string(count);
         if (at > size || size - at < LasVlr::kEvlrHeaderSize)
@@ -172,6 +180,31 @@ void LasReader::readEvlrs()
         at += payload;
         m_evlrs.push_back(std::move(v));
     }
+}
+
+std::optional<LasRecordsHeld> LasReader::recordsHeld() const
+{
+    if (m_source)
+        return m_source->recordsHeld();
+    if (isCompressed())
+        return std::nullopt; // only the chunk table tells, and a header-only reader reads none
+    return LasRecordsHeld{plainRecordsFitting(sourceContext()), false};
+}
+
+std::string LasReader::uncountedRecordsText() const
+{
+    const std::optional<LasRecordsHeld> held = recordsHeld();
+    const std::uint64_t counted = pointCount();
+    if (!held || held->count <= counted)
+        return {};
+    const std::uint64_t left = held->count - counted;
+    if (held->atLeast)
+        return m_path + ": the header counts " + std::to_string(counted) + " points, the file holds at least "
+               + std::to_string(held->count) + " point records; the " + std::to_string(left)
+               + " or more after the counted ones are not read";
+    return m_path + ": the header counts " + std::to_string(counted) + " points, the file holds "
+           + std::to_string(held->count) + " point records; the " + std::to_string(left)
+           + " after the counted ones are not read";
 }
 
 const LasVlr* LasReader::findRecord(const char* user, std::uint16_t id) const

@@ -11,16 +11,17 @@
 #include "las/LasPointBlock.h"
 #include "las/LasPointFormat.h"
 #include "las/LasVlr.h"
+#include "las/PointBlockSource.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class LasInputFile;
-class PointBlockSource;
 
 // What the points of a file really span, found by reading them all.
 struct LasPointStatistics {
@@ -61,7 +62,18 @@ public:
     // GeoTIFF key directory, read as no GeoTIFF coordinate system); empty for a sound file.
     // The caller shows or logs them, like headerDisagreements().
     const std::vector<std::string>& warnings() const { return m_warnings; }
+    // The points of the file as its header counts them (the 64-bit count of 1.4 when set,
+    // else the legacy one): what is read, whatever the file holds beyond them.
     std::uint64_t pointCount() const { return m_header.pointCount(); }
+    // The point records the file holds, counted or not: those that fit between the point data
+    // offset and the first extended record (or the end of the file; a shorter rest is no
+    // record), or what the chunk table of compressed records tells (only when the points can
+    // be read). Nothing when the file does not tell.
+    std::optional<LasRecordsHeld> recordsHeld() const;
+    // When the file holds more point records than its header counts: a text naming the file,
+    // the header's count and the records held, which every program reading the file says
+    // once (the records past the count are not read). Empty otherwise.
+    std::string uncountedRecordsText() const;
     // The points are LASzip-compressed (point format bit 7 or a "laszip encoded" record).
     bool isCompressed() const;
     std::uint16_t recordLength() const { return m_header.pointDataRecordLength; }
@@ -95,6 +107,7 @@ public:
     std::vector<std::string> headerDisagreements(const LasPointStatistics& stats) const;
 
 private:
+    PointSourceContext sourceContext() const;
     void readHeaderAndRecords();
     void checkScaling() const;
     void readVlrs();
@@ -109,6 +122,7 @@ private:
     std::vector<LasVlr> m_vlrs;
     std::vector<LasVlr> m_evlrs;
     std::vector<std::uint8_t> m_bytesBeforePoints;
+    std::uint64_t m_pointDataEnd = 0; // the first extended record after the points, or the file's end
     LasCrs m_crs;
     std::vector<std::string> m_warnings;
     std::unique_ptr<PointBlockSource> m_source;

@@ -41,6 +41,13 @@ LazPointBlockSource::LazPointBlockSource(const PointSourceContext& context)
 
 LazPointBlockSource::~LazPointBlockSource() = default;
 
+std::optional<LasRecordsHeld> LazPointBlockSource::recordsHeld() const
+{
+    if (const auto& hold = m_reader->chunksHold())
+        return LasRecordsHeld{hold->points, hold->atLeast};
+    return std::nullopt;
+}
+
 bool LazPointBlockSource::holdsRecord(std::uint64_t index) const
 {
     return m_chunkPoints && index >= m_chunkFirst && index < m_chunkFirst + m_chunkPoints;

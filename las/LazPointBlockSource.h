@@ -22,6 +22,7 @@ public:
     std::size_t readRecords(std::uint8_t* dest, std::size_t maxRecords) override;
     void seekRecord(std::uint64_t index) override;
     std::uint64_t recordCount() const override { return m_count; }
+    std::optional<LasRecordsHeld> recordsHeld() const override;
 
 private:
     bool holdsRecord(std::uint64_t index) const;

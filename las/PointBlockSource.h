@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What a source needs to find its records. The header and the VLRs are the reader's own
@@ -30,6 +31,16 @@ struct PointSourceContext {
     const std::vector<LasVlr>* vlrs = nullptr;
     std::uint64_t pointCount = 0;       // records to deliver (header.pointCount())
     std::uint16_t recordLength = 0;     // bytes per delivered record (header.pointDataRecordLength)
+    // Where the point data ends at the latest: the first extended record after the points,
+    // else the end of the file.
+    std::uint64_t pointDataEnd = 0;
+};
+
+// How many point records a file holds whatever its header counts: exact, or a lower bound
+// where the file tells no more (the last chunk of compressed records of a fixed chunk size).
+struct LasRecordsHeld {
+    std::uint64_t count = 0;
+    bool atLeast = false;
 };
 
 class PointBlockSource {
@@ -45,6 +56,9 @@ public:
     virtual void seekRecord(std::uint64_t index) = 0;
 
     virtual std::uint64_t recordCount() const = 0;
+    // The records the file holds, counted or not, as far as the stored form tells without
+    // decoding them; nothing when it does not tell.
+    virtual std::optional<LasRecordsHeld> recordsHeld() const = 0;
 
     // True when readRecordsAt serves any record from any thread (records stored plainly).
     virtual bool readsRecordsAt() const { return false; }
@@ -52,6 +66,10 @@ public:
     // safe from several threads at once. Only when readsRecordsAt(); index + n <= recordCount().
     virtual void readRecordsAt(std::uint64_t index, std::uint8_t* dest, std::size_t n) const;
 };
+
+// The whole records of context.recordLength bytes that fit between the point data offset and
+// the end of the point data (a shorter rest is no record): what plain records a file holds.
+std::uint64_t plainRecordsFitting(const PointSourceContext& context);
 
 // True when the header or the VLRs say the records are LASzip-compressed.
 bool isLaszipCompressed(const LasHeader& header, const std::vector<LasVlr>& vlrs);

@@ -10,14 +10,18 @@ UncompressedPointBlockSource::UncompressedPointBlockSource(const PointSourceCont
     , m_recordLength(context.recordLength)
 {
     // Checked up front, in 128-bit-safe steps, so a lying count fails here with a clear text
-    // and never sizes a buffer or a loop.
+    // and never sizes a buffer or a loop. Records end where the extended records begin: a
+    // count that runs into them would read their bytes as points.
     const std::uint64_t size = m_file->size();
-    const std::uint64_t room = size > m_dataOffset ? size - m_dataOffset : 0;
-    if (m_recordLength == 0 || m_count > room / m_recordLength)
+    m_held = plainRecordsFitting(context);
+    if (m_recordLength == 0 || m_count > m_held) {
+        const bool beforeEvlrs = context.pointDataEnd && context.pointDataEnd < size;
         throw std::runtime_error("UncompressedPointBlockSource - " + m_file->path() + ": truncated point block: "
                                  + std::to_string(m_count) + " records of " + std::to_string(m_recordLength)
                                  + " bytes from byte " + std::to_string(m_dataOffset) + " need more than the "
-                                 + std::to_string(size) + " bytes of the file");
+                                 + (beforeEvlrs ? std::to_string(context.pointDataEnd) + " bytes before the first EVLR"
+                                                : std::to_string(size) + " bytes of the file"));
+    }
     m_file->adviseSequential();
 }
 

@@ -34,11 +34,26 @@ uint64_t maxChunkPoints(const LazVlr& vlr)
     return std::max<uint64_t>(kDefaultChunkSize, kMaxChunkBytes / recordLength);
 }
 
+// The point count a layered chunk stores after its first raw point; none for points that are
+// not layered, or a chunk too short to hold it (its decoding says what is wrong).
+std::optional<uint64_t> storedPointCount(const ReadAt& read, const LazVlr& vlr, const LazChunkInfo& c)
+{
+    const uint64_t recordLength = vlr.recordLength();
+    if (vlr.compressor != LazCompressor::LayeredChunked || c.byteCount < recordLength + 4)
+        return std::nullopt;
+    uint8_t buf[4];
+    read(c.offset + recordLength, buf, 4);
+    return load<uint32_t>(buf);
+}
+
 } // namespace
 
 std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, uint64_t pointDataOffset,
-                                         uint64_t pointCount, const LazVlr& vlr, const std::string& source)
+                                         uint64_t pointCount, const LazVlr& vlr, const std::string& source,
+                                         std::optional<LazChunksHold>* holds)
 {
+    if (holds)
+        holds->reset();
     if (pointCount == 0)
         return {};
     const uint64_t chunksStart = pointDataOffset + 8;
@@ -68,7 +83,9 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
     const bool variable = vlr.chunkSize == kVariableChunkSize;
     if (!variable) {
         const uint64_t expected = pointCount / vlr.chunkSize + (pointCount % vlr.chunkSize != 0);
-        if (chunkCount != expected)
+        // More chunks than the count needs hold points the header does not count: read as
+        // the header says, and told through `holds`.
+        if (chunkCount < expected)
             throw tableError(source, "the chunk table lists " + std::to_string(chunkCount) + " chunks, but "
                                          + std::to_string(pointCount) + " points in chunks of "
                                          + std::to_string(vlr.chunkSize) + " make " + std::to_string(expected));
@@ -116,29 +133,50 @@ std::vector<LazChunkInfo> readChunkTable(const ReadAt& read, uint64_t fileSize, 
     const uint64_t maxPoints = maxChunkPoints(vlr);
     uint64_t offset = chunksStart;
     uint64_t first = 0;
+    bool lastUnknown = false; // the table's last chunk holds an unknown count (at least one point)
     for (uint32_t i = 0; i < chunkCount; ++i) {
         LazChunkInfo& c = chunks[i];
-        if (!variable && i + 1 == chunkCount)
-            c.pointCount = pointCount - first;
         c.offset = offset;
         c.firstPoint = first;
         if (c.byteCount > uint64_t(tableOffset) - offset)
             throw tableError(source, "chunk " + std::to_string(i) + " of " + std::to_string(c.byteCount)
                                          + " bytes at offset " + std::to_string(offset)
                                          + " runs past the chunk table at " + std::to_string(tableOffset));
+        if (!variable && i + 1 == chunkCount) {
+            // A table of fixed chunks leaves the last one's count to the header; layered points
+            // store it in the chunk itself.
+            const std::optional<uint64_t> stored = storedPointCount(read, vlr, c);
+            if (stored && *stored >= 1 && *stored <= vlr.chunkSize && (first >= pointCount || *stored > pointCount - first))
+                c.pointCount = *stored;
+            else if (first < pointCount)
+                c.pointCount = pointCount - first; // a stored count below it fails as the chunk decodes
+            else {
+                c.pointCount = 1;
+                lastUnknown = true;
+            }
+        }
         if (c.pointCount > maxPoints)
             throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
                                          + " points, more than the " + std::to_string(maxPoints) + " records of "
                                          + std::to_string(vlr.recordLength()) + " bytes a chunk may hold here");
-        if (c.pointCount == 0 || c.pointCount > pointCount - first)
-            throw tableError(source, "chunk " + std::to_string(i) + " claims " + std::to_string(c.pointCount)
-                                         + " points, but only " + std::to_string(pointCount - first) + " remain");
+        if (c.pointCount == 0)
+            throw tableError(source, "chunk " + std::to_string(i) + " claims no points");
         offset += c.byteCount;
         first += c.pointCount;
     }
-    if (first != pointCount)
+    if (first < pointCount)
         throw tableError(source, "the chunks hold " + std::to_string(first) + " points, the header says "
                                      + std::to_string(pointCount));
+    // Points of a fixed last chunk within the count that are not layered: only decoding would
+    // tell whether it holds more.
+    const bool told = variable || lastUnknown || chunks.back().firstPoint >= pointCount
+                      || vlr.compressor == LazCompressor::LayeredChunked;
+    if (holds && told)
+        *holds = LazChunksHold{first, lastUnknown};
+    // The chunks that hold the counted points; the last of them keeps all its points.
+    const auto past = std::find_if(chunks.begin(), chunks.end(),
+                                   [pointCount](const LazChunkInfo& c) { return c.firstPoint >= pointCount; });
+    chunks.erase(past, chunks.end());
     return chunks;
 }
 

@@ -41,7 +41,7 @@ void LazFileReader::init(uint64_t pointDataOffset)
 {
     m_vlr.checkSupported(m_path);
     m_recordLength = m_vlr.recordLength();
-    m_chunks = readChunkTable(m_read, m_fileSize, pointDataOffset, m_pointCount, m_vlr, m_path);
+    m_chunks = readChunkTable(m_read, m_fileSize, pointDataOffset, m_pointCount, m_vlr, m_path, &m_hold);
 }
 
 LazFileReader::~LazFileReader()

@@ -6,6 +6,7 @@
 #include "laz/LazVlr.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,11 @@ public:
     const LazVlr& vlr() const { return m_vlr; }
     uint32_t recordLength() const { return m_recordLength; }
     uint64_t pointCount() const { return m_pointCount; }
+    // The chunks that hold the first pointCount() points (the last of them decodes whole,
+    // and may hold points past the count).
     const std::vector<LazChunkInfo>& chunks() const { return m_chunks; }
+    // What all the chunks of the file hold, counted or not; empty when the file does not tell.
+    const std::optional<LazChunksHold>& chunksHold() const { return m_hold; }
 
     // Decodes chunk `index` into `records` (resized to its points × record
     // length). Throws, naming the file and the chunk, on corrupt data.
@@ -49,6 +54,7 @@ private:
     int m_fd = -1; // owned when the reader opened the file itself
     ReadAt m_read;
     std::vector<LazChunkInfo> m_chunks;
+    std::optional<LazChunksHold> m_hold;
 };
 
 } // namespace vx::laz

@@ -350,23 +350,43 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
     EXPECT_EQ(run.outLines(), kUsage);
 }
 
-// Columns are read by position whatever a header line names; names in another order than
-// x, y, z first are said, naming the header's order.
-TEST(CindrelText, HeaderNamingColumnsInAnotherOrderIsWarned)
+// Columns are read by position whatever a header line names: one that names x, y or z in
+// another column than it is read from refuses the file, naming where each is named and read,
+// and nothing is written (exit 3). Names in place, or naming no coordinate, convert.
+TEST(CindrelText, HeaderNamingCoordinatesInOtherColumnsIsRefused)
 {
     QTemporaryDir dir(scratchTemplate());
-    writeFile(dir.filePath("named.txt"), "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"\n10,20,1,2,30,3\n");
-    writeFile(dir.filePath("plain.txt"), "x y z\n1 2 3\n");
-    ProgramRun run = runCindrel({"-i", dir.filePath("named.txt"), "-o", dir.filePath("out.txt")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("10 20 1 1 2 30 3 \n"));
-    EXPECT_THAT(std_lines(run.errLines()),
-                Contains(HasSubstr((dir.filePath("named.txt") + ": the first line names the columns Red, Green, "
-                                                                 "X, Y, Blue, Z, but columns are read by their position")
-                                       .toStdString())));
-    run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("out.txt")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("names the columns")));
+    QByteArray survey = "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"\n";
+    for (int i = 0; i < 106; ++i)
+        survey += QByteArray::number(10 + i) + ",20," + QByteArray::number(512345.25 + i) + ","
+                  + QByteArray::number(5412345.5 - i) + ",30," + QByteArray::number(300.0 + 15.5 * i) + "\n";
+    writeFile(dir.filePath("named.txt"), survey);
+    for (const char* output : {"out.txt", "out.las", "out.cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", dir.filePath("named.txt"), "-o", dir.filePath(output)});
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        EXPECT_THAT(std_lines(run.errLines()),
+                    Contains("ERROR: " + dir.filePath("named.txt").toStdString()
+                             + ": the first line names the columns Red, Green, X, Y, Blue, Z: X is named in column 3 "
+                               "but read from column 1, Y is named in column 4 but read from column 2, Z is named in "
+                               "column 6 but read from column 3; the columns are read by their position: x y z, then "
+                               "intensity, red, green, blue, class; the file is not converted"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"named.txt"});
+    }
+
+    struct Fine {
+        const char* header;
+        bool warned;
+    };
+    for (const Fine& c : {Fine{"x y z", false}, Fine{"'X','Y','Z','Intensity'", false},
+                          Fine{"Easting Northing Height", true}, Fine{"X Y Height", true}}) {
+        SCOPED_TRACE(c.header);
+        writeFile(dir.filePath("plain.txt"), QByteArray(c.header) + "\n512345.25 5412345.5 300.75\n");
+        const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("plain-out.txt")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(readFile(dir.filePath("plain-out.txt")), QByteArray("512345.25 5412345.5 300.75 1 0 0 0 \n"));
+        EXPECT_EQ(run.err.contains("the columns are read by their position"), c.warned) << run.err.toStdString();
+    }
 }
 
 TEST(CindrelText, OneOutputPerInputByPatternWithClassFilterFromProject)
@@ -529,6 +549,77 @@ TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
     EXPECT_NEAR(p.x, 30000100.5, 1e-6);
     EXPECT_NEAR(p.y, -24999900.13, 1e-6);
     EXPECT_NEAR(p.z, 12.35, 1e-6);
+}
+
+namespace {
+
+// A survey of `records` points over terrain at 300-2000 m, ground (2) first and buildings (6)
+// after `ground`, whose header counts only `counted` of them: written whole by our writer
+// (LAS 1.2 format 3, or 1.4 format 6 with an EVLR after the points, plain or compressed by the
+// name), then its count field lowered, as a damaged or hand-edited header leaves it.
+void writeSurveyCountingFewer(const QString& path, int versionMinor, int records, int ground, std::uint64_t counted)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i < records; ++i)
+        points.push_back(lasPoint(512000.0 + (i % 200) * 0.5, 5412000.0 + (i / 200) * 0.5,
+                                  300.0 + 1700.0 * ((i * 37) % 1000) / 1000.0, 100 + i % 50, i < ground ? 2 : 6));
+    LasScaling scaling;
+    scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 0.01;
+    const int format = versionMinor >= 4 ? 6 : 3;
+    std::vector<LasVlr> evlrs;
+    if (versionMinor >= 4)
+        evlrs.push_back(LasVlr::make("surveyor", 7, "site notes", std::vector<std::uint8_t>(400, 'n')));
+    {
+        LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(versionMinor, format, scaling), {},
+                         std::move(evlrs));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+    QByteArray bytes = readFile(path);
+    if (versionMinor >= 4) {
+        std::memcpy(bytes.data() + 247, &counted, 8);
+    } else {
+        const std::uint32_t legacy = std::uint32_t(counted);
+        std::memcpy(bytes.data() + 107, &legacy, 4);
+    }
+    writeFile(path, bytes);
+}
+
+} // namespace
+
+// A LAS or LAZ file holding more records than its header counts is converted as its header
+// says, and that is said once, naming both counts, whatever the output (exit 0).
+TEST(CindrelLas, RecordsPastTheHeadersCountAreNamedOnceAndNotRead)
+{
+    struct Case {
+        const char* input;
+        int versionMinor;
+    };
+    for (const Case& c : {Case{"survey12.las", 2}, Case{"survey14.las", 4}, Case{"survey14.laz", 4}}) {
+        QTemporaryDir dir(scratchTemplate());
+        const QString input = dir.filePath(c.input);
+        writeSurveyCountingFewer(input, c.versionMinor, 3801, 2000, 2000);
+        for (const char* output : {"out.las", "out.txt", "out.cache"}) {
+            SCOPED_TRACE(std::string(c.input) + " to " + output);
+            const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath(output)});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            const std::string said = "WARNING: " + input.toStdString()
+                                     + ": the header counts 2000 points, the file holds 3801 point records; the 1801 "
+                                       "after the counted ones are not read";
+            EXPECT_EQ(run.errLines().count(QString::fromStdString(said)), 1) << run.err.toStdString();
+            if (QByteArray(output) == "out.las") {
+                LasReader written(QFile::encodeName(dir.filePath(output)).toStdString());
+                EXPECT_EQ(written.pointCount(), 2000u);
+                EXPECT_EQ(written.scanStatistics().pointCount, 2000u);
+                for (LasPoint p; written.readNextPoint(p);)
+                    ASSERT_EQ(p.classification, 2) << "only the counted records, the file's first, are read";
+            } else if (QByteArray(output) == "out.txt") {
+                EXPECT_EQ(readFile(dir.filePath(output)).count('\n'), 2000);
+            } else {
+                EXPECT_EQ(CacheBoxFile::read(dir.filePath("out.box"))->pointsCount, 2000);
+            }
+        }
+    }
 }
 
 TEST(CindrelLas, MergesInputsAndFiltersClasses)

@@ -84,6 +84,9 @@ const BadFile kBadFiles[] = {
          lastest::patch<std::uint64_t>(b, at + 20, 1ull << 62);
          return b;
      }, "EVLR 1 of 1 (tester/3, 4611686018427387904 bytes) runs past the end of the file"},
+    // Records end where the EVLRs begin: a count reaching into them would read their bytes as points.
+    {"PointCountRunningIntoTheEvlrs", [] { Bytes b = with14Evlr(); lastest::patch<std::uint64_t>(b, 247, 8); return b; },
+     "truncated point block: 8 records of 30 bytes from byte 375 need more than the 525 bytes before the first EVLR"},
     {"EvlrStartInsideHeader", [] { Bytes b = with14Evlr(); lastest::patch<std::uint64_t>(b, 235, 10); return b; },
      "EVLR start 10 lies before the point data"},
     {"ZeroScale", [] { Bytes b = base(); lastest::patch<double>(b, 139, 0.0); return b; }, "scale factors"},
@@ -181,6 +184,88 @@ TEST(LasReader, HeaderBoundsThatLieAreReportedNotTrusted)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_THAT(problems[0], AllOf(HasSubstr(dir.file("bounds.las")), HasSubstr("header bounds of X")));
 }
+
+// A file holding more records than its header counts is read as the header says; the records
+// held are those that fit between the point data offset and the first EVLR (or the end of the
+// file), whichever count field the version and format use, and the text naming both counts is
+// the one every program says.
+struct CountCase {
+    const char* name;
+    std::function<Bytes()> bytes;
+    std::uint64_t counted;
+    std::uint64_t held;
+};
+
+Bytes tenPoints(int versionMinor, int format, std::vector<LasVlr> evlrs = {})
+{
+    lastest::FixtureLayout layout;
+    layout.versionMinor = versionMinor;
+    layout.format = format;
+    layout.points = 10;
+    layout.evlrs = std::move(evlrs);
+    return lastest::makeLasBytes(layout);
+}
+
+const CountCase kCountCases[] = {
+    {"Las12CountsAll", [] { return tenPoints(2, 3); }, 10, 10},
+    {"Las12CountLowered", [] { Bytes b = tenPoints(2, 3); lastest::patch<std::uint32_t>(b, 107, 4); return b; }, 4, 10},
+    {"Las12TailShorterThanARecordIsNoRecord", [] { Bytes b = tenPoints(2, 3); b.resize(b.size() + 33, 0x55); return b; },
+     10, 10},
+    {"Las12LoweredWithAShortTail", [] {
+         Bytes b = tenPoints(2, 3);
+         lastest::patch<std::uint32_t>(b, 107, 4);
+         b.resize(b.size() + 33, 0x55);
+         return b;
+     }, 4, 10},
+    {"Las14LegacyCountLowered", [] {
+         Bytes b = tenPoints(4, 1);
+         lastest::patch<std::uint32_t>(b, 107, 4);
+         lastest::patch<std::uint64_t>(b, 247, 0);
+         return b;
+     }, 4, 10},
+    {"Las14LongCountLoweredBeforeEvlrs", [] {
+         Bytes b = tenPoints(4, 6, {someVlr(3, 100)});
+         lastest::patch<std::uint64_t>(b, 247, 4);
+         return b;
+     }, 4, 10},
+    {"Las14EvlrsAreNoRecords", [] { return tenPoints(4, 6, {someVlr(3, 100)}); }, 10, 10},
+};
+
+class LasRecordCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LasRecordCounts, AreReadAsTheHeaderSaysAndTheRestIsNamed)
+{
+    lastest::TempDir dir;
+    const std::string path = dir.file("counts.las");
+    lastest::writeBytes(path, GetParam().bytes());
+    LasReader reader(path);
+    const CountCase& c = GetParam();
+    EXPECT_EQ(reader.pointCount(), c.counted);
+    ASSERT_TRUE(reader.recordsHeld());
+    EXPECT_EQ(reader.recordsHeld()->count, c.held);
+    EXPECT_FALSE(reader.recordsHeld()->atLeast);
+    if (c.held == c.counted) {
+        EXPECT_EQ(reader.uncountedRecordsText(), "");
+    } else {
+        EXPECT_EQ(reader.uncountedRecordsText(),
+                  path + ": the header counts " + std::to_string(c.counted) + " points, the file holds "
+                      + std::to_string(c.held) + " point records; the " + std::to_string(c.held - c.counted)
+                      + " after the counted ones are not read");
+    }
+    LasPointBlock block;
+    std::uint64_t read = 0;
+    while (const std::size_t n = reader.readBlock(block, 3)) {
+        EXPECT_EQ(block[n - 1].intensity, lastest::fixturePoint(int(read + n - 1), reader.header().pointFormat()).intensity);
+        read += n;
+    }
+    EXPECT_EQ(read, c.counted);
+    // The header-only reader (previews, properties) finds the same of plain records.
+    const LasReader headerOnly(path, LasReader::Open::HeaderOnly);
+    EXPECT_EQ(headerOnly.uncountedRecordsText(), reader.uncountedRecordsText());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LasRecordCounts, ::testing::ValuesIn(kCountCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(LasReader, BlocksSeekAndSinglePointsAgree)
 {

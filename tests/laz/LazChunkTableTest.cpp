@@ -57,6 +57,17 @@ TEST(LazChunkTable, ReadsChunksOfVariableSize)
         const std::vector<uint8_t> table = serializeChunkTable(chunks, true);
         bytes.insert(bytes.end(), table.begin(), table.end());
         EXPECT_TRUE(decodeAll(bytes) == records) << "format " << int(format);
+
+        // A header count lowered into the third chunk: three chunks hold the counted points,
+        // and the table tells all it holds.
+        auto read = [&](uint64_t o, void* d, size_t n) { std::memcpy(d, bytes.data() + o, n); };
+        std::optional<LazChunksHold> holds;
+        const std::vector<LazChunkInfo> kept =
+            readChunkTable(read, bytes.size(), laztest::parseLas(bytes).pointDataOffset, 1200, vlr, "t", &holds);
+        EXPECT_EQ(kept.size(), 3u);
+        ASSERT_TRUE(holds);
+        EXPECT_EQ(holds->points, 4000u);
+        EXPECT_FALSE(holds->atLeast);
     }
 }
 

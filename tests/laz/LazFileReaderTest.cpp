@@ -182,6 +182,56 @@ TEST_P(LazBrokenInput, FailsWithTheFileAndTheFault)
 INSTANTIATE_TEST_SUITE_P(All, LazBrokenInput, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A header whose count was lowered: the chunks that hold the counted points are read (the
+// last of them whole), and the table tells what the file holds where it can: every chunk of
+// layered points stores its count, while the last fixed chunk of pointwise ones does not.
+struct LoweredCount {
+    const char* name;
+    uint8_t format;
+    uint64_t counted;
+    size_t chunksKept;
+    uint64_t held; // 0: the file does not tell
+    bool atLeast;
+};
+
+const LoweredCount kLoweredCounts[] = {
+    {"pointwiseCountsAll", 3, 2500, 3, 0, false},
+    {"layeredCountsAll", 7, 2500, 3, 2500, false},
+    {"pointwiseWithAChunkPastTheCount", 3, 1500, 2, 2001, true},
+    {"layeredWithAChunkPastTheCount", 7, 1500, 2, 2500, false},
+    {"pointwiseCountEndingInTheLastChunk", 3, 2200, 3, 0, false},
+    {"layeredCountEndingInTheLastChunk", 7, 2200, 3, 2500, false},
+};
+
+class LazLoweredCount : public ::testing::TestWithParam<LoweredCount> {};
+
+TEST_P(LazLoweredCount, ReadsTheCountedPointsAndTellsWhatTheChunksHold)
+{
+    const LoweredCount& c = GetParam();
+    const SmallLaz s = smallLaz(c.format);
+    const std::vector<uint8_t>& b = s.bytes;
+    auto read = [&](uint64_t o, void* d, size_t n) {
+        if (o + n > b.size())
+            throw std::runtime_error("read past the end");
+        std::memcpy(d, b.data() + o, n);
+    };
+    LazFileReader reader("lowered.laz", b.size(), read, s.las.lazVlr("lowered.laz"), s.las.pointDataOffset, c.counted);
+    ASSERT_EQ(reader.chunks().size(), c.chunksKept);
+    ASSERT_EQ(reader.chunksHold().has_value(), c.held > 0);
+    if (c.held > 0) {
+        EXPECT_EQ(reader.chunksHold()->points, c.held);
+        EXPECT_EQ(reader.chunksHold()->atLeast, c.atLeast);
+    }
+    const std::vector<uint8_t> decoded = decodeAll(reader);
+    const std::vector<uint8_t> expected = laztest::syntheticSurvey(c.format, 2500, 3).records(); // smallLaz's points
+    ASSERT_GE(decoded.size(), c.counted * s.las.recordLength);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + std::ptrdiff_t(c.counted * s.las.recordLength),
+                           expected.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LazLoweredCount, ::testing::ValuesIn(kLoweredCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Random bytes in place of a chunk decode to garbage or fail, but always end.
 TEST(LazFileReader, GarbledChunksEndInAnErrorOrGarbageNeverACrash)
 {

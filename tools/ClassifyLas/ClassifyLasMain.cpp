@@ -1,9 +1,10 @@
 // vx_classify_las: classifies a LAS file with the library's default sequence and writes a
 // copy with the new classes. Exit code 0 on success (and for --help), 1 for wrong arguments
 // (the usage on standard error), 2 when the job failed (the reason on standard error). The
-// result goes to standard output, progress lines to standard error, the classification
-// library's own lines to the log category "vexal.classification" (QT_LOGGING_RULES shows them)
-// but its warnings and errors to standard error.
+// result goes to standard output; progress lines and warnings about the input (also with
+// --quiet) to standard error; the classification library's own lines to the log category
+// "vexal.classification" (QT_LOGGING_RULES shows them) but its warnings and errors to
+// standard error.
 
 #include "fileio/InterruptCleanup.h"
 #include "ClassifyLas/LasClassificationJob.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
     quillant_set_message_sink(logClassificationLine);
     try {
         LasClassificationJob job(paths[0], paths[1], static_cast<Calculation_Mode>(mode));
+        job.setWarnings([](const std::string& line) { std::fprintf(stderr, "vx_classify_las: WARNING: %s\n", line.c_str()); });
         if (!quiet)
             job.setProgress([](const std::string& line) { std::fprintf(stderr, "vx_classify_las: %s\n", line.c_str()); });
         const LasClassificationResult r = job.run();

@@ -129,6 +129,8 @@ LasClassificationResult LasClassificationJob::run()
                                     + ": the output is the input file; write the classified copy elsewhere");
 
     LasReader reader(m_input);
+    if (const std::string uncounted = reader.uncountedRecordsText(); !uncounted.empty() && m_warn)
+        m_warn(uncounted);
     const std::uint64_t total = reader.pointCount();
     if (total > static_cast<std::uint64_t>(INT_MAX))
         throw std::runtime_error("LasClassificationJob - " + m_input + ": " + std::to_string(total)

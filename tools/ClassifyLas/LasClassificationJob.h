@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 struct LasClassificationResult {
     std::uint64_t points = 0;
@@ -41,6 +42,10 @@ public:
     // Progress lines while it runs: the stages, every million points read or written, and
     // every `interval` while the library classifies.
     void setProgress(LasJobProgress progress, std::chrono::milliseconds interval = std::chrono::seconds(15));
+    // What the user must know of the input although the job goes on (a file holding more point
+    // records than its header counts: only the counted ones are classified and written),
+    // said once as the input is opened, whatever the progress lines.
+    void setWarnings(LasJobProgress warn) { m_warn = std::move(warn); }
 
     // Throws std::invalid_argument when the output is the input file (nothing is read or
     // written), std::runtime_error naming the file for unreadable input (or coordinates that
@@ -57,6 +62,7 @@ private:
     Calculation_Mode m_mode;
     LasClassifier m_classify;
     LasJobProgress m_progress;
+    LasJobProgress m_warn;
     std::chrono::milliseconds m_interval{std::chrono::seconds(15)};
 };
 

@@ -1,5 +1,7 @@
 #include "PointsConversion/AsciiLayout.h"
 
+#include "Common/TextColumnHeader.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -119,18 +121,7 @@ QStringList AsciiLayout::headerNames(const char* line, int length)
 {
     Tokens tokens;
     const int count = std::min(tokenize(line, length, tokens), kMaxColumns);
-    QStringList names;
-    for (int k = 0; k < count; ++k) {
-        std::string_view token = tokens[size_t(k)];
-        const std::string_view number = token.front() == '+' ? token.substr(1) : token;
-        double value = 0.0;
-        if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc())
-            return {};
-        if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
-            token = token.substr(1, token.size() - 2);
-        names << QString::fromUtf8(token.data(), qsizetype(token.size()));
-    }
-    return names;
+    return TextColumnHeader::namesOf(std::vector<std::string_view>(tokens.begin(), tokens.begin() + count));
 }
 
 bool AsciiLayout::parseLine(const char* line, int length, SAsciiPoint& pt) const

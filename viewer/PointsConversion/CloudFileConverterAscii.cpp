@@ -6,6 +6,7 @@
 #include "PointsConversion/detail/AsciiPointSource.h"
 
 #include "Common/RegularFile.h"
+#include "Common/TextColumnHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +26,9 @@ void CloudFileConverter::processASCIIFormat()
     QString layoutString = "XYZ";
     bool fromFirstLine = false;
     int firstLineColumns = 0;
-    bool headerLine = false;
     RegularFile fmt(f + ".fmt");
-    if (fmt.exists()) {
+    const bool haveFmt = fmt.exists();
+    if (haveFmt) {
         // The layout file beside the cloud is an outside file too: a pipe in its place is
         // named, never waited on, and the cloud is not read by a layout it does not give.
         if (!fmt.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -37,33 +38,31 @@ void CloudFileConverter::processASCIIFormat()
         const QString line = QString::fromLocal8Bit(fmt.readLine(AsciiLayout::kMaxLineBytes + 1)).trimmed();
         if (!line.isEmpty())
             layoutString = line;
-    } else {
+    }
+    // The first data line: its column count gives the layout without a .fmt file, and a line
+    // of column names is no point whatever the layout.
+    QStringList names;
+    {
         RegularFile source(f);
         if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) {
             emit error(source.problemText());
             return;
         }
         SAsciiLineReader reader(source);
-        if ((isPts && !reader.next()) || !reader.next()) {
+        const bool read = (!isPts || reader.next()) && reader.next();
+        if (!read && !haveFmt) {
             emit error(tr("Unable to read file: ") + f);
             emit deleteCloudRequested(f);
             return;
         }
-        AsciiLayout::Tokens tokens;
-        firstLineColumns = AsciiLayout::tokenize(reader.buffer, reader.length, tokens);
-        layoutString = AsciiLayout::layoutForColumns(firstLineColumns);
-        fromFirstLine = true;
-        // A first line of column names is no point. The columns are still read by their
-        // position; names in another order than x, y, z first are said, not silently ignored.
-        const QStringList names = isPts ? QStringList() : AsciiLayout::headerNames(reader.buffer, reader.length);
-        headerLine = !names.isEmpty();
-        if (names.size() >= 3
-            && (names.at(0).compare("x", Qt::CaseInsensitive) != 0 || names.at(1).compare("y", Qt::CaseInsensitive) != 0
-                || names.at(2).compare("z", Qt::CaseInsensitive) != 0))
-            emit publishPossibilityPointCloudError(
-                tr("The first line of %1 names the columns %2, but the columns are read by their position (%3)")
-                    .arg(QFileInfo(f).fileName(), names.join(", "), layoutString),
-                mlWarning);
+        if (read && !haveFmt) {
+            AsciiLayout::Tokens tokens;
+            firstLineColumns = AsciiLayout::tokenize(reader.buffer, reader.length, tokens);
+            layoutString = AsciiLayout::layoutForColumns(firstLineColumns);
+            fromFirstLine = true;
+        }
+        if (read && !isPts)
+            names = AsciiLayout::headerNames(reader.buffer, reader.length);
     }
     AsciiLayout layout;
     const int letters = layout.resolvePositionsByString(layoutString);
@@ -76,6 +75,21 @@ void CloudFileConverter::processASCIIFormat()
         emit error(xyzMessage);
         return;
     }
+    // The columns are read by the layout whatever the names say: names that put X, Y or Z
+    // elsewhere would give wrong coordinates, and the cloud is not converted (it stays listed,
+    // its entry saying why).
+    const QString howRead = haveFmt ? tr("by the layout %1 of %2").arg(layoutString, QFileInfo(fmt.fileName()).fileName())
+                                    : tr("by the layout %1, from the first line's %2 columns")
+                                          .arg(layoutString)
+                                          .arg(firstLineColumns);
+    const TextColumnHeader::Verdict verdict =
+        TextColumnHeader::judge(names, {layout.index[0], layout.index[1], layout.index[2]}, howRead);
+    if (!verdict.refusal.isEmpty()) {
+        emit error(tr("Unable to convert %1: %2").arg(f, verdict.refusal));
+        return;
+    }
+    if (!verdict.notice.isEmpty())
+        emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(f).fileName(), verdict.notice), mlWarning);
 
     if (QFileInfo(m_internalNameHdr).isFile()) {
         if (m_pureCatcheFile) {
@@ -89,7 +103,7 @@ void CloudFileConverter::processASCIIFormat()
     }
     removeStaleCache();
 
-    AsciiPointSource source(f, layout, isPts || headerLine);
+    AsciiPointSource source(f, layout, isPts || !names.isEmpty());
     if (!source.open()) {
         emit error(source.openProblemText());
         return;

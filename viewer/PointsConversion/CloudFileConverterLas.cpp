@@ -6,9 +6,29 @@
 
 #include "Common/CheckDiskSpace.h"
 #include "Common/RegularFile.h"
+#include "las/LasReader.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// What the LAS layer finds of point records the file holds past its header's count, naming
+// the file and both counts; empty when the header counts them all, or the file cannot be
+// read (its conversion says why).
+QString uncountedRecords(const QString& fileName)
+{
+    try {
+        const LasReader reader(QFile::encodeName(fileName).toStdString());
+        return QString::fromLocal8Bit(reader.uncountedRecordsText().c_str());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
 
 void CloudFileConverter::processLASFormat()
 {
@@ -23,6 +43,10 @@ void CloudFileConverter::processLASFormat()
             emit converted(f);
         return;
     }
+    // Said each time the cloud is opened, from its cache or converted: neither holds the
+    // records past the header's count.
+    if (const QString uncounted = uncountedRecords(f); !uncounted.isEmpty())
+        emit publishPossibilityPointCloudError(uncounted, mlWarning);
     if (reuseCache(true))
         return;
     removeStaleCache();

@@ -232,6 +232,39 @@ TEST_F(ClassifyLas, ClassifiesAndNamesTheClassesItCounts)
     EXPECT_EQ(quiet.err, "");
 }
 
+// A file holding more records than its header counts (the roof after the ground, the count
+// lowered to the ground's) classifies and writes the counted ones, and says so once on standard
+// error, naming both counts, with --quiet too.
+TEST_F(ClassifyLas, RecordsPastTheHeadersCountAreNamedOnceAndNotClassified)
+{
+    const std::string in = writeScene("in.las");
+    {
+        std::fstream f(in, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint32_t counted = 1600;
+        f.seekp(107);   // the legacy point count of LAS 1.2
+        f.write(reinterpret_cast<const char*>(&counted), sizeof counted);
+    }
+    const std::string said = "vx_classify_las: WARNING: " + in
+                             + ": the header counts 1600 points, the file holds 1744 point records; the 144 after the "
+                               "counted ones are not read\n";
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with progress");
+        std::vector<std::string> args{in, file("out.las")};
+        if (quiet)
+            args.insert(args.begin(), "--quiet");
+        const ProgramRun r = run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr("vx_classify_las: 1600 points, "));
+        const std::size_t at = r.err.find(said);
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << "said once\n" << r.err;
+        if (quiet) {
+            EXPECT_EQ(r.err, said);
+        }
+        EXPECT_EQ(classesOf(file("out.las")).size(), 1600u);
+    }
+}
+
 // The library's threads keep to the user's OMP_THREAD_LIMIT, as an OpenMP team does (the log
 // names the CPU back end with its threads).
 TEST_F(ClassifyLas, TheLibraryKeepsToTheUsersThreadLimit)

@@ -225,33 +225,76 @@ TEST_F(AsciiConversion, NonFiniteAndOutOfRangeLinesAreSkipped)
     EXPECT_GE(box->bbox.m_ZMin, 50.0);
 }
 
-// A first line of column names is no point; names in another order than x, y, z are said,
-// naming the header's order, and the columns are still read by position.
-TEST_F(AsciiConversion, HeaderLineIsNoPointAndAnotherOrderIsWarned)
+// A first line of column names is no point, with a layout file too. The columns are read by
+// the layout, never by these names: names that put X, Y or Z in another column than the layout
+// reads it refuse the cloud with the reason (it stays listed); names in place convert silently,
+// and names that say nothing of the coordinates convert, said in the status line.
+TEST_F(AsciiConversion, HeaderLineIsNoPointAndCoordinatesNamedElsewhereAreRefused)
 {
-    for (const char* header : {"\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"", "x y z r g b"}) {
-        SCOPED_TRACE(header);
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* fmt; // no .fmt when null
+        const char* extra;
+        const char* refusal; // null: converted
+        const char* notice;  // null: nothing said
+    };
+    const Case cases[] = {
+        {"quotedInAnotherOrder", "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"", nullptr, " 10 20 30",
+         "the first line names the columns Red, Green, X, Y, Blue, Z: X is named in column 3 but read from column 1, Y "
+         "is named in column 4 but read from column 2, Z is named in column 6 but read from column 3; the columns are "
+         "read by the layout XYZRGB, from the first line's 6 columns",
+         nullptr},
+        {"inPlaceAnyCase", "x Y z r g b", nullptr, " 10 20 30", nullptr, nullptr},
+        {"namesNoCoordinate", "East North Height", nullptr, "", nullptr,
+         "named.txt: the first line names the columns East, North, Height, but the columns are read by the layout XYZ, "
+         "from the first line's 3 columns"},
+        {"layoutFileAgrees", "I,X,Y,Z", "IXYZ", "", nullptr, nullptr},
+        {"layoutFileDisagrees", "X,Y,Z,I", "IXYZ", "",
+         "X is named in column 1 but read from column 2, Y is named in column 2 but read from column 3, Z is named in "
+         "column 3 but read from column 4; the columns are read by the layout IXYZ of named.txt.fmt",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString txt = dir.filePath("named.txt");
-        writeText(txt, QByteArray(header) + "\n" + lines(4, " 10 20 30"));
+        QFile::remove(txt + ".fmt");
+        QFile::remove(cacheBase + ".hdr");
+        QByteArray body = lines(4, c.extra);
+        if (c.fmt) {
+            writeText(txt + ".fmt", c.fmt);
+            body = "7 " + lines(4, "").replace("\n", "\n7 ");
+            body.chop(2);
+        }
+        writeText(txt, QByteArray(c.header) + "\n" + body);
         CloudFileConverter job;
         job.setSource(etTXT, txt, cacheBase);
         job.setSettings(SConversionSettings());
         QSignalSpy warned(&job, &CloudFileConverter::publishPossibilityPointCloudError);
         QSignalSpy converted(&job, &CloudFileConverter::converted);
+        QSignalSpy failed(&job, &CloudFileConverter::error);
+        QSignalSpy removed(&job, &CloudFileConverter::deleteCloudRequested);
         job.run();
-        ASSERT_EQ(converted.size(), 1);
-        EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->pointsCount, 4);
-        EXPECT_DOUBLE_EQ(CacheBoxFile::read(cacheBase + ".box")->bbox.m_XMin, 1000.0);
         QStringList texts;
         for (const auto& args : warned)
             texts << args.first().toString();
-        if (QByteArray(header).startsWith("x")) {
-            EXPECT_TRUE(texts.isEmpty()) << texts.join(";").toStdString();
-        } else {
-            ASSERT_EQ(texts.size(), 1);
-            EXPECT_THAT(texts.first().toStdString(), ::testing::HasSubstr("names the columns Red, Green, X, Y, Blue, Z"));
+        EXPECT_EQ(removed.size(), 0);
+        if (c.refusal) {
+            EXPECT_EQ(converted.size(), 0);
+            ASSERT_EQ(failed.size(), 1);
+            const QString error = failed.first().first().toString();
+            EXPECT_TRUE(error.startsWith("Unable to convert " + txt + ": the first line names the columns "))
+                << error.toStdString();
+            EXPECT_THAT(error.toStdString(), ::testing::EndsWith(c.refusal));
+            EXPECT_FALSE(QFile::exists(cacheBase + ".hdr"));
+            continue;
         }
-        QFile::remove(cacheBase + ".hdr");
+        ASSERT_EQ(converted.size(), 1) << (failed.isEmpty() ? "" : failed.first().first().toString().toStdString());
+        const std::optional<SCacheBox> box = CacheBoxFile::read(cacheBase + ".box");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->pointsCount, 4) << "the header line is no point";
+        EXPECT_DOUBLE_EQ(box->bbox.m_XMin, 1000.0);
+        EXPECT_EQ(texts, c.notice ? QStringList{c.notice} : QStringList());
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <cstring>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -331,6 +333,48 @@ TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
     EXPECT_EQ(messages(), QStringList{"Cache device error: Insufficient space on the device.\n"
                                       "Load process will not be continued."});
     EXPECT_TRUE(host.converted.isEmpty());
+}
+
+// As the window runs its conversions: a LAS file holding more records than its header counts is
+// drawn as its header says, and the status line says so, naming both counts, once each time the
+// cloud is opened (converted, then from its cache); a text file whose first line names the
+// coordinates in other columns is not converted, its entry failing with the reason.
+TEST_F(CloudFileTest, RecordsPastTheCountAreSaidAndCoordinatesNamedElsewhereFailTheEntry)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3801));
+    QByteArray bytes = readText(las);
+    const quint32 counted = 2000;
+    std::memcpy(bytes.data() + 107, &counted, sizeof counted);
+    writeText(las, bytes);
+    const QString said = las + ": the header counts 2000 points, the file holds 3801 point records; the 1801 after "
+                               "the counted ones are not read";
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open == 1 ? "converted" : "from its cache");
+        LasFile cloud(las);
+        QString err;
+        ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.converted.size() == open; }, 20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notifier.statusTexts().count(said), open) << notifier.statusTexts().join("\n").toStdString();
+        EXPECT_EQ(CacheBoxFile::read(cloud.internalNameBBox)->pointsCount, 2000);
+    }
+    EXPECT_TRUE(host.failed.isEmpty()) << host.failed.join(";").toStdString();
+
+    const QString txt = dir.filePath("named.txt");
+    writeText(txt, "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"\n10,20,512345.25,5412345.5,30,300.75\n");
+    AsciiFile text(txt);
+    QString err;
+    ASSERT_EQ(text.Read(txt, err), tvSuccess) << err.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.failed.isEmpty(); }, 20000));
+    const QString reason = "Unable to convert " + txt + ": the first line names the columns Red, Green, X, Y, Blue, "
+                           "Z: X is named in column 3 but read from column 1, Y is named in column 4 but read from "
+                           "column 2, Z is named in column 6 but read from column 3; the columns are read by the "
+                           "layout XYZRGB, from the first line's 6 columns";
+    EXPECT_EQ(host.failed, QStringList{txt + ": " + reason});
+    EXPECT_EQ(messages(), QStringList{"Error message: " + reason});
+    EXPECT_FALSE(host.converted.contains(txt));
+    EXPECT_TRUE(host.deleted.isEmpty()) << "the cloud stays listed";
 }
 
 TEST_F(CloudFileTest, UsingAMissingHookIsAnErrorThatNamesIt)
