@@ -207,6 +207,25 @@ std::string LasReader::uncountedRecordsText() const
            + " after the counted ones are not read";
 }
 
+std::uint64_t LasReader::bytesPastCountedRecords() const
+{
+    if (isCompressed())
+        return 0;
+    const std::uint64_t counted = m_header.offsetToPointData + pointCount() * recordLength();
+    return m_pointDataEnd > counted ? m_pointDataEnd - counted : 0;
+}
+
+void LasReader::readBytesPastCountedRecords(std::uint64_t offset, std::uint8_t* dest, std::size_t n) const
+{
+    const std::uint64_t held = bytesPastCountedRecords();
+    if (offset > held || n > held - offset)
+        throw std::out_of_range("LasReader::readBytesPastCountedRecords - " + m_path + ": " + std::to_string(n)
+                                + " bytes at " + std::to_string(offset) + " lie past the " + std::to_string(held)
+                                + " bytes after the counted records");
+    const std::uint64_t counted = m_header.offsetToPointData + pointCount() * recordLength();
+    m_file->readAt(counted + offset, dest, n, "bytes after the counted point records");
+}
+
 const LasVlr* LasReader::findRecord(const char* user, std::uint16_t id) const
 {
     for (const auto* list : {&m_vlrs, &m_evlrs})

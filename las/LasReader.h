@@ -74,6 +74,12 @@ public:
     // the header's count and the records held, which every program reading the file says
     // once (the records past the count are not read). Empty otherwise.
     std::string uncountedRecordsText() const;
+    // The bytes of a plainly stored file past its counted records, up to the first extended
+    // record or the end of the file: records the header does not count, or a rest shorter than
+    // a record. A copy carries them as they are. 0 for a compressed file.
+    std::uint64_t bytesPastCountedRecords() const;
+    // Reads n of those bytes from `offset` within them. Safe beside this reader's own reads.
+    void readBytesPastCountedRecords(std::uint64_t offset, std::uint8_t* dest, std::size_t n) const;
     // The points are LASzip-compressed (point format bit 7 or a "laszip encoded" record).
     bool isCompressed() const;
     std::uint16_t recordLength() const { return m_header.pointDataRecordLength; }

@@ -88,7 +88,13 @@ LasWriter::LasWriter(CopyTag, std::string path, const LasReader& source)
     , m_bytesBeforePoints(source.bytesBeforePoints())
     , m_copy(true)
     , m_sourceCount(source.pointCount())
+    , m_tailSource(source.isCompressed() ? nullptr : &source)
 {
+}
+
+bool LasWriter::carriesUncountedRecords() const
+{
+    return m_copy && m_tailSource && !wantsCompressedOutput(m_path);
 }
 
 std::unique_ptr<LasWriter> LasWriter::copyOf(std::string path, const LasReader& source)
@@ -250,6 +256,18 @@ void LasWriter::finishHeader()
     }
 }
 
+void LasWriter::copyBytesPastCountedRecords()
+{
+    const std::uint64_t total = m_tailSource->bytesPastCountedRecords();
+    std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(total, 1 << 20)));
+    for (std::uint64_t done = 0; done < total;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(block.size(), total - done));
+        m_tailSource->readBytesPastCountedRecords(done, block.data(), n);
+        m_out->write(block.data(), n);
+        done += n;
+    }
+}
+
 void LasWriter::close()
 {
     if (m_closed)
@@ -257,6 +275,8 @@ void LasWriter::close()
     if (!m_begun)
         begin();
     m_sink->finish();
+    if (carriesUncountedRecords() && m_count == m_sourceCount)
+        copyBytesPastCountedRecords();
     const std::uint64_t evlrStart = m_out->position();
     std::vector<std::uint8_t> tail;
     for (const LasVlr& v : m_evlrs)

@@ -9,7 +9,9 @@
 // Copy (copyOf): the header, every VLR and EVLR and the bytes before the points are those of
 // the source, byte for byte; only fields the caller changes through header() differ. The
 // counts and bounds are refilled only when the number of points written differs from the
-// source's.
+// source's. A plain copy of a plain source that writes all its counted points carries what
+// the source holds past them (records its header does not count, a shorter rest) as it is,
+// before the EVLRs: the source must live until close().
 //
 // Points go through a PointBlockSink, chosen by the output name (".laz": compressed).
 // One thread at a time.
@@ -46,6 +48,9 @@ public:
               std::vector<LasVlr> evlrs = {});
     // A copy of `source` (its header and records; the points are written by the caller).
     static std::unique_ptr<LasWriter> copyOf(std::string path, const LasReader& source);
+    // False when this copy cannot carry the point records its source holds past its header's
+    // count (a compressed source or output), which are then lost from the copy.
+    bool carriesUncountedRecords() const;
 
     ~LasWriter();
     LasWriter(const LasWriter&) = delete;
@@ -78,6 +83,7 @@ public:
 
 private:
     struct CopyTag {};
+    void copyBytesPastCountedRecords();
     LasWriter(CopyTag, std::string path, const LasReader& source);
     void begin();
     void accumulate(const std::uint8_t* records, std::size_t n);
@@ -94,6 +100,7 @@ private:
     std::vector<std::uint8_t> m_bytesBeforePoints;
     bool m_copy = false;
     std::uint64_t m_sourceCount = 0;
+    const LasReader* m_tailSource = nullptr; // a plain copy's source, for its bytes past the count
     const LasPointFormatInfo* m_format = nullptr;
     LasScaling m_scaling;
     std::unique_ptr<SafeFileWriter> m_out;

@@ -60,6 +60,9 @@ void LASPointsEditor::writeBack()
                                      + " (classes 0 to " + std::to_string(limit) + ")");
     }
     std::unique_ptr<LasWriter> writer = LasWriter::copyOf(path, reader);
+    // Records past the header's count are the user's too: a save that would drop them is none.
+    if (const std::string uncounted = reader.uncountedRecordsText(); !uncounted.empty() && !writer->carriesUncountedRecords())
+        throw std::runtime_error(uncounted + "; a compressed file is not rewritten without them");
     auto& software = writer->header().generatingSoftware;
     software.fill('\0');
     std::memcpy(software.data(), kSoftwareId, std::min(software.size(), std::strlen(kSoftwareId)));

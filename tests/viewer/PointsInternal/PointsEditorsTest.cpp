@@ -16,9 +16,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace providertest;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
@@ -389,4 +391,59 @@ TEST_F(LasWriteBack, WriteFailureHalfwayLeavesTheSourceAndRemovesThePartialCopy)
     editor.flush();
     EXPECT_EQ(recordClassBytes(las)[15000], 7);
     EXPECT_EQ(bytesOf(hdr), bytesOf(las).left(512));
+}
+
+namespace {
+
+// Rewrites the file with its header's point count lowered to `counted` (LAS 1.2: the legacy
+// count; LAS 1.4: the 64-bit one), and `tail` bytes appended.
+void lowerPointCount(const QString& path, quint64 counted, const QByteArray& tail = {})
+{
+    QByteArray bytes = bytesOf(path);
+    ASSERT_GT(bytes.size(), 375);
+    const bool wide = bytes[25] >= 4; // version minor
+    if (wide)
+        std::memcpy(bytes.data() + 247, &counted, 8);
+    else
+        std::memcpy(bytes.data() + 107, &counted, 4);
+    bytes += tail;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// A file holding more records than its header counts: the records past the count are the
+// user's too. A plain file keeps them, and whatever follows them, byte for byte; a compressed
+// one, which the save would rewrite without them, is not saved and stays as it was.
+TEST_F(LasWriteBack, RecordsPastTheHeadersCountStayInTheFile)
+{
+    writeLas(las, 1, 20);
+    lowerPointCount(las, 12, QByteArray(7, '\x55'));
+    const QByteArray before = bytesOf(las);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(5, 17);
+    editor.flush();
+    const QByteArray after = bytesOf(las);
+    LasReader reader(las.toStdString());
+    const int recordAt = int(reader.header().offsetToPointData);
+    for (int at : differingBytes(before, after))
+        EXPECT_TRUE((at >= 58 && at < 90) || at == recordAt + 5 * reader.recordLength() + 15) << "byte " << at;
+    EXPECT_EQ(reader.pointCount(), 12u);
+    EXPECT_EQ(recordClassBytes(las)[5], 17);
+    EXPECT_NE(reader.uncountedRecordsText(), "");
+
+    las = dir.filePath("b.laz");
+    writeLas(las, 6, 5000);
+    lowerPointCount(las, 4000);
+    const QByteArray compressed = bytesOf(las);
+    ASSERT_NE(LasReader(las.toStdString()).uncountedRecordsText(), "");
+    LASPointsEditor laz(las);
+    laz.updatePointClass(10, 9);
+    EXPECT_THAT([&] { laz.flush(); }, ThrowsMessage<std::runtime_error>(AllOf(
+                                          HasSubstr("b.laz"), HasSubstr("the header counts 4000 points"),
+                                          HasSubstr("not rewritten without them"))));
+    EXPECT_EQ(bytesOf(las), compressed);
+    EXPECT_EQ(laz.pendingCount(), 1);
 }
