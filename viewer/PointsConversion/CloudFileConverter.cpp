@@ -420,6 +420,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // leaves a stamp that no longer matches, and is converted again next time.
     m_sourceStamp = SourceStamp::of(m_fileToConvert);
     CubeCacheWriter writer(base.path(), base.fileName());
+    writer.setHighestClass(source.highestClass());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
 
