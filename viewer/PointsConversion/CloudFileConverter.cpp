@@ -336,6 +336,7 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     if (fromSource) {
         for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
             emit publishPossibilityPointCloudError(line, mlWarning);
+        emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
             tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(m_fileToConvert, verdict.text()),
