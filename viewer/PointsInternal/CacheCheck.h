@@ -8,11 +8,13 @@
 // found: a cube cut short or missing, a cube or a summary of another build, a record cut
 // short. A cube garbled at its own size is found by its reader, which proves each portion by
 // its digest as it first reads it (HDDPointsCache); the record also says the highest class
-// code the cache's source may hold, which its readers take any other code for damage by. A missing proof is a failed one: a cache
-// this build made (its root's version file says which, CacheVersionFile) without its record,
-// or with one cut short or of another version, is damaged. A cache of an earlier build has
-// no record, or one without digests: the size of each of its cubes must fit its header's
-// point record, and their points must add up to the summary's count. Any thread.
+// code the cache's source may hold, and its readers take any other code for damage. A missing
+// proof is a failed one: a cache this build made (its root's version file says which,
+// CacheVersionFile) without its record, or with one cut short or of an earlier version than
+// the digests', is damaged. A cache with a link among its files is damaged as well. A cache
+// of an earlier build has no record, or one without digests: the size of each of its cubes
+// must fit its header's point record, and their points must add up to the summary's count.
+// Any thread.
 #include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/cacheTools.h"
 

@@ -113,7 +113,7 @@ const Damage kDamages[] = {
      [](const QString& f) {
          SCacheCheckRecord record;
          ASSERT_EQ(CacheCheck::decode(fileBytes(f + "/n.check"), record), CacheCheck::Decoded::Record);
-         record.cubes.push_back({QStringLiteral("/../../outside.cache"), 7, 0});
+         record.cubes.push_back({QStringLiteral("/../../outside.cache"), 7, 0, std::nullopt});
          writeBytes(f + "/n.check", CacheCheck::encode(record));
      },
      "n.check"},

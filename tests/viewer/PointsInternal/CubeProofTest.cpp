@@ -145,8 +145,9 @@ TEST_P(CubeProofFinds, ACubeGarbledAtItsOwnSize)
     if (!GetParam().damaged) {
         EXPECT_EQ(read.points, 5000);
         EXPECT_EQ(read.reports, 0) << read.damage.toStdString();
-        if (std::string(GetParam().name) == "ClassesEditedInPlace")
+        if (std::string(GetParam().name) == "ClassesEditedInPlace") {
             EXPECT_EQ(read.classes.value(10), 9);
+        }
         return;
     }
     EXPECT_EQ(read.reports, 1) << "the owner hears of the damage once";
