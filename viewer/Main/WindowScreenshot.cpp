@@ -94,7 +94,9 @@ bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
     const CloudConvertManager& queue = window.conversions();
     if (queue.waitingCount() > 0 || queue.startedCount() > 0)
         return false;
-    return window.getLoadedClouds().first < expectedClouds;
+    // A cloud that was converted and then not drawn (its cache damaged and not built again)
+    // counts as loaded, but is one the picture cannot show.
+    return window.getLoadedClouds().first < expectedClouds || !window.getProjectMngr()->askedCloudsNotLoaded().isEmpty();
 }
 
 QStringList WindowScreenshot::layerFailures(MainWindow& window)
@@ -225,9 +227,14 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
     if (outcome == Outcome::LoadFailed) {
         std::fprintf(stderr, "VexalViewer: loading ended with %d of %d point clouds ready\n",
                      m_window.getLoadedClouds().first, expectedClouds());
-        // Why each was not loaded was said when it was refused; here the run names them.
-        for (const QString& cloud : m_window.getProjectMngr()->askedCloudsNotLoaded())
-            std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s\n", qPrintable(cloud));
+        // Why each was not loaded was said when it was refused; here the run names them, with
+        // the reason where the cloud still knows it.
+        const ProjectManagerWidget& panel = *m_window.getProjectMngr();
+        for (const QString& cloud : panel.askedCloudsNotLoaded()) {
+            const QString why = panel.whyNotLoaded(cloud).simplified();
+            std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s%s\n", qPrintable(cloud),
+                         qPrintable(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+        }
     }
     if (outcome == Outcome::LayerFailed)
         for (const QString& failure : layerFailures(m_window))

@@ -5,7 +5,8 @@
 // over it), says where on standard output, and closes the window. A run that is not drawn
 // within the time limit still saves what is there, and fails; so does a run whose loading
 // has ended without every cloud asked for (a file missing, a folder, a file refused, a
-// conversion failed), as soon as that is clear, naming each cloud not loaded, and a run given
+// conversion failed, a cache found damaged that could not be built again), as soon as that is
+// clear, naming each cloud not loaded and why where that is known, and a run given
 // a file it could not open (one that is not there, a project that could not be loaded), at
 // once. A view without point clouds waits for no portion: the picture shows what it holds
 // (rasters, or nothing); so does a view that shows no cloud (mode None) or whose camera sees
@@ -39,7 +40,7 @@ public:
     // What the window still waits for, in words (empty once it is drawn).
     static QString waitingFor(MainWindow& window, int expectedClouds);
     // Whether loading has ended short: no conversion waits or runs, yet fewer clouds are
-    // ready than were given.
+    // ready than were given, or one given is not drawn (its cache could not be built).
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
     // What the open views' loading layers (the surface model) could not make, one line each.
     static QStringList layerFailures(MainWindow& window);

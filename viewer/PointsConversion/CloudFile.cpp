@@ -103,6 +103,9 @@ CloudFileConverter* CloudFile::makeConverter()
     // Before the job's converted, which draws: the points are made with what it checked.
     checkedRecord.reset();
     connect(job, &CloudFileConverter::cacheChecked, this, [this](CacheCheckRecordPtr record) { checkedRecord = record; });
+    connect(job, &CloudFileConverter::cacheRepairStarted, this, [this] { repaired = true; });
+    // The job said why in its own words, naming the cloud.
+    connect(job, &CloudFileConverter::error, this, &CloudFile::cacheNotBuilt);
     connectConverter(job);
     job->SetInternalDataFromCloud(this);
     return job;
@@ -133,6 +136,10 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
         return tvError;
     }
     SetTmpNames();
+    // A new opening: the cache may be repaired once again.
+    cacheState = CacheState::Drawn;
+    repaired = false;
+    failure.clear();
     g_queue->addToQueue(fileName_, makeConverter());
     g_queue->checkQueue();
     errInfo.clear();
@@ -303,25 +310,45 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         return;
     }
     const bool editsLost = edited || QFile::exists(internalNameEdit);
-    for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, editsLost))
-        notifier.showStatus(line, mlWarning);
+    if (repaired) {
+        // Built again for this opening already, and damaged again: a repair that does not hold
+        // is not made again on its own.
+        const QString text =
+            tr("The cache of %1 is damaged again after it was built again (%2); nothing is drawn from it until the cloud is opened again.")
+                .arg(fileName, problem);
+        notifier.showStatus(text, mlError);
+        queue().host().conversionFailed(fileName, text);
+        failure = text;
+        cacheState = CacheState::NotDrawn;
+    } else {
+        for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, editsLost))
+            notifier.showStatus(line, mlWarning);
+        cacheState = CacheState::Rebuilding;
+    }
     if (editsLost) {
         // The new cache holds what the file holds: nothing is left to save, and no step of the
         // edit history may act on points of the cache that goes.
         edited = false;
         queue().host().cacheEditsLost(fileName);
     }
-    cacheState = CacheState::Rebuilding;
-    for (const int view : std::as_const(enabledViews))
-        m_points->detachFromView(view);
+    dropPoints();
+    if (cacheState == CacheState::Rebuilding)
+        rebuildCache();
+}
+
+void CloudFile::dropPoints()
+{
+    if (m_points)
+        for (const int view : std::as_const(enabledViews))
+            m_points->detachFromView(view);
     // A move into memory goes with the points: it never reports.
     m_points.reset();
     changingLocation = false;
-    rebuildCache();
 }
 
 void CloudFile::rebuildCache()
 {
+    repaired = true;
     // The job never takes the damaged cache for a valid one: it removes it under the build
     // lock, where no other viewer builds it, and builds it again.
     CloudFileConverter* job = makeConverter();
@@ -330,25 +357,41 @@ void CloudFile::rebuildCache()
     // the panel hears that it is converted. A job emits converted before finished.
     connect(job, &CloudFileConverter::converted, this, &CloudFile::drawRebuilt);
     connect(job, &CloudFileConverter::finished, this, [this] {
-        if (cacheState != CacheState::Rebuilding)
-            return;
-        // Not written (a folder that cannot be written, a full disk): the job said why. The
-        // damaged cache may still be there, and is not drawn again.
-        cacheState = CacheState::NotDrawn;
-        qWarning().noquote() << "CloudFile - the cache of" << fileName
-                             << "could not be built again; it is not drawn until the cloud is opened again";
+        // Ended without the new cache and without an error (stopped, or the new cache did not
+        // pass its check, said in the status line).
+        if (cacheState == CacheState::Rebuilding)
+            cacheNotBuilt(tr("The cache of %1 could not be built again").arg(fileName));
     });
     queue().addToQueue(fileName, job);
     queue().checkQueue();
+}
+
+void CloudFile::cacheNotBuilt(const QString& reason)
+{
+    if (cacheState == CacheState::NotDrawn)
+        return;
+    // Not written (a folder that cannot be written, a full disk): a damaged cache may still be
+    // there, and is not drawn again.
+    dropPoints();
+    cacheState = CacheState::NotDrawn;
+    failure = reason;
+    qWarning().noquote() << "CloudFile - the cache of" << fileName
+                         << "could not be built; it is not drawn until the cloud is opened again";
 }
 
 bool CloudFile::buildFailedCacheAgain()
 {
     if (cacheState != CacheState::NotDrawn)
         return false;
+    failure.clear();
     cacheState = CacheState::Rebuilding;
     rebuildCache();
     return true;
+}
+
+QString CloudFile::cacheFailure() const
+{
+    return cacheState == CacheState::NotDrawn ? failure : QString();
 }
 
 void CloudFile::drawRebuilt()
@@ -358,11 +401,7 @@ void CloudFile::drawRebuilt()
     cacheState = CacheState::Drawn;
     ptsNum = 0; // the new summary is read on the next look
     // Points made meanwhile are of the cache that was being replaced.
-    if (m_points) {
-        for (const int view : std::as_const(enabledViews))
-            m_points->detachFromView(view);
-        m_points.reset();
-    }
+    dropPoints();
     for (const int view : std::as_const(enabledViews))
         points().attachToView(view);
 }

@@ -71,6 +71,7 @@ public:
     void setEdited(bool value) override { edited = value; }
     bool isEdited() const override { return edited; }
     bool buildFailedCacheAgain() override;
+    QString cacheFailure() const override;
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }
@@ -94,13 +95,20 @@ private:
     void showInformation(const QString& text);
     // A reader found the cache damaged: said in the status line (with the class edits it held
     // that are lost), and nothing more is drawn from it; a cloud with a source has its cache
-    // built again (rebuildCache), a cloud without one is named and no longer drawn.
+    // built again (rebuildCache), once per opening: a cache found damaged after it was built
+    // again is said, with the reason, and not drawn until the cloud is opened again. A cloud
+    // without a source is named and no longer drawn.
     void cacheFoundDamaged(const QString& problem);
     // Queues the job that builds the cache again from the source. Only a rebuild that wrote
     // the new cache draws it (drawRebuilt); one that failed (said by the job, naming the cloud
     // and the reason) leaves the cloud undrawn, and nothing starts another on its own.
     void rebuildCache();
     void drawRebuilt();
+    // A job of the cloud ended without its cache (`reason`): the cloud is not drawn until it is
+    // opened again.
+    void cacheNotBuilt(const QString& reason);
+    // Drawn no more: the points, and the views' copies of them, go.
+    void dropPoints();
 
     QColor dedicatedColor;
     QString fileName;
@@ -113,10 +121,15 @@ private:
     bool isPureCatcheFile = false;
     bool changingLocation = false;
     bool edited = false;
-    // Drawn: the views draw the cache. Rebuilding: it was found damaged and is being built
-    // again. NotDrawn: its rebuild failed; the cloud stays undrawn until it is opened again.
+    // Drawn: the views draw the cache (once it is converted). Rebuilding: it is being built
+    // again. NotDrawn: it could not be built, or it was found damaged again after it was
+    // built again; the cloud stays undrawn until it is opened again.
     enum class CacheState { Drawn, Rebuilding, NotDrawn };
     CacheState cacheState = CacheState::Drawn;
+    // The cache was built again since the user last opened the cloud (found damaged at the
+    // open, by a reader, or failed before): the opening's one repair is made.
+    bool repaired = false;
+    QString failure; // why the cloud is NotDrawn
     // The record the last job's check of the cache read, for the points made next; none when
     // no job has checked it since it was last (re)built.
     std::optional<CacheCheckRecordPtr> checkedRecord;

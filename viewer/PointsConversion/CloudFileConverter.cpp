@@ -336,6 +336,7 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     if (fromSource) {
         for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
             emit publishPossibilityPointCloudError(line, mlWarning);
+        emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
             tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(m_fileToConvert, verdict.text()),
@@ -420,6 +421,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // leaves a stamp that no longer matches, and is converted again next time.
     m_sourceStamp = SourceStamp::of(m_fileToConvert);
     CubeCacheWriter writer(base.path(), base.fileName());
+    writer.setHighestClass(source.highestClass());
     setWriter(&writer);
     const auto unregister = qScopeGuard([this] { setWriter(nullptr); });
 

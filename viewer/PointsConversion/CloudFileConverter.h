@@ -99,6 +99,9 @@ signals:
     // Just before converted, when the run opened the cache through its check: the record that
     // check read, which the cubes are to be proven by (null: the cache holds none).
     void cacheChecked(CacheCheckRecordPtr record);
+    // The run found the cache of the source damaged as it opened it, and builds it again: the
+    // one repair of the cache its cloud makes for this opening.
+    void cacheRepairStarted();
     void error(QString err);
     void finished();
     void publishInsufficientDiscSpace();

@@ -25,7 +25,8 @@ namespace {
 
 const QByteArray kMagic("VXCUBCHK");
 constexpr quint32 kVersion = CacheCheck::kRecordVersion;
-constexpr quint32 kSizesOnly = 1;    // the earlier record: sizes and counts
+constexpr quint32 kDigests = CacheCheck::kDigestsVersion; // without the highest class code
+constexpr quint32 kSizesOnly = 1;    // the earliest record: sizes and counts
 constexpr int kDigestBytes = 16; // MD5
 // Above the record of the most cubes a build makes (PointCacheBuilder::kMaxOccupiedCubes, each
 // name at most a file name's 255 bytes): a larger file is no record of ours.
@@ -139,6 +140,7 @@ QByteArray CacheCheck::encode(const SCacheCheckRecord& record)
     QByteArray out = kMagic;
     putU32(out, kVersion);
     out.append(record.boxDigest.leftJustified(kDigestBytes, '\0', true));
+    putU32(out, record.highestClass.value_or(kLasHighestClass));
     putU32(out, quint32(record.cubes.size()));
     for (const SCacheCheckRecord::Cube& cube : record.cubes) {
         const QByteArray name = cube.name.toUtf8();
@@ -167,15 +169,24 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
     Reader in(body.sliced(kMagic.size()));
     quint32 version = 0;
     in.number(version);
-    if (version != kVersion && version != kSizesOnly)
+    if (version != kVersion && version != kDigests && version != kSizesOnly)
         return Decoded::OtherVersion;
     SCacheCheckRecord read;
     read.version = version;
     QByteArrayView digest;
-    quint32 count = 0;
-    if (!in.take(kDigestBytes, digest) || !in.number(count))
+    if (!in.take(kDigestBytes, digest))
         return Decoded::Garbled;
     read.boxDigest = digest.toByteArray();
+    if (version == kVersion) {
+        // A class code's field is 16 bits: a record saying more is none of ours.
+        quint32 highest = 0;
+        if (!in.number(highest) || highest > kWideHighestClass)
+            return Decoded::Garbled;
+        read.highestClass = quint16(highest);
+    }
+    quint32 count = 0;
+    if (!in.number(count))
+        return Decoded::Garbled;
     for (quint32 i = 0; i < count; ++i) {
         quint32 length = 0;
         QByteArrayView name;
@@ -184,7 +195,7 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
             || !in.number(cube.points))
             return Decoded::Garbled;
         cube.name = QString::fromUtf8(name);
-        if (version == kVersion) {
+        if (version != kSizesOnly) {
             SCubeDigest content;
             quint32 portions = 0;
             if (!in.number(content.header) || !in.number(portions))
@@ -208,10 +219,11 @@ CacheCheck::Decoded CacheCheck::decode(const QByteArray& bytes, SCacheCheckRecor
 }
 
 SCacheCheckRecord CacheCheck::describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
-                                       const QByteArray& box, const CubeDigests* written)
+                                       const QByteArray& box, const CubeDigests* written, quint16 highestClass)
 {
     SCacheCheckRecord record;
     record.boxDigest = md5(box);
+    record.highestClass = highestClass;
     const QDir dir(folder);
     // A cache of a thousand cubes is a thousand opens: on several threads.
     constexpr qsizetype kCubesPerThread = 128;
@@ -256,6 +268,11 @@ CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QStrin
     if (SafeFileSet::replacementUnfinished(QFile::encodeName(dir.filePath(cacheName)).toStdString(),
                                            cacheTools::setMembers(cacheName)))
         return garbled(dir.filePath(cacheName), tr("a replacement of the cache was interrupted"));
+    // No build of ours makes a link among a cache's files, and what one names is no file of the
+    // cache: refused as a pipe is, whatever it points at.
+    for (const QFileInfo& entry : dir.entryInfoList({cacheName + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System))
+        if (entry.isSymLink() && cacheTools::isFileOfCache(cacheName, entry.fileName(), naming))
+            return garbled(entry.filePath(), tr("the file is a link, which no cache of ours holds"));
     const QString boxPath = dir.filePath(cacheName + ".box");
     RegularFile boxFile(boxPath, CubeFileLayout::kBoxFileSize);
     if (!boxFile.open(QIODevice::ReadOnly))
@@ -271,15 +288,15 @@ CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QStrin
     // build's cache (the merger's caches keep no record either) is checked without one.
     const bool required = naming == cacheTools::CubeNaming::Built
                           && CacheVersionFile::recordRequired(QFileInfo(dir.absolutePath()).absolutePath(), cacheName);
-    const QFileInfo recordInfo(recordPath);
-    if (!recordInfo.exists() && !recordInfo.isSymLink() && required)
+    const bool recorded = QFileInfo::exists(recordPath);
+    if (!recorded && required)
         return garbled(recordPath, tr("the cache's check record is missing"));
-    if (recordInfo.exists() || recordInfo.isSymLink()) {
+    if (recorded) {
         SCacheCheckRecord record;
         const Decoded decoded = readRecord(recordPath, record);
         if (decoded == Decoded::Garbled)
             return garbled(recordPath, tr("the cache's check record is damaged"));
-        if (required && (decoded != Decoded::Record || record.version != kVersion))
+        if (required && (decoded != Decoded::Record || record.version < kDigests))
             return garbled(recordPath, tr("the cache's check record is of another version than its build wrote"));
         if (decoded == Decoded::Record) {
             read = std::make_shared<const SCacheCheckRecord>(record);

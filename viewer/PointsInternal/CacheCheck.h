@@ -7,11 +7,14 @@
 // each cube and a read of the summary. So what a power cut or a full disk leaves behind is
 // found: a cube cut short or missing, a cube or a summary of another build, a record cut
 // short. A cube garbled at its own size is found by its reader, which proves each portion by
-// its digest as it first reads it (HDDPointsCache). A missing proof is a failed one: a cache
-// this build made (its root's version file says which, CacheVersionFile) without its record,
-// or with one cut short or of another version, is damaged. A cache of an earlier build has
-// no record, or one without digests: the size of each of its cubes must fit its header's
-// point record, and their points must add up to the summary's count. Any thread.
+// its digest as it first reads it (HDDPointsCache); the record also says the highest class
+// code the cache's source may hold, and its readers take any other code for damage. A missing
+// proof is a failed one: a cache this build made (its root's version file says which,
+// CacheVersionFile) without its record, or with one cut short or of an earlier version than
+// the digests', is damaged. A cache with a link among its files is damaged as well. A cache
+// of an earlier build has no record, or one without digests: the size of each of its cubes
+// must fit its header's point record, and their points must add up to the summary's count.
+// Any thread.
 #include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -34,7 +37,11 @@ struct SCacheCheckRecord {
     };
     std::vector<Cube> cubes;
     QByteArray boxDigest; // MD5 of the .box as committed
-    quint32 version = 2;  // of the record as stored: 1, an earlier build's, holds no digests
+    // The highest class code the cache's source may hold (kLasHighestClass for a LAS file);
+    // none in a record of an earlier build, whose readers go by each cube (CacheFileReader).
+    std::optional<quint16> highestClass;
+    // Of the record as stored: 1, an earlier build's, holds no digests; 2 no highest class.
+    quint32 version = 3;
     bool operator==(const SCacheCheckRecord&) const = default;
 };
 
@@ -44,11 +51,15 @@ using CacheCheckRecordPtr = std::shared_ptr<const SCacheCheckRecord>;
 class CacheCheck {
 public:
     static constexpr const char* kSuffix = ".check";
-    static constexpr quint32 kRecordVersion = 2; // with the digests of the cubes' content
+    static constexpr quint32 kRecordVersion = 3; // with the source's highest class code
+    // The first version with the digests of the cubes' content: a cache of this build's root
+    // whose record is of an earlier one is damaged.
+    static constexpr quint32 kDigestsVersion = 2;
 
-    // A record as stored: a magic, its version, the summary's digest, the cubes (with the
-    // digests of their content), and an MD5 of everything before it. Records of the earlier
-    // version, without the cubes' digests, still decode.
+    // A record as stored: a magic, its version, the summary's digest, the highest class code
+    // of the source, the cubes (with the digests of their content), and an MD5 of everything
+    // before it. Records of the earlier versions, without the class code or without the
+    // cubes' digests, still decode.
     static QByteArray encode(const SCacheCheckRecord& record);
     enum class Decoded { Record, OtherVersion, Garbled };
     // Garbled: not a record, cut short, or its digest does not match; OtherVersion: a record of
@@ -56,12 +67,13 @@ public:
     static Decoded decode(const QByteArray& bytes, SCacheCheckRecord& record);
 
     // The record of the cubes `cubes` (file names) of the cache `cacheName` in `folder`, whose
-    // summary is `box`. The digests of a cube come from `written` (what its writer took of
-    // the bytes it wrote), or from reading a cube it holds none of. Throws std::runtime_error
-    // naming a cube whose header cannot be read, or whose size or header is not what its
-    // writer took.
+    // summary is `box` and whose source may hold class codes up to `highestClass`. The
+    // digests of a cube come from `written` (what its writer took of the bytes it wrote), or
+    // from reading a cube it holds none of. Throws std::runtime_error naming a cube whose
+    // header cannot be read, or whose size or header is not what its writer took.
     static SCacheCheckRecord describe(const QString& folder, const QString& cacheName, const QStringList& cubes,
-                                      const QByteArray& box, const CubeDigests* written = nullptr);
+                                      const QByteArray& box, const CubeDigests* written = nullptr,
+                                      quint16 highestClass = kLasHighestClass);
     struct Verdict {
         QString file;    // the garbled file (a path), or empty
         QString problem; // what is wrong with it, empty when the cache is whole

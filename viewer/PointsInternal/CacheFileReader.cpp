@@ -28,18 +28,19 @@ void readChecked(QFile& file, const QString& fileName, void* into, qint64 bytes,
                                  + std::to_string(bytes) + " bytes)");
 }
 
-// A class code a cube holds only by damage: the builders take classes from a LAS classification
-// byte, and the LAS a class edit is saved into holds no more. Classes keep no digest (edits
-// rewrite them in place), so this is their proof.
-void checkClasses(const short* classes, qint64 n, const QString& fileName, qint64 portion)
+// A class code a cube holds only by damage: one its source cannot hold (a LAS classification
+// byte, or a text cloud's 16-bit field, read unsigned as the conversion stored it). Classes keep
+// no digest (edits rewrite them in place), so this is their proof.
+void checkClasses(const short* classes, qint64 n, quint16 highest, const QString& fileName, qint64 portion)
 {
-    if (!classes)
+    if (!classes || highest == kWideHighestClass)
         return;
     for (qint64 i = 0; i < n; ++i)
-        if (classes[i] < 0 || classes[i] > kMaxClassCode)
+        if (quint16(classes[i]) > highest)
             throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString() + ": portion "
-                                     + std::to_string(portion) + " holds class code " + std::to_string(classes[i])
-                                     + ", which no LAS can hold (0 to " + std::to_string(kMaxClassCode) + ")");
+                                     + std::to_string(portion) + " holds class code "
+                                     + std::to_string(quint16(classes[i])) + ", which its source cannot hold (0 to "
+                                     + std::to_string(highest) + ")");
 }
 
 } // namespace
@@ -94,6 +95,10 @@ void CacheFileReader::readHeader()
     }
     containsIds = fields.ids;
     containsLasts = fields.lasts;
+    // Only the viewer's conversion of a LAS file writes ids: what a record that does not say
+    // the source's classes (an earlier build's, or none) leaves to the cube itself.
+    const std::optional<quint16> recorded = proof ? proof->highestClass() : std::nullopt;
+    highestClass = recorded ? *recorded : (containsIds ? kLasHighestClass : kWideHighestClass);
     bufferPointsCount = portion;
     bbox.m_XMin = fields.box[0];
     bbox.m_XMax = fields.box[1];
@@ -144,7 +149,7 @@ void CacheFileReader::readPlain(QFile& file, qint64 n, float* points, SRGBA* col
     readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);
     readChecked(file, fileName, intensities, n * kIntensityBytes, "intensities", bufferId);
     readChecked(file, fileName, classes, n * kClassBytes, "classes", bufferId);
-    checkClasses(classes, n, fileName, bufferId);
+    checkClasses(classes, n, highestClass, fileName, bufferId);
     if (containsIds)
         readChecked(file, fileName, ids, n * kIdBytes, "point ids", bufferId);
     if (containsLasts) {
@@ -188,7 +193,7 @@ void CacheFileReader::readProven(QFile& file, qint64 n, float* points, SRGBA* co
     take(colors, n * kColorBytes);
     take(intensities, n * kIntensityBytes);
     take(classes, n * kClassBytes);
-    checkClasses(classes, n, fileName, bufferId);
+    checkClasses(classes, n, highestClass, fileName, bufferId);
     if (containsIds)
         take(ids, n * kIdBytes);
     if (containsLasts) {

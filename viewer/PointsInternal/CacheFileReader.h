@@ -5,7 +5,9 @@
 // Given the proof of its cube (the digests its build recorded), the reader proves the header
 // and each portion it reads for the first time, and again every portion whose ids it is asked
 // for (an edit writes into the user's file by them), and throws as well when one differs. A
-// class code no LAS holds (outside 0 to 255) read into the caller's classes throws too.
+// class code the cube's source cannot hold, read into the caller's classes, throws too: the
+// proof says what that source may hold; without one, a cube with point ids is a LAS file's
+// (0 to 255) and any other holds a text cloud's 16-bit codes as well.
 // One thread at a time (the file comes from the calling thread's open-file pool).
 #include "PointsInternal/CacheFile.h"
 
@@ -49,4 +51,5 @@ private:
                     int* ids, bool* lasts);
 
     std::shared_ptr<CubeProof> proof;
+    quint16 highestClass = 0; // of the cube's source, known once the header is read
 };

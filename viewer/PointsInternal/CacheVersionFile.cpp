@@ -11,10 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 bool CacheVersionFile::cacheVerIsActual(const QString& cacheRoot)
 {
@@ -28,35 +34,175 @@ bool CacheVersionFile::cacheVerIsActual()
 
 namespace {
 
-// Above the file of a root holding a hundred thousand caches (a line of 41 bytes each).
-constexpr qint64 kMaxVersionFileBytes = 16 << 20;
+using Kind = CacheVersionFile::Kind;
 
-bool writeVersionFile(const QString& path, const QByteArray& text)
+// Above the file of a root holding four hundred thousand caches (a line of 41 bytes each).
+constexpr qint64 kMaxVersionFileBytes = 16 << 20;
+constexpr int kNameDigits = 32; // a cache name: the MD5 of its source's path, in hexadecimal
+
+// A cache name as the 16 bytes it spells: a list of a root's many caches kept small. Unsigned,
+// so that their order is that of the names.
+using NameDigest = std::array<quint8, kNameDigits / 2>;
+
+std::optional<NameDigest> digestOf(QByteArrayView name)
 {
-    FileReplace::Output file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        qCDebug(lcCache) << "could not write cache ver file";
+    if (name.size() != kNameDigits)
+        return std::nullopt;
+    for (const char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return std::nullopt;
+    const QByteArray bytes = QByteArray::fromHex(name.toByteArray());
+    NameDigest digest;
+    std::memcpy(digest.data(), bytes.constData(), digest.size());
+    return digest;
+}
+
+QString nameOf(const NameDigest& digest)
+{
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest.data()), qsizetype(digest.size())).toHex());
+}
+
+// What this process knows of a root's version file.
+struct Known {
+    Kind kind = Kind::Missing;
+    std::vector<NameDigest> earlier; // sorted, each once
+    bool lists(const NameDigest& name) const { return std::binary_search(earlier.begin(), earlier.end(), name); }
+};
+
+QByteArray formHead()
+{
+    return QByteArray(CacheVersionFile::kVersionText) + "\n" + CacheVersionFile::kRecordsLine + "\n";
+}
+
+QByteArray formText(const std::vector<NameDigest>& earlier)
+{
+    QByteArray text = formHead();
+    text.reserve(text.size() + qsizetype(earlier.size()) * (qsizetype(std::strlen(CacheVersionFile::kEarlierPrefix)) + kNameDigits + 1));
+    for (const NameDigest& name : earlier)
+        text += CacheVersionFile::kEarlierPrefix + nameOf(name).toLatin1() + "\n";
+    return text;
+}
+
+// The text as this build reads it: exactly the earlier build's text, or exactly what this
+// build writes (formText: the names in order); anything else is another form, which tells
+// nothing.
+Known parse(const QByteArray& text)
+{
+    Known known;
+    if (text == CacheVersionFile::kVersionText) {
+        known.kind = Kind::EarlierBuild;
+        return known;
+    }
+    known.kind = Kind::Other;
+    const QByteArray head = formHead();
+    if (!text.startsWith(head) || !(text.size() == head.size() || text.endsWith('\n')))
+        return known;
+    const QByteArrayView prefix(CacheVersionFile::kEarlierPrefix);
+    std::vector<NameDigest> earlier;
+    for (qsizetype at = head.size(); at < text.size();) {
+        const qsizetype end = text.indexOf('\n', at);
+        const QByteArrayView line = QByteArrayView(text).sliced(at, end - at);
+        const std::optional<NameDigest> name =
+            line.startsWith(prefix) ? digestOf(line.sliced(prefix.size())) : std::nullopt;
+        // Written in order, each once.
+        if (!name || (!earlier.empty() && !(earlier.back() < *name)))
+            return known;
+        earlier.push_back(*name);
+        at = end + 1;
+    }
+    known.kind = Kind::ThisBuild;
+    known.earlier = std::move(earlier);
+    return known;
+}
+
+Known readKnown(const QString& cacheRoot)
+{
+    RegularFile file(cacheRoot + "/" + CacheVersionFile::kFileName, kMaxVersionFileBytes);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Known known;
+        known.kind = file.status() == InputFile::Status::Missing ? Kind::Missing : Kind::Unreadable;
+        return known;
+    }
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        Known known;
+        known.kind = Kind::Unreadable;
+        return known;
+    }
+    return parse(text);
+}
+
+bool writeVersionFile(const QString& cacheRoot, const std::vector<NameDigest>& earlier)
+{
+    QString error;
+    if (!FileReplace::writeBytes(cacheRoot + "/" + CacheVersionFile::kFileName, formText(earlier), &error)) {
+        qCWarning(lcCache).noquote() << "could not write cache ver file" << cacheRoot + "/" + CacheVersionFile::kFileName
+                                     << error;
         return false;
     }
     return true;
 }
 
 // The caches of the root's {p}/ folders, each named by its header copy {p}/N.hdr.
-QSet<QString> cachesOf(const QString& cacheRoot)
+std::vector<NameDigest> cachesOf(const QString& cacheRoot)
 {
     static const QRegularExpression folderName(QRegularExpression::anchoredPattern("[0-9a-f]{4}"));
-    QSet<QString> names;
+    std::vector<NameDigest> names;
     const QDir root(cacheRoot);
     for (const QFileInfo& folder : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         if (!folderName.match(folder.fileName()).hasMatch())
             continue;
         for (const QFileInfo& hdr : QDir(folder.filePath()).entryInfoList({"*.hdr"}, QDir::Files | QDir::Hidden)) {
             const QString name = hdr.completeBaseName();
-            if (name.startsWith(folder.fileName()))
-                names.insert(name);
+            if (!name.startsWith(folder.fileName()))
+                continue;
+            if (const std::optional<NameDigest> digest = digestOf(name.toLatin1()))
+                names.push_back(*digest);
         }
     }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+// What this process knows of each root, by its absolute path.
+QMutex g_mutex;
+QHash<QString, Known>& knownRoots()
+{
+    static QHash<QString, Known> roots;
+    return roots;
+}
+
+QString keyOf(const QString& cacheRoot)
+{
+    return QDir::cleanPath(QFileInfo(cacheRoot).absoluteFilePath());
+}
+
+// An earlier build's root takes this build's form with the caches it holds now.
+Known takeThisBuildsForm(const QString& cacheRoot, Known read)
+{
+    if (read.kind == Kind::EarlierBuild) {
+        read.kind = Kind::ThisBuild;
+        read.earlier = cachesOf(cacheRoot);
+    }
+    return read;
+}
+
+// Under g_mutex: the root as this process knows it, read the first time.
+Known& knownLocked(const QString& cacheRoot)
+{
+    const QString key = keyOf(cacheRoot);
+    auto it = knownRoots().find(key);
+    if (it == knownRoots().end())
+        it = knownRoots().insert(key, takeThisBuildsForm(cacheRoot, readKnown(cacheRoot)));
+    return *it;
+}
+
+void setKnown(const QString& cacheRoot, Known known)
+{
+    const QMutexLocker lock(&g_mutex);
+    knownRoots().insert(keyOf(cacheRoot), std::move(known));
 }
 
 } // namespace
@@ -65,7 +211,7 @@ QByteArray CacheVersionFile::formText(const QSet<QString>& earlier)
 {
     QStringList names(earlier.begin(), earlier.end());
     names.sort();
-    QByteArray text = QByteArray(kVersionText) + "\n" + kRecordsLine + "\n";
+    QByteArray text = formHead();
     for (const QString& name : std::as_const(names))
         text += kEarlierPrefix + name.toUtf8() + "\n";
     return text;
@@ -73,38 +219,52 @@ QByteArray CacheVersionFile::formText(const QSet<QString>& earlier)
 
 CacheVersionFile::Form CacheVersionFile::readForm(const QString& cacheRoot)
 {
+    const Known known = readKnown(cacheRoot);
     Form form;
-    RegularFile file(cacheRoot + "/" + kFileName, kMaxVersionFileBytes);
-    if (!file.open(QIODevice::ReadOnly))
-        return form;
-    form.readable = true;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.size() < 2 || lines[0] != kVersionText || lines[1] != kRecordsLine)
-        return form;
-    form.recorded = true;
-    for (qsizetype i = 2; i < lines.size(); ++i)
-        if (lines[i].startsWith(kEarlierPrefix))
-            form.earlier.insert(QString::fromUtf8(lines[i].mid(qsizetype(std::strlen(kEarlierPrefix)))));
+    form.kind = known.kind;
+    for (const NameDigest& name : known.earlier)
+        form.earlier.insert(nameOf(name));
     return form;
 }
 
 bool CacheVersionFile::recordRequired(const QString& cacheRoot, const QString& cacheName)
 {
-    const Form form = readForm(cacheRoot);
-    if (!form.readable)
-        return cacheVerIsActual(cacheRoot);
-    return form.recorded && !form.earlier.contains(cacheName);
+    const QMutexLocker lock(&g_mutex);
+    const Known& known = knownLocked(cacheRoot);
+    switch (known.kind) {
+    case Kind::Missing:
+        return false;
+    case Kind::ThisBuild:
+    case Kind::EarlierBuild: {
+        const std::optional<NameDigest> name = digestOf(cacheName.toLatin1());
+        return !name || !known.lists(*name);
+    }
+    case Kind::Unreadable:
+    case Kind::Other:
+        break;
+    }
+    return true;
 }
 
-void CacheVersionFile::forgetEarlier(const QString& cacheRoot, const QString& cacheName)
+bool CacheVersionFile::forgetEarlier(const QString& cacheRoot, const QString& cacheName)
 {
     // The conversions of one window rewrite the file one at a time.
-    static QMutex rewriting;
-    const QMutexLocker lock(&rewriting);
-    Form form = readForm(cacheRoot);
-    if (!form.recorded || !form.earlier.remove(cacheName))
-        return;
-    writeVersionFile(cacheRoot + "/" + kFileName, formText(form.earlier));
+    const QMutexLocker lock(&g_mutex);
+    Known& known = knownLocked(cacheRoot);
+    const std::optional<NameDigest> name = digestOf(cacheName.toLatin1());
+    if (known.kind != Kind::ThisBuild || !name || !known.lists(*name))
+        return true;
+    known.earlier.erase(std::lower_bound(known.earlier.begin(), known.earlier.end(), *name));
+    // Another viewer of the root may have built some of them again meanwhile: what the file
+    // lists now and this process still excuses.
+    const Known onDisk = readKnown(cacheRoot);
+    std::vector<NameDigest> still;
+    if (onDisk.kind == Kind::ThisBuild)
+        std::set_intersection(onDisk.earlier.begin(), onDisk.earlier.end(), known.earlier.begin(),
+                              known.earlier.end(), std::back_inserter(still));
+    else
+        still = known.earlier;
+    return writeVersionFile(cacheRoot, still);
 }
 
 bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
@@ -113,7 +273,10 @@ bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
     if (QFile::exists(path))
         return true;
     QDir().mkdir(cacheRoot);
-    return writeVersionFile(path, formText({}));
+    // The root is this build's from now on, whether the file can be written or not: no cache
+    // built here is excused its record.
+    setKnown(cacheRoot, Known{Kind::ThisBuild, {}});
+    return writeVersionFile(cacheRoot, {});
 }
 
 bool CacheVersionFile::createCacheVerFile()
@@ -123,16 +286,20 @@ bool CacheVersionFile::createCacheVerFile()
 
 bool CacheVersionFile::clearOutdatedCache(const QString& cacheRoot)
 {
-    if (cacheVerIsActual(cacheRoot)) {
-        // An earlier build's root: its caches are kept and still checked as it checked them;
-        // every cache built from now on proves itself by its record.
-        if (const Form form = readForm(cacheRoot); form.readable && !form.recorded)
-            writeVersionFile(cacheRoot + "/" + kFileName, formText(cachesOf(cacheRoot)));
-        return false;
+    const Known read = readKnown(cacheRoot);
+    if (read.kind == Kind::Missing) {
+        removeCaches(cacheRoot);
+        createCacheVerFile(cacheRoot);
+        return true;
     }
-    removeCaches(cacheRoot);
-    createCacheVerFile(cacheRoot);
-    return true;
+    // An earlier build's root: its caches are kept and still checked as it checked them;
+    // every cache built from now on proves itself by its record. Any other file is left as
+    // it is, and lists no earlier cache.
+    const Known known = takeThisBuildsForm(cacheRoot, read);
+    if (read.kind == Kind::EarlierBuild)
+        writeVersionFile(cacheRoot, known.earlier);
+    setKnown(cacheRoot, known);
+    return false;
 }
 
 bool CacheVersionFile::removeCaches(const QString& cacheRoot)
@@ -151,9 +318,14 @@ bool CacheVersionFile::removeCaches(const QString& cacheRoot)
             removed = false;
         }
     }
+    if (!removed)
+        return false;
     // No earlier cache is left to be checked as one: a cache built under one of their names
-    // from now on is this build's.
-    if (removed && readForm(cacheRoot).readable)
-        removed = writeVersionFile(cacheRoot + "/" + kFileName, formText({}));
-    return removed;
+    // from now on is this build's. A version file that cannot be read stays as it is, and
+    // still excuses none.
+    const Kind kind = readKnown(cacheRoot).kind;
+    if (kind == Kind::Missing || kind == Kind::Unreadable)
+        return true;
+    setKnown(cacheRoot, Known{Kind::ThisBuild, {}});
+    return writeVersionFile(cacheRoot, {});
 }

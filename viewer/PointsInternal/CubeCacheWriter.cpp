@@ -151,7 +151,7 @@ bool CubeCacheWriter::commit(const SCacheBox& box, const QVector<int>& classes,
             const QString name = m_cacheName;
             cacheTools::replaceCache(*m_set, m_cacheName, companions,
                                      [&name](const QString& file) { return cacheTools::isFileOfCache(name, file); },
-                                     &m_randomizer.digests());
+                                     &m_randomizer.digests(), m_highestClass);
             m_set.reset();
             if (!originSourcePath.isEmpty())
                 cacheTools::writeOriginFile(m_folder, originSourcePath);

@@ -17,6 +17,7 @@
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/CubeCounter.h"
+#include "PointsInternal/CubeDigest.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 
@@ -70,6 +71,10 @@ public:
     // shuffling threads, one at a time.
     PointCacheRandomizer& randomizer() { return m_randomizer; }
 
+    // The highest class code the source may hold (a LAS classification byte unless set): the
+    // cache's record says so, and its readers take any other code for damage. Before commit.
+    void setHighestClass(quint16 highest) { m_highestClass = highest; }
+
     // Finishes the cache: cubes closed, shuffled, box (its count, extent and cube edge as
     // given), class list, the source stamp (".src", when not empty), then the header copy
     // replace the earlier cache's files together, and when originSourcePath is given the
@@ -107,5 +112,6 @@ private:
     bool m_committed = false; // m_thread
     ParallelCubeBuilder::Ticket m_lastQueued = 0;
     bool m_callerBegun = false; // the caller's view of m_begun
+    quint16 m_highestClass = kLasHighestClass;
     CubeBuildThread m_thread; // last: it stops first
 };

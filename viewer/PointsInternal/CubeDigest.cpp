@@ -143,8 +143,8 @@ void CubeDigests::clear()
     m_digests.clear();
 }
 
-CubeProof::CubeProof(SCubeDigest expected)
-    : m_expected(std::move(expected)), m_proven(new std::atomic<bool>[m_expected.portions.size()])
+CubeProof::CubeProof(SCubeDigest expected, std::optional<quint16> highestClass)
+    : m_expected(std::move(expected)), m_highestClass(highestClass), m_proven(new std::atomic<bool>[m_expected.portions.size()])
 {
     for (std::size_t k = 0; k < m_expected.portions.size(); ++k)
         m_proven[k].store(false, std::memory_order_relaxed);

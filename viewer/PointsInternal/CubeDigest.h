@@ -21,11 +21,18 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 struct SRGBA;
+
+// The highest class code a cube holds as its source may hold it (a cube stores each as 16
+// bits, read unsigned): a LAS classification byte, or the 16-bit class field of a text cloud's
+// layouts, which any stored code is.
+inline constexpr quint16 kLasHighestClass = 255;
+inline constexpr quint16 kWideHighestClass = 65535;
 
 struct SCubeDigest {
     quint64 header = 0;
@@ -67,13 +74,15 @@ private:
     std::unordered_map<std::string, std::unique_ptr<SCubeDigest>> m_digests;
 };
 
-// What a reader proves one cube by: the digests its build recorded, and which of its portions
-// a reader of this process has proven already (read again, a portion is not hashed again).
-// Shared by every reader of the cube; thread-safe.
+// What a reader proves one cube by: the digests its build recorded, the highest class code
+// its source may hold (none when the record does not say), and which of its portions a reader
+// of this process has proven already (read again, a portion is not hashed again). Shared by
+// every reader of the cube; thread-safe.
 class CubeProof {
 public:
-    explicit CubeProof(SCubeDigest expected);
+    explicit CubeProof(SCubeDigest expected, std::optional<quint16> highestClass = std::nullopt);
     quint64 header() const { return m_expected.header; }
+    std::optional<quint16> highestClass() const { return m_highestClass; }
     qint64 portions() const { return qint64(m_expected.portions.size()); }
     quint64 portion(qint64 k) const { return m_expected.portions[std::size_t(k)]; }
     bool proven(qint64 k) const { return k < portions() && m_proven[std::size_t(k)].load(std::memory_order_acquire); }
@@ -81,5 +90,6 @@ public:
 
 private:
     SCubeDigest m_expected;
+    std::optional<quint16> m_highestClass;
     std::unique_ptr<std::atomic<bool>[]> m_proven;
 };

@@ -64,7 +64,7 @@ HDDPointsCache::HDDPointsCache(QString source, bool server, std::optional<CacheC
     if (const CacheCheckRecordPtr& record = *checked)
         for (const SCacheCheckRecord::Cube& cube : record->cubes)
             if (cube.content)
-                proofs.insert(cacheName + cube.name, std::make_shared<CubeProof>(*cube.content));
+                proofs.insert(cacheName + cube.name, std::make_shared<CubeProof>(*cube.content, record->highestClass));
     for (const QString& name : cacheTools::listCubeFiles(cacheFolder, cacheName, naming))
         cubes.append(HDDCube(folder.absoluteFilePath(name), proofs.value(name)));
 }

@@ -226,7 +226,7 @@ void cacheTools::writeHeaderCopy(const QString& basePath, const QByteArray& head
 void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
                               const std::vector<std::pair<QString, QByteArray>>& companions,
                               const std::function<bool(const QString& fileName)>& earlier,
-                              const CubeDigests* written)
+                              const CubeDigests* written, quint16 highestClass)
 {
     // The cubes are written through this thread's pool of handles: closed before they move.
     TempFilePool::getInstance().closeAll();
@@ -244,7 +244,7 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
     for (const auto& [name, bytes] : companions)
         if (name == cacheName + ".box")
             box = bytes;
-    const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box, written));
+    const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box, written, highestClass));
     const auto addRecord = [&] {
         set.add(QFile::encodeName(cacheName + CacheCheck::kSuffix).toStdString(), record.constData(),
                 std::size_t(record.size()));

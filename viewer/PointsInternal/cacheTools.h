@@ -4,6 +4,8 @@
 // copy, the origin file and the edit marker, and the removal of one cache's files. Every
 // writer here replaces its file whole and throws std::runtime_error naming the file when it
 // cannot. Thread-safe (no state but the cache root, guarded).
+#include "PointsInternal/CubeDigest.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
@@ -16,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class CubeDigests;
 class SafeFileSet;
 
 class cacheTools {
@@ -65,12 +66,13 @@ public:
     // whole), with the cache's check record (CacheCheck) just before the header copy, the
     // files of the folder that `earlier` takes for the earlier cache's and that the new one
     // lacks removed with the commit. The record takes the digests of the cubes from `written`
-    // (the shuffle's, PointCacheRandomizer::digests) where they are of the cubes as they are.
-    // Throws SafeFileWriter::Error naming the file.
+    // (the shuffle's, PointCacheRandomizer::digests) where they are of the cubes as they are,
+    // and the highest class code the cache's source may hold (a LAS classification byte
+    // unless said). Throws SafeFileWriter::Error naming the file.
     static void replaceCache(SafeFileSet& set, const QString& cacheName,
                              const std::vector<std::pair<QString, QByteArray>>& companions,
                              const std::function<bool(const QString& fileName)>& earlier,
-                             const CubeDigests* written = nullptr);
+                             const CubeDigests* written = nullptr, quint16 highestClass = kLasHighestClass);
     // Whether `fileName` (without folder) is one of the files of cache `cacheName`: its cubes
     // (cubeOf) and the cache name followed by exactly one of the companions' suffixes (.box,
     // .classList, .hdr, .hist, .edit, .src, .check). Not the build lock and its helper, which

@@ -70,11 +70,20 @@ void ProjectManagerWidget::addLAS()
     QStringList files = m_services.dialogs->getOpenFileNames(this, tr("Open point cloud"), filter, appstate.cloudLastDir);
     if (files.isEmpty())
         return;
+    // Listed before this opening: opened again. Those the bulk step just added are not.
+    QSet<QString> listedBefore;
+    for (const QString& file : std::as_const(files))
+        if (m_model->lasEntries->isOnList(file))
+            listedBefore.insert(file);
     if (files.size() > 10)
         addCachedAtOnce(files);
     bool warnError = false;
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files.at(i);
+        if (listedBefore.contains(file)) {
+            openListedCloud(file);
+            continue;
+        }
         if (m_model->lasEntries->isOnList(file))
             continue;
         if (!canCloudLoad(file)) {
@@ -86,19 +95,33 @@ void ProjectManagerWidget::addLAS()
     }
 }
 
-bool ProjectManagerWidget::buildFailedCacheAgain(const QString& fileName)
+void ProjectManagerWidget::openListedCloud(const QString& fileName)
 {
     const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
-    if (!listed || !listed->cloudFile || !listed->cloudFile->buildFailedCacheAgain())
-        return false;
-    statusInfo(tr("Building the cache of %1 again").arg(fileName), mlInfo);
-    return true;
+    if (listed && listed->cloudFile && listed->cloudFile->buildFailedCacheAgain()) {
+        // Its row shows the conversion again, not the failure.
+        const int row = rowOfPath(m_model->lasEntries, fileName);
+        if (row >= 0)
+            m_model->lasEntries->child(row)->setFailure(QString());
+        statusInfo(tr("Building the cache of %1 again").arg(fileName), mlInfo);
+        return;
+    }
+    statusInfo(fileName + tr(" already on list"), mlError);
+}
+
+QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
+{
+    if (const ListEntry* listed = appstate.LASfiles.getListEntry(fileName); listed && listed->cloudFile)
+        if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
+            return failure;
+    const int row = rowOfPath(m_model->lasEntries, fileName);
+    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
 {
     if (m_model->lasEntries->isOnList(fileName)) {
-        buildFailedCacheAgain(fileName);
+        openListedCloud(fileName);
         return;
     }
     bool warnError = false;
@@ -142,8 +165,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         }
     } else {
         delete entry; // the list did not take it
-        if (!buildFailedCacheAgain(fileName))
-            statusInfo(fileName + tr(" already on list"), mlError);
+        openListedCloud(fileName);
     }
     if (QFileInfo(fileName).suffix() == QLatin1String("hdr"))
         addLASConverted(fileName);
@@ -238,7 +260,7 @@ void ProjectManagerWidget::addCloudsFromCache(const QStringList& fileNames)
         auto* entry = new ListEntry(name);
         if (!m_model->lasEntries->addChild(entry)) {
             delete entry;
-            statusInfo(name + tr(" already on list"), mlError);
+            openListedCloud(name);
             continue;
         }
         m_view->expand(m_model->indexOf(m_model->lasEntries));

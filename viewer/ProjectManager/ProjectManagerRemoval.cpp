@@ -408,9 +408,14 @@ QStringList ProjectManagerWidget::askedCloudsNotLoaded() const
 {
     QStringList missing = m_askedClouds;
     velkorEntries& group = *m_model->lasEntries;
-    for (int i = 0; i < group.childCount(); ++i)
-        if (velkorEntry* cloud = group.child(i); cloud->loaded())
-            missing.removeAll(cloud->data(velkorEntry::pureNameCol).toString());
+    for (int i = 0; i < group.childCount(); ++i) {
+        velkorEntry* cloud = group.child(i);
+        const QString name = cloud->data(velkorEntry::pureNameCol).toString();
+        const ListEntry* listed = appstate.LASfiles.getListEntry(name);
+        const bool notDrawn = listed && listed->cloudFile && !listed->cloudFile->cacheFailure().isEmpty();
+        if (cloud->loaded() && !notDrawn)
+            missing.removeAll(name);
+    }
     return missing;
 }
 

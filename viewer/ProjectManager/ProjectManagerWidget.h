@@ -118,8 +118,11 @@ public:
 
     // Point clouds.
     static bool canCloudLoad(const QString& fileName);
-    // A listed cloud opened again whose cache could not be built again is built once more.
-    bool buildFailedCacheAgain(const QString& fileName);
+    // The user opened `fileName` again while it is listed, by any way a cloud is opened: a
+    // cloud whose cache could not be built (or was found damaged again after it was built
+    // again) is built once more, and the status line says so; any other is said to be listed
+    // already.
+    void openListedCloud(const QString& fileName);
     // QMessageBox::No when the user chose to stop, else QMessageBox::NoButton.
     int addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
                    bool rememberLastDir = true);
@@ -127,9 +130,13 @@ public:
     QPair<int, int> getLoadedClouds() const;
     // The clouds asked for by addLASFile since the project was last cleared (the command
     // line's, a project's), each once, whether they could be opened or not; and those of
-    // them not loaded (yet): refused, removed, or still converting.
+    // them not loaded (yet): refused, removed, still converting, or not drawn because their
+    // cache could not be built.
     QStringList askedClouds() const { return m_askedClouds; }
     QStringList askedCloudsNotLoaded() const;
+    // Why a listed cloud is not loaded, as its conversion or its cache said; empty when that
+    // is not known (or it is loaded).
+    QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
 

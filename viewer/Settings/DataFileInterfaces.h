@@ -69,9 +69,12 @@ public:
     virtual void setDedicatedColor(const QColor& c) = 0;
     virtual QColor getDedicatedColor() const = 0;
     // The user opened the cloud again while it is listed: a cloud whose cache could not be
-    // built again (a folder that cannot be written, a full disk) tries once more. False when
-    // there is nothing to try again.
+    // built (a folder that cannot be written, a full disk), or was found damaged again after
+    // it was built again, tries once more. False when there is nothing to try again.
     virtual bool buildFailedCacheAgain() { return false; }
+    // Why the cloud is not drawn: its cache could not be built, or it was found damaged again
+    // after it was built again. Empty while it is drawn or being built.
+    virtual QString cacheFailure() const { return {}; }
 };
 
 // A raster image read through GDAL.

@@ -43,13 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 1:
             // Its presence keeps the caches; its content tells this build's caches from an
-            // earlier build's, and a form that is not this build's asks for no record.
+            // earlier build's: only exactly the earlier build's text is taken for it, and only
+            // exactly what this build writes lists earlier caches.
             put(folder + "/" + CacheVersionFile::kFileName);
             if (!CacheVersionFile::cacheVerIsActual(folder))
                 std::abort();
             {
+                const QByteArray text(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
                 const CacheVersionFile::Form form = CacheVersionFile::readForm(folder);
-                if (!form.recorded && (!form.earlier.isEmpty() || CacheVersionFile::recordRequired(folder, "abcd")))
+                using Kind = CacheVersionFile::Kind;
+                if ((form.kind == Kind::EarlierBuild) != (text == CacheVersionFile::kVersionText))
+                    std::abort();
+                if (form.kind == Kind::ThisBuild && CacheVersionFile::formText(form.earlier) != text)
+                    std::abort();
+                if (form.kind != Kind::ThisBuild && !form.earlier.isEmpty())
                     std::abort();
             }
             break;

@@ -320,6 +320,100 @@ TEST_F(CloudFileTest, ADamagedCacheWhoseRebuildFailsIsSaidOnceAndNotDrawnAgain)
     EXPECT_FALSE(cloud.buildFailedCacheAgain()) << "drawn: nothing to build again";
 }
 
+// A cache is repaired once per opening of its cloud: the cache found damaged at the open (a
+// cube cut short) and built again by the open's conversion, or found damaged by a reader and
+// built again, and then found damaged again, is said once, with the reason, and not built nor
+// drawn again until the user opens the cloud again, which builds it once more.
+class CloudFileRepairs : public CloudFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgainUntilOpened)
+{
+    const bool foundAtTheOpen = GetParam();
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3000));
+    FakePointsFactory factory;
+    CloudFile::setPointsFactory(&factory);
+    std::unique_ptr<LasFile> cloud = std::make_unique<LasFile>(las);
+    convert(*cloud, las);
+    if (foundAtTheOpen) {
+        // Opened again by a new window: its conversion finds the cube cut short.
+        const QStringList cubes = cacheTools::listCubeFiles(QFileInfo(cloud->internalNameXYZ).path(), cloud->getCacheName());
+        ASSERT_FALSE(cubes.isEmpty());
+        QFile cube(QFileInfo(cloud->internalNameXYZ).path() + "/" + cubes.first());
+        ASSERT_TRUE(cube.resize(cube.size() - 1));
+        cloud = std::make_unique<LasFile>(las);
+        host.converted.clear();
+        convert(*cloud, las);
+        EXPECT_EQ(notifier.statusTexts().filter("is built again from the file").size(), 1);
+    }
+    cloud->enableView(1);
+    const int made = factory.made;
+    if (!foundAtTheOpen) {
+        factory.last->damage("a cube is garbled");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return factory.made == made + 1; }, 20000)) << "built again and drawn";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
+    }
+    const int drawn = factory.made;
+    ASSERT_TRUE(factory.last->damage);
+    // Two readers find it, each before the cloud hears of the other.
+    factory.last->damage("the portion is not the one the cache's build wrote");
+    factory.last->damage("said again by another reader");
+    QTest::qWait(100);
+    EXPECT_FALSE(queue.knows(las)) << "no rebuild started";
+    EXPECT_EQ(notifier.statusTexts().filter("is built again from the file").size(), 1)
+        << notifier.statusTexts().join("\n").toStdString();
+    const QStringList again = notifier.statusTexts().filter("damaged again");
+    ASSERT_EQ(again.size(), 1) << notifier.statusTexts().join("\n").toStdString();
+    EXPECT_THAT(again.first().toStdString(), HasSubstr(las.toStdString()));
+    EXPECT_THAT(again.first().toStdString(), HasSubstr("the portion is not the one the cache's build wrote"));
+    EXPECT_THAT(cloud->cacheFailure().toStdString(), HasSubstr("the portion is not the one"));
+    ASSERT_EQ(host.failed.size(), 1);
+    EXPECT_TRUE(host.failed.first().startsWith(las + ": The cache of")) << host.failed.first().toStdString();
+    cloud->enableView(2);
+    EXPECT_EQ(factory.made, drawn) << "nothing more is drawn from the cache";
+
+    // The user opens it again: built once more and drawn.
+    EXPECT_TRUE(cloud->buildFailedCacheAgain());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return factory.made == drawn + 1; }, 20000));
+    EXPECT_EQ(factory.last->attached, (QSet<int>{1, 2}));
+    EXPECT_TRUE(cloud->cacheFailure().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
+    // The repair of that opening is made: found damaged again, it is said and not built.
+    factory.last->damage("a cube is garbled once more");
+    QTest::qWait(100);
+    EXPECT_FALSE(queue.knows(las));
+    EXPECT_EQ(notifier.statusTexts().filter("damaged again").size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CloudFileRepairs, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "FoundAtTheOpen" : "FoundByAReader"); });
+
+// A conversion that could not write the cache (a file-size limit) leaves the cloud listed and
+// not drawn, with the reason; opening it again converts it once more.
+TEST_F(CloudFileTest, AConversionThatCouldNotWriteTheCacheIsMadeAgainWhenTheCloudIsOpenedAgain)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(3000));
+    FakePointsFactory factory;
+    CloudFile::setPointsFactory(&factory);
+    LasFile cloud(las);
+    {
+        const vxtest::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        QString err;
+        ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !host.failed.isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_THAT(cloud.cacheFailure().toStdString(), HasSubstr("Unable to write the cache of " + las.toStdString()));
+    EXPECT_TRUE(host.converted.isEmpty());
+    EXPECT_TRUE(cloud.buildFailedCacheAgain());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.converted.isEmpty(); }, 20000));
+    EXPECT_EQ(host.converted, QStringList{las});
+    EXPECT_TRUE(cloud.cacheFailure().isEmpty());
+}
+
 TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
 {
     const QString las = dir.filePath("survey.las");

@@ -66,6 +66,14 @@ QString leftRecord(const QString& folder)
     return {};
 }
 
+// The file at `path` moved aside ("kept" in its folder) and a link to it put in its place.
+void linkToACopy(const QString& path)
+{
+    const QString kept = QFileInfo(path).path() + "/kept";
+    ASSERT_TRUE(QFile::rename(path, kept));
+    ASSERT_TRUE(QFile::link(kept, path));
+}
+
 // Stands for the first cube of the cache in a row's garbled file.
 const char* const kFirstCube = "<first cube>";
 
@@ -105,7 +113,7 @@ const Damage kDamages[] = {
      [](const QString& f) {
          SCacheCheckRecord record;
          ASSERT_EQ(CacheCheck::decode(fileBytes(f + "/n.check"), record), CacheCheck::Decoded::Record);
-         record.cubes.push_back({QStringLiteral("/../../outside.cache"), 7, 0});
+         record.cubes.push_back({QStringLiteral("/../../outside.cache"), 7, 0, std::nullopt});
          writeBytes(f + "/n.check", CacheCheck::encode(record));
      },
      "n.check"},
@@ -142,6 +150,10 @@ const Damage kDamages[] = {
                  std::filesystem::remove_all(QFile::encodeName(f + "/" + name).toStdString());
      },
      nullptr},
+    // No build of ours makes a link among a cache's files: one is refused, whatever it names.
+    {"RecordALinkToACopyOfIt", [](const QString& f) { linkToACopy(f + "/n.check"); }, "n.check"},
+    {"CubeALinkToACopyOfIt", [](const QString& f) { linkToACopy(firstCube(f)); }, kFirstCube},
+    {"HeaderCopyALinkToACopyOfIt", [](const QString& f) { linkToACopy(f + "/n.hdr"); }, "n.hdr"},
     // Caches of earlier builds have no record.
     {"EarlierBuildWhole", [](const QString& f) { QFile::remove(f + "/n.check"); }, nullptr},
     {"EarlierBuildCubeCutShort",
@@ -193,23 +205,49 @@ TEST(CacheCheckRecord, ReadsBackAndRefusesWhatIsNotWhole)
 {
     SCacheCheckRecord record;
     record.boxDigest = QByteArray(16, 'd');
+    record.highestClass = kWideHighestClass;
     record.cubes = {{QString::fromUtf8("_0_0_-1.cache"), 1000, 36, SCubeDigest{0x1234, {5, 6}, 1000}},
                     {QString::fromUtf8("_1_2_3_ń.cache"), 79, 0, SCubeDigest{7, {}, 79}}};
     const QByteArray bytes = CacheCheck::encode(record);
     SCacheCheckRecord read;
     ASSERT_EQ(CacheCheck::decode(bytes, read), CacheCheck::Decoded::Record);
     EXPECT_EQ(read, record);
-    // Every shorter prefix, a count that claims more cubes than it holds, a later version.
+    // Every shorter prefix, a count that claims more cubes than it holds, a highest class code
+    // beyond a class code's 16 bits, a later version.
     for (qsizetype n = 0; n < bytes.size(); ++n)
         EXPECT_EQ(CacheCheck::decode(bytes.left(n), read), CacheCheck::Decoded::Garbled) << n;
-    QByteArray claims = bytes;
-    claims[8 + 4 + 16] = char(200);
-    EXPECT_EQ(CacheCheck::decode(claims, read), CacheCheck::Decoded::Garbled);
+    const auto withDigest = [](QByteArray body) {
+        return body + QCryptographicHash::hash(body, QCryptographicHash::Md5);
+    };
+    QByteArray claims = bytes.chopped(16);
+    claims[8 + 4 + 16 + 4] = char(200);
+    EXPECT_EQ(CacheCheck::decode(withDigest(claims), read), CacheCheck::Decoded::Garbled);
+    QByteArray wideClass = bytes.chopped(16);
+    wideClass[8 + 4 + 16 + 2] = 1; // 65536 + 65535
+    EXPECT_EQ(CacheCheck::decode(withDigest(wideClass), read), CacheCheck::Decoded::Garbled);
     SCacheCheckRecord empty;
     QByteArray later = CacheCheck::encode(empty).chopped(16);
-    later[8] = 3;
-    later += QCryptographicHash::hash(later, QCryptographicHash::Md5);
-    EXPECT_EQ(CacheCheck::decode(later, read), CacheCheck::Decoded::OtherVersion);
+    later[8] = char(CacheCheck::kRecordVersion + 1);
+    EXPECT_EQ(CacheCheck::decode(withDigest(later), read), CacheCheck::Decoded::OtherVersion);
+}
+
+// The record of the build before the source's class code: the digests of the cubes, and no
+// highest class code, which the cubes' readers then take from each cube.
+TEST(CacheCheckRecord, ARecordOfTheBuildBeforeTheClassCodeStillReads)
+{
+    QTemporaryDir dir;
+    writeCache(dir.path());
+    SCacheCheckRecord whole;
+    ASSERT_EQ(CacheCheck::decode(fileBytes(dir.filePath("n.check")), whole), CacheCheck::Decoded::Record);
+    EXPECT_EQ(whole.highestClass, kLasHighestClass);
+    downgradeRecord(dir.filePath("n.check"), 2);
+    SCacheCheckRecord read;
+    ASSERT_EQ(CacheCheck::decode(fileBytes(dir.filePath("n.check")), read), CacheCheck::Decoded::Record);
+    EXPECT_EQ(read.version, 2u);
+    EXPECT_FALSE(read.highestClass);
+    read.highestClass = whole.highestClass;
+    read.version = whole.version;
+    EXPECT_EQ(read, whole) << "the digests read as they were";
 }
 
 // The record of the build before the digests: sizes and counts of the cubes, nothing of
@@ -276,39 +314,61 @@ TEST(CacheCheckRecord, DescribeTakesTheWritersDigestsAndRefusesACubeChangedSince
     }
 }
 
-// A whole cache "n" in the folder "abcd" of a cache root whose version file is `versionFile`,
-// its record then treated by `record`: whole or not as the root's version file tells whose
-// cache it is.
+// A whole cache of the folder "abcd" of a cache root whose version file `version` writes, its
+// record then treated by `record`: whole or not as the root's version file tells whose cache it
+// is. Only exactly the text an earlier build wrote, or exactly this build's form, excuses a
+// cache its record.
+const QString kName = QStringLiteral("abcd0123456789abcdef0123456789ab");
+
 struct RootCase {
     const char* name;
-    QByteArray versionFile;
+    std::function<void(const QString& root)> version;
     std::function<void(const QString& folder)> record;
     bool whole;
 };
 
-const QByteArray kThisBuild = CacheVersionFile::formText({});
-const QByteArray kEarlierListed = CacheVersionFile::formText({"n"});
-const auto kRemoved = [](const QString& f) { QFile::remove(f + "/n.check"); };
+const auto kVersionText = [](const QByteArray& text) {
+    return [text](const QString& root) { writeBytes(root + "/cache_ver.txt", text); };
+};
+const auto kThisBuild = kVersionText(CacheVersionFile::formText({}));
+const auto kEarlierListed = kVersionText(CacheVersionFile::formText({kName}));
+const auto kRecordKept = [](const QString&) {};
+const auto kRemoved = [](const QString& f) { QFile::remove(f + "/" + kName + ".check"); };
+const auto kDowngraded = [](quint32 version) {
+    return [version](const QString& f) { downgradeRecord(f + "/" + kName + ".check", version); };
+};
 const auto kLater = [](const QString& f) {
     SCacheCheckRecord empty;
     QByteArray later = CacheCheck::encode(empty).chopped(16);
-    later[8] = 3;
+    later[8] = char(CacheCheck::kRecordVersion + 1);
     later += QCryptographicHash::hash(later, QCryptographicHash::Md5);
-    writeBytes(f + "/n.check", later);
+    writeBytes(f + "/" + kName + ".check", later);
 };
-
 const RootCase kRootCases[] = {
-    {"ThisBuildWithItsRecord", kThisBuild, [](const QString&) {}, true},
+    {"ThisBuildWithItsRecord", kThisBuild, kRecordKept, true},
     {"ThisBuildRecordMissing", kThisBuild, kRemoved, false},
-    {"ThisBuildRecordOfTheEarlierVersion", kThisBuild, [](const QString& f) { downgradeRecord(f + "/n.check"); }, false},
+    {"ThisBuildRecordOfTheEarliestVersion", kThisBuild, kDowngraded(1), false},
+    // The build before the source's class code wrote this root's form already.
+    {"ThisBuildRecordOfTheVersionBeforeTheClassCode", kThisBuild, kDowngraded(2), true},
     {"ThisBuildRecordOfALaterVersion", kThisBuild, kLater, false},
     // Listed as left by an earlier build when the root took this build's form.
     {"EarlierCacheWithoutRecord", kEarlierListed, kRemoved, true},
-    {"EarlierCacheWithTheEarlierRecord", kEarlierListed, [](const QString& f) { downgradeRecord(f + "/n.check"); }, true},
-    // A root of an earlier build, or none at all (a converter's output folder).
-    {"EarlierRootWithoutRecord", "3.0.1415", kRemoved, true},
-    {"NoVersionFileWithoutRecord", QByteArray(), kRemoved, true},
-    {"VersionFileOfAnotherFormWithoutRecord", "3.0.1415\nrecords 7\n", kRemoved, true},
+    {"EarlierCacheWithTheEarlierRecord", kEarlierListed, kDowngraded(1), true},
+    // A root of an earlier build (its caches as they are when this build first looks), or none
+    // at all (a converter's output folder).
+    {"EarlierRootWithoutRecord", kVersionText("3.0.1415"), kRemoved, true},
+    {"NoVersionFileWithoutRecord", [](const QString&) {}, kRemoved, true},
+    // Nothing this build can trust: every cache proves itself.
+    {"EmptyVersionFileWithoutRecord", kVersionText(""), kRemoved, false},
+    {"GarbledVersionFileWithoutRecord", kVersionText(noise(300)), kRemoved, false},
+    {"EarlierTextWithALineEndWithoutRecord", kVersionText("3.0.1415\n"), kRemoved, false},
+    {"VersionFileOfAnotherFormWithoutRecord", kVersionText("3.0.1415\nrecords 7\n"), kRemoved, false},
+    {"ThisBuildsFormWithAGarbledLineWithoutRecord",
+     kVersionText(CacheVersionFile::formText({kName}) + "earlier n\n"), kRemoved, false},
+    {"UnreadableVersionFileWithoutRecord",
+     [](const QString& root) { ASSERT_TRUE(QDir().mkpath(root + "/cache_ver.txt")); }, kRemoved, false},
+    // Whatever the version file says, a record that is there proves the cache.
+    {"GarbledVersionFileWithItsRecord", kVersionText(noise(300)), kRecordKept, true},
 };
 
 class CacheCheckOfARoot : public ::testing::TestWithParam<RootCase> {};
@@ -318,15 +378,14 @@ TEST_P(CacheCheckOfARoot, AMissingProofFailsForTheCachesThisBuildMade)
     QTemporaryDir dir;
     const QString folder = dir.filePath("abcd");
     ASSERT_TRUE(QDir().mkpath(folder));
-    writeCache(folder);
-    if (!GetParam().versionFile.isNull())
-        writeBytes(dir.filePath("cache_ver.txt"), GetParam().versionFile);
+    writeConvertedCache(folder, kName);
+    GetParam().version(dir.path());
     GetParam().record(folder);
     ASSERT_FALSE(HasFatalFailure());
-    const CacheCheck::Verdict verdict = CacheCheck::check(folder, "n");
+    const CacheCheck::Verdict verdict = CacheCheck::check(folder, kName);
     EXPECT_EQ(verdict.whole(), GetParam().whole) << verdict.text().toStdString();
     if (!GetParam().whole) {
-        EXPECT_EQ(verdict.file, folder + "/n.check");
+        EXPECT_EQ(verdict.file, folder + "/" + kName + ".check");
     }
 }
 

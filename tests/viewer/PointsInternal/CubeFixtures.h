@@ -81,17 +81,20 @@ inline std::vector<Record> readAllRecords(const QString& path)
 }
 
 // A cache `name` of 5000 points in 2 x 2 x 2 cubes in `folder`, as the viewer's conversion
-// writes it; intensities moved by `shift` make another survey whose cubes have the same
-// names, sizes and headers.
-inline void writeConvertedCache(const QString& folder, const QString& name, float shift = 0.0f)
+// writes it of a LAS file; intensities moved by `shift` make another survey whose cubes have
+// the same names, sizes and headers. `text`: as it writes a text cloud's, without ids and
+// last-return flags, its classes of the layouts' 16-bit field.
+inline void writeConvertedCache(const QString& folder, const QString& name, float shift = 0.0f, bool text = false)
 {
     CubeCacheWriter writer(folder, name);
     writer.begin(16.0, {0, 0, 0});
+    if (text)
+        writer.setHighestClass(kWideHighestClass);
     Points p(5000, 30.0f);
     for (float& i : p.intens)
         i += shift;
     writer.writePoints(p.size(), p.coords.data(), p.colors.data(), p.intens.data(), p.classes.data(),
-                       p.ids.data(), p.lastsPtr());
+                       text ? nullptr : p.ids.data(), text ? nullptr : p.lastsPtr());
     SCacheBox box;
     box.pointsCount = 5000;
     box.bbox = {0, 0, 0, 30, 30, 30};
@@ -113,9 +116,10 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
-// The check record at `path` written again as the build before the digests wrote it: the
-// sizes and point counts of the cubes, no digests.
-inline void downgradeRecord(const QString& path)
+// The check record at `path` written again as an earlier build wrote it: version 1, the
+// sizes and point counts of the cubes, no digests; version 2 with the digests, without the
+// source's highest class code.
+inline void downgradeRecord(const QString& path, quint32 version = 1)
 {
     SCacheCheckRecord record;
     ASSERT_EQ(CacheCheck::decode(fileBytes(path), record), CacheCheck::Decoded::Record);
@@ -125,7 +129,7 @@ inline void downgradeRecord(const QString& path)
         qToLittleEndian(v, b);
         bytes.append(b, sizeof v);
     };
-    put(quint32(1));
+    put(version);
     bytes.append(record.boxDigest);
     put(quint32(record.cubes.size()));
     for (const SCacheCheckRecord::Cube& cube : record.cubes) {
@@ -134,9 +138,25 @@ inline void downgradeRecord(const QString& path)
         bytes.append(name);
         put(qint64(cube.bytes));
         put(qint64(cube.points));
+        if (version == 2) {
+            ASSERT_TRUE(cube.content);
+            put(quint64(cube.content->header));
+            put(quint32(cube.content->portions.size()));
+            for (const quint64 portion : cube.content->portions)
+                put(portion);
+        }
     }
     bytes.append(QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
     writeBytes(path, bytes);
+}
+
+// `bytes` bytes of no file's form, the same every time.
+inline QByteArray noise(int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char((i * 131 + 7) % 256);
+    return out;
 }
 
 inline double f64At(const QByteArray& b, int at)

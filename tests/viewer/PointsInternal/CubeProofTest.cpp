@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -25,12 +26,13 @@ using namespace cubetest;
 namespace {
 
 struct Stage {
-    Stage()
+    // `text`: the cache of a text cloud.
+    explicit Stage(bool text = false)
     {
         cacheTools::setCacheRoot(dir.filePath("cache"));
         name = cacheTools::getEncryptedFileName(source);
         folder = QDir(cacheTools::getCacheFilePath(dir.filePath("cache"), source)).absolutePath();
-        writeConvertedCache(folder, name);
+        writeConvertedCache(folder, name, 0.0f, text);
         writeConvertedCache(dir.path(), "other", 0.5f);
     }
     QStringList cubes() const { return cacheTools::listCubeFiles(folder, name); }
@@ -54,6 +56,7 @@ struct Stage {
 struct Read {
     qint64 points = 0;
     QHash<int, short> classes; // by id
+    QSet<int> codes;           // every class code read, unsigned
     int reports = 0;           // of the damage, to the cache's owner
     QString damage;
 };
@@ -73,8 +76,11 @@ Read readAll(const QString& source)
             if (!b || b->pointsCount == 0)
                 break;
             read.points += b->pointsCount;
-            for (int i = 0; i < b->pointsCount; ++i)
-                read.classes.insert(int(b->ids[i]), b->classes[i]);
+            for (int i = 0; i < b->pointsCount; ++i) {
+                if (b->containsIds)
+                    read.classes.insert(int(b->ids[i]), b->classes[i]);
+                read.codes.insert(int(quint16(b->classes[i])));
+            }
         }
         provider.finish();
     }
@@ -139,8 +145,9 @@ TEST_P(CubeProofFinds, ACubeGarbledAtItsOwnSize)
     if (!GetParam().damaged) {
         EXPECT_EQ(read.points, 5000);
         EXPECT_EQ(read.reports, 0) << read.damage.toStdString();
-        if (std::string(GetParam().name) == "ClassesEditedInPlace")
+        if (std::string(GetParam().name) == "ClassesEditedInPlace") {
             EXPECT_EQ(read.classes.value(10), 9);
+        }
         return;
     }
     EXPECT_EQ(read.reports, 1) << "the owner hears of the damage once";
@@ -240,25 +247,64 @@ constexpr int kBeforeIds = kBeforeClasses + CubeFileLayout::kClassBytes;
 
 } // namespace
 
-// Classes keep no digest (edits rewrite them in place), but a code no LAS can hold is damage
-// where the classes are read: the cube is not drawn and the owner hears of it once.
-TEST(CubeProof, AClassCodeNoLasHoldsIsDamageWhereClassesAreRead)
-{
-    for (const qint16 code : {qint16(256), qint16(1000), qint16(-1)}) {
-        SCOPED_TRACE(code);
-        Stage stage;
-        ASSERT_FALSE(HasFatalFailure());
-        const QString cube = stage.cubesBySize().first();
-        QByteArray bytes = fileBytes(cube);
-        qToLittleEndian<qint16>(code, bytes.data() + firstPortionArray(bytes, kBeforeClasses) + 2 * 7);
-        writeBytes(cube, bytes);
+// Classes keep no digest (edits rewrite them in place), but a code the cache's source cannot
+// hold is damage where the classes are read: the cube is not drawn and the owner hears of it
+// once. A LAS file holds a classification byte; a text cloud's layouts read 0 to 65535, each of
+// which a cube holds as its 16 bits. The record says which source the cache is of; one of the
+// build before, without it, leaves it to the cube: ids are a LAS file's.
+struct SourceClass {
+    const char* name;
+    bool text;           // the cache of a text cloud
+    quint32 recordVersion;
+    quint16 code;
+    bool damage;
+};
 
-        const Read read = readAll(stage.source);
+const SourceClass kSourceClasses[] = {
+    {"Las256", false, 3, 256, true},
+    {"Las1000", false, 3, 1000, true},
+    {"Las65535", false, 3, 65535, true},
+    {"Las255", false, 3, 255, false},
+    {"Text300", true, 3, 300, false},
+    {"Text1000", true, 3, 1000, false},
+    {"Text65535", true, 3, 65535, false},
+    {"LasOfAnEarlierRecord1000", false, 2, 1000, true},
+    {"TextOfAnEarlierRecord65535", true, 2, 65535, false},
+    {"TextWithoutARecord1000", true, 0, 1000, false},
+};
+
+class CubeProofOfClasses : public ::testing::TestWithParam<SourceClass> {};
+
+TEST_P(CubeProofOfClasses, ACodeIsDamageOnlyWhereTheSourceCannotHoldIt)
+{
+    const SourceClass& c = GetParam();
+    Stage stage(c.text);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString record = stage.folder + "/" + stage.name + ".check";
+    if (c.recordVersion == 0)
+        ASSERT_TRUE(QFile::remove(record)); // an earlier build's root, whose caches are used as they are
+    else if (c.recordVersion < CacheCheck::kRecordVersion)
+        downgradeRecord(record, c.recordVersion);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString cube = stage.cubesBySize().first();
+    QByteArray bytes = fileBytes(cube);
+    qToLittleEndian<quint16>(c.code, bytes.data() + firstPortionArray(bytes, kBeforeClasses) + 2 * 7);
+    writeBytes(cube, bytes);
+
+    const Read read = readAll(stage.source);
+    if (c.damage) {
         EXPECT_EQ(read.reports, 1);
-        EXPECT_TRUE(read.damage.contains("class code " + QString::number(code))) << read.damage.toStdString();
+        EXPECT_TRUE(read.damage.contains("class code " + QString::number(c.code))) << read.damage.toStdString();
         EXPECT_LE(read.points, 5000 - pointsOf(bytes)) << "the cube is not drawn";
+    } else {
+        EXPECT_EQ(read.reports, 0) << read.damage.toStdString();
+        EXPECT_EQ(read.points, 5000);
+        EXPECT_TRUE(read.codes.contains(c.code));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(All, CubeProofOfClasses, ::testing::ValuesIn(kSourceClasses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A portion proven once is not hashed again as it is drawn, but ids, which an edit writes into
 // the user's file by, are proven again at every read that asks for them (the selection's, the

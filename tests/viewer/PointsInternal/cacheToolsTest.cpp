@@ -2,6 +2,7 @@
 
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/cacheTools.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -193,17 +194,33 @@ TEST(cacheToolsTest, RemovalStartsWithTheHeaderCopy)
               (QStringList{"abcd.box", "abcd.classList", "abcd.edit", "abcd_0_0_0.cache"}));
 }
 
+using Kind = CacheVersionFile::Kind;
+
+// Cache names as the program makes them (the MD5 of a source's path), all in the folder 60d2.
+const QString kCacheA = QStringLiteral("60d2c22dec73e29b59bf08e77b4331b1");
+const QString kCacheB = QStringLiteral("60d2ffffffffffffffffffffffffffff");
+const QString kCacheC = QStringLiteral("60d2000000000000000000000000000c");
+
+// A root holding the caches `names` ({p}/N.hdr each).
+void writeCaches(const QString& root, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QDir().mkpath(root + "/" + name.left(4));
+        writeBytes(root + "/" + name.left(4) + "/" + name + ".hdr", "h");
+    }
+}
+
 TEST(CacheVersionFileTest, VersionFileHoldsItsTextAndThisBuildsForm)
 {
     QTemporaryDir dir;
     const QString root = dir.filePath("cache");
     EXPECT_FALSE(CacheVersionFile::cacheVerIsActual(root));
-    EXPECT_FALSE(CacheVersionFile::readForm(root).recorded);
+    EXPECT_EQ(CacheVersionFile::readForm(root).kind, Kind::Missing);
     EXPECT_TRUE(CacheVersionFile::createCacheVerFile(root));
     EXPECT_TRUE(CacheVersionFile::cacheVerIsActual(root));
     EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), "3.0.1415\nrecords 2\n");
-    EXPECT_TRUE(CacheVersionFile::readForm(root).recorded);
-    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "0123"));
+    EXPECT_EQ(CacheVersionFile::readForm(root).kind, Kind::ThisBuild);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheA));
 
     cacheTools::setCacheRoot(dir.filePath("other"));
     EXPECT_TRUE(CacheVersionFile::createCacheVerFile());
@@ -233,44 +250,109 @@ TEST(CacheVersionFileTest, OutdatedCacheLosesOnlyWhatTheCachePutThere)
     EXPECT_TRUE(QDir(root + "/60d2").exists());
 }
 
-// A root an earlier build left keeps its caches: the version file takes this build's form and
-// lists them, so they are still checked as that build checked them, and every other cache must
-// prove itself by its record. Clearing the caches leaves none listed.
-TEST(CacheVersionFileTest, AnEarlierBuildsRootListsItsCachesAsEarlierOnes)
+// What the start-up of this build makes of each text of the version file, on a root holding
+// the cache A: only exactly the text an earlier build wrote takes this build's form listing the
+// root's caches as earlier ones; this build's own form keeps its list; any other text is left as
+// it is and excuses no cache its record.
+struct VersionText {
+    const char* name;
+    QByteArray text;
+    bool rewritten;   // into this build's form listing A
+    bool excusesA;    // A is checked without a record
+};
+
+const VersionText kVersionTexts[] = {
+    {"EarlierBuildsText", "3.0.1415", true, true},
+    {"ThisBuildsFormListingA", CacheVersionFile::formText({kCacheA}), false, true},
+    {"ThisBuildsFormListingNone", CacheVersionFile::formText({}), false, false},
+    {"EarlierTextWithALineEnd", "3.0.1415\n", false, false},
+    {"Empty", "", false, false},
+    {"Garbled", noise(300), false, false},
+    {"AnotherBuildsForm", "3.1.0\nrecords 3\n", false, false},
+    {"ThisBuildsFormOutOfOrder", "3.0.1415\nrecords 2\nearlier " + kCacheB.toLatin1() + "\nearlier " + kCacheA.toLatin1() + "\n",
+     false, false},
+    {"ThisBuildsFormWithAShortName", CacheVersionFile::formText({kCacheA}) + "earlier 60d2\n", false, false},
+};
+
+class VersionFileAtStartUp : public ::testing::TestWithParam<VersionText> {};
+
+TEST_P(VersionFileAtStartUp, OnlyAnEarlierBuildsOwnTextMakesEarlierCaches)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    QDir().mkpath(root + "/60d2");
-    QDir().mkpath(root + "/VexalServerCache/Temp/abcd");
-    writeBytes(root + "/60d2/60d2aa.hdr", "h");
-    writeBytes(root + "/60d2/60d2bb.hdr", "h");
+    writeCaches(root, {kCacheA});
+    writeBytes(root + "/cache_ver.txt", GetParam().text);
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root)) << "the caches stay";
+    EXPECT_TRUE(QFile::exists(root + "/60d2/" + kCacheA + ".hdr"));
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"),
+              GetParam().rewritten ? CacheVersionFile::formText({kCacheA}) : GetParam().text);
+    EXPECT_EQ(CacheVersionFile::recordRequired(root, kCacheA), !GetParam().excusesA);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheB)) << "a cache the root did not hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, VersionFileAtStartUp, ::testing::ValuesIn(kVersionTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A root an earlier build left keeps its caches, listed as earlier ones: built again by this
+// build, one leaves the list, and clearing the caches leaves none listed.
+TEST(CacheVersionFileTest, AnEarlierCacheBuiltAgainLeavesTheList)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeCaches(root, {kCacheA, kCacheB});
     writeBytes(root + "/60d2/ffff.hdr", "not of this folder");
-    writeBytes(root + "/VexalServerCache/Temp/abcd/abcd11.hdr", "h");
+    writeBytes(root + "/60d2/60d2-notes.hdr", "no cache name");
+    QDir().mkpath(root + "/VexalServerCache/Temp/abcd");
+    writeBytes(root + "/VexalServerCache/Temp/abcd/abcd0123456789abcdef0123456789ab.hdr", "h");
     writeBytes(root + "/cache_ver.txt", "3.0.1415");
-    EXPECT_FALSE(CacheVersionFile::recordRequired(root, "60d2cc"));
 
     EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
-    EXPECT_TRUE(QFile::exists(root + "/60d2/60d2aa.hdr"));
-    const CacheVersionFile::Form form = CacheVersionFile::readForm(root);
-    EXPECT_TRUE(form.recorded);
-    EXPECT_EQ(form.earlier, (QSet<QString>{"60d2aa", "60d2bb"}));
-    EXPECT_FALSE(CacheVersionFile::recordRequired(root, "60d2aa"));
-    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2cc"));
+    EXPECT_EQ(CacheVersionFile::readForm(root).earlier, (QSet<QString>{kCacheA, kCacheB}));
     const QByteArray listed = fileBytes(root + "/cache_ver.txt");
     EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
     EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), listed) << "listed once";
 
-    // Built again by this build, a listed cache proves itself by its record from then on.
-    CacheVersionFile::forgetEarlier(root, "60d2aa");
-    EXPECT_EQ(CacheVersionFile::readForm(root).earlier, QSet<QString>{"60d2bb"});
-    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_TRUE(CacheVersionFile::forgetEarlier(root, kCacheA));
+    EXPECT_EQ(CacheVersionFile::readForm(root).earlier, QSet<QString>{kCacheB});
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheA));
+    EXPECT_FALSE(CacheVersionFile::recordRequired(root, kCacheB));
     const QByteArray rest = fileBytes(root + "/cache_ver.txt");
-    CacheVersionFile::forgetEarlier(root, "60d2cc");
+    EXPECT_TRUE(CacheVersionFile::forgetEarlier(root, kCacheC));
     EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), rest) << "a cache not listed changes nothing";
 
     EXPECT_TRUE(CacheVersionFile::removeCaches(root));
     EXPECT_TRUE(CacheVersionFile::readForm(root).earlier.isEmpty());
-    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheB));
+}
+
+// The file is read when the program starts, not at every check: what happens to it afterwards
+// changes nothing until the next start. A cache built again while the file cannot be written
+// (here a file-size limit) is not excused either, though the file still lists it.
+TEST(CacheVersionFileTest, TheVersionFileIsReadOncePerStart)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeCaches(root, {kCacheA, kCacheB});
+    writeBytes(root + "/cache_ver.txt", CacheVersionFile::formText({kCacheA, kCacheB}));
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    writeBytes(root + "/cache_ver.txt", noise(300));
+    EXPECT_FALSE(CacheVersionFile::recordRequired(root, kCacheA));
+
+    const QByteArray unwritten = CacheVersionFile::formText({kCacheA, kCacheB});
+    writeBytes(root + "/cache_ver.txt", unwritten);
+    {
+        const vxtest::FileSizeLimit full(16);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(CacheVersionFile::forgetEarlier(root, kCacheA));
+    }
+    EXPECT_EQ(fileBytes(root + "/cache_ver.txt"), unwritten);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheA)) << "built by this build";
+    EXPECT_FALSE(CacheVersionFile::recordRequired(root, kCacheB));
+
+    // The next start reads it again.
+    writeBytes(root + "/cache_ver.txt", "");
+    EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheB));
 }
 
 // A version file that cannot be read (larger than any this build writes) tells no earlier cache:
@@ -282,11 +364,12 @@ TEST(CacheVersionFileTest, AnUnreadableVersionFileAsksEveryCacheForItsRecordAndS
     const QString path = root + "/cache_ver.txt";
     writeBytes(path, "3.0.1415");
     ASSERT_TRUE(QFile(path).resize(qint64(17) << 20));
-    EXPECT_FALSE(CacheVersionFile::readForm(root).readable);
-    EXPECT_TRUE(CacheVersionFile::recordRequired(root, "60d2aa"));
+    EXPECT_EQ(CacheVersionFile::readForm(root).kind, Kind::Unreadable);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheA));
     EXPECT_FALSE(CacheVersionFile::clearOutdatedCache(root));
     EXPECT_TRUE(CacheVersionFile::removeCaches(root));
     EXPECT_EQ(QFileInfo(path).size(), qint64(17) << 20);
+    EXPECT_TRUE(CacheVersionFile::recordRequired(root, kCacheA));
 }
 
 } // namespace

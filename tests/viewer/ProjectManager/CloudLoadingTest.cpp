@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 
+#include <functional>
+
 TEST_F(PanelFixture, OpenedCloudsWaitThenShowProgressThenBecomeReady)
 {
     dialogs.filesToOpen = {makeFile("a.las"), makeFile("notes.doc"), makeFile("b.las")};
@@ -76,6 +78,53 @@ TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)
     panel->addLASFile(scratch.filePath("missing.las"), warn, 0, 1);
     EXPECT_EQ(notifier.messageTexts().last(), "Error message|Unable to open file '" + scratch.filePath("missing.las") + "'");
     EXPECT_EQ(clouds()->childCount(), 1);
+}
+
+// Every way a listed cloud is opened again goes one way: one whose cache could not be built is
+// built once more, and the status line says so; one that is drawn is said to be listed.
+TEST_F(PanelFixture, EveryWayOfOpeningAListedCloudBuildsAFailedCacheOnceMore)
+{
+    const std::pair<const char*, std::function<void(const QString&)>> ways[] = {
+        {"File > Open point cloud, the panel's Add", [this](const QString& path) {
+             dialogs.filesToOpen = {path};
+             panel->addLAS();
+         }},
+        {"a drop, the command line, a project", [this](const QString& path) {
+             bool warn = true;
+             panel->addLASFile(path, warn, 0, 1);
+         }},
+        {"one file by name", [this](const QString& path) { panel->addLAS(path); }},
+    };
+    const QString path = pathOf(addCloud("a.las"));
+    FakeCloudFile& file = *files.clouds.value(path);
+    int built = 0;
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        notifier.clear();
+        file.failure = "Unable to write the cache of " + path;
+        open(path);
+        EXPECT_EQ(file.builtAgain, ++built);
+        EXPECT_TRUE(notifier.hasStatus("Building the cache of " + path + " again", mlInfo));
+        EXPECT_FALSE(notifier.hasStatus(path + " already on list", mlError));
+        open(path);
+        EXPECT_EQ(file.builtAgain, built) << "drawn again: nothing to build";
+        EXPECT_TRUE(notifier.hasStatus(path + " already on list", mlError));
+    }
+    EXPECT_EQ(clouds()->childCount(), 1);
+}
+
+// A cloud listed and converted whose cache then failed is one the picture run waits for no
+// more: it is among the clouds asked for and not loaded, with its reason.
+TEST_F(PanelFixture, ACloudWhoseCacheFailedIsNotLoadedAndSaysWhy)
+{
+    bool warn = true;
+    const QString path = makeFile("a.las");
+    panel->addLASFile(path, warn, 0, 1);
+    panel->addLASConverted(path);
+    EXPECT_TRUE(panel->askedCloudsNotLoaded().isEmpty());
+    files.clouds.value(path)->failure = "The cache of " + path + " is damaged again";
+    EXPECT_EQ(panel->askedCloudsNotLoaded(), QStringList{path});
+    EXPECT_EQ(panel->whyNotLoaded(path), "The cache of " + path + " is damaged again");
 }
 
 TEST_F(PanelFixture, ReadFailuresAskToGoOnAndRemoveTheFailedNode)

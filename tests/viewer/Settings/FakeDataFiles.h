@@ -26,6 +26,8 @@ public:
     bool ram = false;
     QList<bool> locationRequests; // setLocation's arguments, in order
     QColor color;
+    QString failure; // why its cache was not built; buildFailedCacheAgain clears it
+    int builtAgain = 0;
 
     void SetFileName(const QString& p) override { lastFileName = p; }
     TevStatus Read(const QString&, QString& err) override
@@ -63,6 +65,15 @@ public:
     QSet<int> getEnabledViewsIds() const override { return views; }
     void setDedicatedColor(const QColor& c) override { color = c; }
     QColor getDedicatedColor() const override { return color; }
+    bool buildFailedCacheAgain() override
+    {
+        if (failure.isEmpty())
+            return false;
+        failure.clear();
+        ++builtAgain;
+        return true;
+    }
+    QString cacheFailure() const override { return failure; }
 };
 
 class FakeImageFile : public IImageFile {

@@ -47,6 +47,7 @@ public:
     void analyse();
 
     bool hasIdsAndLasts() const override { return false; }
+    quint16 highestClass() const override { return kWideHighestClass; } // the layouts' 16-bit field
     bool countsIntensities() const override { return false; }
     std::optional<quint64> declaredPoints() const override { return std::nullopt; }
     void start() override;

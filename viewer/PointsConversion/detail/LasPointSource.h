@@ -34,6 +34,7 @@ public:
     void analyseColors();
 
     bool hasIdsAndLasts() const override { return true; }
+    quint16 highestClass() const override { return kLasHighestClass; } // a classification byte
     bool countsIntensities() const override { return true; }
     std::optional<quint64> declaredPoints() const override { return m_reader.pointCount(); }
     const LasReader* recordsAt() const override { return m_reader.readsRecordsAt() ? &m_reader : nullptr; }

@@ -10,6 +10,7 @@
 #include "PointsConversion/detail/PointPass.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CubeDigest.h"
 
 #include <QString>
 
@@ -35,6 +36,8 @@ public:
     ConversionRules::ColorDepth colorDepth() const { return m_colorDepth; }
     // Record ids and last-return flags go into the cache.
     virtual bool hasIdsAndLasts() const = 0;
+    // The highest class code the format may hold: any other in the cache is damage.
+    virtual quint16 highestClass() const = 0;
     // The summary's intensity range comes from a histogram of the pass (SPassStats).
     virtual bool countsIntensities() const = 0;
     // Points the source declares it holds; none when it declares none.

@@ -23,7 +23,6 @@ inline constexpr int kIntensityBytes = 4;       // f32
 inline constexpr int kClassBytes = 2;           // i16
 inline constexpr int kIdBytes = 4;              // i32
 inline constexpr int kLastBytes = 1;            // u8, 0 or 1
-inline constexpr int kMaxClassCode = 255;       // a LAS classification byte: no cube of ours holds more
 
 // Offsets of the header fields.
 inline constexpr int kIdsAbsentOffset = 0;

@@ -49,6 +49,7 @@ public:
     commonDelegate* getDelegate(QWidget* parent) override;
     // Why its conversion failed; empty again once it is converted or converting anew.
     void setFailure(const QString& reason) { m_failure = reason; }
+    QString failure() const { return m_failure; }
     // "conversion failed" and the reason, after a failed conversion.
     Trouble trouble() override;
 

@@ -111,17 +111,9 @@ TEST_P(CacheCheckWindow, AGarbledCubeIsBuiltAgainFromTheSurveyAndThePictureIsThe
     const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     appstate.app_cache_dir = dir.filePath("cache");
 
-    QImage before;
-    QString base;
-    {
-        SurveyRun run(home);
-        ASSERT_TRUE(run.exposed);
-        ASSERT_TRUE(run.gl);
-        run.open(las);
-        before = run.settledFrame();
-        base = run.cacheBase(las);
-        run.window->getProjectMngr()->clearTree();
-    }
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
     ASSERT_FALSE(base.isEmpty());
     const QString cube = cubesBySize(base).first();
     const QByteArray bytes = bytesOf(cube);

@@ -8,7 +8,11 @@
 // - one byte of a cube changed and the cache folder made read-only for an ordinary user: found
 //   once, its rebuild tried once and said once, and nothing more drawn from it, however often
 //   the view is drawn again;
-// - a class code above 255 in a cube: found as the cube is drawn and built again;
+// - a class code above 255 in a cube of a LAS file: found as the cube is drawn and built again;
+//   a text cloud's classes of 300, 1000 and 65535 are its data: converted once and drawn;
+// - a version file that is empty or garbled excuses no cache: a cache whose record is lost is
+//   found at the open and built again;
+// - a rebuild that failed under a file-size limit: File > Open point cloud builds it once more;
 // - the ids of a drawn cube changed on disk, then an area edited and saved: no point outside
 //   the area changes in the survey.
 // Skips without a display.
@@ -16,10 +20,13 @@
 #include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
 #include "SurveyCacheRun.h"
+#include "ViewerRun.h"
 
+#include "Commands/CmdOpenPointCloud.h"
 #include "Commands/CmdSaveAllPointClouds.h"
 #include "Main/Startup.h"
 #include "Main/WindowEditor.h"
+#include "PointsConversion/CloudConvertManager.h"
 #include "PointsConversion/CloudFile.h"
 #include "PointsEdition/Editor/Editor.h"
 #include "PointsInternal/CacheCheck.h"
@@ -28,6 +35,7 @@
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "las/LasReader.h"
+#include "support/FileSizeLimit.h"
 #include "support/WaitFor.h"
 
 #include <QCryptographicHash>
@@ -100,7 +108,7 @@ const ProofGone kProofsGone[] = {
 
 class CacheProofWindow : public ::testing::TestWithParam<ProofGone> {};
 
-// The unattended answers, with every message kept.
+// The unattended answers, with every message kept; the open dialog chooses `filesToOpen`.
 class MessagesKept : public UnattendedDialogs {
 public:
     void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override
@@ -108,8 +116,25 @@ public:
         messages << text;
         UnattendedDialogs::message(parent, kind, title, text);
     }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return filesToOpen;
+    }
     QStringList messages;
+    QStringList filesToOpen;
 };
+
+constexpr uid_t kNobody = 65534;
+
+// `dir` and everything in it given to the user nobody.
+void giveToNobody(const QString& dir)
+{
+    EXPECT_EQ(::lchown(QFile::encodeName(dir).constData(), kNobody, kNobody), 0);
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
+}
 
 // This process as an ordinary user (nobody) for as long as the object lives, every thread of
 // it: the files of `dir` are given to that user first. Nothing changes when the process is no
@@ -120,7 +145,7 @@ public:
     {
         if (::geteuid() != 0)
             return;
-        giveAway(dir);
+        giveToNobody(dir);
         m_active = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
     }
     ~OrdinaryUser()
@@ -135,15 +160,6 @@ public:
     bool ordinary() const { return ::geteuid() != 0; }
 
 private:
-    static constexpr uid_t kNobody = 65534;
-    static void giveAway(const QString& dir)
-    {
-        EXPECT_EQ(::lchown(QFile::encodeName(dir).constData(), kNobody, kNobody), 0);
-        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            EXPECT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody), 0);
-    }
     bool m_active = false;
 };
 
@@ -185,17 +201,9 @@ TEST_P(CacheProofWindow, IsFoundAtTheOpenBuiltAgainAndThePictureIsTheSame)
     const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     appstate.app_cache_dir = thisBuildsRoot(dir);
 
-    QImage before;
-    QString base;
-    {
-        SurveyRun run(home);
-        ASSERT_TRUE(run.exposed);
-        ASSERT_TRUE(run.gl);
-        run.open(las);
-        before = run.settledFrame();
-        base = run.cacheBase(las);
-        run.window->getProjectMngr()->clearTree();
-    }
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
     ASSERT_FALSE(base.isEmpty());
     const QString cube = cubesBySize(base).value(0);
     const QByteArray bytes = bytesOf(cube);
@@ -223,6 +231,55 @@ TEST_P(CacheProofWindow, IsFoundAtTheOpenBuiltAgainAndThePictureIsTheSame)
 INSTANTIATE_TEST_SUITE_P(All, CacheProofWindow, ::testing::ValuesIn(kProofsGone),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A version file of this build's root that is empty or garbled is not taken for an earlier
+// build's: it stays as it is, and a cache whose record is then lost, with a zeroed cube, is
+// found at the open and built again, the picture the one drawn before.
+struct VersionFileText {
+    const char* name;
+    QByteArray text;
+};
+
+const VersionFileText kVersionFileTexts[] = {{"Empty", QByteArray("")}, {"Garbled", cubetest::noise(300)}};
+
+class VersionFileWindow : public ::testing::TestWithParam<VersionFileText> {};
+
+TEST_P(VersionFileWindow, ExcusesNoCacheWhoseRecordIsLost)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const QString root = thisBuildsRoot(dir);
+    appstate.app_cache_dir = root;
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
+    ASSERT_FALSE(base.isEmpty());
+    cubetest::writeBytes(root + "/cache_ver.txt", GetParam().text);
+    Startup::clearCacheFolders(root); // the next start of this build
+    EXPECT_EQ(bytesOf(root + "/cache_ver.txt"), GetParam().text) << "left as it is";
+    ASSERT_TRUE(QFile::remove(base + CacheCheck::kSuffix));
+    const QString cube = cubesBySize(base).value(0);
+    const QByteArray bytes = bytesOf(cube);
+    kBodyZeroed(cube);
+    ASSERT_FALSE(HasFatalFailure());
+
+    SurveyRun again(home);
+    ASSERT_TRUE(again.exposed);
+    again.open(las);
+    EXPECT_EQ(again.said("The cache of " + las + " is damaged"), 1) << again.window->statusHistory().join("\n").toStdString();
+    again.lookFromAboveByClass();
+    const QImage after = again.settledFrame();
+    again.window->getProjectMngr()->clearTree();
+    EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
+    EXPECT_EQ(differingPixels(after, before), 0) << "pixels differ from the picture before the cache was garbled";
+    EXPECT_EQ(bytesOf(root + "/cache_ver.txt"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, VersionFileWindow, ::testing::ValuesIn(kVersionFileTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A root whose version file an earlier build wrote keeps that build's caches, which hold no
 // record: one is used as it is, and not built again.
 TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
@@ -234,16 +291,10 @@ TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
     const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     const QString root = dir.filePath("cache");
     appstate.app_cache_dir = root;
-    QImage before;
-    QString base;
-    {
-        SurveyRun run(home);
-        ASSERT_TRUE(run.exposed);
-        run.open(las);
-        before = run.settledFrame();
-        base = run.cacheBase(las);
-        run.window->getProjectMngr()->clearTree();
-    }
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
+    ASSERT_FALSE(base.isEmpty());
     ASSERT_TRUE(QFile::remove(base + CacheCheck::kSuffix));
     cubetest::writeBytes(root + "/cache_ver.txt", "3.0.1415"); // as the earlier build wrote it
     const QString cube = cubesBySize(base).value(0);
@@ -277,15 +328,8 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
     otherOptions.seed = 2;
     const QString other = writeGeneratedSurvey(dir, otherOptions, "other.las");
     appstate.app_cache_dir = thisBuildsRoot(dir);
-    QString base;
-    {
-        SurveyRun run(home);
-        ASSERT_TRUE(run.exposed);
-        run.open(las);
-        run.settledFrame();
-        base = run.cacheBase(las);
-        run.window->getProjectMngr()->clearTree();
-    }
+    const QString base = openInAFirstWindow(home, las).base;
+    ASSERT_FALSE(base.isEmpty());
     kCoordinateByteChanged(cubesBySize(base).value(0));
     ASSERT_FALSE(HasFatalFailure());
 
@@ -335,16 +379,10 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
     const QString home = dir.filePath("user");
     const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
     appstate.app_cache_dir = thisBuildsRoot(dir);
-    QImage before;
-    QString base;
-    {
-        SurveyRun run(home);
-        ASSERT_TRUE(run.exposed);
-        run.open(las);
-        before = run.settledFrame();
-        base = run.cacheBase(las);
-        run.window->getProjectMngr()->clearTree();
-    }
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
+    ASSERT_FALSE(base.isEmpty());
     // Every class of the largest cube's first portion set to 1000, in place, as an edit writes
     // classes (they keep no digest).
     const QString cube = cubesBySize(base).value(0);
@@ -367,6 +405,107 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
     EXPECT_EQ(again.window->statusHistory().filter("class code 1000").size(), 1);
     again.lookFromAboveByClass();
     const QImage after = again.settledFrame();
+    again.window->getProjectMngr()->clearTree();
+    EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
+    EXPECT_EQ(differingPixels(after, before), 0);
+}
+
+// A text cloud whose layout reads classes of 300, 1000 and 65535: its data, not damage. It is
+// converted once and drawn, however often the view is drawn again.
+TEST(CacheProofWindow, ATextCloudWithClassesAbove255IsConvertedOnceAndDrawn)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString cloud = dir.filePath("c.txt");
+    {
+        QFile text(cloud);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        const int codes[] = {300, 1000, 65535, 2};
+        // A 120 m square of points 1 m apart, at the heights of a terrain.
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                text.write(QStringLiteral("%1 %2 %3 %4\n")
+                               .arg(500000.0 + x, 0, 'f', 2)
+                               .arg(6000000.0 + y, 0, 'f', 2)
+                               .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
+                               .arg(codes[(x / 30 + y / 30) % 4])
+                               .toLatin1());
+    }
+    cubetest::writeBytes(cloud + ".fmt", "XYZC\n");
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+
+    SurveyRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    run.open(cloud);
+    run.lookFromAboveByClass();
+    QImage last;
+    for (int i = 0; i < 4; ++i) {
+        run.renderer().requestFullRenderAllViews(false);
+        last = run.settledFrame();
+    }
+    const QVector<int> classes = appstate.LASfiles.GetCurrentClasses();
+    EXPECT_TRUE(classes.contains(300) && classes.contains(1000) && classes.contains(2)) << classes.size();
+    EXPECT_EQ(classes.size(), 4);
+    EXPECT_EQ(run.said("Added point cloud file " + cloud), 1) << run.window->statusHistory().join("\n").toStdString();
+    EXPECT_EQ(run.said("The cache of"), 0) << run.window->statusHistory().join("\n").toStdString();
+    EXPECT_EQ(run.window->conversions().waitingCount() + run.window->conversions().startedCount(), 0);
+    int drawn = 0;
+    for (int y = 0; y < last.height(); ++y)
+        for (int x = 0; x < last.width(); ++x)
+            drawn += (last.pixel(x, y) & 0xffffff) != 0 ? 1 : 0;
+    EXPECT_GT(drawn, 1000) << "the points are drawn";
+    run.window->getProjectMngr()->clearTree();
+}
+
+// A damaged cache whose rebuild cannot be written under a file-size limit is said once and not
+// drawn; with the limit gone, File > Open point cloud on the same file builds it once more,
+// says so, and draws the picture of the clean cache.
+TEST(CacheProofWindow, FileOpenBuildsAFailedCacheOnceMore)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    appstate.app_cache_dir = thisBuildsRoot(dir);
+    const FirstWindow first = openInAFirstWindow(home, las);
+    const QImage& before = first.picture;
+    const QString& base = first.base;
+    ASSERT_FALSE(base.isEmpty());
+    const QString cube = cubesBySize(base).value(0);
+    const QByteArray bytes = bytesOf(cube);
+    kCoordinateByteChanged(cube);
+    ASSERT_FALSE(HasFatalFailure());
+
+    MessagesKept answers;
+    SurveyRun again(home, &answers);
+    ASSERT_TRUE(again.exposed);
+    const auto failed = [&answers] { return answers.messages.filter("Unable to write the cache of").size(); };
+    {
+        // No cube of the survey fits: every write of the rebuild fails.
+        const vxtest::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.active());
+        again.open(las);
+        again.renderer().requestFullRenderAllViews(false);
+        VX_ASSERT_WITHIN(180000, failed() == 1);
+        VX_ASSERT_WITHIN(60000, again.window->conversions().waitingCount() + again.window->conversions().startedCount() == 0);
+    }
+    EXPECT_EQ(again.window->getProjectMngr()->askedCloudsNotLoaded(), QStringList{las});
+
+    answers.filesToOpen = {las};
+    CmdOpenPointCloud().execute();
+    EXPECT_EQ(again.said("Building the cache of " + las + " again"), 1) << again.window->statusHistory().join("\n").toStdString();
+    VX_ASSERT_WITHIN(180000, again.said("Added point cloud file " + las) == 2);
+    again.lookFromAboveByClass();
+    const QImage after = again.settledFrame();
+    EXPECT_EQ(failed(), 1);
+    EXPECT_EQ(again.said(las + " already on list"), 0);
+    EXPECT_TRUE(again.window->getProjectMngr()->askedCloudsNotLoaded().isEmpty());
+    // Opened once more while drawn: said to be listed, nothing built.
+    CmdOpenPointCloud().execute();
+    EXPECT_EQ(again.said(las + " already on list"), 1);
+    EXPECT_EQ(again.said("Building the cache of " + las + " again"), 1);
     again.window->getProjectMngr()->clearTree();
     EXPECT_EQ(bytesOf(cube), bytes) << "the cube was built again";
     EXPECT_EQ(differingPixels(after, before), 0);
@@ -437,4 +576,51 @@ TEST(CacheProofWindow, IdsChangedAfterTheyWereDrawnNeverSendAnEditOutsideItsArea
         outsideChanged += outside && saved.classes[i] != original.classes[i] ? 1 : 0;
     }
     EXPECT_EQ(outsideChanged, 0) << "points outside the edited area changed class";
+}
+
+// The program as the user nobody, who may not write the cache folder: a picture run of a survey
+// whose largest cube has one byte changed finds the damage as it draws the cube, its rebuild
+// cannot be written, and the run ends as soon as that is so (far within its 300 s limit) with
+// exit code 1, naming the survey and the reason.
+TEST(CacheProofProgram, APictureRunWhoseRebuildFailsEndsWithExit1NamingTheCloud)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the run is made as the user nobody, which takes root";
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const ViewerRun first = runViewer(home, {"--screenshot", dir.filePath("first.png"), las}, 180000);
+    ASSERT_TRUE(first.finished) << first.report();
+    ASSERT_EQ(first.exitCode, 0) << first.report();
+    const QString name = cacheTools::getEncryptedFileName(las);
+    QString base;
+    for (QDirIterator it(home, {name + ".hdr"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        base = it.next().chopped(4);
+    ASSERT_FALSE(base.isEmpty()) << "the first run's cache";
+    kCoordinateByteChanged(cubesBySize(base).value(0));
+    giveToNobody(dir.path());
+    makeReadOnly(base);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The display's key, where the display asks for one, readable by nobody for this run.
+    const QByteArray authority = qgetenv("XAUTHORITY");
+    if (!authority.isEmpty()) {
+        const QString copy = dir.filePath("Xauthority");
+        ASSERT_TRUE(QFile::copy(QFile::decodeName(authority), copy));
+        ASSERT_EQ(::lchown(QFile::encodeName(copy).constData(), kNobody, kNobody), 0);
+        qputenv("XAUTHORITY", QFile::encodeName(copy));
+    }
+    const ViewerRun run = runViewer(home, {"--screenshot", dir.filePath("second.png"), las}, 150000, QString(),
+                                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    if (!authority.isEmpty())
+        qputenv("XAUTHORITY", authority);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the run waited for a cloud whose rebuild had failed" << run.report();
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+    EXPECT_EQ(run.exitCode, 1) << run.report();
+    EXPECT_TRUE(run.err.contains("point cloud not loaded: " + las + ": Unable to write the cache of " + las + ": "))
+        << run.report();
+    EXPECT_TRUE(run.err.contains("cannot be written")) << run.report();
+    EXPECT_FALSE(run.err.contains("still waiting")) << run.report();
 }

@@ -44,6 +44,26 @@ public:
     }
 };
 
+// What a first window of `home` leaves of `survey`: its picture (view 1 from above, by class)
+// and the base path of its cache; empty when the window could not draw.
+struct FirstWindow {
+    QImage picture;
+    QString base;
+};
+inline FirstWindow openInAFirstWindow(const QString& home, const QString& survey)
+{
+    SurveyRun run(home);
+    FirstWindow first;
+    EXPECT_TRUE(run.exposed && run.gl);
+    if (!run.exposed || !run.gl)
+        return first;
+    run.open(survey);
+    first.picture = run.settledFrame();
+    first.base = run.cacheBase(survey);
+    run.window->getProjectMngr()->clearTree();
+    return first;
+}
+
 // The cubes of the cache at `base`, largest first.
 inline QStringList cubesBySize(const QString& base)
 {
