@@ -82,7 +82,7 @@ TEST_F(Controller, SavingUntouchedCloudsTouchesNothingAndSaveAllClearsEverything
     addCloud("a.las");
     addCloud("b.las");
     controller.executeOperations(action("a.las", {{1, {2, 6}}}));
-    for (const QString& name : {"a.las", "b.las"})
+    for (const char* name : {"a.las", "b.las"})
         EXPECT_TRUE(controller.updateSourceFile(name));
     EXPECT_TRUE(source("b.las").isEmpty());
     EXPECT_EQ(factory.data("b.las")->flushes, 0);
