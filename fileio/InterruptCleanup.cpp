@@ -1,6 +1,7 @@
 #include "fileio/InterruptCleanup.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -34,6 +35,11 @@ std::mutex g_mutex;
 std::map<std::uint64_t, Entry> g_entries;
 std::uint64_t g_next = 0;
 std::atomic<bool> g_installed{false};
+// Set once a signal's cleanup has begun: from then on no temporary is made, so none appears
+// between the removal and the end of the process. g_creating counts the makings under way,
+// which the cleanup waits for (each is quick) before it removes what they registered.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_creating{0};
 
 int claimSlot(const std::string& path)
 {
@@ -72,8 +78,18 @@ void endBySignal(int signal)
     _exit(128 + signal); // not reached
 }
 
+// Marks the cleanup begun and waits until no temporary is being made. Async-signal-safe: a
+// thread making one has the signals blocked, so this never waits for its own thread.
+void beginEnding()
+{
+    g_ending.store(true);
+    while (g_creating.load() > 0) {
+    }
+}
+
 void onSignal(int signal)
 {
+    beginEnding();
     for (Slot& slot : g_slots)
         if (slot.state.load() == kReady)
             ::unlink(slot.path);
@@ -96,6 +112,7 @@ void waitForSignal()
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
+    beginEnding();
     InterruptCleanup::removeRegistered();
     // End as the signal would have ended the process: default action, delivered here.
     endBySignal(signal);
@@ -142,15 +159,31 @@ std::uint64_t addFile(std::string path)
 
 std::uint64_t createFile(std::string& pattern, int& fd)
 {
-    Entry entry;
-    std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC); // no program we start inherits it
-    if (fd < 0)
-        return 0;
-    entry.name = pattern;
-    entry.slot = claimSlot(entry.name);
-    const std::uint64_t ticket = ++g_next;
-    g_entries.emplace(ticket, std::move(entry));
+    // The signals wait while this thread makes and registers the file, so that a handler never
+    // runs here between the two; a cleanup begun elsewhere waits for the making to end.
+    const sigset_t signals = cleanupSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    ++g_creating;
+    std::uint64_t ticket = 0;
+    if (g_ending.load()) {
+        fd = -1;
+        errno = EINTR;
+    } else {
+        Entry entry;
+        std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC); // no program we start inherits it
+        if (fd >= 0) {
+            entry.name = pattern;
+            entry.slot = claimSlot(entry.name);
+            ticket = ++g_next;
+            g_entries.emplace(ticket, std::move(entry));
+        }
+    }
+    const int error = errno;
+    --g_creating;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
     return ticket;
 }
 

@@ -24,9 +24,10 @@ void installHandlers();
 // Registers a temporary and returns its ticket (never 0).
 std::uint64_t addFile(std::string path);
 // Makes a new file from a mkstemp pattern (its X's are replaced in `pattern`) and registers
-// it in one step, so that the cleanup thread finds either no file or a registered one: a
-// signal between making and registering would leave the file behind. Returns the ticket and
-// the open descriptor; 0 and -1 (errno set) when the file cannot be made.
+// it in one step, so that the cleanup finds either no file or a registered one: a signal
+// between making and registering would leave the file behind. Returns the ticket and the open
+// descriptor; 0 and -1 (errno set) when the file cannot be made, EINTR once an interrupt's
+// cleanup has begun (the process is ending: nothing more is made for it to leave behind).
 std::uint64_t createFile(std::string& pattern, int& fd);
 // Every file of `folder` whose name starts with `prefix`.
 std::uint64_t addPrefix(std::string folder, std::string prefix);

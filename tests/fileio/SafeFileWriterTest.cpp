@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using ::testing::AllOf;
@@ -179,6 +181,46 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
             EXPECT_EQ(names, (std::vector<std::string>{"cubes", "kept.bin"}));
             EXPECT_EQ(fiotest::readBytes(path), Bytes(1000, 7));
             EXPECT_TRUE(std::filesystem::is_empty(dir.file("cubes")));
+        }
+    }
+}
+
+// A signal that comes while another thread makes temporaries one after another: none is left.
+// Once the cleanup has begun, no new temporary is made (a writer that starts then fails), so
+// none can appear between the removal and the end of the process.
+TEST(SafeFileWriterDeathTest, AnInterruptWhileTemporariesAreMadeLeavesNone)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const bool thread : {true, false}) {
+        SCOPED_TRACE(thread ? "thread" : "handlers");
+        for (int round = 0; round < 20; ++round) {
+            fiotest::TempDir dir;
+            const std::string path = dir.file("busy.bin");
+            EXPECT_EXIT(
+                {
+                    if (thread)
+                        InterruptCleanup::install();
+                    else
+                        InterruptCleanup::installHandlers();
+                    std::atomic<int> made{0};
+                    std::thread writer([&] {
+                        for (;;) {
+                            try {
+                                SafeFileWriter out(path);
+                                ++made;
+                                out.abort();
+                            } catch (const std::exception&) {
+                            }
+                        }
+                    });
+                    while (made.load() < 50 + round * 7)
+                        std::this_thread::yield();
+                    ::kill(::getpid(), SIGTERM);
+                    for (;;)
+                        pause();
+                },
+                ::testing::KilledBySignal(SIGTERM), "");
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << "round " << round;
         }
     }
 }

@@ -352,7 +352,7 @@ TEST_F(MarkerOgrFile, ALoadBesideRecordsOfAnyKindChangesNoFileOfTheFolder)
         struct stat st {};
         return QByteArray::number(qulonglong(::lstat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_ino : 0));
     };
-    for (const QByteArray magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
+    for (const QByteArray& magic : {QByteArray("VXFILESET1\n"), QByteArray("VXFILESET2\n")}) {
         SCOPED_TRACE(magic.toStdString());
         const QString tag = QString::number(magic.at(9) - '0');
         ASSERT_TRUE(write("survey.las", "LASF survey"));
