@@ -353,7 +353,6 @@ public slots:
     void tabUpCameraDock(bool show) { tabUp(CameraDockId, show); }
     void setDockWidgetOnTop(QDockWidget* widget) override;
     void viewVisibilityChanged(const QMap<int, QString>& views);
-    void hideAllFunctionDialog() override;
     void arrangeView() {}
     void visCameraDock(bool) {}
     void clearPCOPointer() { pcoDialog = nullptr; }

@@ -23,22 +23,6 @@
 
 namespace {
 
-// The sheet over view 1, 200 mm square covering the survey with a tenth of it to spare on
-// each side; items in the document's default black.
-void writeSheetProject(const QString& file, double e)
-{
-    QSettings qs(file, QSettings::IniFormat);
-    qs.setValue("lowDiskSpaceGB", 0);
-    beginShownSheet(qs, 200.0, 200.0, 1.2 * e / 200.0, -0.1 * e, -0.1 * e, 255.0);
-    qs.endGroup();
-    qs.beginGroup("DocumentGrid");
-    qs.setValue("enabled", false);
-    qs.setValue("lineWidthSize", e / 2);
-    qs.setValue("lineHeightSize", e / 2);
-    qs.endGroup();
-    qs.sync();
-}
-
 bool isDark(QRgb p) { return qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70; }
 
 } // namespace
@@ -46,7 +30,7 @@ bool isDark(QRgb p) { return qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70; }
 TEST(PageToolsWindow, ALengthAndAnAnglePlacedByClicksAreDrawnOnTheSheetAndSaved)
 {
     VX_SKIP_WITHOUT_GL();
-    SurveyTopView run(30000, writeSheetProject);
+    SurveyTopView run(30000, writeSheetOverSurvey);
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
     MainWindow& w = *run.window;
     Document& document = w.windowDocument()->document();

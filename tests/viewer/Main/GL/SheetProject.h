@@ -1,6 +1,7 @@
 #pragma once
 // Project-file keys for the end-to-end tests that open a project: view 1's camera looking
-// down on a square, and a document sheet shown over view 1.
+// down on a square, and a document sheet shown over view 1 (over a survey, as the page tools
+// need one).
 #include "Cameras/Camera.h"
 
 #include <QColor>
@@ -49,4 +50,21 @@ inline void beginShownSheet(QSettings& qs, double widthMM, double heightMM, doub
     qs.setValue("origin_x", cornerX);
     qs.setValue("origin_y", cornerY);
     qs.setValue("origin_z", cornerZ);
+}
+
+// A project whose sheet, shown over view 1, is 200 mm square and covers the survey of extent
+// `e` (SurveyTopView's project writer) with a tenth of it to spare on each side, without a
+// grid; items in the document's default black.
+inline void writeSheetOverSurvey(const QString& file, double e)
+{
+    QSettings qs(file, QSettings::IniFormat);
+    qs.setValue("lowDiskSpaceGB", 0);
+    beginShownSheet(qs, 200.0, 200.0, 1.2 * e / 200.0, -0.1 * e, -0.1 * e, 255.0);
+    qs.endGroup();
+    qs.beginGroup("DocumentGrid");
+    qs.setValue("enabled", false);
+    qs.setValue("lineWidthSize", e / 2);
+    qs.setValue("lineHeightSize", e / 2);
+    qs.endGroup();
+    qs.sync();
 }
