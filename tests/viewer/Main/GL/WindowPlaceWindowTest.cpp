@@ -23,7 +23,7 @@ TEST(WindowPlace, ASmallNormalPlaceSavedOnAScreenOfAnotherWidthOpensAtItsSize)
     VX_SKIP_WITHOUT_GL();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size(900, 650);
-    if (screen.width() < size.width() + 200 || screen.height() < size.height() + 200)
+    if (screen.width() < size.width() + 100 || screen.height() < size.height() + 100)
         GTEST_SKIP() << "the display is too small for the saved place";
     const struct {
         const char* name;
@@ -31,8 +31,8 @@ TEST(WindowPlace, ASmallNormalPlaceSavedOnAScreenOfAnotherWidthOpensAtItsSize)
         QPoint savedAt;
         QPoint opensAt;
     } cases[] = {
-        {"saved on a screen twice as wide", 2 * screen.width(), screen.topLeft() + QPoint(screen.width() + 300, 120),
-         screen.topLeft() + QPoint(screen.width() - size.width(), 120)},
+        {"saved on a screen twice as wide", 2 * screen.width(), screen.topLeft() + QPoint(screen.width() + 300, 100),
+         screen.topLeft() + QPoint(screen.width() - size.width(), 100)},
         {"saved on a screen as wide", screen.width(), screen.topLeft() + QPoint(100, 100),
          screen.topLeft() + QPoint(100, 100)},
     };
