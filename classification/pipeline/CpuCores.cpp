@@ -10,6 +10,8 @@
 
 #include "pipeline/detail/CpuCores.h"
 
+#include "pipeline/MessageSink.h"
+
 #include <omp.h>
 #include <strings.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace quillant::pipeline {
 namespace {
@@ -83,10 +87,31 @@ int CpuCores::threads() const
 
 void CpuCores::run(std::size_t jobs, int team, ParallelTeam::Job job)
 {
+    if (m_looping.exchange(true, std::memory_order_acquire))
+        refuseNestedLoop();
+    // The cores are given back however the loop ends; the next loop's refusals are said again.
+    struct Looping {
+        CpuCores& cores;
+        ~Looping()
+        {
+            cores.m_nestingSaid.store(false, std::memory_order_relaxed);
+            cores.m_looping.store(false, std::memory_order_release);
+        }
+    } looping{*this};
     team = std::min(team, threads());
     if (team > 1 && jobs > 1)
         chooseWait();
     m_team.run(jobs, team, std::move(job));
+}
+
+void CpuCores::refuseNestedLoop()
+{
+    const std::string what = "CpuCores::run - a loop was launched while another loop of the same cores runs (from one "
+                             "of its jobs or from another thread); the cores serve one loop at a time";
+    // Every job of the loop under way may try: one line says it.
+    if (!m_nestingSaid.exchange(true, std::memory_order_relaxed))
+        emitMessage(0, "WARNING! " + what);
+    throw std::logic_error(what);
 }
 
 void CpuCores::chooseWait()

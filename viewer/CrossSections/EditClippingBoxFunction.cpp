@@ -53,7 +53,6 @@ bool EditClippingBoxFunction::activate()
 {
     BaseFunction::activate();
     statusMessage(tr("LMB to catch plane, RMB to hold to rotate box, ESC to cancel"));
-    context.getShell().hideAllFunctionDialog();
     parts.sections.onClippingBox();
     return true;
 }

@@ -16,12 +16,6 @@ EditProfileFunction::EditProfileFunction(FunctionContext& context, const Section
     context.getShell().statusFuncName(QStringLiteral("Poly"));
 }
 
-bool EditProfileFunction::deactivate()
-{
-    context.getShell().hideAllFunctionDialog();
-    return true;
-}
-
 bool EditProfileFunction::snap(const FunctionParams& params)
 {
     insertionPoint = params.stableGlobalCoords;

@@ -20,7 +20,6 @@ public:
     QString getName() const override { return tr("Place profile"); }
     QString getStatus() const override { return tr("Choose points"); }
     bool activate() override { return false; }
-    bool deactivate() override;
     bool snap(const FunctionParams& params) override;
     bool dataPointBegin(const FunctionParams& params) override;
     bool dynamicUpdate(const FunctionParams& params) override;

@@ -35,11 +35,6 @@ NewCrossSectionFunction::~NewCrossSectionFunction()
         parts.sections.removeCrossSection(true);
 }
 
-bool NewCrossSectionFunction::activate()
-{
-    context.getShell().hideAllFunctionDialog();
-    return true;
-}
 
 void NewCrossSectionFunction::publish(double length)
 {

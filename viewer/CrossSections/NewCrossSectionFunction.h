@@ -19,7 +19,6 @@ public:
 
     QString getName() const override { return tr("Create cross section"); }
     QString getStatus() const override { return tr("Choose start point"); }
-    bool activate() override;
     bool dataPointBegin(const FunctionParams& params) override;
     bool dynamicUpdate(const FunctionParams& params) override;
     bool breakPointBegin(const FunctionParams& params) override;

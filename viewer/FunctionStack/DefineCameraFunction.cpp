@@ -13,7 +13,6 @@ DefineCameraFunction::DefineCameraFunction(FunctionContext& context)
 
 bool DefineCameraFunction::activate()
 {
-    context.getShell().hideAllFunctionDialog();
     context.getViewManager().setCursor(DefaultCursor);
     return true;
 }

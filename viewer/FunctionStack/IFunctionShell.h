@@ -1,9 +1,9 @@
 #pragma once
 // What the tools ask of the main window, the project panel and the application state: the
-// status bar's tool name and idle texts, hiding the tool dialogs, the title bars' rotation
-// locks, the panel's selection, whether any point data is loaded, and which view shows the
-// profile by the cross-section settings. The view window implements it by forwarding.
-// GUI thread only.
+// status bar's tool name and idle texts, the title bars' rotation locks, the panel's
+// selection, whether any point data is loaded, and which view shows the profile by the
+// cross-section settings. The view window implements it by forwarding; the tools' helper
+// windows follow the function stack without the tools' help. GUI thread only.
 #include "Common/GeometryStructs.h"
 
 #include <QString>
@@ -17,9 +17,6 @@ public:
     // The idle tool's name and prompt ("MoveRotate", with the stereo hint while a view is
     // in stereo).
     virtual void setPrevStatusPromptAndName() = 0;
-    // Hides the area, shape-marker, zoom-to-scale, trajectory-point, point-marker, distance,
-    // circle-marker and height-difference dialogs.
-    virtual void hideAllFunctionDialog() = 0;
     // Lock or unlock that view camera's rotation and its title bar's lock button.
     virtual void lockCameraRotation(int viewId) = 0;
     virtual void unlockCameraRotation(int viewId) = 0;

@@ -1,4 +1,5 @@
 #include "Main/MainWindow.h"
+#include "Main/SavedWindowPlace.h"
 #include "Main/ToolHelperWindow.h"
 
 #include "Main/MainWindowDialogs.h"
@@ -234,11 +235,11 @@ MainWindow::~MainWindow()
 
 bool MainWindow::restorePlace(const QByteArray& bytes)
 {
-    QWidget saved; // never shown: only Qt's reading of the bytes
-    if (bytes.isEmpty() || !saved.restoreGeometry(bytes))
+    const std::optional<SavedWindowPlace> saved = SavedWindowPlace::read(bytes);
+    if (!saved)
         return false;
-    bool maximised = saved.QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    QRect place = saved.normalGeometry().isValid() ? saved.normalGeometry() : saved.geometry();
+    bool maximised = saved->maximised;
+    QRect place = saved->normal;
 
     // A place saved on a larger screen is cut to this one: the window's own frame (its title
     // bar and borders, known once it is shown) stays on the screen too.

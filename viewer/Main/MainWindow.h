@@ -353,7 +353,6 @@ public slots:
     void tabUpCameraDock(bool show) { tabUp(CameraDockId, show); }
     void setDockWidgetOnTop(QDockWidget* widget) override;
     void viewVisibilityChanged(const QMap<int, QString>& views);
-    void hideAllFunctionDialog() override;
     void arrangeView() {}
     void visCameraDock(bool) {}
     void clearPCOPointer() { pcoDialog = nullptr; }
@@ -550,11 +549,11 @@ private:
     bool acceptWmsServer(const QString& url, const QString& what);
     void sayWmsSourceNotConnected(const QString& name, const QString& host);
     // The one way a saved place of the window is taken, from the user's settings or from a
-    // project: Qt reads the bytes on a stand-in that is never shown (this window does not
-    // move while they are read, and a place Qt refuses changes nothing), the place is fitted
-    // to the screen the window is on, and applied: maximised stays or becomes maximised, and
-    // so does a place larger than the screen; a smaller one is laid on the screen whole,
-    // frame and contents. False when Qt refused the bytes.
+    // project: the bytes are read (SavedWindowPlace, whatever screen they were saved on; bytes
+    // that are no place change nothing), the place is fitted to the screen the window is on,
+    // and applied: maximised stays or becomes maximised, and so does a place larger than the
+    // screen; a smaller one is laid on the screen whole, frame and contents, at its own size.
+    // False when the bytes are no place.
     bool restorePlace(const QByteArray& bytes);
     // Ends the tool at work before the project it acts on is replaced.
     void endActiveTool();

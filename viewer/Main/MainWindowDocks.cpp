@@ -249,15 +249,6 @@ QMap<int, QString> MainWindow::getCurrentViewportList()
     return views;
 }
 
-void MainWindow::hideAllFunctionDialog()
-{
-    for (QDialog* dialog : {areaDialog, shapeMarkerDialog, static_cast<QDialog*>(zoomToScaleDialog),
-                            trajectoryPointDialog, pointMarkerDialog, distanceDialog, circleMarkerDialog,
-                            dzMarkerDialog})
-        if (dialog)
-            dialog->hide();
-}
-
 // --- accessors and small operations ---
 
 Renderer* MainWindow::getRendererPtr() const

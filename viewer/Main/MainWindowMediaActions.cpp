@@ -2,7 +2,6 @@
 // that follow it, photo and video windows opened by hand and arranged, and the current
 // view's extent sent over the local command link.
 #include "Main/MainWindow.h"
-#include "Main/ToolHelperWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
@@ -76,8 +75,6 @@ void MainWindow::on_actionShow_data_on_trajectory_point_triggered()
 void MainWindow::showDataOnTrajectory()
 {
     parts().markerTools->ShowDataOnTrajectory();
-    m_toolHelper->show(trajectoryPointDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
-                                               circleMarkerDialog, dzMarkerDialog});
 }
 
 // --- photo and video windows ---

@@ -2,9 +2,11 @@
 #include "Main/MainWindow.h"
 
 #include "Main/MediaWindowFactory.h"
+#include "Main/ToolHelperWindow.h"
 #include "Main/WindowDensityMaps.h"
 #include "Main/WindowMissions.h"
 
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "Missions/Windows/PhotoWindow.h"
 
 void MainWindow::createMediaWindows()
@@ -55,4 +57,7 @@ void MainWindow::setParts(const WindowParts& newParts)
     take(circleMarkerDialog, d.circleMarker);
     take(dzMarkerDialog, d.dzMarker);
     take(trajectoryPointDialog, d.trajectoryPoint);
+    m_toolHelper->setWindows(ToolDialogs{distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
+                                         circleMarkerDialog, dzMarkerDialog, trajectoryPointDialog},
+                             zoomToScaleDialog);
 }

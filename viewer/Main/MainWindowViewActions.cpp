@@ -1,8 +1,7 @@
-// The actions on the views: manual splits and the eight automatic layouts, the tools with
-// the rule of which tool dialog shows, the view toggles, the cross-section tool bar and
-// the removal of all markers.
+// The actions on the views: manual splits and the eight automatic layouts, the tools (their
+// helper windows follow the function stack, ToolHelperWindow), the view toggles, the
+// cross-section tool bar and the removal of all markers.
 #include "Main/MainWindow.h"
-#include "Main/ToolHelperWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
@@ -12,7 +11,6 @@
 #include "Main/WindowPageTools.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 
-#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 
@@ -20,7 +18,6 @@
 #include <QComboBox>
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 
 bool MainWindow::needsCloud(const QString& message)
@@ -142,8 +139,6 @@ void MainWindow::autoSplitFunc(short autoId)
 void MainWindow::distance3D()
 {
     parts().tools->distance3D();
-    m_toolHelper->show(distanceDialog, {areaDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog, zoomToScaleDialog,
-                               trajectoryPointDialog});
 }
 
 void MainWindow::area2D()
@@ -151,8 +146,6 @@ void MainWindow::area2D()
     if (!needsCloud(tr("Area function requires at least one point cloud file attached.")))
         return;
     parts().tools->area2D();
-    m_toolHelper->show(areaDialog, {distanceDialog, pointMarkerDialog, shapeMarkerDialog, circleMarkerDialog, dzMarkerDialog,
-                           zoomToScaleDialog, trajectoryPointDialog});
 }
 
 void MainWindow::placePointMarker()
@@ -188,8 +181,6 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
     switch (tool) {
     case MarkerTool::Point:
         tools.pointMarker();
-        m_toolHelper->show(pointMarkerDialog, {distanceDialog, areaDialog, shapeMarkerDialog, circleMarkerDialog,
-                                      dzMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
         break;
     case MarkerTool::Line:
     case MarkerTool::Shape:
@@ -197,18 +188,12 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
             tools.lineMarker();
         else
             tools.shapeMarker();
-        m_toolHelper->show(shapeMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, circleMarkerDialog,
-                                      zoomToScaleDialog, trajectoryPointDialog, dzMarkerDialog});
         break;
     case MarkerTool::Circle:
         tools.circleMarker();
-        m_toolHelper->show(circleMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, zoomToScaleDialog,
-                                       trajectoryPointDialog, dzMarkerDialog});
         break;
     case MarkerTool::RelativeHeight:
         tools.dzMarker();
-        m_toolHelper->show(dzMarkerDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog,
-                                   circleMarkerDialog, zoomToScaleDialog, trajectoryPointDialog});
         break;
     case MarkerTool::Delete: tools.deleteMarker(); break;
     case MarkerTool::Rename: tools.startRenameFunction(); break;
@@ -218,8 +203,6 @@ void MainWindow::startMarkerPlacement(MarkerTool tool)
 void MainWindow::zoomToScale()
 {
     viewWindow->zoomToScale();
-    m_toolHelper->show(zoomToScaleDialog, {distanceDialog, areaDialog, pointMarkerDialog, shapeMarkerDialog, dzMarkerDialog,
-                                  trajectoryPointDialog, circleMarkerDialog});
 }
 
 void MainWindow::crossProfile()

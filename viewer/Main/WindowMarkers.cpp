@@ -123,13 +123,11 @@ void WindowMarkers::dzMarker() { m_views.getFunctionStack().start<DzMarkerFuncti
 
 void WindowMarkers::startRenameFunction()
 {
-    m_window.hideAllFunctionDialog();
     m_views.getFunctionStack().start<RenameMarkerFunction>(toolParts());
 }
 
 void WindowMarkers::deleteMarker()
 {
-    m_window.hideAllFunctionDialog();
     m_views.getFunctionStack().start<deleteMarkerFunction>(toolParts());
 }
 

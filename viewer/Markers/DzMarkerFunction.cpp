@@ -32,12 +32,6 @@ bool DzMarkerFunction::activate()
     return true;
 }
 
-bool DzMarkerFunction::deactivate()
-{
-    context.getShell().hideAllFunctionDialog();
-    return true;
-}
-
 bool DzMarkerFunction::dynamicUpdate(const FunctionParams& params)
 {
     insertionPoint = QSharedPointer<CVector3d>::create(params.globalCoords);

@@ -25,8 +25,6 @@ public:
     bool breakPointBegin(const FunctionParams& params) override;
     void render(RenderingEngine& engine, const FunctionParams& params) override;
     bool activate() override;
-    // Closes the placement dialogs, as a right click does.
-    bool deactivate() override;
     QString getName() const override { return QString(); }
     QString getStatus() const override { return QString(); }
 

@@ -1,7 +1,6 @@
 #include "PageTools/PageToolStarts.h"
 
 #include "FunctionStack/FunctionStack.h"
-#include "FunctionStack/IFunctionShell.h"
 #include "PageTools/AltitudePointFunction.h"
 #include "PageTools/AngleTools.h"
 #include "PageTools/DeletePageMarkersFunction.h"
@@ -23,13 +22,8 @@ const char* const kAngleNeedsData =
 
 bool PageToolStarts::prepare(const char* missingDataMessage)
 {
-    if (!context.getFunctionStack().requirePointData(QCoreApplication::translate("PageToolStarts", missingDataMessage)))
-        return false;
-    hideDialogs();
-    return true;
+    return context.getFunctionStack().requirePointData(QCoreApplication::translate("PageToolStarts", missingDataMessage));
 }
-
-void PageToolStarts::hideDialogs() { context.getShell().hideAllFunctionDialog(); }
 
 void PageToolStarts::startAltitudePointFunction()
 {
@@ -58,25 +52,21 @@ void PageToolStarts::startDirectMeasureDistanceOnPageFunction()
 
 void PageToolStarts::startNewLineFunction()
 {
-    hideDialogs();
     context.getFunctionStack().start<NewLineFunction>(NewLineFunction::SolidLineType);
 }
 
 void PageToolStarts::startNewDottedLineFunction()
 {
-    hideDialogs();
     context.getFunctionStack().start<NewLineFunction>(NewLineFunction::DottedLineType);
 }
 
 void PageToolStarts::startDeletePageMarkersFunction()
 {
-    hideDialogs();
     context.getFunctionStack().start<DeletePageMarkersFunction>();
 }
 
 void PageToolStarts::startMoveSheetFunction()
 {
-    hideDialogs();
     context.getFunctionStack().start<MoveSheetFunction>();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The start slots of the page and angle tools: each makes its tool with the view window's
 // function context and pushes it as the editing tool. The measuring tools first require a
-// loaded point cloud or server download (otherwise the user is told and nothing starts); all
-// but the text tools hide the other tool dialogs first. The document tool bar's actions call
-// them. GUI thread only.
+// loaded point cloud or server download (otherwise the user is told and nothing starts). The
+// document tool bar's actions call them. GUI thread only.
 class FunctionContext;
 class IPageTextEditor;
 
@@ -28,9 +27,8 @@ public:
     void startNewText();
 
 private:
-    // The point-data check with its message (true: go on), then the dialogs hidden.
+    // The point-data check with its message (true: go on).
     bool prepare(const char* missingDataMessage);
-    void hideDialogs();
 
     FunctionContext& context;
     IPageTextEditor& editor;

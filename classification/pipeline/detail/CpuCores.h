@@ -10,12 +10,17 @@
 // next loop), and otherwise spin briefly and then sleep where the machine has cores to spare,
 // and sleep at once where other busy processes take them (CpuCores.cpp says why).
 //
-// Used by the context's one caller thread.
+// Used by the context's one caller thread, one loop at a time. The team under it runs a loop
+// launched inside another (ParallelTeam.h), but the wait chosen here from the load is the
+// caller's own bookkeeping, kept between loops: a loop launched while another runs (from one of
+// its jobs, or from another thread) is refused, said in a warning line through the library's
+// messages and thrown as std::logic_error naming CpuCores::run.
 
 #include "fileio/ParallelTeam.h"
 #include "pipeline/SliceReduction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +44,8 @@ public:
     int slicesFor(std::int64_t n, std::int64_t minimum) const { return n < minimum ? 1 : threads(); }
 
     // Jobs 0 .. jobs-1 on up to `team` threads (at most threads()), the calling one among them;
-    // returns once all are done.
+    // returns once all are done. Throws std::logic_error, before any job, when another loop of
+    // these cores runs.
     void run(std::size_t jobs, int team, ParallelTeam::Job job);
 
     // The items 0 .. n-1 in `count` contiguous slices, part(slice, begin, end) each, on up to
@@ -64,12 +70,16 @@ public:
 private:
     // The team's wait for the loops from now on, from the machine's load now and then.
     void chooseWait();
+    // A loop launched while another runs: said once for that loop, and thrown.
+    [[noreturn]] void refuseNestedLoop();
 
     ParallelTeam m_team;
     const long m_cores;   // the machine's cores online (read once: it reads /sys), or -1
     int m_threads = 0;
     bool m_usersWait = false;   // OMP_WAIT_POLICY set: the user's wait, whatever the load
     std::chrono::steady_clock::time_point m_waitChosen{};
+    std::atomic<bool> m_looping{false};       // a loop has these cores
+    std::atomic<bool> m_nestingSaid{false};   // the loop under way had a launch refused
 };
 
 } // namespace quillant::pipeline

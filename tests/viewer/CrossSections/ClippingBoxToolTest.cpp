@@ -75,7 +75,6 @@ TEST_F(BoxToolTest, StartingSwitchesBoxEditingOnAndEndingOff)
     EXPECT_EQ(sections->boxFunctionState(), ClippingBoxState::On);
     EXPECT_EQ(sections->boxes().keys(), QList<int>({1, 2}));
     EXPECT_TRUE(ctx.shell.calls.contains("funcName ClippingBox"));
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
     const int request = view(1)->getRenderRequestId();
     ctx.stack->startIdleFunction();
     EXPECT_EQ(sections->boxFunctionState(), ClippingBoxState::Off);

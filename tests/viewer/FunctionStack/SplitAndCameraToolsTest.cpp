@@ -106,7 +106,7 @@ protected:
 
 TEST_F(DefineCamera, TheTargetFollowsThePointerBetweenTheClicks)
 {
-    EXPECT_EQ(ctx.shell.calls, (QStringList{"funcName Camera", "hideDialogs"}));
+    EXPECT_EQ(ctx.shell.calls, QStringList{"funcName Camera"});
     const CVector3d position = pointAt(100, 100);
     press(100, 100);
     EXPECT_EQ(ctx.cameras.current, 1);

@@ -220,7 +220,6 @@ class FakeShell : public IFunctionShell {
 public:
     void statusFuncName(const QString& name) override { calls << "funcName " + name; }
     void setPrevStatusPromptAndName() override { calls << QStringLiteral("idlePrompt"); }
-    void hideAllFunctionDialog() override { calls << QStringLiteral("hideDialogs"); }
     void lockCameraRotation(int viewId) override { calls << QStringLiteral("lock %1").arg(viewId); }
     void unlockCameraRotation(int viewId) override { calls << QStringLiteral("unlock %1").arg(viewId); }
     bool areImagesSelected() const override { return imagesSelected; }

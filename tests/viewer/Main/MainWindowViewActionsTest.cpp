@@ -1,5 +1,5 @@
 // The view, tool and settings actions offscreen: manual splits and the automatic layouts,
-// tool starts with their dialog rules, the cross-section tool bar, deleting all markers,
+// tool starts with their helper windows, the cross-section tool bar, deleting all markers,
 // and the settings, coordinate-system, density-map and point-cloud options flows.
 #include "MainWindowPartsFakes.h"
 #include "MainWindowTestSupport.h"
@@ -8,15 +8,18 @@
 #include "Main/MainWindowForm.h"
 #include "Settings/ListEntry.h"
 
+#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "FunctionStack/TwoLevelFunctionStack.h"
 #include "Renderer/Renderer.h"
 #include "Views/Window/ViewWindow.h"
-#include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 #include "Widgets/QAdvancedPushButton.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,45 +90,68 @@ TEST(MainWindowTools, ToolsNeedingACloudSayWhichAndStartNothing)
     // Distance and zoom to scale start without a cloud.
     w.form().actionDistance_3D->trigger();
     EXPECT_THAT(stage.parts.calls, ElementsAre("distance3D"));
-    EXPECT_THAT(stage.visibleDialogs(), ElementsAre("distance"));
     w.zoomToScale();
+    EXPECT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), ZoomToScaleFunctionId);
     EXPECT_THAT(stage.visibleDialogs(), ElementsAre("zoom"));
 }
 
-TEST(MainWindowTools, EachToolShowsItsDialogAndHidesItsList)
+TEST(MainWindowTools, EachToolStartsThroughItsPart)
 {
     PartsStage stage;
     MainWindow& w = *stage.window;
     stage.attachCloud();
-    struct Case {
-        void (MainWindow::*slot)();
-        const char* tool;
-        QStringList stillVisible; // of all dialogs shown before
+    const std::pair<void (MainWindow::*)(), const char*> cases[] = {
+        {&MainWindow::distance3D, "distance3D"},     {&MainWindow::area2D, "area2D"},
+        {&MainWindow::placePointMarker, "pointMarker"}, {&MainWindow::placeShapeMarker, "shapeMarker"},
+        {&MainWindow::placeCircleMarker, "circleMarker"}, {&MainWindow::showDataOnTrajectory, "ShowDataOnTrajectory"},
     };
-    const Case cases[] = {
-        {&MainWindow::distance3D, "distance3D", {"distance", "point"}}, // the point-marker dialog stays
-        {&MainWindow::area2D, "area2D", {"area"}},
-        {&MainWindow::placePointMarker, "pointMarker", {"point"}},
-        {&MainWindow::placeShapeMarker, "shapeMarker", {"shape"}},
-        {&MainWindow::placeCircleMarker, "circleMarker", {"shape", "circle"}}, // the shape dialog stays
-        {&MainWindow::zoomToScale, nullptr, {"zoom"}},
-        {&MainWindow::showDataOnTrajectory, "ShowDataOnTrajectory", {"zoom", "trajectory"}}, // zoom untouched
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tool ? c.tool : "zoomToScale");
-        stage.showAllDialogs();
+    for (const auto& [slot, tool] : cases) {
         stage.parts.calls.clear();
-        (w.*c.slot)();
-        if (c.tool) {
-            EXPECT_THAT(stage.parts.calls, ElementsAre(c.tool));
-        }
-        EXPECT_EQ(stage.visibleDialogs(), c.stillVisible);
+        (w.*slot)();
+        EXPECT_THAT(stage.parts.calls, ElementsAre(tool));
     }
     stage.parts.calls.clear();
     w.form().actionCross_section->trigger();
     w.form().actionBroken_cross->trigger();
     w.form().actionBroken_cross_section->trigger();
     EXPECT_THAT(stage.parts.calls, ElementsAre("crossProfile", "brokenCrossProfile", "brokenCrossProfile"));
+}
+
+// The helper window shown is that of the uppermost tool on the stack that has one: a view tool
+// without a window of its own leaves it, one with a window takes its place until it ends, a
+// window the user closed stays closed while its tool stays, and a tool without a window hides
+// them all.
+TEST(MainWindowTools, TheHelperWindowIsThatOfTheUppermostToolWithOne)
+{
+    PartsStage stage;
+    MainWindow& w = *stage.window;
+    auto& stack = static_cast<TwoLevelFunctionStack&>(w.getViewWindow()->getFunctionStack());
+    QCoreApplication::processEvents(); // the idle tool
+    stage.showAllDialogs();
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* shown;
+    } steps[] = {
+        {"distance", [&] { stack.startMeasureDistanceFunction(); }, "distance"},
+        {"zoom rectangle over it", [&] { stack.startZoomRectFunction(); }, "distance"},
+        {"rotating over that", [&] { stack.startRotateMode(); }, "distance"},
+        {"rotating ends", [&] { stack.endRotateMode(); }, "distance"},
+        {"zoom to scale in place of the zoom rectangle", [&] { w.zoomToScale(); }, "zoom"},
+        {"Escape", [&] { stack.popFunction(); }, "distance"},
+        {"distance again", [&] { stack.startMeasureDistanceFunction(); }, "distance"},
+        {"area", [&] { stack.startMeasureAreaFunction(); }, "area"},
+        {"zoom to scale, its window closed", [&] { w.zoomToScale(); w.getZoomToScaleDialog()->close(); }, ""},
+        {"rotating over it", [&] { stack.startRotateMode(); stack.endRotateMode(); }, ""},
+        {"Escape", [&] { stack.popFunction(); }, "area"},
+        {"define camera", [&] { stack.startDefineCameraFunction(); }, ""},
+        {"zoom to scale over it and Escape", [&] { w.zoomToScale(); stack.popFunction(); }, ""},
+        {"Escape", [&] { stack.popFunction(); }, ""},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(stage.visibleDialogs().join(", ").toStdString(), step.shown) << step.step;
+    }
 }
 
 TEST(MainWindowTools, DeletingAllMarkersAsksOnlyWhenThereAreSome)

@@ -319,7 +319,6 @@ TEST_F(MarkerTools, RelativeHeightToolNamesByTheDropAndLabelsOnlyWhenTheGroupSho
 
     rpress(150, 120);
     EXPECT_EQ(stage.list.getCount(), 1u) << "a right click drops the start point";
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs")) << "left, its dialogs hidden";
     EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
 }
 
@@ -343,14 +342,6 @@ TEST_F(MarkerTools, RelativeHeightToolSnapsOnlyEndPointsWithShift)
         EXPECT_NEAR(to.getX() - from.getX(), 6.0, 0.5);
     }
     EXPECT_EQ(stage.list.getCount(), 2u);
-}
-
-TEST_F(MarkerTools, EscapeEndsTheRelativeHeightToolWithItsDialogs)
-{
-    stack().start<DzMarkerFunction>(parts());
-    ctx.shell.calls.clear();
-    stack().popFunction();
-    EXPECT_TRUE(ctx.shell.calls.contains("hideDialogs"));
 }
 
 namespace {

@@ -201,14 +201,12 @@ TEST(AngleToolsFlow, StartingNeedsTheSheetAndPointData)
 
     s.ctx().notifier.clear();
     s.ctx().shell.pointData = false;
-    s.ctx().shell.calls.clear();
     s.starts.startMeasureAngleBetweenLineAndHorizontal();
     s.starts.startMeasureAngleBetweentTwoVectors();
     EXPECT_EQ(s.messages(),
               (QStringList{"Information|Measure angle marker function requires at least one point cloud file attached.",
                            "Information|Measure angle function requires at least one point cloud file attached."}));
     EXPECT_EQ(s.ctx().toolNames(), QStringList{"Idle"});
-    EXPECT_FALSE(s.ctx().shell.calls.contains("hideDialogs"));
 }
 
 TEST(AngleToolsFlow, EndingTheToolFromOutsideRemovesTheUnfinishedAngleOnly)

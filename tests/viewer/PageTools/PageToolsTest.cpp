@@ -51,7 +51,6 @@ TEST(PageLength, EachKindKeepsItsAxisThenTheDimensionLineMovesAside)
         PageToolStage s;
         (s.starts.*c.start)();
         EXPECT_TRUE(s.ctx().shell.calls.contains("funcName " + QString(c.name)));
-        EXPECT_TRUE(s.ctx().shell.calls.contains("hideDialogs"));
         EXPECT_EQ(s.ctx().views.cursors.last(), MeasureDistanceCursor);
         auto tool = s.top<MeasureDistanceOnPageFunction>();
         s.prompts.clear();

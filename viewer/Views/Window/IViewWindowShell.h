@@ -1,9 +1,9 @@
 #pragma once
-// What the view window asks of the main window: the tools' shell (status texts, dialogs,
-// locks, the panel's selection), and for its menus the display-mode dock, the automatic
-// split actions, the zoom-to-scale action and the document's notice of a cross-section
-// edit. The main window implements it by forwarding to its own parts; tests hand a
-// recorder. GUI thread only.
+// What the view window asks of the main window: the tools' shell (status texts, locks, the
+// panel's selection), and for its menus the display-mode dock, the automatic split actions,
+// the zoom-to-scale action and the document's notice of a cross-section edit. The main
+// window implements it by forwarding to its own parts; tests hand a recorder. GUI thread
+// only.
 #include "FunctionStack/IFunctionShell.h"
 
 #include <QStringList>

@@ -12,8 +12,6 @@
 
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/MainWindow.h"
-#include "Main/Startup.h"
-#include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
 #include "Renderer/Renderer.h"
@@ -21,6 +19,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "NeedsDisplay.h"
+#include "ProgramWindow.h"
 #include "support/WaitFor.h"
 
 #include <QCheckBox>
@@ -112,14 +111,8 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
     double ratioInWindow = 0.0; // width over height of what the box keeps
     {
         UnattendedDialogs answers;
-        MainWindowSetup setup;
-        setup.dialogs = &answers;
-        setup.panelDialogs = &answers;
-        setup.capacities = SceneCapacities{};
-        auto window = std::make_unique<MainWindow>(setup);
+        const std::unique_ptr<MainWindow> window = programWindow(answers, {survey});
         MainWindow& w = *window;
-        w.initializeConnections();
-        Startup::showWindow(w, parseStartupOptions({"VexalViewer", survey}), nullptr, true);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1));
         Renderer& r = *w.getRendererPtr();

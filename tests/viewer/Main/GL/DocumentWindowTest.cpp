@@ -10,6 +10,7 @@
 // none of the markers the sheet on the screen shows. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "ProgramWindow.h"
 #include "SheetProject.h"
 #include "SurveyTopView.h"
 #include "TerrainSurvey.h"
@@ -21,8 +22,6 @@
 #include "Documents/Document.h"
 #include "Main/MainWindow.h"
 #include "Main/MainWindowForm.h"
-#include "Main/Startup.h"
-#include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowDocument.h"
 #include "Main/WindowScreenshot.h"
@@ -170,13 +169,7 @@ struct SheetWindow {
         const QString survey = writeGeneratedSurvey(dir, options);
         const QString project = dir.filePath("sheet.qvp");
         writeProject(project, survey, SampleSurveyGenerator(options).extent(), widthMM, heightMM);
-        MainWindowSetup setup;
-        setup.dialogs = &answers;
-        setup.panelDialogs = &answers;
-        setup.capacities = SceneCapacities{};
-        window = std::make_unique<MainWindow>(setup);
-        window->initializeConnections();
-        Startup::showWindow(*window, parseStartupOptions({"VexalViewer", project}), nullptr, true);
+        window = programWindow(answers, {project});
     }
     ~SheetWindow() { window->getProjectMngr()->clearTree(); }
     // The window shown, view 1 drawn in full and the sheet on it; else what did not come.
@@ -562,13 +555,7 @@ TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
         cloud = writeTerrain(dir);
     }
     SaveAsTiff answers(dir.filePath("sheet"), QStringLiteral("PNG (*.png)"));
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    auto window = std::make_unique<MainWindow>(setup);
-    window->initializeConnections();
-    Startup::showWindow(*window, parseStartupOptions({"VexalViewer", cloud}), nullptr, true);
+    std::unique_ptr<MainWindow> window = programWindow(answers, {cloud});
     struct Leave {
         MainWindow& w;
         ~Leave() { w.getProjectMngr()->clearTree(); }

@@ -6,6 +6,7 @@
 // cannot be played is reported by name and reason. Skips without a display, without
 // GStreamer's tools or without a WebM decoder in Qt Multimedia.
 #include "NeedsDisplay.h"
+#include "ProgramWindow.h"
 #include "ViewMouse.h"
 
 #include "Commands/CommandLinkFrame.h"
@@ -16,8 +17,6 @@
 #include "Shortcuts/ShortcutMainMenu.h"
 
 #include "Main/MainWindow.h"
-#include "Main/Startup.h"
-#include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
 #include "Missions/Mission.h"
 #include "Missions/Windows/PhotoWindow.h"
@@ -104,15 +103,7 @@ QImage frame(Renderer& r, QOpenGLWidget& gl)
 // "Send coords" goes to `commandLinkPort` (0: the command link's own port).
 std::unique_ptr<MainWindow> showWindow(MissionAnswers& answers, quint16 commandLinkPort = 0)
 {
-    MainWindowSetup setup;
-    setup.dialogs = &answers;
-    setup.panelDialogs = &answers;
-    setup.capacities = SceneCapacities{};
-    setup.commandLinkPort = commandLinkPort;
-    auto window = std::make_unique<MainWindow>(setup);
-    window->initializeConnections();
-    Startup::showWindow(*window, parseStartupOptions({"VexalViewer"}), nullptr, true);
-    return window;
+    return programWindow(answers, {}, true, commandLinkPort);
 }
 
 // View 1 from above, orthographic, over the drive east from (x0, y0).

@@ -23,13 +23,6 @@
 
 namespace {
 
-// The sheet over view 1, 200 mm square covering the survey with a tenth of it to spare on
-// each side; items in the document's default black.
-void writeSheetProject(const QString& file, double e)
-{
-    writeBareSheetProject(file, e, 200.0, -0.1, 1.1);
-}
-
 bool isDark(QRgb p) { return qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70; }
 
 } // namespace
@@ -37,7 +30,7 @@ bool isDark(QRgb p) { return qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70; }
 TEST(PageToolsWindow, ALengthAndAnAnglePlacedByClicksAreDrawnOnTheSheetAndSaved)
 {
     VX_SKIP_WITHOUT_GL();
-    SurveyTopView run(30000, writeSheetProject);
+    SurveyTopView run(30000, writeSheetOverSurvey);
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
     MainWindow& w = *run.window;
     Document& document = w.windowDocument()->document();

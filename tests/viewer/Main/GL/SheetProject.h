@@ -68,3 +68,10 @@ inline void writeBareSheetProject(const QString& file, double e, double sizeMM, 
     qs.endGroup();
     qs.sync();
 }
+
+// The sheet over view 1, 200 mm square covering the survey of extent `e` with a tenth of it to
+// spare on each side (the page tools need a sheet over the survey to work on).
+inline void writeSheetOverSurvey(const QString& file, double e)
+{
+    writeBareSheetProject(file, e, 200.0, -0.1, 1.1);
+}

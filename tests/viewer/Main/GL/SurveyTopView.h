@@ -7,11 +7,10 @@
 // problem() then says what it waited for. The survey leaves the project when the window goes,
 // so the next test's window starts without it.
 #include "GeneratedSurvey.h"
+#include "ProgramWindow.h"
 #include "ViewMouse.h"
 
 #include "Main/MainWindow.h"
-#include "Main/Startup.h"
-#include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -47,7 +46,7 @@ public:
         }
         const SampleSurveyOptions options = generatedSurveyOptions(pointCount);
         const QString survey = writeGeneratedSurvey(dir, options);
-        QStringList arguments{"VexalViewer"};
+        QString opened = survey;
         if (writeProject) {
             project = dir.filePath("project.qvp");
             writeProject(project, SampleSurveyGenerator(options).extent());
@@ -58,18 +57,9 @@ public:
             qs.setValue("cloud", survey);
             qs.endArray();
             qs.sync();
-            arguments << project;
-        } else {
-            arguments << survey;
+            opened = project;
         }
-        MainWindowSetup setup;
-        UnattendedDialogs* used = dialogs ? dialogs : &answers;
-        setup.dialogs = used;
-        setup.panelDialogs = used;
-        setup.capacities = SceneCapacities{};
-        window = std::make_unique<MainWindow>(setup);
-        window->initializeConnections();
-        Startup::showWindow(*window, parseStartupOptions(arguments), nullptr, true);
+        window = programWindow(dialogs ? *dialogs : answers, {opened});
         if (!QTest::qWaitForWindowExposed(window.get())) {
             m_problem = QStringLiteral("the window was never exposed");
             return;

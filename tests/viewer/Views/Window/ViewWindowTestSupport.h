@@ -20,7 +20,6 @@ class RecordingWindowShell : public IViewWindowShell {
 public:
     void statusFuncName(const QString& name) override { log << "funcName " + name; }
     void setPrevStatusPromptAndName() override { log << QStringLiteral("idlePrompt"); }
-    void hideAllFunctionDialog() override { log << QStringLiteral("hideDialogs"); }
     void lockCameraRotation(int viewId) override { log << QStringLiteral("lock %1").arg(viewId); }
     void unlockCameraRotation(int viewId) override { log << QStringLiteral("unlock %1").arg(viewId); }
     bool areImagesSelected() const override { return false; }
