@@ -1394,8 +1394,9 @@ TEST(CindrelTerminal, DebugLinesStayOffTheTerminalUnlessAskedFor)
         const QStringList said = run.errLines();
         const bool keepsLess = QByteArray(output) != "out.las";
         EXPECT_EQ(said.size(), keepsLess ? 1 : 0) << run.err.toStdString();
-        if (keepsLess)
+        if (keepsLess) {
             EXPECT_TRUE(said.value(0).startsWith("WARNING: " + dir.filePath(output) + ": ")) << run.err.toStdString();
+        }
     }
     const ProgramRun asked = runCindrel({"-i", dir.filePath("a.las"), "-o", dir.filePath("again.cache")},
                                         QStringLiteral("vexal.*.debug=true"));
