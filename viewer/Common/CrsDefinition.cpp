@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -317,8 +318,21 @@ struct Judge::Context {
 };
 
 TimeBudget::TimeBudget(std::chrono::milliseconds allowed)
-    : m_allowed(allowed), m_end(std::chrono::steady_clock::now() + allowed)
+    : m_allowed(allowed), m_left(allowed), m_end((std::chrono::steady_clock::now() + allowed).time_since_epoch().count())
 {
+}
+
+void TimeBudget::pause()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    m_left = std::chrono::steady_clock::duration(std::max<std::chrono::steady_clock::rep>(m_end.load() - now, 0));
+    // Nobody judges with it meanwhile; spent() answers as it would have when it stopped.
+    m_end = m_left.count() > 0 ? std::numeric_limits<std::chrono::steady_clock::rep>::max() : now;
+}
+
+void TimeBudget::resume()
+{
+    m_end = (std::chrono::steady_clock::now() + m_left).time_since_epoch().count();
 }
 
 BudgetInUse::BudgetInUse(TimeBudget* budget) : m_previous(std::exchange(t_budget, budget)) {}

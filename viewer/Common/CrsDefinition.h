@@ -34,19 +34,25 @@ namespace CrsDefinition {
 // A time the judges of several files share: the texts judged while the user's action holds
 // the window are bounded together, so that ten files cost the user no more than one. Past its
 // end, a judge refuses its file before it judges a text not judged before (a text known to the
-// process costs nothing and is still read). Any thread.
+// process costs nothing and is still read). Its time runs from its making, and can be stopped
+// between the opens it bounds and run on (by the thread that gives it out); spent() and the
+// count are for any thread.
 class TimeBudget {
 public:
     explicit TimeBudget(std::chrono::milliseconds allowed);
-    bool spent() const { return std::chrono::steady_clock::now() >= m_end; }
+    bool spent() const { return std::chrono::steady_clock::now().time_since_epoch().count() >= m_end.load(); }
     std::chrono::milliseconds allowed() const { return m_allowed; }
+    // Stops its time, keeping what is left; runs it on from now.
+    void pause();
+    void resume();
     // How many files it refused.
     int refusals() const { return m_refusals.load(); }
     void countRefusal() { ++m_refusals; }
 
 private:
     std::chrono::milliseconds m_allowed;
-    std::chrono::steady_clock::time_point m_end;
+    std::chrono::steady_clock::duration m_left;
+    std::atomic<std::chrono::steady_clock::rep> m_end; // while running; as left, while stopped
     std::atomic<int> m_refusals{0};
 };
 

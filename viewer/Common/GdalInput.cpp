@@ -280,7 +280,7 @@ void CPL_STDCALL keep(CPLErr level, CPLErrorNum number, const char* message)
 }
 
 // The opens on the thread of the events while the user's input waits, one after another: they
-// share one bound in time. Thread of the events only.
+// share one bound of the time they take. Thread of the events only.
 struct Hold {
     std::shared_ptr<CrsDefinition::TimeBudget> budget; // null while no hold is under way
     QStringList refused;                               // by the bound, to be said
@@ -364,9 +364,12 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // On the thread of the application's events (the window's), a raster is opened on a thread
     // of its own, and the events go on meanwhile, but for the user's input: judging its
     // systems may take PROJ seconds, and the window paints and answers all the while.
+    // The wait's time runs while its opens run.
     Hold& h = hold();
     if (!h.budget)
         h.budget = std::make_shared<CrsDefinition::TimeBudget>(kMaxHold);
+    else if (h.opens == 0)
+        h.budget->resume();
     const std::shared_ptr<CrsDefinition::TimeBudget> budget = h.budget;
     const int refusedBefore = budget->refusals();
     ++h.opens;
@@ -395,7 +398,8 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // The loop may also end because the application is leaving: the open is waited for.
     GDALDatasetH ds = result.get();
     opener.join();
-    --h.opens;
+    if (--h.opens == 0)
+        budget->pause();
     if (!ds && budget->refusals() > refusedBefore && h.budget == budget) {
         h.refusedAll.insert(path);
         if (callerSays() == 0 && !h.refused.contains(path))
