@@ -73,16 +73,16 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
 
 // The GeoTIFF key texts among the records (the first key directory and the first key texts of
 // the projection records, as readers take them), judged as libgeotiff hands them out.
-QString geoKeysRefusal(const std::vector<LasVlr>& records, CrsDefinition::Judge& judge)
+CrsDefinition::Verdict geoKeysVerdict(const std::vector<LasVlr>& records, CrsDefinition::Judge& judge)
 {
     const LasVlr* directory = nullptr;
     const LasVlr* texts = nullptr;
     for (const LasVlr& record : records) {
-        if (record.userIdText() != "LASF_Projection")
+        if (record.userIdText() != LasRecordIds::kProjectionUser)
             continue;
-        if (record.recordId == 34735 && !directory)
+        if (record.recordId == LasRecordIds::kGeoKeyDirectory && !directory)
             directory = &record;
-        else if (record.recordId == 34737 && !texts)
+        else if (record.recordId == LasRecordIds::kGeoAsciiParams && !texts)
             texts = &record;
     }
     if (!directory || !texts)
@@ -90,10 +90,63 @@ QString geoKeysRefusal(const std::vector<LasVlr>& records, CrsDefinition::Judge&
     std::vector<quint16> shorts(directory->data.size() / 2);
     for (std::size_t i = 0; i < shorts.size(); ++i)
         shorts[i] = quint16(directory->data[2 * i] | (directory->data[2 * i + 1] << 8));
-    return judge.refusalOfGeoKeys(shorts, reinterpret_cast<const char*>(texts->data.data()), texts->data.size());
+    return judge.geoKeys(shorts, reinterpret_cast<const char*>(texts->data.data()), texts->data.size());
+}
+
+bool isWktRecord(const LasVlr& v)
+{
+    return v.is(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt) || v.is("liblas", LasRecordIds::kOgcWkt);
+}
+
+bool isGeoKeyRecord(const LasVlr& v)
+{
+    return v.userIdText() == LasRecordIds::kProjectionUser
+           && (v.recordId == LasRecordIds::kGeoKeyDirectory || v.recordId == LasRecordIds::kGeoDoubleParams
+               || v.recordId == LasRecordIds::kGeoAsciiParams);
 }
 
 } // namespace
+
+std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, std::vector<LasVlr> records,
+                                                        QString& refused)
+{
+    CrsDefinition::Judge judge(input);
+    // Every record's texts, whatever a reader makes of them, name no file.
+    for (const LasVlr& record : records)
+        if (refused = judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
+            !refused.isEmpty())
+            return {};
+    const CrsDefinition::Verdict keys = geoKeysVerdict(records, judge);
+    if (!keys.refusal.isEmpty()) {
+        refused = keys.refusal;
+        return {};
+    }
+    if (!keys.unread.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without its GeoTIFF keys")
+                                    .arg(keys.unread);
+        std::erase_if(records, isGeoKeyRecord);
+    }
+    std::vector<std::string> ignored;
+    const LasCrs crs = LasCrs::fromRecords(records, {}, input.toStdString(), ignored);
+    if (crs.wkt.empty())
+        return records;
+    // The next program reads the WKT record as a system: it gets the one our context built.
+    const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
+    if (!system.refusal.isEmpty()) {
+        refused = system.refusal;
+        return {};
+    }
+    std::erase_if(records, isWktRecord);
+    if (system.definition.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without it").arg(system.unread);
+        return records;
+    }
+    const QByteArray wkt = system.definition.toUtf8();
+    std::vector<std::uint8_t> text(wkt.begin(), wkt.end());
+    text.push_back(0);
+    records.push_back(LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(text)));
+    return records;
+}
 
 struct lasWriteWorker::Output {
     QString name;
@@ -312,25 +365,10 @@ bool lasWriteWorker::openOutput(Output& out)
         double scale[3], offset[3];
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
-        declared.push_back(reader->coordinateSystemRecords());
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
-        // records are copied into the output, for the next program to hand to PROJ: an input
-        // whose system makes PROJ ask for a file of the author's choice is refused, and so is
-        // one whose WKT our context builds no system from (a "DICT:" entry, a file name),
-        // which the next program's parser would read as it chose. Its key texts are judged
-        // as libgeotiff cuts them.
-        std::vector<std::string> ignored;
-        const LasCrs crs = LasCrs::fromRecords(declared.back(), {}, input.toStdString(), ignored);
-        CrsDefinition::Judge judge(input);
-        const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
-        QString refused = system.refusal.isEmpty() && !system.unread.isEmpty()
-                              ? system.unread + QStringLiteral("; the file is not converted")
-                              : system.refusal;
-        for (const LasVlr& record : declared.back())
-            if (refused.isEmpty())
-                refused = judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
-        if (refused.isEmpty())
-            refused = geoKeysRefusal(declared.back(), judge);
+        // records go into the output, for the next program to hand to PROJ.
+        QString refused;
+        declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords(), refused));
         if (!refused.isEmpty()) {
             qWarning().noquote() << QStringLiteral("ERROR: %1").arg(refused);
             reader->closeFile();

@@ -54,6 +54,15 @@ public:
     // code outside what a GeoTIFF key holds (1 to 32766).
     static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic, int verticalEpsg = 0);
 
+    // The coordinate-system records of `input` as its output carries them: its WKT record as
+    // the system our context built from it, or left out (said) when none is built (an empty or
+    // cut text, a name, a "DICT:" entry or a file's name, which is never opened); its GeoTIFF
+    // keys left out (said) when an ESRI definition among them builds nothing. Empty with
+    // `refused` set when a text makes PROJ ask for a file or an address of its author's choice:
+    // the input is not converted.
+    static std::vector<LasVlr> judgedSystemRecords(const QString& input, std::vector<LasVlr> records,
+                                                   QString& refused);
+
 private:
     struct Output;
     // The coordinate-system records of an output of `inputs` (their records as `declared`

@@ -6,6 +6,9 @@
 #include "support/TestData.h"
 #include "support/WatchedPort.h"
 
+#include "Common/CrsDefinition.h"
+#include "cindrel/lasWriteWorker.h"
+
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
@@ -850,9 +853,15 @@ TEST(CindrelRealFiles, CompressedInputAndOutput)
 
 namespace {
 
+// The WKT our context builds from `text`, which an output carries in place of the input's.
+std::string builtWkt(const std::string& text)
+{
+    return CrsDefinition::Judge(QStringLiteral("input")).system(QString::fromStdString(text)).definition.toStdString();
+}
+
 void expectSameSystem(const LasCrs& out, const LasCrs& in)
 {
-    EXPECT_EQ(out.wkt, in.wkt);
+    EXPECT_EQ(out.wkt, in.wkt.empty() ? std::string() : builtWkt(in.wkt));
     ASSERT_EQ(out.geoKeys.size(), in.geoKeys.size());
     for (std::size_t k = 0; k < in.geoKeys.size(); ++k) {
         EXPECT_EQ(out.geoKeys[k].id, in.geoKeys[k].id);
@@ -1008,7 +1017,7 @@ TEST_P(CindrelWktInput, OutputNamesTheSystemInGeoTiffKeys)
         const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath(output)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const LasCrs crs = systemOf(dir.filePath(output));
-        EXPECT_EQ(crs.wkt, std::string(c.wkt)) << "the WKT is kept";
+        EXPECT_EQ(crs.wkt, builtWkt(c.wkt)) << "the WKT our context built of it";
         const GeoTiffReading keys = readWithLibgeotiff(dir.filePath(output));
         EXPECT_EQ(keys.projected, c.projected);
         if (c.projected == 0) {
@@ -1092,15 +1101,18 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
     writeLas(in, {lasPoint(566000.25, 244000.5, 312.75)}, 3, 0.01, {wktRecord(webMercator.c_str())});
     const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath("web.las")}, QString(), {}, 30000);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(systemOf(dir.filePath("web.las")).wkt, webMercator);
+    EXPECT_THAT(systemOf(dir.filePath("web.las")).wkt, HasSubstr("+nadgrids=@null"));
 }
 
-// A WKT record our context builds no system from is what the next program's own parser would
-// read as it chose: a "DICT:" entry makes GDAL read a dictionary of the author's choice (here
-// one whose system names grids in a pipe), a name makes it read that file. Such an input is
-// refused by name: the run fails, writes nothing that would carry the record on, and the pipe
-// stays a pipe.
-TEST(CindrelLas, AWktNoSystemIsBuiltFromIsRefusedByName)
+// A WKT record nothing is built from: texts real surveys carry (two quotes, "unknown", a WKT
+// cut before its last "]"), and texts that name a file for the next program's parser to read
+// as it chose (a "DICT:" entry whose dictionary's system names grids in a pipe, the
+// dictionary's own name). The converter refused such surveys. Each is converted whole without
+// that record: exit 0, every point written, one warning naming the input and the text, no such
+// text in the output, the GeoTIFF keys beside it kept, and the pipe stays a pipe. A text that
+// builds is written as the WKT our context built from it: an authority code becomes its
+// system's WKT, which the next program reads as such.
+TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
 {
     QTemporaryDir dir(scratchTemplate());
     const QString fifo = dir.filePath("system.fifo");
@@ -1111,20 +1123,46 @@ TEST(CindrelLas, AWktNoSystemIsBuiltFromIsRefusedByName)
         dictionary.write("1,GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"GRS 1980\",6378137,298.257222101],EXTENSION[\"PROJ4_GRIDS\",\""
                          + QFile::encodeName(fifo) + "\"]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]\n");
     }
-    for (const std::string& definition : {std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
-        SCOPED_TRACE(definition);
-        const QString in = dir.filePath(QString::fromUtf8("dictionary ścieżka.las"));
-        writeLas(in, {lasPoint(566000.25, 244000.5, 312.75)}, 3, 0.01, {wktRecord(definition.c_str())});
+    std::string cut = kWktSystems[1].wkt;
+    cut.pop_back();
+    const std::vector<LasPoint> points{lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5),
+                                       lasPoint(566050.75, 244050.0, 900.0)};
+    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    for (const std::string& text : {std::string("''"), std::string("unknown"), cut, std::string("DICT:d.csv,1"),
+                                    dir.filePath("d.csv").toStdString()}) {
+        SCOPED_TRACE(text);
+        const QString in = dir.filePath(QString::fromUtf8("ankieta ścieżka.las"));
+        std::vector<LasVlr> records = keys;
+        records.push_back(wktRecord(text.c_str()));
+        writeLas(in, points, 3, 0.01, records);
         const QString out = dir.filePath("out.las");
+        QFile::remove(out);
         const ProgramRun run = runCindrel({"-i", in, "-o", out}, QString(), {}, 30000);
-        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString(); // the conversion failed
-        EXPECT_THAT(run.err.toStdString(),
-                    HasSubstr("ERROR: " + in.toStdString() + ": its coordinate system \"" + definition
-                              + "\" is not read: no system is built from it"));
-        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::string said = run.err.toStdString();
+        EXPECT_THAT(said, HasSubstr("WARNING: " + in.toStdString() + ": its coordinate system \""));
+        EXPECT_THAT(said, HasSubstr("\" is not read: no system is built from it"));
+        EXPECT_EQ(run.err.count("WARNING"), 1) << said;
+        ASSERT_TRUE(QFile::exists(out));
+        const LasReader written(QFile::encodeName(out).toStdString());
+        EXPECT_EQ(written.pointCount(), points.size());
+        EXPECT_TRUE(written.crs().wkt.empty()) << written.crs().wkt;
+        EXPECT_EQ(written.crs().epsgCode(), 2180);
+        for (const LasVlr& record : written.vlrs())
+            EXPECT_EQ(std::search(record.data.begin(), record.data.end(), text.begin(), text.end()), record.data.end())
+                << record.recordId;
         QString what;
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
     }
+    const QString in = dir.filePath("code.las");
+    writeLas(in, points, 3, 0.01, {wktRecord("EPSG:2180")});
+    const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath("code out.las")}, QString(), {}, 30000);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const LasCrs crs = systemOf(dir.filePath("code out.las"));
+    EXPECT_EQ(crs.wkt, builtWkt("EPSG:2180"));
+    EXPECT_THAT(crs.wkt, HasSubstr("PROJCS["));
+    EXPECT_EQ(readWithLibgeotiff(dir.filePath("code out.las")).projected, 2180);
 }
 
 TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
@@ -1140,7 +1178,7 @@ TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
         const ProgramRun run = runCindrel({"-i", in, "-o", dir.filePath(output)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const LasCrs crs = systemOf(dir.filePath(output));
-        EXPECT_EQ(crs.wkt, declared.wkt);
+        EXPECT_EQ(crs.wkt, builtWkt(declared.wkt));
         EXPECT_EQ(crs.epsgCode(), 2903);
         const GeoTiffReading keys = readWithLibgeotiff(dir.filePath(output));
         EXPECT_EQ(keys.model, ModelTypeProjected);

@@ -15,6 +15,7 @@
 #include <geovalues.h>
 #include <xtiffio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,25 +31,47 @@ inline std::string gridsDefinition(const QString& file)
            + "],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
 }
 
-// A 64 x 64 GeoTIFF at (630000, 480000), one metre pixels, its values a gradient, whose keys
-// say "user-defined model" with `definition` as the ESRI citation of its projected system.
-inline bool writeEsriCitedGeoTiff(const QString& path, const std::string& definition)
+// A 64 x 64 TIFF at (630000, 480000), one metre pixels, open for its keys to be set; null
+// when it cannot be made.
+inline TIFF* openPlacedTiff(const QString& path)
 {
-    const int size = 64;
     TIFF* tif = XTIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tif)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, size);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, size);
+        return nullptr;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 64);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, size);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
     double scale[3] = {1, 1, 0};
     double tie[6] = {0, 0, 0, 630000, 480000, 0};
     TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
     TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    return tif;
+}
+
+// The pixels of an openPlacedTiff, a gradient, and the file closed; false when a row failed.
+inline bool writeGradientAndClose(TIFF* tif)
+{
+    std::vector<unsigned char> row(64, 0);
+    bool ok = true;
+    for (int r = 0; r < 64 && ok; ++r) {
+        std::fill(row.begin(), row.end(), static_cast<unsigned char>(r * 4));
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(r), 0) == 1;
+    }
+    XTIFFClose(tif);
+    return ok;
+}
+
+// A 64 x 64 GeoTIFF at (630000, 480000), one metre pixels, its values a gradient, whose keys
+// say "user-defined model" with `definition` as the ESRI citation of its projected system.
+inline bool writeEsriCitedGeoTiff(const QString& path, const std::string& definition)
+{
+    TIFF* tif = openPlacedTiff(path);
+    if (!tif)
+        return false;
     GTIF* keys = GTIFNew(tif);
     GTIFKeySet(keys, GTModelTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(keys, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
@@ -56,15 +79,43 @@ inline bool writeEsriCitedGeoTiff(const QString& path, const std::string& defini
     GTIFKeySet(keys, PCSCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
     GTIFWriteKeys(keys);
     GTIFFree(keys);
-    std::vector<unsigned char> row(size_t(size), 0);
-    bool ok = true;
-    for (int r = 0; r < size && ok; ++r) {
-        for (int c = 0; c < size; ++c)
-            row[size_t(c)] = static_cast<unsigned char>(r * 4);
-        ok = TIFFWriteScanline(tif, row.data(), uint32_t(r), 0) == 1;
+    return writeGradientAndClose(tif);
+}
+
+// The same GeoTIFF, its keys holding each of `texts` as a citation of a key of its own (key
+// ids from 5000 up), written as raw key tags: many more texts than a real file holds, for the
+// judge's bounds.
+inline bool writeGeoTiffWithCitations(const QString& path, const std::vector<std::string>& texts)
+{
+    std::vector<uint16_t> directory{1, 1, 0, uint16_t(texts.size())};
+    std::string ascii;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        directory.insert(directory.end(), {uint16_t(5000 + i), TIFFTAG_GEOASCIIPARAMS, uint16_t(texts[i].size() + 1),
+                                           uint16_t(ascii.size())});
+        ascii += texts[i] + "|";
+        if (ascii.size() > 65535)
+            return false;
     }
-    XTIFFClose(tif);
-    return ok;
+    TIFF* tif = openPlacedTiff(path);
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_GEOKEYDIRECTORY, uint32_t(directory.size()), directory.data());
+    TIFFSetField(tif, TIFFTAG_GEOASCIIPARAMS, ascii.c_str());
+    return writeGradientAndClose(tif);
+}
+
+// `count` small geographic systems of their own, each an ESRI citation: their flattening
+// differs by the index and `salt`, so no other run has judged them.
+inline std::vector<std::string> distinctCitations(int count, double salt)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(QStringLiteral("ESRI PE String = GEOGCS[\"g%1\",DATUM[\"d%1\",SPHEROID[\"s%1\",6378137,%2]],"
+                                       "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]")
+                            .arg(i)
+                            .arg(298.0 + i / 10000.0 + salt, 0, 'f', 9)
+                            .toStdString());
+    return texts;
 }
 
 // An ERDAS ".aux" beside `raster` (named "<raster>.aux", its dependent file the raster, of

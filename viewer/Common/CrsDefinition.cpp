@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ constexpr std::chrono::milliseconds kMaxJudgingTime{3000};
 // Longer than the text of any system (a WKT of a compound system with its bound is a few
 // kilobytes); PROJ would take seconds over a longer one.
 constexpr qsizetype kMaxTextChars = 256 * 1024;
+
+// The budget the judges made on this thread draw on (BudgetInUse); null for none.
+thread_local TimeBudget* t_budget = nullptr;
 
 // What was found of a text in this process, by that text: a raster is opened again by every
 // thread that draws it. Bounded: past 4,096 texts it starts again.
@@ -313,7 +317,32 @@ struct Judge::Context {
     QElapsedTimer spent; // started at the first text not judged before in this process
 };
 
-Judge::Judge(QString source) : m_source(std::move(source)) {}
+TimeBudget::TimeBudget(std::chrono::milliseconds allowed)
+    : m_allowed(allowed), m_left(allowed), m_end((std::chrono::steady_clock::now() + allowed).time_since_epoch().count())
+{
+}
+
+void TimeBudget::pause()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    m_left = std::chrono::steady_clock::duration(std::max<std::chrono::steady_clock::rep>(m_end.load() - now, 0));
+    // Nobody judges with it meanwhile; spent() answers as it would have when it stopped.
+    m_end = m_left.count() > 0 ? std::numeric_limits<std::chrono::steady_clock::rep>::max() : now;
+}
+
+void TimeBudget::resume()
+{
+    m_end = (std::chrono::steady_clock::now() + m_left).time_since_epoch().count();
+}
+
+BudgetInUse::BudgetInUse(TimeBudget* budget) : m_previous(std::exchange(t_budget, budget)) {}
+
+BudgetInUse::~BudgetInUse()
+{
+    t_budget = m_previous;
+}
+
+Judge::Judge(QString source) : m_source(std::move(source)), m_budget(t_budget) {}
 
 Judge::Context& Judge::context()
 {
@@ -325,6 +354,16 @@ Judge::Context& Judge::context()
 Judge::~Judge()
 {
     delete m_context;
+}
+
+bool Judge::refuseForTime()
+{
+    m_budget->countRefusal();
+    context().refusal = QStringLiteral("%1: its coordinate-system texts were not all judged within %2 s, the time "
+                                       "the files opened together may hold the window; it is not read")
+                            .arg(m_source)
+                            .arg(double(m_budget->allowed().count()) / 1000.0);
+    return false;
 }
 
 bool Judge::judgeOne(const QString& candidate)
@@ -349,6 +388,9 @@ bool Judge::judgeOne(const QString& candidate)
     c.judged.insert(candidate);
     QString outside;
     if (!verdicts().find(candidate, outside)) {
+        // The user's action has spent its time: nothing more is judged for it.
+        if (m_budget && m_budget->spent())
+            return refuseForTime();
         if (!c.spent.isValid())
             c.spent.start();
         if (!c.watch.outsideFor(candidate, outside)) {
@@ -357,7 +399,10 @@ bool Judge::judgeOne(const QString& candidate)
             return false;
         }
         verdicts().keep(candidate, outside);
-        if (outside.isEmpty() && c.spent.elapsed() > kMaxJudgingTime.count()) {
+        // A budget the file shares is its bound, in place of the file's own time.
+        if (outside.isEmpty() && m_budget && m_budget->spent())
+            return refuseForTime();
+        if (outside.isEmpty() && !m_budget && c.spent.elapsed() > kMaxJudgingTime.count()) {
             c.refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s to judge; "
                                        "it is not read")
                             .arg(m_source)
@@ -403,10 +448,11 @@ QString Judge::refusalOfParts(const char* bytes, std::size_t size)
     return {};
 }
 
-QString Judge::refusalOfGeoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size)
+Verdict Judge::geoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size)
 {
+    Verdict verdict;
     if (directory.size() < 4)
-        return {};
+        return verdict;
     // The key texts' length as libgeotiff counts it: a closing NUL is not among them.
     const std::size_t length = size > 0 && ascii[size - 1] == '\0' ? size - 1 : size;
     const std::size_t keys = std::min<std::size_t>(directory[3], (directory.size() - 4) / 4);
@@ -427,48 +473,51 @@ QString Judge::refusalOfGeoKeys(const std::vector<quint16>& directory, const cha
             text.pop_back();
         text.resize(strnlen(text.c_str(), text.size()));
         const QString whole = QString::fromUtf8(text.data(), qsizetype(text.size()));
-        if (QString why = refusal(whole); !why.isEmpty())
-            return why;
+        if (verdict.refusal = refusal(whole); !verdict.refusal.isEmpty())
+            return verdict;
         const qsizetype esri = whole.indexOf(QLatin1String(kEsriPrefix));
         if (esri < 0)
             continue;
-        if (QString why = refusalUnlessBuilt(whole, whole.mid(esri + qsizetype(std::strlen(kEsriPrefix))));
-            !why.isEmpty())
-            return why;
+        const Verdict read = esriDefinition(whole, whole.mid(esri + qsizetype(std::strlen(kEsriPrefix))));
+        if (!read.refusal.isEmpty())
+            return read;
+        if (verdict.unread.isEmpty())
+            verdict.unread = read.unread;
     }
-    return {};
+    return verdict;
 }
 
-QString Judge::refusalOfEsriParts(const char* bytes, std::size_t size)
+Verdict Judge::esriParts(const char* bytes, std::size_t size)
 {
-    if (QString why = refusalOfParts(bytes, size); !why.isEmpty())
-        return why;
+    Verdict verdict;
+    if (verdict.refusal = refusalOfParts(bytes, size); !verdict.refusal.isEmpty())
+        return verdict;
     std::size_t from = 0;
     while (from < size) {
         const std::size_t to = from + strnlen(bytes + from, size - from);
         const QString part = QString::fromUtf8(bytes + from, qsizetype(to - from));
         for (qsizetype at = 0; at < part.size(); ++at)
             if (startsSystemKeyword(part, at)) {
-                if (QString why = refusalUnlessBuilt(part, part.mid(at)); !why.isEmpty())
-                    return why;
+                const Verdict read = esriDefinition(part, part.mid(at));
+                if (!read.refusal.isEmpty())
+                    return read;
+                if (verdict.unread.isEmpty())
+                    verdict.unread = read.unread;
                 break;
             }
         from = to + 1;
     }
-    return {};
+    return verdict;
 }
 
-QString Judge::refusalUnlessBuilt(const QString& whole, const QString& esriDefinition)
+Verdict Judge::esriDefinition(const QString& whole, const QString& definition)
 {
-    const System built = system(esriDefinition, true);
-    if (!built.refusal.isEmpty())
-        return built.refusal;
-    if (!built.definition.isEmpty())
-        return {};
-    // GDAL would hand it to its own PROJ context, which we do not watch.
-    context().refusal = QStringLiteral("%1: its coordinate system \"%2\" is not read: %3; the file is not read")
-                            .arg(m_source, shown(whole), noSystem());
-    return context().refusal;
+    const System built = system(definition, true);
+    Verdict verdict{built.refusal, {}};
+    if (verdict.refusal.isEmpty() && built.definition.isEmpty())
+        verdict.unread =
+            QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(m_source, shown(whole), noSystem());
+    return verdict;
 }
 
 Judge::System Judge::system(const QString& text, bool esri)

@@ -1,6 +1,6 @@
 #pragma once
-// Coordinate-system texts that came from a file (a LAS record's WKT, a raster's ".aux.xml",
-// a Shapefile's ".prj", a GeoTIFF's key texts, an ERDAS ".aux", a JPEG 2000 box), judged by
+// Coordinate-system texts that came from a file (a LAS record's WKT, a GeoTIFF's key texts,
+// an ERDAS ".aux", a JPEG 2000 box), judged by
 // what PROJ does with them before any library reads them. PROJ opens the files such a text
 // names (an init file, grids, a model, a parameter file), in whatever form its parsers take
 // (a quoted or bracketed grid list, an unquoted WKT value, a JSON escape), also inside
@@ -11,19 +11,69 @@
 // for a file outside its own data directories, a name relative to the working directory, or
 // an address, is refused, naming the first such file. Nothing is opened or fetched on the
 // way.
-// The check fails closed: where a library reads a text as a system (a sidecar's SRS, a LAS
-// record's WKT), it is handed only the system our context built (system()), never the text;
-// a text nothing can be built from (GDAL's "DICT:" entries, a file name, a name) is read as
-// no system at all. Judging is bounded in count and in time, and verdicts and systems are
-// kept by text for the process: a judge makes its watched contexts only for a text not
-// judged before. One judge per file; the thread that made it.
+// The check fails closed, and one verdict serves every reader: where a library reads a text as
+// a system (a LAS record's WKT, a GeoTIFF key's ESRI definition, a JPEG 2000 box's "srsName"),
+// the text is judged by system(): it is refused when it names a file or an address, read as
+// the system our context built when it builds one, and otherwise not read at all (GDAL's
+// "DICT:" entries, a file name, a name, a cut text): a reader drops it and says so, or, where
+// the library would read it whatever we do, refuses the file. refusal() judges the texts no
+// library reads as a system (names, citations, metadata) for the files they may make PROJ
+// open. Judging is bounded in count and in time, and verdicts and systems are kept by text for
+// the process: a judge makes its watched contexts only for a text not judged before. One judge
+// per file; the thread that made it.
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
 namespace CrsDefinition {
+
+// A time the judges of several files share: the texts judged while the user's action holds
+// the window are bounded together, so that ten files cost the user no more than one. Past its
+// end, a judge refuses its file before it judges a text not judged before (a text known to the
+// process costs nothing and is still read). Its time runs from its making, and can be stopped
+// between the opens it bounds and run on (by the thread that gives it out); spent() and the
+// count are for any thread.
+class TimeBudget {
+public:
+    explicit TimeBudget(std::chrono::milliseconds allowed);
+    bool spent() const { return std::chrono::steady_clock::now().time_since_epoch().count() >= m_end.load(); }
+    std::chrono::milliseconds allowed() const { return m_allowed; }
+    // Stops its time, keeping what is left; runs it on from now.
+    void pause();
+    void resume();
+    // How many files it refused.
+    int refusals() const { return m_refusals.load(); }
+    void countRefusal() { ++m_refusals; }
+
+private:
+    std::chrono::milliseconds m_allowed;
+    std::chrono::steady_clock::duration m_left;
+    std::atomic<std::chrono::steady_clock::rep> m_end; // while running; as left, while stopped
+    std::atomic<int> m_refusals{0};
+};
+
+// The judges made on this thread while it lives draw on `budget`, in place of their own bound
+// of a file's time.
+class BudgetInUse {
+public:
+    explicit BudgetInUse(TimeBudget* budget);
+    ~BudgetInUse();
+    BudgetInUse(const BudgetInUse&) = delete;
+    BudgetInUse& operator=(const BudgetInUse&) = delete;
+
+private:
+    TimeBudget* m_previous;
+};
+
+// What the judge found of a file's texts.
+struct Verdict {
+    QString refusal; // a text names a file or an address (or the texts pass a bound): the file is not read
+    QString unread;  // the first text read as a system that no system is built from: it is not read
+};
 
 class Judge {
 public:
@@ -33,53 +83,53 @@ public:
     Judge(const Judge&) = delete;
     Judge& operator=(const Judge&) = delete;
 
-    // The user's message when `text` (as a reader hands it to PROJ, or bytes holding such a
-    // text among others) makes PROJ ask for such a file; empty when it may be read. Every text
-    // that may start inside `text` is judged: a WKT node, a PROJJSON object or a PROJ string
-    // after other bytes (an ESRI citation's "ESRI PE String = ...", a binary record).
+    // What a library is to read in place of `text`, read from the file as a system (GDAL's
+    // WKT 1 when `esri` is false, ESRI's otherwise): the system PROJ built, written so, or none.
+    struct System : Verdict {
+        QString definition; // empty when none was built
+    };
+    System system(const QString& text, bool esri = false);
+
+    // For a text no library reads as a system: the user's message when `text` (as a reader hands
+    // it to PROJ, or bytes holding such a text among others) makes PROJ ask for such a file;
+    // empty when it may be read. Every text that may start inside `text` is judged: a WKT node,
+    // a PROJJSON object or a PROJ string after other bytes (a citation, a binary record).
     QString refusal(const QString& text);
     // The same for bytes holding C strings in UTF-8 (an HFA entry, a binary record): each part
     // up to a NUL byte is a text of its own, and so is what follows each place inside it where
     // a WKT keyword starts, as a library that reads a string from an offset of the file's own
     // choosing would be handed it.
     QString refusalOfParts(const char* bytes, std::size_t size);
-    // The same for GeoTIFF keys (a TIFF's, or a LAS file's records): each text key cut as
-    // libgeotiff hands it out, by its offset and count in the key texts (`ascii`), a closing
-    // "|" dropped and ended at a NUL, and judged whole, whatever "|" it holds inside. A key
-    // holding an ESRI definition ("ESRI PE String = ..."), which GDAL hands PROJ as WKT, is
-    // refused when our context builds no system from it. `directory`: the GeoKeyDirectory's
-    // shorts, in the machine's order.
-    QString refusalOfGeoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size);
-    // refusalOfParts for the bytes of a record a library reads an ESRI definition from (an HFA
-    // file's "ProjectionX" entry, which GDAL reads as it opens the file): besides, the text of
-    // each part from its first system keyword on is refused when our context builds no system
-    // from it, as GDAL would build it in a context of its own.
-    QString refusalOfEsriParts(const char* bytes, std::size_t size);
-    // The same for XML (an ".aux.xml", a JPEG 2000 box of GML or XML) as GDAL reads it: each
-    // part up to a NUL byte with GDAL's own XML reader from its first "<", each text and
-    // attribute value it yields (character references decoded) a text of its own. The bytes
-    // before that "<", and a part the reader cannot read, are judged as they stand, whole and
-    // as refusalOfParts does.
-    QString refusalOfXml(const char* bytes, std::size_t size);
 
-    // What a library is to read in place of `text`, read from the file as a system (GDAL's
-    // WKT 1 when `esri` is false, ESRI's otherwise).
-    struct System {
-        QString definition; // the system PROJ built, written so; empty when none was
-        QString refusal;    // the text names a file or an address: the file is not read
-        QString unread;     // why no system was built (not a system PROJ builds): none is read
-    };
-    System system(const QString& text, bool esri = false);
+    // GeoTIFF keys (a TIFF's, or a LAS file's records): each text key cut as libgeotiff hands
+    // it out, by its offset and count in the key texts (`ascii`), a closing "|" dropped and
+    // ended at a NUL, and judged whole, whatever "|" it holds inside. A key holding an ESRI
+    // definition ("ESRI PE String = ..."), which GDAL hands PROJ as WKT, is read as a system.
+    // `directory`: the GeoKeyDirectory's shorts, in the machine's order.
+    Verdict geoKeys(const std::vector<quint16>& directory, const char* ascii, std::size_t size);
+    // refusalOfParts for the bytes of a record a library reads an ESRI definition from (an HFA
+    // file's "ProjectionX" entry): besides, the text of each part from its first system keyword
+    // on is read as a system.
+    Verdict esriParts(const char* bytes, std::size_t size);
+    // XML (a JPEG 2000 box of GML or XML) as GDAL reads it: each part up to a NUL byte with
+    // GDAL's own XML reader from its first "<", each text and attribute value it yields
+    // (character references decoded) judged by refusal(), and each "srsName" read as a system.
+    // The bytes before that "<", and a part the reader cannot read, are judged as they stand,
+    // whole and as refusalOfParts does.
+    Verdict xml(const char* bytes, std::size_t size);
 
 private:
     struct Context;
     Context& context();
     // Judges one candidate text: false, with the refusal kept, when it is refused.
     bool judgeOne(const QString& candidate);
-    // Empty when our context builds a system from the ESRI definition that `whole` holds (and it
-    // asks for no file); else the refusal, naming `whole`.
-    QString refusalUnlessBuilt(const QString& whole, const QString& esriDefinition);
+    // Refuses the file for the budget's sake: false.
+    bool refuseForTime();
+    // The verdict on an ESRI definition inside `whole`, read as a system; a system none is built
+    // from is named by the whole text.
+    Verdict esriDefinition(const QString& whole, const QString& definition);
     QString m_source;
+    TimeBudget* m_budget; // the thread's when the judge was made; may be null
     Context* m_context = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // reader, and a program that judges no XML (the converter) then links no GDAL for the judge.
 #include <cpl_error.h>
 #include <cpl_minixml.h>
+#include <cpl_string.h>
 
 #include <cstring>
 #include <memory>
@@ -13,27 +14,42 @@ namespace CrsDefinition {
 
 namespace {
 
-// Every text and attribute value of an XML tree, as GDAL's reader decoded them.
-QString xmlRefusal(const CPLXMLNode* node, Judge& judge)
+// Every text and attribute value of an XML tree, as GDAL's reader decoded them, judged for the
+// files it names; an "srsName" (GML's, in any namespace) is read as a system.
+Verdict xmlVerdict(const CPLXMLNode* node, Judge& judge)
 {
+    Verdict verdict;
     for (; node; node = node->psNext) {
         if (node->eType == CXT_Text && node->pszValue) {
-            if (QString why = judge.refusal(QString::fromUtf8(node->pszValue)); !why.isEmpty())
-                return why;
+            if (verdict.refusal = judge.refusal(QString::fromUtf8(node->pszValue)); !verdict.refusal.isEmpty())
+                return verdict;
         }
-        if (QString why = xmlRefusal(node->psChild, judge); !why.isEmpty())
-            return why;
+        const char* name = node->eType == CXT_Attribute ? std::strrchr(node->pszValue, ':') : nullptr;
+        name = name ? name + 1 : node->pszValue;
+        if (node->eType == CXT_Attribute && EQUAL(name, "srsName") && node->psChild && node->psChild->pszValue) {
+            const Judge::System system = judge.system(QString::fromUtf8(node->psChild->pszValue));
+            if (!system.refusal.isEmpty())
+                return system;
+            if (verdict.unread.isEmpty())
+                verdict.unread = system.unread;
+        }
+        const Verdict inside = xmlVerdict(node->psChild, judge);
+        if (!inside.refusal.isEmpty())
+            return inside;
+        if (verdict.unread.isEmpty())
+            verdict.unread = inside.unread;
     }
-    return {};
+    return verdict;
 }
 
 } // namespace
 
-QString Judge::refusalOfXml(const char* bytes, std::size_t size)
+Verdict Judge::xml(const char* bytes, std::size_t size)
 {
     // GDAL reports a document it cannot read when it reads it itself; not twice.
     const CPLErrorStateBackuper keepState;
     const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+    Verdict verdict;
     std::size_t from = 0;
     while (from < size) {
         const std::string part(bytes + from, strnlen(bytes + from, size - from));
@@ -42,14 +58,17 @@ QString Judge::refusalOfXml(const char* bytes, std::size_t size)
         const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(
             open == std::string::npos ? nullptr : CPLParseXMLString(part.c_str() + open), CPLDestroyXMLNode);
         const std::size_t raw = tree ? open : part.size();
-        if (QString why = refusal(QString::fromUtf8(part.data(), qsizetype(raw))); !why.isEmpty())
-            return why;
-        if (QString why = refusalOfParts(part.data(), raw); !why.isEmpty())
-            return why;
-        if (QString why = xmlRefusal(tree.get(), *this); !why.isEmpty())
-            return why;
+        if (verdict.refusal = refusal(QString::fromUtf8(part.data(), qsizetype(raw))); !verdict.refusal.isEmpty())
+            return verdict;
+        if (verdict.refusal = refusalOfParts(part.data(), raw); !verdict.refusal.isEmpty())
+            return verdict;
+        const Verdict inside = xmlVerdict(tree.get(), *this);
+        if (!inside.refusal.isEmpty())
+            return inside;
+        if (verdict.unread.isEmpty())
+            verdict.unread = inside.unread;
     }
-    return {};
+    return verdict;
 }
 
 } // namespace CrsDefinition

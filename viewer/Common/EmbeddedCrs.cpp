@@ -122,7 +122,7 @@ bool tagValues(Bytes& file, const std::string& entries, std::size_t at, int valu
 
 // A classic or big TIFF: the key texts of its first directory, the one GDAL takes the
 // raster's keys from, cut as libgeotiff cuts them by the key directory.
-QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff)
+CrsDefinition::Verdict tiffVerdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff)
 {
     isTiff = false;
     std::string head;
@@ -147,7 +147,7 @@ QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judg
     const quint64 count = std::min<quint64>(number(countBytes, 0, countWidth, little), 65535);
     std::string entries;
     if (!file.read(directory + quint64(countWidth), count * entryBytes, entries))
-        return file.over() ? tooLarge(path, "GeoTIFF keys", count * entryBytes) : QString();
+        return {file.over() ? tooLarge(path, "GeoTIFF keys", count * entryBytes) : QString(), {}};
     std::string keys, texts;
     bool haveKeys = false, haveTexts = false;
     QString refused;
@@ -160,26 +160,27 @@ QString tiffRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judg
             haveTexts = tagValues(file, entries, at, valueWidth, little, 1, path, texts, refused);
         }
         if (!refused.isEmpty())
-            return refused;
+            return {refused, {}};
     }
     if (!haveKeys || !haveTexts)
         return {};
     std::vector<quint16> shorts(keys.size() / 2);
     for (std::size_t i = 0; i < shorts.size(); ++i)
         shorts[i] = quint16(number(keys, 2 * i, 2, little));
-    return judge.refusalOfGeoKeys(shorts, texts.data(), texts.size());
+    return judge.geoKeys(shorts, texts.data(), texts.size());
 }
 
 // An ERDAS HFA file: the data of every entry of its tree (the projection, its datum and the
 // ESRI definition GDAL reads among them), but for the lists of pixel blocks.
-QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
+CrsDefinition::Verdict hfaVerdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
+    CrsDefinition::Verdict verdict;
     std::string head;
     if (!file.read(0, 20, head) || head.size() < 20 || head.compare(0, 16, std::string("EHFA_HEADER_TAG\0", 16)) != 0)
-        return {};
+        return verdict;
     std::string header;
     if (!file.read(number(head, 16, 4, true), 12, header) || header.size() < 12)
-        return {};
+        return verdict;
     std::vector<quint64> pending{number(header, 8, 4, true)};
     std::unordered_set<quint64> seen;
     constexpr quint64 kEntryBytes = 124; // next, prev, parent, child, data, dataSize, name[64], type[32], time
@@ -189,10 +190,10 @@ QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
         if (at == 0 || !seen.insert(at).second)
             continue;
         if (seen.size() > kMaxParts)
-            return tooLarge(path, "HFA entries", seen.size() * kEntryBytes);
+            return {tooLarge(path, "HFA entries", seen.size() * kEntryBytes), {}};
         std::string entry;
         if (!file.read(at, kEntryBytes, entry))
-            return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
+            return {file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString(), {}};
         if (entry.size() < kEntryBytes)
             continue;
         pending.push_back(number(entry, 0, 4, true));  // next
@@ -204,84 +205,104 @@ QString hfaRefusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge
         if (data == 0 || dataBytes == 0 || type == "Edms_State")
             continue;
         if (dataBytes > kMaxPartBytes)
-            return tooLarge(path, "HFA entries", dataBytes);
+            return {tooLarge(path, "HFA entries", dataBytes), {}};
         std::string bytes;
         if (!file.read(data, dataBytes, bytes))
-            return file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString();
+            return {file.over() ? tooLarge(path, "HFA entries", kMaxTotalBytes) : QString(), {}};
         // GDAL reads the ESRI definition of "ProjectionX" as it opens the file, in its own
-        // PROJ context: one ours builds nothing from is not handed on.
-        const QString why = type == "Eprj_MapProjection842" ? judge.refusalOfEsriParts(bytes.data(), bytes.size())
-                                                            : judge.refusalOfParts(bytes.data(), bytes.size());
-        if (!why.isEmpty())
-            return why;
+        // PROJ context: it is read as a system.
+        if (type == "Eprj_MapProjection842") {
+            const CrsDefinition::Verdict read = judge.esriParts(bytes.data(), bytes.size());
+            if (!read.refusal.isEmpty())
+                return read;
+            if (verdict.unread.isEmpty())
+                verdict.unread = read.unread;
+        } else if (verdict.refusal = judge.refusalOfParts(bytes.data(), bytes.size()); !verdict.refusal.isEmpty()) {
+            return verdict;
+        }
     }
-    return {};
+    return verdict;
 }
 
 // A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
 // XML, associations of both) as XML read as GDAL reads it, or as text where it is none.
-QString jp2Refusal(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
+CrsDefinition::Verdict jp2Verdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
+    CrsDefinition::Verdict verdict;
     std::string head;
     if (!file.read(0, 12, head) || head.size() < 12 || std::memcmp(head.data(), kJp2Signature, 12) != 0)
         return {};
     quint64 at = 0;
     for (std::size_t boxes = 0; at + 8 <= file.size(); ++boxes) {
         if (boxes >= kMaxParts)
-            return tooLarge(path, "JPEG 2000 boxes", boxes * 8);
+            return {tooLarge(path, "JPEG 2000 boxes", boxes * 8), {}};
         std::string box;
         if (!file.read(at, 16, box) || box.size() < 8)
-            return {};
+            return verdict;
         quint64 length = number(box, 0, 4, false);
         quint64 headerBytes = 8;
         if (length == 1) {
             if (box.size() < 16)
-                return {};
+                return verdict;
             length = number(box, 8, 8, false);
             headerBytes = 16;
         } else if (length == 0) {
             length = file.size() - at;
         }
         if (length < headerBytes)
-            return {};
+            return verdict;
         const std::string type = box.substr(4, 4);
         if (type != "jp2c") {
             const quint64 payload = std::min(length, file.size() - at) - headerBytes;
             if (payload > kMaxPartBytes)
-                return tooLarge(path, "JPEG 2000 boxes", payload);
+                return {tooLarge(path, "JPEG 2000 boxes", payload), {}};
             std::string bytes;
             if (!file.read(at + headerBytes, payload, bytes))
-                return file.over() ? tooLarge(path, "JPEG 2000 boxes", kMaxTotalBytes) : QString();
+                return {file.over() ? tooLarge(path, "JPEG 2000 boxes", kMaxTotalBytes) : QString(), {}};
+            CrsDefinition::Verdict read;
             if (type == "uuid" && bytes.size() >= 16 && std::memcmp(bytes.data(), kGeoJp2Uuid, 16) == 0) {
                 const std::string tiff = bytes.substr(16);
                 Bytes inner(tiff, file.budget());
                 bool isTiff = false;
-                if (QString why = tiffRefusal(inner, path, judge, isTiff); !why.isEmpty())
-                    return why;
-            } else if (QString why = judge.refusalOfXml(bytes.data(), bytes.size()); !why.isEmpty()) {
-                return why;
+                read = tiffVerdict(inner, path, judge, isTiff);
+            } else {
+                read = judge.xml(bytes.data(), bytes.size());
             }
+            if (!read.refusal.isEmpty())
+                return read;
+            if (verdict.unread.isEmpty())
+                verdict.unread = read.unread;
         }
         if (length > file.size() - at)
             break;
         at += length;
     }
-    return {};
+    return verdict;
 }
 
 } // namespace
 
-QString refusal(int fd, quint64 size, const QString& path)
+Verdict judge(int fd, quint64 size, const QString& path)
 {
     quint64 budget = kMaxTotalBytes;
     Bytes file(fd, size, budget);
-    CrsDefinition::Judge judge(path);
+    CrsDefinition::Judge texts(path);
     bool isTiff = false;
-    if (QString why = tiffRefusal(file, path, judge, isTiff); !why.isEmpty() || isTiff)
-        return why;
-    if (QString why = hfaRefusal(file, path, judge); !why.isEmpty())
-        return why;
-    return jp2Refusal(file, path, judge);
+    // GDAL reads a GeoTIFF's keys only when asked for the raster's system.
+    if (const CrsDefinition::Verdict tiff = tiffVerdict(file, path, texts, isTiff); isTiff || !tiff.refusal.isEmpty())
+        return {tiff.refusal, tiff.unread, false};
+    // An HFA file's definition as it opens the file: the file is left out.
+    if (const CrsDefinition::Verdict hfa = hfaVerdict(file, path, texts); !hfa.refusal.isEmpty() || !hfa.unread.isEmpty())
+        return {hfa.refusal,
+                hfa.unread.isEmpty() ? QString()
+                                     : hfa.unread + QStringLiteral("; GDAL reads it as it opens the file, which is "
+                                                                   "left out with the overviews it holds"),
+                !hfa.unread.isEmpty()};
+    // A JPEG 2000 file's boxes as it opens it, and it is the raster itself: refused.
+    const CrsDefinition::Verdict jp2 = jp2Verdict(file, path, texts);
+    if (jp2.refusal.isEmpty() && !jp2.unread.isEmpty())
+        return {jp2.unread + QStringLiteral("; GDAL reads it as it opens the file, so the file is not read"), {}, false};
+    return {jp2.refusal, {}, false};
 }
 
 } // namespace EmbeddedCrs

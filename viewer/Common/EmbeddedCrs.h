@@ -1,7 +1,7 @@
 #pragma once
 // Coordinate-system texts that a file GDAL opens carries inside its own bytes, judged before
-// GDAL hands them to PROJ, as a sidecar's text is (Common/CrsDefinition.h): GDAL
-// reads a CRS not only from an ".aux.xml" but also from
+// GDAL hands them to PROJ (Common/CrsDefinition.h). (An ".aux.xml" gives GDAL no system at all:
+// Common/PamSidecar.h.) GDAL reads a CRS from
 //  - a GeoTIFF's key texts (GeoAsciiParams), whose citations may hold a whole ESRI
 //    definition ("ESRI PE String = ...") that GDAL gives PROJ as it stands;
 //  - an ERDAS HFA file (the ".aux" GDAL reads beside a raster for its CRS and overviews),
@@ -14,15 +14,27 @@
 // library that reads it cuts it, with one judge for the file: a GeoTIFF's key texts by the
 // offsets and counts of its key directory, as libgeotiff hands them to GDAL (a "|" inside one
 // hides nothing); an HFA entry's strings from wherever a field may start, up to their NUL.
-// Plain C++ over a descriptor; any thread.
+// One verdict of the judge for each (Common/CrsDefinition.h): a definition that names a file or
+// an address refuses the file; one read as a system that no system is built from is not read,
+// which GDAL allows in a GeoTIFF (it reads the keys only when asked for the raster's system,
+// and nothing asks for the system of a raster opened without it) and in an ".aux" beside a
+// raster (left out whole: GDAL would read its definition as it opens it); a JPEG 2000 file,
+// whose boxes GDAL reads as it opens it, is refused instead. Plain C++ over a descriptor; any
+// thread.
 #include <QString>
 
 namespace EmbeddedCrs {
 
-// The user's message when a definition inside the file open on `fd` (a regular file of
-// `size` bytes, `path` for the message) names a file or an address PROJ would open, or when
-// those parts claim more bytes than such parts hold; empty when the file may be read, and for
-// files of other formats. Reads with pread: the descriptor's position is left as it was.
-QString refusal(int fd, quint64 size, const QString& path);
+struct Verdict {
+    QString refusal; // the file must not be read, nor the raster it belongs to
+    QString unread;  // a system in it is not read, naming the file and the text; empty when none
+    bool leaveOut = false; // with `unread`: the file is not read at all (the raster opens without it)
+};
+
+// The verdict on the definitions inside the file open on `fd` (a regular file of `size` bytes,
+// `path` for the message); a refusal too when those parts claim more bytes than such parts
+// hold. Files of other formats pass. Reads with pread: the descriptor's position is left as it
+// was.
+Verdict judge(int fd, quint64 size, const QString& path);
 
 } // namespace EmbeddedCrs

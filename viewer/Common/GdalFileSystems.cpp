@@ -1,7 +1,7 @@
 #include "Common/GdalFileSystems.h"
 
-#include "Common/CrsDefinition.h"
 #include "Common/EmbeddedCrs.h"
+#include "Common/PamSidecar.h"
 
 #include "fileio/InputFile.h"
 
@@ -10,7 +10,6 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_http.h>
-#include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <cpl_vsi_error.h>
 #include <cpl_vsi_virtual.h>
@@ -40,15 +39,14 @@ namespace {
 // a sidecar naming one would make GDAL inflate whatever it holds.
 const char* const kKept[] = {"/vsimem/"};
 
-// The sidecars whose text GDAL reads whole and hands to PROJ: a raster's ".aux.xml" (its
-// "<SRS>", a GCP list's projection) and a Shapefile's ".prj". GDAL's own are a few kilobytes;
-// a larger one is a claim of its bytes, not a sidecar.
+// The largest ".aux.xml" read: GDAL's own are a few kilobytes; a larger one is a claim of its
+// bytes, not a sidecar.
 constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t(16) << 20;
 
-// Why the last sidecar was not served on this thread; GdalInput takes it to name the raster.
+// Why the last file was not served on this thread; GdalInput takes it to name the raster.
 thread_local QString t_sidecarRefusal;
-// Why a sidecar was served without a system it holds, on this thread (the first since it was
-// last taken); GdalInput takes it to say the raster opened without it.
+// Why a file was served without a system it holds, or left out for it, on this thread (the
+// first since it was last taken); GdalInput takes it to say the raster opened without it.
 thread_local QString t_systemLeftOut;
 
 // The network file systems of GDAL 3.6, closed even where this GDAL was built without one of
@@ -277,103 +275,24 @@ bool isScreenedSidecar(const char* name)
     return endsWith(name, ".aux.xml") || endsWith(name, ".prj");
 }
 
-// The systems GDAL reads from an ".aux.xml" (the raster's "<SRS>", its control points'
-// "Projection", the "<WKT>" of an ESRI transform's control points), wherever they stand, each
-// replaced by the WKT PROJ built from it in our judge's context, or taken out where none was
-// built: GDAL's own parser would read a dictionary entry, a file or a name in it. Nothing else
-// in the document is read as a system (its metadata are texts), so nothing else is judged. False
-// with `refused` set when one names a file or an address; `changed` when one was put or
-// taken out.
-bool putJudgedSystems(CPLXMLNode* parent, CrsDefinition::Judge& judge, QString& refused, bool& changed)
-{
-    for (CPLXMLNode* node = parent->psChild; node;) {
-        CPLXMLNode* const next = node->psNext;
-        const bool system =
-            (node->eType == CXT_Element && (EQUAL(node->pszValue, "SRS") || EQUAL(node->pszValue, "WKT")))
-            || (node->eType == CXT_Attribute && EQUAL(node->pszValue, "Projection"));
-        CPLXMLNode* text = system ? node->psChild : nullptr;
-        if (text && text->eType == CXT_Text && text->pszValue) {
-            const QString own = QString::fromUtf8(text->pszValue);
-            const CrsDefinition::Judge::System built = judge.system(own);
-            if (!built.refusal.isEmpty()) {
-                refused = built.refusal;
-                return false;
-            }
-            if (built.definition.isEmpty()) {
-                if (t_systemLeftOut.isEmpty())
-                    t_systemLeftOut = built.unread;
-                CPLRemoveXMLChild(parent, node);
-                CPLDestroyXMLNode(node);
-                changed = true;
-            } else if (built.definition != own) {
-                CPLFree(text->pszValue);
-                text->pszValue = CPLStrdup(built.definition.toUtf8().constData());
-                changed = true;
-            }
-        } else if (node->eType == CXT_Element && !putJudgedSystems(node, judge, refused, changed)) {
-            return false;
-        }
-        node = next;
-    }
-    return true;
-}
-
-// Why GDAL must not read this sidecar; empty when it may, and then `bytes` are what GDAL is
-// to read: a document in which every system is one our judge built (putJudgedSystems), read
-// with GDAL's own XML reader, which is what GDAL reads it with; a ".prj" (ESRI's WKT) as
-// PROJ wrote the system it built, or nothing where none was built.
-QString sidecarRefusal(const QString& path, std::string& bytes)
-{
-    CrsDefinition::Judge judge(path);
-    if (endsWith(path.toUtf8().constData(), ".aux.xml")) {
-        // A document GDAL cannot read is reported when GDAL reads it: not twice.
-        const CPLErrorStateBackuper keepState;
-        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-        const std::unique_ptr<CPLXMLNode, void (*)(CPLXMLNode*)> tree(CPLParseXMLString(bytes.c_str()),
-                                                                        CPLDestroyXMLNode);
-        if (!tree)
-            return {};
-        // The reader's roots are siblings (a declaration, the document); a system is read
-        // from inside the document only.
-        QString refused;
-        bool changed = false;
-        for (CPLXMLNode* root = tree.get(); root; root = root->psNext)
-            if (root->eType == CXT_Element && !putJudgedSystems(root, judge, refused, changed))
-                return refused;
-        if (changed) {
-            char* written = CPLSerializeXMLTree(tree.get());
-            bytes.assign(written ? written : "");
-            CPLFree(written);
-        }
-        return {};
-    }
-    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    // A ".prj" is ESRI's WKT, which GDAL reads as such.
-    const CrsDefinition::Judge::System built = judge.system(text, true);
-    if (!built.refusal.isEmpty())
-        return built.refusal;
-    if (built.definition.isEmpty() && !built.unread.isEmpty() && t_systemLeftOut.isEmpty())
-        t_systemLeftOut = built.unread;
-    bytes = built.definition.toStdString();
-    return {};
-}
-
-// A screened sidecar read whole within its bound and looked at; null (with `problem` and
-// errno set) when it is not a regular file, too large, or names what PROJ must not open.
+// A screened sidecar, looked at once and served to GDAL from memory: an ".aux.xml" read whole
+// within its bound and written again of the values the program uses (Common/PamSidecar.h),
+// a ".prj" as nothing (no system is read from it). Null (with `problem` and errno set) when it
+// is not a regular file or is too large.
 VSIVirtualHandle* openSidecar(const char* name, std::string& problem)
 {
-    std::string bytes;
-    const InputFile::Status status = InputFile::readAll(name, kMaxSidecarBytes, bytes, &problem);
-    if (status == InputFile::Status::Open) {
-        const QString path = QString::fromUtf8(name);
-        const QString why = sidecarRefusal(path, bytes);
-        if (why.isEmpty())
-            return new MemoryFileHandle(std::move(bytes));
-        t_sidecarRefusal = why;
-        problem = why.toStdString();
-        errno = EACCES;
+    if (!endsWith(name, ".aux.xml")) {
+        InputFile file = InputFile::open(name);
+        if (file.isOpen())
+            return new MemoryFileHandle(std::string());
+        problem = file.problem();
+        errno = file.error() ? file.error() : EINVAL;
         return nullptr;
     }
+    std::string bytes;
+    const InputFile::Status status = InputFile::readAll(name, kMaxSidecarBytes, bytes, &problem);
+    if (status == InputFile::Status::Open)
+        return new MemoryFileHandle(PamSidecar::rebuilt(bytes));
     if (status == InputFile::Status::TooLarge) {
         t_sidecarRefusal = QStringLiteral("%1: larger than %2 MB, more than such a file holds; it is not read")
                                .arg(QString::fromUtf8(name))
@@ -412,11 +331,19 @@ public:
         if (mode == "r") {
             InputFile file = InputFile::open(name);
             if (file.isOpen()) {
-                if (QString why = EmbeddedCrs::refusal(file.fd(), file.size(), QString::fromUtf8(name)); !why.isEmpty()) {
-                    t_sidecarRefusal = why;
+                const EmbeddedCrs::Verdict verdict = EmbeddedCrs::judge(file.fd(), file.size(), QString::fromUtf8(name));
+                if (!verdict.refusal.isEmpty()) {
+                    t_sidecarRefusal = verdict.refusal;
                     if (setError)
-                        VSIError(VSIE_FileError, "%s", why.toUtf8().constData());
+                        VSIError(VSIE_FileError, "%s", verdict.refusal.toUtf8().constData());
                     errno = EACCES;
+                    return nullptr;
+                }
+                if (!verdict.unread.isEmpty() && t_systemLeftOut.isEmpty())
+                    t_systemLeftOut = verdict.unread;
+                if (verdict.leaveOut) {
+                    // GDAL goes on as without the file.
+                    errno = ENOENT;
                     return nullptr;
                 }
                 fd = file.release();

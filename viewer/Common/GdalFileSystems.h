@@ -12,17 +12,16 @@
 //  - every other file system (the archives "/vsigzip/", "/vsizip/", "/vsitar/", "/vsi7z/",
 //    "/vsirar/", the windows "/vsisubfile/", "/vsisparse/", "/vsicrypt/"...) opens nothing:
 //    only the in-memory files stay as GDAL has them;
-//  - the sidecars whose text GDAL hands to PROJ (".aux.xml", ".prj") are read whole within
-//    a bound and served from memory, every system in them (an ".aux.xml"'s "<SRS>" and
-//    control points' "Projection", read with GDAL's own XML reader; a ".prj" whole) replaced
-//    by the one our judge built from it (Common/CrsDefinition.h), or taken out where none was
-//    built: GDAL's own parser reads no text of the file as a system. One larger than any such
-//    file, or whose system makes PROJ ask for a file or an address of its author's choice, is
-//    not served, and the reason is kept for GdalInput to name the raster; so is why a system
-//    was taken out, for GdalInput to say the raster opened without it;
+//  - the sidecars GDAL reads a system from are served from memory, never as the file wrote
+//    them: an ".aux.xml" read whole within a bound and written again of the values the program
+//    uses (its transform, its bands' colours, no-data and statistics: Common/PamSidecar.h), a
+//    ".prj" as nothing. GDAL reads no system from either. One larger than any such file is not
+//    served, and the reason is kept for GdalInput to name the raster;
 //  - every other file opened for reading is asked for the definitions it carries inside (a
 //    GeoTIFF's keys, an HFA ".aux", a JPEG 2000 file's boxes: Common/EmbeddedCrs.h) before
-//    GDAL reads a byte of it: one whose system is refused is not opened, likewise.
+//    GDAL reads a byte of it: one whose system is refused is not opened, likewise; one whose
+//    system is not read is served (GDAL reads it only when asked, and is not asked) or left out
+//    (an ".aux"), and why is kept for GdalInput to say the raster opened without it.
 // GDALDestroyDriverManager removes the handlers with the rest of GDAL's state; guard() puts
 // them back.
 
@@ -39,8 +38,8 @@ void guard();
 // system in it names), naming it; empty when none was since the last call, which clears it.
 QString takeSidecarRefusal();
 
-// Why a sidecar was served without a system it holds on this thread (naming it and the text),
-// the first since the last call, which clears it; empty when none was.
+// Why a file was served without a system it holds, or left out for it, on this thread (naming
+// it and the text), the first since the last call, which clears it; empty when none was.
 QString takeSystemLeftOut();
 
 // Whether the handlers are in place. Any thread.

@@ -1,5 +1,6 @@
 #include "Common/GdalInput.h"
 
+#include "Common/CrsDefinition.h"
 #include "Common/GdalFileSystems.h"
 #include "Common/ProjContext.h"
 #include "Common/RegularFile.h"
@@ -237,6 +238,13 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
             *why = QStringLiteral("%1: not opened: %2").arg(path, refused);
         return nullptr;
     }
+    const QString leftOut = GdalFileSystems::takeSystemLeftOut();
+    if (!ds && !leftOut.isEmpty()) {
+        // The file itself was left out for its system.
+        if (why)
+            *why = QStringLiteral("%1: not opened: %2").arg(path, leftOut);
+        return nullptr;
+    }
     if (!ds) {
         if (why) {
             const QString message = QString::fromUtf8(CPLGetLastErrorMsg());
@@ -252,8 +260,9 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
             *why = oversized;
         return nullptr;
     }
-    if (const QString leftOut = GdalFileSystems::takeSystemLeftOut(); withoutSystem)
-        *withoutSystem = leftOut.isEmpty() ? QString() : QStringLiteral("%1: opened without its coordinate system: %2").arg(path, leftOut);
+    if (withoutSystem)
+        *withoutSystem = leftOut.isEmpty() ? QString()
+                                           : QStringLiteral("%1: opened without its coordinate system: %2").arg(path, leftOut);
     return ds;
 }
 
@@ -270,7 +279,82 @@ void CPL_STDCALL keep(CPLErr level, CPLErrorNum number, const char* message)
     static_cast<std::vector<Said>*>(CPLGetErrorHandlerUserData())->push_back({level, number, message ? message : ""});
 }
 
+// The opens on the thread of the events while the user's input waits, one after another: they
+// share one bound of the time they take. Thread of the events only.
+struct Hold {
+    std::shared_ptr<CrsDefinition::TimeBudget> budget; // null while no hold is under way
+    QStringList refused;                               // by the bound, to be said
+    QSet<QString> refusedAll;                          // by the bound, said or not
+    int opens = 0;                                     // under way, one inside another's events
+    bool endPosted = false;
+};
+
+Hold& hold()
+{
+    static Hold h;
+    return h;
+}
+
+std::function<void(const QString&)>& reporter()
+{
+    static std::function<void(const QString&)> r;
+    return r;
+}
+
+int& callerSays()
+{
+    static int depth = 0;
+    return depth;
+}
+
+// Runs when the events are handled again: outside every open, the hold is over.
+void endHold()
+{
+    Hold& h = hold();
+    h.endPosted = false;
+    if (h.opens > 0)
+        return; // the open under way asks again when it ends
+    const QStringList refused = h.refused;
+    h = Hold{};
+    if (!refused.isEmpty() && reporter())
+        reporter()(QStringLiteral("%1 not opened: their coordinate systems were not all judged within %2 s, the time "
+                                  "the files opened together may hold the window; opening them again goes on with "
+                                  "the judging: %3")
+                       .arg(refused.size() == 1 ? QStringLiteral("A raster was") : QStringLiteral("%1 rasters were").arg(refused.size()))
+                       .arg(double(kMaxHold.count()) / 1000.0)
+                       .arg(refused.join(QStringLiteral(", "))));
+}
+
+void postEndOfHold(QObject* app)
+{
+    Hold& h = hold();
+    if (h.endPosted)
+        return;
+    h.endPosted = true;
+    QMetaObject::invokeMethod(app, &endHold, Qt::QueuedConnection);
+}
+
 } // namespace
+
+void setHoldReporter(std::function<void(const QString&)> r)
+{
+    reporter() = std::move(r);
+}
+
+bool refusedForTime(const QString& path)
+{
+    return hold().refusedAll.contains(path);
+}
+
+RefusalsSaidByCaller::RefusalsSaidByCaller()
+{
+    ++callerSays();
+}
+
+RefusalsSaidByCaller::~RefusalsSaidByCaller()
+{
+    --callerSays();
+}
 
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
 {
@@ -280,6 +364,15 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // On the thread of the application's events (the window's), a raster is opened on a thread
     // of its own, and the events go on meanwhile, but for the user's input: judging its
     // systems may take PROJ seconds, and the window paints and answers all the while.
+    // The wait's time runs while its opens run.
+    Hold& h = hold();
+    if (!h.budget)
+        h.budget = std::make_shared<CrsDefinition::TimeBudget>(kMaxHold);
+    else if (h.opens == 0)
+        h.budget->resume();
+    const std::shared_ptr<CrsDefinition::TimeBudget> budget = h.budget;
+    const int refusedBefore = budget->refusals();
+    ++h.opens;
     std::vector<Said> said;
     QString whyThere, withoutThere;
     std::promise<GDALDatasetH> opened;
@@ -288,6 +381,7 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // A thread of the open's own, not a pool's: a pool busy with conversions would keep the
     // raster waiting, or send it back to this thread.
     std::thread opener([&] {
+        const CrsDefinition::BudgetInUse shared(budget.get());
         CPLPushErrorHandlerEx(keep, &said);
         GDALDatasetH ds = nullptr;
         try {
@@ -304,6 +398,14 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // The loop may also end because the application is leaving: the open is waited for.
     GDALDatasetH ds = result.get();
     opener.join();
+    if (--h.opens == 0)
+        budget->pause();
+    if (!ds && budget->refusals() > refusedBefore && h.budget == budget) {
+        h.refusedAll.insert(path);
+        if (callerSays() == 0 && !h.refused.contains(path))
+            h.refused << path;
+    }
+    postEndOfHold(app);
     CPLErrorReset();
     for (const Said& s : said)
         CPLError(s.level, s.number, "%s", s.message.c_str());

@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
+
 // As gdal.h declares it, so that this header needs no GDAL headers.
 typedef void* GDALDatasetH;
 
@@ -45,17 +48,44 @@ QString refusal(const QString& path, Kind kind);
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
 // the reason. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
 // whose overviews or mask claim blocks larger than such files hold (and than its own), is
-// refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" (or a
-// vector's ".prj") is refused by GDAL's file systems: too large, or with a coordinate system
-// that makes PROJ ask for a file outside its data or an address (Common/GdalFileSystems.h);
-// and one whose own coordinate system, or its ".aux"'s or overviews', does so, or cannot be
-// judged (Common/EmbeddedCrs.h). A sidecar's system that no system was built from is not
-// read: the file opens without it, and `withoutSystem` (when given) says so, naming the file
-// and the text; it is empty otherwise. On the thread of the application's events, a raster is
-// opened on a thread of its own while the events other than the user's input go on (judging
-// its systems may take PROJ seconds); GDAL's messages are then said again on the caller's
-// thread, so its handler and last error are as if it had opened it itself.
+// refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" is
+// larger than any such file (Common/GdalFileSystems.h), or whose own coordinate system, or
+// its ".aux"'s or overviews', makes PROJ ask for a file outside its data or an address, or
+// cannot be judged (Common/EmbeddedCrs.h). A system of its files that no system is built from
+// is not read: the file opens without it, and `withoutSystem` (when given) says so, naming
+// the file and the text; it is empty otherwise. A raster opened without its system must not be
+// asked for it (GDALGetSpatialRef, GDALGetProjectionRef): GDAL would read it then.
+// On the thread of the application's events, a raster is opened on a thread of its own while
+// the events other than the user's input go on (judging its systems may take PROJ seconds);
+// GDAL's messages are then said again on the caller's thread, so its handler and last error
+// are as if it had opened it itself. The rasters opened there one after another while the
+// user's input waits (one action of the user: the files of a dialog, of a project, of the
+// command line) share kMaxHold of opening; past it, a raster whose systems are not all judged
+// yet is refused (refusedForTime), and those refused are said once, when the events are
+// handled again, through the hold's reporter.
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr,
                   QString* withoutSystem = nullptr);
+
+// How long the opens of one hold of the user's input may take judging their rasters' systems.
+constexpr std::chrono::milliseconds kMaxHold{3000};
+
+// Says, once a hold has ended, which rasters its bound refused (one text naming them all).
+// Set by the window, where the user is told; unset, nothing is said. Thread of the events.
+void setHoldReporter(std::function<void(const QString&)> reporter);
+
+// Whether the open of `path` in the hold under way was refused by its bound. Thread of the
+// events.
+bool refusedForTime(const QString& path);
+
+// While one lives, rasters the hold's bound refuses are not said at the hold's end: the caller
+// shows why itself (the raster preview) or only looks (the check for overviews). Thread of the
+// events.
+class RefusalsSaidByCaller {
+public:
+    RefusalsSaidByCaller();
+    ~RefusalsSaidByCaller();
+    RefusalsSaidByCaller(const RefusalsSaidByCaller&) = delete;
+    RefusalsSaidByCaller& operator=(const RefusalsSaidByCaller&) = delete;
+};
 
 } // namespace GdalInput

@@ -13,9 +13,10 @@
 // PROJ's default context is set up likewise when the library is loaded, so that the contexts
 // other libraries make from it (GDAL's) have no network and look for plain names in PROJ's
 // directories only. Their file access stays PROJ's own (a new context does not take the
-// default one's, and GDAL offers no hook to set it), so the door is what reaches GDAL: a
-// sidecar's system only as a watched context of ours built it, a file's own texts judged
-// whole as the library that reads them cuts them (Common/CrsDefinition.h).
+// default one's, and GDAL offers no hook to set it), so the door is what reaches GDAL: no
+// sidecar's system at all (Common/PamSidecar.h), and a file's own texts judged whole as the
+// library that reads them cuts them, a system among them read only when a watched context of
+// ours builds one from it (Common/CrsDefinition.h).
 //
 // PROJ with what it links (a database, TIFF, HTTP with TLS...) is some forty shared
 // libraries: it is loaded by the first context asked for, never by a program that converts

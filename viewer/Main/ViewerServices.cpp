@@ -3,6 +3,7 @@
 #include "Cameras/UserCameras/CameraDefinition.h"
 #include "Common/BaseClass.h"
 #include "Common/CheckDiskSpace.h"
+#include "Common/GdalInput.h"
 #include "Common/GeometryStructs.h"
 #include "Common/Logging.h"
 #include "Common/StartupFile.h"
@@ -99,6 +100,11 @@ void ViewerServices::install()
     g_gpuInfo.setNotifier(&notifier);
     appstate.coordInfo.setNotifier(&notifier);
     appstate.setNotifier(&notifier);
+    // Rasters the window's wait refused for their systems' sake are said once a wait.
+    GdalInput::setHoldReporter([&notifier](const QString& text) {
+        notifier.showStatus(text, mlWarning);
+        notifier.showMessage(MessageKind::Warning, QStringLiteral("Rasters not opened"), text);
+    });
     appstate.coordInfo.setShell(&m_seams.coordsysShell);
 
     appstate.setWindowLayout(&m_seams.windowLayout);
@@ -133,6 +139,7 @@ void ViewerServices::uninstall()
     appstate.setWindowLayout(nullptr);
 
     appstate.coordInfo.setShell(nullptr);
+    GdalInput::setHoldReporter({});
     appstate.setNotifier(nullptr);
     appstate.coordInfo.setNotifier(nullptr);
     g_gpuInfo.setNotifier(nullptr);

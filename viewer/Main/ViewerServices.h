@@ -20,7 +20,8 @@
 //     for the whole run, nothing to undo).
 //  6. The notifier: StringUtils::setNotifier, UserMessages::install (the small widgets),
 //     g_gpuInfo.setNotifier (the probe's boxes), appstate.coordInfo.setNotifier, and
-//     appstate.setNotifier (which then shows what start-up kept for it).
+//     appstate.setNotifier (which then shows what start-up kept for it), and
+//     GdalInput::setHoldReporter (rasters a wait of the window's input refused, said once).
 //  7. The coordinate-system shell: appstate.coordInfo.setShell.
 //  8. appstate.setWindowLayout, appstate.setProjectLoadTarget, appstate.setViewManager.
 //  9. Settings::DisplaySettings::getInstance()->setViewManager: redraws after display

@@ -136,7 +136,9 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
     QString errInfo;
     if (appstate.IMGfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
         IProjectPanelDialogs::ReadErrorAnswer answer = IProjectPanelDialogs::ReadErrorAnswer::Yes;
-        if (warnError) {
+        // A raster the window's wait for its systems refused is said with the others the same
+        // wait refused, once, when the wait is over.
+        if (warnError && !GdalInput::refusedForTime(path)) {
             answer = m_services.dialogs->readError(this, tr("Error reading raster data file.\n") + errInfo, moreFiles);
             if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
                 warnError = false;

@@ -17,13 +17,15 @@
 namespace {
 
 // A raster dataset opened read-only for a look at its facts, closed with its scope;
-// GDAL's messages are kept off the console meanwhile.
+// GDAL's messages are kept off the console meanwhile. A look says itself why a raster did not
+// open, if at all.
 class Look {
 public:
     explicit Look(const QString& path)
     {
         CPLPushErrorHandler(CPLQuietErrorHandler);
-        ds = GdalInput::open(path, GdalInput::Kind::Raster);
+        const GdalInput::RefusalsSaidByCaller saidHere;
+        ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
     }
     ~Look()
     {
@@ -34,6 +36,8 @@ public:
     Look(const Look&) = delete;
     Look& operator=(const Look&) = delete;
     GDALDatasetH ds = nullptr;
+    QString why;
+    QString withoutSystem; // then GDAL is not asked for the system
 };
 
 QString dataTypeName(int code)
@@ -129,7 +133,7 @@ QString IMGFilePreviewOperator::print(const QString& path)
     text += QStringLiteral("File type:\t") + info.suffix().toHtmlEscaped() + "<br/><br/>";
     Look look(path);
     if (!look.ds)
-        return QStringLiteral("null");
+        return text + look.why.toHtmlEscaped() + "<br/>";
     GDALDriverH driver = GDALGetDatasetDriver(look.ds);
     text += QStringLiteral("Driver: ") + QString::fromUtf8(GDALGetDriverShortName(driver)) + "-"
             + QString::fromUtf8(GDALGetMetadataItem(driver, GDAL_DMD_LONGNAME, nullptr)).toHtmlEscaped() + "<br/>";
@@ -164,7 +168,9 @@ QString IMGFilePreviewOperator::print(const QString& path)
         text += QStringLiteral("Band has %1 overviews.<br/>").arg(overviews);
     if (GDALColorTableH table = GDALGetRasterColorTable(band))
         text += QStringLiteral("Band has a color table with %1 entries.<br/>").arg(GDALGetColorEntryCount(table));
-    if (const char* wkt = GDALGetProjectionRef(look.ds); wkt && *wkt)
+    if (!look.withoutSystem.isEmpty())
+        text += "<br/>" + look.withoutSystem.toHtmlEscaped() + "<br/>";
+    else if (const char* wkt = GDALGetProjectionRef(look.ds); wkt && *wkt)
         text += georegistration(QString::fromUtf8(wkt));
     return text;
 }

@@ -36,7 +36,7 @@ public:
     void close();
     // Why the file did not open, naming it; empty when it did.
     const QString& why() const { return m_why; }
-    // Why it opened without the coordinate system a sidecar holds, naming both; empty when
+    // Why it opened without the coordinate system one of its files holds, naming both; empty when
     // it did not.
     const QString& withoutSystem() const { return m_withoutSystem; }
 

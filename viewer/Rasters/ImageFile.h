@@ -36,7 +36,7 @@ public:
     QString GetFileName() const;
     // Checks and measures the image; leaves no dataset of its own open. tvError with the
     // reason in errInfo; on tvSuccess errInfo says why the image opened without the coordinate
-    // system its sidecar holds, and is empty when it did not.
+    // system its files hold (a GeoTIFF's keys, an .aux beside it), and is empty when it did not.
     TevStatus Open(const QString& fileName, QString& errInfo);
     // Closes the feed's dataset and starts over with Open.
     TevStatus Reload(const QString& fileName, QString& errInfo);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,8 +131,8 @@ TEST(CrsDefinition, PartsOfBytesAreJudgedEachAndTheVerdictHolds)
 
 // GeoTIFF keys as libgeotiff hands them out: by the offset and count of each text key in the
 // key directory, a closing "|" dropped, whatever "|" it holds inside; an ESRI definition
-// GDAL would read that our context builds nothing from is refused too. Keys and texts as a
-// GeoTIFF or a LAS file store them.
+// GDAL would read that our context builds nothing from is not read, naming the key's text.
+// Keys and texts as a GeoTIFF or a LAS file store them.
 TEST(CrsDefinition, GeoKeysAreJudgedAsLibgeotiffCutsThem)
 {
     const std::string grids = geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])").toStdString();
@@ -150,34 +151,45 @@ TEST(CrsDefinition, GeoKeysAreJudgedAsLibgeotiffCutsThem)
         const char* name;
         std::vector<std::pair<quint16, std::string>> texts;
         const char* refusal; // a part of it; null for none
+        const char* unread;  // likewise
     } cases[] = {
-        {"a bar inside a quoted datum name", {{3073, "ESRI PE String = " + barred}}, "names \"/tmp/g.gsb\""},
-        {"a definition no system is built from", {{3073, "ESRI PE String = DICT:d.csv,1"}},
-         "its coordinate system \"ESRI PE String = DICT:d.csv,1\" is not read"},
+        {"a bar inside a quoted datum name", {{3073, "ESRI PE String = " + barred}}, "names \"/tmp/g.gsb\"", nullptr},
+        {"a definition no system is built from", {{3073, "ESRI PE String = DICT:d.csv,1"}}, nullptr,
+         "/d/k.tif: its coordinate system \"ESRI PE String = DICT:d.csv,1\" is not read"},
+        {"one not built, then one naming a file",
+         {{3073, "ESRI PE String = x"}, {2049, "ESRI PE String = " + barred}}, "names \"/tmp/g.gsb\"", nullptr},
         {"citations GDAL writes", {{1026, "WGS 84 / UTM zone 33N"}, {2049, "GCS Name = WGS 84|Datum = WGS_1984|"}},
+         nullptr, nullptr},
+        {"an ESRI definition without files", {{3073, "ESRI PE String = " + geographic({}).toStdString()}}, nullptr,
          nullptr},
-        {"an ESRI definition without files", {{3073, "ESRI PE String = " + geographic({}).toStdString()}}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string ascii;
         const std::vector<quint16> directory = keysOf(c.texts, ascii);
-        const QString why = CrsDefinition::Judge(QStringLiteral("/d/k.tif")).refusalOfGeoKeys(directory, ascii.data(), ascii.size() + 1);
+        const CrsDefinition::Verdict v =
+            CrsDefinition::Judge(QStringLiteral("/d/k.tif")).geoKeys(directory, ascii.data(), ascii.size() + 1);
         if (c.refusal)
-            EXPECT_THAT(why.toStdString(), HasSubstr(c.refusal));
+            EXPECT_THAT(v.refusal.toStdString(), HasSubstr(c.refusal));
         else
-            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            EXPECT_TRUE(v.refusal.isEmpty()) << v.refusal.toStdString();
+        if (c.unread) {
+            EXPECT_THAT(v.unread.toStdString(), HasSubstr(c.unread));
+        } else if (!c.refusal) {
+            EXPECT_TRUE(v.unread.isEmpty()) << v.unread.toStdString();
+        }
     }
     // A key that starts inside another's quoted name, as its offset says: judged from there.
     const std::string ascii = "NAME[\"" + grids + "\"]|";
     const std::vector<quint16> directory{1, 1, 0, 1, 3073, 34737, quint16(grids.size()), 6};
-    EXPECT_THAT(CrsDefinition::Judge(QStringLiteral("/d/o.tif")).refusalOfGeoKeys(directory, ascii.data(), ascii.size()).toStdString(),
-                HasSubstr("names \"/tmp/g.gsb\""));
+    EXPECT_THAT(
+        CrsDefinition::Judge(QStringLiteral("/d/o.tif")).geoKeys(directory, ascii.data(), ascii.size()).refusal.toStdString(),
+        HasSubstr("names \"/tmp/g.gsb\""));
 }
 
-// XML as GDAL's own reader yields it (a JPEG 2000 box of GML, an ".aux.xml"): character
-// references decoded, each document after a box's binary header read alone, and what that
-// reader cannot read judged as bytes.
+// XML as GDAL's own reader yields it (a JPEG 2000 box of GML): character references decoded,
+// each document after a box's binary header read alone, and what that reader cannot read
+// judged as bytes. A "srsName" is read as a system: one nothing is built from is not read.
 TEST(CrsDefinition, XmlIsJudgedAsGdalReadsIt)
 {
     const std::string gml = R"(<gml:FeatureCollection><gml:Envelope srsName="urn:ogc:def:crs:EPSG::2180"/>)"
@@ -188,44 +200,55 @@ TEST(CrsDefinition, XmlIsJudgedAsGdalReadsIt)
         const char* name;
         std::string bytes;
         const char* file;
+        const char* unread; // the text not read
     } cases[] = {
-        {"a slash by reference", asoc + R"(<a srsName="+init=&#47;tmp&#47;x.fifo:1"/>)", "/tmp/x.fifo"},
-        {"a key by reference", asoc + "<a>+in&#105;t=/tmp/x.fifo:1</a>", "/tmp/x.fifo"},
-        {"no XML", asoc + "<a>+init=/tmp/x.fifo:1</b>", "/tmp/x.fifo"},
-        {"before the XML", asoc + "+init=/tmp/x.fifo:1 <a/>", "/tmp/x.fifo"},
-        {"an authority code", asoc, nullptr},
+        {"a slash by reference", asoc + R"(<a srsName="+init=&#47;tmp&#47;x.fifo:1"/>)", "/tmp/x.fifo", nullptr},
+        {"a key by reference", asoc + "<a>+in&#105;t=/tmp/x.fifo:1</a>", "/tmp/x.fifo", nullptr},
+        {"no XML", asoc + "<a>+init=/tmp/x.fifo:1</b>", "/tmp/x.fifo", nullptr},
+        {"before the XML", asoc + "+init=/tmp/x.fifo:1 <a/>", "/tmp/x.fifo", nullptr},
+        {"an authority code", asoc, nullptr, nullptr},
+        {"a dictionary entry as srsName", asoc + R"(<gml:Point gml:srsName="DICT:d.csv,1"/>)", nullptr, "DICT:d.csv,1"},
+        {"a name no system has", asoc + R"(<a srsName="unknown"/><b>DICT:d.csv,1</b>)", nullptr, "unknown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CrsDefinition::Judge judge(QStringLiteral("/d/a.jp2"));
-        const QString why = judge.refusalOfXml(c.bytes.data(), c.bytes.size());
+        const CrsDefinition::Verdict v = judge.xml(c.bytes.data(), c.bytes.size());
         if (c.file)
-            EXPECT_THAT(why.toStdString(), HasSubstr("/d/a.jp2: its coordinate system names \"" + std::string(c.file)));
+            EXPECT_THAT(v.refusal.toStdString(), HasSubstr("/d/a.jp2: its coordinate system names \"" + std::string(c.file)));
         else
-            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+            EXPECT_TRUE(v.refusal.isEmpty()) << v.refusal.toStdString();
+        if (c.unread)
+            EXPECT_EQ(v.unread.toStdString(), "/d/a.jp2: its coordinate system \"" + std::string(c.unread)
+                                                  + "\" is not read: no system is built from it (a system is read "
+                                                    "from WKT, PROJJSON, a PROJ string or an authority code)");
+        else
+            EXPECT_TRUE(v.unread.isEmpty()) << v.unread.toStdString();
     }
 }
 
 // What a library is handed in place of the file's text: the system PROJ built, in WKT; a
 // text our context builds nothing from (what GDAL's own parser would read from a dictionary
-// or a file, or look up by name) is read as no system, and one naming a file is refused.
+// or a file, or look up by name; the empty and cut texts of real surveys) is read as no
+// system, and one naming a file is refused.
 TEST(CrsDefinition, SystemIsTheOnePROJBuiltOrNone)
 {
-    CrsDefinition::Judge judge(QStringLiteral("/d/a.prj"));
+    CrsDefinition::Judge judge(QStringLiteral("/d/a.las"));
     EXPECT_THAT(judge.system(QStringLiteral("+proj=utm +zone=33 +datum=WGS84")).definition.toStdString(),
                 HasSubstr("PROJECTION[\"Transverse_Mercator\"]"));
     EXPECT_THAT(judge.system(QStringLiteral("EPSG:2180"), true).definition.toStdString(),
                 HasSubstr("PROJCS[\"ETRS_1989_Poland_CS92\""));
-    for (const char* unread : {"DICT:d.csv,1", "DICT:../../../tmp/d.csv,1", "/tmp/crs.prj", "no such system", "EPSG:99999999"}) {
+    for (const char* unread : {"DICT:d.csv,1", "DICT:../../../tmp/d.csv,1", "/tmp/crs.prj", "no such system",
+                               "EPSG:99999999", "''", "unknown", "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.3]]"}) {
         SCOPED_TRACE(unread);
-        const CrsDefinition::Judge::System s = CrsDefinition::Judge(QStringLiteral("/d/b.tif.aux.xml")).system(unread);
+        const CrsDefinition::Judge::System s = CrsDefinition::Judge(QStringLiteral("/d/b.las")).system(unread);
         EXPECT_TRUE(s.definition.isEmpty()) << s.definition.toStdString();
         EXPECT_TRUE(s.refusal.isEmpty()) << s.refusal.toStdString();
-        EXPECT_EQ(s.unread.toStdString(), "/d/b.tif.aux.xml: its coordinate system \"" + std::string(unread)
+        EXPECT_EQ(s.unread.toStdString(), "/d/b.las: its coordinate system \"" + std::string(unread)
                                               + "\" is not read: no system is built from it (a system is read from "
                                                 "WKT, PROJJSON, a PROJ string or an authority code)");
     }
-    const CrsDefinition::Judge::System refused = CrsDefinition::Judge(QStringLiteral("/d/c.prj")).system("+init=/tmp/x.fifo:1");
+    const CrsDefinition::Judge::System refused = CrsDefinition::Judge(QStringLiteral("/d/c.las")).system("+init=/tmp/x.fifo:1");
     EXPECT_TRUE(refused.definition.isEmpty());
     EXPECT_THAT(refused.refusal.toStdString(), HasSubstr("names \"/tmp/x.fifo\""));
 }
@@ -239,4 +262,21 @@ TEST(CrsDefinition, AFileOfMoreTextsThanAnyHoldsIsRefused)
         why = judge.refusal(QStringLiteral("UNIT[\"u%1\",1]").arg(i));
     EXPECT_EQ(why, "/d/many.aux.xml: holds more than 1024 coordinate-system texts, more than such a file holds; it is "
                    "not read");
+}
+
+// The judges of one action share its time: once spent, a text not judged before refuses its
+// file unjudged (counted), while a text the process knows is read as before.
+TEST(CrsDefinition, ASpentBudgetRefusesOnlyTextsNotJudgedBefore)
+{
+    const QString known = geographic({});
+    ASSERT_TRUE(CrsDefinition::refusal(known, QStringLiteral("/d/known.tif")).isEmpty());
+    CrsDefinition::TimeBudget spent(std::chrono::milliseconds(0));
+    const CrsDefinition::BudgetInUse use(&spent);
+    EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/again.tif")).refusal(known).isEmpty());
+    EXPECT_EQ(spent.refusals(), 0);
+    const QString fresh = geographic(R"(,EXTENSION["PROJ4_GRIDS","@null"])").replace("GRS 1980", "GRS 1980 x");
+    EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/new.tif")).refusal(fresh),
+              "/d/new.tif: its coordinate-system texts were not all judged within 0 s, the time the files opened "
+              "together may hold the window; it is not read");
+    EXPECT_EQ(spent.refusals(), 1);
 }

@@ -14,6 +14,7 @@
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -652,185 +654,252 @@ TEST(GdalInput, OverviewsAndMasksClaimingHugeBlocksAreNotRead)
     readRaster(raster);
 }
 
-// GDAL hands the reference system of a raster's ".aux.xml" to PROJ in contexts of its own,
-// and PROJ opens the init file or grids a definition names: a pipe froze the reader, an
-// address was fetched with PROJ_NETWORK=ON. Such a sidecar is refused by name: the raster is
-// not opened, the message names it and the file, nothing waits or connects, the pipe stays a
-// pipe. A reader that did wait is let go after a bound, and the case fails.
-TEST(GdalInput, SidecarSystemsNamingFilesRefuseTheRaster)
+namespace {
+
+// Where GDAL's reader of an ".aux.xml" (its PAM) finds a system, as a document of `text` (XML
+// escaped) in that place beside the raster's transform; `readHere` when GDAL itself reads a
+// system from there (shown with a plain WKT), the others texts it never reads as one.
+struct SidecarPlace {
+    const char* name;
+    QString document; // %1: the text, %2: the transform's element
+    bool readHere;
+};
+
+QString sidecarIn(const SidecarPlace& place, const QString& text, const QString& transform)
 {
-    QTemporaryDir dir;
-    const QString fifo = dir.filePath("system.fifo");
-    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
-    WatchedPort port;
-    ASSERT_GT(port.port(), 0);
-    const QString address = QStringLiteral("http://127.0.0.1:%1/crs").arg(port.port());
-    qputenv("PROJ_NETWORK", "ON");
-    const struct {
-        const char* name;
-        QString document;
-        QString named;
-    } cases[] = {
-        {"an init file that is a pipe", "<PAMDataset><SRS>+init=" + fifo + ":1</SRS></PAMDataset>", fifo},
-        {"the pipe's name escaped in XML",
-         "<PAMDataset><SRS>+init=" + QString(fifo).replace('/', QLatin1String("&#x2F;")) + ":1</SRS></PAMDataset>",
-         fifo},
-        {"an init file at an address", "<PAMDataset><SRS>+proj=longlat +init=" + address + ":1</SRS></PAMDataset>",
-         address},
-        {"grids of a WKT's PROJ4 extension",
-         "<PAMDataset><SRS>GEOGCS[&quot;x&quot;,DATUM[&quot;d&quot;,SPHEROID[&quot;s&quot;,6378137,298.3],"
-         "EXTENSION[&quot;PROJ4_GRIDS&quot;,&quot;" + fifo + "&quot;]],PRIMEM[&quot;Greenwich&quot;,0],"
-         "UNIT[&quot;degree&quot;,0.0174532925199433]]</SRS></PAMDataset>",
-         fifo},
-        {"the projection of its control points",
-         "<PAMDataset><GCPList Projection=\"+proj=longlat +nadgrids=" + fifo
-             + "\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/></GCPList></PAMDataset>",
-         fifo},
-        // Forms a pattern over the text missed, read as PROJ and GDAL read them.
-        {"a grid list with a bracket",
-         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=@x]," + fifo + " +type=crs</SRS></PAMDataset>", fifo},
-        {"a geoid grid list with a bracket",
-         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +geoidgrids=@x[," + fifo + " +type=crs</SRS></PAMDataset>",
-         fifo},
-        {"a quoted grid list with a space",
-         "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=\"@ x," + fifo + "\" +type=crs</SRS></PAMDataset>",
-         fifo},
-        {"grids unquoted in a WKT",
-         "<PAMDataset><SRS>GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.3],EXTENSION[PROJ4_GRIDS," + fifo
-             + "]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]</SRS></PAMDataset>",
-         fifo},
-        {"a duplicate attribute and a character reference",
-         "<PAMDataset a=\"1\" a=\"2\"><SRS>+in&#105;t=" + fifo + ":1</SRS></PAMDataset>", fifo},
-        {"a control character and a slash by reference",
-         "<PAMDataset><SRS>\x01 +proj=longlat +ellps=GRS80 +nadgrids=@null,"
-             + QString(fifo).replace('/', QLatin1String("&#47;")) + " +type=crs</SRS></PAMDataset>",
-         fifo},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
-        writeSparseGeoTiff(raster, 256);
-        write(raster + ".aux.xml", c.document.toUtf8());
-        QString why;
-        {
-            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
-            openAndClose(raster, GdalInput::Kind::Raster, &why);
-            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
-        }
-        EXPECT_TRUE(why.startsWith(raster + ": not opened: " + raster + ".aux.xml: its coordinate system names \""
-                                   + c.named))
-            << why.toStdString();
-        EXPECT_EQ(port.connections(), 0);
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
-    }
-    qunsetenv("PROJ_NETWORK");
-    // A system of PROJ's own data ("@null" shifts nothing) is read as before.
-    const QString raster = dir.filePath("web mercator.tif");
-    writeSparseGeoTiff(raster, 256);
-    write(raster + ".aux.xml", "<PAMDataset><SRS>+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext "
-                               "+no_defs</SRS></PAMDataset>");
-    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
-    ASSERT_NE(ds, nullptr);
-    EXPECT_NE(GDALGetSpatialRef(ds), nullptr);
-    GDALClose(ds);
+    return QString(place.document).arg(text.toHtmlEscaped(), transform);
 }
 
-// GDAL's own parser reads a sidecar's system as a user's input: a "DICT:" entry made it read a
-// dictionary of the author's choice (beside the raster in the working directory, or out of
-// GDAL's data folder by "../"), and PROJ then opened the pipe that dictionary's system names
-// for grids, whether the entry was the raster's system or its control points'. Our context
-// builds no system from such a text, so GDAL never reads it: the raster opens without that
-// system, saying so by name, nothing waits and the pipe stays a pipe. A sound system beside it
-// is read as before.
-TEST(GdalInput, SidecarTextsNoSystemIsBuiltFromAreLeftOut)
+std::vector<SidecarPlace> sidecarPlaces()
+{
+    const QString gcps = "<GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>"
+                         "<GCP Id=\"2\" Pixel=\"256\" Line=\"0\" X=\"20\" Y=\"50\"/>"
+                         "<GCP Id=\"3\" Pixel=\"0\" Line=\"256\" X=\"19\" Y=\"49\"/>";
+    const QString esri = "<GeodataXform><SpatialReference><WKT>%1</WKT></SpatialReference></GeodataXform>";
+    return {
+        {"the SRS element", "<PAMDataset>%2<SRS>%1</SRS></PAMDataset>", true},
+        {"the SRS element with GDAL's own axis mapping",
+         "<PAMDataset>%2<SRS dataAxisToSRSAxisMapping=\"2,1\">%1</SRS></PAMDataset>", true},
+        {"an SRS attribute of the document", "<PAMDataset SRS=\"%1\">%2</PAMDataset>", true},
+        {"the control points' Projection attribute", "<PAMDataset>%2<GCPList Projection=\"%1\">" + gcps + "</GCPList></PAMDataset>",
+         true},
+        {"the control points' Projection element",
+         "<PAMDataset>%2<GCPList><Projection>%1</Projection>" + gcps + "</GCPList></PAMDataset>", true},
+        {"an ESRI transform in the xml:ESRI domain",
+         "<PAMDataset>%2<Metadata domain=\"xml:ESRI\" format=\"xml\">" + esri + "</Metadata></PAMDataset>", true},
+        {"an ESRI transform's WKT attribute",
+         "<PAMDataset>%2<Metadata domain=\"xml:ESRI\" format=\"xml\"><GeodataXform><SpatialReference WKT=\"%1\"/>"
+         "</GeodataXform></Metadata></PAMDataset>",
+         true},
+        {"an ESRI transform encoded in a metadata item",
+         "<PAMDataset>%2<Metadata domain=\"xml:ESRI\"><MDI key=\"x\">" + QString(esri).toHtmlEscaped()
+             + "</MDI></Metadata></PAMDataset>",
+         false},
+        {"nested in another element", "<PAMDataset>%2<Other><SRS>%1</SRS></Other></PAMDataset>", false},
+        {"a subdataset's", "<PAMDataset>%2<Subdataset name=\"s\"><PAMDataset><SRS>%1</SRS></PAMDataset></Subdataset>"
+                           "</PAMDataset>",
+         false},
+        {"a band's", "<PAMDataset>%2<PAMRasterBand band=\"1\"><SRS>%1</SRS><Metadata domain=\"xml:ESRI\" format=\"xml\">"
+                     + esri + "</Metadata></PAMRasterBand></PAMDataset>",
+         false},
+    };
+}
+
+} // namespace
+
+// GDAL's reader of a raster's ".aux.xml" hands the system it finds in any of several places
+// (an element or an attribute, of the document or of its control points, an ESRI transform in
+// a metadata domain it parses again) to its own parser, which reads a "DICT:" entry from a
+// dictionary of the author's choice (in the working directory, or out of GDAL's data folder by
+// "../") and a file by its name, and hands PROJ the grids a WKT names: a pipe froze the window.
+// Each place is first shown to give GDAL a system when it is as it is by itself. With the guard,
+// every one of them, holding a dictionary entry, a file's name or a WKT whose grids are the
+// pipe, opens the raster placed by the sidecar's transform (or control points), with no system
+// and nothing said of one; nothing waits, and the pipe stays a pipe. A reader that did wait is let go after a
+// bound, and the case fails.
+TEST(GdalInput, NoSidecarSpellingGivesGdalASystem)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("grids.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
-    write(dir.filePath("d.csv"), "1," + QByteArray::fromStdString(vxtest::gridsDefinition(fifo)) + "\n");
+    const QString grids = QString::fromStdString(vxtest::gridsDefinition(fifo));
+    write(dir.filePath("d.csv"), "1," + grids.toUtf8() + "\n");
     GdalInput::registerDrivers();
     const char* found = CPLFindFile("gdal", "header.dxf");
     const QString data = found ? QFileInfo(QString::fromUtf8(found)).absolutePath() : QStringLiteral("/usr/share/gdal");
     const QString climbing = "DICT:" + QDir(data).relativeFilePath(dir.filePath("d.csv")) + ",1";
     ASSERT_TRUE(climbing.startsWith("DICT:../")) << climbing.toStdString();
-    const QString gcps = "<GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>"
-                         "<GCP Id=\"2\" Pixel=\"256\" Line=\"0\" X=\"20\" Y=\"50\"/>"
-                         "<GCP Id=\"3\" Pixel=\"0\" Line=\"256\" X=\"19\" Y=\"49\"/>";
+    const QString transform = "<GeoTransform>600000, 2, 0, 400000, 0, -2</GeoTransform>";
+    const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
+    writeSparseGeoTiff(raster, 256, false);
+
+    const std::vector<SidecarPlace> places = sidecarPlaces();
+    const QString plain = QString::fromStdString(vxtest::gridsDefinition({}));
+    withoutTheGuard(false, [&] {
+        for (const SidecarPlace& place : places) {
+            if (!place.readHere)
+                continue;
+            SCOPED_TRACE(place.name);
+            write(raster + ".aux.xml", sidecarIn(place, plain, transform).toUtf8());
+            GDALDatasetH ds = openAnyDriver(raster, GDAL_OF_RASTER);
+            ASSERT_NE(ds, nullptr);
+            EXPECT_TRUE(GDALGetSpatialRef(ds) || GDALGetGCPSpatialRef(ds)) << "GDAL reads no system from here";
+            GDALClose(ds);
+        }
+    });
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    for (const SidecarPlace& place : places)
+        for (const QString& text : {QStringLiteral("DICT:d.csv,1"), climbing, dir.filePath("d.csv"), grids}) {
+            SCOPED_TRACE(std::string(place.name) + ": " + text.toStdString());
+            write(raster + ".aux.xml", sidecarIn(place, text, transform).toUtf8());
+            QString why, withoutSystem = "unset";
+            {
+                const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+                CPLPushErrorHandler(CPLQuietErrorHandler);
+                GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+                EXPECT_NE(ds, nullptr) << why.toStdString();
+                if (ds) {
+                    // The sidecar was read: the raster is placed by its control points where
+                    // it has them, else by its transform.
+                    const bool controlPoints = place.document.contains("<GCPList");
+                    double t[6] = {};
+                    EXPECT_EQ(GDALGetGCPCount(ds), controlPoints ? 3 : 0);
+                    if (!controlPoints) {
+                        EXPECT_EQ(GDALGetGeoTransform(ds, t), CE_None);
+                        EXPECT_EQ(t[0], 600000.0);
+                        EXPECT_EQ(t[5], -2.0);
+                    }
+                    readAsTheViewerDoes(ds);
+                    EXPECT_EQ(GDALGetSpatialRef(ds), nullptr);
+                    EXPECT_EQ(GDALGetGCPSpatialRef(ds), nullptr);
+                    GDALClose(ds);
+                }
+                CPLPopErrorHandler();
+                EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+            }
+            EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
+            QString what;
+            EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+        }
+    ASSERT_TRUE(QDir::setCurrent(before));
+}
+
+namespace {
+
+// What the program asks GDAL of a raster and its bands, as text: the transform, the control
+// points, and per band the colour interpretation, no-data value, statistics and colour table.
+QString factsOf(GDALDatasetH ds)
+{
+    QString facts;
+    double t[6] = {};
+    if (GDALGetGeoTransform(ds, t) == CE_None)
+        facts += QStringLiteral("transform %1 %2 %3 %4 %5 %6\n").arg(t[0]).arg(t[1]).arg(t[2]).arg(t[3]).arg(t[4]).arg(t[5]);
+    for (int i = 0; i < GDALGetGCPCount(ds); ++i) {
+        const GDAL_GCP& p = GDALGetGCPs(ds)[i];
+        facts += QStringLiteral("point %1 %2 %3 %4 %5\n").arg(p.dfGCPPixel).arg(p.dfGCPLine).arg(p.dfGCPX).arg(p.dfGCPY).arg(p.dfGCPZ);
+    }
+    for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        int hasNoData = 0, hasMin = 0, hasMax = 0;
+        const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
+        const double min = GDALGetRasterMinimum(band, &hasMin);
+        const double max = GDALGetRasterMaximum(band, &hasMax);
+        facts += QStringLiteral("band %1 %2 no-data %3 min %4 max %5\n")
+                     .arg(b)
+                     .arg(GDALGetColorInterpretationName(GDALGetRasterColorInterpretation(band)))
+                     .arg(hasNoData ? QString::number(noData) : QStringLiteral("none"))
+                     .arg(hasMin ? QString::number(min) : QStringLiteral("none"))
+                     .arg(hasMax ? QString::number(max) : QStringLiteral("none"));
+        if (GDALColorTableH table = GDALGetRasterColorTable(band))
+            for (int i = 0; i < GDALGetColorEntryCount(table); ++i) {
+                const GDALColorEntry* e = GDALGetColorEntry(table, i);
+                facts += QStringLiteral("colour %1 %2 %3 %4\n").arg(e->c1).arg(e->c2).arg(e->c3).arg(e->c4);
+            }
+    }
+    return facts;
+}
+
+} // namespace
+
+// What the program reads of an ".aux.xml" reaches GDAL as the file gave it: the transform or
+// the control points, and per band its colour interpretation, no-data value (a NaN too), colour
+// table and the statistics its values are scaled by, whatever spelling GDAL's reader takes (an
+// attribute for an element, a later band element of the same number, numbers with blanks).
+// GDAL as it is by itself reads the same of the file's own text; only what the program does
+// not ask for is gone (metadata, a band's description, the control points' names). A document
+// GDAL cannot read is none to either: the raster opens with its own transform.
+TEST(GdalInput, TheSidecarGdalReadsHoldsWhatTheProgramUses)
+{
+    QTemporaryDir dir;
+    GdalInput::registerDrivers();
+    const QString gcps = "<GCPList><GCP Id=\"a\" Info=\"b\" Pixel=\"0.5\" Line=\"1\" X=\"19\" Y=\"50\"/>"
+                         "<GCP Pixel=\"256\" Line=\"0\" X=\"20\" Y=\"50\" GCPZ=\"7\"/><Other/></GCPList>";
+    const QString bands =
+        " <PAMRasterBand band=\"1\"><ColorInterp>Red</ColorInterp><NoDataValue>7</NoDataValue></PAMRasterBand>\n"
+        " <PAMRasterBand band=\"1\" ColorInterp=\"Blue\"><Description>x</Description>\n"
+        "  <Metadata><MDI key=\"STATISTICS_MINIMUM\">120</MDI><MDI key=\"statistics_maximum\">4000.5</MDI>"
+        "<MDI key=\"STATISTICS_MEAN\">9</MDI></Metadata>\n"
+        " </PAMRasterBand>\n"
+        " <PAMRasterBand band=\"2\"><NoDataValue le_hex_equiv=\"000000000000F87F\">nan</NoDataValue>\n"
+        "  <ColorTable><Entry c1=\"1\" c2=\"2\" c3=\"3\" c4=\"4\"/><Other/><Entry c1=\"5\"/></ColorTable></PAMRasterBand>\n"
+        " <PAMRasterBand band=\"9\"><ColorInterp>Red</ColorInterp></PAMRasterBand>\n";
     const struct {
         const char* name;
         QString document;
-        QString text;
     } cases[] = {
-        {"a dictionary in the working directory", "<PAMDataset><SRS>DICT:d.csv,1</SRS></PAMDataset>", "DICT:d.csv,1"},
-        {"a dictionary out of GDAL's data folder", "<PAMDataset><SRS>" + climbing + "</SRS></PAMDataset>", climbing},
-        {"the control points' projection",
-         "<PAMDataset><GCPList Projection=\"DICT:d.csv,1\">" + gcps + "</GCPList></PAMDataset>", "DICT:d.csv,1"},
-        {"a file's name", "<PAMDataset><SRS>" + dir.filePath("d.csv") + "</SRS></PAMDataset>", dir.filePath("d.csv")},
+        {"a transform", "<PAMDataset>\n <GeoTransform> 6.0e5,  0.25,0, 4.0e5,0,-0.25 </GeoTransform>\n"
+                        " <Metadata><MDI key=\"AREA_OR_POINT\">Point</MDI></Metadata>\n" + bands + "</PAMDataset>\n"},
+        {"control points", "<PAMDataset GeoTransform=\"1,2,3,4,5,6\">" + gcps + bands + "</PAMDataset>"},
+        {"a document GDAL cannot read", "<PAMDataset><GeoTransform>1,2,3,4,5,6</GeoTransform>"},
     };
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString raster = dir.filePath(QString::fromUtf8("Żnin dict.tif"));
+        const QString raster = dir.filePath("bands.tif");
         QFile::remove(raster);
-        writeSparseGeoTiff(raster, 256);
+        GDALDatasetH made =
+            GDALCreate(GDALGetDriverByName("GTiff"), raster.toUtf8().constData(), 16, 16, 2, GDT_UInt16, nullptr);
+        ASSERT_NE(made, nullptr);
+        double own[6] = {500000, 1, 0, 500000, 0, -1};
+        GDALSetGeoTransform(made, own);
+        GDALClose(made);
         write(raster + ".aux.xml", c.document.toUtf8());
-        QString why, withoutSystem;
-        {
-            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
-            CPLPushErrorHandler(CPLQuietErrorHandler);
-            GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
-            EXPECT_NE(ds, nullptr) << why.toStdString();
-            if (ds) {
-                readAsTheViewerDoes(ds);
-                EXPECT_EQ(GDALGetSpatialRef(ds), nullptr);
-                EXPECT_EQ(GDALGetGCPSpatialRef(ds), nullptr);
-                GDALClose(ds);
-            }
-            CPLPopErrorHandler();
-            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+        QString asItIs;
+        withoutTheGuard(false, [&] {
+            GDALDatasetH ds = openAnyDriver(raster, GDAL_OF_RASTER);
+            ASSERT_NE(ds, nullptr);
+            asItIs = factsOf(ds);
+            GDALClose(ds);
+        });
+        // GDAL read the values of the document, not the raster's own.
+        if (c.document.contains("</PAMDataset>")) {
+            EXPECT_TRUE(asItIs.contains("band 1 Blue no-data 7 min 120 max 4000.5\nband 2 Palette no-data nan"))
+                << asItIs.toStdString();
+            EXPECT_TRUE(asItIs.contains(c.document.contains("GCPList") ? "point 256 0 20 50 7" : "transform 600000 0.25"))
+                << asItIs.toStdString();
         }
-        EXPECT_EQ(withoutSystem, raster + ": opened without its coordinate system: " + raster
-                                     + ".aux.xml: its coordinate system \"" + c.text
-                                     + "\" is not read: no system is built from it (a system is read from WKT, "
-                                       "PROJJSON, a PROJ string or an authority code)");
-        QString what;
-        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+        QString why;
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+        ASSERT_NE(ds, nullptr) << why.toStdString();
+        EXPECT_EQ(factsOf(ds), asItIs);
+        EXPECT_EQ(GDALGetMetadataItem(ds, "AREA_OR_POINT", nullptr), nullptr);
+        EXPECT_STREQ(GDALGetDescription(GDALGetRasterBand(ds, 1)), "");
+        for (int i = 0; i < GDALGetGCPCount(ds); ++i)
+            EXPECT_STREQ(GDALGetGCPs(ds)[i].pszInfo, "");
+        GDALClose(ds);
     }
-    ASSERT_TRUE(QDir::setCurrent(before));
-    const QString raster = dir.filePath("poland.tif");
-    writeSparseGeoTiff(raster, 256);
-    write(raster + ".aux.xml", "<PAMDataset><SRS>EPSG:2180</SRS></PAMDataset>");
-    QString withoutSystem = "unset";
-    GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, nullptr, &withoutSystem);
-    ASSERT_NE(ds, nullptr);
-    EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
-    OGRSpatialReferenceH system = GDALGetSpatialRef(ds);
-    ASSERT_NE(system, nullptr);
-    EXPECT_STREQ(OSRGetAuthorityCode(system, nullptr), "2180");
-    GDALClose(ds);
 }
 
-// On the thread of the application's events (the window's), a raster whose sidecar takes PROJ
+// On the thread of the application's events (the window's), a raster whose systems take PROJ
 // a while to judge (systems of their own, never judged before in this process) is opened while
 // the events go on: one posted before the open is handled before the open returns.
 TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
 {
     QTemporaryDir dir;
     const QString raster = dir.filePath("slow.tif");
-    writeSparseGeoTiff(raster, 256);
-    // Systems no other test judges: their flattening is this run's own.
     const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
-    QByteArray document = "<PAMDataset>\n";
-    for (int i = 0; i < 30; ++i)
-        document += QStringLiteral("<Metadata domain=\"d%1\"><SRS>GEOGCS[&quot;g%1&quot;,DATUM[&quot;d%1&quot;,"
-                                   "SPHEROID[&quot;s%1&quot;,6378137,%2]],PRIMEM[&quot;Greenwich&quot;,0],"
-                                   "UNIT[&quot;degree&quot;,0.0174532925199433]]</SRS></Metadata>\n")
-                        .arg(i)
-                        .arg(298.0 + i / 100.0 + salt, 0, 'f', 9)
-                        .toUtf8();
-    write(raster + ".aux.xml", document + "</PAMDataset>\n");
+    ASSERT_TRUE(vxtest::writeGeoTiffWithCitations(raster, vxtest::distinctCitations(30, salt)));
     // Every thread of the application's pool busy, as with conversions under way: the raster
     // neither waits for one nor comes back to the events' thread.
     QThreadPool* const pool = QThreadPool::globalInstance();
@@ -857,21 +926,74 @@ TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
     if (ds)
         GDALClose(ds);
     EXPECT_TRUE(handled) << "the events waited for the open";
+    QCoreApplication::processEvents(); // the wait is over
+}
+
+// Rasters opened one after another while the window's input waits (the files of one action)
+// share one bound for judging their systems, not one each: ten GeoTIFFs whose keys hold
+// hundreds of systems never judged before are opened until the bound is spent, and the others
+// are refused at once, each by the bound (refusedForTime), without a text judged more. When
+// the events are handled again the wait is over: its refusals are said once, naming them all,
+// and the next action has the bound afresh, the texts judged before costing nothing.
+TEST(GdalInput, RastersOpenedInOneWaitShareOneBoundAndAreSaidOnce)
+{
+    QCoreApplication::processEvents(); // no wait under way
+    QTemporaryDir dir;
+    const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
+    QStringList rasters;
+    for (int i = 0; i < 10; ++i) {
+        const QString raster = dir.filePath(QStringLiteral("ortho %1.tif").arg(i));
+        ASSERT_TRUE(vxtest::writeGeoTiffWithCitations(raster, vxtest::distinctCitations(400, salt + i / 100.0)));
+        rasters << raster;
+    }
+    QStringList said;
+    GdalInput::setHoldReporter([&](const QString& text) { said << text; });
+    QStringList refused;
+    for (const QString& raster : rasters) {
+        QString why;
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+        CPLPopErrorHandler();
+        if (ds) {
+            GDALClose(ds);
+            EXPECT_FALSE(GdalInput::refusedForTime(raster));
+            continue;
+        }
+        EXPECT_TRUE(GdalInput::refusedForTime(raster)) << why.toStdString();
+        EXPECT_TRUE(why.contains("were not all judged within 3 s, the time the files opened together may hold the "
+                                 "window"))
+            << why.toStdString();
+        refused << raster;
+    }
+    ASSERT_FALSE(refused.isEmpty()) << "4000 systems judged within the bound";
+    EXPECT_TRUE(said.isEmpty());
+    QCoreApplication::processEvents();
+    GdalInput::setHoldReporter({});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().endsWith(refused.join(", "))) << said.first().toStdString();
+    EXPECT_FALSE(GdalInput::refusedForTime(refused.first()));
+    // A new wait: the first raster's systems, all judged, cost nothing.
+    if (refused.first() != rasters.first()) {
+        GDALDatasetH ds = GdalInput::open(rasters.first(), GdalInput::Kind::Raster);
+        EXPECT_NE(ds, nullptr);
+        if (ds)
+            GDALClose(ds);
+        QCoreApplication::processEvents();
+    }
 }
 
 // A plain grid name is PROJ's own data: GDAL's contexts look for it in PROJ's directories
 // only, never in the working directory, where a folder handed over may hold a pipe of that
-// name. The raster is read, its system converted to WGS 84 (PROJ then opens the grids), and
-// nothing waits.
+// name. The raster is read, its system (its GeoTIFF's ESRI citation) converted to WGS 84 (PROJ
+// then opens the grids), and nothing waits.
 TEST(GdalInput, APlainGridNameIsNotLookedForInTheWorkingDirectory)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("site_grid");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     const QString raster = dir.filePath("site.tif");
-    writeSparseGeoTiff(raster, 256);
-    write(raster + ".aux.xml",
-          "<PAMDataset><SRS>+proj=longlat +ellps=GRS80 +nadgrids=@null,site_grid +type=crs</SRS></PAMDataset>");
+    GdalInput::registerDrivers();
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, vxtest::gridsDefinition("@null,site_grid")));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     {
@@ -881,7 +1003,9 @@ TEST(GdalInput, APlainGridNameIsNotLookedForInTheWorkingDirectory)
         if (ds) {
             OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
             OSRImportFromEPSG(wgs84, 4326);
-            if (OGRSpatialReferenceH system = GDALGetSpatialRef(ds))
+            OGRSpatialReferenceH system = GDALGetSpatialRef(ds);
+            EXPECT_NE(system, nullptr);
+            if (system)
                 if (OGRCoordinateTransformationH t = OCTNewCoordinateTransformation(system, wgs84))
                     OCTDestroyCoordinateTransformation(t);
             OSRDestroySpatialReference(wgs84);
@@ -973,19 +1097,46 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
     GDALClose(ds);
 }
 
-// GDAL reads an ERDAS ".aux"'s ESRI definition as it opens the raster, in a PROJ context of its
-// own: a definition ours builds no system from is not handed on, and the raster is refused.
-TEST(GdalInput, AnEsriDefinitionOfAnAuxNoSystemIsBuiltFromRefusesTheRaster)
+// A system that no system is built from (a cut definition, a dictionary entry) is not read,
+// wherever the raster's own files carry it: GDAL reads a GeoTIFF's keys only when asked for
+// its system, so the GeoTIFF opens and is drawn, and is not asked; GDAL reads an ERDAS
+// ".aux"'s ESRI definition as it opens it, so the ".aux" is left out and the raster opens
+// without it. Either way the open says so, naming the file and the text.
+TEST(GdalInput, SystemsInsideTheRastersFilesThatBuildNothingAreLeftOut)
 {
     QTemporaryDir dir;
     GdalInput::registerDrivers();
-    const QString raster = dir.filePath(QString::fromUtf8("Żnin cut.tif"));
-    writeSparseGeoTiff(raster, 64, false);
-    ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\""));
-    QString why;
-    openAndClose(raster, GdalInput::Kind::Raster, &why);
-    EXPECT_TRUE(why.startsWith(raster + ": not opened: " + raster + ".aux: its coordinate system \"")) << why.toStdString();
-    EXPECT_TRUE(why.contains("is not read")) << why.toStdString();
+    const std::string cut = "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"s\"";
+    for (const bool inAux : {false, true}) {
+        SCOPED_TRACE(inAux ? "an .aux's ESRI definition" : "a GeoTIFF's ESRI citation");
+        const QString raster = dir.filePath(QString::fromUtf8(inAux ? "Żnin cut aux.tif" : "Żnin cut.tif"));
+        if (inAux) {
+            writeSparseGeoTiff(raster, 64);
+            ASSERT_TRUE(vxtest::writeAuxWithEsriDefinition(raster, cut));
+        } else {
+            ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(raster, cut));
+        }
+        QString why, withoutSystem;
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+        ASSERT_NE(ds, nullptr) << why.toStdString();
+        double t[6] = {};
+        EXPECT_EQ(GDALGetGeoTransform(ds, t), CE_None);
+        std::vector<unsigned char> pixels(64 * 64);
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Read, 0, 0, 64, 64, pixels.data(), 64, 64, GDT_Byte, 0, 0),
+                  CE_None);
+        GDALClose(ds);
+        // The text as the library reads it: the whole citation, the entry's definition.
+        const QString text = (inAux ? "" : "ESRI PE String = ") + QString::fromStdString(cut);
+        const QString carrier = inAux ? raster + ".aux" : raster;
+        EXPECT_EQ(withoutSystem, raster + ": opened without its coordinate system: " + carrier
+                                     + ": its coordinate system \"" + text
+                                     + "\" is not read: no system is built from it (a system is read from WKT, "
+                                       "PROJJSON, a PROJ string or an authority code)"
+                                     + (inAux ? "; GDAL reads it as it opens the file, which is left out with the "
+                                                "overviews it holds"
+                                              : ""))
+            << withoutSystem.toStdString();
+    }
 }
 
 // A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few

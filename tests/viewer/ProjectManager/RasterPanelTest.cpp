@@ -1,8 +1,8 @@
 // Rasters and WMS sources in the project panel: which paths are rasters, adding several
 // with a failing one (each answer of the box), a raster already listed, the one warning
 // about rasters without overviews (which holds nothing when a raster's sidecar is a pipe or
-// names one), the preview of a raster's facts, unique WMS names, and the raster and WMS
-// inspectors.
+// names one), the preview of a raster's facts and of why it or its system is not read, unique
+// WMS names, and the raster and WMS inspectors.
 #include "PanelFixture.h"
 
 #include "ProjectManager/PropertyInspectors/ViewsInspector.h"
@@ -11,6 +11,7 @@
 
 #include "Common/GdalInput.h"
 
+#include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 
 #include <gdal.h>
@@ -237,7 +238,42 @@ TEST_F(RasterPanelTest, PreviewShowsTheFactsEscaped)
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files), before); // nothing written beside it
 
     EXPECT_EQ(IMGFilePreviewOperator().print(scratch.filePath("a.las")), QString());
-    EXPECT_EQ(IMGFilePreviewOperator().print(makeFile("broken.tif")), "null");
+}
+
+// The preview names why a raster did not open, in place of a bare "null": a file of no format
+// read, a GeoTIFF whose citation names a pipe for its grids (which stays a pipe). A GeoTIFF
+// whose citation no system is built from shows its facts and why its system is not read, and
+// GDAL is not asked for it.
+TEST_F(RasterPanelTest, PreviewNamesWhyARasterOrItsSystemIsNotRead)
+{
+    const QString broken = makeFile("broken.tif");
+    QString text = IMGFilePreviewOperator().print(broken);
+    EXPECT_TRUE(text.startsWith("File Name:\tbroken.tif<br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains((broken + ": not a file of the GTiff format").toHtmlEscaped())) << text.toStdString();
+
+    const QString fifo = scratch.filePath("grids.fifo");
+    ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
+    const QString named = scratch.filePath("named.tif");
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(named, vxtest::gridsDefinition(fifo)));
+    {
+        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+        text = IMGFilePreviewOperator().print(named);
+        EXPECT_FALSE(watchdog.fired());
+    }
+    EXPECT_TRUE(text.contains((named + ": not opened: " + named + ": its coordinate system names \"" + fifo).toHtmlEscaped()))
+        << text.toStdString();
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+
+    const QString cut = scratch.filePath("cut.tif");
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cut, "PROJCS[\"x\",GEOGCS["));
+    text = IMGFilePreviewOperator().print(cut);
+    EXPECT_TRUE(text.contains("<b>Width x Height [pixels] 64x64</b><br/>")) << text.toStdString();
+    EXPECT_TRUE(text.contains((cut + ": opened without its coordinate system: " + cut
+                               + ": its coordinate system \"ESRI PE String = PROJCS[\"x\",GEOGCS[\" is not read")
+                                  .toHtmlEscaped()))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Georegistration"));
 }
 
 TEST_F(RasterPanelTest, WmsSourcesGetUniqueNamesAndKeepTheOthersVisibility)

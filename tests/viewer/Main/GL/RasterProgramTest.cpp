@@ -6,7 +6,8 @@
 // documents that read a URL or a WMS is drawn from its own pixels, and nothing connects; so
 // are a project's orthophotos whose ".aux.xml" sidecars name their overviews at URLs or in a
 // named pipe, or beside which pipes stand, which hold neither the window nor its end. Skips
-// without a display. Systems read from files reach GDAL only as our own context built them.
+// without a display. A sidecar gives GDAL no system; the systems of a raster's own files reach
+// GDAL only as our own context built them, or not at all.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "SheetProject.h"
@@ -19,11 +20,13 @@
 #include "support/WatchedPort.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -343,9 +346,10 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
 // "+init=" of a named pipe, of the standard input (the program's is a pipe nobody writes to),
 // of an address and grids at an address of this test's port, and a GeoTIFF whose own ESRI
 // citation names grids at that address. The window froze on the first two and sent requests
-// for the others. Each is refused, the log naming it and the file or address, the raster
-// beside them is drawn, nothing connects and the pipe stays a pipe. A window held in the open
-// of the pipe is let go after a bound, and fails the test.
+// for the others. GDAL reads no system of an ".aux.xml" now: those rasters are added as any
+// other; the GeoTIFF is refused, the log naming it and the address. The rasters are drawn,
+// nothing connects and the pipe stays a pipe. A window held in the open of the pipe is let go
+// after a bound, and fails the test.
 TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNowhere)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -373,13 +377,14 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
         {"address grids.tif", "+proj=longlat +ellps=GRS80 +nadgrids=" + address + "grid.tif +type=crs",
          address + "grid.tif"},
     };
+    QStringList added;
     for (const auto& c : sidecars) {
         const QString raster = dir.filePath(QString::fromUtf8(c.name));
         ASSERT_TRUE(writeHalves(raster, 630000, 480000, 100, 64));
         QFile aux(raster + ".aux.xml");
         ASSERT_TRUE(aux.open(QIODevice::WriteOnly));
         aux.write(("<PAMDataset>\n <SRS>" + c.definition.toHtmlEscaped() + "</SRS>\n</PAMDataset>\n").toUtf8());
-        refused.append({raster, raster + ".aux.xml", c.named});
+        added << raster;
     }
     const QString cited = dir.filePath("esri cited.tif");
     ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cited, vxtest::gridsDefinition(address + "grid.tif")));
@@ -388,6 +393,7 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
     ASSERT_TRUE(writeHalves(good, 630000, 480000, 100, 256));
 
     QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("window.png"), good};
+    arguments << added;
     for (const Refused& r : refused)
         arguments << r.raster;
     ViewerRun run;
@@ -413,6 +419,11 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
     for (const Refused& r : refused)
         EXPECT_TRUE(said.contains(r.raster + ": not opened: " + r.carrier + ": its coordinate system names \"" + r.named))
             << r.named.toStdString() << "\nlog:\n" << said.right(6000).toStdString();
+    for (const QString& raster : added) {
+        EXPECT_TRUE(said.contains("Added raster file " + raster)) << raster.toStdString() << "\nlog:\n"
+                                                                    << said.right(6000).toStdString();
+        EXPECT_FALSE(said.contains(raster + " without its coordinate system")) << raster.toStdString();
+    }
     const QImage window(dir.filePath("window.png"));
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
@@ -420,15 +431,20 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
 }
 
 // Systems GDAL's own parser would read from files of the author's choice, in the real window:
-// ".aux.xml" sidecars whose system or control points' projection is a "DICT:" entry (a
-// dictionary beside the rasters, in the window's working directory, or reached out of GDAL's
-// data folder by "../"), whose system names grids in a named pipe; and a GeoTIFF whose ESRI
-// citation names them with a "|" inside a quoted name, which hid them from a judge that cut
-// the key texts at every "|". The window froze in the open of the pipe. Now the rasters with a
-// dictionary open without their system, the status line saying so by name (the one placed by
-// its control points alone is not placed, as before); the GeoTIFF is refused by name; the window is pictured with the rasters drawn, and the pipe stays a pipe.
-// A window held in the open of the pipe is let go after a bound, and fails the test.
-TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
+// ".aux.xml" sidecars that hold a "DICT:" entry (a dictionary beside the rasters, in the
+// window's working directory, or reached out of GDAL's data folder by "../") whose system names
+// grids in a named pipe, or that WKT itself, in every spelling GDAL's reader takes a system
+// from: the "<SRS>" element, with GDAL's own axis mapping before its text, an "SRS" attribute
+// of the document, the control points' "Projection" as attribute and as element, an ESRI
+// transform's WKT as element and as attribute in the "xml:ESRI" domain; and a GeoTIFF whose
+// ESRI citation names the grids with a "|" inside a quoted name, which hid them from a judge
+// that cut the key texts at every "|". The window froze in the open of the pipe for good. Now
+// GDAL is handed a sidecar of ours, with the transform and no system: every raster is added
+// as any other (the one placed by its control points alone is not placed, as before), nothing
+// is said of a system; the GeoTIFF is refused by name; the window is pictured with the rasters
+// drawn, and the pipe stays a pipe. A window held in the open of the pipe is let go after a
+// bound, and fails the test.
+TEST(RasterProgram, NoSidecarSpellingReachesThePipe)
 {
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
@@ -436,6 +452,7 @@ TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
     const QString fifo = dir.filePath("grids.fifo");
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
     const std::string grids = vxtest::gridsDefinition(fifo);
+    const QString wkt = QString::fromStdString(grids).toHtmlEscaped();
     {
         QFile dictionary(dir.filePath("d.csv"));
         ASSERT_TRUE(dictionary.open(QIODevice::WriteOnly));
@@ -445,17 +462,21 @@ TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
     const char* found = CPLFindFile("gdal", "header.dxf");
     const QString data = found ? QFileInfo(QString::fromUtf8(found)).absolutePath() : QStringLiteral("/usr/share/gdal");
     const QString climbing = "DICT:" + QDir(data).relativeFilePath(dir.filePath("d.csv")) + ",1";
+    const QString gcp = "<GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>";
     const struct {
         const char* name;
         QString document;
-        QString text;
     } sidecars[] = {
-        {"dictionary.tif", "<PAMDataset><SRS>DICT:d.csv,1</SRS></PAMDataset>", "DICT:d.csv,1"},
-        {"climbing.tif", "<PAMDataset><SRS>" + climbing + "</SRS></PAMDataset>", climbing},
-        {"control points.tif",
-         "<PAMDataset><GCPList Projection=\"DICT:d.csv,1\"><GCP Id=\"1\" Pixel=\"0\" Line=\"0\" X=\"19\" Y=\"50\"/>"
-         "</GCPList></PAMDataset>",
-         "DICT:d.csv,1"},
+        {"dictionary.tif", "<PAMDataset><SRS>DICT:d.csv,1</SRS></PAMDataset>"},
+        {"axis mapping.tif", "<PAMDataset><SRS dataAxisToSRSAxisMapping=\"2,1\">" + climbing + "</SRS></PAMDataset>"},
+        {"attribute.tif", "<PAMDataset SRS=\"" + climbing + "\"></PAMDataset>"},
+        {"control points.tif", "<PAMDataset><GCPList Projection=\"DICT:d.csv,1\">" + gcp + "</GCPList></PAMDataset>"},
+        {"control points element.tif",
+         "<PAMDataset><GCPList><Projection>" + climbing + "</Projection>" + gcp + "</GCPList></PAMDataset>"},
+        {"esri transform.tif", "<PAMDataset><Metadata domain=\"xml:ESRI\" format=\"xml\"><GeodataXform><SpatialReference>"
+                               "<WKT>" + wkt + "</WKT></SpatialReference></GeodataXform></Metadata></PAMDataset>"},
+        {"esri attribute.tif", "<PAMDataset><Metadata domain=\"xml:ESRI\" format=\"xml\"><GeodataXform>"
+                               "<SpatialReference WKT=\"" + wkt + "\"/></GeodataXform></Metadata></PAMDataset>"},
     };
     QStringList arguments{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("window.png")};
     for (const auto& c : sidecars) {
@@ -472,6 +493,10 @@ TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
     const QString cited = dir.filePath("barred.tif");
     ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cited, barred));
     arguments << cited;
+    // A citation no system is built from: the GeoTIFF is added without its system, said.
+    const QString cut = dir.filePath("cut.tif");
+    ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(cut, "GEOGCS[\"x\",DATUM[\"d\""));
+    arguments << cut;
 
     ViewerRun run;
     bool held = false;
@@ -493,17 +518,60 @@ TEST(RasterProgram, DictionaryEntriesAndBarredKeyTextsReachNoPipe)
     for (const auto& c : sidecars) {
         const QString raster = dir.filePath(QString::fromUtf8(c.name));
         // Control points in place of the transform leave a raster the view cannot place.
-        const QString expected = c.document.contains("GCPList")
-                                     ? "File " + raster + "\nis not georeferenced."
-                                     : "Added raster file " + raster + " without its coordinate system. " + raster
-                                           + ": opened without its coordinate system: " + raster
-                                           + ".aux.xml: its coordinate system \"" + c.text + "\" is not read";
+        const QString expected = c.document.contains("GCPList") ? "File " + raster + "\nis not georeferenced."
+                                                                : "Added raster file " + raster;
         EXPECT_TRUE(said.contains(expected)) << c.name << "\nlog:\n" << said.right(6000).toStdString();
+        EXPECT_FALSE(said.contains(raster + " without its coordinate system")) << c.name;
     }
     EXPECT_TRUE(said.contains(cited + ": not opened: " + cited + ": its coordinate system names \"" + fifo))
+        << said.right(6000).toStdString();
+    EXPECT_TRUE(said.contains("Added raster file " + cut + " without its coordinate system. " + cut
+                              + ": opened without its coordinate system: " + cut
+                              + ": its coordinate system \"ESRI PE String = GEOGCS[\"x\",DATUM[\"d\"\" is not read"))
         << said.right(6000).toStdString();
     const QImage window(dir.filePath("window.png"));
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the rasters are drawn";
+}
+
+// Ten GeoTIFFs on the command line whose keys hold hundreds of systems never judged before
+// each, as a folder handed over may hold them: the window waited for each in turn, the File
+// menu answering only after all. Now the ten share one bound of the window's wait: those
+// judged within it are added, the others are refused, and the refusal is said in one box
+// naming them all, not in a box per raster. The window is pictured and ends.
+TEST(RasterProgram, RastersOfOneActionShareOneBoundAndOneBox)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
+    QStringList rasters;
+    for (int i = 0; i < 10; ++i) {
+        const QString raster = dir.filePath(QStringLiteral("ortofotomapa %1.tif").arg(i));
+        ASSERT_TRUE(vxtest::writeGeoTiffWithCitations(raster, vxtest::distinctCitations(400, salt + i / 100.0)));
+        rasters << raster;
+    }
+    const ViewerRun run = runViewer(dir.filePath("home"),
+                                    QStringList{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("w.png")}
+                                        + rasters,
+                                    120000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    QFile logFile(dir.filePath("viewer.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    EXPECT_EQ(said.count("message: Rasters not opened"), 1) << said.right(6000).toStdString();
+    EXPECT_EQ(said.count("Error reading raster data file"), 0) << said.right(6000).toStdString();
+    const QRegularExpression box("message: Rasters not opened (?:A raster was|(\\d+) rasters were) not opened: ([^\\n]*)");
+    const QRegularExpressionMatch m = box.match(said);
+    ASSERT_TRUE(m.hasMatch()) << said.right(6000).toStdString();
+    int added = 0, refused = 0;
+    for (const QString& raster : rasters) {
+        added += said.contains("Added raster file " + raster);
+        refused += m.captured(2).contains(raster);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(added + refused, 10) << said.right(6000).toStdString();
 }

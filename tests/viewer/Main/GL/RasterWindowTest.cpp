@@ -282,10 +282,11 @@ TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
 // that hide the name from a reading of the text other than PROJ's and GDAL's own (a bracket
 // or a quoted space in a grid list, a pipeline step, a JSON escape, an unquoted WKT value, a
 // document Qt's XML reader stops at, character references). PROJ opened these on the GUI
-// thread, which froze. The raster is refused with a box naming it and the file, the window
-// goes on, and every pipe stays a pipe. A window that did wait is let go after a bound, and
-// the case fails.
-TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
+// thread, which froze. A raster's own files are refused with a box naming it and the file; an
+// ".aux.xml" gives GDAL no system whatever it holds, so its raster opens. Either way the window
+// goes on, and every pipe stays a pipe. A window that did wait is let go after a bound, and the
+// case fails.
+TEST(RasterWindow, ASystemNamingAPipeOrAStreamNeverWaits)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
@@ -381,6 +382,7 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
             carrier = raster + ".aux";
             break;
         }
+        const bool sidecar = c.carrier == Carrier::AuxXml || c.carrier == Carrier::AuxXmlDocument;
         appstate.app_cache_dir = folder.filePath("cache");
         appstate.coordInfo.Reset();
         bool held = false;
@@ -395,7 +397,7 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
             auto* exit = run.window->findChild<QAction*>("actionExit");
             ASSERT_TRUE(open && exit);
             open->trigger();
-            EXPECT_EQ(appstate.IMGfiles.count(), 0) << "the raster was not refused";
+            EXPECT_EQ(appstate.IMGfiles.count(), sidecar ? 1 : 0);
             exit->trigger();
             closed = !run.window->isVisible();
             run.window.reset();
@@ -404,8 +406,11 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamIsRefusedWithoutWaiting)
         EXPECT_FALSE(held) << "the window waited in the open of a pipe";
         EXPECT_TRUE(closed) << "Exit closed the window";
         const QString said = answers.readErrors.join('\n');
-        EXPECT_TRUE(said.contains(raster + ": not opened: " + carrier + ": its coordinate system names \"" + c.named))
-            << said.toStdString();
+        if (sidecar)
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(raster + ": not opened: " + carrier + ": its coordinate system names \"" + c.named))
+                << said.toStdString();
         for (const QString& pipe : {fifo, stdinFifo}) {
             QString what;
             EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
