@@ -107,40 +107,45 @@ bool isGeoKeyRecord(const LasVlr& v)
 
 } // namespace
 
-std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, std::vector<LasVlr> records,
-                                                        QString& refused)
+std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, std::vector<LasVlr> records)
 {
-    CrsDefinition::Judge judge(input);
-    // Every record's texts, whatever a reader makes of them, name no file.
-    for (const LasVlr& record : records)
-        if (refused = judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
-            !refused.isEmpty())
-            return {};
-    const CrsDefinition::Verdict keys = geoKeysVerdict(records, judge);
-    if (!keys.refusal.isEmpty()) {
-        refused = keys.refusal;
-        return {};
+    const auto leaveOut = [&records](const QString& why, bool (*kind)(const LasVlr&), const char* what) {
+        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without %2").arg(why, what);
+        std::erase_if(records, kind);
+    };
+    // Every record's texts, whatever a reader makes of them, name no file. A judge keeps its
+    // first refusal: each record gets one of its own.
+    for (bool (*kind)(const LasVlr&) : {isGeoKeyRecord, isWktRecord}) {
+        for (const LasVlr& record : records) {
+            if (!kind(record))
+                continue;
+            CrsDefinition::Judge judge(input);
+            const QString refused =
+                judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
+            if (!refused.isEmpty()) {
+                leaveOut(refused, kind, kind == isWktRecord ? "its WKT" : "its GeoTIFF keys");
+                break;
+            }
+        }
     }
-    if (!keys.unread.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without its GeoTIFF keys")
-                                    .arg(keys.unread);
-        std::erase_if(records, isGeoKeyRecord);
+    {
+        CrsDefinition::Judge judge(input);
+        const CrsDefinition::Verdict keys = geoKeysVerdict(records, judge);
+        if (!keys.refusal.isEmpty() || !keys.unread.isEmpty())
+            leaveOut(keys.refusal.isEmpty() ? keys.unread : keys.refusal, isGeoKeyRecord, "its GeoTIFF keys");
     }
     std::vector<std::string> ignored;
     const LasCrs crs = LasCrs::fromRecords(records, {}, input.toStdString(), ignored);
     if (crs.wkt.empty())
         return records;
     // The next program reads the WKT record as a system: it gets the one our context built.
+    CrsDefinition::Judge judge(input);
     const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
-    if (!system.refusal.isEmpty()) {
-        refused = system.refusal;
-        return {};
-    }
-    std::erase_if(records, isWktRecord);
     if (system.definition.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without it").arg(system.unread);
+        leaveOut(system.refusal.isEmpty() ? system.unread : system.refusal, isWktRecord, "it");
         return records;
     }
+    std::erase_if(records, isWktRecord);
     const QByteArray wkt = system.definition.toUtf8();
     std::vector<std::uint8_t> text(wkt.begin(), wkt.end());
     text.push_back(0);
@@ -367,15 +372,7 @@ bool lasWriteWorker::openOutput(Output& out)
             stored.take(scale, offset);
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
         // records go into the output, for the next program to hand to PROJ.
-        QString refused;
-        declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords(), refused));
-        if (!refused.isEmpty()) {
-            qWarning().noquote() << QStringLiteral("ERROR: %1").arg(refused);
-            reader->closeFile();
-            delete reader;
-            allOpened = false;
-            continue;
-        }
+        declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords()));
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();

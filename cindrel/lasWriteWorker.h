@@ -55,13 +55,13 @@ public:
     static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic, int verticalEpsg = 0);
 
     // The coordinate-system records of `input` as its output carries them: its WKT record as
-    // the system our context built from it, or left out (said) when none is built (an empty or
-    // cut text, a name, a "DICT:" entry or a file's name, which is never opened); its GeoTIFF
-    // keys left out (said) when an ESRI definition among them builds nothing. Empty with
-    // `refused` set when a text makes PROJ ask for a file or an address of its author's choice:
-    // the input is not converted.
-    static std::vector<LasVlr> judgedSystemRecords(const QString& input, std::vector<LasVlr> records,
-                                                   QString& refused);
+    // the system our context built from it; its GeoTIFF keys as they are. A record that is not
+    // proven harmless is left out, and said once naming the input and why: a text that names
+    // a file or an address of its author's choice (an init file, grids outside PROJ's data, a
+    // "DICT:" entry, a file's name; never opened), a WKT nothing is built from (an empty or cut
+    // text, a name), keys whose ESRI definition builds nothing. The points are converted all
+    // the same: these records are read as a system only by the next program.
+    static std::vector<LasVlr> judgedSystemRecords(const QString& input, std::vector<LasVlr> records);
 
 private:
     struct Output;

@@ -1043,9 +1043,11 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
 // PROJ opens what a definition names: an init file, grids (also inside a WKT's PROJ4
 // extension, unquoted, in a list with a bracket or a quoted space), an address when its
 // network is on, as many GIS users have it. A record making PROJ ask for a file or an address
-// of the author's choice is refused by name: the run ends at once naming the input, writes
-// nothing (so no output carries the record on), connects nowhere, and the pipe stays a pipe.
-TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
+// of the author's choice is left out of the output and said by name, the input's points are
+// converted all the same (exit 0); nothing is opened, no connection made, the pipe stays a
+// pipe, and no output carries the text on. A name in the GeoTIFF keys' texts leaves the keys
+// out, and the output names the system of the WKT beside them.
+TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
 {
     QTemporaryDir dir(scratchTemplate());
     const QString fifo = dir.filePath("system.fifo");
@@ -1084,13 +1086,44 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsRefusedByName)
         writeLas(in, {lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5)}, 3, 0.01,
                  {wktRecord(c.definition.c_str())});
         const QString out = dir.filePath("out.las");
+        QFile::remove(out);
         const ProgramRun run = runCindrel({"-i", in, "-o", out}, QString(), {"PROJ_NETWORK=ON"}, 30000);
-        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString(); // the conversion failed
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(),
-                    AllOf(HasSubstr("ERROR: " + in.toStdString()), HasSubstr("names \"" + c.named),
-                          HasSubstr("PROJ's own data only")));
-        EXPECT_FALSE(QFile::exists(out));
+                    AllOf(HasSubstr("WARNING: " + in.toStdString()), HasSubstr("names \"" + c.named),
+                          HasSubstr("PROJ's own data only"), HasSubstr("the output is written without its WKT")));
+        EXPECT_EQ(run.err.count("WARNING"), 1) << run.err.toStdString();
+        ASSERT_TRUE(QFile::exists(out));
+        const LasReader written(QFile::encodeName(out).toStdString());
+        EXPECT_EQ(written.pointCount(), 2u);
+        for (const LasVlr& record : written.vlrs())
+            EXPECT_EQ(std::search(record.data.begin(), record.data.end(), c.named.begin(), c.named.end()),
+                      record.data.end())
+                << record.recordId;
         EXPECT_EQ(port.connections(), 0);
+        QString what;
+        EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
+    }
+    {
+        // The keys' texts name the pipe; the WKT beside them is sound.
+        const QString in = dir.filePath("keys naming.las");
+        std::vector<LasVlr> records = lasWriteWorker::geoKeyRecords(2180, false);
+        const std::string citation = "+init=" + f + ":1|";
+        records.push_back(LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoAsciiParams, "GeoAsciiParamsTag",
+                                       std::vector<std::uint8_t>(citation.begin(), citation.end())));
+        records.push_back(wktRecord("EPSG:2180"));
+        writeLas(in, {lasPoint(566000.25, 244000.5, 312.75)}, 3, 0.01, records);
+        const QString out = dir.filePath("keys out.las");
+        const ProgramRun run = runCindrel({"-i", in, "-o", out}, QString(), {}, 30000);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), AllOf(HasSubstr("WARNING: " + in.toStdString()), HasSubstr("names \"" + f),
+                                                 HasSubstr("the output is written without its GeoTIFF keys")));
+        EXPECT_EQ(run.err.count("WARNING"), 1) << run.err.toStdString();
+        const LasReader written(QFile::encodeName(out).toStdString());
+        for (const LasVlr& record : written.vlrs())
+            EXPECT_EQ(std::search(record.data.begin(), record.data.end(), f.begin(), f.end()), record.data.end())
+                << record.recordId;
+        EXPECT_EQ(systemOf(out).epsgCode(), 2180);
         QString what;
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
     }

@@ -388,9 +388,19 @@ bool Judge::judgeOne(const QString& candidate)
     c.judged.insert(candidate);
     QString outside;
     if (!verdicts().find(candidate, outside)) {
-        // The user's action has spent its time: nothing more is judged for it.
+        // The bound is looked at before a text is judged, never after: a text judged whole is
+        // taken however long PROJ took (the time is spent either way), so a file of one system
+        // opens on a busy machine too. The user's action's budget, where there is one, is the
+        // bound in place of the file's own time.
         if (m_budget && m_budget->spent())
             return refuseForTime();
+        if (!m_budget && c.spent.isValid() && c.spent.elapsed() > kMaxJudgingTime.count()) {
+            c.refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s to judge; "
+                                       "it is not read")
+                            .arg(m_source)
+                            .arg(kMaxJudgingTime.count() / 1000);
+            return false;
+        }
         if (!c.spent.isValid())
             c.spent.start();
         if (!c.watch.outsideFor(candidate, outside)) {
@@ -399,16 +409,6 @@ bool Judge::judgeOne(const QString& candidate)
             return false;
         }
         verdicts().keep(candidate, outside);
-        // A budget the file shares is its bound, in place of the file's own time.
-        if (outside.isEmpty() && m_budget && m_budget->spent())
-            return refuseForTime();
-        if (outside.isEmpty() && !m_budget && c.spent.elapsed() > kMaxJudgingTime.count()) {
-            c.refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s to judge; "
-                                       "it is not read")
-                            .arg(m_source)
-                            .arg(kMaxJudgingTime.count() / 1000);
-            return false;
-        }
     }
     if (!outside.isEmpty()) {
         c.refusal = message(m_source, outside);
