@@ -209,12 +209,12 @@ void setKnown(const QString& cacheRoot, Known known)
 
 QByteArray CacheVersionFile::formText(const QSet<QString>& earlier)
 {
-    QStringList names(earlier.begin(), earlier.end());
-    names.sort();
-    QByteArray text = formHead();
-    for (const QString& name : std::as_const(names))
-        text += kEarlierPrefix + name.toUtf8() + "\n";
-    return text;
+    std::vector<NameDigest> names;
+    for (const QString& name : earlier)
+        if (const std::optional<NameDigest> digest = digestOf(name.toLatin1()))
+            names.push_back(*digest);
+    std::sort(names.begin(), names.end());
+    return ::formText(names);
 }
 
 CacheVersionFile::Form CacheVersionFile::readForm(const QString& cacheRoot)

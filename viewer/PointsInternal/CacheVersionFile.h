@@ -48,7 +48,8 @@ public:
     // whether or not the file can be written again. Nothing when it is not listed; false,
     // logged, when the file could not be written.
     static bool forgetEarlier(const QString& cacheRoot, const QString& cacheName);
-    // The text of a version file of this build's form listing `earlier`.
+    // The text of a version file of this build's form listing `earlier` (a name that is no
+    // cache's, 32 lower-case hexadecimal digits, is not listed), as this build writes it.
     static QByteArray formText(const QSet<QString>& earlier);
 
     // True when {root}/cache_ver.txt exists. The forms without a root use cacheTools::cacheRoot().
