@@ -15,9 +15,12 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $1"; failures=$((failures + 1)); }
 
-# Four displays at once, each held while the others start.
+# Four displays at once, each held until all four have started (however long a busy machine
+# takes to start them): a display given up before the last starts could be handed out again.
 for i in 1 2 3 4; do
-    "$launcher" -s 640x480x24 sh -c 'echo "$DISPLAY" >"$1"; xprop -root >/dev/null && sleep 2' sh "$work/d$i" &
+    "$launcher" -s 640x480x24 sh -c 'xprop -root >/dev/null; echo "$DISPLAY" >"$1.part" && mv "$1.part" "$1"
+        for k in $(seq 600); do [ "$(ls "$2" | grep -c "^d.$")" -ge 4 ] && exit 0; sleep 0.1; done' \
+        sh "$work/d$i" "$work" &
 done
 wait
 numbers=$(cat "$work"/d? | sort -u | wc -l)

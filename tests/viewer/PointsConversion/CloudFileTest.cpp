@@ -358,7 +358,9 @@ TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgai
     // Two readers find it, each before the cloud hears of the other.
     factory.last->damage("the portion is not the one the cache's build wrote");
     factory.last->damage("said again by another reader");
-    QTest::qWait(100);
+    const auto saidAgain = [&] { return notifier.statusTexts().filter("damaged again").size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saidAgain() >= 1; }, 20000)) << "the second damage is heard";
+    QCoreApplication::processEvents(); // and the other reader's, queued behind it
     EXPECT_FALSE(queue.knows(las)) << "no rebuild started";
     EXPECT_EQ(notifier.statusTexts().filter("is built again from the file").size(), 1)
         << notifier.statusTexts().join("\n").toStdString();
@@ -380,7 +382,7 @@ TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgai
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
     // The repair of that opening is made: found damaged again, it is said and not built.
     factory.last->damage("a cube is garbled once more");
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saidAgain() >= 2; }, 20000)) << "the damage is heard";
     EXPECT_FALSE(queue.knows(las));
     EXPECT_EQ(notifier.statusTexts().filter("damaged again").size(), 2);
 }
