@@ -100,12 +100,24 @@ void CloudFile::SetTmpNames()
 CloudFileConverter* CloudFile::makeConverter()
 {
     auto* job = new CloudFileConverter;
+    // Only the latest job speaks for the cloud: a job's signals come queued from the
+    // conversion thread, and what an earlier one says late is of a cache already replaced.
+    const quint64 generation = ++latestJob;
     // Before the job's converted, which draws: the points are made with what it checked.
     checkedRecord.reset();
-    connect(job, &CloudFileConverter::cacheChecked, this, [this](CacheCheckRecordPtr record) { checkedRecord = record; });
-    connect(job, &CloudFileConverter::cacheRepairStarted, this, [this] { repaired = true; });
+    connect(job, &CloudFileConverter::cacheChecked, this, [this, generation](CacheCheckRecordPtr record) {
+        if (generation == latestJob)
+            checkedRecord = record;
+    });
+    connect(job, &CloudFileConverter::cacheRepairStarted, this, [this, generation] {
+        if (generation == latestJob)
+            repaired = true;
+    });
     // The job said why in its own words, naming the cloud.
-    connect(job, &CloudFileConverter::error, this, &CloudFile::cacheNotBuilt);
+    connect(job, &CloudFileConverter::error, this, [this, generation](const QString& why) {
+        if (generation == latestJob)
+            cacheNotBuilt(why);
+    });
     connectConverter(job);
     job->SetInternalDataFromCloud(this);
     return job;
@@ -352,14 +364,18 @@ void CloudFile::rebuildCache()
     // The job never takes the damaged cache for a valid one: it removes it under the build
     // lock, where no other viewer builds it, and builds it again.
     CloudFileConverter* job = makeConverter();
+    const quint64 generation = latestJob;
     job->setCacheFoundDamaged();
     // Connected before the queue's own connections: the views draw the new cache by the time
     // the panel hears that it is converted. A job emits converted before finished.
-    connect(job, &CloudFileConverter::converted, this, &CloudFile::drawRebuilt);
-    connect(job, &CloudFileConverter::finished, this, [this] {
+    connect(job, &CloudFileConverter::converted, this, [this, generation] {
+        if (generation == latestJob)
+            drawRebuilt();
+    });
+    connect(job, &CloudFileConverter::finished, this, [this, generation] {
         // Ended without the new cache and without an error (stopped, or the new cache did not
         // pass its check, said in the status line).
-        if (cacheState == CacheState::Rebuilding)
+        if (generation == latestJob && cacheState == CacheState::Rebuilding)
             cacheNotBuilt(tr("The cache of %1 could not be built again").arg(fileName));
     });
     queue().addToQueue(fileName, job);

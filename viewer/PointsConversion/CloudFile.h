@@ -130,6 +130,8 @@ private:
     // open, by a reader, or failed before): the opening's one repair is made.
     bool repaired = false;
     QString failure; // why the cloud is NotDrawn
+    // The latest conversion job made for the cloud (counted): only its signals act on it.
+    quint64 latestJob = 0;
     // The record the last job's check of the cache read, for the points made next; none when
     // no job has checked it since it was last (re)built.
     std::optional<CacheCheckRecordPtr> checkedRecord;
