@@ -1187,6 +1187,7 @@ TEST(GdalInput, EveryJpeg2000GdalWritesOpens)
         const QString path = dir.filePath(QString::fromUtf8(w.name) + ".jp2");
         ASSERT_TRUE(vxtest::writeGdalJpeg2000(path, w.system, w.options, 500000, 500640, 640, w.first));
         QString why, withoutSystem;
+        QCoreApplication::processEvents(); // each file opened by an action of its own
         GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
         ASSERT_NE(ds, nullptr) << why.toStdString();
         expectPlacedAsWritten(ds);
@@ -1290,6 +1291,7 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
         GDALDatasetH ds = nullptr;
         {
             const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            QCoreApplication::processEvents(); // each file opened by an action of its own
             CPLPushErrorHandler(CPLQuietErrorHandler);
             ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
             CPLPopErrorHandler();

@@ -643,18 +643,29 @@ TEST(RasterProgram, Jpeg2000FilesGdalWritesAreDrawnAtTheirPlace)
         << said.right(6000).toStdString();
     EXPECT_FALSE(said.contains("Added raster file " + dictEntry)) << said.right(6000).toStdString();
 
+    // Drawn at its place under the survey, however the view frames them: in the middle third
+    // of the window (between the docks), rows of red above rows of blue, and the survey's points
+    // over both.
     const QImage window(picture);
     ASSERT_FALSE(window.isNull()) << run.report();
-    const int w = window.width() / 3;
-    const int h = window.height() / 10;
-    const QRect above(window.width() / 3, window.height() / 2 - 2 * h, w, h);
-    const QRect below(window.width() / 3, window.height() / 2 + h, w, h);
-    const Counts north = count(window, above);
-    const Counts south = count(window, below);
-    const int area = w * h;
-    EXPECT_GT(north.red, area / 4) << "red under the points above the middle";
-    EXPECT_LT(north.blue, area / 50);
-    EXPECT_GT(south.blue, area / 4) << "blue under the points below the middle";
-    EXPECT_LT(south.red, area / 50);
-    EXPECT_GT(north.points + south.points, area / 100) << "the survey's points over the raster";
+    const int width = window.width() / 3;
+    int redRows = 0, blueRows = 0, pointsOverRed = 0, pointsOverBlue = 0;
+    double redY = 0, blueY = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        const Counts row = count(window, QRect(width, y, width, 1));
+        if (row.red > row.blue && row.red > width / 10) {
+            ++redRows;
+            redY += y;
+            pointsOverRed += row.points;
+        } else if (row.blue > row.red && row.blue > width / 10) {
+            ++blueRows;
+            blueY += y;
+            pointsOverBlue += row.points;
+        }
+    }
+    ASSERT_GT(redRows, window.height() / 10) << "the raster's red half is drawn";
+    ASSERT_GT(blueRows, window.height() / 10) << "the raster's blue half is drawn";
+    EXPECT_LT(redY / redRows, blueY / blueRows) << "red north of blue";
+    EXPECT_GT(pointsOverRed, width) << "the survey's points over the red half";
+    EXPECT_GT(pointsOverBlue, width) << "the survey's points over the blue half";
 }
