@@ -3,20 +3,27 @@
 // them: a GeoTIFF whose projected-system citation holds a whole definition ("ESRI PE String =
 // ..."), which GDAL hands to PROJ as it stands, and an ERDAS ".aux" beside a GeoTIFF whose
 // projection entry holds one. With a definition naming grids elsewhere, PROJ (in GDAL's own
-// contexts) opens that file while the raster's system is read. Links GDAL, libgeotiff and
-// libtiff.
+// contexts) opens that file while the raster's system is read. And JPEG 2000 files as GDAL
+// writes them, whose GML names a system without an EPSG code by a reference into the file's
+// own GML dictionary, with that GML changed at will. Links GDAL, libgeotiff and libtiff.
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <gdal.h>
+#include <ogr_srs_api.h>
 #include <geotiffio.h>
 #include <geovalues.h>
 #include <xtiffio.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vxtest {
@@ -152,6 +159,151 @@ inline bool writeAuxWithEsriDefinition(const QString& raster, const std::string&
     replacement.append(QByteArray(end - start - replacement.size(), ' '));
     bytes.replace(start, end - start, replacement);
     return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The custom system of the files GDAL writes with a GML dictionary: a transverse Mercator no
+// EPSG code names.
+inline const char* const kCustomTmerc =
+    "+proj=tmerc +lat_0=0 +lon_0=19.5 +k=0.9993 +x_0=500000 +y_0=-5300000 +ellps=GRS80 +units=m +no_defs";
+
+// The boxes in `bytes` (a JPEG 2000 file, or the content of a box of boxes): each box's type
+// and content. GDAL writes no box of 4 GB or more.
+inline std::vector<std::pair<std::string, std::string>> jpeg2000Boxes(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            length = (length << 8) | std::uint8_t(bytes[at + i]);
+        if (length < 8 || length > bytes.size() - at)
+            break;
+        found.emplace_back(bytes.substr(at + 4, 4), bytes.substr(at + 8, length - 8));
+        at += length;
+    }
+    return found;
+}
+
+inline std::string jpeg2000Box(const std::string& type, const std::string& content)
+{
+    const std::size_t length = content.size() + 8;
+    return std::string{char(length >> 24), char(length >> 16), char(length >> 8), char(length)} + type + content;
+}
+
+// The GML of a JPEG 2000 file GDAL wrote (its coverage and its dictionary, by the labels GDAL
+// gives them) handed to `change`, and the file written again with the changed GML in the box
+// where GDAL put it. False when the file holds no such GML.
+inline bool changeJpeg2000Gml(const QString& path,
+                              const std::function<void(std::string& coverage, std::string& dictionary)>& change)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::string bytes = file.readAll().toStdString();
+    file.close();
+    std::string written;
+    bool changed = false;
+    for (const auto& [type, content] : jpeg2000Boxes(bytes)) {
+        std::string coverage, dictionary;
+        for (const auto& [innerType, inner] : type == "asoc" ? jpeg2000Boxes(content) : decltype(jpeg2000Boxes(content)){}) {
+            const auto parts = innerType == "asoc" ? jpeg2000Boxes(inner) : decltype(jpeg2000Boxes(inner)){};
+            if (parts.size() != 2 || parts[0].first != "lbl " || parts[1].first != "xml ")
+                continue;
+            const std::string label = parts[0].second.c_str(), xml = parts[1].second.c_str();
+            if (label == "gml.root-instance")
+                coverage = xml;
+            else if (label == "CRSDictionary.gml")
+                dictionary = xml;
+        }
+        if (coverage.empty()) {
+            written += jpeg2000Box(type, content);
+            continue;
+        }
+        change(coverage, dictionary);
+        // Each label and document ended by a NUL, as GDAL writes them.
+        const auto text = [](const std::string& t) { return t + std::string(1, '\0'); };
+        const auto labelled = [&text](const std::string& label, const std::string& xml) {
+            return jpeg2000Box("asoc", jpeg2000Box("lbl ", text(label)) + jpeg2000Box("xml ", text(xml)));
+        };
+        written += jpeg2000Box("asoc", jpeg2000Box("lbl ", text("gml.data")) + labelled("gml.root-instance", coverage)
+                                           + (dictionary.empty() ? std::string()
+                                                                 : labelled("CRSDictionary.gml", dictionary)));
+        changed = true;
+    }
+    if (!changed || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(written.data(), qint64(written.size())) == qint64(written.size());
+}
+
+// A 64 x 64 RGB JPEG 2000 written by GDAL's JP2OpenJPEG driver (losslessly), in `system` (a
+// PROJ string or an authority code), over the square of side `side` whose top-left corner is
+// (`left`, `top`): red rows above the middle, blue rows below. `options` are the driver's
+// ("GMLJP2V2_DEF=YES", "GeoJP2=NO", "GMLJP2=NO"...). GDAL numbers the entries of the GML
+// dictionaries it writes on from the last one in a process, while its GML always names the
+// entry "ogrcrs1": with `firstOfItsProcess` the file is as a process writes its first one (as
+// gdal_translate writes every file), its entries numbered from 1 again; without, as a process
+// writes the files after it. False when it cannot be written.
+inline bool writeGdalJpeg2000(const QString& path, const char* system, const QStringList& options = {},
+                              double left = 500000, double top = 500640, double side = 640,
+                              bool firstOfItsProcess = true)
+{
+    GDALAllRegister();
+    GDALDriverH jp2 = GDALGetDriverByName("JP2OpenJPEG");
+    GDALDatasetH mem = GDALCreate(GDALGetDriverByName("MEM"), "", 64, 64, 3, GDT_Byte, nullptr);
+    if (!jp2 || !mem)
+        return false;
+    double transform[6] = {left, side / 64, 0.0, top, 0.0, -side / 64};
+    GDALSetGeoTransform(mem, transform);
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(srs, system);
+    GDALSetSpatialRef(mem, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<unsigned char> band(64 * 64);
+    bool filled = true;
+    for (int b = 0; b < 3; ++b) {
+        for (int i = 0; i < 64 * 64; ++i)
+            band[std::size_t(i)] = (b == 0 && i < 32 * 64) || (b == 2 && i >= 32 * 64) ? 220 : 0;
+        filled = filled && GDALRasterIO(GDALGetRasterBand(mem, b + 1), GF_Write, 0, 0, 64, 64, band.data(), 64, 64,
+                                        GDT_Byte, 0, 0) == CE_None;
+    }
+    if (!filled) {
+        GDALClose(mem);
+        return false;
+    }
+    std::vector<QByteArray> bytes{"QUALITY=100", "REVERSIBLE=YES"};
+    for (const QString& o : options)
+        bytes.push_back(o.toUtf8());
+    std::vector<const char*> list;
+    for (const QByteArray& b : bytes)
+        list.push_back(b.constData());
+    list.push_back(nullptr);
+    GDALDatasetH out = GDALCreateCopy(jp2, path.toUtf8().constData(), mem, FALSE, const_cast<char**>(list.data()),
+                                      nullptr, nullptr);
+    GDALClose(mem);
+    if (!out)
+        return false;
+    GDALClose(out);
+    bool hasDictionary = false;
+    if (firstOfItsProcess && !changeJpeg2000Gml(path, [&](std::string&, std::string& d) { hasDictionary = !d.empty(); }))
+        return true; // no GML
+    if (!firstOfItsProcess || !hasDictionary)
+        return true;
+    return changeJpeg2000Gml(path, [](std::string&, std::string& dictionary) {
+        const std::string id = "\"ogrcrs";
+        long first = -1;
+        for (std::size_t at = dictionary.find(id); at != std::string::npos; at = dictionary.find(id, at + 1)) {
+            const long n = std::strtol(dictionary.c_str() + at + id.size(), nullptr, 10);
+            first = first < 0 ? n : std::min(first, n);
+        }
+        std::string renumbered;
+        std::size_t from = 0;
+        for (std::size_t at = dictionary.find(id); at != std::string::npos; at = dictionary.find(id, from)) {
+            char* end = nullptr;
+            const long n = std::strtol(dictionary.c_str() + at + id.size(), &end, 10);
+            renumbered += dictionary.substr(from, at - from) + id + std::to_string(n - first + 1);
+            from = std::size_t(end - dictionary.c_str());
+        }
+        dictionary = renumbered + dictionary.substr(from);
+    });
 }
 
 } // namespace vxtest

@@ -12,11 +12,12 @@
 // an address, is refused, naming the first such file. Nothing is opened or fetched on the
 // way.
 // The check fails closed, and one verdict serves every reader: where a library reads a text as
-// a system (a LAS record's WKT, a GeoTIFF key's ESRI definition, a JPEG 2000 box's "srsName"),
-// the text is judged by system(): it is refused when it names a file or an address, read as
-// the system our context built when it builds one, and otherwise not read at all (GDAL's
-// "DICT:" entries, a file name, a name, a cut text): a reader drops it and says so, or, where
-// the library would read it whatever we do, refuses the file. refusal() judges the texts no
+// a system (a LAS record's WKT, a GeoTIFF key's ESRI definition, a JPEG 2000 box's "srsName",
+// or the entry of the file's own GML dictionary such a name refers to), the text is judged by
+// system(): it is refused when it names a file or an address, read as the system our context
+// built when it builds one, and otherwise not read at all (GDAL's "DICT:" entries, a file name,
+// a name, a cut text): a reader drops it and says so, or, where the library would read it
+// whatever we do, refuses the file. refusal() judges the texts no
 // library reads as a system (names, citations, metadata) for the files they may make PROJ
 // open. Judging is bounded in count and in time, and verdicts and systems are kept by text for
 // the process: a judge makes its watched contexts only for a text not judged before. One judge
@@ -73,6 +74,11 @@ private:
 struct Verdict {
     QString refusal; // a text names a file or an address (or the texts pass a bound): the file is not read
     QString unread;  // the first text read as a system that no system is built from: it is not read
+    // The first reference (a JPEG 2000 box's "srsName") into the file's own GML dictionary
+    // whose entry no system is built from, or which the dictionary lacks: its reader reads
+    // the entry as the judge did (GDAL's own reader of GML systems, then PROJ), to no system,
+    // and opens nothing for it.
+    QString unreadEntry{};
 };
 
 class Judge {
@@ -116,7 +122,16 @@ public:
     // (character references decoded) judged by refusal(), and each "srsName" read as a system.
     // The bytes before that "<", and a part the reader cannot read, are judged as they stand,
     // whole and as refusalOfParts does.
-    Verdict xml(const char* bytes, std::size_t size);
+    // `documents`: the file's own XML documents by their labels, as GDAL's JPEG 2000 reader
+    // lists them ("label=document", null-ended). An "srsName" that builds nothing and that GDAL
+    // looks up among them (any but an "EPSG:" name: "gmljp2://xml/CRSDictionary.gml#ogrcrs1",
+    // the reference GDAL writes for a system without a code) is read as GDAL reads it: the
+    // entry of that id in the dictionary of that label, its texts judged, turned into a system
+    // by GDAL's own reader of GML systems, and the WKT of that system read as a system (an entry
+    // no system is built from, or that the dictionary lacks, is unreadEntry). Nothing else is
+    // looked up: a reference into another file or an address is read as its text, which builds
+    // nothing.
+    Verdict xml(const char* bytes, std::size_t size, const char* const* documents = nullptr);
 
 private:
     struct Context;

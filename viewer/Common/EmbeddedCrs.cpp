@@ -2,12 +2,19 @@
 
 #include "Common/CrsDefinition.h"
 
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <gdaljp2metadata.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -224,33 +231,81 @@ CrsDefinition::Verdict hfaVerdict(Bytes& file, const QString& path, CrsDefinitio
     return verdict;
 }
 
+// The XML documents GDAL's JPEG 2000 reader lists for a file ("label=document": the GML of
+// its labelled association boxes, its plain XML boxes as "BOX_<n>"), the dictionaries an
+// "srsName" may refer into: that reader's own walk of the boxes read here (each as its type
+// and content; the code stream is not among them), in memory.
+struct Jp2Documents {
+    char** list = nullptr;
+    Jp2Documents() = default;
+    Jp2Documents(const Jp2Documents&) = delete;
+    Jp2Documents& operator=(const Jp2Documents&) = delete;
+    ~Jp2Documents() { CSLDestroy(list); }
+};
+
+void readDocuments(const std::vector<std::pair<std::string, std::string>>& boxes, Jp2Documents& documents)
+{
+    std::string image;
+    for (const auto& [type, content] : boxes) {
+        const quint64 length = quint64(content.size()) + 8;
+        if (length <= 0xffffffffu) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                image += char((length >> shift) & 0xff);
+            image += type;
+        } else {
+            image += std::string("\0\0\0\1", 4) + type;
+            for (int shift = 56; shift >= 0; shift -= 8)
+                image += char(((length + 8) >> shift) & 0xff);
+        }
+        image += content;
+    }
+    static std::atomic<quint64> made{0};
+    const std::string name = "/vsimem/vx-jp2-boxes-" + std::to_string(++made);
+    VSILFILE* written = VSIFileFromMemBuffer(name.c_str(), reinterpret_cast<GByte*>(image.data()), image.size(), FALSE);
+    if (!written)
+        return;
+    VSIFCloseL(written);
+    if (VSILFILE* fp = VSIFOpenL(name.c_str(), "rb")) {
+        // The reader says what it finds in GDAL's debug output only.
+        const CPLErrorStateBackuper keepState;
+        const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        GDALJP2Metadata reader;
+        reader.ReadBoxes(fp);
+        VSIFCloseL(fp);
+        documents.list = CSLDuplicate(reader.papszGMLMetadata);
+    }
+    VSIUnlink(name.c_str());
+}
+
 // A JPEG 2000 file: its boxes but the code stream, a GeoTIFF box as a TIFF, the others (GML,
-// XML, associations of both) as XML read as GDAL reads it, or as text where it is none.
+// XML, associations of both) as XML read as GDAL reads it, or as text where it is none; a
+// name of a system in them may refer to an entry of the file's own dictionaries, which is read
+// in its place.
 CrsDefinition::Verdict jp2Verdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge)
 {
-    CrsDefinition::Verdict verdict;
     std::string head;
     if (!file.read(0, 12, head) || head.size() < 12 || std::memcmp(head.data(), kJp2Signature, 12) != 0)
         return {};
+    std::vector<std::pair<std::string, std::string>> boxes; // type and content, in the file's order
     quint64 at = 0;
-    for (std::size_t boxes = 0; at + 8 <= file.size(); ++boxes) {
-        if (boxes >= kMaxParts)
-            return {tooLarge(path, "JPEG 2000 boxes", boxes * 8), {}};
+    for (std::size_t count = 0; at + 8 <= file.size(); ++count) {
+        if (count >= kMaxParts)
+            return {tooLarge(path, "JPEG 2000 boxes", count * 8), {}};
         std::string box;
         if (!file.read(at, 16, box) || box.size() < 8)
-            return verdict;
+            break;
         quint64 length = number(box, 0, 4, false);
         quint64 headerBytes = 8;
         if (length == 1) {
             if (box.size() < 16)
-                return verdict;
+                break;
             length = number(box, 8, 8, false);
             headerBytes = 16;
         } else if (length == 0) {
             length = file.size() - at;
         }
         if (length < headerBytes)
-            return verdict;
+            break;
         const std::string type = box.substr(4, 4);
         if (type != "jp2c") {
             const quint64 payload = std::min(length, file.size() - at) - headerBytes;
@@ -259,23 +314,32 @@ CrsDefinition::Verdict jp2Verdict(Bytes& file, const QString& path, CrsDefinitio
             std::string bytes;
             if (!file.read(at + headerBytes, payload, bytes))
                 return {file.over() ? tooLarge(path, "JPEG 2000 boxes", kMaxTotalBytes) : QString(), {}};
-            CrsDefinition::Verdict read;
-            if (type == "uuid" && bytes.size() >= 16 && std::memcmp(bytes.data(), kGeoJp2Uuid, 16) == 0) {
-                const std::string tiff = bytes.substr(16);
-                Bytes inner(tiff, file.budget());
-                bool isTiff = false;
-                read = tiffVerdict(inner, path, judge, isTiff);
-            } else {
-                read = judge.xml(bytes.data(), bytes.size());
-            }
-            if (!read.refusal.isEmpty())
-                return read;
-            if (verdict.unread.isEmpty())
-                verdict.unread = read.unread;
+            boxes.emplace_back(type, std::move(bytes));
         }
         if (length > file.size() - at)
             break;
         at += length;
+    }
+    Jp2Documents documents;
+    if (std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.first == "asoc" || b.first == "xml "; }))
+        readDocuments(boxes, documents);
+    CrsDefinition::Verdict verdict;
+    for (const auto& [type, bytes] : boxes) {
+        CrsDefinition::Verdict read;
+        if (type == "uuid" && bytes.size() >= 16 && std::memcmp(bytes.data(), kGeoJp2Uuid, 16) == 0) {
+            const std::string tiff = bytes.substr(16);
+            Bytes inner(tiff, file.budget());
+            bool isTiff = false;
+            read = tiffVerdict(inner, path, judge, isTiff);
+        } else {
+            read = judge.xml(bytes.data(), bytes.size(), documents.list);
+        }
+        if (!read.refusal.isEmpty())
+            return read;
+        if (verdict.unread.isEmpty())
+            verdict.unread = read.unread;
+        if (verdict.unreadEntry.isEmpty())
+            verdict.unreadEntry = read.unreadEntry;
     }
     return verdict;
 }
@@ -298,11 +362,13 @@ Verdict judge(int fd, quint64 size, const QString& path)
                                      : hfa.unread + QStringLiteral("; GDAL reads it as it opens the file, which is "
                                                                    "left out with the overviews it holds"),
                 !hfa.unread.isEmpty()};
-    // A JPEG 2000 file's boxes as it opens it, and it is the raster itself: refused.
+    // A JPEG 2000 file's boxes as it opens it, and it is the raster itself: refused, but for an
+    // entry of its own dictionary that builds nothing, which GDAL reads to nothing as the judge
+    // did: the file opens without a system from it.
     const CrsDefinition::Verdict jp2 = jp2Verdict(file, path, texts);
     if (jp2.refusal.isEmpty() && !jp2.unread.isEmpty())
         return {jp2.unread + QStringLiteral("; GDAL reads it as it opens the file, so the file is not read"), {}, false};
-    return {jp2.refusal, {}, false};
+    return {jp2.refusal, jp2.refusal.isEmpty() ? jp2.unreadEntry : QString(), false};
 }
 
 } // namespace EmbeddedCrs

@@ -6,7 +6,9 @@
 //    definition ("ESRI PE String = ...") that GDAL gives PROJ as it stands;
 //  - an ERDAS HFA file (the ".aux" GDAL reads beside a raster for its CRS and overviews),
 //    whose projection entries hold such a definition too;
-//  - a JPEG 2000 file's boxes: a GeoTIFF in a "uuid" box, GML in "xml " and "asoc" boxes.
+//  - a JPEG 2000 file's boxes: a GeoTIFF in a "uuid" box, GML in "xml " and "asoc" boxes,
+//    whose "srsName" may refer to an entry of a GML dictionary in another box of the file (as
+//    GDAL writes a system without an authority code), which GDAL reads in its place.
 // PROJ, in the contexts GDAL makes for itself, opens the files those definitions name (an
 // init file, grids), a named pipe or a terminal among them. The file is recognised by its
 // first bytes, whatever its name, and only the parts named above are read, each within a
@@ -19,8 +21,10 @@
 // which GDAL allows in a GeoTIFF (it reads the keys only when asked for the raster's system,
 // and nothing asks for the system of a raster opened without it) and in an ".aux" beside a
 // raster (left out whole: GDAL would read its definition as it opens it); a JPEG 2000 file,
-// whose boxes GDAL reads as it opens it, is refused instead. Plain C++ over a descriptor; any
-// thread.
+// whose boxes GDAL reads as it opens it, is refused instead, but for an entry of its own
+// dictionary that no system is built from: GDAL reads that entry as the judge read it, to no
+// system, so the file opens without it, said. C++ over a descriptor (the boxes of a JPEG 2000
+// file are listed by GDAL's own reader, in memory); any thread.
 #include <QString>
 
 namespace EmbeddedCrs {

@@ -11,6 +11,7 @@
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
+#include "support/OpenedFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
@@ -1137,6 +1138,198 @@ TEST(GdalInput, SystemsInsideTheRastersFilesThatBuildNothingAreLeftOut)
                                               : ""))
             << withoutSystem.toStdString();
     }
+}
+
+namespace {
+
+// The transform GDAL's JPEG 2000 files below are written with, as the open hands it out.
+void expectPlacedAsWritten(GDALDatasetH ds)
+{
+    double t[6] = {};
+    ASSERT_EQ(GDALGetGeoTransform(ds, t), CE_None);
+    const double expected[6] = {500000, 10, 0, 500640, 0, -10};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(t[i], expected[i], 1e-6) << "transform value " << i;
+}
+
+} // namespace
+
+// GDAL names a system without an EPSG code in a JPEG 2000 file's GML by a reference into the
+// file's own GML dictionary ("gmljp2://xml/CRSDictionary.gml#ogrcrs1"), from which nothing is
+// built as it stands: every such file GDAL wrote was refused, though GDAL reads it with its
+// system. Now the dictionary entry it names is read as GDAL reads it. The files GDAL writes
+// (its default boxes, its version-2 GML, either GML alone, no GML; the EPSG forms) open placed
+// as written, nothing said of their system, which is the one written. A file a process writes
+// after its first names an entry its dictionary lacks (GDAL numbers them on): it opens too,
+// its GML's system said not read.
+TEST(GdalInput, EveryJpeg2000GdalWritesOpens)
+{
+    QTemporaryDir dir;
+    GdalInput::registerDrivers();
+    const struct {
+        const char* name;
+        const char* system;
+        QStringList options;
+        bool first; // written as a process writes its first file
+    } written[] = {
+        {"custom", vxtest::kCustomTmerc, {}, true},
+        {"custom gml 2", vxtest::kCustomTmerc, {"GMLJP2V2_DEF=YES"}, true},
+        {"custom gml only", vxtest::kCustomTmerc, {"GeoJP2=NO"}, true},
+        {"custom gml 2 only", vxtest::kCustomTmerc, {"GMLJP2V2_DEF=YES", "GeoJP2=NO"}, true},
+        {"custom no gml", vxtest::kCustomTmerc, {"GMLJP2=NO"}, true},
+        {"epsg", "EPSG:2180", {}, true},
+        {"epsg gml 2 only", "EPSG:2180", {"GMLJP2V2_DEF=YES", "GeoJP2=NO"}, true},
+        {"custom of a batch", vxtest::kCustomTmerc, {}, false},
+        {"custom gml only of a batch", vxtest::kCustomTmerc, {"GeoJP2=NO"}, false},
+    };
+    for (const auto& w : written) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir.filePath(QString::fromUtf8(w.name) + ".jp2");
+        ASSERT_TRUE(vxtest::writeGdalJpeg2000(path, w.system, w.options, 500000, 500640, 640, w.first));
+        QString why, withoutSystem;
+        QCoreApplication::processEvents(); // each file opened by an action of its own
+        GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+        ASSERT_NE(ds, nullptr) << why.toStdString();
+        expectPlacedAsWritten(ds);
+        if (!w.first) {
+            EXPECT_EQ(withoutSystem, path + ": opened without its coordinate system: " + path
+                                         + ": its coordinate system \"gmljp2://xml/CRSDictionary.gml#ogrcrs1\" is not "
+                                           "read: no system is built from it (a system is read from WKT, PROJJSON, a "
+                                           "PROJ string or an authority code); the file's own GML dictionary it names "
+                                           "holds no entry of that id");
+            GDALClose(ds);
+            continue;
+        }
+        EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
+        const OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
+        ASSERT_NE(srs, nullptr);
+        if (std::strncmp(w.system, "EPSG:", 5) == 0) {
+            EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "2180");
+        } else {
+            EXPECT_DOUBLE_EQ(OSRGetProjParm(srs, SRS_PP_CENTRAL_MERIDIAN, 0, nullptr), 19.5);
+            EXPECT_DOUBLE_EQ(OSRGetProjParm(srs, SRS_PP_FALSE_NORTHING, 0, nullptr), -5300000);
+        }
+        GDALClose(ds);
+    }
+}
+
+// What a JPEG 2000 file's GML may name its system by, the file otherwise as GDAL wrote it (its
+// GML alone): the entry of its own dictionary, by every spelling GDAL looks it up by, gives it
+// the system GDAL reads too; an entry of its own dictionary that no system is built from (a conversion GDAL's
+// reader does not know) leaves the file opened and placed by its GML, without its system, and
+// said. A reference to anything but the file's own dictionary (a dictionary in another file,
+// one at an address) and a "DICT:" entry are followed nowhere: the file is refused as before, nothing they name is opened and nothing connects; an entry whose texts name a pipe
+// refuses it by that name.
+TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
+{
+    QTemporaryDir dir;
+    GdalInput::registerDrivers();
+    WatchedPort port;
+    ASSERT_GT(port.port(), 0);
+    const QString fifo = dir.filePath("init.fifo");
+    VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
+    // Elsewhere, a dictionary GDAL wrote and a "DICT:" file, both of the same system: were either
+    // followed, it would be opened and the system read.
+    const QString template_ = dir.filePath("template.jp2");
+    ASSERT_TRUE(vxtest::writeGdalJpeg2000(template_, vxtest::kCustomTmerc, {"GeoJP2=NO"}));
+    std::string gdalsDictionary;
+    ASSERT_TRUE(vxtest::changeJpeg2000Gml(template_, [&](std::string&, std::string& d) { gdalsDictionary = d; }));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("elsewhere"));
+    const QString elsewhere = dir.filePath("elsewhere");
+    QFile other(elsewhere + "/CRSDictionary.gml");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(gdalsDictionary.data(), qint64(gdalsDictionary.size()));
+    other.close();
+    QFile csv(elsewhere + "/d.csv");
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(QByteArray("1,") + vxtest::kCustomTmerc + "\n");
+    csv.close();
+    vxtest::OpenedFiles opened(QFile::encodeName(elsewhere).toStdString());
+    ASSERT_TRUE(opened.watching());
+
+    const std::string reference = "gmljp2://xml/CRSDictionary.gml#ogrcrs1";
+    const auto named = [&](const QString& text) {
+        return [&reference, text](std::string& coverage, std::string&) {
+            for (std::size_t at; (at = coverage.find(reference)) != std::string::npos;)
+                coverage.replace(at, reference.size(), text.toHtmlEscaped().toStdString());
+        };
+    };
+    const QString address = QStringLiteral("http://127.0.0.1:%1/CRSDictionary.gml#ogrcrs1").arg(port.port());
+    const struct {
+        const char* name;
+        std::function<void(std::string&, std::string&)> change;
+        QString unread; // the text said not read: refused, or opened without its system with `opens`
+        bool opens;
+    } cases[] = {
+        // The other spellings GDAL looks the entry up by, and reads the system from.
+        {"the reference spelt as a urn", named("urn:ogc:tc:gmljp2:xml:CRSDictionary.gml#ogrcrs1"), {}, true},
+        {"the reference spelt as a jp2k urn", named("urn:jp2k:xml:CRSDictionary.gml#ogrcrs1"), {}, true},
+        {"the reference in other capitals", named("gmljp2://xml/crsdictionary.GML#OGRCRS1"), {}, true},
+        {"an entry that builds nothing",
+         [](std::string&, std::string& d) { d.replace(d.find("EPSG::9807"), 10, "EPSG::1"); },
+         QString::fromStdString(reference), true},
+
+        {"a dictionary in another file", named("gmljp2://xml/" + elsewhere + "/CRSDictionary.gml#ogrcrs1"),
+         "gmljp2://xml/" + elsewhere + "/CRSDictionary.gml#ogrcrs1", false},
+        {"a dictionary named by its path", named(elsewhere + "/CRSDictionary.gml#ogrcrs1"),
+         elsewhere + "/CRSDictionary.gml#ogrcrs1", false},
+        {"a dictionary at an address", named(address), address, false},
+        {"a DICT: entry", named("DICT:" + elsewhere + "/d.csv,1"), "DICT:" + elsewhere + "/d.csv,1", false},
+        {"an entry naming a pipe",
+         [&fifo](std::string&, std::string& d) {
+             const std::string name = "<gml:srsName>unknown</gml:srsName>";
+             d.replace(d.find(name), name.size(), "<gml:srsName>+init=" + fifo.toStdString() + ":1</gml:srsName>");
+         },
+         {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + ".jp2");
+        ASSERT_TRUE(vxtest::writeGdalJpeg2000(path, vxtest::kCustomTmerc, {"GeoJP2=NO"}));
+        ASSERT_TRUE(vxtest::changeJpeg2000Gml(path, c.change));
+        QString why, withoutSystem;
+        GDALDatasetH ds = nullptr;
+        {
+            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            QCoreApplication::processEvents(); // each file opened by an action of its own
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+            CPLPopErrorHandler();
+            EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
+        }
+        const QString unread = path + ": its coordinate system \"" + c.unread
+                               + "\" is not read: no system is built from it (a system is read from WKT, PROJJSON, "
+                                 "a PROJ string or an authority code)";
+        if (c.opens) {
+            ASSERT_NE(ds, nullptr) << why.toStdString();
+            expectPlacedAsWritten(ds);
+            if (c.unread.isEmpty()) {
+                EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
+                const OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
+                ASSERT_NE(srs, nullptr);
+                EXPECT_DOUBLE_EQ(OSRGetProjParm(srs, SRS_PP_CENTRAL_MERIDIAN, 0, nullptr), 19.5);
+            } else {
+                EXPECT_EQ(withoutSystem, path + ": opened without its coordinate system: " + unread
+                                             + ", nor from the entry of the file's own GML dictionary it names")
+                    << withoutSystem.toStdString();
+            }
+            GDALClose(ds);
+        } else {
+            if (ds)
+                GDALClose(ds);
+            ASSERT_EQ(ds, nullptr);
+            if (c.unread.isEmpty())
+                EXPECT_TRUE(why.startsWith(path + ": not opened: " + path + ": its coordinate system names \"" + fifo))
+                    << why.toStdString();
+            else
+                EXPECT_EQ(why, path + ": not opened: " + unread
+                                   + "; GDAL reads it as it opens the file, so the file is not read");
+        }
+        EXPECT_EQ(opened.names(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(port.connections(), 0);
+    QString what;
+    EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
 }
 
 // A sidecar GDAL reads whole is bounded: a sparse ".aux.xml" of 2 GB (GDAL's own are a few

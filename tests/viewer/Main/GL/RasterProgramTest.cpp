@@ -575,3 +575,97 @@ TEST(RasterProgram, RastersOfOneActionShareOneBoundAndOneBox)
     EXPECT_GT(refused, 0);
     EXPECT_EQ(added + refused, 10) << said.right(6000).toStdString();
 }
+
+// The JPEG 2000 files GDAL writes of a system without an EPSG code, named on the command line
+// with a survey: the window refused each for the reference into its own GML dictionary that
+// names the system ("its coordinate system "gmljp2://xml/CRSDictionary.gml#ogrcrs1" is not
+// read ..."), though GDAL reads them with their system and place. Now each (GDAL's default
+// boxes, its version-2 GML, its GML alone) is added, nothing said of its system, and drawn at
+// its place under the survey: red above the middle, blue below. One whose dictionary entry
+// builds no system is added without it, said; one whose GML names a "DICT:" entry is still
+// refused by name.
+TEST(RasterProgram, Jpeg2000FilesGdalWritesAreDrawnAtTheirPlace)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    const auto write = [&](const char* name, const QStringList& driverOptions) {
+        const QString raster = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(vxtest::writeGdalJpeg2000(raster, vxtest::kCustomTmerc, driverOptions,
+                                              options.originX - extent / 4, options.originY + extent * 5 / 4,
+                                              extent * 3 / 2));
+        return raster;
+    };
+    const QStringList added{write("custom.jp2", {}), write("custom gml 2.jp2", {"GMLJP2V2_DEF=YES"}),
+                            write("custom gml only.jp2", {"GeoJP2=NO"})};
+    const QString unknown = write("unknown conversion.jp2", {"GeoJP2=NO"});
+    ASSERT_TRUE(vxtest::changeJpeg2000Gml(unknown, [](std::string&, std::string& dictionary) {
+        dictionary.replace(dictionary.find("EPSG::9807"), 10, "EPSG::1");
+    }));
+    const QString dictEntry = write("dict entry.jp2", {"GeoJP2=NO"});
+    const std::string reference = "gmljp2://xml/CRSDictionary.gml#ogrcrs1";
+    ASSERT_TRUE(vxtest::changeJpeg2000Gml(dictEntry, [&](std::string& coverage, std::string&) {
+        for (std::size_t at; (at = coverage.find(reference)) != std::string::npos;)
+            coverage.replace(at, reference.size(), "DICT:d.csv,1");
+    }));
+    {
+        QFile csv(dir.filePath("d.csv"));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(QByteArray("1,") + vxtest::kCustomTmerc + "\n");
+    }
+
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"),
+                                    QStringList{"-l", dir.filePath("viewer.log"), "--screenshot", picture, survey}
+                                        + added + QStringList{unknown, dictEntry},
+                                    300000, dir.path());
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+
+    QFile logFile(dir.filePath("viewer.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(logFile.readAll());
+    for (const QString& raster : added) {
+        EXPECT_TRUE(said.contains("Added raster file " + raster)) << raster.toStdString() << "\nlog:\n"
+                                                                    << said.right(6000).toStdString();
+        EXPECT_FALSE(said.contains(raster + " without its coordinate system")) << raster.toStdString();
+    }
+    EXPECT_TRUE(said.contains("Added raster file " + unknown + " without its coordinate system. " + unknown
+                              + ": opened without its coordinate system: " + unknown + ": its coordinate system \""
+                              + QString::fromStdString(reference) + "\" is not read"))
+        << said.right(6000).toStdString();
+    EXPECT_TRUE(said.contains(dictEntry + ": not opened: " + dictEntry
+                              + ": its coordinate system \"DICT:d.csv,1\" is not read"))
+        << said.right(6000).toStdString();
+    EXPECT_FALSE(said.contains("Added raster file " + dictEntry)) << said.right(6000).toStdString();
+
+    // Drawn at its place under the survey, however the view frames them: in the middle third
+    // of the window (between the docks), rows of red above rows of blue, and the survey's points
+    // over both.
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const int width = window.width() / 3;
+    int redRows = 0, blueRows = 0, pointsOverRed = 0, pointsOverBlue = 0;
+    double redY = 0, blueY = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        const Counts row = count(window, QRect(width, y, width, 1));
+        if (row.red > row.blue && row.red > width / 10) {
+            ++redRows;
+            redY += y;
+            pointsOverRed += row.points;
+        } else if (row.blue > row.red && row.blue > width / 10) {
+            ++blueRows;
+            blueY += y;
+            pointsOverBlue += row.points;
+        }
+    }
+    ASSERT_GT(redRows, window.height() / 10) << "the raster's red half is drawn";
+    ASSERT_GT(blueRows, window.height() / 10) << "the raster's blue half is drawn";
+    EXPECT_LT(redY / redRows, blueY / blueRows) << "red north of blue";
+    EXPECT_GT(pointsOverRed, width) << "the survey's points over the red half";
+    EXPECT_GT(pointsOverBlue, width) << "the survey's points over the blue half";
+}
