@@ -125,8 +125,4 @@ void CloudFileConverter::processASCIIFormat()
     source.analyse();
     emit progressChanged(QString("[%1%]").arg(0), f);
     convertPoints(source);
-    // Said once per file, converted or not: a line that is no point is never a point at 0.
-    if (!stopped() && source.rejectedLines().count() > 0)
-        emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(f).fileName(), source.rejectedLines().text()),
-                                               mlWarning);
 }

@@ -70,8 +70,8 @@ public:
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,
                    QString& error) const override;
-    // The lines of the last pass that gave no point, for the one message a file gets.
-    const TextPointLine::RejectedLines& rejectedLines() const { return m_rejected; }
+    // The lines of the last pass that gave no point, the first named.
+    QString passNotice() const override { return m_rejected.text(); }
 
 protected:
     bool fill(SSourceBlock& block) override;
