@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,9 +14,17 @@ QString tr(const char* text)
     return QCoreApplication::translate("TextPointLine", text);
 }
 
+// Blanks, commas, tabs and line ends; a table, as every character of a file is asked.
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', ',', '\t', '\n', '\r'})
+        table[c] = true;
+    return table;
+}();
+
 bool isSeparator(char c)
 {
-    return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r';
+    return kSeparators[static_cast<unsigned char>(c)];
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -38,34 +47,8 @@ QString quoted(std::string_view token)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-} // namespace
-
-namespace TextPointLine {
-
-int tokenize(const char* begin, const char* end, Tokens& tokens)
-{
-    if (std::string_view(begin, std::size_t(end - begin)).starts_with(kByteOrderMark))
-        begin += kByteOrderMark.size();
-    int count = 0;
-    const char* p = begin;
-    while (count <= kMaxColumns) {
-        while (p < end && isSeparator(*p))
-            ++p;
-        if (p == end)
-            break;
-        const char* start = p;
-        while (p < end && !isSeparator(*p))
-            ++p;
-        if (count < kMaxColumns)
-            tokens[std::size_t(count)] = std::string_view(start, std::size_t(p - start));
-        ++count;
-    }
-    for (int k = std::min(count, kMaxColumns); k < kMaxColumns; ++k)
-        tokens[std::size_t(k)] = std::string_view();
-    return count;
-}
-
-bool toNumber(std::string_view token, double& value)
+// The number rule (toNumber), kept where read() can take it inline: it runs for every field.
+[[gnu::always_inline]] inline bool readNumber(std::string_view token, double& value)
 {
     const char* p = token.data();
     const char* end = p + token.size();
@@ -111,50 +94,102 @@ bool toNumber(std::string_view token, double& value)
     return true;
 }
 
+} // namespace
+
+namespace TextPointLine {
+
+int tokenize(const char* begin, const char* end, Tokens& tokens)
+{
+    if (std::string_view(begin, std::size_t(end - begin)).starts_with(kByteOrderMark))
+        begin += kByteOrderMark.size();
+    int count = 0;
+    const char* p = begin;
+    while (count <= kMaxColumns) {
+        while (p < end && isSeparator(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p < end && !isSeparator(*p))
+            ++p;
+        if (count < kMaxColumns)
+            tokens[std::size_t(count)] = std::string_view(start, std::size_t(p - start));
+        ++count;
+    }
+    for (int k = std::min(count, kMaxColumns); k < kMaxColumns; ++k)
+        tokens[std::size_t(k)] = std::string_view();
+    return count;
+}
+
+bool toNumber(std::string_view token, double& value)
+{
+    return readNumber(token, value);
+}
+
 SRejected read(const Tokens& tokens, const Columns& columns, SValues& values)
 {
+    // Field by field, without a loop over a switch: this runs for every line of a file.
     SValues v = values;
-    for (int f = 0; f < kFields; ++f) {
-        const int column = columns[std::size_t(f)];
-        if (column < 0 || column >= kMaxColumns)
-            continue;
+    SRejected rejected;
+    // The number of `field`'s token into `number`; false (rejected set) when it is none. A
+    // missing token the layout allows (a line shorter than its letters) reads as 0.
+    const auto numberOf = [&](Field field, int column, double& number) __attribute__((always_inline)) {
         const std::string_view token = tokens[std::size_t(column)];
-        const Field field = Field(f);
-        double number = 0.0;
-        // A missing token the layout allows (a line shorter than its letters) reads as 0.
-        if (!token.empty() && !toNumber(token, number))
-            return {Rejection::NoNumber, field, token};
-        switch (field) {
-        case FieldX:
-        case FieldY:
-        case FieldZ:
-            if (!(std::fabs(number) <= kMaxCoordinate))
-                return {Rejection::Coordinate, field, token};
-            (field == FieldX ? v.x : field == FieldY ? v.y : v.z) = number;
-            break;
-        case FieldRed:
-        case FieldGreen:
-        case FieldBlue:
-        case FieldClass: {
-            // A whole-number column: "12.0" (or 12.9) reads as 12.
-            const double whole = std::trunc(number);
-            if (!(whole >= 0.0 && whole <= 65535.0))
-                return {Rejection::Field16, field, token};
-            const quint16 w = quint16(whole);
-            (field == FieldRed ? v.red : field == FieldGreen ? v.green : field == FieldBlue ? v.blue : v.cls) = w;
-            break;
+        number = 0.0;
+        if (token.empty() || readNumber(token, number))
+            return true;
+        rejected = {Rejection::NoNumber, field, token};
+        return false;
+    };
+    const auto coordinate = [&](Field field, double& into) __attribute__((always_inline)) {
+        const int column = columns[field];
+        if (column < 0 || column >= kMaxColumns)
+            return true;
+        double number;
+        if (!numberOf(field, column, number))
+            return false;
+        if (!(std::fabs(number) <= kMaxCoordinate)) {
+            rejected = {Rejection::Coordinate, field, tokens[std::size_t(column)]};
+            return false;
         }
-        case FieldIntensity:
-            if (!(std::fabs(number) <= double(std::numeric_limits<float>::max())))
-                return {Rejection::Intensity, field, token};
-            v.intensity = number;
-            break;
-        default:
-            break;
+        into = number;
+        return true;
+    };
+    // A whole-number column: "12.0" (or 12.9) reads as 12.
+    const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
+        const int column = columns[field];
+        if (column < 0 || column >= kMaxColumns)
+            return true;
+        double number;
+        if (!numberOf(field, column, number))
+            return false;
+        const double whole = std::trunc(number);
+        if (!(whole >= 0.0 && whole <= 65535.0)) {
+            rejected = {Rejection::Field16, field, tokens[std::size_t(column)]};
+            return false;
         }
-    }
-    values = v;
-    return {};
+        into = quint16(whole);
+        return true;
+    };
+    const auto intensity = [&](double& into) __attribute__((always_inline)) {
+        const int column = columns[FieldIntensity];
+        if (column < 0 || column >= kMaxColumns)
+            return true;
+        double number;
+        if (!numberOf(FieldIntensity, column, number))
+            return false;
+        if (!(std::fabs(number) <= double(std::numeric_limits<float>::max()))) {
+            rejected = {Rejection::Intensity, FieldIntensity, tokens[std::size_t(column)]};
+            return false;
+        }
+        into = number;
+        return true;
+    };
+    if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
+        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && intensity(v.intensity)
+        && field16(FieldClass, v.cls))
+        values = v;
+    return rejected;
 }
 
 bool isCountLine(const Tokens& tokens, int count)
