@@ -286,6 +286,9 @@ TEST_F(AsciiConversion, LinesThatAreNoPointsAreLeftOutAndSaidOnce)
         {"Easting", nullptr, "1000 2000 50\n", "1e400 2001 51\n", 1, "line 3: x \"1e400\" is no number"},
         {"Semicolons", nullptr, "1000 2000 50\n", "1001;2001;51\n", 1, "line 3: its values do not make a point"},
         {"ByteOrderMark", nullptr, "\xEF\xBB\xBF" "1000.00,2000.00,50.00\n", "", 0, nullptr},
+        // One line, never pieces read as lines of their own (a point at 9, 9, 9).
+        {"OverlongLine", nullptr, "1000 2000 50\n", "1001 2001 51" + QByteArray(70000, ' ') + "9 9 9\n", 1,
+         "line 3: it is longer than 65535 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
