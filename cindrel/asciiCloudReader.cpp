@@ -16,11 +16,6 @@ namespace {
 constexpr qsizetype kReadChunk = 1 << 20;
 constexpr int kScanBlock = 16384;
 
-inline bool isSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',';
-}
-
 // The columns of a line of `count` numbers: x y z, then intensity, red, green, blue, class as
 // far as the count goes (6: x y z red green blue); none for a count that is no point layout.
 std::optional<TextPointLine::Columns> columnsFor(int count)

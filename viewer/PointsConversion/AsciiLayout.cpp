@@ -3,9 +3,7 @@
 #include "Common/TextColumnHeader.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
+#include <vector>
 
 namespace {
 constexpr char kLetters[8] = {'X', 'Y', 'Z', 'R', 'G', 'B', 'I', 'C'};
