@@ -145,6 +145,26 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
 INSTANTIATE_TEST_SUITE_P(All, CindrelFarValues, ::testing::ValuesIn(kFarValues),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A LAS input stores what the centimetre record cannot hold beside its other points (its
+// own scale is coarse): that point is left out and said, the others keep their centimetre.
+TEST(CindrelLasFarValues, AreLeftOutTheOthersKeepTheirCentimetre)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeLas(dir.filePath("in.las"), {lasPoint(500000, 5400000, 100), lasPoint(500001, 5400001, 300000000),
+                                      lasPoint(500002, 5400002, 101)},
+             3, 1.0);
+    const ProgramRun run = runCindrel({"-i", dir.filePath("in.las"), "-o", dir.filePath("out.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 point(s) of " + dir.filePath("in.las").toStdString()
+                                                 + " lie too far from the others"));
+    LasHeader h;
+    const std::vector<LasPoint> points = readBack(dir.filePath("out.las"), &h);
+    EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[0].z, 100.0);
+    EXPECT_DOUBLE_EQ(points[1].z, 101.0);
+}
+
 // The .pts files it writes hold one point a line, no count: read back, every point is there.
 TEST(CindrelPts, WhatItWritesItReadsBackWhole)
 {
