@@ -31,15 +31,6 @@ struct CCPoint {
             std::uint16_t r, std::uint16_t g, std::uint16_t b)
         : X(x), Y(y), Z(z), intens(intensity), classification(cls), R(r), G(g), B(b) {}
 
-    // Whether a text line of `count` numbers describes a point: 3 (x y z), 4 (x y z i),
-    // 6 (x y z r g b), 7 (x y z i r g b) or 8 (x y z i r g b class).
-    static bool isPointLayout(int count)
-    {
-        return count == 3 || count == 4 || count == 6 || count == 7 || count == 8;
-    }
-    // The point of a text line; `count` must be a point layout (isPointLayout).
-    static CCPoint fromNumbers(const double* v, int count);
-
     // A text number as a 16-bit field: truncated toward zero to 64 bits, low 16 bits kept
     // (70000 gives 4464, -1 gives 65535); 0 beyond the 64-bit range.
     static std::uint16_t toField16(double v);

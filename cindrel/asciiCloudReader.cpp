@@ -5,29 +5,29 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype kReadChunk = 1 << 20;
-// A longer "line" is no point line (a binary file, a line end missing for megabytes): it is
-// dropped in pieces instead of growing the buffer without bound.
-constexpr qsizetype kMaxLineLength = 1 << 16;
-constexpr int kMaxNumbers = 8;
 constexpr int kScanBlock = 16384;
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-inline bool isSeparator(char c)
+// The columns of a line of `count` numbers: x y z, then intensity, red, green, blue, class as
+// far as the count goes (6: x y z red green blue); none for a count that is no point layout.
+std::optional<TextPointLine::Columns> columnsFor(int count)
 {
-    return c == ' ' || c == '\t' || c == ',';
+    switch (count) {
+    case 3: return TextPointLine::Columns{0, 1, 2, -1, -1, -1, -1, -1};
+    case 4: return TextPointLine::Columns{0, 1, 2, -1, -1, -1, 3, -1};
+    case 6: return TextPointLine::Columns{0, 1, 2, 3, 4, 5, -1, -1};
+    case 7: return TextPointLine::Columns{0, 1, 2, 4, 5, 6, 3, -1};
+    case 8: return TextPointLine::Columns{0, 1, 2, 4, 5, 6, 3, 7};
+    default: return std::nullopt;
+    }
 }
 
 } // namespace
@@ -69,6 +69,9 @@ bool asciiCloudReader::openStream(const QString& fileName)
     m_pos = m_end = 0;
     m_atEnd = false;
     m_dropping = false;
+    m_lineNumber = 0;
+    m_firstLineNames = false;
+    m_rejected.clear();
     return true;
 }
 
@@ -79,6 +82,7 @@ bool asciiCloudReader::rewind()
     m_pos = m_end = 0;
     m_atEnd = false;
     m_dropping = false;
+    m_lineNumber = 0;
     return true;
 }
 
@@ -95,25 +99,18 @@ bool asciiCloudReader::checkHeaderLine()
     m_warningText.clear();
     const char* b = nullptr;
     const char* e = nullptr;
-    std::vector<std::string_view> tokens;
-    if (readLine(&b, &e)) {
-        for (const char* p = b; p < e;) {
-            while (p < e && isSeparator(*p))
-                ++p;
-            const char* token = p;
-            while (p < e && !isSeparator(*p))
-                ++p;
-            if (token < p)
-                tokens.emplace_back(token, size_t(p - token));
-        }
-    }
+    TextPointLine::Tokens tokens;
+    int count = 0;
+    if (readLine(&b, &e))
+        count = std::min(TextPointLine::tokenize(b, e, tokens), TextPointLine::kMaxColumns);
+    const QStringList names = TextColumnHeader::namesOf(std::vector<std::string_view>(tokens.begin(), tokens.begin() + count));
     // A first line of names ("Red Green X Y Blue Z") is no point. The columns are read by
     // their position whatever it names: coordinates it names elsewhere refuse the file.
     const TextColumnHeader::Verdict verdict = TextColumnHeader::judge(
-        TextColumnHeader::namesOf(tokens), {0, 1, 2},
-        QStringLiteral("by their position: x y z, then intensity, red, green, blue, class"));
+        names, {0, 1, 2}, QStringLiteral("by their position: x y z, then intensity, red, green, blue, class"));
     rewind();
-    m_skipped = 0; // the point pass counts the lines itself
+    m_rejected.clear(); // the point pass counts the lines itself
+    m_firstLineNames = !names.isEmpty();
     if (!verdict.refusal.isEmpty()) {
         m_errorText = verdict.refusal + QStringLiteral("; the file is not converted");
         closeFile();
@@ -165,16 +162,17 @@ bool asciiCloudReader::readLine(const char** begin, const char** end)
                 m_dropping = false; // the end of an over-long line, already counted
                 continue;
             }
+            ++m_lineNumber;
             if (lineEnd > *begin && lineEnd[-1] == '\r')
                 --lineEnd;
             *end = lineEnd;
             return true;
         }
-        if (m_end - m_pos >= kMaxLineLength) {
+        if (m_end - m_pos > TextPointLine::kMaxLineBytes) {
             // Drop the line up to its line end, counted once as a skipped line.
             m_pos = m_end;
             if (!m_dropping)
-                ++m_skipped;
+                m_rejected.add(++m_lineNumber, {TextPointLine::Rejection::TooLong});
             m_dropping = true;
             continue;
         }
@@ -182,6 +180,7 @@ bool asciiCloudReader::readLine(const char** begin, const char** end)
             if (m_pos == m_end || m_dropping)
                 return false;
             // The last line, without a line end.
+            ++m_lineNumber;
             *begin = m_buffer.constData() + m_pos;
             *end = m_buffer.constData() + m_end;
             if (*end > *begin && (*end)[-1] == '\r')
@@ -192,62 +191,34 @@ bool asciiCloudReader::readLine(const char** begin, const char** end)
     }
 }
 
-bool asciiCloudReader::parseLine(const char* begin, const char* end, CCPoint* point)
+TextPointLine::SRejected asciiCloudReader::parseLine(const char* begin, const char* end, CCPoint* point)
 {
-    double values[kMaxNumbers];
-    int count = 0;
-    const char* p = begin;
-    for (;;) {
-        while (p < end && isSeparator(*p))
-            ++p;
-        if (p == end)
-            break;
-        if (count == kMaxNumbers)
-            return false;
-        const char* token = p;
-        // Plain decimals of up to 15 digits: the digits as an exact integer divided by an
-        // exact power of ten, one correctly rounded division, so the same double as the
-        // general conversion below, which takes everything else.
-        const bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        int decimals = 0;
-        while (p < end && unsigned(*p - '0') < 10u) {
-            mantissa = mantissa * 10 + unsigned(*p - '0');
-            ++digits;
-            ++p;
-        }
-        if (p < end && *p == '.') {
-            ++p;
-            while (p < end && unsigned(*p - '0') < 10u) {
-                mantissa = mantissa * 10 + unsigned(*p - '0');
-                ++digits;
-                ++decimals;
-                ++p;
-            }
-        }
-        if (digits > 0 && digits <= 15 && (p == end || isSeparator(*p))) {
-            const double v = double(mantissa) / kPow10[decimals];
-            values[count++] = negative ? -v : v;
-            continue;
-        }
-        const char* tokenEnd = p;
-        while (tokenEnd < end && !isSeparator(*tokenEnd))
-            ++tokenEnd;
-        const char* first = (*token == '+') ? token + 1 : token;
-        double v = 0.0;
-        const auto [ptr, ec] = std::from_chars(first, tokenEnd, v);
-        if (ec != std::errc() || ptr != tokenEnd || !std::isfinite(v))
-            return false;
-        values[count++] = v;
-        p = tokenEnd;
-    }
-    if (!CCPoint::isPointLayout(count))
-        return false;
-    *point = CCPoint::fromNumbers(values, count);
-    return true;
+    using TextPointLine::Rejection;
+    TextPointLine::Tokens tokens;
+    const int count = TextPointLine::tokenize(begin, end, tokens);
+    if (count == 0)
+        return {Rejection::Empty};
+    const std::optional<TextPointLine::Columns> columns = columnsFor(count);
+    if (!columns)
+        return {Rejection::Columns};
+    TextPointLine::SValues v;
+    const TextPointLine::SRejected rejected = TextPointLine::read(tokens, *columns, v);
+    if (rejected.why != Rejection::None)
+        return rejected;
+    CCPoint p;
+    p.X = v.x;
+    p.Y = v.y;
+    p.Z = v.z;
+    // The intensity and class as the converter has always stored them (CCPoint::toField16).
+    if ((*columns)[TextPointLine::FieldIntensity] >= 0)
+        p.intens = CCPoint::toField16(v.intensity);
+    p.R = v.red;
+    p.G = v.green;
+    p.B = v.blue;
+    if ((*columns)[TextPointLine::FieldClass] >= 0)
+        p.classification = CCPoint::toField8(double(v.cls));
+    *point = p;
+    return rejected;
 }
 
 bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
@@ -261,10 +232,13 @@ bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
     while (int(points.size()) < blockSize) {
         if (!readLine(&b, &e))
             return false;
-        if (parseLine(b, e, &point))
+        if (m_lineNumber == 1 && m_firstLineNames)
+            continue; // column names, judged when the file was opened
+        const TextPointLine::SRejected rejected = parseLine(b, e, &point);
+        if (rejected.why == TextPointLine::Rejection::None)
             points.push_back(point);
         else
-            ++m_skipped;
+            m_rejected.add(m_lineNumber, rejected);
     }
     return true;
 }
@@ -292,7 +266,7 @@ asciiCloudReader::DeclimType asciiCloudReader::getDeclimType()
             declim = (tab && blank) ? Mixed : (tab ? Tab : Space);
         break;
     }
-    m_skipped = 0;
+    m_rejected.clear();
     rewind();
     return declim;
 }

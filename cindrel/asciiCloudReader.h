@@ -1,11 +1,14 @@
 #pragma once
-// Reader of text point files ("asc", "ascii", "xyz", "txt"): one point a line, numbers
-// separated by runs of blanks, tabs or commas, their meaning taken from their count
-// (CCPoint::fromNumbers). Lines that give no point (empty, a header, a count of numbers
-// that is no point layout) are skipped and counted; the last line is read with or without
-// its line end. One thread.
+// Reader of text point files ("asc", "ascii", "xyz", "txt"): one point a line, its tokens and
+// values by the rule the viewer's conversion reads them with too (TextPointLine), their meaning
+// taken from their count (3, 4, 6, 7 or 8: x y z, then intensity, red, green, blue, class).
+// Lines that give no point (a value that is none or that its field cannot hold, a count of
+// numbers that is no point layout, a line too long) are skipped and counted; empty lines and a
+// first line of column names are no points and not counted. The last line is read with or
+// without its line end. One thread.
 #include "cindrel/cloudReader.h"
 #include "Common/RegularFile.h"
+#include "Common/TextPointLine.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -27,7 +30,8 @@ public:
     // Reads the rest of the file for the extremes and the number of points.
     bool prepareMinMax() override;
     qint64 getPointNumber() override;
-    qint64 skippedLines() const override { return m_skipped; }
+    qint64 skippedLines() const override { return m_rejected.count(); }
+    QString skippedLinesText() const override { return m_rejected.text(); }
 
     // The separator kind of the first line that holds a tab, blank or comma (within its
     // first 255 characters); Error when no line does, or commas mix with blanks or tabs.
@@ -36,8 +40,8 @@ public:
     DeclimType getDeclimType();
     DeclimType declimType() const { return declim; }
 
-    // The point of one line (without its line end); false when the line gives none.
-    static bool parseLine(const char* begin, const char* end, CCPoint* point);
+    // The point of one line (without its line end); why it gives none otherwise.
+    static TextPointLine::SRejected parseLine(const char* begin, const char* end, CCPoint* point);
 
 protected:
     bool openStream(const QString& fileName);
@@ -46,7 +50,8 @@ protected:
     // nothing of where they are. Leaves the file at its start.
     bool checkHeaderLine();
     bool rewind();
-    // The next line without its line end ("\n" or "\r\n"); false at the end of the file.
+    // The next line without its line end ("\n" or "\r\n"); false at the end of the file. A
+    // line longer than TextPointLine::kMaxLineBytes is dropped and counted.
     bool readLine(const char** begin, const char** end);
 
     QStringList formatList;
@@ -63,5 +68,7 @@ private:
     qsizetype m_end = 0;
     bool m_atEnd = false;
     bool m_dropping = false; // inside an over-long line, dropped up to its end
-    qint64 m_skipped = 0;
+    qint64 m_lineNumber = 0;       // of the line readLine gave last, 1-based
+    bool m_firstLineNames = false; // the first line names the columns: no point
+    TextPointLine::RejectedLines m_rejected;
 };

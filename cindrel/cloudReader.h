@@ -91,9 +91,11 @@ public:
     // header line whose names say nothing of where x, y and z are read; a LAS file holding
     // more point records than its header counts, read as the header says); empty when none.
     QString warningText() const { return m_warningText; }
-    // Lines of a text file that gave no point (empty, not numeric, a count of numbers that
-    // is no point layout), counted by the point pass.
+    // Lines of a text file that gave no point (a value that is none or that its field cannot
+    // hold, a count of numbers that is no point layout), counted by the point pass, and the
+    // text that says them (empty when none).
     virtual qint64 skippedLines() const { return 0; }
+    virtual QString skippedLinesText() const { return {}; }
 
 protected:
     static QString suffixOf(const QString& fileName);

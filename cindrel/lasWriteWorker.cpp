@@ -22,6 +22,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -162,6 +163,7 @@ struct lasWriteWorker::Output {
     std::unique_ptr<LasWriter> writer;
     std::vector<LasPoint> points;
     qint64 count = 0;
+    qint64 lost = 0; // points too far from the others to be stored with them
     bool failed = false;
 };
 
@@ -226,11 +228,21 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
                 s.offset[a] = inputs.stored.offset[a];
                 continue;
             }
+            const double unitScale = scale;
             if (finer)
                 scale = inputs.finest[a];
             offset = std::floor(min[a] / unit) * unit;
-            while ((max[a] - offset) / scale > kMaxRaw)
-                scale *= 10.0;
+            // An inputs' finer step gives way, tenfold at a time, to a span it cannot hold; the
+            // unit's step (1 cm, 1e-7 degrees) never does: a coarser one would move every point.
+            while (scale < unitScale && !fitsRaw(max[a], offset, scale))
+                scale = std::min(scale * 10.0, unitScale);
+            // A span the unit's step holds from its middle (longitudes round the globe) is
+            // stored from there. Wider spans are left to centreOnMostPoints.
+            if (!fitsRaw(max[a], offset, scale)) {
+                const double middle = std::floor((min[a] / 2.0 + max[a] / 2.0) / unit) * unit;
+                if (fitsRaw(min[a], middle, scale) && fitsRaw(max[a], middle, scale))
+                    offset = middle;
+            }
         }
         s.scale[a] = scale;
         s.offset[a] = offset;
@@ -416,6 +428,14 @@ bool lasWriteWorker::openOutput(Output& out)
     stored.transformed = isTransforming();
     stored.keepOffsets = !stored.transformed && stored.files == out.inputs.size();
     out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored) : LasScaling{};
+    if (haveExtremes) {
+        bool wide[3];
+        for (int a = 0; a < 3; ++a)
+            wide[a] = !fitsRaw(lo[a], out.scaling.offset[a], out.scaling.scale[a])
+                      || !fitsRaw(hi[a], out.scaling.offset[a], out.scaling.scale[a]);
+        if (wide[0] || wide[1] || wide[2])
+            centreOnMostPoints(out, wide, degrees);
+    }
 
     std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
     try {
@@ -440,6 +460,63 @@ bool lasWriteWorker::openOutput(Output& out)
     return true;
 }
 
+void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool degrees)
+{
+    // Points counted in bins of 1e9 steps: two neighbouring bins, from the lowest point in them,
+    // fit the 32-bit record (2^31 steps each side of the offset).
+    constexpr double kBinSteps = 1e9;
+    constexpr double kMostBins = 4.6e18; // bin numbers of far values stay within 64 bits
+    struct Bin {
+        qint64 count = 0;
+        double lowest = 0.0;
+    };
+    std::map<std::int64_t, Bin> bins[3];
+    double binWidth[3];
+    for (int a = 0; a < 3; ++a)
+        binWidth[a] = out.scaling.scale[a] * kBinSteps;
+    std::vector<CCPoint> block;
+    for (const QString& input : out.inputs) {
+        cloudReader* reader = openReader(input);
+        if (!reader)
+            continue;
+        bool more = true;
+        while (more) {
+            more = reader->blockRead(kBlockSize, block);
+            for (const CCPoint& p : block) {
+                if (!exportPoint(p))
+                    continue;
+                double v[3] = {p.X, p.Y, p.Z};
+                if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
+                    continue;
+                for (int a = 0; a < 3; ++a) {
+                    if (!wide[a])
+                        continue;
+                    Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
+                    bin.lowest = bin.count++ == 0 ? v[a] : std::min(bin.lowest, v[a]);
+                }
+            }
+        }
+        reader->closeFile();
+        delete reader;
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (!wide[a] || bins[a].empty())
+            continue;
+        qint64 most = -1;
+        double lowest = 0.0;
+        for (const auto& [number, bin] : bins[a]) {
+            const auto next = bins[a].find(number + 1);
+            const qint64 both = bin.count + (next != bins[a].end() ? next->second.count : 0);
+            if (both > most) {
+                most = both;
+                lowest = bin.lowest;
+            }
+        }
+        const double unit = degrees && a < 2 ? 1.0 : 1000.0;
+        out.scaling.offset[a] = std::floor(lowest / unit) * unit;
+    }
+}
+
 bool lasWriteWorker::writeInput(Output& out, const QString& input)
 {
     cloudReader* reader = openReader(input);
@@ -449,6 +526,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     block.reserve(kBlockSize);
     out.points.reserve(kBlockSize);
     qint64 lost = 0;
+    double firstLost[3] = {0.0, 0.0, 0.0};
     bool more = true;
     while (more && !out.failed) {
         more = reader->blockRead(kBlockSize, block);
@@ -458,8 +536,11 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             if (!fitsRaw(p.X, out.scaling.offset[0], out.scaling.scale[0])
                 || !fitsRaw(p.Y, out.scaling.offset[1], out.scaling.scale[1])
                 || !fitsRaw(p.Z, out.scaling.offset[2], out.scaling.scale[2])) {
-                qCDebug(lcConversion) << "CC- exeption from liblas";
-                ++lost;
+                if (lost++ == 0) {
+                    firstLost[0] = p.X;
+                    firstLost[1] = p.Y;
+                    firstLost[2] = p.Z;
+                }
                 continue;
             }
             LasPoint& q = out.points.emplace_back();
@@ -491,11 +572,19 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     }
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);
-    if (lost > 0)
-        reportError(out.name, QStringLiteral("%1 point(s) of %2 lie outside what the header's "
-                                             "scale and offset can store and were left out")
-                                  .arg(lost)
-                                  .arg(input));
+    if (lost > 0) {
+        // Said, and the output written: the rest keep their steps. Its extremes are then those
+        // of the points written.
+        out.lost += lost;
+        const auto text = [](double v) { return QString::number(v, 'g', 12); };
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2 point(s) of %3 lie too far from the others to be "
+                                               "stored with them at steps of %4 (x y), %5 (z) and were left out "
+                                               "(the first at %6 %7 %8)")
+                                    .arg(out.name)
+                                    .arg(lost)
+                                    .arg(input, text(out.scaling.scale[0]), text(out.scaling.scale[2]),
+                                         text(firstLost[0]), text(firstLost[1]), text(firstLost[2]));
+    }
     return readOk;
 }
 
@@ -508,6 +597,19 @@ bool lasWriteWorker::closeOutput(Output& out)
     } catch (const std::exception& e) {
         reportError(out.name, userErrorText(e, out.name));
         return false;
+    }
+    if (out.lost > 0) {
+        // The inputs' extremes hold the points left out: these are those of the points written.
+        const LasHeader& h = out.writer->header();
+        const double hi[3] = {h.maxX, h.maxY, h.maxZ};
+        const double lo[3] = {h.minX, h.minY, h.minZ};
+        const auto line = [&](const char* label, const double v[3]) {
+            QByteArray text = label;
+            for (int a = 0; a < 3; ++a)
+                text += (a ? " " : "") + extremeText(v[a], out.scaling.scale[a]);
+            return text + " \n";
+        };
+        out.extremesLines = line("max:", hi) + line("min:", lo) + "writing header completed\n";
     }
     out.writer.reset();
     printOut(out.extremesLines);

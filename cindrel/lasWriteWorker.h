@@ -3,9 +3,12 @@
 // point format 3, through the project's LAS layer: one output for all inputs, or one per
 // input for an output name with "*". Every field of a LAS input that format 3 holds is
 // carried (GPS time, returns, scan angle and bits, user data, point source, class flags).
-// The header's scale fits the output units (0.01 for metres, 1e-7 for degrees) with offsets
-// just below the data's minima, unless LAS inputs store a finer scale in metres, which is
-// kept (with their offset when they share one). Coordinates are rounded to the nearest step.
+// The header's scale is the output unit's step (0.01 for metres, 1e-7 for degrees) with
+// offsets just below the data's minima, unless LAS inputs store a finer scale in metres, which
+// is kept (with their offset when they share one). Coordinates are rounded to the nearest
+// step. The step is never made coarser for a span the 32-bit record cannot hold: the offset
+// then lies where most points are, and the few too far from them to be stored with them are
+// left out and said (naming the input), the others keeping their step.
 // Each output is written beside its target and renamed over it when complete.
 // The output declares its coordinate system: after a change of system by GeoTIFF keys naming
 // the output EPSG code; otherwise by the records of its LAS inputs, when those that declare
@@ -31,7 +34,8 @@ public:
 
     // Scale and offset for data spanning min..max on each axis (x, y, z): x and y at 1e-7
     // in degrees or 0.01 otherwise, z at 0.01; each offset a whole number (of thousands for
-    // metres) at or below the minimum; a scale grows tenfold until the span fits 32 bits.
+    // metres) at or below the minimum, or in the middle of a span that fits 32 bits only
+    // from there. A span that does not fit even so keeps the step (centreOnMostPoints).
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees);
 
     // How the LAS inputs of one output store their coordinates.
@@ -75,6 +79,11 @@ private:
     std::vector<LasVlr> withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const;
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
+    // For each `wide` axis (its span beyond what the 32-bit record holds at its step): the
+    // offset of the window of the record that holds the most points (at a whole unit below the
+    // lowest of them), from a pass over the inputs, so that only the points far from those are
+    // left out.
+    void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
     // Writes the points of one input into the output; false when the output failed.
     bool writeInput(Output& out, const QString& input);
     bool closeOutput(Output& out);

@@ -10,7 +10,13 @@ void ptsCloudReader::prepareToReadPoints()
 {
     const char* b = nullptr;
     const char* e = nullptr;
-    readLine(&b, &e);
+    if (!readLine(&b, &e))
+        return;
+    // A count is one whole number; any other first line (as this converter writes .pts files,
+    // one point a line) is read as the others are.
+    TextPointLine::Tokens tokens;
+    if (!TextPointLine::isCountLine(tokens, TextPointLine::tokenize(b, e, tokens)))
+        rewind();
 }
 
 bool ptsCloudReader::openFile(const QString& fileName)

@@ -1,6 +1,7 @@
 #pragma once
-// Reader of PTS files: a text point file whose first line is a header (a point count),
-// never a point. Reads as asciiCloudReader from the second line. One thread.
+// Reader of PTS files: a text point file whose first line may be its point count (one whole
+// number), which is no point; any other first line is read as the others are. Reads as
+// asciiCloudReader. One thread.
 #include "cindrel/asciiCloudReader.h"
 
 class ptsCloudReader : public asciiCloudReader {
@@ -11,6 +12,6 @@ public:
     bool openFile(const QString& fileName) override;
     bool prepareMinMax() override;
 
-    // Skips the header line from wherever the file is (its start after opening).
+    // Skips the count line at the start of the file, when the first line is one.
     void prepareToReadPoints();
 };

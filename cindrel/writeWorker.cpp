@@ -214,11 +214,8 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         reportError(input, reader->errorText());
     if (!reader->warningText().isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, reader->warningText());
-    if (const qint64 skipped = reader->skippedLines(); skipped > 0)
-        qWarning().noquote() << QStringLiteral("%1: %2 line(s) skipped (empty, not numeric, or "
-                                               "not 3, 4, 6, 7 or 8 numbers)")
-                                    .arg(input)
-                                    .arg(skipped);
+    if (const QString skipped = reader->skippedLinesText(); !skipped.isEmpty())
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, skipped);
     reader->closeFile();
     delete reader;
 }

@@ -284,6 +284,9 @@ int main(int argc, char** argv)
         fs::create_directories(d);
     writeText(text / "xyz.txt", "XYZ\n637012.24 849028.31 431.66\n636896.33,849087.70,446.39\n");
     writeText(text / "xyzirgbc.txt", "XYZIRGBC\n1.5 2.5 3.5 120 255 128 0 2\n1 2 3 4 5 6 7 8\n");
+    // Lines that are no points: a byte-order mark, values that are none or that no field holds.
+    writeText(text / "rejected.txt", "XYZC\n\xef\xbb\xbf" "1000.00,2000.00,50.00,2\n1001 2001 51 -1\n1002 2002 52 70000\n"
+                                     "1003 2003 53 abc\n1001 2001 NA 2\n1e400 2001 51 2\n1001;2001;51\n1 2 1e13 2\n3x 2 3 2\n");
     writeText(text / "columns.txt", "\n1 2 3\n1 2 3 40\n1\t2\t3\t255\t0\t0\n1,2,3,9,10,20,30\n");
     writeText(project / "project.qvp",
               "[Clouds]\nsize=2\n1\\cloud=/data/a.las\n2\\cloud=/data/b.las\n\n[Images]\nsize=1\n"

@@ -349,7 +349,7 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
                                                             "9 8 7 1 0 0 0 \n"
                                                             "2345.678 1234.5 213.25 17 1 2 3 \n"));
     EXPECT_THAT(std_lines(run.errLines()),
-                Contains(HasSubstr((dir.filePath("a.xyz") + ": 4 line(s) skipped").toStdString())));
+                Contains(HasSubstr((dir.filePath("a.xyz") + ": 2 line(s) skipped").toStdString())));
     EXPECT_EQ(run.outLines(), kUsage);
 }
 
@@ -817,7 +817,7 @@ TEST(CindrelRealFiles, ConvertToTextWithTheListedValues)
     const QString las = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17.las").string());
     run = runCindrel({"-i", csv, "-o", dir.filePath("csv.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 line(s) skipped"));
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("skipped")));
     run = runCindrel({"-i", las, "-o", dir.filePath("las.txt")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList fromCsv = QString::fromLatin1(readFile(dir.filePath("csv.txt"))).split('\n');

@@ -59,13 +59,17 @@ TEST(LasWriteWorker, ScalingFitsUnitsAndSpan)
     EXPECT_DOUBLE_EQ(s.offset[0], -95.0);
     EXPECT_DOUBLE_EQ(s.offset[1], 31.0);
 
-    // A span that 32 bits cannot hold at the unit's scale gets a coarser one.
+    // The unit's step is kept whatever the span: longitudes round the globe are stored from
+    // the middle; a span 32 bits cannot hold at all keeps the step (its far points are left
+    // out by the writer).
     const double wmn[3] = {-180.0, -90.0, 0.0};
     const double wmx[3] = {180.0, 90.0, 1e8};
     s = lasWriteWorker::scalingFor(wmn, wmx, true);
-    EXPECT_DOUBLE_EQ(s.scale[0], 1e-6);
+    EXPECT_DOUBLE_EQ(s.scale[0], 1e-7);
+    EXPECT_DOUBLE_EQ(s.offset[0], 0.0);
     EXPECT_DOUBLE_EQ(s.scale[1], 1e-7);
-    EXPECT_DOUBLE_EQ(s.scale[2], 0.1);
+    EXPECT_DOUBLE_EQ(s.offset[1], -90.0);
+    EXPECT_DOUBLE_EQ(s.scale[2], 0.01);
 }
 
 // LAS inputs at a finer scale than the centimetre keep it: with their common offset when

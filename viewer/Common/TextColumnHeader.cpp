@@ -1,8 +1,8 @@
 #include "Common/TextColumnHeader.h"
 
-#include <QCoreApplication>
+#include "Common/TextPointLine.h"
 
-#include <charconv>
+#include <QCoreApplication>
 
 namespace {
 
@@ -13,11 +13,9 @@ QString tr(const char* text)
 
 bool readsAsNumber(std::string_view token)
 {
-    // As the readers take a number: the longest leading part that reads as one.
-    if (!token.empty() && token.front() == '+')
-        token.remove_prefix(1);
+    // As the readers take a value (TextPointLine): a line with one is a line of points.
     double value = 0.0;
-    return std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc();
+    return TextPointLine::toNumber(token, value);
 }
 
 std::string_view unquoted(std::string_view token)

@@ -429,11 +429,20 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // edge runs again with theirs, so the cache is the one their own edge makes.
     std::unique_ptr<SPassStats> passStats;
     SVector3d origin;
+    // Said once, after the last pass, converted or not, and before the cloud is converted.
+    const auto sayPassNotice = [&] {
+        const QString notice = source.passNotice();
+        if (!notice.isEmpty() && !stopped())
+            emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), notice),
+                                                   mlWarning);
+    };
     for (;;) {
         passStats = std::make_unique<SPassStats>(source.countsIntensities());
         try {
-            if (!firstPass(source, writer, *passStats, origin))
+            if (!firstPass(source, writer, *passStats, origin)) {
+                sayPassNotice();
                 return;
+            }
         } catch (const ExtentBeyondDeclared&) {
             writer.abort();
             source.measureCubeEdge();
@@ -449,6 +458,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
         writer.abort();
     }
     const SPassStats& stats = *passStats;
+    sayPassNotice();
 
     SCacheBox box;
     QString reason;

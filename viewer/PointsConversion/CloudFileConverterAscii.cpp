@@ -35,13 +35,20 @@ void CloudFileConverter::processASCIIFormat()
             emit error(fmt.problemText());
             return;
         }
-        const QString line = QString::fromLocal8Bit(fmt.readLine(AsciiLayout::kMaxLineBytes + 1)).trimmed();
+        QString line = QString::fromLocal8Bit(fmt.readLine(AsciiLayout::kMaxLineBytes + 1)).trimmed();
+        // A byte-order mark, as some editors save the file, is no placeholder column.
+        if (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
         if (!line.isEmpty())
             layoutString = line;
     }
     // The first data line: its column count gives the layout without a .fmt file, and a line
     // of column names is no point whatever the layout.
     QStringList names;
+    // A .pts file's first line is its point count when it is one whole number, and no point;
+    // any other first line (as the converter writes .pts files, one point a line) is read
+    // like the others.
+    bool countLine = false;
     {
         RegularFile source(f);
         if (!source.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -49,7 +56,14 @@ void CloudFileConverter::processASCIIFormat()
             return;
         }
         SAsciiLineReader reader(source);
-        const bool read = (!isPts || reader.next()) && reader.next();
+        bool read = reader.next();
+        if (read && isPts) {
+            AsciiLayout::Tokens tokens;
+            countLine = !reader.tooLong
+                        && TextPointLine::isCountLine(tokens, AsciiLayout::tokenize(reader.buffer, reader.length, tokens));
+            if (countLine)
+                read = reader.next();
+        }
         if (!read && !haveFmt) {
             emit error(tr("Unable to read file: ") + f);
             emit deleteCloudRequested(f);
@@ -61,7 +75,7 @@ void CloudFileConverter::processASCIIFormat()
             layoutString = AsciiLayout::layoutForColumns(firstLineColumns);
             fromFirstLine = true;
         }
-        if (read && !isPts)
+        if (read && !countLine)
             names = AsciiLayout::headerNames(reader.buffer, reader.length);
     }
     AsciiLayout layout;
@@ -103,7 +117,7 @@ void CloudFileConverter::processASCIIFormat()
     }
     removeStaleCache();
 
-    AsciiPointSource source(f, layout, isPts || !names.isEmpty());
+    AsciiPointSource source(f, layout, countLine || !names.isEmpty());
     if (!source.open()) {
         emit error(source.openProblemText());
         return;

@@ -7,6 +7,7 @@
 #include "Common/RegularFile.h"
 #include "support/HostileFiles.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -68,7 +69,8 @@ TEST_P(LayoutLines, ParseOrReject)
     layout.resolvePositionsByString(GetParam().layout);
     SAsciiPoint pt;
     const QByteArray line(GetParam().line);
-    ASSERT_EQ(layout.parseLine(line.constData(), int(line.size()), pt), GetParam().accepted);
+    ASSERT_EQ(layout.parseLine(line.constData(), int(line.size()), pt).why == TextPointLine::Rejection::None,
+              GetParam().accepted);
     if (GetParam().accepted) {
         EXPECT_DOUBLE_EQ(pt.z, GetParam().z);
         EXPECT_FLOAT_EQ(pt.intensity, GetParam().intensity);
@@ -119,6 +121,7 @@ protected:
     struct Result {
         int converted = 0;
         QStringList errors;
+        QStringList notices; // what reaches the status line
         int deleteCloud = 0;
     };
     Result convert(const QString& source)
@@ -129,6 +132,7 @@ protected:
         QSignalSpy converted(&job, &CloudFileConverter::converted);
         QSignalSpy error(&job, &CloudFileConverter::error);
         QSignalSpy deleteCloud(&job, &CloudFileConverter::deleteCloudRequested);
+        QSignalSpy notices(&job, &CloudFileConverter::publishPossibilityPointCloudError);
         QSignalSpy finished(&job, &CloudFileConverter::finished);
         job.run();
         EXPECT_EQ(finished.size(), 1);
@@ -137,6 +141,8 @@ protected:
         for (const auto& args : error)
             r.errors << args.first().toString();
         r.deleteCloud = int(deleteCloud.size());
+        for (const auto& args : notices)
+            r.notices << args.first().toString();
         return r;
     }
     // n lines of "x y z" + extra columns.
@@ -176,19 +182,54 @@ TEST_F(AsciiConversion, FourColumnsAreIntensityUnlessTheFormatFileSaysClass)
     EXPECT_EQ(readCache(cacheBase).points, 300);
 }
 
-TEST_F(AsciiConversion, PtsCountLineIsNeverAPoint)
+// A .pts file's first line is its count, and no point, only when it is one whole number; a
+// first line of points (as the converter writes .pts files) is a point like the others.
+TEST_F(AsciiConversion, PtsFirstLineIsTheCountOnlyWhenItIsOneWholeNumber)
 {
-    for (const char* name : {"scan.pts", "SCAN2.PTS"}) {
-        SCOPED_TRACE(name);
-        const QString pts = dir.filePath(name);
-        // The count line has three numbers, so it would parse as a point if it were read.
-        writeText(pts, "3 0 0\n" + lines(3, ""));
+    const struct {
+        const char* name;
+        QByteArray text;
+        int points;
+    } cases[] = {
+        {"scan.pts", "3\n" + lines(3, ""), 3},
+        {"SCAN2.PTS", "3\r\n" + lines(3, ""), 3},
+        {"points.pts", lines(3, ""), 3},
+        {"three.pts", "3 0 0\n" + lines(3, ""), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pts = dir.filePath(c.name);
+        writeText(pts, c.text);
         const Result r = convert(pts);
         ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
-        EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->pointsCount, 3);
-        EXPECT_DOUBLE_EQ(CacheBoxFile::read(cacheBase + ".box")->origin.x, 1000.0);
+        EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->pointsCount, c.points);
         QFile::remove(cacheBase + ".hdr");
     }
+}
+
+// The converter writes .pts files one point a line, without a count: converted, every point
+// is there.
+TEST_F(AsciiConversion, PtsTheConverterWroteIsReadBackWhole)
+{
+    std::vector<LasPoint> points(1000);
+    for (int i = 0; i < 1000; ++i) {
+        points[size_t(i)].x = 500000.0 + i * 0.25;
+        points[size_t(i)].y = 5400000.0 + i % 37;
+        points[size_t(i)].z = 100.0 + (i % 11) * 0.5;
+    }
+    writeLas(dir.filePath("s.las"), points);
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", dir.filePath("s.las"), "-o", dir.filePath("s.pts")});
+    ASSERT_TRUE(cindrel.waitForFinished(120000));
+    ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
+
+    const Result r = convert(dir.filePath("s.pts"));
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    const auto box = CacheBoxFile::read(cacheBase + ".box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->pointsCount, 1000);
+    EXPECT_DOUBLE_EQ(box->bbox.m_XMin, 500000.0);
+    EXPECT_TRUE(r.notices.filter("skipped").isEmpty()) << r.notices.join(";").toStdString();
 }
 
 TEST_F(AsciiConversion, BadLinesAreSkippedAndZeroColoursAreGrey)
@@ -223,6 +264,58 @@ TEST_F(AsciiConversion, NonFiniteAndOutOfRangeLinesAreSkipped)
     EXPECT_EQ(box->pointsCount, 25);
     EXPECT_LE(box->bbox.m_ZMax, 53.0);
     EXPECT_GE(box->bbox.m_ZMin, 50.0);
+}
+
+// A line whose field is no number, or a value its field cannot hold, is no point: never a
+// point at 0. The file's rejected lines are said once, in the status line, the first named;
+// a byte-order mark before the first line is no part of its first field.
+TEST_F(AsciiConversion, LinesThatAreNoPointsAreLeftOutAndSaidOnce)
+{
+    const struct {
+        const char* name;
+        const char* layout; // a .fmt file's, or none
+        QByteArray first;   // the first line, before 20 good ones
+        QByteArray wrong;   // lines among them that are no points
+        int rejected;
+        const char* said;
+    } cases[] = {
+        // The layout file as some editors save it, with a byte-order mark.
+        {"Classes", "\xEF\xBB\xBFXYZC", "1000 2000 50 2\n", "1001 2001 51 -1\n1002 2002 52 70000\n1003 2003 53 abc\n", 3,
+         "line 3: class \"-1\" is not a whole number from 0 to 65535"},
+        {"Height", nullptr, "1000 2000 50\n", "1001 2001 NA\n1001 2001 1e13\n", 2, "line 3: z \"NA\" is no number"},
+        {"Easting", nullptr, "1000 2000 50\n", "1e400 2001 51\n", 1, "line 3: x \"1e400\" is no number"},
+        {"Semicolons", nullptr, "1000 2000 50\n", "1001;2001;51\n", 1, "line 3: its values do not make a point"},
+        {"ByteOrderMark", nullptr, "\xEF\xBB\xBF" "1000.00,2000.00,50.00\n", "", 0, nullptr},
+        // One line, never pieces read as lines of their own (a point at 9, 9, 9).
+        {"OverlongLine", nullptr, "1000 2000 50\n", "1001 2001 51" + QByteArray(70000, ' ') + "9 9 9\n", 1,
+         "line 3: it is longer than 65535 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString txt = dir.filePath(QStringLiteral("%1.txt").arg(c.name));
+        if (c.layout)
+            writeText(txt + ".fmt", QByteArray(c.layout) + "\n");
+        const QByteArray good = lines(20, c.layout ? " 2" : "");
+        writeText(txt, c.first + good.left(good.indexOf('\n') + 1) + c.wrong + good.mid(good.indexOf('\n') + 1));
+        const Result r = convert(txt);
+        ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+        const auto box = CacheBoxFile::read(cacheBase + ".box");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->pointsCount, 21);
+        EXPECT_DOUBLE_EQ(box->bbox.m_XMin, 1000.0) << "no point at 0";
+        EXPECT_GE(box->bbox.m_ZMin, 50.0);
+        const QStringList said = r.notices.filter("skipped");
+        if (!c.said) {
+            EXPECT_TRUE(said.isEmpty()) << said.join(";").toStdString();
+        } else {
+            ASSERT_EQ(said.size(), 1) << r.notices.join(";").toStdString();
+            EXPECT_EQ(said[0], QStringLiteral("%1.txt: %2 line(s) skipped as no point (the first, %3)")
+                                   .arg(c.name)
+                                   .arg(c.rejected)
+                                   .arg(c.said));
+        }
+        QFile::remove(cacheBase + ".hdr");
+    }
 }
 
 // A first line of column names is no point, with a layout file too. The columns are read by

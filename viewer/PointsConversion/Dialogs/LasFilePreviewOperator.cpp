@@ -3,6 +3,7 @@
 #include "Common/ErrorText.h"
 #include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
+#include "Common/TextPointLine.h"
 
 #include "las/LasReader.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
@@ -33,28 +33,28 @@ QString line(const QString& label, const QString& value, bool blankAfter = false
     return label + value + (blankAfter ? "<br/><br/>" : "<br/>");
 }
 
-QStringList fieldsOf(const QString& text)
-{
-    static const QRegularExpression separators(QStringLiteral("[ ,\t]+"));
-    return text.split(separators, Qt::SkipEmptyParts);
-}
-
-// A line as labelled numbers by the field count of the first line.
-QString asciiLine(const QString& text, int k)
+// A line as labelled numbers by the field count of the first line, its tokens and numbers as
+// the conversion reads them: a line whose field is no number is shown as it stands.
+QString asciiLine(const QByteArray& bytes, int k)
 {
     static const QStringList k3{"X= ", " Y= ", " Z= "};
     static const QStringList k4{"X= ", " Y= ", " Z= ", " I= "};
     static const QStringList k6{"X= ", " Y= ", " Z= ", " R= ", " G= ", " B= "};
     static const QStringList k7{"X= ", " Y= ", " Z= ", " I= ", " R= ", " G= ", " B= "};
     const QStringList* labels = k == 3 ? &k3 : k == 4 ? &k4 : k == 6 ? &k6 : k == 7 ? &k7 : nullptr;
+    const QString text = QString::fromLocal8Bit(bytes).remove(QChar(0xFEFF)).trimmed();
     if (!labels)
         return esc(text);
-    const QStringList fields = fieldsOf(text);
-    if (fields.size() < k)
+    TextPointLine::Tokens tokens;
+    if (TextPointLine::tokenize(bytes.constData(), bytes.constData() + bytes.size(), tokens) < k)
         return QStringLiteral("Split error");
     QString out;
-    for (int i = 0; i < k; ++i)
-        out += labels->at(i) + StringUtils::DoubleToMilions(fields.at(i).toDouble(), 2);
+    for (int i = 0; i < k; ++i) {
+        double value = 0.0;
+        if (!TextPointLine::toNumber(tokens[size_t(i)], value))
+            return esc(text);
+        out += labels->at(i) + StringUtils::DoubleToMilions(value, 2);
+    }
     return out;
 }
 
@@ -108,9 +108,13 @@ QString LasFilePreviewOperator::asciiLines(const QString& path)
     QString text = commonLines(path, QFileInfo(path).suffix());
     int k = -1;
     for (int i = 0; i < kAsciiLines && !file.atEnd(); ++i) {
-        const QString current = QString::fromLocal8Bit(file.readLine(kMaxLineBytes + 1)).trimmed();
-        if (k < 0)
-            k = int(fieldsOf(current).size());
+        QByteArray current = file.readLine(kMaxLineBytes + 1);
+        while (current.endsWith('\n') || current.endsWith('\r'))
+            current.chop(1);
+        if (k < 0) {
+            TextPointLine::Tokens tokens;
+            k = TextPointLine::tokenize(current.constData(), current.constData() + current.size(), tokens);
+        }
         text += asciiLine(current, k) + "<br/>";
     }
     return text;

@@ -51,7 +51,7 @@ void AsciiPointSource::analyse()
     for (qint64 j = 0; j < 5000; ++j) {
         if (!m_file.seek(m_start + size * j / 5000) || !m_reader.next() || !m_reader.next())
             break;
-        if (!m_layout.parseLine(m_reader.buffer, m_reader.length, pt))
+        if (m_reader.tooLong || m_layout.parseLine(m_reader.buffer, m_reader.length, pt).why != TextPointLine::Rejection::None)
             continue;
         maxR = std::max(maxR, pt.r);
         maxG = std::max(maxG, pt.g);
@@ -69,7 +69,8 @@ void AsciiPointSource::analyse()
             break;
         lineBytes += m_reader.length + 1;
         ++lines;
-        if (m_layout.parseLine(m_reader.buffer, m_reader.length, pt))
+        if (!m_reader.tooLong
+            && m_layout.parseLine(m_reader.buffer, m_reader.length, pt).why == TextPointLine::Rejection::None)
             extent.add(pt);
     }
     const quint64 estimated =
@@ -82,8 +83,10 @@ void AsciiPointSource::analyse()
 void AsciiPointSource::start()
 {
     m_file.seek(0);
-    if (m_skipFirstLine)
-        m_reader.next();
+    m_lineNumber = 0;
+    if (m_skipFirstLine && m_reader.next())
+        m_lineNumber = 1;
+    m_rejected.clear();
     m_point = SAsciiPoint();
     m_havePending = false;
     PointSource::start();
@@ -104,7 +107,12 @@ bool AsciiPointSource::fill(SSourceBlock& block)
             if (!m_reader.next())
                 break;
             m_pendingPercent = percentRead();
-            m_pendingIsPoint = m_layout.parseLine(m_reader.buffer, m_reader.length, m_point);
+            ++m_lineNumber;
+            const TextPointLine::SRejected rejected =
+                m_reader.tooLong ? TextPointLine::SRejected{TextPointLine::Rejection::TooLong}
+                                 : m_layout.parseLine(m_reader.buffer, m_reader.length, m_point);
+            m_pendingIsPoint = rejected.why == TextPointLine::Rejection::None;
+            m_rejected.add(m_lineNumber, rejected);
             m_havePending = true;
         }
         if (block.percent < 0)

@@ -11,31 +11,47 @@
 #include <QFile>
 
 #include <cstring>
+#include <vector>
 
-// One line as the text path reads it: at most 1023 bytes (the rest of a longer line comes as
-// the next line), cut at its line feed; text mode drops the carriage return.
+// One line as the text path reads it, cut at its line feed (text mode drops the carriage
+// return). A line longer than TextPointLine::kMaxLineBytes is read to its end and given as
+// `tooLong`, never cut into pieces that would read as lines of their own.
 struct SAsciiLineReader {
-    explicit SAsciiLineReader(QFile& file) : file(file) {}
+    explicit SAsciiLineReader(QFile& file)
+        : file(file), storage(std::size_t(AsciiLayout::kMaxLineBytes) + 2), buffer(storage.data())
+    {
+    }
+    // False at the end of the file.
     bool next()
     {
-        const qint64 n = file.readLine(buffer, sizeof buffer);
+        const qint64 room = qint64(storage.size());
+        qint64 n = file.readLine(buffer, room);
         if (n <= 0)
             return false;
+        tooLong = n == room - 1 && buffer[n - 1] != '\n';
+        if (tooLong) {
+            while (n == room - 1 && buffer[n - 1] != '\n')
+                n = file.readLine(buffer, room);
+            length = 0;
+            return true;
+        }
         length = int(n);
-        if (const char* lf = static_cast<const char*>(std::memchr(buffer, '\n', size_t(length))))
+        if (const char* lf = static_cast<const char*>(std::memchr(buffer, '\n', std::size_t(length))))
             length = int(lf - buffer);
         return true;
     }
     QFile& file;
-    char buffer[AsciiLayout::kMaxLineBytes + 1];
+    std::vector<char> storage; // on the heap: a reader may live on a pool thread's stack
+    char* buffer;
     int length = 0;
+    bool tooLong = false;
 };
 
 class AsciiPointSource : public PointSource {
 public:
     static constexpr int kBlockLines = 32768;
 
-    // skipFirstLine: the file's first line is a header (a .pts point count).
+    // skipFirstLine: the file's first line is a header (a .pts point count, column names).
     AsciiPointSource(const QString& fileName, const AsciiLayout& layout, bool skipFirstLine);
 
     // Opens the file in text mode, the one way; false when it cannot be opened or is no
@@ -54,6 +70,8 @@ public:
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,
                    QString& error) const override;
+    // The lines of the last pass that gave no point, the first named.
+    QString passNotice() const override { return m_rejected.text(); }
 
 protected:
     bool fill(SSourceBlock& block) override;
@@ -74,6 +92,8 @@ private:
     // field from the line before) and the line read ahead, which starts the next block when
     // its percentage differs.
     SAsciiPoint m_point;
+    qint64 m_lineNumber = 0;
+    TextPointLine::RejectedLines m_rejected;
     bool m_havePending = false;
     bool m_pendingIsPoint = false;
     int m_pendingPercent = 0;

@@ -73,6 +73,11 @@ public:
     // their own edge, which replaces it; true when it differs (the pass must run again).
     virtual bool measureCubeEdge() { return false; }
 
+    // After a pass, converted or not: what the user should know of it, said once in the status
+    // line before the cloud is reported converted (a text file's lines that gave no point);
+    // empty when nothing.
+    virtual QString passNotice() const { return {}; }
+
     // Sets the summary's height and intensity ranges (box, minZ, maxZ, intensities) from what
     // the pass gathered; false with the reason when they make no summary.
     virtual bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,

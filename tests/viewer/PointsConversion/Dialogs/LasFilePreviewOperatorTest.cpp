@@ -49,6 +49,11 @@ TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheFirstLine)
     EXPECT_TRUE(text.contains("File type:\ttxt<br/><br/>"));
     EXPECT_EQ(bodyAfterCommonLines(text), "X= 1.50 Y= 2.50 Z= 3.50<br/>Split error<br/>X= 7.00 Y= 8.00 Z= 9.00<br/>");
 
+    // As the conversion reads them: a byte-order mark is no part of the first field, and a line
+    // whose field is no number is shown as it stands, never with a 0.
+    const QString marked = write(dir, "m.txt", "\xEF\xBB\xBF" "1.5,2.5,3.5\n4 5 NA\n");
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(marked)), "X= 1.50 Y= 2.50 Z= 3.50<br/>4 5 NA<br/>");
+
     const QString five = write(dir, "b.xyz", "1 2 3 4 <b>\n");
     EXPECT_EQ(bodyAfterCommonLines(preview.print(five)), "1 2 3 4 &lt;b&gt;<br/>");
 

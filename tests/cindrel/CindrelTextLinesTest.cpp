@@ -1,0 +1,195 @@
+// The built program on text lines that are no points and on values far from the others: each
+// such line or point is left out and said (the input named, the first line or point shown),
+// never read as 0 and never making the other points coarser; what it writes as .pts it reads
+// back whole.
+#include "CindrelFixtures.h"
+
+#include "las/LasReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace cindreltest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::vector<LasPoint> readBack(const QString& path, LasHeader* header = nullptr)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    if (header)
+        *header = reader.header();
+    std::vector<LasPoint> points;
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        points.push_back(p);
+    return points;
+}
+
+// 20 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class).
+QByteArray goodLines()
+{
+    QByteArray text;
+    for (int i = 1; i <= 20; ++i)
+        text += QByteArray::number(1000 + i) + " " + QByteArray::number(2000 + i) + " 50.25 7 10 20 30 2\n";
+    return text;
+}
+
+struct BadLines {
+    const char* name;
+    QByteArray first;  // the first line, before the first good one
+    QByteArray wrong;  // after it: line 3 on
+    int rejected;
+    const char* said;  // the first rejected line and why; none when nothing is rejected
+};
+
+const BadLines kBadLines[] = {
+    {"Classes", "1000 2000 50 7 10 20 30 2\n",
+     "1001 2001 51 7 10 20 30 -1\n1002 2002 52 7 10 20 30 70000\n1003 2003 53 7 10 20 30 abc\n", 3,
+     "line 3: class \"-1\" is not a whole number from 0 to 65535"},
+    {"Heights", "1000 2000 50\n", "1001 2001 NA\n1001 2001 1e13\n", 2, "line 3: z \"NA\" is no number"},
+    {"Easting", "1000 2000 50\n", "1e400 2001 51\n", 1, "line 3: x \"1e400\" is no number"},
+    {"Semicolons", "1000 2000 50\n", "1001;2001;51\n", 1, "line 3: its values do not make a point"},
+    {"RedBeyond16Bits", "1000 2000 50\n", "1001 2001 51 1e30 0 0\n", 1,
+     "line 3: red \"1e30\" is not a whole number from 0 to 65535"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "1000.00,2000.00,50.00\n", "", 0, nullptr},
+};
+
+class CindrelTextLines : public ::testing::TestWithParam<BadLines> {};
+
+TEST_P(CindrelTextLines, AreLeftOutAndSaidNeverReadAsZero)
+{
+    const BadLines& c = GetParam();
+    QTemporaryDir dir(scratchTemplate());
+    const QString input = dir.filePath("a.xyz");
+    const QByteArray good = goodLines();
+    writeFile(input, c.first + good.left(good.indexOf('\n') + 1) + c.wrong + good.mid(good.indexOf('\n') + 1));
+
+    const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("a.las")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::string err = run.err.toStdString();
+    if (c.said)
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: %2 line(s) skipped as no point (the first, %3)")
+                                       .arg(input)
+                                       .arg(c.rejected)
+                                       .arg(c.said)
+                                       .toStdString()));
+    else
+        EXPECT_THAT(err, Not(HasSubstr("skipped")));
+    LasHeader h;
+    const std::vector<LasPoint> points = readBack(dir.filePath("a.las"), &h);
+    ASSERT_EQ(points.size(), 21u);
+    EXPECT_DOUBLE_EQ(h.minX, 1000.0) << "no point at 0";
+    EXPECT_GE(h.minZ, 50.0);
+    EXPECT_LE(h.maxZ, 50.25);
+    for (const LasPoint& p : points)
+        EXPECT_LE(p.red, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelTextLines, ::testing::ValuesIn(kBadLines),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+struct FarValues {
+    const char* name;
+    QByteArray text;
+    std::vector<double> heights; // read back, in order
+    const char* said;
+};
+
+const FarValues kFarValues[] = {
+    // One height far above the others leaves them their centimetre; it is left out and said.
+    {"HeightFarAbove", "500000 5400000 100.00\n500001 5400001 100.37\n500002 5400002 300000000\n", {100.0, 100.37},
+     "1 point(s) of %1 lie too far from the others to be stored with them at steps of 0.01 (x y), 0.01 (z) and "
+     "were left out (the first at 500002 5400002 300000000)"},
+    {"HeightFarBelow", "500002 5400002 -300000000\n500000 5400000 100.00\n500001 5400001 100.37\n", {100.0, 100.37},
+     "1 point(s) of %1 lie too far"},
+    // Heights no survey has are no values at all: the lines are skipped by the reader.
+    {"HeightsBeyondAnySurvey", "500000 5400000 9e16\n500000 5400000 -9e16\n500000 5400000 3\n", {3.0},
+     "%1: 2 line(s) skipped as no point (the first, line 1: z \"9e16\" lies beyond 1e12)"},
+    {"OneHeightOf1e13", "500000 5400000 170.12\n500001 5400001 1e13\n500002 5400002 171.05\n", {170.12, 171.05},
+     "%1: 1 line(s) skipped as no point (the first, line 2: z \"1e13\" lies beyond 1e12)"},
+};
+
+class CindrelFarValues : public ::testing::TestWithParam<FarValues> {};
+
+TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
+{
+    const FarValues& c = GetParam();
+    QTemporaryDir dir(scratchTemplate());
+    const QString input = dir.filePath("s.xyz");
+    writeFile(input, c.text);
+
+    const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("s.las")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(QString::fromLatin1(c.said).arg(input).toStdString()));
+    LasHeader h;
+    const std::vector<LasPoint> points = readBack(dir.filePath("s.las"), &h);
+    EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
+    EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
+    ASSERT_EQ(points.size(), c.heights.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(points[i].z, c.heights[i], 1e-9) << i;
+    EXPECT_NEAR(h.maxZ, c.heights.back(), 1e-9) << "the extremes are those of the points written";
+    EXPECT_THAT(run.out.toStdString(), HasSubstr(QStringLiteral("%1 \n").arg(c.heights.back(), 0, 'f', 2).toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelFarValues, ::testing::ValuesIn(kFarValues),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A LAS input stores what the centimetre record cannot hold beside its other points (its
+// own scale is coarse): that point is left out and said, the others keep their centimetre.
+TEST(CindrelLasFarValues, AreLeftOutTheOthersKeepTheirCentimetre)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeLas(dir.filePath("in.las"), {lasPoint(500000, 5400000, 100), lasPoint(500001, 5400001, 300000000),
+                                      lasPoint(500002, 5400002, 101)},
+             3, 1.0);
+    const ProgramRun run = runCindrel({"-i", dir.filePath("in.las"), "-o", dir.filePath("out.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 point(s) of " + dir.filePath("in.las").toStdString()
+                                                 + " lie too far from the others"));
+    LasHeader h;
+    const std::vector<LasPoint> points = readBack(dir.filePath("out.las"), &h);
+    EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[0].z, 100.0);
+    EXPECT_DOUBLE_EQ(points[1].z, 101.0);
+}
+
+// The .pts files it writes hold one point a line, no count: read back, every point is there.
+TEST(CindrelPts, WhatItWritesItReadsBackWhole)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 1000; ++i)
+        points.push_back(lasPoint(500000 + i * 0.25, 5400000 + (i % 37), 100 + (i % 11) * 0.5, i % 300, 2));
+    writeLas(dir.filePath("s.las"), points);
+
+    ProgramRun run = runCindrel({"-i", dir.filePath("s.las"), "-o", dir.filePath("s.pts")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(readFile(dir.filePath("s.pts")).startsWith("500000 5400000 100 0 0 0 0 \n"));
+    run = runCindrel({"-i", dir.filePath("s.pts"), "-o", dir.filePath("back.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("skipped")));
+    const std::vector<LasPoint> back = readBack(dir.filePath("back.las"));
+    ASSERT_EQ(back.size(), 1000u);
+    EXPECT_DOUBLE_EQ(back.front().x, 500000.0);
+    EXPECT_DOUBLE_EQ(back.back().x, 500249.75);
+
+    // A count line, one whole number, is no point.
+    writeFile(dir.filePath("c.pts"), "2\n1 2 3\n4 5 6\n");
+    run = runCindrel({"-i", dir.filePath("c.pts"), "-o", dir.filePath("c.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("c.txt")), QByteArray("1 2 3 1 0 0 0 \n4 5 6 1 0 0 0 \n"));
+}
+
+} // namespace
