@@ -6,6 +6,7 @@
 
 #include "Common/TempFilePool.h"
 #include "las/LasReader.h"
+#include "las/LasWriter.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/ClassesFile.h"
@@ -199,5 +200,30 @@ TEST_P(CindrelWideClassesOutput, CarriesOrNamesEachClassAsTheInputHoldsIt)
 
 INSTANTIATE_TEST_SUITE_P(All, CindrelWideClassesOutput, ::testing::ValuesIn(kOutputCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A LAS 1.4 input's class byte above 31 is refused the same way, every such class of the input
+// named with its points, whichever block of the input they are in.
+TEST(CindrelWideClassesOutput, LasInputClassesAboveWhatTheOutputHoldsAreNamedWhole)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QString input = dir.filePath("a.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 5000; ++i)
+        points.push_back(lasPoint(500000 + i * 0.1, 5400000, 100, 5, i == 10 ? 40 : i == 4000 ? 255 : 2));
+    LasScaling scaling;
+    scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 0.01;
+    LasWriter writer(QFile::encodeName(input).toStdString(), LasWriter::newHeader(4, 6, scaling));
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+
+    const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("out.las")});
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("ERROR: %1: %2 holds 2 point(s) of classes 40, 255, which LAS point format 3")
+                              .arg(dir.filePath("out.las"), input)
+                              .toStdString()));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.las")));
+}
 
 } // namespace
