@@ -194,8 +194,8 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
         bool ok = false;
         const int value = number.toInt(&ok, 10);
         // A filter that is no number would match nothing (or class 0) without a word.
-        if (!ok || value < -1 || value > 255)
-            return refuse(QStringLiteral("%1: class \"%2\" is not a class number (0 to 255, or -1 for all)")
+        if (!ok || value < -1 || value > 65535)
+            return refuse(QStringLiteral("%1: class \"%2\" is not a class number (0 to 65535, or -1 for all)")
                               .arg(projectFile, number));
         classesToConvert << value;
     }

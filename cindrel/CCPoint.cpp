@@ -18,8 +18,3 @@ std::uint16_t CCPoint::toField16(double v)
 {
     return static_cast<std::uint16_t>(lowBits(v) & 0xFFFFu);
 }
-
-std::uint8_t CCPoint::toField8(double v)
-{
-    return static_cast<std::uint8_t>(lowBits(v) & 0xFFu);
-}

@@ -1,8 +1,9 @@
 #pragma once
 // One point as the converter's readers deliver it: coordinates as in the file (scaled, no
-// offset left to apply), intensity, class and colour in the file's own ranges, and the
-// fields of a LAS record that a LAS output of point format 3 holds too (text inputs leave
-// them 0). A plain value; any thread.
+// offset left to apply), intensity, class and colour in the file's own ranges (the class as
+// a LAS record's class byte, or a text line's 16-bit class, never cut), and the fields of a
+// LAS record that a LAS output of point format 3 holds too (text inputs leave them 0). A
+// plain value; any thread.
 #include <cstdint>
 
 struct CCPoint {
@@ -10,7 +11,7 @@ struct CCPoint {
     double Y = 0.0;
     double Z = 0.0;
     std::uint16_t intens = 1;
-    std::uint8_t classification = 0;
+    std::uint16_t classification = 0;
     std::uint16_t R = 0;
     std::uint16_t G = 0;
     std::uint16_t B = 0;
@@ -27,12 +28,11 @@ struct CCPoint {
     std::uint8_t edgeOfFlightLine = 0;
 
     CCPoint() = default;
-    CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint8_t cls,
+    CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint16_t cls,
             std::uint16_t r, std::uint16_t g, std::uint16_t b)
         : X(x), Y(y), Z(z), intens(intensity), classification(cls), R(r), G(g), B(b) {}
 
     // A text number as a 16-bit field: truncated toward zero to 64 bits, low 16 bits kept
     // (70000 gives 4464, -1 gives 65535); 0 beyond the 64-bit range.
     static std::uint16_t toField16(double v);
-    static std::uint8_t toField8(double v);
 };

@@ -209,14 +209,15 @@ TextPointLine::SRejected asciiCloudReader::parseLine(const char* begin, const ch
     p.X = v.x;
     p.Y = v.y;
     p.Z = v.z;
-    // The intensity and class as the converter has always stored them (CCPoint::toField16).
+    // The intensity as the converter has always stored it (CCPoint::toField16); the class as
+    // the line holds it (0 to 65535, as the line's reading checked).
     if ((*columns)[TextPointLine::FieldIntensity] >= 0)
         p.intens = CCPoint::toField16(v.intensity);
     p.R = v.red;
     p.G = v.green;
     p.B = v.blue;
     if ((*columns)[TextPointLine::FieldClass] >= 0)
-        p.classification = CCPoint::toField8(double(v.cls));
+        p.classification = v.cls;
     *point = p;
     return rejected;
 }

@@ -30,6 +30,8 @@ public:
     // Reads the rest of the file for the extremes and the number of points.
     bool prepareMinMax() override;
     qint64 getPointNumber() override;
+    // A line's class is a 16-bit field.
+    std::uint16_t highestClass() const override { return 65535; }
     qint64 skippedLines() const override { return m_rejected.count(); }
     QString skippedLinesText() const override { return m_rejected.text(); }
 

@@ -79,7 +79,7 @@ struct BuilderChunk : SBuildChunk {
     // Found while preparing: the classes counted, and the extremes of the points of input
     // `input` while the headers' guess is checked. Gathered by the reading thread once the
     // step is done.
-    std::array<qint64, 256> classCounts{};
+    ClassCounts classCounts;
     qint64 counted = 0; // points whose classes are in classCounts
     cacheWriter::InputExtremes seen;
     qsizetype input = -1;
@@ -99,7 +99,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
     const int colourShift = rules.colourShift;
     // Classes come in long runs of one: four counts taken in turn, so that no count waits for
-    // the one before it.
+    // the one before it. Codes beyond a byte (text clouds only) are counted one by one.
     std::array<std::array<std::uint32_t, 256>, 4> counts{};
     const auto store = [&](auto colourOf) {
         for (std::size_t j = 0; j < n; ++j) {
@@ -108,8 +108,12 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
             xyz[3 * j + 1] = float(p.y - y0);
             xyz[3 * j + 2] = float(p.z - z0);
             intensity[j] = float(p.intensity);
+            // The 16-bit code as the cube format stores it (signed, the same bits).
             cls[j] = short(p.cls);
-            ++counts[j & 3][p.cls];
+            if (p.cls < 256) [[likely]]
+                ++counts[j & 3][p.cls];
+            else
+                chunk.classCounts.add(p.cls, 1);
             const std::uint32_t colour = colourOf(p);
             std::memcpy(rgba + j, &colour, sizeof colour);
         }
@@ -125,7 +129,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     else
         store([&](const CacheFields&) { return bytes(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour); });
     for (int c = 0; c < 256; ++c)
-        chunk.classCounts[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
+        chunk.classCounts.narrow[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
 }
 
 // Reads and decodes the records [first, first + n) of `records` into the chunk, and prepares their
@@ -219,8 +223,7 @@ void cacheWriter::Store::gather(BuilderChunk& chunk)
     }
     chunk.written = 0;
     if (chunk.counted > 0)
-        for (std::size_t c = 0; c < m_classCounts.size(); ++c)
-            m_classCounts[c] += std::exchange(chunk.classCounts[c], 0);
+        m_classCounts.takeFrom(chunk.classCounts);
     chunk.counted = 0;
     if (chunk.input >= 0 && m_writer.m_guessing)
         m_extremes[std::size_t(chunk.input)].merge(std::exchange(chunk.seen, InputExtremes{}));
@@ -367,8 +370,10 @@ void cacheWriter::Store::storeInput(qsizetype input, cloudReader& reader)
 cacheWriter::Stored cacheWriter::Store::finish()
 {
     for (int c = 0; c < 256; ++c)
-        if (m_classCounts[std::size_t(c)] > 0)
-            m_writer.m_classes[c] += m_classCounts[std::size_t(c)];
+        if (m_classCounts.narrow[std::size_t(c)] > 0)
+            m_writer.m_classes[c] += m_classCounts.narrow[std::size_t(c)];
+    for (const auto& [code, n] : m_classCounts.wide)
+        m_writer.m_classes[int(code)] += n;
     if (!m_begun)
         return Stored::NothingRead;
     // A run that failed to read an input is dropped whatever its extremes.

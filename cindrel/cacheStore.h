@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class LasReader;
@@ -27,7 +29,7 @@ class LasReader;
 struct CacheFields {
     double x, y, z;
     std::uint16_t intensity, r, g, b;
-    std::uint8_t cls;
+    std::uint16_t cls; // as the input holds it: a LAS class byte, a text line's 16-bit class
 };
 inline CacheFields fieldsOf(const CCPoint& p)
 {
@@ -83,6 +85,30 @@ struct cacheWriter::InputExtremes {
 };
 
 struct BuilderChunk;
+
+// Points per class code: the codes a LAS class byte holds counted in place, the rarer wider
+// codes of text clouds (256 to 65535) by code.
+struct ClassCounts {
+    std::array<qint64, 256> narrow{};
+    std::map<std::uint16_t, qint64> wide;
+
+    void add(std::uint16_t code, qint64 n)
+    {
+        if (code < narrow.size())
+            narrow[code] += n;
+        else
+            wide[code] += n;
+    }
+    // Adds the counts of `other`, which is left empty.
+    void takeFrom(ClassCounts& other)
+    {
+        for (std::size_t c = 0; c < narrow.size(); ++c)
+            narrow[c] += std::exchange(other.narrow[c], 0);
+        for (const auto& [code, n] : other.wide)
+            wide[code] += n;
+        other.wide.clear();
+    }
+};
 
 // How a chunk's points become the cache's: coordinates relative to the first point, colours as
 // the cache keeps them (the high byte of 16-bit ones; grey when the clouds carry none).
@@ -143,7 +169,7 @@ private:
     bool m_begun = false;
     bool m_closed = false;
     std::vector<InputExtremes> m_extremes;
-    std::array<qint64, 256> m_classCounts{};
+    ClassCounts m_classCounts;
     // Why the records of the input being read could not be read, when they could not.
     QString m_recordsNotRead;
 };

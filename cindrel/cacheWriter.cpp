@@ -136,9 +136,11 @@ void cacheWriter::replaceCache(SafeFileSet& set, const QString& base, const Cube
     // committed meanwhile too; only the files of this cache: other files of the folder that
     // merely begin with the base name (site_plan.dwg beside site.cache, the cubes of
     // site_2019.cache) are not this cache's.
+    // The check record says which class codes the cubes may hold, as the viewer's own
+    // conversion of the same files says it: a text cloud's 16-bit codes are its data.
     cacheTools::replaceCache(set, name, members,
                              [name](const QString& file) { return cacheTools::cubeOf(name, file).has_value(); },
-                             &written);
+                             &written, m_highestClass);
 }
 
 void cacheWriter::onBuilderMessage(QString message, QString fName)
@@ -345,6 +347,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
             m_allInputsRead = false;
             continue;
         }
+        m_highestClass = std::max(m_highestClass, reader->highestClass());
         store.storeInput(i, *reader);
         finishReader(reader.release(), input);
     }
@@ -400,6 +403,7 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
     prepare(fName, fileList, classes);
     const QString base = baseName(outFileName);
     m_classes.clear();
+    m_highestClass = kLasHighestClass;
     m_extremesFromPoints = false;
     m_shuffledWhileBuilding = 0;
     m_holdingCubes = false;

@@ -145,7 +145,10 @@ private:
     bool m_allInputsRead = true;
     double m_cubeSize = 0.0;
     CCPoint m_firstPoint;
-    std::map<int, qint64> m_classes;
+    std::map<int, qint64> m_classes; // points per class code as the inputs hold it (0 to 65535)
+    // The highest class code the inputs stored can carry (a LAS class byte, a text line's
+    // 16-bit class), for the cache's check record.
+    std::uint16_t m_highestClass = 255;
     std::vector<int> m_colourShifts; // per input: 8 for 16-bit colours, else 0
     int m_shuffleThreads = 0;
     int m_buildThreads = 0;

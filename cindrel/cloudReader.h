@@ -60,6 +60,9 @@ public:
     // (the point count and extent; colours and intensities at 0), and whether its points carry
     // colour by their format: false for files without such a header.
     virtual bool headerDescribesPoints() const { return false; }
+    // The highest class code the file's points can carry: a LAS record's class byte (255)
+    // unless the format says more (a text line's 16-bit class).
+    virtual std::uint16_t highestClass() const { return 255; }
     virtual bool headerSaysColour() const { return false; }
     // What the header claims that `count` points spanning lo .. hi (when count > 0)
     // contradict, one text each, as the extremes passes warn of it.

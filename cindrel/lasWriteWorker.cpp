@@ -517,6 +517,28 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
     }
 }
 
+QString lasWriteWorker::classesBeyondFormat(const QString& input, const std::map<std::uint16_t, qint64>& classes)
+{
+    constexpr int kNamed = 10; // classes named; a survey of more is said to hold more
+    qint64 points = 0;
+    QStringList named;
+    for (const auto& [code, count] : classes) {
+        points += count;
+        if (named.size() < kNamed)
+            named << QString::number(code);
+    }
+    if (classes.size() > std::size_t(kNamed))
+        named << QStringLiteral("and %1 more").arg(classes.size() - std::size_t(kNamed));
+    return QStringLiteral("%1 holds %2 point(s) of class%3 %4, which LAS point format 3 cannot hold (classes 0 "
+                          "to %5); no class is written as another: the output is not written, an earlier file of "
+                          "this name is kept")
+        .arg(input)
+        .arg(points)
+        .arg(classes.size() > 1 ? QStringLiteral("es") : QString())
+        .arg(named.join(QStringLiteral(", ")))
+        .arg(kMaxLegacyClass);
+}
+
 bool lasWriteWorker::writeInput(Output& out, const QString& input)
 {
     cloudReader* reader = openReader(input);
@@ -527,12 +549,18 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     out.points.reserve(kBlockSize);
     qint64 lost = 0;
     double firstLost[3] = {0.0, 0.0, 0.0};
+    // Points of classes the output's point format cannot hold, by class as the input holds it.
+    std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
     while (more && !out.failed) {
         more = reader->blockRead(kBlockSize, block);
         filterAndConvert(block);
         out.points.clear();
         for (const CCPoint& p : block) {
+            if (p.classification > kMaxLegacyClass) {
+                ++beyondFormat[p.classification];
+                continue;
+            }
             if (!fitsRaw(p.X, out.scaling.offset[0], out.scaling.scale[0])
                 || !fitsRaw(p.Y, out.scaling.offset[1], out.scaling.scale[1])
                 || !fitsRaw(p.Z, out.scaling.offset[2], out.scaling.scale[2])) {
@@ -562,6 +590,8 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             q.scanDirection = p.scanDirection;
             q.edgeOfFlightLine = p.edgeOfFlightLine;
         }
+        if (!beyondFormat.empty())
+            break;
         try {
             out.writer->writePoints(out.points.data(), out.points.size());
             out.count += qint64(out.points.size());
@@ -570,9 +600,21 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             out.failed = true;
         }
     }
+    if (!beyondFormat.empty()) {
+        // No class is written as another one: the output is not written. The rest of the input
+        // is read only to name every class it holds that the output cannot, and how many points.
+        while (more) {
+            more = reader->blockRead(kBlockSize, block);
+            for (const CCPoint& p : block)
+                if (p.classification > kMaxLegacyClass && exportPoint(p))
+                    ++beyondFormat[p.classification];
+        }
+        out.failed = true;
+        reportError(out.name, classesBeyondFormat(input, beyondFormat));
+    }
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);
-    if (lost > 0) {
+    if (lost > 0 && beyondFormat.empty()) {
         // Said, and the output written: the rest keep their steps. Its extremes are then those
         // of the points written.
         out.lost += lost;

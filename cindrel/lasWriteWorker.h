@@ -18,6 +18,8 @@
 #include "las/LasRecordCodec.h"
 #include "las/LasVlr.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 
 class LasWriter;
@@ -84,8 +86,13 @@ private:
     // lowest of them), from a pass over the inputs, so that only the points far from those are
     // left out.
     void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
-    // Writes the points of one input into the output; false when the output failed.
+    // Writes the points of one input into the output; false when the output failed. A point
+    // of a class above what point format 3 holds fails the output (no class is written as
+    // another), said with every such class of the input and their points.
     bool writeInput(Output& out, const QString& input);
+    // What is said of `input` holding points of `classes` (class: points) that the output's
+    // point format cannot hold.
+    static QString classesBeyondFormat(const QString& input, const std::map<std::uint16_t, qint64>& classes);
     bool closeOutput(Output& out);
     void convertToOne();
     void convertOnePerInput();

@@ -12,11 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+constexpr int kClassCodes = 65536; // a class is an unsigned 16-bit code
+
+} // namespace
+
 writeWorker::writeWorker(QObject* parent) : QObject(parent), factory(new readFactory(this))
 {
     coordInfo.setNotifier(&m_notifier);
     coordInfo.setApplicationDirectory(cindrel::appDirectory());
-    m_classPasses.fill(true);
+    m_classPasses.assign(std::size_t(kClassCodes), 1);
 }
 
 writeWorker::~writeWorker() = default;
@@ -54,10 +60,16 @@ void writeWorker::prepare(const QString& fName, const QStringList& fileList,
     inFilesList = fileList;
     classesToConvert = classes;
     const bool all = classes.isEmpty() || (classes.size() == 1 && classes.first() == -1);
-    m_classPasses.fill(all);
+    m_classPasses.assign(std::size_t(kClassCodes), all ? 1 : 0);
     if (!all)
-        for (int c : classes)
-            m_classPasses[std::size_t(c) & 0xFFu] = true;
+        for (int c : classes) {
+            // The arguments admit only class codes and -1, which among other classes has
+            // always stood for 255.
+            if (c == -1)
+                c = 255;
+            if (c >= 0 && c < kClassCodes)
+                m_classPasses[std::size_t(c)] = 1;
+        }
 }
 
 QString writeWorker::getOutFileName(const QString& inFile, const QString& regex) const

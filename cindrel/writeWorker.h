@@ -16,7 +16,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +58,9 @@ public:
     // input's file name without its last suffix, followed by the name extension (or
     // "_exported" when it is empty).
     QString getOutFileName(const QString& inFile, const QString& regex) const;
-    // Whether a point of this class is written: no filter, the filter [-1], or a class in
-    // the filter (its low 8 bits).
-    bool exportPoint(const CCPoint& point) const { return m_classPasses[point.classification]; }
+    // Whether a point of this class is written: no filter, the filter [-1], or its class (as
+    // the input holds it, 0 to 65535) in the filter. A -1 among other classes stands for 255.
+    bool exportPoint(const CCPoint& point) const { return m_classPasses[point.classification] != 0; }
 
 signals:
     void conversionEnded(QString fName);
@@ -122,7 +122,7 @@ protected:
 
 private:
     ConsoleNotifier m_notifier;
-    std::array<bool, 256> m_classPasses;
+    std::vector<std::uint8_t> m_classPasses; // per class code, 0 to 65535
     std::vector<double> m_xyzIn;
     std::vector<double> m_xyzOut;
     qint64 m_unconverted = 0;

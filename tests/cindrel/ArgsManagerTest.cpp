@@ -97,7 +97,7 @@ TEST(ArgsManagerProject, ClassThatIsNoNumberIsAnArgumentError)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("CCproject.xml");
-    for (const char* number : {"x", "", "2.5", "256", "-2"}) {
+    for (const char* number : {"x", "", "2.5", "65536", "-2"}) {
         cindreltest::writeFile(path, QByteArray("<project><output>/o/x.txt</output><input file=\"a.txt\"/>"
                                                 "<class number=\"2\"/><class number=\"")
                                          + number + "\"/></project>");

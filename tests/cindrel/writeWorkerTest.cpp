@@ -28,15 +28,21 @@ TEST(WriteWorker, ClassFilter)
     const auto passes = [&](QList<int> filter, int cls) {
         w.prepare("x.txt", {}, filter);
         CCPoint p;
-        p.classification = std::uint8_t(cls);
+        p.classification = std::uint16_t(cls);
         return w.exportPoint(p);
     };
     EXPECT_TRUE(passes({}, 7));
+    EXPECT_TRUE(passes({}, 65535));
     EXPECT_TRUE(passes({-1}, 7));
     EXPECT_FALSE(passes({-1, 2}, 7));
     EXPECT_TRUE(passes({-1, 2}, 255));
+    EXPECT_FALSE(passes({-1, 2}, 65535));
     EXPECT_TRUE(passes({-1, 2}, 2));
-    EXPECT_TRUE(passes({258}, 2));
+    // The whole 16-bit code is compared: 258 is not 2, 300 not 44.
+    EXPECT_TRUE(passes({258}, 258));
+    EXPECT_FALSE(passes({258}, 2));
+    EXPECT_FALSE(passes({2, 44}, 300));
+    EXPECT_TRUE(passes({2, 300, 65535}, 65535));
     EXPECT_FALSE(passes({2, 6}, 5));
 }
 
