@@ -5,6 +5,8 @@
 // projection entry holds one. With a definition naming grids elsewhere, PROJ (in GDAL's own
 // contexts) opens that file while the raster's system is read. Links GDAL, libgeotiff and
 // libtiff.
+#include "Common/GdalOpenScope.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +129,9 @@ inline bool writeAuxWithEsriDefinition(const QString& raster, const std::string&
     const QString aux = raster + ".aux";
     const QByteArray dependent = "DEPENDENT_FILE=" + QFileInfo(raster).fileName().toUtf8();
     const char* options[] = {"AUX=YES", dependent.constData(), nullptr};
+    // GDAL reopens the file it creates by its name: an open of the program's drivers only
+    // inside an open of that file (Common/GdalOpenScope.h).
+    const GdalOpenScope own(aux, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds =
         GDALCreate(GDALGetDriverByName("HFA"), aux.toUtf8().constData(), size, size, 1, GDT_Byte, const_cast<char**>(options));
     if (!ds)

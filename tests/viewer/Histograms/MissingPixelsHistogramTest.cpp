@@ -150,6 +150,7 @@ std::optional<SRasterHistogramCount> countWithinAMinute(const QString& path, boo
 {
     testrasters::registerDrivers();
     const char* const drivers[] = {driver, nullptr};
+    const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
     if (!ds)
         throw RasterOpenError("GDAL cannot open " + path.toStdString());
@@ -275,6 +276,7 @@ TEST(MissingPixelsHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAre
 // is grey.
 Histograms plainCount(const QString& path, int rowLimit = INT_MAX)
 {
+    const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
     EXPECT_TRUE(ds);
     if (!ds)

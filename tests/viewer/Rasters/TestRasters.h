@@ -1,6 +1,8 @@
 #pragma once
 // Rasters made with GDAL at test time: a GeoTIFF of any band layout with a fill function,
 // optional colour table and overviews; a JPEG with a world file; a JPEG 2000 copy.
+#include "Common/GdalOpenScope.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -114,6 +116,8 @@ inline bool copyAs(const QString& from, const QString& to, const char* driverNam
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (!driver)
         return false;
+    // Drivers open a file by name only inside an open of that file (Common/GdalOpenScope.h).
+    const GdalOpenScope own(from, GdalOpenScope::Kind::Raster);
     GDALDatasetH src = GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
     if (!src)
         return false;
