@@ -116,9 +116,11 @@ inline bool copyAs(const QString& from, const QString& to, const char* driverNam
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (!driver)
         return false;
-    // Drivers open a file by name only inside an open of that file (Common/GdalOpenScope.h).
-    const GdalOpenScope own(from, GdalOpenScope::Kind::Raster);
-    GDALDatasetH src = GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH src = [&] {
+        const GdalOpenScope own(from, GdalOpenScope::Kind::Raster);
+        return GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
+    }();
     if (!src)
         return false;
     Options opts(options);
