@@ -240,10 +240,17 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
                 (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
         }
     }
-    for (const QString& named : scope.refused())
+    const QFileInfo own(path);
+    for (const QString& named : scope.refused()) {
+        // Names beside the raster under its own name are not said: GDAL looks there for files
+        // of the set's own files by its conventions (an ".aux"'s overviews), at every open.
+        const QFileInfo beside(named);
+        if (beside.path() == own.path() && beside.fileName().startsWith(own.fileName()))
+            continue;
         qCWarning(lcCore).noquote() << QStringLiteral("%1: GDAL was not let open \"%2\": only the file and the files "
                                                       "beside it of its own name are read")
                                            .arg(path, named);
+    }
     // The file itself too: a coordinate system inside it names a file that PROJ would open.
     if (const QString refused = GdalFileSystems::takeSidecarRefusal(); !refused.isEmpty()) {
         if (ds)
