@@ -6,6 +6,8 @@
 // contexts) opens that file while the raster's system is read. And JPEG 2000 files as GDAL
 // writes them, whose GML names a system without an EPSG code by a reference into the file's
 // own GML dictionary, with that GML changed at will. Links GDAL, libgeotiff and libtiff.
+#include "Common/GdalOpenScope.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +136,9 @@ inline bool writeAuxWithEsriDefinition(const QString& raster, const std::string&
     const QString aux = raster + ".aux";
     const QByteArray dependent = "DEPENDENT_FILE=" + QFileInfo(raster).fileName().toUtf8();
     const char* options[] = {"AUX=YES", dependent.constData(), nullptr};
+    // GDAL reopens the file it creates by its name: an open of the program's drivers only
+    // inside an open of that file (Common/GdalOpenScope.h).
+    const GdalOpenScope own(aux, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds =
         GDALCreate(GDALGetDriverByName("HFA"), aux.toUtf8().constData(), size, size, 1, GDT_Byte, const_cast<char**>(options));
     if (!ds)

@@ -1,6 +1,7 @@
 #include "Common/GdalFileSystems.h"
 
 #include "Common/EmbeddedCrs.h"
+#include "Common/GdalOpenScope.h"
 #include "Common/PamSidecar.h"
 
 #include "fileio/InputFile.h"
@@ -314,6 +315,13 @@ public:
     using VSIFilesystemHandler::Open;
     VSIVirtualHandle* Open(const char* name, const char* access, bool setError, CSLConstList) override
     {
+        // While a raster opens, only the files of its own set exist.
+        if (!GdalOpenScope::allowsFile(name)) {
+            if (setError)
+                VSIError(VSIE_FileError, "%s: not opened: no file of this program's choice names it", name);
+            errno = ENOENT;
+            return nullptr;
+        }
         // "rb", "r+b", "wb+", "ab"...: the kind of open and whether it also reads or writes.
         const char kind = access && access[0] && std::strchr("rwa", access[0]) ? access[0] : 'r';
         const std::string mode = std::string(1, kind) + (access && std::strchr(access, '+') ? "+" : "");
@@ -374,22 +382,38 @@ public:
         return new LocalFileHandle(fp);
     }
 
-    int Stat(const char* name, VSIStatBufL* buf, int flags) override { return m_local->Stat(name, buf, flags); }
+    int Stat(const char* name, VSIStatBufL* buf, int flags) override
+    {
+        if (!GdalOpenScope::allowsFile(name)) {
+            errno = ENOENT;
+            return -1;
+        }
+        return m_local->Stat(name, buf, flags);
+    }
     int Unlink(const char* name) override { return m_local->Unlink(name); }
     int* UnlinkBatch(CSLConstList files) override { return m_local->UnlinkBatch(files); }
     int Mkdir(const char* name, long mode) override { return m_local->Mkdir(name, mode); }
     int Rmdir(const char* name) override { return m_local->Rmdir(name); }
     int RmdirRecursive(const char* name) override { return m_local->RmdirRecursive(name); }
-    char** ReadDir(const char* name) override { return m_local->ReadDir(name); }
-    char** ReadDirEx(const char* name, int maxFiles) override { return m_local->ReadDirEx(name, maxFiles); }
-    char** SiblingFiles(const char* name) override { return m_local->SiblingFiles(name); }
+    char** ReadDir(const char* name) override
+    {
+        return GdalOpenScope::allowsFolder(name) ? m_local->ReadDir(name) : nullptr;
+    }
+    char** ReadDirEx(const char* name, int maxFiles) override
+    {
+        return GdalOpenScope::allowsFolder(name) ? m_local->ReadDirEx(name, maxFiles) : nullptr;
+    }
+    char** SiblingFiles(const char* name) override
+    {
+        return GdalOpenScope::allowsFile(name) ? m_local->SiblingFiles(name) : nullptr;
+    }
     int Rename(const char* from, const char* to) override { return m_local->Rename(from, to); }
     int IsCaseSensitive(const char* name) override { return m_local->IsCaseSensitive(name); }
     GIntBig GetDiskFreeSpace(const char* name) override { return m_local->GetDiskFreeSpace(name); }
     int SupportsSparseFiles(const char* name) override { return m_local->SupportsSparseFiles(name); }
     VSIDIR* OpenDir(const char* name, int depth, const char* const* options) override
     {
-        return m_local->OpenDir(name, depth, options);
+        return GdalOpenScope::allowsFolder(name) ? m_local->OpenDir(name, depth, options) : nullptr;
     }
     bool IsLocal(const char* name) override { return m_local->IsLocal(name); }
     bool SupportsSequentialWrite(const char* name, bool temp) override

@@ -6,6 +6,8 @@
 //    streaming forms) and the standard streams ("/vsistdin/", "/vsistdout/") are replaced by
 //    one that opens nothing, and GDAL's own HTTP requests (CPLHTTPFetch) are answered with a
 //    failure before any connection;
+//  - while a raster opens, the local file system opens, looks at and lists only what that
+//    open may read (Common/GdalOpenScope.h): a name read from a file is not there for GDAL;
 //  - the local file system opens regular files only, without waiting: a named pipe or a
 //    device in the place of a sidecar is not opened (fileio/InputFile for reading; the same
 //    non-blocking open and look at the descriptor for the files GDAL writes).

@@ -2,6 +2,8 @@
 
 #include "Common/CrsDefinition.h"
 #include "Common/GdalFileSystems.h"
+#include "Common/GdalOpenScope.h"
+#include "Common/LogCategories.h"
 #include "Common/ProjContext.h"
 #include "Common/RegularFile.h"
 
@@ -59,7 +61,7 @@ const QList<Format>& formats()
 
 // Besides the drivers of the suffixes: HFA reads the ".aux" files that carry overviews and
 // statistics beside a raster; MEM and Memory are GDAL's in-memory datasets, which drivers and
-// our own code use internally.
+// our own code create internally (no name opens them: Common/GdalOpenScope.h).
 QSet<QString> keptDrivers()
 {
     QSet<QString> kept{"HFA", "MEM", "Memory"};
@@ -129,7 +131,8 @@ void registerDrivers()
     // PROJ's default context set up before GDAL makes its contexts from it: they look for a
     // plain grid name in PROJ's data directories only, never in the working directory.
     (void)loadProj();
-    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded())
+    if (GDALGetDriverByName("GTiff") && !GDALGetDriverByName("VRT") && GdalFileSystems::guarded()
+        && GdalOpenScope::driversGuarded())
         return;
     GDALAllRegister();
     const QSet<QString> kept = keptDrivers();
@@ -149,6 +152,9 @@ void registerDrivers()
     if (!dropped.isEmpty())
         CPLSetConfigOption("OGR_SKIP", (skipped.isEmpty() ? dropped : QStringList{skipped} + dropped)
                                            .join(',').toUtf8().constData());
+    // A driver opens by name only what the open under way may read (Common/GdalOpenScope.h):
+    // the in-memory driver's "MEM:::" addresses and every other connection form included.
+    GdalOpenScope::guardDrivers();
     // Whatever a file names, GDAL opens it through its file systems: no network, no archive,
     // no standard stream, and locally regular files only, opened without waiting.
     GdalFileSystems::guard();
@@ -214,7 +220,11 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     CPLErrorReset();
     (void)GdalFileSystems::takeSidecarRefusal();
     (void)GdalFileSystems::takeSystemLeftOut();
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), flags, allowed.data(), nullptr, nullptr);
+    // What this open may read is fixed now, before GDAL reads a byte: the probes below, which
+    // make GDAL open what it opens only when asked, run inside it too.
+    const QByteArray name = path.toUtf8();
+    const GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
+    GDALDatasetH ds = GDALOpenEx(name.constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized;
     if (ds) {
         // The files a driver reads only when asked (sidecars, overviews, masks and the files
@@ -229,6 +239,17 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
             for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
                 (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
         }
+    }
+    const QFileInfo own(path);
+    for (const QString& named : scope.refused()) {
+        // Names beside the raster under its own name are not said: GDAL looks there for files
+        // of the set's own files by its conventions (an ".aux"'s overviews), at every open.
+        const QFileInfo beside(named);
+        if (beside.path() == own.path() && beside.fileName().startsWith(own.fileName()))
+            continue;
+        qCWarning(lcCore).noquote() << QStringLiteral("%1: GDAL was not let open \"%2\": only the file and the files "
+                                                      "beside it of its own name are read")
+                                           .arg(path, named);
     }
     // The file itself too: a coordinate system inside it names a file that PROJ would open.
     if (const QString refused = GdalFileSystems::takeSidecarRefusal(); !refused.isEmpty()) {

@@ -6,11 +6,12 @@
 // GDAL virtual path ("/vsicurl/...", "/vsizip/..."), a pipe or a device. Any thread: GDAL's
 // error state is per thread.
 // The driver list binds only the named file: GDAL opens the files beside it (".ovr", ".msk",
-// ".aux", ".aux.xml", world files) and the files they name with every driver it has. So the
-// process keeps only the drivers of the formats read and written here (registerDrivers), and
-// GDAL's file systems open no URL and no standard stream, and locally only regular files,
-// without waiting in the open (Common/GdalFileSystems.h): a sidecar that names a URL or a
-// pipe, or is a pipe, is not opened.
+// ".aux", ".aux.xml", world files) with every driver it has, and would open the names files
+// carry too. So the process keeps only the drivers of the formats read and written here
+// (registerDrivers); what one open may read is fixed before GDAL runs, from the path alone, and
+// no driver opens any other name, nor any name outside such an open (Common/GdalOpenScope.h);
+// and GDAL's file systems open no URL and no standard stream, and locally only regular files,
+// without waiting in the open (Common/GdalFileSystems.h).
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +26,8 @@ namespace GdalInput {
 enum class Kind { Raster, Vector };
 
 // Registers GDAL's drivers, then removes every driver but those of the formats below, HFA
-// (".aux" overviews) and the in-memory ones, and guards GDAL's file systems; does nothing
+// (".aux" overviews) and the in-memory ones, puts the open's set in front of every driver's
+// open (Common/GdalOpenScope.h) and guards GDAL's file systems; does nothing
 // when that is so already (again after shutDown, which undoes both). In place of
 // GDALAllRegister, before any other use of GDAL; open() calls it. Any thread, but the first
 // call (and the first after shutDown) before any other thread uses GDAL.
@@ -46,7 +48,9 @@ QString refusal(const QString& path, Kind kind);
 
 // The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
-// the reason. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
+// the reason. GDAL reads only the file's own set (Common/GdalOpenScope.h) while it opens it and
+// while it is asked here for what it reads only when asked (overviews, mask, transform); a name
+// it asked for outside the set is said in a warning line, naming the file. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
 // whose overviews or mask claim blocks larger than such files hold (and than its own), is
 // refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" is
 // larger than any such file (Common/GdalFileSystems.h), or whose own coordinate system, or

@@ -10,6 +10,7 @@
 //   bench_marker_load [markers]     (default 100000)
 #include "BenchMeasures.h"
 
+#include "Common/GdalOpenScope.h"
 #include "Common/INotifier.h"
 #include "Common/Logging.h"
 #include "Common/IViewManager.h"
@@ -126,6 +127,8 @@ struct Pin {
 double plainPass(const QString& kml, MarkerLayerSource& source, int& pins)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The program's drivers open a name only inside an open of that file.
+    const GdalOpenScope own(kml, GdalOpenScope::Kind::Vector);
     GDALDatasetH ds = GDALOpenEx(kml.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!ds)
         return -1.0;

@@ -25,6 +25,7 @@
 // Usage (Release build): bench_raster_tiles [side in pixels, default 20000] [directory]
 #include "BenchMeasures.h"
 #include "BenchScratch.h"
+#include "Common/GdalOpenScope.h"
 #include "Rasters/ImageFile.h"
 #include "Rasters/TileProvider.h"
 #include "Rasters/TileTexturePool.h"
@@ -215,6 +216,8 @@ Figures runFeed(const QString& path, int side, std::vector<TileCoords>& asked)
 Figures readReference(const QString& path, int side, const std::vector<TileCoords>& asked)
 {
     GDALAllRegister();
+    // The program's drivers open a name only inside an open of that file.
+    const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
     if (!ds) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));

@@ -7,10 +7,12 @@
 // nothing connects; each fixture is first shown to connect (or to read a file) when GDAL is as
 // it is by itself, or as the viewer had it before its file systems were guarded.
 #include "Common/GdalInput.h"
+#include "Common/GdalOpenScope.h"
 #include "Common/RegularFile.h"
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
+#include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
@@ -40,12 +42,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -60,6 +64,7 @@ namespace {
 void withoutTheGuard(bool virtualDrivers, const std::function<void()>& use)
 {
     GdalInput::registerDrivers();
+    GdalOpenScope::unguardDrivers();
     // GDAL installs its own file systems again at their next use.
     VSICleanupFileManager();
     CPLHTTPSetFetchCallback(nullptr, nullptr);
@@ -646,11 +651,13 @@ TEST(GdalInput, OverviewsAndMasksClaimingHugeBlocksAreNotRead)
     QTemporaryDir dir;
     const QString raster = dir.filePath("ortho.tif");
     writeSparseGeoTiff(raster, 1024);
+    std::optional<GdalOpenScope> own(std::in_place, raster, GdalOpenScope::Kind::Raster);
     GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
     ASSERT_NE(ds, nullptr);
     int levels[] = {2, 4, 8};
     ASSERT_EQ(GDALBuildOverviews(ds, "AVERAGE", 3, levels, 0, nullptr, nullptr, nullptr), CE_None);
     GDALClose(ds);
+    own.reset();
     ASSERT_TRUE(QFile::exists(raster + ".ovr"));
     readRaster(raster);
 }
@@ -1084,11 +1091,14 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
     const QString raster = dir.filePath("overviews.tif");
     writeSparseGeoTiff(raster, 1024);
     CPLSetConfigOption("USE_RRD", "YES");
-    GDALDatasetH writer = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
-    ASSERT_NE(writer, nullptr);
-    int levels[] = {2, 4};
-    EXPECT_EQ(GDALBuildOverviews(writer, "NEAREST", 2, levels, 0, nullptr, nullptr, nullptr), CE_None);
-    GDALClose(writer);
+    {
+        const GdalOpenScope own(raster, GdalOpenScope::Kind::Raster);
+        GDALDatasetH writer = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+        ASSERT_NE(writer, nullptr);
+        int levels[] = {2, 4};
+        EXPECT_EQ(GDALBuildOverviews(writer, "NEAREST", 2, levels, 0, nullptr, nullptr, nullptr), CE_None);
+        GDALClose(writer);
+    }
     CPLSetConfigOption("USE_RRD", nullptr);
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("overviews.aux")));
     QString why;
@@ -1382,11 +1392,14 @@ TEST(GdalInput, ArchivesNamedBesideARasterAreNotOpened)
     QTemporaryDir dir;
     const QString raster = dir.filePath(QString::fromUtf8("Żnin ortho.tif"));
     writeSparseGeoTiff(raster, 1024);
-    GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
-    ASSERT_NE(ds, nullptr);
-    int levels[] = {2};
-    ASSERT_EQ(GDALBuildOverviews(ds, "NEAREST", 1, levels, 0, nullptr, nullptr, nullptr), CE_None);
-    GDALClose(ds);
+    {
+        const GdalOpenScope own(raster, GdalOpenScope::Kind::Raster);
+        GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        int levels[] = {2};
+        ASSERT_EQ(GDALBuildOverviews(ds, "NEAREST", 1, levels, 0, nullptr, nullptr, nullptr), CE_None);
+        GDALClose(ds);
+    }
     QFile ovr(raster + ".ovr");
     ASSERT_TRUE(ovr.open(QIODevice::ReadOnly));
     const QByteArray tiff = ovr.readAll();
@@ -1439,4 +1452,92 @@ TEST(GdalInput, ArchivesNamedBesideARasterAreNotOpened)
         VSIStatBufL stat;
         EXPECT_NE(VSIStatL(c.overviews.toUtf8().constData(), &stat), 0);
     }
+}
+
+// A name GDAL reads inside a raster's own files and opens as its overviews ("OVERVIEW_FILE" in
+// a GeoTIFF's metadata tag, in the tag of the ".ovr" beside it, in a JPEG 2000 file's GDAL box,
+// in an ".aux.xml") opens nothing, whatever it names: an address for the in-memory driver
+// (which read the process's memory there and crashed it), another raster (which was drawn in
+// the raster's place), a pipe, a raster beside, a subdataset's connection form, a VRT
+// document. The raster opens and reads its own red pixels at every scale; nothing in the named
+// files' folder nor the raster beside is opened, and the guard's record names the name GDAL
+// asked for (an ".aux.xml" is written anew without it: GDAL never sees it).
+TEST(GdalInput, ANameInsideARastersFilesOpensNothing)
+{
+    GdalInput::registerDrivers();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kSize = 512;
+    constexpr int kNamed = 128;
+    ASSERT_TRUE(vxtest::writeNamedFiles(dir.path(), kNamed));
+    vxtest::OpenedFiles elsewhere(QFile::encodeName(dir.filePath("elsewhere")).toStdString());
+    ASSERT_TRUE(elsewhere.watching());
+    for (const vxtest::NamePlace place : {vxtest::NamePlace::GeoTiffTag, vxtest::NamePlace::OverviewFileTag,
+                                          vxtest::NamePlace::Jpeg2000Box, vxtest::NamePlace::Sidecar}) {
+        for (const vxtest::DatasetName& name : vxtest::datasetNames()) {
+            const QString stem = QStringLiteral("%1-%2").arg(vxtest::placeName(place), name.name);
+            SCOPED_TRACE(stem.toStdString());
+            const QString value = name.value(dir.path(), kNamed);
+            const QString raster = vxtest::writeNamingRaster(dir.path(), stem, place, value, kSize, 500000.0);
+            ASSERT_FALSE(raster.isEmpty());
+            (void)GdalOpenScope::takeRefusedEverywhere();
+            (void)elsewhere.names();
+            vxtest::OpenedFiles beside(QFile::encodeName(dir.path()).toStdString());
+            QString why;
+            GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
+            ASSERT_TRUE(ds) << why.toStdString();
+            for (const int side : {kSize / 8, kSize / 4, kSize}) {
+                std::vector<unsigned char> pixels(size_t(side) * side * 3);
+                ASSERT_EQ(GDALDatasetRasterIO(ds, GF_Read, 0, 0, kSize, kSize, pixels.data(), side, side, GDT_Byte, 3,
+                                              nullptr, 3, side * 3, 1),
+                          CE_None);
+                int notRed = 0;
+                for (size_t i = 0; i < pixels.size(); i += 3)
+                    notRed += pixels[i] < 180 || pixels[i + 1] > 60;
+                EXPECT_EQ(notRed, 0) << "read at " << side << " pixels";
+            }
+            GDALClose(ds);
+            EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
+            const std::vector<std::string> opened = beside.names();
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("beside.tif")), 0);
+            const QStringList refused = GdalOpenScope::takeRefusedEverywhere();
+            if (place != vxtest::NamePlace::Sidecar)
+                EXPECT_TRUE(refused.contains(value.startsWith(":::BASE:::") ? dir.filePath(value.mid(10)) : value))
+                    << refused.join('\n').toStdString();
+        }
+    }
+}
+
+// Outside an open of ours no driver opens anything by name, the in-memory driver's address form
+// of a real buffer included; inside one, the file itself opens once and no other name at all.
+TEST(GdalInput, NoDriverOpensANameOutsideTheOpenOfItsFile)
+{
+    GdalInput::registerDrivers();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString raster = dir.filePath("own.tif");
+    const QString other = dir.filePath("other.tif");
+    ASSERT_TRUE(vxtest::writeTiff(raster, 16, 500000.0, true));
+    ASSERT_TRUE(vxtest::writeTiff(other, 16, 500000.0, false));
+    std::vector<unsigned char> buffer(16 * 16, 7);
+    const QByteArray memory = QStringLiteral("MEM:::DATAPOINTER=0x%1,PIXELS=16,LINES=16")
+                                  .arg(quintptr(buffer.data()), 0, 16)
+                                  .toUtf8();
+    const auto opens = [](const QByteArray& name) {
+        GDALDatasetH ds = openAnyDriver(QString::fromUtf8(name), GDAL_OF_RASTER);
+        if (ds)
+            GDALClose(ds);
+        return ds != nullptr;
+    };
+    EXPECT_FALSE(opens(memory));
+    EXPECT_FALSE(opens(QFile::encodeName(raster)));
+    {
+        const GdalOpenScope scope(raster, GdalOpenScope::Kind::Raster);
+        EXPECT_FALSE(opens(memory));
+        EXPECT_FALSE(opens(QFile::encodeName(other)));
+        EXPECT_TRUE(opens(QFile::encodeName(raster)));
+        EXPECT_FALSE(opens(QFile::encodeName(raster))) << "the file itself a second time";
+        EXPECT_EQ(scope.refused(), QStringList({QString::fromUtf8(memory), other, raster}));
+    }
+    EXPECT_FALSE(opens(QFile::encodeName(raster)));
 }

@@ -1,6 +1,7 @@
 // The density maps: the grid's arithmetic, counting into the counts file (in memory and
 // through the 64-slot table), the filters, the colouring and legend, and the job writing a
 // GeoTIFF that GDAL reads back.
+#include "Common/GdalOpenScope.h"
 #include "Histograms/DensitiesJob.h"
 #include "Histograms/DensityColoring.h"
 #include "Histograms/DensityCounter.h"
@@ -405,7 +406,11 @@ TEST_F(DensityJobTest, WritesAGeoTiffGdalReadsBack)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
 
     GdalMessages messages;
-    GDALDatasetH ds = GDALOpen(fn.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(fn, GdalOpenScope::Kind::Raster);
+        return GDALOpen(fn.toUtf8().constData(), GA_ReadOnly);
+    }();
     ASSERT_NE(ds, nullptr);
     // 199 m / 5 m + 1 = 40 columns and 8 rows, then the legend.
     EXPECT_EQ(GDALGetRasterXSize(ds), 40 + 100);
@@ -478,7 +483,11 @@ TEST_F(DensityJobTest, EachClusterLiesInThePixelUnderItAcrossAWideGrid)
     ASSERT_NO_FATAL_FAILURE(runJob(s));
 
     GdalMessages messages;
-    GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(s.fn, GdalOpenScope::Kind::Raster);
+        return GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    }();
     ASSERT_NE(ds, nullptr);
     const int columns = GDALGetRasterXSize(ds) - 100, rows = 10;
     ASSERT_EQ(columns, 200);
@@ -562,7 +571,11 @@ TEST_P(DensityMapTransparency, OutsideTheCellsAndTheLegend)
     ASSERT_NO_FATAL_FAILURE(runJob(s));
 
     GdalMessages messages;
-    GDALDatasetH ds = GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(s.fn, GdalOpenScope::Kind::Raster);
+        return GDALOpen(s.fn.toUtf8().constData(), GA_ReadOnly);
+    }();
     ASSERT_NE(ds, nullptr);
     ASSERT_EQ(GDALGetRasterCount(ds), 4);
     EXPECT_EQ(GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, 4)), GCI_AlphaBand);

@@ -150,7 +150,11 @@ std::optional<SRasterHistogramCount> countWithinAMinute(const QString& path, boo
 {
     testrasters::registerDrivers();
     const char* const drivers[] = {driver, nullptr};
-    GDALDatasetH ds = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
+        return GDALOpenEx(path.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+    }();
     if (!ds)
         throw RasterOpenError("GDAL cannot open " + path.toStdString());
     std::atomic<bool> stop{false};
@@ -275,7 +279,11 @@ TEST(MissingPixelsHistogram, TinyFilesClaimingBillionsOfPixelsCountPromptlyOrAre
 // is grey.
 Histograms plainCount(const QString& path, int rowLimit = INT_MAX)
 {
-    GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
+        return GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+    }();
     EXPECT_TRUE(ds);
     if (!ds)
         return {};

@@ -6,6 +6,7 @@
 // and leaves no thread and no file of it.
 #include "MainWindowTestSupport.h"
 
+#include "Common/GdalOpenScope.h"
 #include "Histograms/Dialogs/DensityDialog.h"
 #include "Main/MainWindowForm.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -83,7 +84,11 @@ TEST(MainWindowDensity, CreateDensityMapWritesAndListsTheMap)
     EXPECT_FALSE(QFile::exists(map + ".tiftmp"));
     EXPECT_EQ(QDir(stage.dir.path()).entryList({"*.part"}, QDir::Files), QStringList());
     GDALAllRegister();
-    GDALDatasetH ds = GDALOpen((map + ".tif").toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH ds = [&] {
+        const GdalOpenScope own(map + ".tif", GdalOpenScope::Kind::Raster);
+        return GDALOpen((map + ".tif").toUtf8().constData(), GA_ReadOnly);
+    }();
     ASSERT_NE(ds, nullptr);
     // Red, green, blue and the alpha that hides what is neither a cell nor the legend.
     ASSERT_EQ(GDALGetRasterCount(ds), 4);

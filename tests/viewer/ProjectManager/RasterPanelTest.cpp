@@ -13,12 +13,15 @@
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
+#include "support/NamedDatasets.h"
+#include "support/OpenedFiles.h"
 
 #include <gdal.h>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -274,6 +277,36 @@ TEST_F(RasterPanelTest, PreviewNamesWhyARasterOrItsSystemIsNotRead)
                                   .toHtmlEscaped()))
         << text.toStdString();
     EXPECT_FALSE(text.contains("Georegistration"));
+}
+
+// File > Open raster's preview of a raster whose own files name a dataset where GDAL takes one
+// as its overviews (a GeoTIFF's metadata tag, its ".ovr"'s tag, a JPEG 2000 file's GDAL box,
+// an ".aux.xml"): an address for the in-memory driver (the preview took the window down), a
+// raster elsewhere, a pipe, a raster beside, a subdataset and a VRT document. The preview shows
+// the raster's own facts (its minimum and maximum from its own red band) and nothing named is
+// opened.
+TEST_F(RasterPanelTest, PreviewOfARasterNamingADatasetOpensNothing)
+{
+    ASSERT_TRUE(vxtest::writeNamedFiles(scratch.path(), 64));
+    vxtest::OpenedFiles elsewhere(QFile::encodeName(scratch.filePath("elsewhere")).toStdString());
+    ASSERT_TRUE(elsewhere.watching());
+    for (const vxtest::NamePlace place : {vxtest::NamePlace::GeoTiffTag, vxtest::NamePlace::OverviewFileTag,
+                                          vxtest::NamePlace::Jpeg2000Box, vxtest::NamePlace::Sidecar}) {
+        for (const vxtest::DatasetName& name : vxtest::datasetNames()) {
+            const QString stem = QStringLiteral("%1-%2").arg(vxtest::placeName(place), name.name);
+            SCOPED_TRACE(stem.toStdString());
+            const QString raster =
+                vxtest::writeNamingRaster(scratch.path(), stem, place, name.value(scratch.path(), 64), 256, 500000.0);
+            ASSERT_FALSE(raster.isEmpty());
+            vxtest::OpenedFiles beside(QFile::encodeName(scratch.path()).toStdString());
+            const QString text = IMGFilePreviewOperator().print(raster);
+            EXPECT_TRUE(text.contains("<b>Width x Height [pixels] 256x256</b><br/>")) << text.toStdString();
+            EXPECT_TRUE(text.contains("Min=220,Max=220<br/>")) << text.toStdString();
+            EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
+            const std::vector<std::string> opened = beside.names();
+            EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("beside.tif")), 0);
+        }
+    }
 }
 
 TEST_F(RasterPanelTest, WmsSourcesGetUniqueNamesAndKeepTheOthersVisibility)

@@ -1,6 +1,8 @@
 #pragma once
 // Rasters made with GDAL at test time: a GeoTIFF of any band layout with a fill function,
 // optional colour table and overviews; a JPEG with a world file; a JPEG 2000 copy.
+#include "Common/GdalOpenScope.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -114,7 +116,11 @@ inline bool copyAs(const QString& from, const QString& to, const char* driverNam
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (!driver)
         return false;
-    GDALDatasetH src = GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
+    // The program's drivers open a file by name only inside an open of that file.
+    GDALDatasetH src = [&] {
+        const GdalOpenScope own(from, GdalOpenScope::Kind::Raster);
+        return GDALOpen(from.toUtf8().constData(), GA_ReadOnly);
+    }();
     if (!src)
         return false;
     Options opts(options);

@@ -16,6 +16,8 @@
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
+#include "support/NamedDatasets.h"
+#include "support/OpenedFiles.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
@@ -668,4 +670,57 @@ TEST(RasterProgram, Jpeg2000FilesGdalWritesAreDrawnAtTheirPlace)
     EXPECT_LT(redY / redRows, blueY / blueRows) << "red north of blue";
     EXPECT_GT(pointsOverRed, width) << "the survey's points over the red half";
     EXPECT_GT(pointsOverBlue, width) << "the survey's points over the blue half";
+}
+
+// Where GDAL takes a dataset's name from a raster's own files (a GeoTIFF's metadata tag, the tag
+// of the ".ovr" beside it, a JPEG 2000 file's GDAL box, an ".aux.xml"), six 2000 x 2000 red
+// rasters side by side name an address for the in-memory driver (the picture run died of it),
+// another raster (which was drawn as their overviews), a pipe, a raster beside, a subdataset
+// and a VRT document. One picture run per place ends by itself within its bound, with no
+// signal; every raster is drawn red from its own pixels and nothing green is drawn; nothing in
+// the named files' folder, nor the raster beside, is opened.
+TEST(RasterProgram, ANameInsideARastersFilesOpensNothing)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int kSize = 2000;
+    constexpr int kNamed = 500; // drawn small, the rasters are read from what serves as overviews
+    ASSERT_TRUE(vxtest::writeNamedFiles(dir.path(), kNamed));
+    for (const vxtest::NamePlace place : {vxtest::NamePlace::GeoTiffTag, vxtest::NamePlace::OverviewFileTag,
+                                          vxtest::NamePlace::Jpeg2000Box, vxtest::NamePlace::Sidecar}) {
+        SCOPED_TRACE(vxtest::placeName(place));
+        QStringList rasters;
+        double x = 500000.0;
+        for (const vxtest::DatasetName& name : vxtest::datasetNames()) {
+            const QString stem = QStringLiteral("%1-%2").arg(vxtest::placeName(place), name.name);
+            rasters << vxtest::writeNamingRaster(dir.path(), stem, place, name.value(dir.path(), kNamed), kSize, x);
+            ASSERT_FALSE(rasters.last().isEmpty()) << stem.toStdString();
+            x += kSize * 1.1;
+        }
+        vxtest::OpenedFiles elsewhere(QFile::encodeName(dir.filePath("elsewhere")).toStdString());
+        vxtest::OpenedFiles beside(QFile::encodeName(dir.path()).toStdString());
+        ASSERT_TRUE(elsewhere.watching() && beside.watching());
+        const QString picture = dir.filePath(QStringLiteral("%1.png").arg(vxtest::placeName(place)));
+        const ViewerRun run = runViewer(dir.filePath("home"), QStringList{"--screenshot", picture} + rasters, 120000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the run did not end" << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_EQ(elsewhere.names(), std::vector<std::string>{}) << run.report();
+        const std::vector<std::string> opened = beside.names();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("beside.tif")), 0);
+
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        int red = 0, green = 0;
+        for (int py = 0; py < window.height(); ++py)
+            for (int px = 0; px < window.width(); ++px) {
+                const QRgb p = window.pixel(px, py);
+                red += isRed(p);
+                green += qGreen(p) > 150 && qRed(p) < 60 && qBlue(p) < 60;
+            }
+        EXPECT_GT(red, window.width() * window.height() / 20) << "the rasters are drawn";
+        EXPECT_EQ(green, 0) << "a named raster was drawn";
+    }
 }
