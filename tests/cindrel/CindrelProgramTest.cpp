@@ -966,7 +966,8 @@ LasVlr wktRecord(const char* wkt)
 {
     const std::string text(wkt);
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
+    if (!text.empty()) // an empty text is a record of 0 bytes
+        bytes.push_back(0);
     return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(bytes));
 }
 
@@ -1137,8 +1138,8 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
     EXPECT_THAT(systemOf(dir.filePath("web.las")).wkt, HasSubstr("+nadgrids=@null"));
 }
 
-// A WKT record nothing is built from: texts real surveys carry (two quotes, "unknown", a WKT
-// cut before its last "]"), and texts that name a file for the next program's parser to read
+// A WKT record nothing is built from: texts real surveys carry (a record of 0 bytes, blanks,
+// two quotes, "unknown", a WKT cut before its last "]"), and texts that name a file for the next program's parser to read
 // as it chose (a "DICT:" entry whose dictionary's system names grids in a pipe, the
 // dictionary's own name). The converter refused such surveys. Each is converted whole without
 // that record: exit 0, every point written, one warning naming the input and the text, no such
@@ -1161,8 +1162,8 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
     const std::vector<LasPoint> points{lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5),
                                        lasPoint(566050.75, 244050.0, 900.0)};
     const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
-    for (const std::string& text : {std::string("''"), std::string("unknown"), cut, std::string("DICT:d.csv,1"),
-                                    dir.filePath("d.csv").toStdString()}) {
+    for (const std::string& text : {std::string(), std::string("  "), std::string("''"), std::string("unknown"), cut,
+                                    std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
         SCOPED_TRACE(text);
         const QString in = dir.filePath(QString::fromUtf8("ankieta ścieżka.las"));
         std::vector<LasVlr> records = keys;
@@ -1181,9 +1182,13 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
         EXPECT_EQ(written.pointCount(), points.size());
         EXPECT_TRUE(written.crs().wkt.empty()) << written.crs().wkt;
         EXPECT_EQ(written.crs().epsgCode(), 2180);
-        for (const LasVlr& record : written.vlrs())
-            EXPECT_EQ(std::search(record.data.begin(), record.data.end(), text.begin(), text.end()), record.data.end())
-                << record.recordId;
+        for (const LasVlr& record : written.vlrs()) {
+            EXPECT_FALSE(record.is(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt)) << "no WKT record is passed on";
+            if (text.find_first_not_of(' ') != std::string::npos)
+                EXPECT_EQ(std::search(record.data.begin(), record.data.end(), text.begin(), text.end()),
+                          record.data.end())
+                    << record.recordId;
+        }
         QString what;
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
     }
