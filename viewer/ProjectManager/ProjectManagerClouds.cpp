@@ -13,6 +13,7 @@
 #include "PointsConversion/SupportedFormats.h"
 #include "PointsInternal/CloudCacheManager.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
+#include "RenderingEngine/ViewDisplayOptions.h"
 
 #include "Common/INotifier.h"
 #include "Common/IViewManager.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTreeView>
 
 #include <limits>
@@ -225,8 +227,28 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
         && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
             || std::abs(box.m_YMax) > 100000))
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
+}
+
+void ProjectManagerWidget::sayUnshownClasses(const QString& filename)
+{
+    // A text cloud may hold any 16-bit class; a view shows the first ones and lists those the
+    // class colour table names. What it leaves out is counted and said once, at each opening.
+    const ListEntry* listed = appstate.LASfiles.getListEntry(filename);
+    if (!listed || !listed->cloudFile)
+        return;
+    const int named = int(appstate.config.classColors.size());
+    const QSet<quint16> unshown = ViewDisplayOptions::unshownClasses(listed->cloudFile->GetCurrentClasses(), named);
+    if (unshown.isEmpty())
+        return;
+    QPointer<ProjectManagerWidget> panel(this);
+    listed->cloudFile->countClasses(unshown, [panel, filename, named](QHash<quint16, qint64> counts) {
+        const QString text = ViewDisplayOptions::unshownClassesText(filename, counts, named);
+        if (panel && !text.isEmpty())
+            panel->statusInfo(text, mlWarning);
+    });
 }
 
 void ProjectManagerWidget::publishRangesOf(ListEntries& list)

@@ -210,7 +210,7 @@ public:
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
     // a suffix for one file per input.
-    static QByteArray conversionProjectXml(const QSet<short>& inputClasses, const QStringList& inputList,
+    static QByteArray conversionProjectXml(const QSet<quint16>& inputClasses, const QStringList& inputList,
                                            const QString& output, int inputEpsg, int outputEpsg,
                                            const QString& fileNamesExtension = QString());
     int exportsRunning() const;
@@ -392,6 +392,9 @@ private:
     // ones; then the list announces its classes.
     void publishRangesOf(ListEntries& list);
     void statusInfo(const QString& text, MessageLevel level);
+    // The points of the cloud's classes that a view leaves out or no class list names, counted
+    // off the GUI thread and said in one status line once counted.
+    void sayUnshownClasses(const QString& filename);
     void warningBox(const QString& text, const QString& informative);
     void saveEdition(const QModelIndexList& rows);
     void infoUnderProperties();
