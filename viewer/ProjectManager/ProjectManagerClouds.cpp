@@ -117,7 +117,10 @@ QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
         if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
             return failure;
     const int row = rowOfPath(m_model->lasEntries, fileName);
-    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
+    if (const QString failure = row >= 0 ? m_model->lasEntries->child(row)->failure() : QString(); !failure.isEmpty())
+        return failure;
+    // A file its conversion could not read is taken off the list before the reason comes.
+    return m_conversionFailures.value(fileName);
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
@@ -140,6 +143,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
 {
     if (!m_askedClouds.contains(fileName))
         m_askedClouds << fileName;
+    m_conversionFailures.remove(fileName);
     if (!QFileInfo::exists(fileName)) {
         m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
                                          tr("Unable to open file '") + fileName + "'");
@@ -188,6 +192,7 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
+    m_conversionFailures.insert(fileName, reason);
     // A cloud's or a server download's: each group ignores names it does not list. Every row
     // of the name loses its progress, as every row took it.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {

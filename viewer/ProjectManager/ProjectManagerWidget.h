@@ -16,6 +16,7 @@
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 
 #include <QDockWidget>
+#include <QHash>
 #include <QItemSelection>
 #include <QModelIndexList>
 #include <QPair>
@@ -134,8 +135,8 @@ public:
     // cache could not be built.
     QStringList askedClouds() const { return m_askedClouds; }
     QStringList askedCloudsNotLoaded() const;
-    // Why a listed cloud is not loaded, as its conversion or its cache said; empty when that
-    // is not known (or it is loaded).
+    // Why a cloud asked for is not loaded, as its conversion or its cache said (also of one its
+    // conversion refused and took off the list); empty when that is not known (or it is loaded).
     QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
@@ -442,6 +443,7 @@ private:
     int requestId = 0;
     QSet<QString> projectFilesToLoad;
     QStringList m_askedClouds;
+    QHash<QString, QString> m_conversionFailures; // by cloud, the last reason its conversion gave
     QList<CloudExportJob*> m_exports;
     // The details the plug-in reported last; dropped when they cannot be used, so that a
     // closing dialog never adds an earlier connection.
