@@ -107,7 +107,7 @@ TEST(ViewerProgram, DrawsACloudNamedRelativeToTheDirectoryItStartsIn)
     EXPECT_TRUE(logged.contains("Added point cloud file " + QDir::cleanPath(survey))) << logged.right(4000).toStdString();
 }
 
-// A LAS file of `count` points 1 m apart in a row, red, written by our writer (LAS 1.2 format 3,
+// A LAS file of `count` points 1 m apart in a row, orange, written by our writer (LAS 1.2 format 3,
 // or 1.4 format 7 with an extended record after the points).
 QByteArray surveyBytes(const QTemporaryDir& dir, int versionMinor, int count)
 {
@@ -118,6 +118,8 @@ QByteArray surveyBytes(const QTemporaryDir& dir, int versionMinor, int count)
         points[std::size_t(i)].y = 5412000.0;
         points[std::size_t(i)].z = 300.0;
         points[std::size_t(i)].red = 65535;
+        points[std::size_t(i)].green = 20000;
+        points[std::size_t(i)].blue = 10000;
         points[std::size_t(i)].classification = 2;
         points[std::size_t(i)].returnNumber = points[std::size_t(i)].numberOfReturns = 1;
     }
@@ -183,6 +185,30 @@ TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
         ASSERT_GE(at, 0) << err.right(4000).toStdString();
         EXPECT_GT(err.mid(at + line.size()).section('\n', 0, 0).trimmed().size(), 10) << err.right(4000).toStdString();
     }
+}
+
+// A survey of one point is drawn: the picture shows it where the view is.
+TEST(ViewerProgram, ASurveyOfOnePointIsDrawn)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("one.las");
+    {
+        QFile f(survey);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(surveyBytes(dir, 2, 1));
+    }
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey}, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect view = viewInPicture(run, 1);
+    ASSERT_FALSE(view.isEmpty()) << run.report();
+    EXPECT_GT(surveyPixels(window, view), 0) << "the point is drawn\n" << run.report();
 }
 
 // With nothing to wait for the screenshot run ends within seconds: an empty window is
