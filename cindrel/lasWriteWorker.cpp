@@ -137,13 +137,21 @@ std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, st
     }
     std::vector<std::string> ignored;
     const LasCrs crs = LasCrs::fromRecords(records, {}, input.toStdString(), ignored);
-    if (crs.wkt.empty())
+    if (crs.wkt.empty()) {
+        // A WKT record without text (0 bytes, or blanks only) builds nothing either.
+        if (std::any_of(records.begin(), records.end(), isWktRecord))
+            leaveOut(CrsDefinition::unreadText(input, QString()), isWktRecord, "it");
         return records;
+    }
     // The next program reads the WKT record as a system: it gets the one our context built.
     CrsDefinition::Judge judge(input);
     const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
     if (system.definition.isEmpty()) {
-        leaveOut(system.refusal.isEmpty() ? system.unread : system.refusal, isWktRecord, "it");
+        // A text of blanks is judged as none: named as one nothing is built from.
+        const QString why = !system.refusal.isEmpty() ? system.refusal
+                            : !system.unread.isEmpty() ? system.unread
+                                                       : CrsDefinition::unreadText(input, QString::fromStdString(crs.wkt));
+        leaveOut(why, isWktRecord, "it");
         return records;
     }
     std::erase_if(records, isWktRecord);

@@ -77,7 +77,9 @@ std::size_t LazPointBlockSource::readRecords(std::uint8_t* dest, std::size_t max
         if (!holdsRecord(m_next))
             fetchChunkFor(m_next);
         const std::uint64_t at = m_next - m_chunkFirst;
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(maxRecords - done, m_chunkPoints - at));
+        // The last chunk may hold records past the header's count: they are not handed out.
+        const std::size_t n = std::size_t(
+            std::min<std::uint64_t>({maxRecords - done, m_chunkPoints - at, m_count - m_next}));
         std::memcpy(dest + done * m_recordLength, m_chunk.data() + at * m_recordLength, n * m_recordLength);
         done += n;
         m_next += n;

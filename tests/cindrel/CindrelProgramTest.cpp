@@ -591,35 +591,51 @@ void writeSurveyCountingFewer(const QString& path, int versionMinor, int records
 } // namespace
 
 // A LAS or LAZ file holding more records than its header counts is converted as its header
-// says, and that is said once, naming both counts, whatever the output (exit 0).
+// says, and that is said once, naming both counts, whatever the output (exit 0). The extremes
+// printed are those of the counted points, and nothing else is said of them: also where the
+// counted points end inside a compressed chunk past the first block a reader takes.
 TEST(CindrelLas, RecordsPastTheHeadersCountAreNamedOnceAndNotRead)
 {
     struct Case {
         const char* input;
         int versionMinor;
+        int records;
+        int counted;
     };
-    for (const Case& c : {Case{"survey12.las", 2}, Case{"survey14.las", 4}, Case{"survey14.laz", 4}}) {
+    for (const Case& c : {Case{"survey12.las", 2, 3801, 2000}, Case{"survey14.las", 4, 3801, 2000},
+                          Case{"survey14.laz", 4, 3801, 2000}, Case{"long14.laz", 4, 30000, 10000},
+                          Case{"long12.las", 2, 30000, 10000}}) {
         QTemporaryDir dir(scratchTemplate());
         const QString input = dir.filePath(c.input);
-        writeSurveyCountingFewer(input, c.versionMinor, 3801, 2000, 2000);
+        writeSurveyCountingFewer(input, c.versionMinor, c.records, c.counted, std::uint64_t(c.counted));
+        // The counted points' extremes, as the fixture places them.
+        const int last = c.counted - 1;
+        const QString max = QStringLiteral("max:%1 %2 %3 ")
+                                .arg(512000.0 + 199 * 0.5, 0, 'f', 2)
+                                .arg(5412000.0 + (last / 200) * 0.5, 0, 'f', 2)
+                                .arg(300.0 + 1700.0 * 999 / 1000.0, 0, 'f', 2);
         for (const char* output : {"out.las", "out.txt", "out.cache"}) {
             SCOPED_TRACE(std::string(c.input) + " to " + output);
             const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath(output)});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            const std::string said = "WARNING: " + input.toStdString()
-                                     + ": the header counts 2000 points, the file holds 3801 point records; the 1801 "
-                                       "after the counted ones are not read";
+            const std::string said = "WARNING: " + input.toStdString() + ": the header counts "
+                                     + std::to_string(c.counted) + " points, the file holds "
+                                     + std::to_string(c.records) + " point records; the "
+                                     + std::to_string(c.records - c.counted) + " after the counted ones are not read";
             EXPECT_EQ(run.errLines().count(QString::fromStdString(said)), 1) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("header says")) << "the points read are the counted ones\n"
+                                                          << run.err.toStdString();
             if (QByteArray(output) == "out.las") {
                 LasReader written(QFile::encodeName(dir.filePath(output)).toStdString());
-                EXPECT_EQ(written.pointCount(), 2000u);
-                EXPECT_EQ(written.scanStatistics().pointCount, 2000u);
+                EXPECT_EQ(written.pointCount(), std::uint64_t(c.counted));
+                EXPECT_EQ(written.scanStatistics().pointCount, std::uint64_t(c.counted));
                 for (LasPoint p; written.readNextPoint(p);)
                     ASSERT_EQ(p.classification, 2) << "only the counted records, the file's first, are read";
+                EXPECT_EQ(run.outLines().filter(QStringLiteral("max:")), QStringList({max}));
             } else if (QByteArray(output) == "out.txt") {
-                EXPECT_EQ(readFile(dir.filePath(output)).count('\n'), 2000);
+                EXPECT_EQ(readFile(dir.filePath(output)).count('\n'), c.counted);
             } else {
-                EXPECT_EQ(CacheBoxFile::read(dir.filePath("out.box"))->pointsCount, 2000);
+                EXPECT_EQ(CacheBoxFile::read(dir.filePath("out.box"))->pointsCount, c.counted);
             }
         }
     }
@@ -966,7 +982,8 @@ LasVlr wktRecord(const char* wkt)
 {
     const std::string text(wkt);
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
+    if (!text.empty()) // an empty text is a record of 0 bytes
+        bytes.push_back(0);
     return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(bytes));
 }
 
@@ -1137,8 +1154,8 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
     EXPECT_THAT(systemOf(dir.filePath("web.las")).wkt, HasSubstr("+nadgrids=@null"));
 }
 
-// A WKT record nothing is built from: texts real surveys carry (two quotes, "unknown", a WKT
-// cut before its last "]"), and texts that name a file for the next program's parser to read
+// A WKT record nothing is built from: texts real surveys carry (a record of 0 bytes, blanks,
+// two quotes, "unknown", a WKT cut before its last "]"), and texts that name a file for the next program's parser to read
 // as it chose (a "DICT:" entry whose dictionary's system names grids in a pipe, the
 // dictionary's own name). The converter refused such surveys. Each is converted whole without
 // that record: exit 0, every point written, one warning naming the input and the text, no such
@@ -1161,8 +1178,8 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
     const std::vector<LasPoint> points{lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5),
                                        lasPoint(566050.75, 244050.0, 900.0)};
     const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
-    for (const std::string& text : {std::string("''"), std::string("unknown"), cut, std::string("DICT:d.csv,1"),
-                                    dir.filePath("d.csv").toStdString()}) {
+    for (const std::string& text : {std::string(), std::string("  "), std::string("''"), std::string("unknown"), cut,
+                                    std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
         SCOPED_TRACE(text);
         const QString in = dir.filePath(QString::fromUtf8("ankieta ścieżka.las"));
         std::vector<LasVlr> records = keys;
@@ -1181,9 +1198,14 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
         EXPECT_EQ(written.pointCount(), points.size());
         EXPECT_TRUE(written.crs().wkt.empty()) << written.crs().wkt;
         EXPECT_EQ(written.crs().epsgCode(), 2180);
-        for (const LasVlr& record : written.vlrs())
-            EXPECT_EQ(std::search(record.data.begin(), record.data.end(), text.begin(), text.end()), record.data.end())
-                << record.recordId;
+        for (const LasVlr& record : written.vlrs()) {
+            EXPECT_FALSE(record.is(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt)) << "no WKT record is passed on";
+            if (text.find_first_not_of(' ') != std::string::npos) {
+                EXPECT_EQ(std::search(record.data.begin(), record.data.end(), text.begin(), text.end()),
+                          record.data.end())
+                    << record.recordId;
+            }
+        }
         QString what;
         EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fifo, &what)) << what.toStdString();
     }

@@ -21,7 +21,7 @@ struct FakeProviderLog {
     int resets = 0;
     Planes lastPlanes;
     DisplayMode lastMode = dmRGB;
-    QSet<short> lastClasses;
+    QSet<quint16> lastClasses;
     SVector3d lastOrigin;
     std::vector<int> reads; // maxPointCount of every readPoints call
     int copies = 0;
@@ -75,14 +75,14 @@ public:
         }
         return GeometricProc::getBBoxRelativeTo(box, origin);
     }
-    QSet<short> getClasses() const override { return {2}; }
+    QSet<quint16> getClasses() const override { return {2}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
     void reset(int, Planes planes, const PointsReadContext& context) override
     {
         resetForDisplay(DT_ALL, std::move(planes), dmRGB, {}, context);
     }
-    void resetForDisplay(int, Planes planes, DisplayMode mode, QSet<short> classes,
+    void resetForDisplay(int, Planes planes, DisplayMode mode, QSet<quint16> classes,
                          const PointsReadContext& context) override
     {
         m_pos = 0;

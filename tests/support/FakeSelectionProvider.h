@@ -57,9 +57,9 @@ public:
         }
         return box;
     }
-    QSet<short> getClasses() const override
+    QSet<quint16> getClasses() const override
     {
-        QSet<short> s;
+        QSet<quint16> s;
         for (const SelectionPoint& p : *m_points)
             s.insert(p.cls);
         return s;
@@ -83,7 +83,7 @@ public:
         ++m_log->resets;
         m_log->lastPlanes = planes;
     }
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<short>, const PointsReadContext& context) override
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<quint16>, const PointsReadContext& context) override
     {
         reset(dataTypes, std::move(planes), context);
     }

@@ -171,6 +171,10 @@ LasClassificationResult LasClassificationJob::run()
         }
     }
     a.count = static_cast<int>(i);
+    // Nothing to classify is no classification: the library would only say it has no data.
+    if (a.count == 0)
+        throw std::runtime_error("LasClassificationJob - " + m_input + ": the file holds no points to classify; "
+                                 + m_output + " was not written");
     const std::vector<short> input = a.classes;
 
     report("classifying " + std::to_string(a.count) + " points");

@@ -83,7 +83,7 @@ void Camera::applyChanges(const SDoubleBBox& sceneBBox, int width, int height)
 void Camera::computeNearFar(const SDoubleBBox& sceneBBox, int width, int height)
 {
     // The sphere around the box, 10 % larger: a near depth below 0 means the eye is in it.
-    const double r = CameraMath::halfDiagonal(sceneBBox);
+    const double r = CameraMath::framedRadius(sceneBBox);
     const double z = (getGlobalToCamera() * CameraMath::centreOf(sceneBBox)).m_Z;
     m_nearPlane = -(z + 1.1 * r);
     m_farPlane = std::max(m_nearPlane, -(z - 1.1 * r));

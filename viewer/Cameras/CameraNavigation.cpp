@@ -14,7 +14,6 @@ namespace {
 
 using CameraMath::kPi;
 using CameraMath::centreOf;
-using CameraMath::halfDiagonal;
 constexpr double kMaxFieldOfView = 170.0 * kPi / 180.0;
 
 CMatrix3d translation(const CVector3d& v)
@@ -214,11 +213,11 @@ void Camera::zoomRectInCameraSpace(const SDoubleRect& rect, int width, int heigh
 void Camera::fitCameraSpaceExtents(double xMin, double xMax, double yMin, double yMax,
                                    double width, double height)
 {
-    m_frustum = (yMax - yMin) / 2.0;
-    const double halfWidth = (xMax - xMin) / 2.0;
     const double ratio = ratioOf(width, height);
-    if (halfWidth / m_frustum > ratio)
-        m_frustum = halfWidth / ratio;
+    m_frustum = std::max((yMax - yMin) / 2.0, (xMax - xMin) / 2.0 / ratio);
+    // Extents of nothing (one point seen from any side) leave the view a size to show it in.
+    if (!(m_frustum > 0.0))
+        m_frustum = CameraMath::kLeastRadius;
     if (!isOrtho()) {
         // A fit is exact, so no 170-degree cap here.
         m_frustum /= getMidDistance();
@@ -238,14 +237,14 @@ void Camera::zoomBoundingBoxKeepFov(const SDoubleBBox& box)
 {
     if (m_isZoomLocked)
         return;
-    keepFovAround(centreOf(box), halfDiagonal(box));
+    keepFovAround(centreOf(box), CameraMath::framedRadius(box));
 }
 
 void Camera::zoomCameraSpaceBoundingBoxKeepFov(const SDoubleBBox& box)
 {
     if (m_isZoomLocked)
         return;
-    keepFovAround(getCameraToGlobal() * centreOf(box), halfDiagonal(box));
+    keepFovAround(getCameraToGlobal() * centreOf(box), CameraMath::framedRadius(box));
 }
 
 void Camera::zoomToScale(double scale, int /*width*/, int height)

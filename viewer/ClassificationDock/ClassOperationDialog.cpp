@@ -26,9 +26,9 @@
 namespace {
 const QLocale kNumbers(QLocale::English, QLocale::UnitedStates);
 
-QSet<short> checkedIds(const QListWidget* list)
+QSet<quint16> checkedIds(const QListWidget* list)
 {
-    QSet<short> ids;
+    QSet<quint16> ids;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->checkState() == Qt::Checked)
             ids.insert(ClassificationLayoutFile::classIdOfLabel(list->item(i)->text()));
@@ -264,12 +264,12 @@ void ClassOperationDialog::setActiveZVal(double value)
     activeZVal->setValue(value);
 }
 
-QSet<short> ClassOperationDialog::getActiveZClasses() const
+QSet<quint16> ClassOperationDialog::getActiveZClasses() const
 {
     return checkedIds(activeZClasses);
 }
 
-QSet<short> ClassOperationDialog::getInClasses() const
+QSet<quint16> ClassOperationDialog::getInClasses() const
 {
     return checkedIds(inClassList);
 }

@@ -50,8 +50,8 @@ public:
     double getActiveZVal() const override;
     double getActiveZOffset() const override;
     void setActiveZVal(double value) override;
-    QSet<short> getActiveZClasses() const override;
-    QSet<short> getInClasses() const override;
+    QSet<quint16> getActiveZClasses() const override;
+    QSet<quint16> getInClasses() const override;
     short getOutClass() const override;
     QList<float> getIntensities() const override;
     bool autoClassificationEnabled() const override;

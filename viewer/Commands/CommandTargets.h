@@ -90,12 +90,12 @@ class ICommandViews {
 public:
     virtual ~ICommandViews() = default;
     virtual bool hasView(int viewId) const = 0;
-    virtual QSet<short> cloudClasses(int viewId) const = 0;
-    virtual QSet<short> modelClasses(int viewId) const = 0;
+    virtual QSet<quint16> cloudClasses(int viewId) const = 0;
+    virtual QSet<quint16> modelClasses(int viewId) const = 0;
     // Stores the classes; the caller asks for the render.
-    virtual void setCloudClasses(int viewId, const QSet<short>& classes) = 0;
+    virtual void setCloudClasses(int viewId, const QSet<quint16>& classes) = 0;
     // Stores the classes and re-renders that view.
-    virtual void setModelClasses(int viewId, const QSet<short>& classes) = 0;
+    virtual void setModelClasses(int viewId, const QSet<quint16>& classes) = 0;
     // The view's viewport in pixels.
     virtual QSize viewportSize(int viewId) const = 0;
     // Moves the scene as if dragged from window point (0, 0) to (dx, dy).

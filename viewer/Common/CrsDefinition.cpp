@@ -516,7 +516,7 @@ Verdict Judge::esriDefinition(const QString& whole, const QString& definition)
     Verdict verdict{built.refusal, {}};
     if (verdict.refusal.isEmpty() && built.definition.isEmpty())
         verdict.unread =
-            QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(m_source, shown(whole), noSystem());
+            unreadText(m_source, whole);
     return verdict;
 }
 
@@ -542,8 +542,13 @@ Judge::System Judge::system(const QString& text, bool esri)
     }
     if (result.definition.isEmpty())
         result.unread =
-            QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(m_source, shown(whole), noSystem());
+            unreadText(m_source, whole);
     return result;
+}
+
+QString unreadText(const QString& source, const QString& text)
+{
+    return QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(source, shown(text), noSystem());
 }
 
 QString refusal(const QString& definition, const QString& source)

@@ -151,4 +151,8 @@ private:
 // One text of `source` judged alone.
 QString refusal(const QString& definition, const QString& source);
 
+// What is said of a text of `source` that no system is built from (an empty one among them):
+// it names the text, shortened to one line.
+QString unreadText(const QString& source, const QString& text);
+
 } // namespace CrsDefinition

@@ -19,12 +19,11 @@ double SnapLine::distance(const CVector3d& p) const
     return std::sqrt(distance2(p.m_X, p.m_Y, p.m_Z));
 }
 
-SnapFilter::SnapFilter(const QSet<short>& classes, const QList<CPlane>& absolutePlanes, const CVector3d& origin,
+SnapFilter::SnapFilter(const QSet<quint16>& classes, const QList<CPlane>& absolutePlanes, const CVector3d& origin,
                        ProfileContainment profile)
     : m_profile(std::move(profile))
 {
-    for (short c : classes) {
-        const auto u = std::uint16_t(c);
+    for (const quint16 u : classes) {
         m_classMask[u >> 6] |= std::uint64_t(1) << (u & 63);
     }
     // n.(p + origin) + s = n.p + (n.origin + s): the same plane for relative points.

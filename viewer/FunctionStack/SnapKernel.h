@@ -40,7 +40,7 @@ class SnapFilter {
 public:
     SnapFilter() = default;
     // Planes in absolute coordinates; origin is the global origin the points are relative to.
-    SnapFilter(const QSet<short>& classes, const QList<CPlane>& absolutePlanes, const CVector3d& origin,
+    SnapFilter(const QSet<quint16>& classes, const QList<CPlane>& absolutePlanes, const CVector3d& origin,
                ProfileContainment profile);
     bool hasClass(short c) const
     {

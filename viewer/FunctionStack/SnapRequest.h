@@ -30,7 +30,7 @@ struct SnapRequest {
     // The snapshot. Without a view the request finds nothing.
     bool hasView = false;
     QList<PointsProviderPtr> providers; // the snapper's own copies
-    QSet<short> visibleClasses;
+    QSet<quint16> visibleClasses;
     CVector3d globalOrigin;
     ProfileContainment profileContains; // empty outside the profile view
 };

@@ -51,7 +51,7 @@ void MainWindow::createStatusBar()
     fitting(coordsLabel, QStringLiteral("9 999 999.999, 9 999 999.999, -9 999.999"));
 
     connect(&conversions(), &CloudConvertManager::loadProgress, this, &MainWindow::pmMessage);
-    connect(infoLabel, &QLabelClickable::clickedDouble, this, &MainWindow::trig_infoLabel);
+    connect(infoLabel, &QLabelClickable::clicked, this, &MainWindow::trig_infoLabel);
 
     setPrevStatusPromptAndName();
     statusCoords(QStringLiteral("%1 %2 %3").arg(0).arg(0).arg(0));

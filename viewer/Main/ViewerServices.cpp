@@ -78,7 +78,7 @@ void ViewerServices::registerMetaTypes()
     qRegisterMetaType<ModelVertexBufferPtrHash>("ModelVertexBufferPtrHash");
     qRegisterMetaType<QList<ModelVertexBufferPtr>>("QList<ModelVertexBufferPtr>");
     qRegisterMetaType<ModelReadSettings>("ModelReadSettings");
-    qRegisterMetaType<QSet<short>>("QSet<short>");
+    qRegisterMetaType<QSet<quint16>>("QSet<quint16>");
 }
 
 void ViewerServices::install()

@@ -182,25 +182,25 @@ bool WindowCommandTargets::hasView(int viewId) const
     return renderer && renderer->getView(viewId);
 }
 
-QSet<short> WindowCommandTargets::cloudClasses(int viewId) const
+QSet<quint16> WindowCommandTargets::cloudClasses(int viewId) const
 {
     const ViewPtr view = hasView(viewId) ? window.getRendererPtr()->getView(viewId) : ViewPtr();
-    return view ? view->getDisplayOptions().getCloudClasses() : QSet<short>();
+    return view ? view->getDisplayOptions().getCloudClasses() : QSet<quint16>();
 }
 
-QSet<short> WindowCommandTargets::modelClasses(int viewId) const
+QSet<quint16> WindowCommandTargets::modelClasses(int viewId) const
 {
     const ViewPtr view = hasView(viewId) ? window.getRendererPtr()->getView(viewId) : ViewPtr();
-    return view ? view->getDisplayOptions().getModelClasses() : QSet<short>();
+    return view ? view->getDisplayOptions().getModelClasses() : QSet<quint16>();
 }
 
-void WindowCommandTargets::setCloudClasses(int viewId, const QSet<short>& classes)
+void WindowCommandTargets::setCloudClasses(int viewId, const QSet<quint16>& classes)
 {
     if (hasView(viewId))
         window.getRendererPtr()->getView(viewId)->getDisplayOptions().setCloudClasses(classes);
 }
 
-void WindowCommandTargets::setModelClasses(int viewId, const QSet<short>& classes)
+void WindowCommandTargets::setModelClasses(int viewId, const QSet<quint16>& classes)
 {
     if (!hasView(viewId))
         return;

@@ -27,10 +27,10 @@ public:
     void startTool(SelectionTool tool) override;
 
     bool hasView(int viewId) const override;
-    QSet<short> cloudClasses(int viewId) const override;
-    QSet<short> modelClasses(int viewId) const override;
-    void setCloudClasses(int viewId, const QSet<short>& classes) override;
-    void setModelClasses(int viewId, const QSet<short>& classes) override;
+    QSet<quint16> cloudClasses(int viewId) const override;
+    QSet<quint16> modelClasses(int viewId) const override;
+    void setCloudClasses(int viewId, const QSet<quint16>& classes) override;
+    void setModelClasses(int viewId, const QSet<quint16>& classes) override;
     QSize viewportSize(int viewId) const override;
     void translateCamera(int viewId, int dx, int dy) override;
     void setCameraTop(int viewId) override;

@@ -68,7 +68,7 @@ void ModelProvider::setColorSource(const ModelColorSource& source)
     bParamsChanged = true;
 }
 
-void ModelProvider::setClasses(const QSet<short>& classes)
+void ModelProvider::setClasses(const QSet<quint16>& classes)
 {
     stopRun();
     blocking([w = worker, classes] { w->setClasses(classes); });

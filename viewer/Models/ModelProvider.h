@@ -30,7 +30,7 @@ public:
     // Kept until a model is asked for; an empty list is handed over at once.
     void setPointProviders(const QList<PointsProviderPtr>& providers) override;
     void setColorSource(const ModelColorSource& source) override;
-    void setClasses(const QSet<short>& classes) override;
+    void setClasses(const QSet<quint16>& classes) override;
     void setMaxSideLength(double length) override;
 
     // Meaningful only when not empty.

@@ -167,7 +167,7 @@ void ModelProviderWorker::setColorSource(ModelColorSource source)
     overviewBuffers.clear();
 }
 
-void ModelProviderWorker::setClasses(QSet<short> newClasses)
+void ModelProviderWorker::setClasses(QSet<quint16> newClasses)
 {
     if (newClasses == classes)
         return;

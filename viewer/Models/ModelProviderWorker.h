@@ -78,7 +78,7 @@ public slots:
     // coordinates (and the colouring until a request brings its own).
     void setPointClouds(QList<PointsProviderPtr> pointProviders, PointsReadContext context);
     void setColorSource(ModelColorSource colorSource);
-    void setClasses(QSet<short> classes);
+    void setClasses(QSet<quint16> classes);
     void setMaxSideLength(double val);
     // The points inside the (global) planes changed: their tiles are cleared.
     void updateModel(Planes planes);
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<ModelTilesManager> tilesManager;
     QList<PointsProviderPtr> pointsProviders;
     ModelColorSource colorSource;
-    QSet<short> classes;
+    QSet<quint16> classes;
     double maxSideLenght = 0.0;
     std::unique_ptr<TriangulationPointsBuffer> trBuffer;
     std::unique_ptr<DelaunayDC> trEngine;

@@ -124,7 +124,7 @@ void ModelProviderWorker::addBufferPointsToTrBuffer(const QList<PointsBufferPtr>
         for (int i = 0; i < b.pointsCount; ++i) {
             if (stop)
                 return;
-            if (b.classes && !classes.contains(b.classes[i]))
+            if (b.classes && !classes.contains(quint16(b.classes[i])))
                 continue;
             const float* c = b.coords + 3 * i;
             const ModelTilePtr tile = currentLodTiles->getTileForCoords(c);

@@ -234,12 +234,18 @@ void CloudFile::getBoundBox(SDoubleBBox& box)
 
 QVector<int> CloudFile::GetCurrentClasses()
 {
-    const QSet<short> set = m_points ? m_points->classes() : ClassesFile(internalNameClassList).getClasses();
+    const QSet<quint16> set = m_points ? m_points->classes() : ClassesFile(internalNameClassList).getClasses();
     QVector<int> classes;
-    for (short c : set)
+    for (const quint16 c : set)
         classes.append(c);
     std::sort(classes.begin(), classes.end());
     return classes;
+}
+
+void CloudFile::countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done)
+{
+    if (cacheState == CacheState::Drawn)
+        points().countClasses(std::move(classes), std::move(done));
 }
 
 ICloudPoints& CloudFile::points()

@@ -72,6 +72,7 @@ public:
     bool isEdited() const override { return edited; }
     bool buildFailedCacheAgain() override;
     QString cacheFailure() const override;
+    void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }

@@ -7,12 +7,39 @@
 #include "PointsInternal/RAMPointsEditor.h"
 #include "PointsInternal/RAMPointsProvider.h"
 #include "PointsInternal/SmartPointsProvider.h"
+#include "Common/LogCategories.h"
 #include "Settings/ViewerState.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 namespace {
 SRGBA opaque(const QColor& c)
 {
     return SRGBA(quint8(c.red()), quint8(c.green()), quint8(c.blue()), 255);
+}
+
+using ClassCounts = QHash<quint16, qint64>;
+
+// One plain pass over `reader`, on the calling thread: the points of each class of `wanted`.
+ClassCounts countPoints(PointsProvider& reader, const QSet<quint16>& wanted)
+{
+    std::vector<qint64> counts(0x10000, 0);
+    reader.reset(DT_CLASSES, Planes(), PointsReadContext{});
+    for (PointsBufferPtr portion = reader.readPoints(1 << 16); portion->pointsCount > 0;
+         portion = reader.readPoints(1 << 16)) {
+        // The buffers hold a code's 16 bits as a signed number: read back unsigned.
+        for (int i = 0; i < portion->pointsCount; ++i)
+            ++counts[quint16(portion->classes[i])];
+    }
+    reader.finish();
+    ClassCounts found;
+    for (const quint16 c : wanted)
+        if (counts[c] > 0)
+            found.insert(c, counts[c]);
+    return found;
 }
 } // namespace
 
@@ -85,7 +112,7 @@ QList<PointsEditorPtr> CloudPoints::sourceEditors()
     return editors;
 }
 
-QSet<short> CloudPoints::classes()
+QSet<quint16> CloudPoints::classes()
 {
     return m_smart->getClasses();
 }
@@ -128,6 +155,28 @@ void CloudPoints::moveToMemory(std::function<void(bool, QString)> done)
     m_moveDone = std::move(done);
     // The memory cubes keep their points relative to the global origin as it is now.
     m_builder->buildCacheFromProvider(diskProvider(), PointsReadContext{appstate.coordInfo.GetOrigin(), {}});
+}
+
+void CloudPoints::countClasses(QSet<quint16> classes, std::function<void(ClassCounts)> done)
+{
+    // The watcher is a child: these points gone, nothing is handed over. The pass holds its
+    // own reader, which keeps the cache it reads.
+    auto* watcher = new QFutureWatcher<ClassCounts>(this);
+    connect(watcher, &QFutureWatcher<ClassCounts>::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            done(watcher->result());
+    });
+    PointsProviderPtr reader = getPointsProvider();
+    const QString name = m_fileName;
+    watcher->setFuture(QtConcurrent::run([reader, classes = std::move(classes), name] {
+        try {
+            return countPoints(*reader, classes);
+        } catch (const std::exception& e) {
+            qCWarning(lcCache).noquote() << "CloudPoints::countClasses -" << name << ":" << e.what();
+            return ClassCounts();
+        }
+    }));
 }
 
 void CloudPoints::moveToDisk()

@@ -27,7 +27,7 @@ public:
     void detachFromView(int viewId) override;
     PointsEditorPtr currentEditor() override;
     QList<PointsEditorPtr> sourceEditors() override;
-    QSet<short> classes() override;
+    QSet<quint16> classes() override;
     void displayParamsChanged() override;
     void setDedicatedColor(const QColor& color) override;
     quint64 pointsCount() override;
@@ -35,6 +35,7 @@ public:
     void moveToMemory(std::function<void(bool ok, QString error)> done) override;
     void moveToDisk() override;
     void setDamageHandler(std::function<void(QString problem)> handler) override;
+    void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
 
     // A copy of the switching provider, for one reader.
     PointsProviderPtr getPointsProvider() const;

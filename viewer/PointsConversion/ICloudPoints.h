@@ -8,6 +8,7 @@
 #include "Settings/DataFileInterfaces.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,7 +27,7 @@ public:
     virtual PointsEditorPtr currentEditor() = 0;
     // The LAS-file editor first, then (in memory only) the disk-cache editor.
     virtual QList<PointsEditorPtr> sourceEditors() = 0;
-    virtual QSet<short> classes() = 0;
+    virtual QSet<quint16> classes() = 0;
     virtual void displayParamsChanged() = 0;
     virtual void setDedicatedColor(const QColor& color) = 0;
     virtual quint64 pointsCount() = 0;
@@ -39,6 +40,11 @@ public:
     // (`problem` names the file and what is wrong); nothing more is drawn from that cache. It
     // is called from an event of these points' own: it must not drop them there and then.
     virtual void setDamageHandler(std::function<void(QString problem)> handler) = 0;
+    // Counts the points of each class of `classes` in one pass over the cloud, off the GUI
+    // thread; `done` runs in the GUI thread with the counts (a class without points left out),
+    // or not at all when these points go first. A pass that fails (a damaged cache, said by
+    // the damage handler) hands over no counts.
+    virtual void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) = 0;
 };
 
 class ICloudPointsFactory {

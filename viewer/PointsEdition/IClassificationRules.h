@@ -20,8 +20,8 @@ public:
     virtual double getActiveZVal() const = 0;
     virtual double getActiveZOffset() const = 0;
     virtual void setActiveZVal(double value) = 0;
-    virtual QSet<short> getActiveZClasses() const = 0;
-    virtual QSet<short> getInClasses() const = 0;
+    virtual QSet<quint16> getActiveZClasses() const = 0;
+    virtual QSet<quint16> getInClasses() const = 0;
     virtual short getOutClass() const = 0;
     // Flat pairs from, to, from, to ...
     virtual QList<float> getIntensities() const = 0;
@@ -43,8 +43,8 @@ public:
     double getActiveZVal() const override { return 0.0; }
     double getActiveZOffset() const override { return 0.0; }
     void setActiveZVal(double) override {}
-    QSet<short> getActiveZClasses() const override { return {}; }
-    QSet<short> getInClasses() const override { return {}; }
+    QSet<quint16> getActiveZClasses() const override { return {}; }
+    QSet<quint16> getInClasses() const override { return {}; }
     short getOutClass() const override { return 0; }
     QList<float> getIntensities() const override { return {}; }
     bool autoClassificationEnabled() const override { return false; }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void PointsInfo::setPoints(const SelectionResult& points, const QSet<short>& activeZClasses)
+void PointsInfo::setPoints(const SelectionResult& points, const QSet<quint16>& activeZClasses)
 {
     *this = PointsInfo();
     bool anyActiveZ = false;

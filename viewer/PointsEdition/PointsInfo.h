@@ -8,7 +8,7 @@
 
 class PointsInfo {
 public:
-    void setPoints(const SelectionResult& points, const QSet<short>& activeZClasses);
+    void setPoints(const SelectionResult& points, const QSet<quint16>& activeZClasses);
 
     float getMinIntensity() const { return minIntensity; }
     float getMaxIntensity() const { return maxIntensity; }

@@ -14,7 +14,7 @@ ClassesFile::ClassesFile(QString name)
     read();
 }
 
-bool ClassesFile::setClasses(QSet<short> newClasses)
+bool ClassesFile::setClasses(QSet<quint16> newClasses)
 {
     classes = std::move(newClasses);
     return write();
@@ -73,15 +73,18 @@ bool ClassesFile::read()
         return false;
     }
     classes.clear();
+    // A code is 16 bits unsigned. Lists written by earlier builds after an edit hold the codes
+    // from 32768 up as negative numbers (their 16 bits read signed): the same codes.
     for (int code : *codes)
-        classes.insert(short(code));
+        if (code >= -0x8000 && code <= 0xFFFF)
+            classes.insert(quint16(code));
     return true;
 }
 
 bool ClassesFile::write()
 {
     QVector<int> codes;
-    for (short c : std::as_const(classes))
+    for (const quint16 c : std::as_const(classes))
         codes.append(c);
     std::sort(codes.begin(), codes.end());
     return writeCodes(fileName, codes);

@@ -14,9 +14,9 @@ public:
     // Reads the file; a missing or broken file leaves the set empty.
     explicit ClassesFile(QString fileName);
 
-    QSet<short> getClasses() const { return classes; }
+    QSet<quint16> getClasses() const { return classes; }
     // Replaces the set and writes the file (ascending codes); false when it cannot be written.
-    bool setClasses(QSet<short> newClasses);
+    bool setClasses(QSet<quint16> newClasses);
 
     // The stream bytes of `codes`, in the order given.
     static QByteArray encode(const QVector<int>& codes);
@@ -31,5 +31,5 @@ private:
     bool write();
 
     QString fileName;
-    QSet<short> classes;
+    QSet<quint16> classes;
 };

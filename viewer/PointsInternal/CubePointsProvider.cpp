@@ -57,7 +57,7 @@ void CubePointsProvider::reset(int types, Planes planes, const PointsReadContext
     startPass(types, planes, context.origin, nullptr);
 }
 
-void CubePointsProvider::resetForDisplay(int types, Planes planes, DisplayMode mode, QSet<short> classes,
+void CubePointsProvider::resetForDisplay(int types, Planes planes, DisplayMode mode, QSet<quint16> classes,
                                          const PointsReadContext& context)
 {
     if (!context.coloring)
@@ -146,7 +146,7 @@ PointsBufferPtr CubePointsProvider::readPoints(int maxPointCount)
     buffer->pointsCount = readPointsFromCubes(std::min(maxPointCount, capacity), arrays);
     if (containsDisplayMode && buffer->containsClasses && buffer->containsColors) {
         for (int i = 0; i < buffer->pointsCount; ++i)
-            if (!visibleClasses.contains(buffer->classes[i]))
+            if (!visibleClasses.contains(quint16(buffer->classes[i])))
                 buffer->colors[4 * i + 3] = 0;
     }
     return buffer;

@@ -23,7 +23,7 @@ public:
     void setDedicatedColor(SRGBA color) override;
     void displayParamsChanged() override { displayParamsGeneration.fetch_add(1); }
     void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<short> classes,
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<quint16> classes,
                          const PointsReadContext& context) override;
     PointsBufferPtr readPoints(int maxPointCount) override;
     void finish() override;
@@ -62,7 +62,7 @@ private:
     DisplayMode displayMode = dmRGB;
     int dataTypes = DT_NONE;
     int displayDataTypes = DT_NONE; // what the colouring of the display mode reads
-    QSet<short> visibleClasses;
+    QSet<quint16> visibleClasses;
     // Raised by displayParamsChanged() on any thread; the reading thread clears the display
     // caches when it sees a new value at a reset.
     std::atomic<quint32> displayParamsGeneration{0};

@@ -111,16 +111,16 @@ std::unique_ptr<BBoxFileReader> HDDPointsCache::getBBoxFileReader() const
     return std::make_unique<BBoxFileReader>(getBasePath() + ".box");
 }
 
-QSet<short> HDDPointsCache::getClasses() const
+QSet<quint16> HDDPointsCache::getClasses() const
 {
     QMutexLocker lock(&classesMutex);
     return classesFile.getClasses();
 }
 
-bool HDDPointsCache::addClasses(const QSet<short>& newClasses)
+bool HDDPointsCache::addClasses(const QSet<quint16>& newClasses)
 {
     QMutexLocker lock(&classesMutex);
-    const QSet<short> known = classesFile.getClasses();
+    const QSet<quint16> known = classesFile.getClasses();
     if (known.contains(newClasses))
         return true; // the list holds them already: nothing to write
     return classesFile.setClasses(known | newClasses);

@@ -61,10 +61,10 @@ public:
     QString getBasePath() const;
     std::unique_ptr<BBoxFileReader> getBBoxFileReader() const;
 
-    QSet<short> getClasses() const;
+    QSet<quint16> getClasses() const;
     // Adds classes to the class list and rewrites its file when one is new; false when it
     // cannot be written.
-    bool addClasses(const QSet<short>& newClasses);
+    bool addClasses(const QSet<quint16>& newClasses);
 
     QList<HDDCube> cubes; // fixed after construction
 

@@ -73,10 +73,10 @@ void HDDPointsEditor::flush()
     affectedPoints = counts.points;
     rewrittenPortions = counts.portions;
     qCDebug(lcCache).noquote() << "affected points = " + QString::number(affectedPoints);
-    QSet<short> newClasses;
+    QSet<quint16> newClasses;
     for (int c = 0; c < int(counts.classes.size()); ++c)
         if (counts.classes[size_t(c)])
-            newClasses.insert(short(c - 32768));
+            newClasses.insert(quint16(short(c - 32768))); // counted by the stored 16 bits, signed
     if (!newClasses.isEmpty())
         EditWriteSteps::pass(pointsCache->getBasePath().toStdString() + ".classList");
     if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))

@@ -13,7 +13,7 @@ public:
     QString getSourceName() const override { return pointsCache->getSourceName(); }
     qint64 getPointsCount() const override;
     SDoubleBBox getBoundBox(const SVector3d& origin) const override;
-    QSet<short> getClasses() const override { return pointsCache->getClasses(); }
+    QSet<quint16> getClasses() const override { return pointsCache->getClasses(); }
     PointsProviderPtr getCopy() const override;
 
     HDDPointsCachePtr getCache() const { return pointsCache; }

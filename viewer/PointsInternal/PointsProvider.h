@@ -40,7 +40,7 @@ public:
     // The cloud's box relative to `origin` (the absolute box less the origin). Thread-safe.
     virtual SDoubleBBox getBoundBox(const SVector3d& origin) const = 0;
     // Class codes present in the cloud. Thread-safe.
-    virtual QSet<short> getClasses() const = 0;
+    virtual QSet<quint16> getClasses() const = 0;
     // The colour of dmDedicated. Thread-safe.
     virtual void setDedicatedColor(SRGBA color) = 0;
     // Colours kept from earlier passes are not reused from the next pass on. Thread-safe.
@@ -52,7 +52,7 @@ public:
     // classes not in `classes` get alpha 0. A context without colouring throws
     // std::logic_error.
     virtual void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                                 QSet<short> classes, const PointsReadContext& context) = 0;
+                                 QSet<quint16> classes, const PointsReadContext& context) = 0;
     // The next portion: never null, at most maxPointCount points; 0 points = exhausted.
     virtual PointsBufferPtr readPoints(int maxPointCount) = 0;
     // Ends the pass and gives memory held for reading back.

@@ -3,19 +3,19 @@
 #include <QMutexLocker>
 #include <QWriteLocker>
 
-QSet<short> RAMPointsCache::getClasses() const
+QSet<quint16> RAMPointsCache::getClasses() const
 {
     QMutexLocker guard(&classesMutex);
     return classes;
 }
 
-void RAMPointsCache::addClasses(const QSet<short>& added)
+void RAMPointsCache::addClasses(const QSet<quint16>& added)
 {
     QMutexLocker guard(&classesMutex);
     classes |= added;
 }
 
-void RAMPointsCache::setClasses(const QSet<short>& all)
+void RAMPointsCache::setClasses(const QSet<quint16>& all)
 {
     QMutexLocker guard(&classesMutex);
     classes = all;

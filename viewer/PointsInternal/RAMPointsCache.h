@@ -34,9 +34,9 @@ public:
     explicit RAMPointsCache(QString sourceName) : sourceName(std::move(sourceName)) {}
 
     QString getSourceName() const { return sourceName; }
-    QSet<short> getClasses() const;
-    void addClasses(const QSet<short>& added);
-    void setClasses(const QSet<short>& all);
+    QSet<quint16> getClasses() const;
+    void addClasses(const QSet<quint16>& added);
+    void setClasses(const QSet<quint16>& all);
 
     // Sets the class of point `id`; false for an id the cache does not hold. GUI thread.
     bool setPointClass(int id, short newClass);
@@ -51,7 +51,7 @@ public:
 
 private:
     mutable QMutex classesMutex;
-    QSet<short> classes;
+    QSet<quint16> classes;
 };
 
 using RAMPointsCachePtr = QSharedPointer<RAMPointsCache>;

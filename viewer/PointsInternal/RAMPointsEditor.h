@@ -16,5 +16,5 @@ public:
 
 private:
     RAMPointsCachePtr pointsCache;
-    QSet<short> newClasses;
+    QSet<quint16> newClasses;
 };

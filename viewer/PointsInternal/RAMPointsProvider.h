@@ -15,7 +15,7 @@ public:
     QString getSourceName() const override { return pointsCache->getSourceName(); }
     qint64 getPointsCount() const override { return pointsCache->pointsCount; }
     SDoubleBBox getBoundBox(const SVector3d& origin) const override;
-    QSet<short> getClasses() const override { return pointsCache->getClasses(); }
+    QSet<quint16> getClasses() const override { return pointsCache->getClasses(); }
     PointsProviderPtr getCopy() const override
     {
         return PointsProviderPtr(new RAMPointsProvider(*this));

@@ -152,10 +152,10 @@ SDoubleBBox SmartPointsProvider::getBoundBox(const SVector3d& origin) const
     return p ? p->getBoundBox(origin) : SDoubleBBox();
 }
 
-QSet<short> SmartPointsProvider::getClasses() const
+QSet<quint16> SmartPointsProvider::getClasses() const
 {
     const PointsProviderPtr p = current();
-    return p ? p->getClasses() : QSet<short>();
+    return p ? p->getClasses() : QSet<quint16>();
 }
 
 void SmartPointsProvider::switchToNewProviderIfExists()
@@ -182,7 +182,7 @@ void SmartPointsProvider::reset(int dataTypes, Planes planes, const PointsReadCo
 }
 
 void SmartPointsProvider::resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode,
-                                          QSet<short> classes, const PointsReadContext& context)
+                                          QSet<quint16> classes, const PointsReadContext& context)
 {
     switchToNewProviderIfExists();
     if (!activeProvider) {

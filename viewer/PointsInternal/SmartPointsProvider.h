@@ -31,11 +31,11 @@ public:
     qint64 getPointsCount() const override;
     qint64 getVisiblePointsCount() const override;
     SDoubleBBox getBoundBox(const SVector3d& origin) const override;
-    QSet<short> getClasses() const override;
+    QSet<quint16> getClasses() const override;
     void setDedicatedColor(SRGBA color) override;
     void displayParamsChanged() override;
     void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<short> classes,
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode displayMode, QSet<quint16> classes,
                          const PointsReadContext& context) override;
     PointsBufferPtr readPoints(int maxPointCount) override;
     void finish() override;

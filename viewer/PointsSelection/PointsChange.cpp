@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-void PointsChange::setClasses(QSet<short> list)
+void PointsChange::setClasses(QSet<quint16> list)
 {
     classes = std::move(list);
     std::fill(classBits.begin(), classBits.end(), 0);
-    for (short c : std::as_const(classes)) {
-        const unsigned bit = unsigned(int(c) + 32768);
+    // The bits go by a point's stored 16 bits read as signed, as the buffers hold them.
+    for (const quint16 c : std::as_const(classes)) {
+        const unsigned bit = unsigned(int(qint16(c)) + 32768);
         classBits[bit / 64] |= quint64(1) << (bit % 64);
     }
 }

@@ -19,13 +19,13 @@ public:
     };
 
     void setMode(SelectionMode m) { mode = m; }
-    void setClasses(QSet<short> list);
+    void setClasses(QSet<quint16> list);
     // Flat pairs from, to, from, to ...; empty: every intensity.
     void setIntensities(QList<float> list) { intensities = std::move(list); }
     void setActiveZValue(double val) { activeZVal = val; }
     void setActiveZOffset(double val) { activeZOffset = val; }
     SelectionMode getMode() const { return mode; }
-    QSet<short> getClasses() const { return classes; }
+    QSet<quint16> getClasses() const { return classes; }
     QList<float> getIntensities() const { return intensities; }
     double getActiveZValue() const { return activeZVal; }
     double getActiveZOffset() const { return activeZOffset; }
@@ -40,7 +40,7 @@ public:
 
 private:
     SelectionMode mode = Undefined;
-    QSet<short> classes;
+    QSet<quint16> classes;
     // The same classes as one bit each (class + 32768), for the test run on every point read.
     std::vector<quint64> classBits = std::vector<quint64>(1024, 0);
     QList<float> intensities;

@@ -48,7 +48,7 @@ SelectionResult PointsSelector::select(FunctionContext& context, int viewId, con
 
 void PointsSelector::eraseNotVisibleClasses(FunctionContext& context, int viewId, PointsChange& filter)
 {
-    QSet<short> shown;
+    QSet<quint16> shown;
     if (IToolViewPtr view = context.getViewManager().getView(viewId)) {
         const ViewDisplayOptions& options = view->getDisplayOptions();
         if (options.getCloudDisplayMode() != EDM_NONE)

@@ -13,6 +13,7 @@
 #include "PointsConversion/SupportedFormats.h"
 #include "PointsInternal/CloudCacheManager.h"
 #include "PointsInternal/Dialogs/CacheManagerDialog.h"
+#include "RenderingEngine/ViewDisplayOptions.h"
 
 #include "Common/INotifier.h"
 #include "Common/IViewManager.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTreeView>
 
 #include <limits>
@@ -115,7 +117,10 @@ QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
         if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
             return failure;
     const int row = rowOfPath(m_model->lasEntries, fileName);
-    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
+    if (const QString failure = row >= 0 ? m_model->lasEntries->child(row)->failure() : QString(); !failure.isEmpty())
+        return failure;
+    // A file its conversion could not read is taken off the list before the reason comes.
+    return m_conversionFailures.value(fileName);
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
@@ -138,6 +143,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
 {
     if (!m_askedClouds.contains(fileName))
         m_askedClouds << fileName;
+    m_conversionFailures.remove(fileName);
     if (!QFileInfo::exists(fileName)) {
         m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
                                          tr("Unable to open file '") + fileName + "'");
@@ -186,6 +192,7 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
+    m_conversionFailures.insert(fileName, reason);
     // A cloud's or a server download's: each group ignores names it does not list. Every row
     // of the name loses its progress, as every row took it.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
@@ -225,8 +232,28 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
         && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
             || std::abs(box.m_YMax) > 100000))
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
+}
+
+void ProjectManagerWidget::sayUnshownClasses(const QString& filename)
+{
+    // A text cloud may hold any 16-bit class; a view shows the first ones and lists those the
+    // class colour table names. What it leaves out is counted and said once, at each opening.
+    const ListEntry* listed = appstate.LASfiles.getListEntry(filename);
+    if (!listed || !listed->cloudFile)
+        return;
+    const int named = int(appstate.config.classColors.size());
+    const QSet<quint16> unshown = ViewDisplayOptions::unshownClasses(listed->cloudFile->GetCurrentClasses(), named);
+    if (unshown.isEmpty())
+        return;
+    QPointer<ProjectManagerWidget> panel(this);
+    listed->cloudFile->countClasses(unshown, [panel, filename, named](QHash<quint16, qint64> counts) {
+        const QString text = ViewDisplayOptions::unshownClassesText(filename, counts, named);
+        if (panel && !text.isEmpty())
+            panel->statusInfo(text, mlWarning);
+    });
 }
 
 void ProjectManagerWidget::publishRangesOf(ListEntries& list)

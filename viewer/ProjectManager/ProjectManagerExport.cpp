@@ -49,7 +49,7 @@ bool isStartable(const QString& program)
 
 // ---- export ----
 
-QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<short>& inputClasses, const QStringList& inputList,
+QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<quint16>& inputClasses, const QStringList& inputList,
                                                       const QString& output, int inputEpsg, int outputEpsg,
                                                       const QString& fileNamesExtension)
 {
@@ -74,7 +74,7 @@ QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<short>& inputCl
     root.appendChild(textElement(doc, "output_epsg", QString::number(outputEpsg)));
     QDomElement options = doc.createElement("options");
     root.appendChild(options);
-    for (short id : inputClasses) {
+    for (const quint16 id : inputClasses) {
         QDomElement c = doc.createElement("class");
         c.setAttribute("number", id);
         options.appendChild(c);

@@ -16,6 +16,7 @@
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 
 #include <QDockWidget>
+#include <QHash>
 #include <QItemSelection>
 #include <QModelIndexList>
 #include <QPair>
@@ -134,8 +135,8 @@ public:
     // cache could not be built.
     QStringList askedClouds() const { return m_askedClouds; }
     QStringList askedCloudsNotLoaded() const;
-    // Why a listed cloud is not loaded, as its conversion or its cache said; empty when that
-    // is not known (or it is loaded).
+    // Why a cloud asked for is not loaded, as its conversion or its cache said (also of one its
+    // conversion refused and took off the list); empty when that is not known (or it is loaded).
     QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
@@ -210,7 +211,7 @@ public:
     // Export and histograms.
     // The conversion project file's bytes (UTF-8, no declaration). `output` ends in "*." and
     // a suffix for one file per input.
-    static QByteArray conversionProjectXml(const QSet<short>& inputClasses, const QStringList& inputList,
+    static QByteArray conversionProjectXml(const QSet<quint16>& inputClasses, const QStringList& inputList,
                                            const QString& output, int inputEpsg, int outputEpsg,
                                            const QString& fileNamesExtension = QString());
     int exportsRunning() const;
@@ -392,6 +393,9 @@ private:
     // ones; then the list announces its classes.
     void publishRangesOf(ListEntries& list);
     void statusInfo(const QString& text, MessageLevel level);
+    // The points of the cloud's classes that a view leaves out or no class list names, counted
+    // off the GUI thread and said in one status line once counted.
+    void sayUnshownClasses(const QString& filename);
     void warningBox(const QString& text, const QString& informative);
     void saveEdition(const QModelIndexList& rows);
     void infoUnderProperties();
@@ -439,6 +443,7 @@ private:
     int requestId = 0;
     QSet<QString> projectFilesToLoad;
     QStringList m_askedClouds;
+    QHash<QString, QString> m_conversionFailures; // by cloud, the last reason its conversion gave
     QList<CloudExportJob*> m_exports;
     // The details the plug-in reported last; dropped when they cannot be used, so that a
     // closing dialog never adds an earlier connection.

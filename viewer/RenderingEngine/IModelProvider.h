@@ -15,7 +15,7 @@ public:
     virtual ~IModelProvider() = default;
     virtual QString getName() const = 0;
     virtual void setColorSource(const ModelColorSource& source) = 0;
-    virtual void setClasses(const QSet<short>& classes) = 0;
+    virtual void setClasses(const QSet<quint16>& classes) = 0;
     virtual void setMaxSideLength(double length) = 0;
     virtual void setPointProviders(const QList<PointsProviderPtr>& providers) = 0;
 };

@@ -49,7 +49,7 @@ struct FeedRequest {
     // The view's cloud mode and classes for this pass; EDM_NONE ignores the request.
     int cloudDisplayMode = 0;
     DisplayMode normalDisplayMode = dmRGB;
-    QSet<short> classes;
+    QSet<quint16> classes;
     // The global origin and colouring of the pass, taken when it was asked for
     // (DisplayCalc::currentReadContext() in the program).
     PointsReadContext readContext;

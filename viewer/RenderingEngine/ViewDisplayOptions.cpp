@@ -2,7 +2,9 @@
 
 #include "Common/SettingsTable.h"
 
+#include <QCoreApplication>
 #include <QSettings>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -11,9 +13,9 @@ namespace {
 // A set of classes as an array of "cl" entries, in ascending order; a missing array reads
 // as the empty set.
 struct ClassSetCodec {
-    static void write(QSettings& qs, const QString& key, const QSet<short>& classes)
+    static void write(QSettings& qs, const QString& key, const QSet<quint16>& classes)
     {
-        QList<short> sorted(classes.begin(), classes.end());
+        QList<quint16> sorted(classes.begin(), classes.end());
         std::sort(sorted.begin(), sorted.end());
         qs.beginWriteArray(key, int(sorted.size()));
         for (int i = 0; i < sorted.size(); ++i) {
@@ -22,13 +24,17 @@ struct ClassSetCodec {
         }
         qs.endArray();
     }
-    static QSet<short> read(QSettings& qs, const QString& key, const QSet<short>&)
+    static QSet<quint16> read(QSettings& qs, const QString& key, const QSet<quint16>&)
     {
-        QSet<short> classes;
+        QSet<quint16> classes;
         const int n = qs.beginReadArray(key);
         for (int i = 0; i < n; ++i) {
             qs.setArrayIndex(i);
-            classes.insert(short(qs.value("cl").toInt()));
+            // A class code is 16 bits unsigned; an entry that is no such number is no class.
+            bool ok = false;
+            const int code = qs.value("cl").toInt(&ok);
+            if (ok && code >= 0 && code <= 0xFFFF)
+                classes.insert(quint16(code));
         }
         qs.endArray();
         return classes;
@@ -43,10 +49,10 @@ bool isExtndMode(const ExtndDisplayMode& mode)
 // What the options keep in the project, taken together so that the table reads and writes
 // plain values; the options apply a read one through their setters.
 struct StoredOptions {
-    QSet<short> visibleClasses;
+    QSet<quint16> visibleClasses;
     ExtndDisplayMode cloudDisplayMode = EDM_RGB;
     ExtndDisplayMode modelDisplayMode = EDM_NONE;
-    QSet<short> modelVisibleClasses;
+    QSet<quint16> modelVisibleClasses;
     double maxSideLength = 0.0;
     bool showWMS = true;
     bool showRasters = true;
@@ -68,12 +74,59 @@ struct StoredOptions {
 
 } // namespace
 
-QSet<short> ViewDisplayOptions::allClasses()
+QSet<quint16> ViewDisplayOptions::allClasses()
 {
-    QSet<short> s;
-    for (short c = 0; c < kClassCount; ++c)
+    QSet<quint16> s;
+    for (quint16 c = 0; c < kClassCount; ++c)
         s.insert(c);
     return s;
+}
+
+QSet<quint16> ViewDisplayOptions::unshownClasses(const QVector<int>& present, int namedClasses)
+{
+    QSet<quint16> unshown;
+    for (const int c : present)
+        if (c >= 0 && c <= 0xFFFF && (c >= kClassCount || c >= namedClasses))
+            unshown.insert(quint16(c));
+    return unshown;
+}
+
+QString ViewDisplayOptions::unshownClassesText(const QString& cloud, const QHash<quint16, qint64>& counts,
+                                               int namedClasses)
+{
+    QList<quint16> classes = counts.keys();
+    std::sort(classes.begin(), classes.end());
+    QStringList notShown, notListed;
+    qint64 notShownPoints = 0, notListedPoints = 0;
+    for (const quint16 c : classes) {
+        if (counts.value(c) <= 0)
+            continue;
+        if (c >= kClassCount) {
+            notShown << QString::number(c);
+            notShownPoints += counts.value(c);
+        } else if (c >= namedClasses) {
+            notListed << QString::number(c);
+            notListedPoints += counts.value(c);
+        }
+    }
+    QStringList parts;
+    if (!notShown.isEmpty())
+        parts << QCoreApplication::translate("ViewDisplayOptions",
+                                             "%1 points of classes no view shows (views show classes 0 to %2): %3")
+                     .arg(notShownPoints)
+                     .arg(kClassCount - 1)
+                     .arg(notShown.join(QStringLiteral(", ")));
+    if (!notListed.isEmpty())
+        parts << QCoreApplication::translate("ViewDisplayOptions",
+                                             "%1 points of classes drawn but not listed, so never switched off (the "
+                                             "class colour table names classes 0 to %2): %3")
+                     .arg(notListedPoints)
+                     .arg(namedClasses - 1)
+                     .arg(notListed.join(QStringLiteral(", ")));
+    if (parts.isEmpty())
+        return QString();
+    return QCoreApplication::translate("ViewDisplayOptions", "Point cloud file %1 holds %2")
+        .arg(cloud, parts.join(QStringLiteral("; ")));
 }
 
 DisplayMode toDisplayMode(ExtndDisplayMode mode)
@@ -147,7 +200,7 @@ DisplayMode ViewDisplayOptions::getCloudNormalDisplayMode() const
     return toDisplayMode(getCloudDisplayMode());
 }
 
-void ViewDisplayOptions::setCloudClasses(const QSet<short>& classes)
+void ViewDisplayOptions::setCloudClasses(const QSet<quint16>& classes)
 {
     QMutexLocker lock(&m_cloudMutex);
     visibleClasses = classes;
@@ -203,7 +256,7 @@ void ViewDisplayOptions::setModelDisplayMode(ExtndDisplayMode mode)
     render(false);
 }
 
-void ViewDisplayOptions::setModelClasses(const QSet<short>& classes)
+void ViewDisplayOptions::setModelClasses(const QSet<quint16>& classes)
 {
     if (classes == modelVisibleClasses)
         return;

@@ -12,8 +12,11 @@
 #include "RenderingEngine/IDisplayOptionsHost.h"
 #include "RenderingEngine/ModelColorSource.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QString>
+#include <QVector>
 
 // The display mode of clouds and models in a view; stored in projects as its value.
 enum ExtndDisplayMode {
@@ -36,12 +39,19 @@ public:
     struct CloudSnapshot {
         ExtndDisplayMode mode = EDM_RGB;
         DisplayMode normalMode = dmRGB;
-        QSet<short> classes;
+        QSet<quint16> classes;
     };
 
     static constexpr int kClassCount = 300; // classes 0 to 299 are shown at first
     // Every class a view can show: the set a view starts with, and a new project's.
-    static QSet<short> allClasses();
+    static QSet<quint16> allClasses();
+    // The classes of `present` that a view leaves out at first or that no class list names:
+    // those from kClassCount up, and those past the `namedClasses` entries of the class colour
+    // table (drawn, but never listed, so never switched).
+    static QSet<quint16> unshownClasses(const QVector<int>& present, int namedClasses);
+    // What a cloud's points of such classes (`counts`, points by class) are, said in one line
+    // that names the classes and counts the points; empty when `counts` holds none.
+    static QString unshownClassesText(const QString& cloud, const QHash<quint16, qint64>& counts, int namedClasses);
 
     ViewDisplayOptions(int viewId, IDisplayOptionsHost& host);
     ViewDisplayOptions(const ViewDisplayOptions& other);
@@ -53,17 +63,17 @@ public:
     void setCloudDisplayMode(ExtndDisplayMode mode); // renders with previews rebuilt
     ExtndDisplayMode getCloudDisplayMode() const;
     DisplayMode getCloudNormalDisplayMode() const;
-    void setCloudClasses(const QSet<short>& classes); // no render: the caller asks for it
+    void setCloudClasses(const QSet<quint16>& classes); // no render: the caller asks for it
     // GUI thread only (a reference to the live set).
-    const QSet<short>& getCloudClasses() const { return visibleClasses; }
+    const QSet<quint16>& getCloudClasses() const { return visibleClasses; }
     // Thread-safe.
     CloudSnapshot cloudSnapshot() const;
 
     void setModelPointProviders(const QList<PointsProviderPtr>& providers);
     void setModelDisplayMode(ExtndDisplayMode mode);
     ExtndDisplayMode getModelDisplayMode() const { return modelDisplayMode; }
-    void setModelClasses(const QSet<short>& classes);
-    const QSet<short>& getModelClasses() const { return modelVisibleClasses; }
+    void setModelClasses(const QSet<quint16>& classes);
+    const QSet<quint16>& getModelClasses() const { return modelVisibleClasses; }
     void setModelSolidColor(SRGBA color);
     SRGBA getModelSolidColor() const { return modelColorSource.stillColor; }
     void setModelMaxSideLength(double length);
@@ -85,11 +95,11 @@ private:
     void render(bool redrawPreviews) { m_host->requestFullRender(viewId, redrawPreviews); }
     void sendColorSource();
 
-    QSet<short> visibleClasses;
+    QSet<quint16> visibleClasses;
     ExtndDisplayMode cloudDisplayMode = EDM_RGB;
     ExtndDisplayMode modelDisplayMode = EDM_NONE;
     ModelColorSource modelColorSource;
-    QSet<short> modelVisibleClasses;
+    QSet<quint16> modelVisibleClasses;
     double maxSideLength = 0.0;
     bool showWMS = true;
     bool showRasters = true;

@@ -6,11 +6,13 @@
 #include "Common/BaseClass.h"
 
 #include <QColor>
+#include <QHash>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class PointsEditor;
@@ -75,6 +77,14 @@ public:
     // Why the cloud is not drawn: its cache could not be built, or it was found damaged again
     // after it was built again. Empty while it is drawn or being built.
     virtual QString cacheFailure() const { return {}; }
+    // Counts the points of each class of `classes` off the GUI thread; `done` runs in the GUI
+    // thread with the counts (a class without points left out), or not at all when the cloud
+    // goes first or is not drawn.
+    virtual void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done)
+    {
+        Q_UNUSED(classes);
+        Q_UNUSED(done);
+    }
 };
 
 // A raster image read through GDAL.

@@ -55,7 +55,7 @@ QSharedPointer<DisplaySettings> DisplaySettings::getInstance()
 }
 
 DisplaySettings::DisplaySettings(double intensityStart, double intensityRange, QObject* parent)
-    : QObject(parent), classVisibilityList(0, QSet<short>())
+    : QObject(parent), classVisibilityList(0, QSet<quint16>())
 {
     for (int id = 1; id <= MaxViewportNumber; ++id)
         viewportMap.insert(id, ViewportSettings::initial(intensityStart, intensityRange));
@@ -249,7 +249,7 @@ int DisplaySettings::getElevationColorsSize() const
     return histoColors.size();
 }
 
-QPair<int, QSet<short>> DisplaySettings::getClassVisibility() const
+QPair<int, QSet<quint16>> DisplaySettings::getClassVisibility() const
 {
     QReadLocker read(&m_lock);
     return classVisibilityList;
@@ -495,7 +495,7 @@ void DisplaySettings::readNewViewCreationInfo(int newId, int parentId)
     views().requestFullRenderAllViews(true);
 }
 
-void DisplaySettings::getClassVisibilityUpdate(QPair<int, QSet<short>> visibility)
+void DisplaySettings::getClassVisibilityUpdate(QPair<int, QSet<quint16>> visibility)
 {
     QWriteLocker write(&m_lock);
     classVisibilityList = visibility;

@@ -83,7 +83,7 @@ public:
     QSharedPointer<float> getElevationColors() const;
     int getElevationColorsSize() const;
 
-    QPair<int, QSet<short>> getClassVisibility() const;
+    QPair<int, QSet<quint16>> getClassVisibility() const;
     // A copy of a record; false when there is none. For tests and diagnostics.
     bool viewportRecord(int id, ViewportSettings& out) const;
 
@@ -122,7 +122,7 @@ public slots:
     void setElevationEntries(colorEntries entries);
     void setClassEntries(colorEntries entries);
     void readNewViewCreationInfo(int newId, int parentId);
-    void getClassVisibilityUpdate(QPair<int, QSet<short>> visibility);
+    void getClassVisibilityUpdate(QPair<int, QSet<quint16>> visibility);
 
 private:
     const ViewportSettings& strictRecord(int id) const; // read lock held by the caller
@@ -143,7 +143,7 @@ private:
     colorEntries intenColors;
     colorEntries histoColors;
     classificationColorEntries classColors;
-    QPair<int, QSet<short>> classVisibilityList;
+    QPair<int, QSet<quint16>> classVisibilityList;
 
     mutable QReadWriteLock m_lock;
     IViewManager& views() const;

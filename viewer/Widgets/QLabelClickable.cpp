@@ -7,13 +7,14 @@ QLabelClickable::QLabelClickable(QWidget* parent, Qt::WindowFlags)
 {
 }
 
-void QLabelClickable::mousePressEvent(QMouseEvent*)
+void QLabelClickable::mousePressEvent(QMouseEvent* event)
 {
-    emit clicked();
+    if (event->button() == Qt::LeftButton)
+        emit clicked();
 }
 
 void QLabelClickable::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit clickedDouble();
+    // The first press of the double click was the click: what it opened stays the one.
+    event->accept();
 }

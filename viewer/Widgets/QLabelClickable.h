@@ -1,6 +1,6 @@
 #pragma once
-// A label that reports clicks: clicked() on any mouse press, clickedDouble() on a double
-// click of the left button. The main window's status bar opens its history with it: the
+// A label that reports a click of the left button with clicked(); the second press of a double
+// click reports nothing more. The main window's status bar opens its history with it: the
 // information line, elided to its width. GUI thread only.
 #include "Widgets/ElidedLabel.h"
 
@@ -12,7 +12,6 @@ public:
 
 signals:
     void clicked();
-    void clickedDouble();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -155,6 +155,10 @@ TEST_F(ClassifyLas, ArgumentsAndExitCodes)
         f.seekp(163);   // the y offset
         f.write(reinterpret_cast<const char*>(&nan), sizeof nan);
     }
+    {
+        LasWriter empty(file("empty.las"), LasWriter::newHeader(2, 0, LasScaling{}));
+        empty.close();
+    }
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -175,6 +179,8 @@ TEST_F(ClassifyLas, ArgumentsAndExitCodes)
          "the output is the input file"},
         {"missing input", {file("missing.las"), file("a.las")}, 2, "", "missing.las"},
         {"coordinates that are not numbers", {file("nan.las"), file("a.las")}, 2, "", "finite"},
+        {"a survey without points", {file("empty.las"), file("a.las")}, 2, "",
+         "empty.las: the file holds no points to classify"},
     };
     const std::string before = readText(in);
     for (const Case& c : cases) {

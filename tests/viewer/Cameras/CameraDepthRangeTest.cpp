@@ -65,6 +65,30 @@ TEST(CameraDepthRange, NearAndFarEncloseTheSphereAroundTheBox)
     EXPECT_EQ(c.getEyeSeparation(), 1); // not stereo: untouched
 }
 
+// A cloud of one point: fitted from above, orthographic or not, the camera has a size to show
+// it in and a depth range around it, so that it is drawn.
+TEST(CameraDepthRange, ABoxOfOnePointIsFittedAndHasADepthToDrawIn)
+{
+    const SDoubleBBox point{512000, 5412000, 300, 512000, 5412000, 300};
+    for (const bool ortho : {true, false}) {
+        SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+        Camera c;
+        c.setCamera(CVector3d(512000, 5412000, 1300), kDown, kNorth);
+        c.setProjection(ortho ? CAMERA_PROJECTION_ORTHO : CAMERA_PROJECTION_PERSPECTIVE);
+        if (ortho) {
+            c.zoomBoundingBox(point, 300, 200);
+        } else {
+            c.zoomBoundingBoxKeepFov(point);
+        }
+        c.applyChanges(point, 300, 200);
+        EXPECT_TRUE(std::isfinite(c.getFrustum()) && c.getFrustum() > 0) << c.getFrustum();
+        EXPECT_LT(c.getNearDistance(), c.getFarDistance());
+        if (!ortho) {
+            EXPECT_GT(c.getNearDistance(), 0) << "the eye stands off the point";
+        }
+    }
+}
+
 TEST(CameraDepthRange, EyeInsideTheBoxGivesANegativeNearDepth)
 {
     Camera c;

@@ -49,8 +49,8 @@ TEST(ClassOperationDialog, ListsTheNamedClassesPresentInOrderWithTheirLabels)
     const QStringList labels{" 2 :: c2", " 3 :: c3", "12 :: c12"};
     EXPECT_EQ(stage.labels(stage.dock->classList()), labels) << "class 300 has no name in 256 entries";
     EXPECT_EQ(stage.labels(stage.dock->activeZClassList()), labels);
-    EXPECT_EQ(stage.dock->getInClasses(), (QSet<short>{2, 3, 12})) << "Default checks every class";
-    EXPECT_EQ(stage.dock->getActiveZClasses(), (QSet<short>{2, 3, 12}));
+    EXPECT_EQ(stage.dock->getInClasses(), (QSet<quint16>{2, 3, 12})) << "Default checks every class";
+    EXPECT_EQ(stage.dock->getActiveZClasses(), (QSet<quint16>{2, 3, 12}));
     EXPECT_FALSE(stage.dock->classList()->item(0)->flags() & Qt::ItemIsUserCheckable);
 }
 
@@ -143,9 +143,9 @@ TEST(ClassOperationDialog, ContextMenusAndTheMethodSwitch)
     EXPECT_EQ(stage.states(stage.dock->classList()), QStringList({"1=1", "2=0", "3=0"}));
     trigger(stage.dock->classMenu(stage.dock->activeZClassList()), "Select none");
     EXPECT_TRUE(stage.dock->getActiveZClasses().isEmpty());
-    EXPECT_EQ(stage.dock->getInClasses(), QSet<short>{1}) << "each list has its own menu";
+    EXPECT_EQ(stage.dock->getInClasses(), QSet<quint16>{1}) << "each list has its own menu";
     trigger(stage.dock->classMenu(stage.dock->classList()), "Select all");
-    EXPECT_EQ(stage.dock->getInClasses(), (QSet<short>{1, 2, 3}));
+    EXPECT_EQ(stage.dock->getInClasses(), (QSet<quint16>{1, 2, 3}));
 
     QStringList entries;
     for (QAction* a : stage.dock->rangeMenu()->actions())

@@ -267,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{"ToggleFlips", "View.ClassToggle", "1;C;2,7", {"cloudClasses 1 5,7"}, {"render 1 1", "repaint"}},
         ClassCase{"LowerCaseModeSelectsNothing", "View.ClassOff", "1;c;2", {}, {"render 1 1", "repaint"}},
         ClassCase{"NotANumberIsViewZero", "View.ClassOff", "x;C;2", {}, {}},
+        // A class code is 16 bits unsigned: 65535 is one, a text that is no such number none.
+        ClassCase{"WideCodesAndNoCodes", "View.ClassOn", "1;C;65535,abc,70000,-1", {"cloudClasses 1 2,5,65535"},
+                  {"render 1 1", "repaint"}},
         ClassCase{"TwoFieldsDoNothing", "View.ClassOff", "1;C", {}, {}},
         ClassCase{"EmptyTextDoesNothing", "View.ClassOn", "", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -24,12 +24,12 @@ const char* const kTools[] = {"OverLine", "UnderLine", "Rectangle", "Shape", "Ro
 const char* const kPlacements[] = {"Point", "Line", "Shape", "Circle", "RelativeZ"};
 const char* const kMarkerOps[] = {"Rename", "Delete", "DeleteAll", "Sort", "Load", "Save"};
 
-QString sorted(const QSet<short>& set)
+QString sorted(const QSet<quint16>& set)
 {
-    QList<short> list(set.begin(), set.end());
+    QList<quint16> list(set.begin(), set.end());
     std::sort(list.begin(), list.end());
     QStringList texts;
-    for (short c : list)
+    for (const quint16 c : list)
         texts << QString::number(c);
     return texts.join(',');
 }
@@ -109,17 +109,17 @@ bool FakeCommandTargets::hasView(int viewId) const
     return views.contains(viewId);
 }
 
-QSet<short> FakeCommandTargets::cloudClasses(int viewId) const
+QSet<quint16> FakeCommandTargets::cloudClasses(int viewId) const
 {
     return views.value(viewId).cloud;
 }
 
-QSet<short> FakeCommandTargets::modelClasses(int viewId) const
+QSet<quint16> FakeCommandTargets::modelClasses(int viewId) const
 {
     return views.value(viewId).model;
 }
 
-void FakeCommandTargets::setCloudClasses(int viewId, const QSet<short>& classes)
+void FakeCommandTargets::setCloudClasses(int viewId, const QSet<quint16>& classes)
 {
     if (!views.contains(viewId))
         return;
@@ -127,7 +127,7 @@ void FakeCommandTargets::setCloudClasses(int viewId, const QSet<short>& classes)
     calls << QString("cloudClasses %1 %2").arg(viewId).arg(sorted(classes));
 }
 
-void FakeCommandTargets::setModelClasses(int viewId, const QSet<short>& classes)
+void FakeCommandTargets::setModelClasses(int viewId, const QSet<quint16>& classes)
 {
     if (!views.contains(viewId))
         return;

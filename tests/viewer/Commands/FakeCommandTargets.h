@@ -32,10 +32,10 @@ public:
 
     // ICommandViews
     bool hasView(int viewId) const override;
-    QSet<short> cloudClasses(int viewId) const override;
-    QSet<short> modelClasses(int viewId) const override;
-    void setCloudClasses(int viewId, const QSet<short>& classes) override;
-    void setModelClasses(int viewId, const QSet<short>& classes) override;
+    QSet<quint16> cloudClasses(int viewId) const override;
+    QSet<quint16> modelClasses(int viewId) const override;
+    void setCloudClasses(int viewId, const QSet<quint16>& classes) override;
+    void setModelClasses(int viewId, const QSet<quint16>& classes) override;
     QSize viewportSize(int viewId) const override;
     void translateCamera(int viewId, int dx, int dy) override;
     void setCameraTop(int viewId) override;
@@ -56,8 +56,8 @@ public:
     void updateSourceFile(const QString& fileName) override;
 
     struct FakeView {
-        QSet<short> cloud;
-        QSet<short> model;
+        QSet<quint16> cloud;
+        QSet<quint16> model;
         QSize size{800, 600};
     };
     QMap<int, FakeView> views;          // viewport id -> view

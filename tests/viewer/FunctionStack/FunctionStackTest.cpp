@@ -121,7 +121,7 @@ TEST_F(FunctionStackTest, AListeningSnapperGetsASnapshotOfTheView)
     EXPECT_TRUE(received.hasView);
     ASSERT_EQ(received.providers.size(), 2);
     EXPECT_NE(received.providers[0], ctx.view().providers[0]); // copies, not the view's own
-    EXPECT_EQ(received.visibleClasses, (QSet<short>{2, 6}));
+    EXPECT_EQ(received.visibleClasses, (QSet<quint16>{2, 6}));
     EXPECT_EQ(received.globalOrigin, ctx.origin);
     EXPECT_FALSE(bool(received.profileContains));
 
@@ -130,7 +130,7 @@ TEST_F(FunctionStackTest, AListeningSnapperGetsASnapshotOfTheView)
     ctx.view().options.setModelClasses({9});
     ctx.shell.profileView = 1;
     ctx.stack->dynamicUpdate(100, 100, Qt::NoModifier, ctx.viewport());
-    EXPECT_EQ(received.visibleClasses, (QSet<short>{9}));
+    EXPECT_EQ(received.visibleClasses, (QSet<quint16>{9}));
     EXPECT_TRUE(bool(received.profileContains));
 }
 

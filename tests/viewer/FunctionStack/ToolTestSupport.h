@@ -48,11 +48,11 @@ public:
     qint64 getPointsCount() const override { return qint64(m_points->size()); }
     qint64 getVisiblePointsCount() const override { return qint64(m_pass.size()); }
     SDoubleBBox getBoundBox(const SVector3d&) const override { return {}; }
-    QSet<short> getClasses() const override { return {}; }
+    QSet<quint16> getClasses() const override { return {}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
     void reset(int dataTypes, Planes planes, const PointsReadContext& context) override;
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<short>, const PointsReadContext& context) override
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode, QSet<quint16>, const PointsReadContext& context) override
     {
         reset(dataTypes, planes, context);
     }

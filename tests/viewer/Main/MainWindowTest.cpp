@@ -664,6 +664,8 @@ TEST(MainWindowStatus, TheBarFitsANarrowWindowAndItsLinesGrowWithAWideOne)
     EXPECT_EQ(wide[5]->text(), "5 403 123.456, 512 345.678, 1 234.567") << "the coordinates are shown whole";
 }
 
+// One click of the left button on the information line opens the history, as a user expects
+// of it; a click of another button does not, and a double click opens it once.
 TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)
 {
     WindowStage stage;
@@ -679,8 +681,15 @@ TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)
             rows << model->index(r, 0).data().toString();
         EXPECT_EQ(history.listView()->editTriggers(), QAbstractItemView::NoEditTriggers);
     };
-    w.trig_infoLabel();
+    QTest::mouseClick(w.infoLine(), Qt::RightButton);
+    EXPECT_TRUE(stage.dialogs.ran.isEmpty());
+    QTest::mouseClick(w.infoLine(), Qt::LeftButton);
     EXPECT_THAT(stage.dialogs.ran, ElementsAre("StatusListModel"));
+    // A double click as the window gets it: a press and release, then the second press as a
+    // double click.
+    QTest::mouseClick(w.infoLine(), Qt::LeftButton);
+    QTest::mouseDClick(w.infoLine(), Qt::LeftButton);
+    EXPECT_EQ(stage.dialogs.ran.size(), 2) << "a double click opens it once";
     ASSERT_GE(rows.size(), 3);
     EXPECT_EQ(rows.mid(0, 2), QStringList({"second", "first"}));
     EXPECT_EQ(rows.last(), " ");

@@ -40,11 +40,11 @@ public:
     qint64 getPointsCount() const override { return claimed; }
     qint64 getVisiblePointsCount() const override { return inner->getVisiblePointsCount(); }
     SDoubleBBox getBoundBox(const SVector3d& origin) const override { return inner->getBoundBox(origin); }
-    QSet<short> getClasses() const override { return inner->getClasses(); }
+    QSet<quint16> getClasses() const override { return inner->getClasses(); }
     void setDedicatedColor(SRGBA c) override { inner->setDedicatedColor(c); }
     void displayParamsChanged() override { inner->displayParamsChanged(); }
     void reset(int t, Planes p, const PointsReadContext& c) override { inner->reset(t, p, c); }
-    void resetForDisplay(int t, Planes p, DisplayMode m, QSet<short> cl, const PointsReadContext& c) override
+    void resetForDisplay(int t, Planes p, DisplayMode m, QSet<quint16> cl, const PointsReadContext& c) override
     {
         inner->resetForDisplay(t, p, m, cl, c);
     }
@@ -103,6 +103,6 @@ inline Planes boxPlanes(double x0, double y0, double x1, double y1)
     return p;
 }
 
-const QSet<short> kAllClasses{2};
+const QSet<quint16> kAllClasses{2};
 
 } // namespace modeltest

@@ -168,7 +168,7 @@ TEST_F(AsciiConversion, FourColumnsAreIntensityUnlessTheFormatFileSaysClass)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->pointsCount, 300);
     EXPECT_FLOAT_EQ(box->minIntensity, 6.0f);
-    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<short>{0});
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<quint16>{0});
     EXPECT_DOUBLE_EQ(box->origin.x, 1000.0);
     EXPECT_DOUBLE_EQ(box->bbox.m_XMax, 1149.5);
 
@@ -178,7 +178,7 @@ TEST_F(AsciiConversion, FourColumnsAreIntensityUnlessTheFormatFileSaysClass)
     QFile::remove(cacheBase + ".hdr");
     r = convert(txt);
     ASSERT_EQ(r.converted, 1);
-    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<short>{6});
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), QSet<quint16>{6});
     EXPECT_EQ(readCache(cacheBase).points, 300);
 }
 

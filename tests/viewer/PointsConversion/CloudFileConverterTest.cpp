@@ -122,7 +122,7 @@ TEST_F(ConversionTest, LasFileBecomesACompleteCache)
     // 100 noise points are cut at each end of the 11 heights (about 455 points each).
     EXPECT_DOUBLE_EQ(summary->bbox.m_ZMin, 100.0);
     EXPECT_DOUBLE_EQ(summary->bbox.m_ZMax, 110.0);
-    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), (QSet<short>{2, 5}));
+    EXPECT_EQ(ClassesFile(cacheBase + ".classList").getClasses(), (QSet<quint16>{2, 5}));
 
     const SCacheContent content = readCache(cacheBase);
     EXPECT_EQ(content.points, 5000);
@@ -1001,7 +1001,7 @@ TEST_P(SharedLasFiles, ConvertWithTheirCountsAndClasses)
     const QString las = QString::fromStdString(vxtest::sharedFile(std::string("las/") + GetParam()).string());
     LasReader reader(las.toStdString());
     const quint64 count = reader.pointCount();
-    QSet<short> classes;
+    QSet<quint16> classes;
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     LasPointBlock block;
     while (size_t n = reader.readBlock(block)) {

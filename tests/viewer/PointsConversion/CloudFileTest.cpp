@@ -40,7 +40,7 @@ public:
     void detachFromView(int id) override { attached.remove(id); }
     PointsEditorPtr currentEditor() override { return {}; }
     QList<PointsEditorPtr> sourceEditors() override { return {}; }
-    QSet<short> classes() override { return {9, 3}; }
+    QSet<quint16> classes() override { return {9, 3}; }
     void displayParamsChanged() override {}
     void setDedicatedColor(const QColor&) override {}
     quint64 pointsCount() override { return count; }
@@ -52,6 +52,7 @@ public:
     }
     void moveToDisk() override { inRam = false; }
     void setDamageHandler(std::function<void(QString)> handler) override { damage = std::move(handler); }
+    void countClasses(QSet<quint16>, std::function<void(QHash<quint16, qint64>)>) override {}
 
     quint64 count;
     std::function<void(QString)> damage; // what a reader calls when it finds the cache damaged

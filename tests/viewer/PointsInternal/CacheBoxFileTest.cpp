@@ -75,7 +75,7 @@ TEST(ClassesFileTest, ListIsABigEndianQt48StreamOfAVector)
     ASSERT_TRUE(file.setClasses({5, 2, 2}));
     EXPECT_EQ(fileBytes(dir.filePath("n.classList")),
               QByteArray("\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x05", 12));
-    EXPECT_EQ(ClassesFile(dir.filePath("n.classList")).getClasses(), (QSet<short>{2, 5}));
+    EXPECT_EQ(ClassesFile(dir.filePath("n.classList")).getClasses(), (QSet<quint16>{2, 5}));
 
     // A list written by a Qt 4.8 stream elsewhere, in any order, reads as a set.
     QByteArray legacy;
@@ -83,7 +83,19 @@ TEST(ClassesFileTest, ListIsABigEndianQt48StreamOfAVector)
     out.setVersion(QDataStream::Qt_4_8);
     out << QVector<int>{9, 1, 9};
     writeBytes(dir.filePath("m.classList"), legacy);
-    EXPECT_EQ(ClassesFile(dir.filePath("m.classList")).getClasses(), (QSet<short>{1, 9}));
+    EXPECT_EQ(ClassesFile(dir.filePath("m.classList")).getClasses(), (QSet<quint16>{1, 9}));
+}
+
+// Class codes are 16 bits unsigned: 65535 is written and read as such; a list an earlier build
+// rewrote after an edit holds it as -1, the same 16 bits, and a number no 16 bits hold is none.
+TEST(ClassesFileTest, WideCodesAreUnsigned)
+{
+    QTemporaryDir dir;
+    ClassesFile file(dir.filePath("w.classList"));
+    ASSERT_TRUE(file.setClasses({65535, 300, 2}));
+    EXPECT_EQ(ClassesFile::decode(fileBytes(dir.filePath("w.classList"))), (QVector<int>{2, 300, 65535}));
+    writeBytes(dir.filePath("e.classList"), ClassesFile::encode({2, -1, -32768, 70000, -40000}));
+    EXPECT_EQ(ClassesFile(dir.filePath("e.classList")).getClasses(), (QSet<quint16>{2, 65535, 32768}));
 }
 
 TEST(ClassesFileTest, CountsThatLieGiveAnEmptySet)

@@ -49,7 +49,7 @@ TEST_F(CubeProviders, FindsCubesAndAnswersCloudFacts)
     HDDPointsProvider p(cache);
     EXPECT_EQ(p.getSourceName(), source);
     EXPECT_EQ(p.getPointsCount(), 4000);
-    EXPECT_EQ(p.getClasses(), (QSet<short>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(p.getClasses(), (QSet<quint16>{0, 1, 2, 3, 4}));
     const SDoubleBBox relative = p.getBoundBox({5, -1, 0});
     EXPECT_DOUBLE_EQ(relative.m_XMin, -5.0);
     EXPECT_DOUBLE_EQ(relative.m_XMax, 15.0);
@@ -266,7 +266,7 @@ TEST_F(CubeProviders, MemoryCacheDeliversTheSamePointsWithIdTables)
     RAMPointsCacheBuilder builder;
     RAMPointsCachePtr ram = builder.buildCacheFromProvider(disk.getCopy(), plainPass());
     EXPECT_EQ(ram->pointsCount, 4000u);
-    EXPECT_EQ(ram->getClasses(), (QSet<short>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ram->getClasses(), (QSet<quint16>{0, 1, 2, 3, 4}));
     ASSERT_EQ(ram->buffersToIds.size(), 4000);
     for (int id : {0, 1234, 3999}) {
         ASSERT_NE(ram->buffersToIds[id], nullptr);
@@ -317,7 +317,7 @@ public:
     QString getSourceName() const override { return "claimed"; }
     qint64 getPointsCount() const override { return 0; }
     SDoubleBBox getBoundBox(const SVector3d&) const override { return {}; }
-    QSet<short> getClasses() const override { return {2}; }
+    QSet<quint16> getClasses() const override { return {2}; }
     PointsProviderPtr getCopy() const override { return nullptr; }
 
 protected:

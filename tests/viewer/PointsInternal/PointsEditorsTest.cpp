@@ -137,8 +137,8 @@ TEST(HDDPointsEditor, RewritesOnlyThePortionOfTheChangedPoint)
     const int classAt = 79 + 32768 * record + 32768 * (12 + 4 + 4) + (40000 - 32768) * 2;
     EXPECT_EQ(differing, QList<int>{classAt});
     // Class lists only grow: every earlier class stays, the new one is added, also on disk.
-    EXPECT_EQ(cache->getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
-    EXPECT_EQ(ClassesFile(base + ".classList").getClasses(), (QSet<short>{0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(cache->getClasses(), (QSet<quint16>{0, 1, 2, 3, 4, 9}));
+    EXPECT_EQ(ClassesFile(base + ".classList").getClasses(), (QSet<quint16>{0, 1, 2, 3, 4, 9}));
 
     HDDPointsProvider reader(cache);
     reader.reset(DT_COORDS | DT_IDS, Planes(), plainPass());
@@ -275,7 +275,7 @@ TEST(RAMPointsEditor, ChangesSharedBuffersAtOnceAndAddsClassesAtFlush)
     EXPECT_EQ(ram->buffersToIds[17]->classes[ram->bufferPosToIds[17]], 12);
     EXPECT_FALSE(ram->getClasses().contains(12));
     editor.flush();
-    EXPECT_EQ(ram->getClasses(), (QSet<short>{0, 1, 2, 3, 4, 12}));
+    EXPECT_EQ(ram->getClasses(), (QSet<quint16>{0, 1, 2, 3, 4, 12}));
     TempFilePool::getInstance().closeAll();
     cacheTools::setCacheRoot(QString());
 }

@@ -38,7 +38,7 @@ public:
     {
         return GeometricProc::getBBoxRelativeTo(box, origin);
     }
-    QSet<short> getClasses() const override { return {1}; }
+    QSet<quint16> getClasses() const override { return {1}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
     void reset(int, Planes, const PointsReadContext& context) override
@@ -46,7 +46,7 @@ public:
         next = 0;
         readOrigin = context.origin;
     }
-    void resetForDisplay(int, Planes, DisplayMode, QSet<short>, const PointsReadContext&) override { next = 0; }
+    void resetForDisplay(int, Planes, DisplayMode, QSet<quint16>, const PointsReadContext&) override { next = 0; }
     PointsBufferPtr readPoints(int max) override
     {
         PointsBufferPtr b = PointsBufferPool::getInstance()->getBuffer(5000);

@@ -67,7 +67,7 @@ TEST_F(Selection, NarrowsTheClassesToThoseTheViewShows)
     addCloud("a.las", {{1, 1, 0, 2, 0, 0}, {2, 2, 0, 9, 0, 1}, {3, 3, 0, 7, 0, 2}});
     // Class 9 is asked for but not shown; 7 is neither.
     EXPECT_EQ(idsOf(select(), "a.las"), QList<unsigned int>({0}));
-    EXPECT_EQ(filter.getClasses(), QSet<short>({2, 5, 6}));
+    EXPECT_EQ(filter.getClasses(), QSet<quint16>({2, 5, 6}));
 
     // Models count only while they are drawn.
     view().options.setModelClasses({9});

@@ -394,10 +394,10 @@ TEST_F(PanelFixture, CloudExportDialogListsTheLoadedClassesInTheTable)
     EXPECT_EQ(dialog.inputClasses->item(0)->text().left(6), " 1 :: ");
     EXPECT_EQ(dialog.inputClasses->item(1)->text(), " 2 :: Ground");
     EXPECT_TRUE(dialog.inputClasses->item(2)->text().startsWith("31 :: "));
-    EXPECT_EQ(dialog.getInClasses(), (QSet<short>{1, 2, 31}));
+    EXPECT_EQ(dialog.getInClasses(), (QSet<quint16>{1, 2, 31}));
     dialog.inputClasses->item(0)->setCheckState(Qt::Unchecked);
     dialog.applyClassListAction(0); // invert
-    EXPECT_EQ(dialog.getInClasses(), QSet<short>{1});
+    EXPECT_EQ(dialog.getInClasses(), QSet<quint16>{1});
     dialog.applyClassListAction(1);
     EXPECT_TRUE(dialog.getInClasses().isEmpty());
 }
@@ -433,7 +433,7 @@ TEST_F(PanelFixture, CloudExportDialogNamesClassesFromTheSchemeAndNeedsOneTicked
     EXPECT_TRUE(dialog.okButton->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.getInClasses(), QSet<short>{2});
+    EXPECT_EQ(dialog.getInClasses(), QSet<quint16>{2});
 }
 
 TEST_F(PanelFixture, CloudExportDialogKeysAndMergeSwitch)

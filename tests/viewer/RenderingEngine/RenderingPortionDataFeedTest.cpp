@@ -260,7 +260,7 @@ TEST(RenderingPortionDataFeed, ModeClassesAndExternalPlanesReachTheProviders)
     runPass(feed, r);
     QMutexLocker lock(&line->log()->mutex);
     EXPECT_EQ(line->log()->lastMode, dmClassification);
-    EXPECT_EQ(line->log()->lastClasses, (QSet<short>{2, 6}));
+    EXPECT_EQ(line->log()->lastClasses, (QSet<quint16>{2, 6}));
     ASSERT_EQ(line->log()->lastPlanes.size(), 1u);
     EXPECT_DOUBLE_EQ(line->log()->lastPlanes[0].GetShift(), 5.0);
 }

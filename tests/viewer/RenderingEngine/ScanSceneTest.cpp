@@ -25,11 +25,11 @@ public:
     {
         return SDoubleBBox{-o.x, -o.y, -o.z, double(m_n - 1) - o.x, 1 - o.y, 1 - o.z};
     }
-    QSet<short> getClasses() const override { return {}; }
+    QSet<quint16> getClasses() const override { return {}; }
     void setDedicatedColor(SRGBA) override {}
     void displayParamsChanged() override {}
     void reset(int, Planes, const PointsReadContext&) override { m_pos = 0; }
-    void resetForDisplay(int, Planes, DisplayMode mode, QSet<short> classes, const PointsReadContext& context) override
+    void resetForDisplay(int, Planes, DisplayMode mode, QSet<quint16> classes, const PointsReadContext& context) override
     {
         m_pos = 0;
         lastMode = mode;
@@ -55,7 +55,7 @@ public:
     PointsProviderPtr getCopy() const override { return PointsProviderPtr(new LineCloud(m_name, m_n, m_visible)); }
 
     DisplayMode lastMode = dmRGB;
-    QSet<short> lastClasses;
+    QSet<quint16> lastClasses;
     SVector3d lastOrigin{-1, -1, -1};
 
 private:
@@ -279,7 +279,7 @@ TEST_F(ScanSceneTest, BasePreviewSharesTheCapacityByWeightFromTheLastCloud)
     EXPECT_EQ(base->size, 500);
     EXPECT_EQ(scene.getCpuPreviewSize(), 200);
     EXPECT_EQ(c->lastMode, dmClassification);
-    EXPECT_EQ(c->lastClasses, QSet<short>{3});
+    EXPECT_EQ(c->lastClasses, QSet<quint16>{3});
     EXPECT_EQ(c->lastOrigin.x, ctx.origin.x) << "the pass takes the scene's read context";
     EXPECT_EQ(ctx.paramsChanged, 1);
     // Served from the last: c gets ceil(3/6 x 200) = 100 CPU points, b 67, a 33.

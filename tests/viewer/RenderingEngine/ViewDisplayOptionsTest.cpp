@@ -16,11 +16,11 @@ class FakeModelProvider : public IModelProvider {
 public:
     QString getName() const override { return "default"; }
     void setColorSource(const ModelColorSource& s) override { sources << s; }
-    void setClasses(const QSet<short>& c) override { classes << c; }
+    void setClasses(const QSet<quint16>& c) override { classes << c; }
     void setMaxSideLength(double l) override { lengths << l; }
     void setPointProviders(const QList<PointsProviderPtr>& p) override { providers = p; }
     QList<ModelColorSource> sources;
-    QList<QSet<short>> classes;
+    QList<QSet<quint16>> classes;
     QList<double> lengths;
     QList<PointsProviderPtr> providers;
 };
@@ -88,7 +88,7 @@ TEST(ViewDisplayOptions, CloudSettersAndWhatTheyRender)
     const auto snap = o.cloudSnapshot();
     EXPECT_EQ(snap.mode, EDM_CLASS);
     EXPECT_EQ(snap.normalMode, dmClassification);
-    EXPECT_EQ(snap.classes, (QSet<short>{1, 2}));
+    EXPECT_EQ(snap.classes, (QSet<quint16>{1, 2}));
     o.setRasterVisibility(false);
     EXPECT_FALSE(o.isRasterVisible());
     EXPECT_EQ(host.repaints, 1);
@@ -125,7 +125,7 @@ TEST(ViewDisplayOptions, ModelClassesRenderOnlyWhenChanged)
     EXPECT_TRUE(host.renders.isEmpty());
     o.setModelClasses({2});
     EXPECT_EQ(host.renders.size(), 1);
-    EXPECT_EQ(host.made[0]->classes.last(), QSet<short>{2});
+    EXPECT_EQ(host.made[0]->classes.last(), QSet<quint16>{2});
 }
 
 TEST(ViewDisplayOptions, AssignmentKeepsItsOwnStillColourAndProvider)
@@ -141,7 +141,7 @@ TEST(ViewDisplayOptions, AssignmentKeepsItsOwnStillColourAndProvider)
     host.calls.clear();
     host.renders.clear();
     a = b;
-    EXPECT_EQ(a.getCloudClasses(), QSet<short>{5});
+    EXPECT_EQ(a.getCloudClasses(), QSet<quint16>{5});
     EXPECT_EQ(a.getCloudDisplayMode(), EDM_INTENSITY);
     EXPECT_EQ(a.getModelDisplayMode(), EDM_MIX);
     EXPECT_EQ(a.getModelMaxSideLength(), 12.5);
@@ -159,7 +159,7 @@ TEST(ViewDisplayOptions, ProjectGroupRoundTripAndMissingGroup)
     FakeHost host;
     {
         ViewDisplayOptions o(1, host);
-        o.setCloudClasses({2, 6, 7});
+        o.setCloudClasses({2, 6, 7, 65535});
         o.setCloudDisplayMode(EDM_ELEVATION);
         o.setModelDisplayMode(EDM_SOLID);
         o.setModelSolidColor(SRGBA(10, 20, 30, 40));
@@ -171,20 +171,32 @@ TEST(ViewDisplayOptions, ProjectGroupRoundTripAndMissingGroup)
     }
     EXPECT_EQ(qs.value("DisplayModes/ViewDisplayOptions/cloudDisplayMode").toInt(), 3);
     EXPECT_EQ(qs.value("DisplayModes/ViewDisplayOptions/ModelColorSource/stillColor_g").toInt(), 20);
-    EXPECT_EQ(qs.value("DisplayModes/ViewDisplayOptions/visibleClasses/size").toInt(), 3);
+    EXPECT_EQ(qs.value("DisplayModes/ViewDisplayOptions/visibleClasses/size").toInt(), 4);
+    EXPECT_EQ(qs.value("DisplayModes/ViewDisplayOptions/visibleClasses/4/cl").toString(), "65535")
+        << "a class code is written unsigned";
 
     ViewDisplayOptions r(1, host);
     auto provider = host.made.last();
     qs.beginGroup("DisplayModes");
     r.readFromSettings(qs);
     qs.endGroup();
-    EXPECT_EQ(r.getCloudClasses(), (QSet<short>{2, 6, 7}));
+    EXPECT_EQ(r.getCloudClasses(), (QSet<quint16>{2, 6, 7, 65535}));
     EXPECT_EQ(r.getCloudDisplayMode(), EDM_ELEVATION);
     EXPECT_EQ(r.getModelDisplayMode(), EDM_SOLID);
     EXPECT_EQ(r.getModelSolidColor(), SRGBA(10, 20, 30, 40));
-    EXPECT_EQ(r.getModelClasses(), QSet<short>{2});
-    EXPECT_EQ(provider->classes.last(), QSet<short>{2}) << "the model builder gets the classes read";
+    EXPECT_EQ(r.getModelClasses(), QSet<quint16>{2});
+    EXPECT_EQ(provider->classes.last(), QSet<quint16>{2}) << "the model builder gets the classes read";
     EXPECT_EQ(r.getModelMaxSideLength(), 3.5);
+
+    // An entry that is no 16-bit class code is no class (never class 0).
+    qs.setValue("Odd/ViewDisplayOptions/visibleClasses/size", 4);
+    const char* odd[] = {"abc", "-1", "70000", "300"};
+    for (int i = 0; i < 4; ++i)
+        qs.setValue(QStringLiteral("Odd/ViewDisplayOptions/visibleClasses/%1/cl").arg(i + 1), odd[i]);
+    qs.beginGroup("Odd");
+    r.readFromSettings(qs);
+    qs.endGroup();
+    EXPECT_EQ(r.getCloudClasses(), QSet<quint16>{300});
 
     ViewDisplayOptions m(2, host);
     m.setModelDisplayMode(EDM_CLASS);
@@ -215,11 +227,11 @@ TEST(ViewDisplayOptions, FeedSnapshotWhileTheGuiRewritesTheSet)
             sizes += int(s.classes.size() > 0);
         }
     });
-    QSet<short> big;
+    QSet<quint16> big;
     for (short c = 0; c < 200; ++c)
         big.insert(c);
     for (int i = 0; i < 3000; ++i) {
-        o.setCloudClasses(i % 2 ? big : QSet<short>{1, 2});
+        o.setCloudClasses(i % 2 ? big : QSet<quint16>{1, 2});
         o.setCloudDisplayMode(i % 2 ? EDM_CLASS : EDM_RGB);
     }
     stop = true;

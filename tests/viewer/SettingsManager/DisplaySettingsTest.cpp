@@ -309,9 +309,9 @@ TEST(DisplaySettings, ClassVisibilityIsKeptAsGiven)
     RecordingViewManager views;
     s.setViewManager(&views);
     EXPECT_EQ(s.getClassVisibility().first, 0);
-    s.getClassVisibilityUpdate(qMakePair(2, QSet<short>{1, 7}));
+    s.getClassVisibilityUpdate(qMakePair(2, QSet<quint16>{1, 7}));
     EXPECT_EQ(s.getClassVisibility().first, 2);
-    EXPECT_EQ(s.getClassVisibility().second, (QSet<short>{1, 7}));
+    EXPECT_EQ(s.getClassVisibility().second, (QSet<quint16>{1, 7}));
 }
 
 TEST(DisplaySettings, GetInstanceIsOneSharedObject)

@@ -56,7 +56,7 @@ TEST_F(ViewTest, RequestsCarryIdsPlanesModeAndBudget)
     EXPECT_DOUBLE_EQ(r.globalPlanes[0].GetShift(), 5.0);
     EXPECT_EQ(r.externalPlanes.size(), 1 + 4);
     EXPECT_EQ(r.pointBudget, 1234);
-    EXPECT_EQ(r.classes, QSet<short>{2});
+    EXPECT_EQ(r.classes, QSet<quint16>{2});
     EXPECT_EQ(r.readContext.origin.y, 2000.0) << "the scene's read context, taken with the request";
     EXPECT_TRUE(view->isWaitingForPortion());
 

@@ -22,4 +22,14 @@ inline double halfDiagonal(const SDoubleBBox& box)
         / 2.0;
 }
 
+// The radius a camera frames and draws a box by: a box without extent (a cloud of one point)
+// is taken as a sphere 1 m across, in scene units, so that it has a size to fit and a depth to
+// draw in.
+constexpr double kLeastRadius = 0.5;
+inline double framedRadius(const SDoubleBBox& box)
+{
+    const double r = halfDiagonal(box);
+    return r > 0.0 ? r : kLeastRadius;
+}
+
 } // namespace CameraMath

@@ -37,11 +37,15 @@ void changeClassVisibility(const QString& text, ClassChange change)
         for (const QString& mode : modes) {
             const bool cloud = mode == QLatin1String("C");
             const bool model = mode == QLatin1String("M");
-            QSet<short> set = cloud ? targets.views->cloudClasses(viewId)
+            QSet<quint16> set = cloud ? targets.views->cloudClasses(viewId)
                               : model ? targets.views->modelClasses(viewId)
-                                      : QSet<short>();
+                                      : QSet<quint16>();
             for (const QString& classText : classIds) {
-                const short id = classText.toShort();
+                // A class code is 16 bits unsigned; a text that is no such number names none.
+                bool isCode = false;
+                const quint16 id = classText.trimmed().toUShort(&isCode);
+                if (!isCode)
+                    continue;
                 switch (change) {
                 case ClassChange::Hide: set.remove(id); break;
                 case ClassChange::Show: set.insert(id); break;

@@ -54,7 +54,7 @@ void ClassListEditor::fillClassList(const QVector<int>& classesList)
 {
     m_list->clear();
     const bool hasView = options() != nullptr;
-    const QSet<short> shown = hasView ? viewClasses() : QSet<short>();
+    const QSet<quint16> shown = hasView ? viewClasses() : QSet<quint16>();
     classificationColorEntries palette;
     {
         const auto settings = Settings::DisplaySettings::getInstance();
@@ -68,17 +68,17 @@ void ClassListEditor::fillClassList(const QVector<int>& classesList)
         item->setIcon(classIcon(palette, c.classNo));
         // Checked before it is added, so that filling the list changes no view.
         if (hasView)
-            item->setCheckState(shown.contains(short(c.classNo)) ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(shown.contains(quint16(c.classNo)) ? Qt::Checked : Qt::Unchecked);
         m_list->addItem(item);
     }
 }
 
-QSet<short> ClassListEditor::classesAfterChecks(const QSet<short>& before) const
+QSet<quint16> ClassListEditor::classesAfterChecks(const QSet<quint16>& before) const
 {
-    QSet<short> classes = before;
+    QSet<quint16> classes = before;
     for (int i = 0; i < m_list->count(); ++i) {
         const QListWidgetItem* item = m_list->item(i);
-        const short classNo = short(item->data(Qt::UserRole).toInt());
+        const quint16 classNo = quint16(item->data(Qt::UserRole).toInt());
         if (item->checkState() == Qt::Checked)
             classes.insert(classNo);
         else

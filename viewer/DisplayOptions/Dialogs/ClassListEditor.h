@@ -28,7 +28,7 @@ public:
     // `before` with the listed classes set as their items are: a class the list does not
     // hold (not in the data yet) keeps its state, so one that appears later is shown
     // unless it was hidden on its own.
-    QSet<short> classesAfterChecks(const QSet<short>& before) const;
+    QSet<quint16> classesAfterChecks(const QSet<quint16>& before) const;
 
 public slots:
     void buildActualClassesList(QVector<int> classesList);
@@ -38,7 +38,7 @@ protected:
     ViewDisplayOptions* options() const;
     void setViewId(int viewId) { m_viewId = viewId; }
     // The classes of the view shown as checked (cloud or model classes).
-    virtual QSet<short> viewClasses() const = 0;
+    virtual QSet<quint16> viewClasses() const = 0;
     // Fills the list; checked items follow the view's classes.
     void fillClassList(const QVector<int>& classesList);
     // Called for a change of an item's check state.

@@ -31,7 +31,7 @@ CloudDisplayModeWidget::CloudDisplayModeWidget(IDisplayViews& views, QWidget* pa
     connect(list, &QListWidget::itemChanged, this, &CloudDisplayModeWidget::on_cloudClassList_itemChanged);
 }
 
-QSet<short> CloudDisplayModeWidget::viewClasses() const
+QSet<quint16> CloudDisplayModeWidget::viewClasses() const
 {
     return options()->getCloudClasses();
 }

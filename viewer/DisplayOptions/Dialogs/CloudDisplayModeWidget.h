@@ -22,7 +22,7 @@ public:
     static QList<QPair<QString, ExtndDisplayMode>> modeToName();
 
 protected:
-    QSet<short> viewClasses() const override;
+    QSet<quint16> viewClasses() const override;
     void classesChanged() override;
 
 private slots:

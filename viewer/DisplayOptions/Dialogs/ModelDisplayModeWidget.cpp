@@ -59,7 +59,7 @@ ModelDisplayModeWidget::ModelDisplayModeWidget(IDisplayViews& views, IDisplayDia
             &ModelDisplayModeWidget::on_maxSideLengthEdit_editingFinished);
 }
 
-QSet<short> ModelDisplayModeWidget::viewClasses() const
+QSet<quint16> ModelDisplayModeWidget::viewClasses() const
 {
     return options()->getModelClasses();
 }

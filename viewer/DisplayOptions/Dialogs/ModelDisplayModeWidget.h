@@ -30,7 +30,7 @@ public:
     QPushButton* loadButton() const { return m_loadButton; }
 
 protected:
-    QSet<short> viewClasses() const override;
+    QSet<quint16> viewClasses() const override;
     void classesChanged() override;
 
 private slots:

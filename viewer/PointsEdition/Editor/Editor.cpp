@@ -20,9 +20,9 @@
 
 namespace {
 // The classes the view draws, of clouds and of models.
-QSet<short> shownClasses(FunctionContext& context, int viewId)
+QSet<quint16> shownClasses(FunctionContext& context, int viewId)
 {
-    QSet<short> classes;
+    QSet<quint16> classes;
     if (IToolViewPtr view = context.getViewManager().getView(viewId)) {
         classes = view->getDisplayOptions().getCloudClasses();
         classes.unite(view->getDisplayOptions().getModelClasses());
@@ -78,7 +78,7 @@ void Editor::executeClassFunc(int viewId, const SelectionArea& area)
         filter.setMode(PointsChange::Normal);
         filter.setClasses(shownClasses(context, viewId));
     } else {
-        QSet<short> classes = rules->getInClasses();
+        QSet<quint16> classes = rules->getInClasses();
         classes.remove(rules->getOutClass());
         filter.setClasses(classes);
         filter.setMode(PointsChange::Normal);

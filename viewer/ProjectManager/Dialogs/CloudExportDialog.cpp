@@ -253,9 +253,9 @@ short CloudExportDialog::getClassIdFromText(const QString& text)
     return short(text.section(" :: ", 0, 0).trimmed().toInt());
 }
 
-QSet<short> CloudExportDialog::getInClasses() const
+QSet<quint16> CloudExportDialog::getInClasses() const
 {
-    QSet<short> ids;
+    QSet<quint16> ids;
     for (int i = 0; i < inputClasses->count(); ++i)
         if (inputClasses->item(i)->checkState() == Qt::Checked)
             ids.insert(getClassIdFromText(inputClasses->item(i)->text()));

@@ -21,7 +21,7 @@ public:
     explicit CloudExportDialog(QWidget* parent = nullptr, bool inputEpsgIsSet = true, bool exportManyClouds = false);
     ~CloudExportDialog() override;
 
-    QSet<short> getInClasses() const;
+    QSet<quint16> getInClasses() const;
     // 0 without an active system or when the chosen name has no code.
     int getTargetEpsg() const;
     bool writeToOneFile() const;

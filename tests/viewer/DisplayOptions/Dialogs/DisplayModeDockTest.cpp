@@ -84,7 +84,7 @@ TEST(DisplayModeDock, FirstViewIsSelectedAndASplitViewCopiesItsParent)
     views.addView(2);
     dock.addView(2, 1);
     EXPECT_EQ(views.views[2]->getCloudDisplayMode(), EDM_CLASS);
-    EXPECT_EQ(views.views[2]->getCloudClasses(), QSet<short>({2, 6}));
+    EXPECT_EQ(views.views[2]->getCloudClasses(), QSet<quint16>({2, 6}));
     EXPECT_EQ(selectorItems(dock.viewSelector()), QStringList({"View 1", "View 2"}));
     EXPECT_EQ(dock.viewSelector()->currentText(), "View 1");
     EXPECT_EQ(dock.currentViewId(), 1);
@@ -133,7 +133,7 @@ TEST(DisplayModeDock, ModeAndClassChangesReachTheViewWithTheirRenders)
     // A click anywhere on the item of class 2 unchecks it.
     views.calls.clear();
     emit cloud.classList()->itemClicked(cloud.classList()->item(1));
-    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<short>({1}));
+    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<quint16>({1}));
     EXPECT_EQ(views.calls, QStringList({"render:1:1"}));
 
     // "Invert selection" goes item by item: one update of the view each.
@@ -141,10 +141,10 @@ TEST(DisplayModeDock, ModeAndClassChangesReachTheViewWithTheirRenders)
     cloud.buildActualClassesList({1, 2, 3});
     views.calls.clear();
     cloud.selectClasses(ClassListEditor::InvertSelection);
-    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<short>({3}));
+    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<quint16>({3}));
     EXPECT_EQ(views.calls.size(), 3);
     cloud.selectClasses(ClassListEditor::SelectAll);
-    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<short>({1, 2, 3}));
+    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<quint16>({1, 2, 3}));
     cloud.selectClasses(ClassListEditor::SelectNone);
     EXPECT_TRUE(views.views[1]->getCloudClasses().isEmpty());
 }
@@ -165,7 +165,7 @@ TEST(DisplayModeDock, TwoClassesOfOneNameAreKeptApart)
     dock.cloudEditor()->buildActualClassesList({1, 2});
 
     emit dock.cloudEditor()->classList()->itemClicked(dock.cloudEditor()->classList()->item(0));
-    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<short>({1}));
+    EXPECT_EQ(views.views[1]->getCloudClasses(), QSet<quint16>({1}));
     appstate.config.classColors = saved;
 }
 
@@ -226,6 +226,6 @@ TEST(DisplayModeDock, ClassesThatAppearLaterAreShownUnlessHiddenThemselves)
         emit list->itemClicked(list->item(0));
         editor->buildActualClassesList({1, 2, 6});
         EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked) << "class 2 was hidden on its own";
-        EXPECT_EQ(shown(), (ViewDisplayOptions::allClasses() - QSet<short>{1, 2}));
+        EXPECT_EQ(shown(), (ViewDisplayOptions::allClasses() - QSet<quint16>{1, 2}));
     }
 }

@@ -9,7 +9,8 @@
 //   once, its rebuild tried once and said once, and nothing more drawn from it, however often
 //   the view is drawn again;
 // - a class code above 255 in a cube of a LAS file: found as the cube is drawn and built again;
-//   a text cloud's classes of 300, 1000 and 65535 are its data: converted once and drawn;
+//   a text cloud's classes of 300, 1000 and 65535 are its data: converted once, the classes a
+//   view shows drawn, and the points of those no view shows or lists counted and said;
 // - a version file that is empty or garbled excuses no cache: a cache whose record is lost is
 //   found at the open and built again;
 // - a rebuild that failed under a file-size limit: File > Open point cloud builds it once more;
@@ -23,6 +24,8 @@
 #include "ViewerRun.h"
 
 #include "Commands/CmdOpenPointCloud.h"
+#include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
+#include "DisplayOptions/Dialogs/DisplayModeDock.h"
 #include "Commands/CmdSaveAllPointClouds.h"
 #include "Main/Startup.h"
 #include "Main/WindowEditor.h"
@@ -45,10 +48,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -410,52 +415,144 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
     EXPECT_EQ(differingPixels(after, before), 0);
 }
 
-// A text cloud whose layout reads classes of 300, 1000 and 65535: its data, not damage. It is
-// converted once and drawn, however often the view is drawn again.
-TEST(CacheProofWindow, ATextCloudWithClassesAbove255IsConvertedOnceAndDrawn)
+// A text cloud of 200 x 200 points 1 m apart over a terrain, one class per quadrant of
+// `codes` (south-west, south-east, north-west, north-east), read with the layout XYZC.
+QString writeQuadrantCloud(const QTemporaryDir& dir, const QString& name, const std::array<int, 4>& codes)
+{
+    const QString cloud = dir.filePath(name);
+    QFile text(cloud);
+    EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            text.write(QStringLiteral("%1 %2 %3 %4\n")
+                           .arg(500000.0 + x, 0, 'f', 2)
+                           .arg(6000000.0 + y, 0, 'f', 2)
+                           .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
+                           .arg(codes[std::size_t((y >= 100 ? 2 : 0) + (x >= 100 ? 1 : 0))])
+                           .toLatin1());
+    text.close();
+    cubetest::writeBytes(cloud + ".fmt", "XYZC\n");
+    return cloud;
+}
+
+// A pixel of a point's colour: the view's background and its title bar and direction box are
+// greys, the class colours (brown ground, the red of a class the table has no colour for) not.
+bool isPoint(QRgb p)
+{
+    return std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 25;
+}
+
+// Points' pixels of a picture from above, by quadrant of the lit area (south-west, south-east,
+// north-west, north-east, north up), leaving out a band of `margin` pixels along the lines that
+// part them, where the points of two quadrants meet.
+struct Quadrants {
+    QRect lit;
+    std::array<int, 4> count{};
+};
+Quadrants litByQuadrant(const QImage& picture, const QRect& area, int margin = 4)
+{
+    Quadrants q;
+    q.lit = area;
+    const QPoint centre = area.center();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!isPoint(picture.pixel(x, y)) || std::abs(x - centre.x()) < margin
+                || std::abs(y - centre.y()) < margin)
+                continue;
+            ++q.count[std::size_t((y < centre.y() ? 2 : 0) + (x > centre.x() ? 1 : 0))];
+        }
+    return q;
+}
+QRect litArea(const QImage& picture)
+{
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (isPoint(picture.pixel(x, y)))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+struct ClassRun {
+    QImage picture;
+    QStringList said;
+    QVector<int> classes;
+    QStringList listed; // the Display mode dock's class list for view 1
+    int conversions = 0;
+};
+ClassRun drawByClass(const QString& home, const QString& cloud)
+{
+    ClassRun r;
+    SurveyRun run(home);
+    EXPECT_TRUE(run.exposed);
+    if (!run.exposed)
+        return r;
+    run.open(cloud);
+    run.lookFromAboveByClass();
+    for (int i = 0; i < 3; ++i) {
+        run.renderer().requestFullRenderAllViews(false);
+        r.picture = run.settledFrame();
+    }
+    // The count of what no view shows comes off the window's thread, once the cloud is drawn.
+    VX_EXPECT_WITHIN(60000, run.said("Point cloud file " + cloud + " holds") > 0);
+    r.said = run.window->statusHistory();
+    r.classes = appstate.LASfiles.GetCurrentClasses();
+    std::sort(r.classes.begin(), r.classes.end());
+    const QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
+    for (int i = 0; i < list->count(); ++i)
+        r.listed << list->item(i)->text();
+    r.conversions = run.window->conversions().waitingCount() + run.window->conversions().startedCount();
+    run.window->getProjectMngr()->clearTree();
+    return r;
+}
+
+// A text cloud's classes of 300, 1000 and 65535 are its data, not damage: it is converted once
+// and its class-2 quadrant drawn as the same cloud with 299 in place of the three draws it,
+// while the other three quadrants, whose classes no view shows, stay black; the status line
+// says so once, naming the classes and counting their points. Class 299, which the class
+// colour table does not name, is drawn, and said to be left out of the class lists. The codes
+// are carried unsigned: 65535 is listed among the cloud's classes, and the Display mode dock
+// lists only the class the table names, " 2 :: Ground".
+TEST(CacheProofWindow, ATextCloudWithClassesAbove255IsConvertedOnceAndWhatNoViewShowsIsSaid)
 {
     VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString cloud = dir.filePath("c.txt");
-    {
-        QFile text(cloud);
-        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-        const int codes[] = {300, 1000, 65535, 2};
-        // A 120 m square of points 1 m apart, at the heights of a terrain.
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 120; ++x)
-                text.write(QStringLiteral("%1 %2 %3 %4\n")
-                               .arg(500000.0 + x, 0, 'f', 2)
-                               .arg(6000000.0 + y, 0, 'f', 2)
-                               .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
-                               .arg(codes[(x / 30 + y / 30) % 4])
-                               .toLatin1());
-    }
-    cubetest::writeBytes(cloud + ".fmt", "XYZC\n");
     appstate.app_cache_dir = thisBuildsRoot(dir);
+    const QString wide = writeQuadrantCloud(dir, "wide.txt", {2, 300, 1000, 65535});
+    const QString shown = writeQuadrantCloud(dir, "shown.txt", {2, 299, 299, 299});
 
-    SurveyRun run(dir.filePath("user"));
-    ASSERT_TRUE(run.exposed);
-    run.open(cloud);
-    run.lookFromAboveByClass();
-    QImage last;
-    for (int i = 0; i < 4; ++i) {
-        run.renderer().requestFullRenderAllViews(false);
-        last = run.settledFrame();
+    const ClassRun reference = drawByClass(dir.filePath("user1"), shown);
+    const ClassRun run = drawByClass(dir.filePath("user2"), wide);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QRect area = litArea(reference.picture);
+    ASSERT_GT(area.width(), 100);
+    const Quadrants all = litByQuadrant(reference.picture, area);
+    const Quadrants some = litByQuadrant(run.picture, area);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_GT(all.count[i], all.count[0] / 2) << "class 299 is drawn in quadrant " << i;
+        EXPECT_EQ(some.count[i], 0) << "quadrant " << i << " holds classes no view shows";
     }
-    const QVector<int> classes = appstate.LASfiles.GetCurrentClasses();
-    EXPECT_TRUE(classes.contains(300) && classes.contains(1000) && classes.contains(2)) << classes.size();
-    EXPECT_EQ(classes.size(), 4);
-    EXPECT_EQ(run.said("Added point cloud file " + cloud), 1) << run.window->statusHistory().join("\n").toStdString();
-    EXPECT_EQ(run.said("The cache of"), 0) << run.window->statusHistory().join("\n").toStdString();
-    EXPECT_EQ(run.window->conversions().waitingCount() + run.window->conversions().startedCount(), 0);
-    int drawn = 0;
-    for (int y = 0; y < last.height(); ++y)
-        for (int x = 0; x < last.width(); ++x)
-            drawn += (last.pixel(x, y) & 0xffffff) != 0 ? 1 : 0;
-    EXPECT_GT(drawn, 1000) << "the points are drawn";
-    run.window->getProjectMngr()->clearTree();
+    EXPECT_GT(some.count[0], 1000);
+    EXPECT_NEAR(some.count[0], all.count[0], all.count[0] / 50) << "the class-2 quadrant is drawn whole";
+
+    EXPECT_EQ(run.classes, QVector<int>({2, 300, 1000, 65535}));
+    EXPECT_EQ(run.listed, QStringList({" 2 :: Ground"}));
+    EXPECT_EQ(run.said.filter("Added point cloud file " + wide).size(), 1);
+    EXPECT_EQ(run.said.filter("The cache of").size(), 0) << run.said.join("\n").toStdString();
+    EXPECT_EQ(run.conversions, 0);
+    const QString unshown = QStringLiteral("Point cloud file %1 holds 30000 points of classes no view shows (views "
+                                           "show classes 0 to 299): 300, 1000, 65535")
+                                .arg(wide);
+    EXPECT_EQ(run.said.filter(unshown).size(), 1) << run.said.join("\n").toStdString();
+    EXPECT_EQ(run.said.filter(" holds ").size(), 1) << "said once";
+
+    EXPECT_EQ(reference.listed, QStringList({" 2 :: Ground"}));
+    const QString unlisted = QStringLiteral("Point cloud file %1 holds 30000 points of classes drawn but not listed, "
+                                            "so never switched off (the class colour table names classes 0 to 31): 299")
+                                 .arg(shown);
+    EXPECT_EQ(reference.said.filter(unlisted).size(), 1) << reference.said.join("\n").toStdString();
 }
 
 // A damaged cache whose rebuild cannot be written under a file-size limit is said once and not

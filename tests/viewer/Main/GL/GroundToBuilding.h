@@ -5,6 +5,6 @@
 
 class GroundToBuilding : public NoClassificationRules {
 public:
-    QSet<short> getInClasses() const override { return {2}; }
+    QSet<quint16> getInClasses() const override { return {2}; }
     short getOutClass() const override { return 6; }
 };

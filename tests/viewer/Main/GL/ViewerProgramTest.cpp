@@ -8,6 +8,8 @@
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "las/LasWriter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -103,27 +107,108 @@ TEST(ViewerProgram, DrawsACloudNamedRelativeToTheDirectoryItStartsIn)
     EXPECT_TRUE(logged.contains("Added point cloud file " + QDir::cleanPath(survey))) << logged.right(4000).toStdString();
 }
 
+// A LAS file of `count` points 1 m apart in a row, orange, written by our writer (LAS 1.2 format 3,
+// or 1.4 format 7 with an extended record after the points).
+QByteArray surveyBytes(const QTemporaryDir& dir, int versionMinor, int count)
+{
+    const QString path = dir.filePath(QStringLiteral("written%1_%2.las").arg(versionMinor).arg(count));
+    std::vector<LasPoint> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        points[std::size_t(i)].x = 512000.0 + i;
+        points[std::size_t(i)].y = 5412000.0;
+        points[std::size_t(i)].z = 300.0;
+        points[std::size_t(i)].red = 65535;
+        points[std::size_t(i)].green = 20000;
+        points[std::size_t(i)].blue = 10000;
+        points[std::size_t(i)].classification = 2;
+        points[std::size_t(i)].returnNumber = points[std::size_t(i)].numberOfReturns = 1;
+    }
+    LasScaling scaling;
+    scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 0.01;
+    std::vector<LasVlr> evlrs;
+    if (versionMinor >= 4)
+        evlrs.push_back(LasVlr::make("surveyor", 7, "site notes", std::vector<std::uint8_t>(400, 'n')));
+    {
+        LasWriter writer(QFile::encodeName(path).toStdString(),
+                         LasWriter::newHeader(versionMinor, versionMinor >= 4 ? 7 : 3, scaling), {}, std::move(evlrs));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
 // A cloud that cannot be loaded ends the screenshot run at once with a failure, rather than
-// after the whole time limit.
+// after the whole time limit, naming the cloud and why: bytes no reader can use, a file cut
+// inside its points, a count that runs into the extended records after them.
 TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
 {
     VX_SKIP_WITHOUT_DISPLAY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString broken = dir.filePath("broken.las");
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("LASF but nothing a reader can use\n");
+    QByteArray cut = surveyBytes(dir, 2, 1000);
+    cut.chop(500 * 34 + 17);
+    QByteArray intoEvlrs = surveyBytes(dir, 4, 1000);
+    const std::uint64_t claimed = 1002;
+    std::memcpy(intoEvlrs.data() + 247, &claimed, sizeof claimed);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"garbage", "LASF but nothing a reader can use\n"},
+        {"cut", cut},
+        {"count into the extended records", intoEvlrs},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString broken = dir.filePath(QStringLiteral("broken%1.las").arg(index));
+        {
+            QFile f(broken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        // Far below the run's own limit of 300 s.
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        {"--screenshot", dir.filePath("window.png"), broken}, 120000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the viewer waited for a cloud that had failed" << run.report();
+        const QString& err = run.err;
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(err.contains("loading ended with 0 of 1 point clouds ready")) << err.right(4000).toStdString();
+        // The line names the cloud, then the reason after ": ".
+        const QString line = "VexalViewer: point cloud not loaded: " + broken + ": ";
+        const qsizetype at = err.indexOf(line);
+        ASSERT_GE(at, 0) << err.right(4000).toStdString();
+        EXPECT_GT(err.mid(at + line.size()).section('\n', 0, 0).trimmed().size(), 10) << err.right(4000).toStdString();
     }
-    // Far below the run's own limit of 300 s.
-    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", dir.filePath("window.png"), broken}, 120000);
+}
+
+// A survey of one point is drawn: the picture shows it where the view is.
+TEST(ViewerProgram, ASurveyOfOnePointIsDrawn)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("one.las");
+    {
+        QFile f(survey);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(surveyBytes(dir, 2, 1));
+    }
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey}, 180000);
     ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the viewer waited for a cloud that had failed" << run.report();
-    const QString& err = run.err;
-    EXPECT_EQ(run.status, QProcess::NormalExit);
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(err.contains("loading ended with 0 of 1 point clouds ready")) << err.right(4000).toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect view = viewInPicture(run, 1);
+    ASSERT_FALSE(view.isEmpty()) << run.report();
+    EXPECT_GT(surveyPixels(window, view), 0) << "the point is drawn\n" << run.report();
 }
 
 // With nothing to wait for the screenshot run ends within seconds: an empty window is

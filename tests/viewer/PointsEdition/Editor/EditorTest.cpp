@@ -41,15 +41,15 @@ public:
     QString getActiveZMode() const override { return mode; }
     double getActiveZVal() const override { return activeZVal; }
     void setActiveZVal(double v) override { activeZVal = v; }
-    QSet<short> getActiveZClasses() const override { return activeZClasses; }
-    QSet<short> getInClasses() const override { return in; }
+    QSet<quint16> getActiveZClasses() const override { return activeZClasses; }
+    QSet<quint16> getInClasses() const override { return in; }
     short getOutClass() const override { return out; }
     bool autoClassificationEnabled() const override { return automatic; }
     void addEntry(const QString& from, const QString& to) override { entries << from + ".." + to; }
     bool activeZ = false, automatic = false;
     QString mode = "Above";
     double activeZVal = 0;
-    QSet<short> activeZClasses{2}, in{2};
+    QSet<quint16> activeZClasses{2}, in{2};
     short out = 6;
     QStringList entries;
 };
