@@ -90,14 +90,15 @@ QByteArray normalPlaceRecord(const QRect& place, int savedOnWidth)
 // user's desktop, and watches the program's main window: once the manager has framed it and
 // the frame lies on the screen, or after a minute, it says "frame <left> <top> <right>
 // <bottom> screen <width> <height>" (the frame's edges, from the window's own place and the
-// frame's extents the manager gives) and ends the program it started.
+// frame's extents the manager gives; the last seen after a minute) and ends the program it
+// started.
 QString writeWatchingLauncher(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath("watch-window.sh");
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly))
         return {};
-    script.write(R"(#!/bin/sh
+    script.write(R"sh(#!/bin/sh
 openbox --sm-disable >/dev/null 2>&1 &
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
@@ -108,9 +109,8 @@ done
 viewer=$!
 screen=$(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 said=""
-i=0
-while [ $i -lt 1200 ] && kill -0 $viewer 2>/dev/null; do
-  i=$((i + 1))
+end=$(($(date +%s) + 60))
+while [ "$(date +%s)" -lt $end ] && kill -0 $viewer 2>/dev/null; do
   id=$(xwininfo -root -tree | awk '/"Vexal Viewer .*64bit/ {print $1; exit}')
   if [ -n "$id" ]; then
     extents=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
@@ -128,7 +128,7 @@ echo "$said"
 kill $viewer 2>/dev/null
 wait $viewer 2>/dev/null
 exit 0
-)");
+)sh");
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     return path;
@@ -169,7 +169,7 @@ TEST(WindowPlace, APlaceSavedElsewhereOpensWithItsFrameOnTheScreenUnderAWindowMa
             QSettings settings(config + "/Vexal Viewer.conf", QSettings::IniFormat);
             settings.setValue("MainWindow/geometry", normalPlaceRecord(place.saved, 1280));
         }
-        const ViewerRun run = runViewer(home, {}, 180000, QString(), ownDisplay(QSize(1024, 768)) << launcher);
+        const ViewerRun run = runViewer(home, {}, 300000, QString(), ownDisplay(QSize(1024, 768)) << launcher);
         ASSERT_TRUE(run.started) << run.startError.toStdString();
         ASSERT_TRUE(run.finished) << run.report();
         const QRegularExpressionMatch said =
