@@ -11,7 +11,10 @@ void TwoLevelFunctionStack::pushFunction(const BaseFunctionPtr& function)
         endFunction(m_stack.takeLast());
         emit functionPopped();
     }
-    if (!function->isViewFunction() && !m_stack.isEmpty()) {
+    // An editing tool replaces everything: over a view tool in rotate mode (the rotation's
+    // release starts the idle tool) the editing tool under both goes too, so that no editing
+    // tool is left under another one, its helper window up while the top tool takes the clicks.
+    while (!function->isViewFunction() && !m_stack.isEmpty()) {
         endFunction(m_stack.takeLast());
         emit functionPopped();
     }

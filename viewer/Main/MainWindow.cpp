@@ -44,12 +44,14 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -190,7 +192,8 @@ void MainWindow::createViewWindow(const MainWindowSetup& setup)
     ui->viewwidget = viewWindow;
     viewWindow->setMouseTracking(true);
     viewWindow->setFocusPolicy(Qt::StrongFocus);
-    m_toolHelper = std::make_unique<ToolHelperWindow>(viewWindow->getFunctionStack());
+    m_toolHelper = std::make_unique<ToolHelperWindow>(viewWindow->getFunctionStack(),
+                                                      [this] { viewWindow->popFunction(); });
 }
 
 void MainWindow::createServices()
@@ -281,7 +284,25 @@ bool MainWindow::restorePlace(const QByteArray& bytes)
     if (QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         setWindowState(QWidget::windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     setGeometry(place);
+    // Not framed yet (not shown, or shown and not yet framed by the window manager).
+    m_placeBeforeFrame = isVisible() && frameGeometry() != geometry() ? QByteArray() : bytes;
     return true;
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    // Without a window manager there is no frame, and nothing to fit again.
+    if (m_placeBeforeFrame.isEmpty()
+        || (type != QEvent::Move && type != QEvent::Paint && type != QEvent::WindowActivate) || !isVisible()
+        || frameGeometry() == geometry())
+        return handled;
+    const QByteArray place = std::exchange(m_placeBeforeFrame, QByteArray());
+    const QScreen* shown = screen();
+    if (!isMaximized() && !isFullScreen() && shown && !shown->availableGeometry().contains(frameGeometry()))
+        restorePlace(place);
+    return handled;
 }
 
 void MainWindow::saveWindowState()

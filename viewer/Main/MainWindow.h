@@ -288,6 +288,7 @@ public:
     PropertyInspectorWidget* propertyInspectorWidget() override { return propertyInspectorDock; }
     // --- IProjectPanelShell ---
     void fitAllViews() override { ViewWindowFitAll(); }
+    void fitViewsToClouds() override;
     void redrawViews(bool rebuildColors) override { ViewWindowRedraw(rebuildColors); }
     void startChooseViewport() override;
     void setDedicatedColorToProvider(const QString& cloudName, const QColor& color) override
@@ -463,6 +464,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Once the window manager has framed the window (known by the first move, paint or
+    // activation after it), a place taken before is fitted again, frame and all.
+    bool event(QEvent* event) override;
 
 private:
     // Construction steps.
@@ -614,6 +618,10 @@ private:
     std::array<bool, DockCount + 1> rememberedFront{};
     bool m_geometryRestored = false;
     bool m_placeMaximised = false; // the place last taken was maximised
+    // A normal place taken before the window had its frame (a title bar and borders the window
+    // manager adds once it is shown, of a size the window cannot know before): taken once more
+    // when the frame is known, so that the frame lies on the screen too. Empty otherwise.
+    QByteArray m_placeBeforeFrame;
 
     QToolBar* generalToolBar = nullptr;
     QToolBar* measureToolBar = nullptr;

@@ -344,6 +344,11 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
 
 // --- view-window wrappers ---
 
+void MainWindow::fitViewsToClouds()
+{
+    viewWindow->FitClouds();
+}
+
 void MainWindow::ViewWindowFitAll()
 {
     viewWindow->FitAll();

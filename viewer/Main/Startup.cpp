@@ -61,7 +61,7 @@ QString PlatformStartWatch::viewsRefused(bool showsOpenGLWidgets)
         reason = QStringLiteral("the platform \"%1\" cannot show OpenGL views").arg(platform);
     if (reason.isEmpty())
         return reason;
-    const QString said = platformReason(m_hold->held());
+    const QString said = platformReason(m_hold->held(), QGuiApplication::primaryScreen() ? QString() : platform);
     m_hold->dropAll();
     return said.isEmpty() ? reason : QStringLiteral("%1 (%2)").arg(reason, said);
 }
@@ -73,11 +73,23 @@ bool isPlatformLayer(const QString& category)
 }
 } // namespace
 
-QString platformReason(const QList<QtMessageHold::Message>& held)
+QString platformReason(const QList<QtMessageHold::Message>& held, const QString& platform)
 {
     for (const QtMessageHold::Message& m : held)
         if (m.type == QtCriticalMsg || m.type == QtFatalMsg || (m.type == QtWarningMsg && isPlatformLayer(m.category)))
             return m.text.trimmed();
+    if (platform.isEmpty())
+        return {};
+    const auto isPlain = [](const QtMessageHold::Message& m) {
+        return m.type == QtWarningMsg && (m.category.isEmpty() || m.category == QLatin1String("default"));
+    };
+    const QString lastWord = platform + QLatin1Char(':');
+    for (qsizetype i = held.size() - 1; i >= 0; --i) {
+        if (!isPlain(held.at(i)) || !held.at(i).text.startsWith(lastWord))
+            continue;
+        const bool reasonBefore = i > 0 && isPlain(held.at(i - 1)) && !held.at(i - 1).text.startsWith(lastWord);
+        return held.at(reasonBefore ? i - 1 : i).text.trimmed();
+    }
     return {};
 }
 

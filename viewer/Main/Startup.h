@@ -58,8 +58,12 @@ private:
 // error said, or the first warning of Qt's platform layer (the "qt.qpa" categories, under
 // which the platform plug-ins and their loader say why they fail); empty when there is none.
 // Other warnings are no reason: a plug-in's remarks ("Opened display 0x..."), QStandardPaths
-// on the runtime folder.
-QString platformReason(const QList<QtMessageHold::Message>& held);
+// on the runtime folder. With `platform` (the plug-in's name, for a platform that came up
+// without a screen), a plug-in that says its screen failed in plain warnings (linuxfb:
+// "Unable to figure out framebuffer device. Specify it manually.", then "linuxfb: Failed to
+// initialize screen") is heard too, where nothing above was said: the plain warning just
+// before its last word naming it (that word, "<platform>: ...", when none precedes it).
+QString platformReason(const QList<QtMessageHold::Message>& held, const QString& platform = QString());
 
 // Why Qt gave up starting the platform, `fatalText` being its last word: that word's first
 // line, which the platform plug-in says; but where no plug-in could be loaded (the loader said

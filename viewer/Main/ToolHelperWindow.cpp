@@ -5,7 +5,8 @@
 
 #include <QDialog>
 
-ToolHelperWindow::ToolHelperWindow(FunctionStack& stack) : m_stack(stack)
+ToolHelperWindow::ToolHelperWindow(FunctionStack& stack, std::function<void()> endTopTool)
+    : m_stack(stack), m_endTopTool(std::move(endTopTool))
 {
     connect(&stack, &FunctionStack::functionPushed, this, [this] { follow(true); });
     connect(&stack, &FunctionStack::functionEnded, this, [this] { follow(false); });
@@ -23,6 +24,19 @@ void ToolHelperWindow::setWindows(const ToolDialogs& dialogs, QDialog* zoomToSca
         {ShowDataOnTrajectoryFunctionId, dialogs.trajectoryPoint},
         {ZoomToScaleFunctionId, zoomToScale},
     };
+    if (m_zoomToScale)
+        disconnect(m_zoomToScale, &QDialog::finished, this, nullptr);
+    m_zoomToScale = zoomToScale;
+    // Finished comes with the window's own closing only (OK, Escape, its close button), never
+    // with the hiding below; on OK it comes before the scale is asked for.
+    if (zoomToScale)
+        connect(zoomToScale, &QDialog::finished, this, [this] { windowClosed(ZoomToScaleFunctionId); });
+}
+
+void ToolHelperWindow::windowClosed(FunctionId tool)
+{
+    if (m_stack.getFunctionOnTop() == tool && m_endTopTool)
+        m_endTopTool();
 }
 
 QDialog* ToolHelperWindow::windowOf(FunctionId tool) const
@@ -41,9 +55,20 @@ void ToolHelperWindow::follow(bool started)
     }
     const BaseFunction* owner = nullptr;
     QDialog* window = nullptr;
-    for (int level = m_stack.size() - 1; level >= 0 && !window; --level)
-        if (const BaseFunctionPtr tool = m_stack.functionAt(level); tool && (window = windowOf(tool->getFunctionId())))
+    // Down from the top through the view tools without a window, to the first tool with one
+    // or the first editing tool: an editing tool takes the clicks, and what lies under it is
+    // not the user's to work with.
+    for (int level = m_stack.size() - 1; level >= 0; --level) {
+        const BaseFunctionPtr tool = m_stack.functionAt(level);
+        if (!tool)
+            continue;
+        if ((window = windowOf(tool->getFunctionId()))) {
             owner = tool.data();
+            break;
+        }
+        if (!tool->isViewFunction())
+            break;
+    }
     // The same tool's window is left as the user left it (closed or moved) while other tools
     // come and go over it.
     if (owner == m_owner && window == m_shown)

@@ -40,16 +40,20 @@ int CloudConvertManager::maxJobs() const
 void CloudConvertManager::addToQueue(QString infName, CloudFileConverter* inWorker)
 {
     QMutexLocker lock(&synchronizedMutex);
-    const auto waiting = std::find_if(newRequests.cbegin(), newRequests.cend(),
+    const auto waiting = std::find_if(newRequests.begin(), newRequests.end(),
                                       [&infName](const convert_t& request) { return request.fName == infName; });
-    if (waiting == newRequests.cend()) {
+    if (waiting == newRequests.end()) {
         newRequests.enqueue({infName, inWorker});
     } else {
-        // A second offer for a file waiting to be converted: never started, so safe to free now.
-        // A cache it found damaged is not reused by the waiting job either.
-        if (inWorker->cacheFoundDamaged())
-            waiting->worker->setCacheFoundDamaged();
-        delete inWorker;
+        // A second offer for a file waiting to be converted takes the waiting one's place in
+        // line: the latest job made for a cloud is the one its cloud listens to. The one it
+        // replaces never started, so it is freed now, and its connections with it. A cache
+        // either found damaged is not reused.
+        CloudFileConverter* replaced = waiting->worker;
+        if (replaced->cacheFoundDamaged())
+            inWorker->setCacheFoundDamaged();
+        waiting->worker = inWorker;
+        delete replaced;
     }
     convertStatus();
 }

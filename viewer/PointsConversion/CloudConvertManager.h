@@ -41,10 +41,11 @@ public:
     // The most jobs started at once; by default the application state's maxConvertThreads.
     void setMaxJobsSource(std::function<int()> source) { m_maxJobs = std::move(source); }
 
-    // Takes ownership of the job. A name waiting in the queue already is refused and its job
-    // deleted unstarted (the waiting job reports for the name). A name whose job has started
-    // waits until that run has ended, and then runs: an offer never goes unanswered because
-    // a run of its file was ending. GUI thread only.
+    // Takes ownership of the job. The latest offer of a name is the job that runs for it and
+    // speaks for its cloud (which listens to its latest job only): an offer for a name waiting
+    // in the queue already takes the waiting job's place in line, and that job is deleted
+    // unstarted. A name whose job has started waits until that run has ended, and then runs:
+    // an offer never goes unanswered because a run of its file was ending. GUI thread only.
     void addToQueue(QString infName, CloudFileConverter* inWorker);
     void checkQueue();
     void convertStatus();

@@ -14,6 +14,9 @@ public:
 
     // Every view fitted to all data; the views redrawn (rebuilding their colours or not).
     virtual void fitAllViews() = 0;
+    // Every view fitted to its clouds whole, whatever else it shows (a view showing none: to
+    // all data): the first framing of the clouds.
+    virtual void fitViewsToClouds() = 0;
     virtual void redrawViews(bool rebuildColors) = 0;
     // The choose-viewport tool: the view the user picks then zooms to the panel's selected box.
     virtual void startChooseViewport() = 0;

@@ -190,9 +190,33 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
                      Qt::EditRole);
 }
 
+void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyCloud)
+{
+    const bool first = isFirstLas;
+    const bool waitedFor = m_firstFramingWaits.remove(completed);
+    if (first || waitedFor || theOnlyCloud) {
+        // A cloud of a project keeps the project's camera.
+        if (!projectFilesToLoad.remove(completed))
+            m_services.shell->fitViewsToClouds();
+        isFirstLas = false;
+    }
+    if (!first)
+        return;
+    m_firstFramingWaits.clear();
+    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
+        for (int row = 0; row < group->childCount(); ++row) {
+            velkorEntry* entry = group->child(row);
+            const QString path = entry->data(velkorEntry::pureNameCol).toString();
+            if (!entry->ready() && entry->failure().isEmpty() && path != completed)
+                m_firstFramingWaits.insert(path);
+        }
+}
+
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
     m_conversionFailures.insert(fileName, reason);
+    // The first framing waits no more for it.
+    m_firstFramingWaits.remove(fileName);
     // A cloud's or a server download's: each group ignores names it does not list. Every row
     // of the name loses its progress, as every row took it.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
@@ -220,11 +244,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);
 
-    if (isFirstLas || (m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0)) {
-        if (!projectFilesToLoad.remove(filename))
-            m_services.shell->fitAllViews();
-        isFirstLas = false;
-    }
+    frameClouds(filename, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
     statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
     SDoubleBBox box;

@@ -73,6 +73,7 @@ void ProjectManagerWidget::markEmptyCloudsFirst()
 {
     if (m_model->lasEntries->childCount() == 0)
         isFirstLas = true;
+        m_firstFramingWaits.clear();
 }
 
 void ProjectManagerWidget::removeSelectedItems()
@@ -246,6 +247,7 @@ void ProjectManagerWidget::clearTree()
         groupNode(g)->setData(node::visCol, false);
     }
     isFirstLas = true;
+    m_firstFramingWaits.clear();
     m_askedClouds.clear();
     for (Group g : {Group::Rasters, Group::Wms, Group::Connections}) {
         removeAllChildren(g);

@@ -280,10 +280,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
         m_model->setData(m_model->index(row, node::visCol, group), Qt::Checked, Qt::CheckStateRole);
         m_model->setData(index, filename, Qt::EditRole);
     }
-    if (isFirstLas || (group->childCount() == 1 && appstate.LASfiles.count() == 0)) {
-        m_services.shell->fitAllViews();
-        isFirstLas = false;
-    }
+    frameClouds(filename, group->childCount() == 1 && appstate.LASfiles.count() == 0);
     statusInfo(tr("Added server cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
     SDoubleBBox box;

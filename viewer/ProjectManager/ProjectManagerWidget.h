@@ -392,6 +392,10 @@ private:
     // With automatic scaling, the list's elevation and intensity ranges become the active
     // ones; then the list announces its classes.
     void publishRangesOf(ListEntries& list);
+    // A cloud or server download became ready: the views' first framing shows the clouds
+    // whole (never a raster's extent), made at the first one ready and again at each of the
+    // clouds that waited then; theOnlyCloud: it is the only one, and is framed again.
+    void frameClouds(const QString& completed, bool theOnlyCloud);
     void statusInfo(const QString& text, MessageLevel level);
     // The points of the cloud's classes that a view leaves out or no class list names, counted
     // off the GUI thread and said in one status line once counted.
@@ -437,6 +441,10 @@ private:
     std::unique_ptr<CacheManagerDialog> m_cacheManagerDialog;
     MemoryLoadWatch m_memoryWatch;
     bool isFirstLas = true;
+    // The clouds (and server downloads) listed and still converting when the views were first
+    // framed: each frames them again as it becomes ready, so that once none waits the views
+    // show every one of them whole, whatever order they finished in.
+    QSet<QString> m_firstFramingWaits;
     QString tmpFilter;
     QPointer<QProcess> histCreatorProcess;
     QString pendingHistogramRequest; // written while the program ran: started when it ends

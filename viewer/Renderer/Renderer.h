@@ -256,6 +256,8 @@ public slots:
     // Zooms.
     void zoomAll(int viewId);
     void zoomAll();
+    // Every view to its clouds whole (a view showing none: to the whole scene).
+    void zoomAllClouds();
     void zoomRectangle();
     void zoomToScale();
     void zoomToScale(double scale);

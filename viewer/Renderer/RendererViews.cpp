@@ -381,6 +381,12 @@ void Renderer::zoomAll(int viewId)
         view->zoomAllScene();
 }
 
+void Renderer::zoomAllClouds()
+{
+    for (const ViewPtr& view : std::as_const(m_views))
+        view->zoomAllClouds();
+}
+
 void Renderer::zoomAll()
 {
     if (ifViewExists(getCurrentViewId()))
@@ -401,8 +407,7 @@ void Renderer::zoomToScale()
 
 void Renderer::zoomToScale(double scale)
 {
-    if (neighbours.functionStack)
-        neighbours.functionStack->popFunction();
+    // The zoom-to-scale tool ended with its window (the window's owner ends it), before this.
     if (ViewPtr view = getView(getCurrentViewId()))
         view->camera->zoomToScale(scale, view->width(), view->height());
     requestFullRenderAllViews(false);

@@ -77,6 +77,9 @@ public:
     bool getBoundingBoxPointClouds(SDoubleBBox& bbox, int viewId) const;
     bool getBoundingBox(SDoubleBBox& bbox, int viewId) const;
     bool getCameraSpaceBoundingBox(SDoubleBBox& bbox, const ISceneView& view) const;
+    // The same of the view's clouds alone (their caches' boxes and the server extents): how
+    // the views are first framed. False when the view shows no cloud.
+    bool getCameraSpaceBoundingBoxOfClouds(SDoubleBBox& bbox, const ISceneView& view) const;
     CVector3d getCenterOfMassOfVisiblePoints(int viewId, const SceneCamera& camera, double widthHeightRatio) const;
     SDoubleBBox getRangeOfVisiblePoints(int viewId) const;
     void renderDepthMap(const ISceneView& view, double widthHeightRatio, float* depthMap,

@@ -47,6 +47,18 @@ VertexBufferPtr boxEdges(RenderingEngine& engine, const SDoubleBBox& b, const QC
     return engine.createVertexBuffer(builder);
 }
 
+// The box in camera space that holds a global box seen through `m`.
+SDoubleBBox inCameraSpace(const SDoubleBBox& bbox, const CMatrix3d& m)
+{
+    SDoubleBBox out;
+    SDoubleBBox_init(out);
+    for (int i = 0; i < 8; ++i)
+        GeometricProc::mergeBBoxWithPoint(out, m * CVector3d(i & 1 ? bbox.m_XMax : bbox.m_XMin,
+                                                             i & 2 ? bbox.m_YMax : bbox.m_YMin,
+                                                             i & 4 ? bbox.m_ZMax : bbox.m_ZMin));
+    return out;
+}
+
 } // namespace
 
 void ScanScene::widenByLayers(SDoubleBBox& bbox) const
@@ -145,13 +157,17 @@ bool ScanScene::getCameraSpaceBoundingBox(SDoubleBBox& bbox, const ISceneView& v
         widenByClouds(bbox, &view);
     if (isEmpty(bbox))
         return false;
-    SDoubleBBox out;
-    SDoubleBBox_init(out);
-    for (int i = 0; i < 8; ++i)
-        GeometricProc::mergeBBoxWithPoint(out, m * CVector3d(i & 1 ? bbox.m_XMax : bbox.m_XMin,
-                                                             i & 2 ? bbox.m_YMax : bbox.m_YMin,
-                                                             i & 4 ? bbox.m_ZMax : bbox.m_ZMin));
-    bbox = out;
+    bbox = inCameraSpace(bbox, m);
+    return true;
+}
+
+bool ScanScene::getCameraSpaceBoundingBoxOfClouds(SDoubleBBox& bbox, const ISceneView& view) const
+{
+    SDoubleBBox_init(bbox);
+    widenByClouds(bbox, &view);
+    if (isEmpty(bbox) || !isFinite(bbox))
+        return false;
+    bbox = inCameraSpace(bbox, view.getSceneCamera().globalToCamera);
     return true;
 }
 

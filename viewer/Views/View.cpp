@@ -288,6 +288,21 @@ void View::zoomAllScene()
     SDoubleBBox box;
     if (!ctx.scene.getCameraSpaceBoundingBox(box, *this))
         return;
+    zoomCameraSpaceBox(box);
+}
+
+void View::zoomAllClouds()
+{
+    SDoubleBBox box;
+    if (!ctx.scene.getCameraSpaceBoundingBoxOfClouds(box, *this)) {
+        zoomAllScene();
+        return;
+    }
+    zoomCameraSpaceBox(box);
+}
+
+void View::zoomCameraSpaceBox(const SDoubleBBox& box)
+{
     if (camera->getProjection() == CAMERA_PROJECTION_ORTHO)
         camera->zoomCameraSpaceBoundingBox(box, width(), height());
     else

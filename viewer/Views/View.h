@@ -93,6 +93,8 @@ public:
     void translateByVector(int startX, int startY, int endX, int endY, bool doUpdatePivot = true);
     void zoomToPoint(double factor, const CVector3d& point);
     void zoomAllScene();
+    // Its clouds whole (the first framing of a view), or, showing none, the whole scene.
+    void zoomAllClouds();
     // Whether the scene holds data with an extent for this view (a cloud, a raster).
     bool sceneHasExtent() const;
     void zoomBoundingBox(const SDoubleBBox& box);
@@ -150,6 +152,7 @@ signals:
 private:
     double aspect() const { return double(width()) / double(height()); }
     bool showsOnlyModel() const;
+    void zoomCameraSpaceBox(const SDoubleBBox& box);
     void updatePivot();
     void ensurePivot()
     {

@@ -113,12 +113,18 @@ TEST_F(TwoLevelStack, CtrlLeftDragEndsTheEditingTool)
     EXPECT_FALSE(stack().isInRotateMode());
 }
 
-TEST_F(TwoLevelStack, CtrlLeftDragOverAViewToolLeavesTheEditingToolAndIdle)
+// The rotation's release starts the idle tool, an editing tool: it ends the view tool and the
+// editing tool under it alike, as it does over an editing tool alone.
+TEST_F(TwoLevelStack, CtrlLeftDragOverAViewToolEndsBothAndLeavesIdle)
 {
     stack().pushFunction(editing("distance"));
     stack().pushFunction(viewTool("zoom"));
+    ctx.stackSignals.clear();
     ctrlDrag(true);
-    EXPECT_EQ(ctx.toolNames(), (QStringList{"distance", "Idle"}));
+    EXPECT_EQ(ctx.toolNames(), QStringList{"Idle"});
+    EXPECT_EQ(ctx.stackSignals,
+              (QStringList{"push Rotate camera|Rotate", "pop", "pop", "pop", "push Idle|ok"}));
+    EXPECT_FALSE(stack().isInRotateMode());
 }
 
 TEST_F(TwoLevelStack, RotateModeStartsOnce)

@@ -118,9 +118,8 @@ TEST(MainWindowTools, EachToolStartsThroughItsPart)
 }
 
 // The helper window shown is that of the uppermost tool on the stack that has one: a view tool
-// without a window of its own leaves it, one with a window takes its place until it ends, a
-// window the user closed stays closed while its tool stays, and a tool without a window hides
-// them all.
+// without a window of its own leaves it, one with a window takes its place until it ends (zoom
+// to scale ends with its window), and a tool without a window hides them all.
 TEST(MainWindowTools, TheHelperWindowIsThatOfTheUppermostToolWithOne)
 {
     PartsStage stage;
@@ -141,9 +140,10 @@ TEST(MainWindowTools, TheHelperWindowIsThatOfTheUppermostToolWithOne)
         {"Escape", [&] { stack.popFunction(); }, "distance"},
         {"distance again", [&] { stack.startMeasureDistanceFunction(); }, "distance"},
         {"area", [&] { stack.startMeasureAreaFunction(); }, "area"},
-        {"zoom to scale, its window closed", [&] { w.zoomToScale(); w.getZoomToScaleDialog()->close(); }, ""},
-        {"rotating over it", [&] { stack.startRotateMode(); stack.endRotateMode(); }, ""},
-        {"Escape", [&] { stack.popFunction(); }, "area"},
+        {"zoom to scale, its window closed: it ends", [&] { w.zoomToScale(); w.getZoomToScaleDialog()->close(); },
+         "area"},
+        {"rotating over it", [&] { stack.startRotateMode(); stack.endRotateMode(); }, "area"},
+        {"Escape", [&] { stack.popFunction(); }, ""},
         {"define camera", [&] { stack.startDefineCameraFunction(); }, ""},
         {"zoom to scale over it and Escape", [&] { w.zoomToScale(); stack.popFunction(); }, ""},
         {"Escape", [&] { stack.popFunction(); }, ""},

@@ -174,6 +174,7 @@ TEST(StartupPlatformReason, ThePlatformsOwnReasonNeverARemarkBeforeIt)
         QList<M> held;
         QString fatal; // empty: Qt went on
         const char* reason;
+        const char* platform = ""; // one that came up without a screen
     } cases[] = {
         {"no display",
          {runtimeRemark, {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :31999"},
@@ -198,11 +199,24 @@ TEST(StartupPlatformReason, ThePlatformsOwnReasonNeverARemarkBeforeIt)
           {QtWarningMsg, "default", "linuxfb: Failed to initialize screen"}},
          {}, "Failed to open framebuffer /dev/fb9 (No such file or directory)"},
         {"no last word and no reason", {runtimeRemark, {QtDebugMsg, "qt.qpa.xcb", "Has XInput"}}, {}, ""},
+        {"no screen: the plug-in's plain warning before its last word",
+         {runtimeRemark, {QtWarningMsg, "default", "Unable to figure out framebuffer device. Specify it manually."},
+          {QtWarningMsg, "default", "linuxfb: Failed to initialize screen"}},
+         {}, "Unable to figure out framebuffer device. Specify it manually.", "linuxfb"},
+        {"no screen: only the plug-in's last word",
+         {runtimeRemark, {QtDebugMsg, "default", "fb device"}, {QtWarningMsg, "default", "linuxfb: Failed to initialize screen"}},
+         {}, "linuxfb: Failed to initialize screen", "linuxfb"},
+        {"no screen: an error said still comes first",
+         {{QtWarningMsg, "default", "a remark"}, {QtCriticalMsg, "", "Failed to open framebuffer /dev/fb9"},
+          {QtWarningMsg, "default", "linuxfb: Failed to initialize screen"}},
+         {}, "Failed to open framebuffer /dev/fb9", "linuxfb"},
+        {"no screen: no word of the plug-in, a remark is no reason", {runtimeRemark}, {}, "", "linuxfb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString reason =
-            c.fatal.isEmpty() ? Startup::platformReason(c.held) : Startup::platformGaveUpReason(c.held, c.fatal);
+            c.fatal.isEmpty() ? Startup::platformReason(c.held, QString::fromUtf8(c.platform))
+                              : Startup::platformGaveUpReason(c.held, c.fatal);
         EXPECT_EQ(reason, QString::fromUtf8(c.reason));
     }
 }

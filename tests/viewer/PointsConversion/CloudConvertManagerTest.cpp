@@ -95,40 +95,44 @@ TEST_F(QueueTest, StartsAtMostTheLimitAndTheRestInArrivalOrder)
     EXPECT_EQ(status.last().first().toString(), " ");
 }
 
-TEST_F(QueueTest, SecondOfferForAKnownFileIsDroppedUntilTheQueueEmpties)
+// The latest offer of a file is the one that runs: a second offer while the first waits takes
+// its place in line (the first is freed unstarted), and a cache either offer found damaged is
+// not reused. Once the file's run has ended, an offer is converted again.
+TEST_F(QueueTest, ASecondOfferForAWaitingFileTakesItsPlaceAndRuns)
 {
+    maxJobs = 0; // every offer waits
+    QPointer<CloudFileConverter> other = job("b.las");
     QPointer<CloudFileConverter> first = job("a.las");
-    QPointer<CloudFileConverter> second = job("a.las", 0);
     queue.addToQueue(path("a.las"), first);
+    queue.addToQueue(path("b.las"), other);
+    first->setCacheFoundDamaged();
+    QPointer<CloudFileConverter> second = job("a.las", 0);
     queue.addToQueue(path("a.las"), second);
-    EXPECT_TRUE(second.isNull()); // never started, freed at once
+    EXPECT_TRUE(first.isNull()) << "never started, freed at once";
+    ASSERT_FALSE(second.isNull());
+    EXPECT_TRUE(second->cacheFoundDamaged()) << "the cache the first found damaged is not reused";
+    EXPECT_EQ(queue.waitingCount(), 2);
+    QPointer<CloudFileConverter> third = job("a.las", 0);
+    queue.addToQueue(path("a.las"), third);
+    EXPECT_TRUE(second.isNull());
+    ASSERT_FALSE(third.isNull());
+    EXPECT_TRUE(third->cacheFoundDamaged());
+
+    // Its place in line is the first offer's: it starts before b.
+    maxJobs = 1;
     queue.checkQueue();
+    EXPECT_TRUE(queue.isStarted(path("a.las")));
+    EXPECT_FALSE(queue.isStarted(path("b.las")));
     QSignalSpy status(&queue, &CloudConvertManager::loadProgress);
-    ASSERT_TRUE(waitFor(status, [&] { return first.isNull(); }));
-    EXPECT_EQ(host.converted, QStringList{path("a.las")});
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
+    EXPECT_EQ(host.converted, (QStringList{path("a.las"), path("b.las")}));
 
     // Known no more: offered again, it is converted again (here: its cache reused).
+    ASSERT_TRUE(waitFor(status, [&] { return !queue.knows(path("a.las")); }));
     queue.addToQueue(path("a.las"), job("a.las", 0));
     queue.checkQueue();
     EXPECT_TRUE(queue.isStarted(path("a.las")));
-    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 2; }));
-}
-
-// An offer dropped for a waiting file hands on that its cache was found damaged: the waiting
-// job does not reuse that cache.
-TEST_F(QueueTest, ADroppedOfferThatFoundTheCacheDamagedMarksTheWaitingJob)
-{
-    QPointer<CloudFileConverter> waiting = job("a.las");
-    queue.addToQueue(path("a.las"), waiting);
-    queue.addToQueue(path("a.las"), job("a.las", 0));
-    ASSERT_FALSE(waiting.isNull());
-    EXPECT_FALSE(waiting->cacheFoundDamaged());
-    CloudFileConverter* damaged = job("a.las", 0);
-    damaged->setCacheFoundDamaged();
-    queue.addToQueue(path("a.las"), damaged);
-    ASSERT_FALSE(waiting.isNull());
-    EXPECT_TRUE(waiting->cacheFoundDamaged());
-    EXPECT_EQ(queue.waitingCount(), 1);
+    ASSERT_TRUE(waitFor(status, [&] { return host.converted.size() == 3; }));
 }
 
 // A file offered again while its run is ending (the host may already know of the end, the

@@ -23,6 +23,7 @@
 #include <QThreadPool>
 
 #include <cstring>
+#include <memory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -415,6 +416,42 @@ TEST_F(CloudFileTest, AConversionThatCouldNotWriteTheCacheIsMadeAgainWhenTheClou
     ASSERT_TRUE(QTest::qWaitFor([this] { return !host.converted.isEmpty(); }, 20000));
     EXPECT_EQ(host.converted, QStringList{las});
     EXPECT_TRUE(cloud.cacheFailure().isEmpty());
+}
+
+// The latest conversion offered for a cloud is the one that speaks for it, in the queue and in
+// the cloud alike: offered again while its first job waits, the second job runs and the cloud
+// hears it (here: the file is missing, and the cloud says why); a run that ended before the
+// next offer and is heard late (its error queued behind that offer) changes nothing.
+TEST_F(CloudFileTest, OnlyTheLatestConversionOfferedSpeaksForTheCloud)
+{
+    const QString las = dir.filePath("survey.las"); // not there yet
+    const auto maxJobs = std::make_shared<int>(0); // the queue asks it after the test too
+    queue.setMaxJobsSource([maxJobs] { return *maxJobs; });
+    LasFile cloud(las);
+    QString err;
+    ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+    ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+    EXPECT_EQ(queue.waitingCount(), 1);
+    *maxJobs = 1;
+    queue.checkQueue();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.failed.isEmpty() && !queue.knows(las); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.failed.size(), 1) << "one job ran";
+    EXPECT_FALSE(cloud.cacheFailure().isEmpty()) << "the cloud heard the job that ran";
+
+    // Opened again with the file still missing; its run ends before anything is heard of it,
+    // and the file is there by the next opening.
+    host.failed.clear();
+    ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+    ASSERT_TRUE(queue.isStarted(las));
+    pool.waitForDone();
+    writeLas(las, gridPoints(3000));
+    ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.converted.isEmpty() && !queue.knows(las); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.failed.size(), 1) << "the earlier run's error came late";
+    EXPECT_EQ(host.converted, QStringList{las});
+    EXPECT_TRUE(cloud.cacheFailure().isEmpty()) << cloud.cacheFailure().toStdString();
 }
 
 TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)

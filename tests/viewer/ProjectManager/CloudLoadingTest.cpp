@@ -31,21 +31,35 @@ TEST_F(PanelFixture, OpenedCloudsWaitThenShowProgressThenBecomeReady)
     EXPECT_TRUE(notifier.hasStatus("Added point cloud file " + scratch.filePath("a.las"), mlSuccess));
 }
 
-TEST_F(PanelFixture, OnlyTheFirstCompletedCloudFitsTheViewsAndNotOneFromAProject)
+// The views are first framed on the clouds (never on all data, a raster's extent among it):
+// at the first cloud ready, and again at each cloud that was waiting then, so that the last
+// one ready frames them all whatever their order; a cloud added after that, a cloud of a
+// project, or a raster changes no framing.
+TEST_F(PanelFixture, TheFirstCloudsReadyFrameTheViewsAndNotOneFromAProject)
 {
-    addCloud("a.las");
-    addCloud("b.las");
-    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    velkorEntry* a = addCloud("a.las", {}, false);
+    velkorEntry* b = addCloud("b.las", {}, false);
+    velkorEntry* c = addCloud("c.las", {}, false);
+    panel->addIMGfile(makeFile("around.tif"), false);
+    panel->conversionFailed(pathOf(c), "no such file");
+    panel->addLASConverted(pathOf(b));
+    EXPECT_EQ(shell.calls.count("fitClouds"), 1);
+    panel->addLASConverted(pathOf(a));
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2) << "the clouds that waited are framed with it";
+    addCloud("d.las");
+    panel->addLASConverted(pathOf(c)); // opened again, after the first framing
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2);
+    EXPECT_EQ(shell.calls.count("fitAll"), 0);
 
     panel->clearTree();
     const QString fromProject = makeFile("p.las");
     panel->setAsProjectFile(fromProject);
     panel->addLAS(fromProject);
     panel->addLASConverted(fromProject);
-    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2);
     EXPECT_FALSE(panel->isFirstCloud());
-    addCloud("c.las");
-    EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    addCloud("e.las");
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2);
 }
 
 TEST_F(PanelFixture, ACompletionForACloudNoLongerListedChangesNothing)

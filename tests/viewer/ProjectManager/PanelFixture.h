@@ -37,6 +37,7 @@ public:
     QSet<QString> editedFiles;
 
     void fitAllViews() override { calls << "fitAll"; }
+    void fitViewsToClouds() override { calls << "fitClouds"; }
     void redrawViews(bool rebuild) override { calls << QString("redraw %1").arg(rebuild); }
     void startChooseViewport() override { calls << "chooseViewport"; }
     void statusMessage(const QString& text) override { calls << "message " + text; }

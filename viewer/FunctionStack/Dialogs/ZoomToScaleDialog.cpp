@@ -53,8 +53,9 @@ void ZoomToScaleDialog::zoomToScaleOutput(const FunctionOutputValues& values)
 void ZoomToScaleDialog::accept()
 {
     QDialog::accept();
-    // Text that does not parse reads as 0 and asks for nothing.
-    const double scale = m_editScale->text().toDouble();
-    if (scale > 0.0)
+    // Text that is no number asks for nothing, as a scale of 0 or below does.
+    bool isNumber = false;
+    const double scale = m_editScale->text().toDouble(&isNumber);
+    if (isNumber && scale > 0.0)
         emit zoomToScale(scale);
 }

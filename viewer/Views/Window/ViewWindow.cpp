@@ -197,6 +197,13 @@ void ViewWindow::FitAll()
     renderer.requestFullRenderAllViews(false);
 }
 
+void ViewWindow::FitClouds()
+{
+    renderer.zoomAllClouds();
+    renderer.invalidateAllTiles();
+    renderer.requestFullRenderAllViews(false);
+}
+
 void ViewWindow::ApplyRedraw(bool rebuildColorBuffers)
 {
     renderer.invalidateAllTiles();

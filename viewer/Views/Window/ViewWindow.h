@@ -142,6 +142,8 @@ public slots:
 
     // Passed on to the renderer.
     void FitAll();
+    // FitAll to the clouds alone: how the views are first framed.
+    void FitClouds();
     void ApplyRedraw(bool rebuildColorBuffers);
     void forceRenderingEngineRepaint() { renderer.forceRenderingEngineRepaint(); }
     void lockCameraRotation(int idView) { renderer.lockCameraRotation(idView); }

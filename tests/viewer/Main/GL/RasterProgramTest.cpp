@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,6 +40,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -108,6 +111,25 @@ bool writeChecker(const QString& path, double left, double top, double side, int
     return ok;
 }
 
+// The x and y range of a LAS file's points as its header gives them (the minima and maxima at
+// their places in every LAS version).
+std::optional<QRectF> surveyBox(const QString& las)
+{
+    QFile file(las);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(227);
+    if (header.size() < 227)
+        return std::nullopt;
+    const auto at = [&](int offset) {
+        double v = 0;
+        std::memcpy(&v, header.constData() + offset, sizeof v);
+        return v;
+    };
+    const double maxX = at(179), minX = at(187), maxY = at(195), minY = at(203);
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
 bool isRed(QRgb p) { return qRed(p) > 180 && qGreen(p) < 60 && qBlue(p) < 60; }
 bool isBlue(QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; }
 
@@ -138,6 +160,9 @@ Counts count(const QImage& image, const QRect& area)
 
 } // namespace
 
+// The views are first framed on the survey whole, whichever of the two is ready first: the
+// raster's halves meet in the middle of the view when it is centred on the survey's points (their
+// box, as the file's header gives it; the flight lines do not fill the survey's square evenly).
 TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -145,10 +170,12 @@ TEST(RasterProgram, DrawsTheRasterUnderTheSurveyInTheTopView)
     ASSERT_TRUE(dir.isValid());
     const SampleSurveyOptions options = generatedSurveyOptions(20000);
     const QString survey = writeGeneratedSurvey(dir, options);
-    const double extent = SampleSurveyGenerator(options).extent();
-    // One and a half times the survey's side, centred on it.
+    const std::optional<QRectF> box = surveyBox(survey);
+    ASSERT_TRUE(box);
+    // One and a half times the survey's larger side, centred on its points.
+    const double side = std::max(box->width(), box->height()) * 3 / 2;
     const QString raster = dir.filePath("halves.tif");
-    ASSERT_TRUE(writeHalves(raster, options.originX - extent / 4, options.originY + extent * 5 / 4, extent * 3 / 2, 900));
+    ASSERT_TRUE(writeHalves(raster, box->center().x() - side / 2, box->center().y() + side / 2, side, 900));
 
     const QString picture = dir.filePath("window.png");
     const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey, raster});

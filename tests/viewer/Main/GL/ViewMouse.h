@@ -33,10 +33,22 @@ public:
         send(QEvent::MouseButtonRelease, at(p), button, Qt::NoButton);
     }
 
-private:
-    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    // A press at one point, a move to the other with the button held, and the release there,
+    // with the keys held throughout (Ctrl: the rotation or the pan a user makes in any tool).
+    void drag(const CVector3d& from, const CVector3d& to, Qt::MouseButton button, Qt::KeyboardModifiers keys)
     {
-        QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+        send(QEvent::MouseMove, at(from), Qt::NoButton, Qt::NoButton, keys);
+        send(QEvent::MouseButtonPress, at(from), button, button, keys);
+        send(QEvent::MouseMove, (at(from) + at(to)) / 2, Qt::NoButton, button, keys);
+        send(QEvent::MouseMove, at(to), Qt::NoButton, button, keys);
+        send(QEvent::MouseButtonRelease, at(to), button, Qt::NoButton, keys);
+    }
+
+private:
+    void send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        QMouseEvent event(type, QPointF(pos), w.mapToGlobal(QPointF(pos)), button, buttons, keys);
         QCoreApplication::sendEvent(&w, &event);
         QCoreApplication::processEvents();
     }

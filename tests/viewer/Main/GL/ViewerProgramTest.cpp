@@ -430,6 +430,8 @@ TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode
          "Could not find the Qt platform plugin \"no-such-platform\""},
         {"linuxfb platform without a framebuffer", {"-platform", "linuxfb:fb=/dev/no-such-fb"}, true, 1,
          "the platform \"linuxfb\" has no screen (Failed to open framebuffer /dev/no-such-fb"},
+        {"linuxfb platform on a machine without a framebuffer device", {"-platform", "linuxfb"}, true, 1,
+         "the platform \"linuxfb\" has no screen (Unable to figure out framebuffer device"},
         {"a driver without OpenGL 2.1", {"--screenshot", "never.png"}, true, 255, "no OpenGL 2.1 context",
          {"MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"}},
     };
@@ -440,6 +442,8 @@ TEST(ViewerProgram, WithoutOpenGLViewsOrADisplayTheRunEndsWithOneLineAndExitCode
             continue; // run without a display: the other cases still tell
         if (c.arguments.contains("wayland") && !QDir(platforms).entryList({"*wayland*"}).isEmpty())
             continue; // the plug-in is there: no longer the case
+        if (c.arguments.contains("linuxfb") && (QFile::exists("/dev/fb0") || QFile::exists("/dev/graphics/fb0")))
+            continue; // a framebuffer device: no longer the case
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,200 @@
+// The views' first framing in the real window (Mesa's software OpenGL on the test command's
+// virtual display): a survey and a raster around it, opened together, are framed on the
+// survey whole whichever of the two is ready first; the raster, half as wide again as the
+// survey, is cut off around it. Two clouds opened together are framed on both whole whichever
+// is ready first. Skips without a display.
+#include "GeneratedSurvey.h"
+#include "NeedsDisplay.h"
+#include "RealWindow.h"
+
+#include "PointsConversion/CloudConvertManager.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
+#include "support/WaitFor.h"
+
+#include <QRectF>
+#include <QTemporaryDir>
+
+#include <gdal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A north-up one-band GeoTIFF of 64 x 64 pixels over the square with that top-left corner and
+// side.
+bool writeSquareRaster(const QString& path, double left, double top, double side)
+{
+    GDALAllRegister();
+    const int size = 64;
+    GDALDatasetH ds =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte, nullptr);
+    if (!ds)
+        return false;
+    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
+    GDALSetGeoTransform(ds, transform);
+    std::vector<unsigned char> pixels(size_t(size) * size, 200);
+    const bool ok = GDALDatasetRasterIO(ds, GF_Write, 0, 0, size, size, pixels.data(), size, size, GDT_Byte, 1,
+                                        nullptr, 0, 0, 0) == CE_None;
+    GDALClose(ds);
+    return ok;
+}
+
+// Where view 1 shows a box's corners (global coordinates relative to the origin, as the scene
+// gives them): the pixel rectangle around them, y upward.
+QRectF shownAt(Renderer& r, const SDoubleBBox& b)
+{
+    const ViewPtr v = r.getView(1);
+    double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
+    for (int i = 0; i < 8; ++i) {
+        int x = 0, y = 0;
+        v->camera->project(CVector3d(i & 1 ? b.m_XMax : b.m_XMin, i & 2 ? b.m_YMax : b.m_YMin,
+                                     i & 4 ? b.m_ZMax : b.m_ZMin),
+                           v->width(), v->height(), x, y);
+        left = std::min(left, double(x));
+        right = std::max(right, double(x));
+        bottom = std::min(bottom, double(y));
+        top = std::max(top, double(y));
+    }
+    return QRectF(QPointF(left, bottom), QPointF(right, top));
+}
+
+// View 1 from straight above, orthographic, before anything is opened: the framing keeps
+// the direction and fits the extent.
+void lookFromAbove(Renderer& r)
+{
+    const ViewPtr view = r.getView(1);
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    view->camera->setCamera(CVector3d(0, 0, 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+}
+
+struct Framed {
+    QRectF clouds; // where view 1 shows the clouds' box
+    QRectF all;    // and everything's (the raster's too)
+    QSize view;
+};
+
+} // namespace
+
+// Both orders are forced: the survey converted before the raster is opened, and the raster
+// opened while the survey waits in the conversion queue (its only place) and converted after.
+TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const double extent = SampleSurveyGenerator(options).extent();
+    const QString raster = dir.filePath("around.tif");
+    ASSERT_TRUE(writeSquareRaster(raster, options.originX - extent / 4, options.originY + extent * 5 / 4,
+                                  extent * 3 / 2));
+
+    const int savedJobs = appstate.maxConvertThreads;
+    const struct {
+        const char* name;
+        bool rasterFirst;
+    } orders[] = {{"the survey ready first", false}, {"the raster ready first", true}};
+    std::vector<Framed> framed;
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        RealWindow w(dir.filePath(QStringLiteral("home-%1").arg(order.rasterFirst)));
+        ASSERT_TRUE(w.exposed);
+        MainWindow& window = *w.window;
+        Renderer& r = w.renderer();
+        ProjectManagerWidget& panel = *window.getProjectMngr();
+        lookFromAbove(r);
+        const auto rasterShown = [&] {
+            SDoubleBBox b;
+            return r.rasterBoundingBox(b);
+        };
+        bool warn = false;
+        if (order.rasterFirst)
+            appstate.maxConvertThreads = 0; // the survey waits in the queue
+        window.openCloud(survey, warn, 0, 1);
+        if (order.rasterFirst) {
+            panel.addIMGfile(raster, false);
+            VX_ASSERT_WITHIN(60000, rasterShown());
+            EXPECT_EQ(panel.getLoadedClouds().first, 0) << "the survey waited";
+            appstate.maxConvertThreads = savedJobs;
+            window.conversions().checkQueue();
+            VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
+        } else {
+            VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
+            panel.addIMGfile(raster, false);
+            VX_ASSERT_WITHIN(60000, rasterShown());
+        }
+        SDoubleBBox clouds, all;
+        SDoubleBBox_init(clouds);
+        ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(clouds, 1));
+        ASSERT_TRUE(r.getScanScene().getBoundingBox(all, 1));
+        const ViewPtr view = r.getView(1);
+        framed.push_back({shownAt(r, clouds), shownAt(r, all), QSize(view->width(), view->height())});
+        const Framed& f = framed.back();
+        const QRectF shown(0, 0, f.view.width(), f.view.height());
+        // The survey whole, in the middle, filling the view in one direction.
+        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(f.clouds)) << "the survey whole";
+        EXPECT_NEAR(f.clouds.center().x(), shown.center().x(), 2);
+        EXPECT_NEAR(f.clouds.center().y(), shown.center().y(), 2);
+        EXPECT_TRUE(f.clouds.width() >= shown.width() - 4 || f.clouds.height() >= shown.height() - 4)
+            << "the survey fills the view";
+        EXPECT_FALSE(shown.contains(f.all)) << "the raster is cut off around it";
+        panel.clearTree();
+    }
+    appstate.maxConvertThreads = savedJobs;
+    ASSERT_EQ(framed.size(), 2u);
+    for (const auto& [a, b] : {std::pair(framed[0].clouds, framed[1].clouds), std::pair(framed[0].all, framed[1].all)}) {
+        EXPECT_NEAR(a.left(), b.left(), 1);
+        EXPECT_NEAR(a.right(), b.right(), 1);
+        EXPECT_NEAR(a.top(), b.top(), 1);
+        EXPECT_NEAR(a.bottom(), b.bottom(), 1);
+    }
+}
+
+// Two surveys side by side opened together: whichever is ready first, once both are the views
+// show the two whole.
+TEST(FirstFraming, TwoCloudsOpenedTogetherWholeWhicheverIsReadyFirst)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SampleSurveyOptions west = generatedSurveyOptions(20000);
+    SampleSurveyOptions east = west;
+    east.originX += 2 * SampleSurveyGenerator(west).extent();
+    const QString first = writeGeneratedSurvey(dir, west, "west.las");
+    const QString second = writeGeneratedSurvey(dir, east, "east.las");
+
+    const int savedJobs = appstate.maxConvertThreads;
+    for (const bool eastFirst : {false, true}) {
+        SCOPED_TRACE(eastFirst ? "east ready first" : "west ready first");
+        RealWindow w(dir.filePath(QStringLiteral("home-%1").arg(eastFirst)));
+        ASSERT_TRUE(w.exposed);
+        MainWindow& window = *w.window;
+        Renderer& r = w.renderer();
+        ProjectManagerWidget& panel = *window.getProjectMngr();
+        lookFromAbove(r);
+        // One conversion at a time: the first offered is ready first.
+        appstate.maxConvertThreads = 1;
+        bool warn = false;
+        window.openCloud(eastFirst ? second : first, warn, 0, 2);
+        window.openCloud(eastFirst ? first : second, warn, 1, 2);
+        VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 2);
+        appstate.maxConvertThreads = savedJobs;
+        SDoubleBBox clouds;
+        SDoubleBBox_init(clouds);
+        ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(clouds, 1));
+        const ViewPtr view = r.getView(1);
+        const QRectF shown(0, 0, view->width(), view->height());
+        const QRectF both = shownAt(r, clouds);
+        EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(both)) << "both whole";
+        EXPECT_TRUE(both.width() >= shown.width() - 4 || both.height() >= shown.height() - 4);
+        panel.clearTree();
+    }
+    appstate.maxConvertThreads = savedJobs;
+}
