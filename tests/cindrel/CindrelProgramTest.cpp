@@ -489,7 +489,7 @@ TEST(CindrelFailures, AFileSizeLimitIsReportedWithTheFileAndKeepsTheEarlierOutpu
         process.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=4096"), QStringLiteral("--"),
                                                    QStringLiteral(CINDREL_PROGRAM), QStringLiteral("-i"),
                                                    dir.filePath("a.txt"), QStringLiteral("-o"), dir.filePath(output)});
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(30000))
             GTEST_SKIP() << "prlimit cannot be run here";
         ASSERT_TRUE(process.waitForFinished(60000));
         const std::string err = process.readAllStandardError().toStdString();

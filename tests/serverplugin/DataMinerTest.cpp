@@ -52,7 +52,7 @@ protected:
     static bool waitFor(QSignalSpy& spy, int n)
     {
         while (spy.size() < n)
-            if (!spy.wait(10000))
+            if (!spy.wait(30000))
                 return false;
         return true;
     }
@@ -143,13 +143,17 @@ TEST_F(DataMinerTest, OlderRequestsAreAnsweredInOrderFromSplitSlowReplies)
     miner.getCurrentProjectBoundBox("PRJ01\nALLPROJECTS");
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts.first().first().toString(), "Vexal Server Error: a request parameter holds a line break; not sent.");
-    EXPECT_FALSE(boxes.wait(1200));
+    // Requests are answered in the order they were sent: the box asked next is the next box.
+    const qsizetype boxesBefore = boxes.size();
+    miner.getCurrentProjectBoundBox("PRJ02");
+    ASSERT_TRUE(waitFor(boxes, int(boxesBefore) + 1));
+    EXPECT_EQ(boxes.at(boxesBefore).first().value<SDoubleBBox>().m_XMin, b.m_XMin);
 
     QSignalSpy status(&miner, &vexalpp_vexalServer_dataMiner::publishConnectionStatus);
     miner.disconnectFromServer();
     ASSERT_EQ(status.size(), 1);
     EXPECT_FALSE(status.first().first().toBool());
-    EXPECT_EQ(locks.size(), 3);
+    EXPECT_EQ(locks.size(), 4); // one a box, one at the end
     EXPECT_FALSE(miner.isConnected());
 }
 
@@ -167,7 +171,12 @@ TEST_F(DataMinerTest, DownloadsStepThroughProjectsThenOverviewLevels)
     for (int i = 0; i < 5; ++i)   // two projects at two levels; the fifth call has nothing left
         miner.getNextDataPortion();
     ASSERT_TRUE(waitFor(lists, 4));
-    EXPECT_FALSE(lists.wait(1200));
+    // Requests are answered in the order they were sent: once a box asked after the five calls
+    // has come, anything the fifth asked would have come too.
+    QSignalSpy boxes(&miner, &vexalpp_vexalServer_dataMiner::publishProjectBoundBox);
+    miner.getCurrentProjectBoundBox("PRJ01");
+    ASSERT_TRUE(waitFor(boxes, 1));
+    EXPECT_EQ(lists.size(), 4);
     const QStringList expected{name + "_OV0", name + "_OV0", name + "_OV1", name + "_OV1"};
     for (int i = 0; i < 4; ++i) {
         const QList<QVariant>& l = lists.at(i);

@@ -15,17 +15,18 @@
 
 namespace {
 
-// Short limits, so that each case ends quickly; the waits below allow them and a margin.
+// Short limits, so that each hostile case ends quickly, yet long enough that a busy machine's
+// server answers the well-behaved ones within them; the waits below allow them and a margin.
 ServerLineProtocol::SLimits testLimits()
 {
     ServerLineProtocol::SLimits l;
-    l.connectMs = 2000;
-    l.loginMs = 1500;
-    l.firstByteMs = 1500;
-    l.replyMs = 2500;
+    l.connectMs = 4000;
+    l.loginMs = 3000;
+    l.firstByteMs = 3000;
+    l.replyMs = 5000;
     return l;
 }
-constexpr int kWaitMs = 8000;   // well past every limit above
+constexpr int kWaitMs = 60000;   // well past every limit above
 
 SHostilePlan now(const QByteArray& bytes)
 {

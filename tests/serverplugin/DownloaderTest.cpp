@@ -3,6 +3,7 @@
 #include "HostileServer.h"
 
 #include "support/StandInDataServer.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ TEST_F(DownloaderTest, ABatchStoresEachFileReportsProgressAndSkipsCachedOnes)
     finished.clear();
     progress.clear();
     downloader.getListOfFilesToDownload(batch, false, "again");
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(finished.first().at(2).toUInt(), 3u);
     EXPECT_EQ(progress.size(), 3);
 }
@@ -117,10 +118,6 @@ TEST_F(DownloaderTest, AnAbortCancelsTheCurrentFileAndEndsAsAborting)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().at(0).toString(), "aborting");
     EXPECT_EQ(finished.first().at(1).toUInt(), 0u);
-    QTest::qWait(300);
-    EXPECT_EQ(finished.size(), 1);
-    for (const QString& url : urls.mid(0, 3))
-        EXPECT_FALSE(QFileInfo::exists(local(url)));
 
     // An empty list ends at once without a start.
     finished.clear();
@@ -129,6 +126,15 @@ TEST_F(DownloaderTest, AnAbortCancelsTheCurrentFileAndEndsAsAborting)
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(started.size(), 0);
     EXPECT_EQ(finished.first().at(1).toUInt(), 0u);
+
+    // A list after them is fetched: anything the aborted one still had to say came before its end.
+    downloader.getListOfFilesToDownload(urls.mid(2, 1), false, "later");
+    VX_ASSERT_WITHIN(30000, finished.size() >= 2);
+    EXPECT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished.last().at(0).toString(), "later");
+    EXPECT_EQ(finished.last().at(2).toUInt(), 1u);
+    for (const QString& url : urls.mid(0, 2))
+        EXPECT_FALSE(QFileInfo::exists(local(url)));
 }
 
 namespace {
@@ -137,8 +143,10 @@ SDownloadLimits shortLimits()
 {
     SDownloadLimits l;
     l.maxFileBytes = 1 << 20;
-    l.inactivityMs = 800;
-    l.transferMs = 2500;
+    // Short enough that the stalled and endless answers fail soon, long enough that a busy
+    // machine still takes a whole small answer within them.
+    l.inactivityMs = 2000;
+    l.transferMs = 5000;
     return l;
 }
 
@@ -216,7 +224,7 @@ TEST_P(HostileHttp, StoresTheFileOrReportsWhyNot)
     QSignalSpy failed(&downloader, &vexalPP_VexalServer_Downloader::publishDownloadFailed);
     const QString url = server.fileUrl("/files/abcd_0_0_0.cache");
     downloader.getListOfFilesToDownload({url}, false, "area");
-    ASSERT_TRUE(finished.wait(8000));   // every limit above, and a margin
+    ASSERT_TRUE(finished.wait(60000));   // every limit above, and a margin
     EXPECT_EQ(finished.first().at(0).toString(), "area");
     const QString path = vexalPP_VexalServer_DownloaderWorker::localPath(QUrl(url), target.path());
     if (!c.reason) {
@@ -259,7 +267,7 @@ TEST(DownloaderOverlap, ListsThatArriveDuringADownloadWaitAndKeepTheirOwnBytes)
     const QString a1 = server.fileUrl("/files/aaaa_1_0_0.cache");
     const QString b0 = server.fileUrl("/files/bbbb_0_0_0.cache");
     downloader.getListOfFilesToDownload({a0, a1}, false, "west");
-    QTest::qWait(100);
+    ASSERT_EQ(started.size(), 1); // the first file is asked for
     downloader.getListOfFilesToDownload({b0}, true, "east");
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 30000));
     EXPECT_EQ(started.size(), 2);
@@ -294,13 +302,12 @@ TEST(DownloaderOverlap, AnAbortCancelsAStalledFileAndEndsAtOnce)
     QSignalSpy finished(&downloader, &vexalPP_VexalServer_Downloader::publishDownloadFinished_New);
     downloader.getListOfFilesToDownload({server.fileUrl("/files/aaaa_0_0_0.cache"), server.fileUrl("/x")}, false, "a");
     downloader.getListOfFilesToDownload({server.fileUrl("/files/bbbb_0_0_0.cache")}, false, "waiting");
-    QTest::qWait(300);
+    // The answer's head came and the file is being written (its temporary is there); then nothing.
+    VX_ASSERT_WITHIN(30000, !filesUnder(target.path()).isEmpty());
     downloader.getAbortRequest();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().at(0).toString(), "aborting");
     EXPECT_FALSE(downloader.isBusy());
-    QTest::qWait(200);
-    EXPECT_EQ(finished.size(), 1);   // the waiting list went with the abort
     EXPECT_TRUE(filesUnder(target.path()).isEmpty());
 
     // An abort with nothing running still ends the viewer's downloading state.
@@ -308,7 +315,9 @@ TEST(DownloaderOverlap, AnAbortCancelsAStalledFileAndEndsAtOnce)
     EXPECT_EQ(finished.size(), 2);
     // And downloads work again afterwards.
     downloader.getListOfFilesToDownload({server.fileUrl("/files/bbbb_0_0_0.cache")}, false, "b");
-    ASSERT_TRUE(finished.wait(8000));
+    ASSERT_TRUE(finished.wait(60000));
+    // The waiting list went with the abort: nothing of it came before this one's end.
+    EXPECT_EQ(finished.size(), 3);
     EXPECT_EQ(finished.last().at(0).toString(), "b");
     EXPECT_EQ(filesUnder(target.path()).size(), 1);
 }

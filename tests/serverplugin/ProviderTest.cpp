@@ -45,7 +45,7 @@ protected:
         provider->dialog()->setInformer([this](const QString&, const QString& text) { informed << text; });
     }
     QString port() const { return QString::number(server->port); }
-    bool waitForRecords(size_t n, int ms = 20000)
+    bool waitForRecords(size_t n, int ms = 60000)
     {
         return QTest::qWaitFor([&] { return records.size() >= n; }, ms);
     }
@@ -92,11 +92,11 @@ TEST_F(ProviderTest, TheDialogConnectsListsProjectsShowsABoxAndAcceptsAConnectio
 
     dialog->findChild<QLineEdit*>("lE_Passwd")->setText("secret");
     read->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 60000));
     EXPECT_TRUE(list->item(0)->text().startsWith("PRJ01:"));
     emit list->itemClicked(list->item(1));
     auto* props = dialog->findChild<QPlainTextEdit*>("ptextEditProps");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return props->toPlainText().contains("ZMax"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return props->toPlainText().contains("ZMax"); }, 60000));
 
     dialog->accept();
     ASSERT_TRUE(waitForRecords(3));
@@ -132,13 +132,13 @@ TEST_F(ProviderTest, StoredConnectionsAreServedInOrderAndFailuresDoNotBlockTheQu
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "wrong", "refused", "PRJ01", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "prefix", "PRJ", "0");
     provider->getAndForwardInitiateConnectionFromMW("127.0.0.1", port(), "demo", "secret", "second", "prj02", "x");
-    ASSERT_TRUE(waitForRecords(6)) << [&] {
+    // Each stored connection ends with its record; with the queue empty none is left to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 6 && provider->queuedProjects() == 0; }, 60000)) << [&] {
         QStringList seen;
         for (const auto& r : records)
             seen << QString::number(r->ResponseType);
         return (seen.join(",") + "\n" + log.join("\n")).toStdString();
     }();
-    QTest::qWait(200);
     ASSERT_EQ(records.size(), 6u);
     const auto* first = record<sPublishProjectConnectionDetails_Out>(0);
     const auto* second = record<sPublishProjectConnectionDetails_Out>(4);
@@ -209,12 +209,16 @@ TEST_F(ProviderTest, RequestRecordsOfUnknownTypesAreReleasedWithoutEffect)
     provider->receiveCustomMessage(new sGenericCustomMessageIn(AbortDownloads));
     provider->receiveCustomMessage(new sSetDownloadAreaDefinition_In);
     // Only the abort answers: it always ends the viewer's downloading state. (Its answer may
-    // take a while on a busy machine; nothing else may follow it.)
+    // take a while on a busy machine; nothing else may follow it: a second abort's answer is
+    // the next record.)
     ASSERT_TRUE(waitForRecords(1));
-    QTest::qWait(50);
-    ASSERT_EQ(records.size(), 1u);
-    ASSERT_NE(record<sPublishFileDownloadEnd_Out>(0), nullptr);
-    EXPECT_EQ(record<sPublishFileDownloadEnd_Out>(0)->FileName, "aborting");
+    provider->receiveCustomMessage(new sGenericCustomMessageIn(AbortDownloads));
+    ASSERT_TRUE(waitForRecords(2));
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(record<sPublishFileDownloadEnd_Out>(i), nullptr) << i;
+        EXPECT_EQ(record<sPublishFileDownloadEnd_Out>(i)->FileName, "aborting") << i;
+    }
     EXPECT_EQ(VexalPP_VexalServerManager().queuedProjects(), 0);
 }
 
@@ -242,14 +246,16 @@ TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheD
 
     VexalPP_VexalServerManager provider(std::make_unique<SessionHistoryPasswords>());
     ServerLineProtocol::SLimits limits;
-    limits.firstByteMs = 1000;
-    limits.replyMs = 2000;
+    // Short enough that the silent list fails soon, long enough that a busy machine's server
+    // answers the others within them.
+    limits.firstByteMs = 5000;
+    limits.replyMs = 8000;
     provider.setLimits(limits, SDownloadLimits());
     std::vector<std::unique_ptr<sGenericCustomMessageOut>> records;
     QObject::connect(&provider, &cGenericPointsProvider::publishCustomMessage,
                      [&](sGenericCustomMessageOut* r) { records.emplace_back(r); });
     provider.getAndForwardInitiateConnectionFromMW("127.0.0.1", server.portText(), "demo", "pw", "c", "PRJ01", "0");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 2; }, 60000));
     const QString id = records.front()->ConnectionId;
     records.clear();
 
@@ -270,7 +276,7 @@ TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheD
     };
 
     download("PRJ01");
-    ASSERT_TRUE(QTest::qWaitFor(ended, 15000));
+    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     const auto* failure = dynamic_cast<const sPublishFailure_Out*>(records.at(records.size() - 2).get());
     ASSERT_NE(failure, nullptr);
     const auto* end = dynamic_cast<const sPublishFileDownloadEnd_Out*>(records.back().get());
@@ -284,7 +290,7 @@ TEST(ProviderFailures, ADownloadNamesTheFilesThatFailedAndATimedOutListFailsTheD
     // connection, out of step with its server, is closed, and the viewer is told so.
     records.clear();
     download("SLOW");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 3u; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records.size() >= 3u; }, 60000));
     ASSERT_EQ(records.size(), 3u);
     const auto* lost = dynamic_cast<const sPublishFailure_Out*>(records.front().get());
     ASSERT_NE(lost, nullptr);

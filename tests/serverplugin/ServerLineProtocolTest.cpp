@@ -15,15 +15,15 @@ TEST(ServerLineProtocol, AReplyOverTheCapIsReadToItsEndAndDropped)
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(client.waitForConnected(3000));
-    ASSERT_TRUE(listener.waitForNewConnection(3000));
+    ASSERT_TRUE(client.waitForConnected(30000));
+    ASSERT_TRUE(listener.waitForNewConnection(30000));
     std::unique_ptr<QTcpSocket> peer(listener.nextPendingConnection());
     const QByteArray line(99, 'x');
 
     for (const auto& [cap, whole] : {std::pair{qint64(1000), true}, std::pair{qint64(250), false}}) {
         for (int i = 0; i < 3; ++i)
             peer->write(line + "\n");
-        peer->waitForBytesWritten(3000);
+        peer->waitForBytesWritten(30000);
         QString text;
         EXPECT_EQ(ServerLineProtocol::readReply(client, text, cap), whole) << cap;
         EXPECT_EQ(text.size(), whole ? 300 : 0) << cap;

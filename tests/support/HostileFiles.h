@@ -146,8 +146,11 @@ inline bool keptAsMade(Hostile kind, const QString& path, QString* what = nullpt
     return say("?");
 }
 
-// After `bound`, opens each pipe for writing and closes it again: a reader waiting in the
-// open of one of them goes on (and reads an end of file). fired() tells whether it had to.
+// After `bound`, opens each pipe for writing and closes it again until the watched code is
+// done: a reader waiting in the open of one of them goes on (and reads an end of file).
+// fired() tells whether one was there, which only a reader of the pipe makes so (an open for
+// writing that does not wait finds one); a watched code that is merely slow on a busy
+// machine does not fire it.
 class PipeWatchdog {
 public:
     PipeWatchdog(QStringList pipes, std::chrono::seconds bound)
@@ -174,13 +177,14 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_wake.wait_for(lock, bound, [this] { return m_done; }))
             return;
-        m_fired = true;
         // Until the watched code is done: it may open the next pipe after this one.
         while (!m_done) {
             for (const QString& pipe : std::as_const(m_pipes)) {
                 const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
+                if (fd >= 0) {
+                    m_fired = true; // a reader had it open
                     ::close(fd);
+                }
             }
             m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; });
         }

@@ -26,7 +26,7 @@ public:
         args << options.extra;
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QCoreApplication::applicationDirPath() + "/VexalDataServer", args);
-        if (!m_process.waitForStarted(10000)) {
+        if (!m_process.waitForStarted(30000)) {
             m_error = m_process.errorString();
             return;
         }

@@ -325,9 +325,10 @@ std::unique_ptr<SettingsCopy> settingsOf(std::vector<Opened>& sources)
 
 QSettings userSettings(QString* said)
 {
-    // A file that stays in the way (a pipe, a shared file) is said once per process: the
-    // settings are made again each time a window remembers something. A file moved aside is
-    // said each time it happens.
+    // A file that stays in the way (a pipe, a shared file) is said once while it stays so: the
+    // settings are made again each time a window remembers something. Once the file is found
+    // usable (or gone), that is forgotten, and its coming back in the way is said again. A file
+    // moved aside is said each time it happens.
     static QMutex toldMutex;
     static QSet<QString> told;
     if (said)
@@ -338,6 +339,7 @@ QSettings userSettings(QString* said)
         bool logged; // setAside logs its own
     };
     QList<Problem> problems;
+    QStringList usable; // files that are no longer in the way
     bool inMemory = false;
     bool ownFileOnly = false;
     // Each file is opened once, the one way, and what the descriptor is decides: Qt is given
@@ -346,7 +348,10 @@ QSettings userSettings(QString* said)
     for (const QString& file : userSettingsFiles()) {
         Opened opened = openSettingsFile(file);
         switch (opened.file.status()) {
-        case InputFile::Status::Open: own.push_back(std::move(opened)); break;
+        case InputFile::Status::Open:
+            usable << file;
+            own.push_back(std::move(opened));
+            break;
         case InputFile::Status::NotAFile:
             inMemory = true;
             problems.append({file,
@@ -359,7 +364,7 @@ QSettings userSettings(QString* said)
             problems.append(
                 {file, setAside(file, tooLargeWhy(qint64(opened.file.size()), kMaxUserSettingsBytes)), true});
             break;
-        case InputFile::Status::Missing:
+        case InputFile::Status::Missing: usable << file; break;
         case InputFile::Status::Unreadable: break; // as Qt, which reads what it can
         }
     }
@@ -370,12 +375,15 @@ QSettings userSettings(QString* said)
         Opened opened = openSettingsFile(file);
         QString why;
         switch (opened.file.status()) {
-        case InputFile::Status::Open: shared.push_back(std::move(opened)); break;
+        case InputFile::Status::Open:
+            usable << file;
+            shared.push_back(std::move(opened));
+            break;
         case InputFile::Status::NotAFile: why = notAFileWhy(); break;
         case InputFile::Status::TooLarge:
             why = tooLargeWhy(qint64(opened.file.size()), kMaxUserSettingsBytes);
             break;
-        case InputFile::Status::Missing:
+        case InputFile::Status::Missing: usable << file; break;
         case InputFile::Status::Unreadable: break;
         }
         if (why.isEmpty())
@@ -391,6 +399,8 @@ QSettings userSettings(QString* said)
     QStringList toLog;
     {
         QMutexLocker locker(&toldMutex);
+        for (const QString& file : std::as_const(usable))
+            told.remove(file);
         for (const Problem& problem : std::as_const(problems)) {
             if (!problem.logged) {
                 if (told.contains(problem.file))

@@ -76,7 +76,8 @@ QString notReplacedText(const QString& path);
 // replaces it; one larger than any settings file of ours (FileReplace::kMaxSettingsBytes;
 // the program never writes more) is set aside first. When one of the shared files is a
 // pipe, a device or that large, it is left as it is and only the user's own application file
-// is used (read and kept). What was found is said once per file and process: into `said`
+// is used (read and kept). What was found is said once per file while the file stays so (a
+// file found usable or gone again is said anew when it is in the way once more): into `said`
 // when the caller takes it, else in the window through the notifier (setNotifier), and in
 // the log. Thread-safe.
 QSettings userSettings(QString* said = nullptr);

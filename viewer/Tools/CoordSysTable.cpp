@@ -47,7 +47,17 @@ void coordSysTable::setApplicationDirectory(const QString& dir)
 
 bool coordSysTable::LoadProj4(QString* errorText)
 {
-    return LoadAxisFile(errorText) && LoadEpsgFile(errorText);
+    // Read afresh, as a directory changed since the last read may give other tables: nothing
+    // of the earlier read stays, and the active system is kept by its code where it is listed.
+    const int active = GetActiveEPSGCode();
+    axisInfo.clear();
+    m_firstAxisOrder.clear();
+    systems.clear();
+    activeCSIndex = -1;
+    const bool loaded = LoadAxisFile(errorText) && LoadEpsgFile(errorText);
+    if (active != 0)
+        SetActiveByEPSG(active);
+    return loaded;
 }
 
 bool coordSysTable::ParseAxisLine(const QString& line, axisOrientationItem* item)

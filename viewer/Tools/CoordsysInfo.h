@@ -38,7 +38,14 @@ public:
     // no window, so no title to rebuild and nothing to clear.
     void setShell(ICoordsysShell* shell) { m_shell = shell; }
     // Where the EPSG tables are read from; the program's directory by default.
-    void setApplicationDirectory(const QString& dir) { csTable.setApplicationDirectory(dir); }
+    // Tables read from another directory are read again, from this one, by the next
+    // Initialize(): what is loaded follows the directory it is said to come from.
+    void setApplicationDirectory(const QString& dir)
+    {
+        if (dir != csTable.applicationDirectory())
+            csInitialized = false;
+        csTable.setApplicationDirectory(dir);
+    }
 
     // Global origin. The rule every loader follows: when isGOSet() is false, SetOrigin with
     // the item's first known position; then subtract GetOrigin() from every coordinate kept.

@@ -50,21 +50,20 @@ protected:
             .arg(rest);
     }
     // What the socket receives: at least `bytes` (however long a busy machine takes to send
-    // them, up to 30 s), and whatever follows them within 300 ms, which a reply of that length
-    // must not have. The server runs in this thread: the waits spin the event loop.
+    // them, up to 60 s), and whatever came with them. Bytes a reply sends beyond its length
+    // come before the next reply (the server answers a connection's lines in order), so the
+    // next reply read shows them. The server runs in this thread: the waits spin the event loop.
     static QByteArray readReply(QTcpSocket& s, qsizetype bytes)
     {
         QByteArray all = s.readAll();
         QSignalSpy more(&s, &QTcpSocket::readyRead);
         QElapsedTimer waited;
         waited.start();
-        while (all.size() < bytes && waited.elapsed() < 30000) {
+        while (all.size() < bytes && waited.elapsed() < 60000) {
             more.wait(1000);
             all += s.readAll();
         }
-        while (more.wait(300))
-            all += s.readAll();
-        return all + s.readAll();
+        return all;
     }
 
     static QTemporaryDir* dir;
@@ -136,14 +135,14 @@ TEST_F(DataServerTest, LoginThenRepliesInChunks)
 
     QTcpSocket refused;
     refused.connectToHost(QHostAddress::LocalHost, server.port());
-    ASSERT_TRUE(refused.waitForConnected(3000));
+    ASSERT_TRUE(refused.waitForConnected(30000));
     refused.write("demo\nwrong\n");
     QSignalSpy closed(&refused, &QTcpSocket::disconnected);
-    EXPECT_TRUE(closed.wait(10000));
+    EXPECT_TRUE(closed.wait(30000));
 
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.port());
-    ASSERT_TRUE(client.waitForConnected(3000));
+    ASSERT_TRUE(client.waitForConnected(30000));
     client.write("demo\nsecret\n");
     const QByteArray welcome = "Welcome demo\n";
     EXPECT_EQ(readReply(client, welcome.size()), welcome);
@@ -152,6 +151,8 @@ TEST_F(DataServerTest, LoginThenRepliesInChunks)
     const QByteArray expected = "PRJ01:Survey 1:3000;PRJ02:Survey 2:3000;\nLoad X\n";
     EXPECT_EQ(readReply(client, expected.size()), expected); // in order, whole
     EXPECT_GT(chunks.size(), 5); // 48 bytes in chunks of 5, 50 ms apart
+    client.write("PROJECTAREA2 NOPE\n");
+    EXPECT_EQ(readReply(client, 2), ";\n"); // nothing of the earlier replies comes after them
 }
 
 TEST_F(DataServerTest, HttpAnswersFilesRedirectsAndStatuses)
@@ -178,10 +179,10 @@ TEST(DataServerProgram, PrintsItsPortsAndServesTheLogin)
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.port);
-    ASSERT_TRUE(client.waitForConnected(3000));
+    ASSERT_TRUE(client.waitForConnected(30000));
     client.write("demo\nsecret\nmyprojects2\n");
     QByteArray all;
-    while (!all.contains(";\n") && client.waitForReadyRead(5000))
+    while (!all.contains(";\n") && client.waitForReadyRead(30000))
         all += client.readAll();
     EXPECT_EQ(all, "Welcome demo\nPRJ01:Survey 1:4000;PRJ02:Survey 2:4000;\n");
 }

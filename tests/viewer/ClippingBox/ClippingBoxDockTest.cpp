@@ -197,19 +197,22 @@ TEST_F(BoxDockTest, ResetPushAndEditButtons)
 
     QSignalSpy edit(dock.get(), &ClippingBoxDock::startEditClippingBoxFunction);
     dock->editFuncPbClick(); // animated, as the command clicks it
-    ASSERT_TRUE(edit.wait(10000));
+    ASSERT_TRUE(edit.wait(30000));
     EXPECT_EQ(edit.size(), 1);
 
     // Without the tool a reset still acts, a push does not.
     sections->offClippingBox();
+    // The buttons click animated: the dock acts when the button's click comes.
+    QSignalSpy pushed(child<QPushButton>("pushPb"), &QAbstractButton::clicked);
     dock->pushPbClick();
-    QTest::qWait(300);
+    ASSERT_TRUE(pushed.wait(30000));
     EXPECT_NEAR(rightX(1), 100, 1e-9);
     sections->onClippingBox();
     sections->setClippingBoxPlane(ClippingBoxPlane::Left, CVector3d(40, 0, 0), 1);
     sections->offClippingBox();
+    QSignalSpy reset(child<QPushButton>("resetPb"), &QAbstractButton::clicked);
     dock->resetPbClick();
-    QTest::qWait(300);
+    ASSERT_TRUE(reset.wait(30000));
     EXPECT_NEAR(leftX(1), 0, 1e-9);
 }
 

@@ -8,6 +8,7 @@
 #include "Commands/ZoomRectTopViewCmd.h"
 #include "FakeCommandTargets.h"
 #include "support/RefusedPort.h"
+#include "support/WaitFor.h"
 #include "Settings/ViewerState.h"
 
 #include <QHostAddress>
@@ -221,11 +222,11 @@ TEST(CommandLinkClient, SendsOneFrameToThePeer)
     rect.m_YMax = 300.0;
     EXPECT_TRUE(sendZoomRectTopView(rect, peer.serverPort()));
 
-    ASSERT_TRUE(peer.waitForNewConnection(5000));
+    ASSERT_TRUE(peer.waitForNewConnection(30000));
     QTcpSocket* accepted = peer.nextPendingConnection();
     QByteArray received;
     while (accepted->state() == QAbstractSocket::ConnectedState || accepted->bytesAvailable() > 0) {
-        if (accepted->bytesAvailable() == 0 && !accepted->waitForReadyRead(5000))
+        if (accepted->bytesAvailable() == 0 && !accepted->waitForReadyRead(30000))
             break;
         received += accepted->readAll();
     }
@@ -239,11 +240,11 @@ TEST(CommandLinkClient, WindowSenderSendsItsTextsUnchanged)
     LocalCommandLinkSender sender(peer.serverPort());
     sender.sendZoomRectTopView({{"viewId", "1"}, {"minX", "5481234.56"}, {"maxX", "5481334.56"},
                                 {"minY", "-20.5"}, {"maxY", "300"}});
-    ASSERT_TRUE(peer.waitForNewConnection(5000));
+    ASSERT_TRUE(peer.waitForNewConnection(30000));
     QTcpSocket* accepted = peer.nextPendingConnection();
     QByteArray received;
     while (accepted->state() == QAbstractSocket::ConnectedState || accepted->bytesAvailable() > 0) {
-        if (accepted->bytesAvailable() == 0 && !accepted->waitForReadyRead(5000))
+        if (accepted->bytesAvailable() == 0 && !accepted->waitForReadyRead(30000))
             break;
         received += accepted->readAll();
     }
@@ -272,11 +273,11 @@ TEST(CommandLinkClient, EmitsThePeersCountedResponse)
     ASSERT_TRUE(peer.listen(QHostAddress(QHostAddress::LocalHost), 0));
     Client client(peer.serverPort());
     QSignalSpy responses(&client, &Client::responseReady);
-    ASSERT_TRUE(peer.waitForNewConnection(5000));
+    ASSERT_TRUE(peer.waitForNewConnection(30000));
     QTcpSocket* accepted = peer.nextPendingConnection();
     accepted->write(be32(3) + "abc");
     accepted->flush();
-    ASSERT_TRUE(responses.wait(5000));
+    ASSERT_TRUE(responses.wait(30000));
     EXPECT_EQ(responses.at(0).at(0).toByteArray(), QByteArray("abc"));
 }
 
@@ -287,14 +288,14 @@ protected:
         targets.views[1] = {};
         server.startListening();
         peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.listeningPort());
-        ASSERT_TRUE(peer.waitForConnected(5000));
+        ASSERT_TRUE(peer.waitForConnected(30000));
     }
-    // Lets the server accept and read what the peer wrote.
-    void settle()
+    // Hands what the peer wrote to the system and lets the server (in this thread) read what
+    // has arrived.
+    void deliver()
     {
         peer.flush();
-        for (int i = 0; i < 20; ++i)
-            QTest::qWait(10);
+        QCoreApplication::processEvents();
     }
 
     FakeCommandTargets targets;
@@ -306,18 +307,22 @@ TEST_F(CommandLinkServer, RunsCommandsOfAPeerWithTheTokenAlsoWhenAFrameIsSplit)
 {
     const QByteArray stream = CommandLinkFrame::encode("s3cret") + CommandLinkFrame::encode(kDocument);
     peer.write(stream.left(stream.size() - 7));
-    settle();
+    deliver();
     EXPECT_TRUE(targets.calls.isEmpty());
     peer.write(stream.right(7));
-    settle();
-    EXPECT_EQ(targets.calls.value(0), "cameraTop 1");
+    deliver();
+    VX_ASSERT_WITHIN(30000, !targets.calls.isEmpty());
+    EXPECT_EQ(targets.calls.count("cameraTop 1"), 1); // the frame ran once, whole
     // A refused command is logged; the connection stays open and the next one runs.
     peer.write(CommandLinkFrame::encode(QString(kDocument).replace("ZoomRectTopView", "Nothing")) +
                CommandLinkFrame::encode(kDocument));
-    settle();
+    deliver();
+    VX_ASSERT_WITHIN(30000, targets.calls.count("cameraTop 1") >= 2);
     EXPECT_EQ(targets.calls.count("cameraTop 1"), 2);
     EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState);
-    // A successful command sends nothing back; no box is shown.
+    // A successful command sends nothing back (a reply would be written before the next
+    // command runs); no box is shown.
+    QCoreApplication::processEvents();
     EXPECT_EQ(peer.bytesAvailable(), 0);
     EXPECT_TRUE(targets.notifier.messages.isEmpty());
 }
@@ -325,56 +330,57 @@ TEST_F(CommandLinkServer, RunsCommandsOfAPeerWithTheTokenAlsoWhenAFrameIsSplit)
 TEST_F(CommandLinkServer, DisconnectsAPeerWithoutTheToken)
 {
     peer.write(CommandLinkFrame::encode("guess") + CommandLinkFrame::encode(kDocument));
-    settle();
+    deliver();
+    VX_EXPECT_WITHIN(30000, peer.state() == QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(targets.calls.isEmpty());
-    EXPECT_EQ(peer.state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(CommandLinkServer, DisconnectsAPeerWhoseFrameLies)
 {
     peer.write(be32(0x7FFFFFF0) + QByteArray(16, 'x'));
-    settle();
-    EXPECT_EQ(peer.state(), QAbstractSocket::UnconnectedState);
+    deliver();
+    VX_EXPECT_WITHIN(30000, peer.state() == QAbstractSocket::UnconnectedState);
 }
 
 // Peers that connect and never send the token are closed after the deadline, and only a few
-// wait at once: one more is closed at once, while a peer with the token is still served.
+// wait at once: one more is closed at once, while a peer with the token is still served. The
+// deadline is long enough that a busy machine gets the fifth peer refused before it passes.
 TEST(CommandLinkServerLimits, SilentPeersAreClosedAfterTheDeadlineAndOnlyAFewMayWait)
 {
     FakeCommandTargets targets;
     targets.views[1] = {};
-    Server server("s3cret", 0, 1500);
+    Server server("s3cret", 0, 5000);
     server.startListening();
+    auto closed = [](const QTcpSocket& s) { return s.state() == QAbstractSocket::UnconnectedState; };
     std::vector<std::unique_ptr<QTcpSocket>> silent;
     for (int i = 0; i < Server::kMaxUnauthenticated; ++i) {
         silent.push_back(std::make_unique<QTcpSocket>());
         silent.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), server.listeningPort());
-        ASSERT_TRUE(silent.back()->waitForConnected(5000));
+        ASSERT_TRUE(silent.back()->waitForConnected(30000));
     }
-    QTest::qWait(100);
+    // Connected after the four: the server takes the waiting connections in this order.
     QTcpSocket oneMore;
     oneMore.connectToHost(QHostAddress(QHostAddress::LocalHost), server.listeningPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return oneMore.state() == QAbstractSocket::UnconnectedState; }, 5000))
-        << "a peer beyond the waiting ones is closed at once";
+    VX_ASSERT_WITHIN(30000, closed(oneMore)) << "a peer beyond the waiting ones is closed at once";
     for (const auto& peer : silent)
         EXPECT_EQ(peer->state(), QAbstractSocket::ConnectedState);
 
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::all_of(silent.begin(), silent.end(),
-                               [](const auto& p) { return p->state() == QAbstractSocket::UnconnectedState; });
-        },
-        5000))
+    VX_ASSERT_WITHIN(60000, std::all_of(silent.begin(), silent.end(), [&](const auto& p) { return closed(*p); }))
         << "silent peers are closed after the deadline";
 
     // Their places are free again: a peer with the token runs its command.
     QTcpSocket peer;
     peer.connectToHost(QHostAddress(QHostAddress::LocalHost), server.listeningPort());
-    ASSERT_TRUE(peer.waitForConnected(5000));
+    ASSERT_TRUE(peer.waitForConnected(30000));
     peer.write(CommandLinkFrame::encode("s3cret") + CommandLinkFrame::encode(kDocument));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !targets.calls.isEmpty(); }, 5000));
+    VX_ASSERT_WITHIN(30000, !targets.calls.isEmpty());
     EXPECT_EQ(targets.calls.value(0), "cameraTop 1");
-    QTest::qWait(2000);
+    // A silent peer that came after it is closed by its deadline, which comes after the
+    // served peer's own.
+    QTcpSocket later;
+    later.connectToHost(QHostAddress(QHostAddress::LocalHost), server.listeningPort());
+    ASSERT_TRUE(later.waitForConnected(30000));
+    VX_ASSERT_WITHIN(60000, closed(later));
     EXPECT_EQ(peer.state(), QAbstractSocket::ConnectedState) << "the deadline is for the token only";
 }
 

@@ -243,7 +243,7 @@ TEST_F(SnapperThread, OnlyTheLatestMovesAnswerReachesTheTool)
     cursorAt(200, 150);  // request 2: the first point
     cursorAt(230, 150);  // request 3: the second point, 3 units to the right
     while (answers.size() < 2)
-        ASSERT_TRUE(answers.wait(5000));
+        ASSERT_TRUE(answers.wait(30000));
     EXPECT_EQ(answers[0][0].toInt(), 2);
     EXPECT_EQ(answers[1][0].toInt(), 3);
     EXPECT_EQ(log.filter(" snap ").size(), 1); // the answer for request 2 came too late
@@ -257,10 +257,13 @@ TEST_F(SnapperThread, SwitchedOffNothingAnswers)
     snapper.connectStack(*ctx.stack, false);
     const CVector3d c = cursorAt(200, 150);
     ctx.view().providers = {PointsProviderPtr(new ListProvider("a", {{float(c.m_X), float(c.m_Y), 0.0f, 1}}, ctx.origin))};
+    QSignalSpy asked(&snapper, &Snapper::snap); // the one way to the search thread
     QSignalSpy answers(&snapper, &Snapper::snapResult);
     cursorAt(200, 150);
     ctx.stack->dataPointBegin(200, 150, ctx.viewport()); // nor is a click searched for
-    EXPECT_FALSE(answers.wait(200));
+    EXPECT_TRUE(asked.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.isEmpty());
     EXPECT_FALSE(ctx.stack->getSnapCoords().has_value());
     EXPECT_TRUE(log.filter(" snap ").isEmpty());
     EXPECT_FALSE(ctx.stack->getFunctionParams().snapped);
@@ -280,7 +283,7 @@ TEST_F(SnapperThread, AClickTakesTheAnswerForItsOwnPixelSearchedForAtOnceWhenNon
         ctx.origin))};
     QSignalSpy answers(&snapper, &Snapper::snapResult);
     cursorAt(80, 150);
-    ASSERT_TRUE(answers.wait(5000));
+    ASSERT_TRUE(answers.wait(30000));
     QCoreApplication::processEvents(); // the answer reaches the stack
     ASSERT_TRUE(ctx.stack->getSnapCoords().has_value());
     EXPECT_NEAR(ctx.stack->getSnapCoords()->m_X, first.m_X + 0.2, 1e-5);
@@ -298,7 +301,7 @@ TEST_F(SnapperThread, AClickTakesTheAnswerForItsOwnPixelSearchedForAtOnceWhenNon
     EXPECT_NEAR(ctx.stack->getSnapCoords()->m_Z, 9.0, 1e-6);
     // The snapper's own answer for the jump comes later and is not delivered.
     while (answers.size() < 2)
-        ASSERT_TRUE(answers.wait(5000));
+        ASSERT_TRUE(answers.wait(30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(log.filter(" snap ").size(), 1);
 
@@ -335,7 +338,7 @@ TEST_F(SnapperThread, TheSearchReadsTheSnapshotWhileTheGuiSideEditsTheState)
     ctx.shell.profileView = -1;
     gate->release();
 
-    ASSERT_TRUE(answers.wait(5000));
+    ASSERT_TRUE(answers.wait(30000));
     EXPECT_EQ(answers[0][0].toInt(), 2);
     const CVector3d p = answers[0][1].value<CVector3d>();
     EXPECT_NEAR(p.m_X, c.m_X + 0.1, 1e-5); // relative to the origin of the snapshot

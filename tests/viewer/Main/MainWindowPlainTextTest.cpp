@@ -100,7 +100,9 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
     poll.start(20);
     w.LoadConfigFile(project);
     poll.stop();
-    QTest::qWait(100);
+    // The window lays out and paints what it shows now (a label would load an image then).
+    QCoreApplication::processEvents();
+    w.repaint();
 
     EXPECT_EQ(boxesSeen, 1);
     const QString said = "Unable to open file '" + cloud + "'";

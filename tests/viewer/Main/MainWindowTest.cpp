@@ -639,7 +639,7 @@ TEST(MainWindowStatus, TheBarFitsANarrowWindowAndItsLinesGrowWithAWideOne)
             && all.last()->geometry().right() < w.statusBar()->width();
     };
     w.resize(1024, 700);
-    VX_ASSERT_WITHIN(15000, laidOut(1024)) << "the bar shows every label";
+    VX_ASSERT_WITHIN(30000, laidOut(1024)) << "the bar shows every label";
     const QList<QLabel*> narrow = labels();
     QList<int> narrowWidths;
     for (QLabel* label : narrow)
@@ -650,7 +650,7 @@ TEST(MainWindowStatus, TheBarFitsANarrowWindowAndItsLinesGrowWithAWideOne)
         << shownNarrow.toStdString();
 
     w.resize(1700, 900);
-    VX_ASSERT_WITHIN(15000, laidOut(1700) && labels().first()->width() > narrowWidths.first());
+    VX_ASSERT_WITHIN(30000, laidOut(1700) && labels().first()->width() > narrowWidths.first());
     const QList<QLabel*> wide = labels();
     ASSERT_EQ(wide, narrow);
     for (int i = 0; i < 4; ++i)
@@ -771,8 +771,7 @@ TEST(VexalApplication, AnExceptionFromASlotIsLoggedAndTheWindowStaysUsable)
     MainWindow& w = *stage.window;
     DebugCapture debug;
     QTimer::singleShot(0, &w, [] { throw std::runtime_error("MainWindowTest - a slot failed"); });
-    QTest::qWait(20);
-    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: MainWindowTest - a slot failed"));
+    VX_EXPECT_WITHIN(30000, DebugCapture::lines().contains("ERROR: MainWindowTest - a slot failed"));
 
     // A posted call that throws is dropped the same way, and the window goes on.
     bool after = false;

@@ -16,6 +16,7 @@
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/ListEntry.h"
 #include "support/HostileFiles.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -552,20 +553,26 @@ TEST(StartupThreads, AWorkerLeftRunningIsNamedAndOneStoppedIsNot)
         pthread_setname_np(pthread_self(), "plain worker");
         done.wait();
     });
+    const QRegularExpression qthread("^QThread \\(\\d+\\)$");
+    const auto newThreads = [&] {
+        QStringList now = Startup::workerThreadsLeft();
+        for (const QString& t : before)
+            now.removeOne(t);
+        return now;
+    };
     // A QThread takes its name once it runs.
     QStringList during;
-    for (int i = 0; i < 100 && during.filter(QRegularExpression("^QThread \\(\\d+\\)$")).isEmpty(); ++i) {
-        QThread::msleep(10);
-        during = Startup::workerThreadsLeft();
-        for (const QString& t : before)
-            during.removeOne(t);
-    }
+    VX_EXPECT_WITHIN(60000, !(during = newThreads()).filter(qthread).isEmpty());
     EXPECT_EQ(during.size(), 2) << during.join(", ").toStdString();
-    EXPECT_EQ(during.filter(QRegularExpression("^QThread \\(\\d+\\)$")).size(), 1) << during.join(", ").toStdString();
+    EXPECT_EQ(during.filter(qthread).size(), 1) << during.join(", ").toStdString();
+    EXPECT_EQ(during.filter(QRegularExpression("^plain worker \\(\\d+\\)$")).size(), 1) << during.join(", ").toStdString();
 
     release.set_value();
     plain.join();
     thread.quit();
     thread.wait();
-    EXPECT_EQ(Startup::workerThreadsLeft(), before);
+    // Whatever else the process runs (a pool thread of an earlier test), these two are gone.
+    const QStringList after = Startup::workerThreadsLeft();
+    for (const QString& t : during)
+        EXPECT_FALSE(after.contains(t)) << t.toStdString();
 }

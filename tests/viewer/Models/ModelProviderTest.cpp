@@ -70,7 +70,7 @@ TEST(ModelProvider, EmptyCloudListClearsEveryTileAtOnce)
     const int tileId = ready.at(0).at(0).value<QList<TrianglesBuffer>>().at(1).getId();
     QSignalSpy cleared(provider.get(), &ModelProvider::buffersCleared);
     provider->setPointProviders({});
-    ASSERT_TRUE(cleared.wait(5000) || !cleared.isEmpty());
+    ASSERT_TRUE(cleared.wait(30000) || !cleared.isEmpty());
     EXPECT_TRUE(cleared.at(0).at(0).value<QSet<int>>().contains(tileId));
     EXPECT_FLOAT_EQ(provider->getProgress(), 0.0f);
     EXPECT_TRUE(provider->isEmpty());
@@ -88,8 +88,8 @@ TEST(ModelProvider, RequestsWhileWorkingKeepOnlyTheLast)
     ASSERT_TRUE(ready.isEmpty()) << "the run ended before the test could queue behind it";
     provider->startPreparingModel(boxPlanes(-100, -100, -50, -50)); // nothing visible
     provider->startPreparingModel({});                              // everything
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() >= 2; }, 30000));
-    QTest::qWait(300);
+    // Pending until the last request queued has sent its triangles: nothing comes after.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() >= 2 && !provider->isRequestPending(); }, 60000));
     EXPECT_EQ(ready.size(), 2);
     // The everything request found the tiles of the first run filled and sent them again.
     const auto second = ready.at(1).at(0).value<QList<TrianglesBuffer>>();
@@ -115,8 +115,10 @@ TEST(ModelProvider, PendingUntilTheLastRequestHasEnded)
     ASSERT_TRUE(settled.wait(30000));
     EXPECT_EQ(ready.size(), 2) << "settled before the last request's triangles";
     EXPECT_FALSE(provider->isRequestPending());
-    QTest::qWait(300);
-    EXPECT_EQ(settled.size(), 1);
+    // Said once: the next request's own settling is the next one.
+    provider->startPreparingModel({});
+    ASSERT_TRUE(settled.wait(30000));
+    EXPECT_EQ(settled.size(), 2);
 
     auto stopped = makeProvider();
     stopped->setPointProviders({grid("big", 500, 500, 1.0f)});
@@ -141,12 +143,11 @@ TEST(ModelProvider, ARunThatCannotReadItsPointsSettlesAndSaysWhy)
     EXPECT_FALSE(provider->isRequestPending());
     EXPECT_TRUE(ready.isEmpty());
     EXPECT_EQ(provider->lastFailure(), QStringLiteral("CubeReader::readPoints - gone.cache: the file is gone"));
-    QTest::qWait(200);
-    EXPECT_EQ(settled.size(), 1);
 
     provider->setPointProviders({grid("back", 30, 30, 1.0f)});
     provider->startPreparingModel({});
-    ASSERT_TRUE(settled.wait(20000));
+    ASSERT_TRUE(settled.wait(30000));
+    EXPECT_EQ(settled.size(), 2); // the failed run settled once
     EXPECT_EQ(ready.size(), 1);
     EXPECT_TRUE(provider->lastFailure().isEmpty());
 }
@@ -167,7 +168,7 @@ TEST(ModelProvider, ChangedPointsWidenTheirPlanesBy32)
     QSignalSpy cleared(provider.get(), &ModelProvider::buffersCleared);
     provider->paramsChanged();
     provider->updateModel({CPlane(CVector3d(1, 0, 0), -100.0)}); // x >= 100
-    ASSERT_TRUE(cleared.wait(5000) || !cleared.isEmpty());
+    ASSERT_TRUE(cleared.wait(30000) || !cleared.isEmpty());
     EXPECT_EQ(cleared.at(0).at(0).value<QSet<int>>(), reaching68);
     EXPECT_TRUE(provider->paramsChanged());
 }
@@ -198,7 +199,7 @@ TEST(ModelProvider, StopEndsTheWholeModelWithItsSignal)
     provider->setPointProviders({grid("big", 700, 700, 1.0f)});
     QSignalSpy prepared(provider.get(), &ModelProvider::wholeModelPrepared);
     provider->startPreparingWholeModel();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return provider->workerForTests()->isWorking() || !prepared.isEmpty(); }, 60000));
     provider->stopPreparingModel();
     ASSERT_TRUE(prepared.wait(60000) || !prepared.isEmpty());
     EXPECT_EQ(prepared.size(), 1);

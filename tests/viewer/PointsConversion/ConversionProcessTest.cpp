@@ -47,7 +47,7 @@ void startConversion(QProcess& p, const QString& source, const QString& base)
 {
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(helper(), {source, base});
-    ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForStarted(30000)) << p.errorString().toStdString();
 }
 
 void expectConverted(QProcess& p)
@@ -139,10 +139,10 @@ TEST_F(ConcurrentConversion, LockOfADeadProcessIsTakenOverAndAWaitingJobStopsWhe
     QSignalSpy progress(&job, &CloudFileConverter::progressChanged);
     QThreadPool pool;
     job.startOn(&pool);
-    ASSERT_TRUE(progress.wait(10000));
+    ASSERT_TRUE(progress.wait(30000));
     EXPECT_EQ(progress.first().first().toString(), "[waiting for another viewer building this cache]");
     job.setEndFlag(true);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(converted.size(), 0);
     EXPECT_EQ(error.size(), 0);
     EXPECT_EQ(readText(base("stale") + ".hdr"), hdr);

@@ -150,7 +150,7 @@ TEST(RAMPointsCacheBuilderAsync, EachRequestAnnouncedOnceInOrder)
     async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(10, true)), plainPass({7, 8, 9}));
     async.buildCacheFromProvider(PointsProviderPtr(new ListProvider(20, true)), plainPass());
     while (ready.size() < 2)
-        ASSERT_TRUE(ready.wait(10000));
+        ASSERT_TRUE(ready.wait(30000));
     const auto first = ready.at(0).at(0).value<RAMPointsCachePtr>();
     const auto second = ready.at(1).at(0).value<RAMPointsCachePtr>();
     EXPECT_EQ(first->pointsCount, 10u);
@@ -171,7 +171,7 @@ TEST(RAMPointsCacheBuilderAsync, AFailedBuildIsAnnouncedAsAFailure)
     QSignalSpy failed(&async, &RAMPointsCacheBuilderAsync::ramCacheFailed);
     QSignalSpy ready(&async, &RAMPointsCacheBuilderAsync::ramCacheReady);
     async.buildCacheFromProvider(PointsProviderPtr(new Broken()), plainPass());
-    ASSERT_TRUE(failed.wait(10000));
+    ASSERT_TRUE(failed.wait(30000));
     EXPECT_TRUE(failed.at(0).at(1).toString().contains("cube file is broken"));
     EXPECT_EQ(ready.size(), 0);
 }

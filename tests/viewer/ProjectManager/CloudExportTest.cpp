@@ -266,8 +266,7 @@ TEST_F(ExportFixture, HistogramRequestRunsThroughTheHistogramProgram)
     EXPECT_EQ(entries.first().outputFile, appstate.app_cache_dir + "/" + h.left(4) + "/" + h + ".hist");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QFileInfo::exists(entries.at(0).outputFile) && QFileInfo::exists(entries.at(1).outputFile); },
-        60000));
-    QTest::qWait(50);
+        60000)); // each is written whole, then renamed into place
     const Histograms histograms = HistogramBuilder::read(entries.first().outputFile);
     EXPECT_EQ(histograms.keys(), (QStringList{"Blue", "Classification", "Green", "Intensity", "Red", "X", "Y", "Z"}));
 

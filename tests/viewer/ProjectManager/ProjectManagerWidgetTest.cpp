@@ -33,11 +33,12 @@ TEST_F(PanelFixture, ContextMenuIsNotReentrantAndComesBackAfterAChoice)
     velkorEntry* a = addCloud("a.las", cloud(10));
     select({a});
     int menusShown = 0;
+    QObject alive; // no look for a menu outlives the test
     // Each menu that opens asks (while it is open) for another one, then is closed.
     std::function<void()> onMenu = [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
-            QTimer::singleShot(10, onMenu);
+            QTimer::singleShot(10, &alive, onMenu);
             return;
         }
         ++menusShown;
@@ -45,7 +46,7 @@ TEST_F(PanelFixture, ContextMenuIsNotReentrantAndComesBackAfterAChoice)
         menu->close();
     };
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(10, onMenu);
+        QTimer::singleShot(10, &alive, onMenu);
         emit panel->projectView()->customContextMenuRequested(QPoint(1, 1));
     }
     EXPECT_EQ(menusShown, 2);

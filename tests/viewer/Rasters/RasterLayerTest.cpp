@@ -45,8 +45,8 @@ protected:
         renderer->renderFrame();
         const TileProvider& tiles = layer.getTileProvider();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !tiles.isWaitingForFeed() && tiles.newTilesLoadedSinceLastRender(); }, 5000));
-        QTest::qWait(50); // the last tile is painted after the queue reports empty
+            [&] { return !tiles.isWaitingForFeed() && tiles.newTilesLoadedSinceLastRender(); }, 30000));
+        // The feed reports the empty queue after the last tile's pixels: they are all here.
         engine.clearRecord();
         renderer->renderFrame();
     }

@@ -175,12 +175,12 @@ TEST(TileFeedThread, StopsForGoodAndTakesNoMoreBatches)
         feed.attachRasterProvider(raster);
         feed.addTilesToQueue({TileCoords(1, 0, 0, 0, 0)}, CVector2d(), 0);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return painted == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted == 1; }, 30000));
     feed.waitUntilFinished();
     EXPECT_EQ(feed.thread(), QThread::currentThread());
     const int before = fake->requests;
     feed.addTilesToQueue({TileCoords(1, 0, 0, 0, 0)}, CVector2d(), 0);
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // a tick it scheduled would run now, on this thread
     EXPECT_EQ(fake->requests, before);
     EXPECT_TRUE(feed.pendingQueue().empty());
     feed.waitUntilFinished(); // a second call does nothing

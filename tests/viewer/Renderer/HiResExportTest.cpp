@@ -75,7 +75,7 @@ protected:
         if (!renderer->isHiResRenderingInProgress())
             return false;
         QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
-        EXPECT_TRUE(finished.wait(10000));
+        EXPECT_TRUE(finished.wait(30000));
         EXPECT_EQ(progress.last().at(0).toInt(), 100);
         return finished.first().at(0).toBool();
     }
@@ -168,7 +168,7 @@ TEST_F(HiResExportTest, EachTileAsksForItsAreaAndWaitsForTheModel)
     EXPECT_EQ(engine.calls.count("clearColorBuffer #ff0000"), 0) << "a tile was drawn before its model came";
     ASSERT_EQ(model.asked.size(), 1);
     model.arrive();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(finished.first().at(0).toBool());
     // 2 x 2 tiles of 64 over 100 x 70 pixels of one unit: each asked for and drew its own area
     // (then the screen asks for its own again).
@@ -197,7 +197,7 @@ TEST_F(HiResExportTest, AModelThatCouldNotBeMadeIsSaidOnceAndThePictureSaved)
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
     model.arrive();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(finished.first().at(0).toBool());
     EXPECT_EQ(model.drawn.size(), 4) << "every tile drawn";
     QStringList said;
@@ -220,7 +220,7 @@ TEST_F(HiResExportTest, AModelThatNeverSettlesIsWaitedForOnceInTheWholeExport)
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     renderer->hiResExport()->setLayersWait(100);
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(finished.first().at(0).toBool());
     EXPECT_EQ(model.drawn.size(), 4) << "every tile drawn";
     int said = 0;
@@ -260,7 +260,7 @@ TEST_F(HiResExportTest, ASheetWithoutSizeOrTakenAwayWritesNothingAndSaysWhy)
     renderer->beginHiResRendering(name, 1, SDoubleRect{0, 0, 100, 70}, 1.0, 0.1, nullptr, nullptr);
     ASSERT_TRUE(renderer->isHiResRenderingInProgress());
     QSignalSpy finished(renderer->hiResExport(), &HiResExport::finished);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_FALSE(finished.first().at(0).toBool());
     EXPECT_FALSE(renderer->isHiResRenderingInProgress());
     EXPECT_EQ(progress.last().at(0).toInt(), 100) << "the progress pop-up closes";

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ QList<RenderingPortionPtr> runPass(RenderingPortionDataFeed& feed, const FeedReq
                      });
     QSignalSpy done(&feed, &RenderingPortionDataFeed::portionsDone);
     feed.startProvidingPortions(r);
-    EXPECT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.wait(60000));
     QObject::disconnect(&feed, &RenderingPortionDataFeed::renderingPortionReady, &feed, nullptr);
     return seen;
 }
@@ -70,7 +71,7 @@ TEST(RenderingPortionDataFeed, SharesEachPortionByVisiblePoints)
 
     QSignalSpy ready(&feed, &RenderingPortionDataFeed::renderingPortionReady);
     feed.startProvidingPortions(request(1));
-    ASSERT_TRUE(ready.wait(5000));
+    ASSERT_TRUE(ready.wait(30000));
     EXPECT_EQ(big->log()->readsSoFar().front(), 150000);
     EXPECT_EQ(small->log()->readsSoFar().front(), 50000);
     const RenderingPortionPtr first = portionAt(ready, 0);
@@ -153,7 +154,7 @@ TEST(RenderingPortionDataFeed, RequestWithoutVisiblePointsEndsThePassSayingItHas
     QSignalSpy done(&feed, &RenderingPortionDataFeed::portionsDone);
     QSignalSpy nothing(&feed, &RenderingPortionDataFeed::nothingToDraw);
     feed.startProvidingPortions(request(7));
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(ready.size(), 0);
     EXPECT_EQ(done.size(), 1);
     ASSERT_EQ(nothing.size(), 1);
@@ -166,18 +167,27 @@ TEST(RenderingPortionDataFeed, RequestWithoutVisiblePointsEndsThePassSayingItHas
     EXPECT_EQ(none.size(), 0);
 }
 
+// The feed's tick timer; once it has stopped no tick comes until the feed starts it again,
+// so a count taken then is final.
+static bool ticking(RenderingPortionDataFeed& feed)
+{
+    const QTimer* timer = feed.findChild<QTimer*>();
+    return timer && timer->isActive();
+}
+
 TEST(RenderingPortionDataFeed, StopsTickingWithTenPortionsOutAndResumesWhenOneComesBack)
 {
     RenderingPortionDataFeed feed(10);
     feed.attachPointsProvider(cloud("line", 1000));
     QSignalSpy ready(&feed, &RenderingPortionDataFeed::renderingPortionReady);
     feed.startProvidingPortions(request(1));
-    QTest::qWait(100);
+    VX_ASSERT_WITHIN(30000, ready.size() >= 10 && !ticking(feed));
     EXPECT_EQ(ready.size(), RenderingPortionDataFeed::MAX_PORTION_COUNT);
     EXPECT_EQ(feed.portionsInUse(), 10);
 
     feed.reuseRenderingPortion(portionAt(ready, 0));
-    QTest::qWait(50);
+    EXPECT_TRUE(ticking(feed));
+    VX_ASSERT_WITHIN(30000, ready.size() >= 11 && !ticking(feed));
     EXPECT_EQ(ready.size(), 11);
     // The reused portion carries the new sequence number; no eleventh portion was made.
     EXPECT_EQ(portionAt(ready, 10).data(), portionAt(ready, 0).data());
@@ -207,14 +217,13 @@ TEST(RenderingPortionDataFeed, NewRequestRestartsPortionIdsAndOldPortionsComeBac
     feed.attachPointsProvider(cloud("line", 1000));
     QSignalSpy ready(&feed, &RenderingPortionDataFeed::renderingPortionReady);
     feed.startProvidingPortions(request(1));
-    QTest::qWait(50);
+    VX_ASSERT_WITHIN(30000, ready.size() >= 10 && !ticking(feed));
     ASSERT_EQ(ready.size(), 10);
     feed.startProvidingPortions(request(2));
     // The old request's portions are stale; given back, they serve the new one.
     for (int i = 0; i < 10; ++i)
         feed.reuseRenderingPortion(portionAt(ready, i));
-    QTest::qWait(50);
-    ASSERT_GT(ready.size(), 10);
+    VX_ASSERT_WITHIN(30000, ready.size() > 10);
     EXPECT_EQ(portionAt(ready, 10)->renderRequestId, 2);
     EXPECT_EQ(portionAt(ready, 10)->portionId, 0);
 }
@@ -266,11 +275,13 @@ TEST(RenderingPortionDataFeed, ModeClassesAndExternalPlanesReachTheProviders)
 }
 
 // The feed on its own thread: portions arrive queued, a blocking detach returns only when
-// the thread has dropped the cloud, and stop() ends the thread while a pass is running.
+// the thread has dropped the cloud (the other cloud of the pass is read on without it), and
+// stop() ends the thread while a pass is running.
 TEST(RenderingPortionDataFeedThread, RunsOnItsOwnThreadAndStopsWhenAsked)
 {
     auto feed = std::make_unique<RenderingPortionDataFeed>(1000);
     auto line = cloud("line", 1000000);
+    auto other = cloud("other", 1000000);
     QThread* feedThread = nullptr;
     QObject receiver;
     int received = 0;
@@ -285,14 +296,19 @@ TEST(RenderingPortionDataFeedThread, RunsOnItsOwnThreadAndStopsWhenAsked)
     feed->start();
     QMetaObject::invokeMethod(feed.get(), "attachPointsProvider", Qt::QueuedConnection,
                               Q_ARG(PointsProviderPtr, line->getCopy()));
+    QMetaObject::invokeMethod(feed.get(), "attachPointsProvider", Qt::QueuedConnection,
+                              Q_ARG(PointsProviderPtr, other->getCopy()));
     QMetaObject::invokeMethod(feed.get(), "startProvidingPortions", Qt::QueuedConnection,
                               Q_ARG(FeedRequest, request(1)));
-    VX_EXPECT_WITHIN(15000, received > 20);
+    VX_EXPECT_WITHIN(30000, received > 20);
     EXPECT_NE(feedThread, QThread::currentThread());
 
     feed->detachPointsProviderAndWait("line");
     const size_t readsAfterDetach = line->log()->readsSoFar().size();
-    QTest::qWait(50);
+    // Every tick reads both clouds of the pass: three more reads of the other are three ticks
+    // that would have read the detached one too.
+    const size_t otherAfterDetach = other->log()->readsSoFar().size();
+    VX_EXPECT_WITHIN(30000, other->log()->readsSoFar().size() >= otherAfterDetach + 3);
     EXPECT_EQ(line->log()->readsSoFar().size(), readsAfterDetach); // nothing read any more
 
     feed->stop();
@@ -303,12 +319,16 @@ TEST(RenderingPortionDataFeedThread, RunsOnItsOwnThreadAndStopsWhenAsked)
 TEST(RenderingPortionDataFeedThread, DestroyingARunningFeedStopsItFirst)
 {
     auto feed = std::make_unique<RenderingPortionDataFeed>(1000);
+    QObject receiver;
+    int received = 0;
+    QObject::connect(feed.get(), &RenderingPortionDataFeed::renderingPortionReady, &receiver,
+                     [&](RenderingPortionPtr) { ++received; });
     feed->start();
     QMetaObject::invokeMethod(feed.get(), "attachPointsProvider", Qt::QueuedConnection,
                               Q_ARG(PointsProviderPtr, cloud("line", 100000)));
     QMetaObject::invokeMethod(feed.get(), "startProvidingPortions", Qt::QueuedConnection,
                               Q_ARG(FeedRequest, request(1)));
-    QTest::qWait(20);
+    VX_ASSERT_WITHIN(30000, received > 0); // the pass is running
     feed.reset();
     SUCCEED();
 }

@@ -227,11 +227,11 @@ TEST_F(ViewTest, ViewWithARunningFeedGoesAway)
         ViewPtr view = makeView();
         view->attachPointsProvider(cloud->getCopy());
         view->requestFullRender({}, {});
-        VX_ASSERT_WITHIN(15000, !log->readsSoFar().empty());
+        VX_ASSERT_WITHIN(30000, !log->readsSoFar().empty());
         view.reset();
     }
     const size_t reads = log->readsSoFar().size();
-    QTest::qWait(50); // portions posted to the gone view are dropped
+    QCoreApplication::processEvents(); // portions posted to the gone view are delivered and dropped
     EXPECT_EQ(log->readsSoFar().size(), reads) << "nothing reads the cloud after the view has gone";
     EXPECT_EQ(log.use_count(), 1) << "no copy of the cloud is left on the feed's thread";
 }

@@ -8,6 +8,7 @@
 #include "Settings/ViewerState.h"
 #include "WMS/WMSLayer.h"
 #include "support/MapServerFront.h"
+#include "support/WaitFor.h"
 #include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
 #include "viewer/Settings/FakeDataFiles.h"
@@ -169,9 +170,10 @@ TEST_F(WMSLayerTest, TopViewGetsItsMapFromMapServer)
     EXPECT_TRUE(engine.depthTest);
     EXPECT_FALSE(engine.transparency);
 
-    // The same range again asks nothing; the image went to the GPU and left memory.
+    // The same range again asks nothing (a request is under way from the moment it is asked);
+    // the image went to the GPU and left memory.
     renderer->renderFrame();
-    QTest::qWait(100);
+    EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 0);
     EXPECT_EQ(getMaps().size(), 1);
     EXPECT_FALSE(layer.sources()[0]->getTile(1)->hasImage());
 }
@@ -220,7 +222,9 @@ TEST_P(WMSLayerGates, ViewsThatCannotShowTheMapNeitherAskNorDraw)
     renderer->renderFrame();
     renderer->requestFullRender(1, false);
     renderer->renderFrame();
-    QTest::qWait(300);
+    // A source records a view it asked for at once, before any answer can come.
+    for (const WMSSimpleSourcePtr& source : layer.sources())
+        EXPECT_FALSE(source->hasRequestedForView(1));
     EXPECT_TRUE(getMaps().isEmpty());
     EXPECT_TRUE(engine.drawsOf(RecordingRenderingEngine::Triangles).empty());
 }
@@ -262,7 +266,7 @@ TEST_F(WMSLayerTest, GesturesHoldRequestsUntilTheViewStops)
     engine.clearRecord();
     renderer->renderFrame();
     EXPECT_EQ(engine.drawsOf(RecordingRenderingEngine::Triangles).size(), 1);
-    QTest::qWait(100);
+    EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 0);
     EXPECT_TRUE(getMaps().isEmpty());
     // 400 ms after the last step the view has stopped: one request for the new range.
     QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
@@ -293,7 +297,7 @@ TEST_F(WMSLayerTest, OffAndOnAndALayerOnlyEditMakeFreshSources)
     def.layers[0].set = false;
     entry->SetData(&def);
     renderer->renderFrame();
-    QTest::qWait(300);
+    VX_ASSERT_WITHIN(30000, getMaps().size() >= 3);
     ASSERT_EQ(getMaps().size(), 3);
     EXPECT_TRUE(getMaps().last().contains("LAYERS=&")) << getMaps().last().toStdString();
 }
@@ -392,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"Exception", "/hostile/xml", "Invalid layer(s) given in the LAYERS parameter."},
                       HostileCase{"HugePng", "/hostile/bigpng", "image of 60000 × 60000 pixels refused"},
                       HostileCase{"Endless", "/hostile/endless", "answer larger than 64 MB refused", 150000},
-                      HostileCase{"ByteASecond", "/hostile/slow", "no answer in 1.5 s", 1500},
+                      HostileCase{"ByteASecond", "/hostile/slow", "no answer in 5 s", 5000},
                       HostileCase{"RedirectChain", "/hostile/redirect/9", "more than 5 redirects"},
                       HostileCase{"RedirectToFile", "/hostile/file", "redirect to file refused"},
                       HostileCase{"ServerError", "/hostile/status/500", "HTTP 500"}),
@@ -486,7 +490,7 @@ TEST_F(WMSLayerTest, AHostNotAcceptedIsNeverAsked)
         renderer->requestFullRender(1, false);
         renderer->renderFrame();
         layer.requestNewMap(*view);
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(front->requests().isEmpty()) << front->requests().join('\n').toStdString();
     EXPECT_TRUE(layer.sources().isEmpty());
@@ -502,11 +506,15 @@ TEST_F(WMSLayerTest, ASlowServerAnswersTheOneRequestEveryFullRenderAsksFor)
     addSource("loaded", front->url("/hostile/delayed/3000"));
     QSignalSpy arrived(&layer, &WMSLayer::newWMSTileForView);
     renderer->renderFrame();
-    // The views render again and again while a project loads: each full render asks.
+    // The server holds the request it got for 3 s: the views render again and again while a
+    // project loads, each full render asks, and the request under way answers them all.
+    VX_ASSERT_WITHIN(30000, getMaps().size() >= 1);
     for (int i = 0; i < 6; ++i) {
         renderer->requestFullRender(1, false);
         renderer->renderFrame();
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
+        if (arrived.isEmpty())
+            EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 1);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 1; }, 20000));
     EXPECT_TRUE(layer.sources()[0]->hasTileForView(1));
@@ -525,8 +533,9 @@ TEST_F(WMSLayerTest, ListedCloudsNotYetInTheSceneHoldTheFirstRequest)
     renderer->renderFrame();
     renderer->requestFullRender(1, false);
     renderer->renderFrame();
-    QTest::qWait(300);
-    EXPECT_TRUE(getMaps().isEmpty()) << "the view still shows the default area";
+    ASSERT_EQ(layer.sources().size(), 1);
+    EXPECT_FALSE(layer.sources()[0]->hasRequestedForView(1)) << "the view still shows the default area";
+    EXPECT_TRUE(getMaps().isEmpty());
 
     // Without the cloud the project holds only the source: the view asks at once.
     removeCloud.dismiss();

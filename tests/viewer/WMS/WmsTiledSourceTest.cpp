@@ -140,8 +140,11 @@ TEST_F(WmsTiledSourceTest, SixOnTheWireAndFarScalesDropped)
     provider.checkQueue();
     EXPECT_EQ(provider.pendingCount(), WmsProvider::kMaxPending);
     EXPECT_EQ(provider.queuedCount(), 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return front->requests().size() == 6; }, 10000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return front->requests().size() >= 6; }, 25000));
+    // The six are under way (the server answers a byte a second) and four wait: a seventh is
+    // sent only once one of the six has ended.
+    EXPECT_EQ(provider.pendingCount(), WmsProvider::kMaxPending);
+    EXPECT_EQ(provider.queuedCount(), 4);
     EXPECT_EQ(front->requests().size(), 6);
     EXPECT_FALSE(front->requests().contains("/hostile/slow?n=0"));
     provider.waitUntilFinished();
@@ -208,6 +211,7 @@ TEST_F(WmsTiledSourceTest, MapServerTileIsCachedUnderItsKeyAndARepeatSendsNothin
     EXPECT_TRUE(CDiskCache::isCacheKey(QFileInfo(files[0]).completeBaseName())) << files[0].toStdString();
 
     // Again: from the cache, nothing sent; the block is the red tile, 256 pixels a side.
+    QSignalSpy asked(&src, &wmssource::signalAddToQueue); // every request of the source is queued through it
     ASSERT_TRUE(src.reset(southWest, pixel, m, tc));
     EXPECT_NEAR(m.m_Matrix[0], pixel, 1e-9);
     EXPECT_NEAR(m.m_Matrix[12], 10, 1e-3);
@@ -219,6 +223,7 @@ TEST_F(WmsTiledSourceTest, MapServerTileIsCachedUnderItsKeyAndARepeatSendsNothin
     EXPECT_EQ(rect.m_YMax, 256);
     const QImage image(reinterpret_cast<const uchar*>(pixels), 256, 256, QImage::Format_ARGB32);
     EXPECT_EQ(image.pixelColor(128, 128), kSW);
-    QTest::qWait(200);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(src.provider().queuedCount() + src.provider().pendingCount(), 0);
     EXPECT_EQ(front->requests().size(), 1);
 }

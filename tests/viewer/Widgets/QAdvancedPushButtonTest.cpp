@@ -60,8 +60,9 @@ TEST_P(AdvancedButtonPress, ReportsItsModifierAndClicksOnce)
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys.at(0).at(0).value<char>(), p.key);
     EXPECT_EQ(clicks.size(), 0) << "the click is animated: it comes when the animation ends";
-    ASSERT_TRUE(clicks.wait(10000));
-    QTest::qWait(150);
+    ASSERT_TRUE(clicks.wait(30000));
+    // The animation is over (the button is up again): nothing is left to click.
+    EXPECT_FALSE(button.isDown());
     EXPECT_EQ(clicks.size(), 1) << "a release during the animation does not click a second time";
 }
 

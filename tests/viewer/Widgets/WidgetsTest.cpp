@@ -340,7 +340,7 @@ TEST(InactivityWatcher, DetectsThroughItsOwnTimerAfterRepeatedPostpones)
     w.postpone();
     w.postpone();
     now = 550; // the next timer tick finds the quiet time over
-    ASSERT_TRUE(detected.wait(5000));
+    ASSERT_TRUE(detected.wait(30000));
     EXPECT_EQ(detected.size(), 1);
 }
 

@@ -212,7 +212,7 @@ TEST_F(CameraDockTest, DefineButtonAsksForANewCamera)
 {
     QSignalSpy asked(&dock, &CameraDock::defineCameraRequested);
     dock.pbDefineClick();
-    EXPECT_TRUE(asked.wait(10000));
+    EXPECT_TRUE(asked.wait(30000));
     EXPECT_EQ(asked.size(), 1);
 }
 

@@ -151,8 +151,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
         camera.setCamera(CVector3d(centre.m_X, centre.m_Y, e.m_ZMax + 1000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
         r.getView(1)->zoomBoundingBox(e);
         r.requestFullRenderAllViews(false);
-        VX_ASSERT_WITHIN(60000, viewDrawn(r));
-        QTest::qWait(200);
+        ASSERT_TRUE(viewSettled(*gl, r)) << "view 1 did not finish drawing";
         const QPoint west = mouse.at(CVector3d(e.m_XMin, e.m_YMin, e.m_ZMin));
         const QPoint cut = mouse.at(CVector3d(newLeft, e.m_YMin, e.m_ZMin));
         const QPoint east = mouse.at(CVector3d(e.m_XMax, e.m_YMax, e.m_ZMin));
@@ -180,8 +179,7 @@ TEST(ClippingBoxWindow, ASideDraggedInView1ClipsItsPointsAndTheSavedProjectDoesT
             QCoreApplication::sendEvent(gl, &event);
         }
         ASSERT_NE(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), EditClippingBoxFunctionId);
-        VX_ASSERT_WITHIN(60000, viewDrawn(r));
-        QTest::qWait(200);
+        ASSERT_TRUE(viewSettled(*gl, r)) << "view 1 did not finish drawing";
         const QImage frame = gl->grabFramebuffer();
         EXPECT_EQ(surveyPixels(frame, outside), 0);
         EXPECT_GT(surveyPixels(frame, inside), inside.width() * inside.height() / 500);

@@ -93,19 +93,7 @@ public:
     CloudDisplayModeWidget& cloudEditor() const { return *window->getDisplayModeEditor()->cloudEditor(); }
 
     // The picture once view 1 has drawn everything asked of it.
-    QImage settled()
-    {
-        ViewPtr view = renderer().getView(1);
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return view && !view->isWaitingForPortion() && view->getRenderResultId() == view->getRenderRequestId();
-            },
-            30000))
-            << "view 1 did not finish drawing";
-        QTest::qWait(50);
-        return gl->grabFramebuffer();
-    }
+    QImage settled() { return settledFrame(); }
     QImage inMode(const QString& mode)
     {
         cloudEditor().modeCombo()->setCurrentText(mode);

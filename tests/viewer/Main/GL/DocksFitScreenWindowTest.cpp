@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,12 @@ TEST(DocksFitScreen, TheWindowWithTheRightDocksOpenFitsAndThePictureOfItsProject
             dock->show();
         }
         window.getProjectMngr()->show();
-        VX_ASSERT_WITHIN(15000, box->isVisible() && !box->visibleRegion().isEmpty());
-        QTest::qWait(200); // the window's layout settles on the docks' sizes
+        VX_ASSERT_WITHIN(30000, box->isVisible() && !box->visibleRegion().isEmpty());
+        // The window's layout settles on the docks' sizes: the layouts asked for are done now,
+        // and the window has the size it asked of the display (an X server answers in turn).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        VX_EXPECT_WITHIN(30000, window.windowHandle() && window.windowHandle()->geometry().size() == window.size());
 
         const QRect screen = window.screen()->availableGeometry();
         EXPECT_LE(window.frameGeometry().width(), screen.width());

@@ -614,11 +614,19 @@ TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
     const auto settledFrame = [&] {
         r.requestFullRenderAllViews(false);
         EXPECT_TRUE(QTest::qWaitFor([&] { return models->isSettled(*view); }, 120000)) << "the model did not come";
-        QImage frame;
-        for (int n = 0; n < 3; ++n) { // the buffers reach the card at the next frame
-            QTest::qWait(200);
-            frame = gl->grabFramebuffer();
-        }
+        // The buffers reach the card as frames are drawn: the screen is the frame that the
+        // next two repeat.
+        QImage frame = gl->grabFramebuffer();
+        int same = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage next = gl->grabFramebuffer();
+                same = next == frame ? same + 1 : 0;
+                frame = next;
+                return same >= 2;
+            },
+            60000))
+            << "the frame did not settle";
         return frame;
     };
     const QImage screen = settledFrame();

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMediaFormat>
+#include <QMediaPlayer>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,10 +94,13 @@ int count(const QImage& image, const QRect& area, bool (*test)(QRgb))
 
 QRect around(QPoint p, int half) { return QRect(p.x() - half, p.y() - half, 2 * half + 1, 2 * half + 1); }
 
+// The view as the window paints it next (the camera just set, the missions just loaded).
 QImage frame(Renderer& r, QOpenGLWidget& gl)
 {
+    QSignalSpy painted(&gl, &QOpenGLWidget::frameSwapped);
     r.forceRenderingEngineRepaint();
-    QTest::qWait(400);
+    if (!painted.wait(60000) && painted.isEmpty())
+        return QImage();
     return gl.grabFramebuffer();
 }
 
@@ -318,7 +323,11 @@ TEST(MissionWindow, AVideoThatCannotBePlayedIsReportedWithItsFileAndReason)
         << text.toStdString();
     const QString reason = text.section(QStringLiteral("cannot be played: "), 1);
     EXPECT_FALSE(reason.trimmed().isEmpty()) << text.toStdString();
-    QTest::qWait(500); // a second error of the same file would follow at once
+    // The player has ended on the file (a second error of it would come with that, at once).
+    const QMediaPlayer* media = player.player().findChild<QMediaPlayer*>();
+    ASSERT_NE(media, nullptr);
+    VX_EXPECT_WITHIN(30000, media->mediaStatus() == QMediaPlayer::InvalidMedia) << int(media->mediaStatus());
+    QCoreApplication::processEvents();
     EXPECT_EQ(answers.warnings.size(), 1) << answers.warnings.join('\n').toStdString();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_FALSE(player.player().isPlaying());

@@ -23,12 +23,12 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,16 +102,18 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
     QImage frame;
     double lit = 0;
     double shaded = 0;
-    for (int attempt = 0; attempt < 40 && lit - shaded < 30; ++attempt) {
-        QTest::qWait(250);
-        frame = gl->grabFramebuffer();
-        // View 1 fills the drawing area; screen up is north, so the north-west slope lies
-        // above the ridge's diagonal from the top left to the bottom right.
-        const int w = frame.width();
-        const int h = frame.height();
-        lit = meanGrey(frame, QRect(int(w * 0.40), int(h * 0.30), w / 20, h / 20));
-        shaded = meanGrey(frame, QRect(int(w * 0.55), int(h * 0.65), w / 20, h / 20));
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            frame = gl->grabFramebuffer();
+            // View 1 fills the drawing area; screen up is north, so the north-west slope lies
+            // above the ridge's diagonal from the top left to the bottom right.
+            const int w = frame.width();
+            const int h = frame.height();
+            lit = meanGrey(frame, QRect(int(w * 0.40), int(h * 0.30), w / 20, h / 20));
+            shaded = meanGrey(frame, QRect(int(w * 0.55), int(h * 0.65), w / 20, h / 20));
+            return lit - shaded > 30;
+        },
+        60000);
     frame.save(dir.filePath("frame.png"));
     EXPECT_GT(lit - shaded, 30) << "lit " << lit << ", shaded " << shaded;
 
@@ -119,12 +121,22 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
     auto provider = view->getDisplayOptions().modelProvider.dynamicCast<ModelProvider>();
     ASSERT_TRUE(provider);
     int prepared = 0;
-    QObject::connect(provider.data(), &ModelProvider::wholeModelPrepared, [&] { ++prepared; });
-    QElapsedTimer clock;
-    clock.start();
-    dock.modelEditor()->loadButton()->click(); // returns once the dialog has closed
+    bool closedFromOutside = false;
+    {
+        QObject alive; // what the test counts goes with it
+        QObject::connect(provider.data(), &ModelProvider::wholeModelPrepared, &alive, [&] { ++prepared; });
+        // A dialog that never closed would hold the click for good: past a bound no preparation
+        // takes, it is closed from outside and the test fails.
+        QTimer::singleShot(300000, &alive, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                closedFromOutside = true;
+                modal->close();
+            }
+        });
+        dock.modelEditor()->loadButton()->click(); // returns once the dialog has closed
+    }
+    EXPECT_FALSE(closedFromOutside) << "the dialog did not close by itself";
     EXPECT_EQ(prepared, 1);
-    EXPECT_LT(clock.elapsed(), 120000);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     window->getProjectMngr()->clearTree();

@@ -569,6 +569,9 @@ TEST(RasterProgram, NoSidecarSpellingReachesThePipe)
 // menu answering only after all. Now the ten share one bound of the window's wait: those
 // judged within it are added, the others are refused, and the refusal is said in one box
 // naming them all, not in a box per raster. The window is pictured and ends.
+// The bound is a time, so how many rasters spend it is the machine's: a machine that judges
+// every raster of a run within it (none refused) is given twice as many, up to far more than
+// any machine judges in the bound; one bound per raster would never refuse any.
 TEST(RasterProgram, RastersOfOneActionShareOneBoundAndOneBox)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -576,33 +579,41 @@ TEST(RasterProgram, RastersOfOneActionShareOneBoundAndOneBox)
     ASSERT_TRUE(dir.isValid());
     const double salt = double(QDateTime::currentMSecsSinceEpoch() % 100000) / 1e7;
     QStringList rasters;
-    for (int i = 0; i < 10; ++i) {
-        const QString raster = dir.filePath(QStringLiteral("ortofotomapa %1.tif").arg(i));
-        ASSERT_TRUE(vxtest::writeGeoTiffWithCitations(raster, vxtest::distinctCitations(400, salt + i / 100.0)));
-        rasters << raster;
+    for (int count = 10;; count *= 2) {
+        SCOPED_TRACE(std::to_string(count) + " rasters");
+        while (rasters.size() < count) {
+            const int i = int(rasters.size());
+            const QString raster = dir.filePath(QStringLiteral("ortofotomapa %1.tif").arg(i));
+            ASSERT_TRUE(vxtest::writeGeoTiffWithCitations(raster, vxtest::distinctCitations(400, salt + i / 100.0)));
+            rasters << raster;
+        }
+        const QString log = dir.filePath(QStringLiteral("viewer %1.log").arg(count));
+        const ViewerRun run = runViewer(dir.filePath("home"),
+                                        QStringList{"-l", log, "--screenshot", dir.filePath("w.png")} + rasters, 300000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        QFile logFile(log);
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(logFile.readAll());
+        EXPECT_EQ(said.count("Error reading raster data file"), 0) << said.right(6000).toStdString();
+        const QRegularExpression box("message: Rasters not opened (?:A raster was|(\\d+) rasters were) not opened: ([^\\n]*)");
+        const QRegularExpressionMatch m = box.match(said);
+        int added = 0, refused = 0;
+        for (const QString& raster : rasters) {
+            added += said.contains("Added raster file " + raster);
+            refused += m.hasMatch() && m.captured(2).contains(raster);
+        }
+        EXPECT_EQ(added + refused, count) << said.right(6000).toStdString();
+        if (refused == 0 && count < 160) {
+            EXPECT_EQ(said.count("message: Rasters not opened"), 0) << said.right(6000).toStdString();
+            continue;
+        }
+        EXPECT_EQ(said.count("message: Rasters not opened"), 1) << said.right(6000).toStdString();
+        ASSERT_TRUE(m.hasMatch()) << said.right(6000).toStdString();
+        EXPECT_GT(refused, 0);
+        break;
     }
-    const ViewerRun run = runViewer(dir.filePath("home"),
-                                    QStringList{"-l", dir.filePath("viewer.log"), "--screenshot", dir.filePath("w.png")}
-                                        + rasters,
-                                    120000);
-    ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
-    EXPECT_EQ(run.exitCode, 0) << run.report();
-    QFile logFile(dir.filePath("viewer.log"));
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QString said = QString::fromUtf8(logFile.readAll());
-    EXPECT_EQ(said.count("message: Rasters not opened"), 1) << said.right(6000).toStdString();
-    EXPECT_EQ(said.count("Error reading raster data file"), 0) << said.right(6000).toStdString();
-    const QRegularExpression box("message: Rasters not opened (?:A raster was|(\\d+) rasters were) not opened: ([^\\n]*)");
-    const QRegularExpressionMatch m = box.match(said);
-    ASSERT_TRUE(m.hasMatch()) << said.right(6000).toStdString();
-    int added = 0, refused = 0;
-    for (const QString& raster : rasters) {
-        added += said.contains("Added raster file " + raster);
-        refused += m.captured(2).contains(raster);
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_EQ(added + refused, 10) << said.right(6000).toStdString();
 }
 
 // The JPEG 2000 files GDAL writes of a system without an EPSG code, named on the command line

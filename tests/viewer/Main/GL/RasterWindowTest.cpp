@@ -114,17 +114,21 @@ QImage openThroughTheMenu(const QString& home, const QString& raster)
     open->trigger();
     EXPECT_EQ(appstate.IMGfiles.count(), 1);
     Renderer& renderer = *window->getRendererPtr();
+    // Every tile asked for painted and drawn, then a frame the next one repeats.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->rastersIdle(); }, 120000)) << "the raster's tiles did not come";
     QImage frame;
     int last = -1;
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(300);
-        frame = gl->grabFramebuffer();
-        const int now = quadrantPixels(frame);
-        if (now > 0 && now == last)
-            break;
-        last = now;
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer.forceRenderingEngineRepaint();
+            frame = gl->grabFramebuffer();
+            const int now = quadrantPixels(frame);
+            const bool same = now > 0 && now == last;
+            last = now;
+            return same;
+        },
+        120000))
+        << "the raster was not drawn";
     window->getProjectMngr()->clearTree();
     appstate.coordInfo.Reset();
     return frame;

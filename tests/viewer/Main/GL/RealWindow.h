@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QOpenGLWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 class RealWindow {
 public:
     explicit RealWindow(const QString& home, UnattendedDialogs* answers = nullptr)
+        : savedHome(appstate.getUserHomeDirPath()), savedAppDir(appstate.getApplicationDirPath()),
+          savedConfigFile(appstate.config_file), savedConfig(appstate.config)
     {
         appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
         appstate.setUserHomeDirPath(home);
@@ -39,10 +42,17 @@ public:
         exposed = QTest::qWaitForWindowExposed(window.get());
         gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
     }
+    // The process's user folder and settings are given back as they were: a later window of
+    // this process (one the program's way, which reads them as they stand) finds its own user
+    // folder and class scheme, not this window's folder, gone with its test.
     ~RealWindow()
     {
         window.reset();
-        appstate.config_file = QStringLiteral("viewer.cfg");
+        appstate.config_file = savedConfigFile;
+        appstate.config = savedConfig;
+        appstate.setApplicationDirPath(savedAppDir);
+        if (!savedHome.isEmpty())
+            appstate.setUserHomeDirPath(savedHome);
     }
 
     Renderer& renderer() const { return *window->getRendererPtr(); }
@@ -75,21 +85,34 @@ public:
             timeoutMs, "view 1 did not finish drawing");
         return gl->grabFramebuffer();
     }
-    // Waits until `drawn`, failing the test when it does not come. A window that did not draw
-    // once (covered, or its drawing broken) is not waited for again: the failed test ends
-    // promptly instead of waiting out every later frame.
+    // Waits until `drawn`, failing the test when it does not come. The drawing widget paints
+    // once first: what the window asks for as it paints (a changed camera's render) is asked
+    // before `drawn` is looked at. A window that did not draw once (covered, or its drawing
+    // broken) is not waited for again: the failed test ends promptly instead of waiting out
+    // every later frame.
     template <class Drawn> void settle(Drawn drawn, int timeoutMs, const char* failure)
     {
-        QTest::qWait(50);
         if (stalled)
             return;
-        if (!QTest::qWaitFor(drawn, timeoutMs)) {
+        bool painted = true;
+        if (gl) {
+            QSignalSpy swapped(gl, &QOpenGLWidget::frameSwapped);
+            gl->update();
+            painted = swapped.wait(timeoutMs) || !swapped.isEmpty();
+        }
+        if (!painted || !QTest::qWaitFor(drawn, timeoutMs)) {
             stalled = true;
             ADD_FAILURE() << failure << " within " << timeoutMs / 1000 << " s; the window is not waited for again";
         }
-        QTest::qWait(50);
     }
 
+private:
+    const QString savedHome;
+    const QString savedAppDir;
+    const QString savedConfigFile;
+    const DisplayConfig savedConfig;
+
+public:
     UnattendedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     QOpenGLWidget* gl = nullptr;

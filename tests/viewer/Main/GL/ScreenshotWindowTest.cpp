@@ -95,7 +95,7 @@ TEST(ScreenshotWindow, ThePictureShowsTheViewsAsTheWindowShowsThem)
     const QStringList launcher = ownDisplay(QSize(1280, 1024));
     self.start(launcher.first(), launcher.mid(1) << QCoreApplication::applicationFilePath()
                                                  << "--gtest_filter=ScreenshotWindow.ThePictureShowsTheViewsAsTheWindowShowsThem");
-    ASSERT_TRUE(self.waitForStarted(10000));
+    ASSERT_TRUE(self.waitForStarted(30000));
     const bool ended = self.waitForFinished(400000);
     if (!ended) {
         self.terminate(); // the launcher ends its display and the test with it

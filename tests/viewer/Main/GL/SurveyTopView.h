@@ -152,14 +152,15 @@ public:
         }
         return std::nullopt;
     }
-    // A full frame of the drawing widget once view 1 has drawn it all; null on a timeout.
+    // A full frame of the drawing widget once view 1 has drawn it all, and still has after
+    // the widget painted once more (what events queued before asked for is asked by then);
+    // null on a timeout.
     QImage frame() const
     {
         Renderer& r = renderer();
         r.requestFullRenderAllViews(false);
-        if (!QTest::qWaitFor([&] { return viewDrawn(r); }, 60000))
+        if (!viewSettled(*gl, r))
             return QImage();
-        QTest::qWait(300);
         return gl->grabFramebuffer();
     }
     static int count(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& test)

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 class ViewMouse {
@@ -62,4 +65,16 @@ inline bool viewDrawn(Renderer& r)
     const ViewPtr v = r.getView(1);
     return v && !v->isWaitingForPortion() && v->getRenderRequestId() != 0
            && v->getRenderResultId() == v->getRenderRequestId();
+}
+
+// View 1 drawn in full, and still after the drawing widget has painted once more: what the
+// events queued before asked for as the window paints (a changed camera's render, a tool's
+// overlay) is asked by then, and drawn. False when either does not come within `timeoutMs`.
+inline bool viewSettled(QOpenGLWidget& gl, Renderer& r, int timeoutMs = 60000)
+{
+    if (!QTest::qWaitFor([&] { return viewDrawn(r); }, timeoutMs))
+        return false;
+    QSignalSpy painted(&gl, &QOpenGLWidget::frameSwapped);
+    gl.update();
+    return (painted.wait(timeoutMs) || !painted.isEmpty()) && QTest::qWaitFor([&] { return viewDrawn(r); }, timeoutMs);
 }

@@ -104,7 +104,7 @@ inline ViewerRun runViewer(const QString& home, const QStringList& arguments, in
     else
         viewer.start(launcher.first(), launcher.mid(1) + QStringList{program} + arguments);
     ViewerRun run;
-    run.started = viewer.waitForStarted(10000);
+    run.started = viewer.waitForStarted(30000);
     run.startError = viewer.errorString();
     if (!run.started)
         return run;

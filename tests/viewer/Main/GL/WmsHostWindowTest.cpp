@@ -11,12 +11,15 @@
 #include "Renderer/Renderer.h"
 #include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
+#include "WMS/WMSLayer.h"
 #include "support/WatchedPort.h"
 
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
+#include <QOpenGLWidget>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,14 +95,20 @@ bool connected(RealWindow& run, const WatchedPort& port)
         30000);
 }
 
-// Frames a while, as a connection would have come: the count of connections afterwards.
-int connectionsAfterFrames(RealWindow& run, const WatchedPort& port)
+// Frames painted as the user sees them: a source the window asks asks as a frame is painted.
+// What was asked: the requests the map layer made for view 1, and the port's connections.
+int requestsAfterFrames(RealWindow& run, const WatchedPort& port)
 {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 3; ++i) {
+        QSignalSpy swapped(run.gl, &QOpenGLWidget::frameSwapped);
         run.renderer().forceRenderingEngineRepaint();
-        QTest::qWait(100);
+        EXPECT_TRUE(swapped.wait(60000) || !swapped.isEmpty()) << "the window did not paint";
     }
-    return port.connections();
+    int asked = port.connections();
+    if (auto* wms = dynamic_cast<WMSLayer*>(run.renderer().getNeighbours().wms))
+        for (const WMSSimpleSourcePtr& source : wms->sources())
+            asked += source->hasRequestedForView(1) ? 1 : 0;
+    return asked;
 }
 
 QStringList acceptedIn(const QString& settingsFile)
@@ -138,12 +147,12 @@ TEST(WmsHostWindow, AProjectsMapServerIsAskedForOnceAndOnlyAfterYes)
         EXPECT_FALSE(appstate.WMSsources.isVisible(0));
         EXPECT_EQ(window.statusHistory().filter("not connected").size(), 2) << window.statusHistory().join('\n').toStdString();
         ASSERT_NO_FATAL_FAILURE(lookDown(run));
-        EXPECT_EQ(connectionsAfterFrames(run, port), 0);
+        EXPECT_EQ(requestsAfterFrames(run, port), 0);
         // Switched on by hand: asked again; No switches it off again, and nothing is sent.
         appstate.WMSsources.setVisible(appstate.WMSsources.GetNameAt(0));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.asked.size() == 2; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.asked.size() == 2; }, 30000));
         EXPECT_FALSE(appstate.WMSsources.isVisible(0));
-        EXPECT_EQ(connectionsAfterFrames(run, port), 0);
+        EXPECT_EQ(requestsAfterFrames(run, port), 0);
         EXPECT_FALSE(acceptedIn(userSettings).contains(host));
 
         // Saved back, the project still names both sources as they were.

@@ -22,6 +22,7 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasWriter.h"
 #include "support/MapServerFront.h"
+#include "support/WaitFor.h"
 #include "support/WmsQuadrants.h"
 
 #include "RealWindow.h"
@@ -29,6 +30,7 @@
 
 #include <QFile>
 #include <QOpenGLWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -229,7 +231,8 @@ TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
 
     renderer.renderFrame();
     ASSERT_TRUE(renderer.getViewportSplitter().splitAt(run.gl->width() / 2, run.gl->height() / 2, LeftRight));
-    QTest::qWait(100);
+    run.gl->update(); // the second view is made as the window paints
+    VX_ASSERT_WITHIN(30000, renderer.getView(2) != nullptr);
     const ViewPtr view1 = renderer.getView(1);
     const ViewPtr view2 = renderer.getView(2);
     ASSERT_TRUE(view1 && view2);
@@ -323,8 +326,7 @@ TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
         told = window.statusHistory().filter(expected).size() == 1;
     }
     EXPECT_TRUE(told) << window.statusHistory().join('\n').toStdString();
-    QTest::qWait(300);
-    frame = run.gl->grabFramebuffer();
+    frame = run.gl->grabFramebuffer(); // drawn now: the sources switched off are gone from it
     frame.save(dir.filePath("html.png"));
     EXPECT_EQ(quadrantPixels(viewPart(frame, view2->viewport)), 0);
     EXPECT_GT(quadrantPixels(viewPart(frame, view1->viewport)), 1000);
@@ -422,8 +424,7 @@ TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     }
     ASSERT_TRUE(drawn) << "no map within 90 s; GetMap requests: "
                        << front->requests().filter("GetMap").join('\n').toStdString();
-    QTest::qWait(300);
-    frame = run.gl->grabFramebuffer();
+    frame = run.gl->grabFramebuffer(); // drawn now, with the map's texture
     frame.save(dir.filePath("slow.png"));
     EXPECT_GT(quadrantPixels(viewPart(frame, view->viewport)), 1000) << "the map is drawn";
 
@@ -524,6 +525,13 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         appstate.wmsHosts().accept(d.url); // the user's own source
         window.getProjectMngr()->addWMS(d);
     };
+    // The window paints once more: what a change asks for as the window paints (a map of the
+    // view's new area) is asked by then.
+    auto painted = [&] {
+        QSignalSpy swapped(run.gl, &QOpenGLWidget::frameSwapped);
+        renderer.forceRenderingEngineRepaint();
+        return swapped.wait(60000) || !swapped.isEmpty();
+    };
     // Frames until view 1 shows its survey with the map of its area; the most quadrant pixels
     // any of those frames showed in view 1.
     auto waitForMap = [&](int& mostQuadrantPixels) {
@@ -552,14 +560,11 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
                                           kSouth - appstate.coordInfo.GetOriginY() - 30, 0,
                                           kEast - appstate.coordInfo.GetOriginX() + 30,
                                           kNorth - appstate.coordInfo.GetOriginY() + 30, 1000});
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(500);
+        ASSERT_TRUE(painted()); // the server holds that map for 3 s
         window.form().actionClear_Project_Data->trigger();
         front->clearRequests();
-        if (drawnEmpty) {
-            renderer.forceRenderingEngineRepaint();
-            QTest::qWait(500);
-        }
+        if (drawnEmpty)
+            ASSERT_TRUE(painted());
         open(farSurvey);
         view = renderer.getView(1);
         ASSERT_TRUE(view);
@@ -578,7 +583,6 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
             EXPECT_GT(box[3].toDouble(), kWest + 6050) << target.toStdString();
         }
         window.form().actionClear_Project_Data->trigger();
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(300);
+        ASSERT_TRUE(painted());
     }
 }

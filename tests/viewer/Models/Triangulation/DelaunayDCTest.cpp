@@ -43,7 +43,7 @@ TEST(DelaunayDC, NoneOrOnePointFinishesWithoutRecords)
         DelaunayDC engine(2);
         QSignalSpy finished(&engine, &TriangulationEngine::triangulationFinished);
         engine.startTriangulation(&pb);
-        ASSERT_TRUE(finished.wait(10000)) << n;
+        ASSERT_TRUE(finished.wait(30000)) << n;
         EXPECT_EQ(records(finished.at(0).at(0).value<TriangleChunks>()), 0) << n;
     }
 }
@@ -87,13 +87,13 @@ TEST(DelaunayDC, StoppedRunReportsNothingAndTheNextRunWorks)
     engine.startTriangulation(&pb);
     engine.stopTriangulation();
     EXPECT_FALSE(engine.isRunning());
-    QTest::qWait(300);
     EXPECT_EQ(finished.size(), 0);
 
+    // A late report of the stopped run would come before the next run's, and be the first.
     TriangulationPointsBuffer small;
     trpoints::fill(small, trpoints::uniform(2000, 12));
     engine.startTriangulation(&small);
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(trcheck::check(small, finished.at(0).at(0).value<TriangleChunks>()), "");
 }

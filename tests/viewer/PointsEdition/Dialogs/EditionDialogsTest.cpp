@@ -13,16 +13,22 @@
 
 namespace {
 // Presses OK on the dialog and answers the information box it may show; returns its text.
+// The box runs its own event loop: a timer of this call looks for it there, and goes with the
+// call (a dialog that accepts at once shows no box, and nothing is left to fire later).
 QString pressOk(IntensityAddDialog& dialog)
 {
     QString shown;
-    QTimer::singleShot(0, [&] {
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
                 shown = box->windowTitle() + "|" + box->text();
+                look.stop();
                 box->accept();
             }
     });
+    look.start();
     dialog.accept();
     return shown;
 }

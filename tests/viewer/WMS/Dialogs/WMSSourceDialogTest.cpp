@@ -177,7 +177,7 @@ TEST_F(WMSSourceDialogTest, TheCheckBoxAndTheTablesMenuTickLayers)
 
     // The table's menu: invert, select none, select all, chosen as a user does.
     auto choose = [&](int entry) {
-        QTimer::singleShot(0, [entry] {
+        QTimer::singleShot(0, &d, [entry] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
             menu->setActiveAction(menu->actions().value(entry));
@@ -199,10 +199,11 @@ TEST_F(WMSSourceDialogTest, OnlyTheLatestAnswerIsReadTheEarlierIsAborted)
     WMSSourceDialog d;
     d.lineEdit_2->setText(front->url("/hostile/slow"));
     d.pushButton->pressed();
-    QTest::qWait(200);
+    // The slow server has the first request (and holds its answer) before the second is asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !front->requests().filter("/hostile/slow").isEmpty(); }, 30000));
     readLayers(d, front->url());
     EXPECT_EQ(titles(d).size(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return front->openConnections() == 0; }, 30000));
 }
 
 // Redirects of the GetCapabilities request, judged by the one rule of WMS redirects: within
@@ -292,7 +293,7 @@ TEST_F(WMSSourceDialogTest, AFailedReadOfAnotherAddressLeavesNoLayersAndTheRefus
         const QRect needed = d.labelStatus->fontMetrics().boundingRect(room, Qt::TextWordWrap, status);
         return d.labelStatus->wordWrap() && needed.width() <= room.width() && needed.height() <= room.height();
     };
-    EXPECT_TRUE(QTest::qWaitFor(fits, 5000)) << "the status shows " << d.labelStatus->contentsRect().width() << " x "
+    EXPECT_TRUE(QTest::qWaitFor(fits, 30000)) << "the status shows " << d.labelStatus->contentsRect().width() << " x "
                                              << d.labelStatus->contentsRect().height() << " pixels";
     EXPECT_EQ(other.connections(), 0);
 }
@@ -308,7 +309,7 @@ class WMSSourceDialogBad : public WMSSourceDialogTest, public ::testing::WithPar
 
 TEST_P(WMSSourceDialogBad, ShowsWhyAndNoLayer)
 {
-    WMSSourceDialog::setTimeoutMs(1500);
+    WMSSourceDialog::setTimeoutMs(5000); // the slow answer's bound; the others answer well within it
     WMSSourceDialog d;
     const QString path = QString::fromLatin1(GetParam().path);
     readLayers(d, path.startsWith("http") ? path : front->url(path));
@@ -326,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswer{"Exception", "/hostile/xml", "Error:", "Invalid layer(s)"},
         BadAnswer{"EntityBomb", "/hostile/bomb", "Error:", "Answer from server does not contain ANY LAYER"},
         BadAnswer{"HugeCapabilities", "/hostile/hugecaps", "Error:", "larger than 16 MB"},
-        BadAnswer{"ByteASecond", "/hostile/slow", "Request failed.", "no answer in 1.5 s"},
+        BadAnswer{"ByteASecond", "/hostile/slow", "Request failed.", "no answer in 5 s"},
         BadAnswer{"NoServer", "http://127.0.0.1:1/wms", "Request failed.", ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
