@@ -106,8 +106,8 @@ int main(int argc, char** argv)
                        camera, origin);
     PointsChange filter;
     filter.setMode(PointsChange::Normal);
-    QSet<short> classes;
-    for (short c = 0; c < 256; ++c)
+    QSet<quint16> classes;
+    for (quint16 c = 0; c < 256; ++c)
         classes.insert(c);
     filter.setClasses(classes);
 

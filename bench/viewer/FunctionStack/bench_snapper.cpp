@@ -39,14 +39,14 @@ public:
     qint64 getPointsCount() const override { return m_inner->getPointsCount(); }
     qint64 getVisiblePointsCount() const override { return m_inner->getVisiblePointsCount(); }
     SDoubleBBox getBoundBox(const SVector3d& origin) const override { return m_inner->getBoundBox(origin); }
-    QSet<short> getClasses() const override { return m_inner->getClasses(); }
+    QSet<quint16> getClasses() const override { return m_inner->getClasses(); }
     void setDedicatedColor(SRGBA color) override { m_inner->setDedicatedColor(color); }
     void displayParamsChanged() override { m_inner->displayParamsChanged(); }
     void reset(int dataTypes, Planes planes, const PointsReadContext& context) override
     {
         m_inner->reset(dataTypes, std::move(planes), context);
     }
-    void resetForDisplay(int dataTypes, Planes planes, DisplayMode mode, QSet<short> classes,
+    void resetForDisplay(int dataTypes, Planes planes, DisplayMode mode, QSet<quint16> classes,
                          const PointsReadContext& context) override
     {
         m_inner->resetForDisplay(dataTypes, std::move(planes), mode, std::move(classes), context);

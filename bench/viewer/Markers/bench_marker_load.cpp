@@ -68,6 +68,7 @@ public:
 class QuietShell : public IProjectPanelShell {
 public:
     void fitAllViews() override {}
+    void fitViewsToClouds() override {}
     void redrawViews(bool) override {}
     void startChooseViewport() override {}
     void statusMessage(const QString&) override {}
