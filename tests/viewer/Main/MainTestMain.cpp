@@ -6,6 +6,7 @@
 #include "Main/VexalApplication.h"
 
 #include "support/PrivateHome.h"
+#include "WindowProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
     vxtest::PrivateHome home;
     VexalApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    vxtest::WindowProcessState::install();
     return RUN_ALL_TESTS();
 }
