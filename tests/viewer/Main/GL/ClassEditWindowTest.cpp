@@ -7,6 +7,7 @@
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
 // files untouched) and shows the saved classes. A viewer killed at once (SIGKILL) during such an
 // edit or its save shows, started again, the classes its file holds. Skips without a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "RealWindow.h"
@@ -79,13 +80,10 @@ public:
             bool warn = true;
             window->openCloud(f, warn, 0, 1);
         }
-        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == files.size()
-                                     && !appstate.LASfiles.GetCurrentClasses().isEmpty() && WindowScreenshotIdle());
+        VX_ASSERT_WITHIN(180000, cloudsAdded(*window, int(files.size())));
         // From straight above, orthographic, everything in view, by class.
         box = lookFromAboveByClass();
     }
-    // No conversion is waiting or running any more.
-    bool WindowScreenshotIdle() const { return window->getProjectMngr()->getLoadedClouds().first == appstate.LASfiles.count(); }
     // As the Undo and Redo commands do: the editor tool bar's action of that text.
     void trigger(const QString& text) { window->operationTollBarClick(text); }
     QString marker(const QString& file) const

@@ -7,6 +7,7 @@
 // ticked again in the display-mode dock leaves the classes that the classification makes
 // later shown, and a new project shows every class again. Cancel in the automatic
 // classification's wait box leaves the classes as they were. Skips without a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -142,8 +143,7 @@ public:
     {
         bool warn = true;
         window->openCloud(file, warn, 0, 1);
-        VX_ASSERT_WITHIN(300000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
+        VX_ASSERT_WITHIN(300000, cloudsAdded(*window, 1));
         box = lookFromAboveByClass();
     }
     // View 1's rectangle a metre beyond the survey on every side, as a drag around it gives.

@@ -4,6 +4,7 @@
 // its points' box in the picture is centred in the view and fills it in one direction. The
 // cubes' cells, whole cubes of a grid, reach well beyond the survey; a fit to them leaves the
 // survey in a corner. Skips without a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -137,8 +138,7 @@ TEST(CloudFitWindow, ASurveyAndItsServerDownloadAreFramedByTheView)
         ASSERT_TRUE(run.exposed && run.gl);
         bool warn = true;
         run.window->openCloud(las, warn, 0, 1);
-        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && run.window->getProjectMngr()->getLoadedClouds().first == 1);
+        VX_ASSERT_WITHIN(180000, cloudsAdded(*run.window, 1));
         expectFramed(run, "the survey file");
         auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(las)->cloudFile.get());
         ASSERT_TRUE(cloud);

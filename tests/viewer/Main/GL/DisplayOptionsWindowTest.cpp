@@ -5,6 +5,7 @@
 // colour edited in the palette editor changes those pixels; Alt+wheel over the view
 // changes its point size; a saved set is listed and applied after a restart. Skips without
 // a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "DisplayOptions/Dialogs/CloudDisplayModeWidget.h"
 #include "DisplayOptions/Dialogs/DisplayModeDock.h"
@@ -120,7 +121,7 @@ TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRea
         ASSERT_TRUE(run.gl);
         bool warn = true;
         run.window->openCloud(survey, warn, 0, 1);
-        VX_ASSERT_WITHIN(120000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
+        VX_ASSERT_WITHIN(120000, cloudsAdded(*run.window, 1));
         VX_ASSERT_WITHIN(60000, count(run.settled(), colourful) > 2000);
 
         // From the fresh folder every mode shows its palette's colours.

@@ -8,6 +8,7 @@
 // over a surface model, saved as a picture of several tiles, holds the model wherever the
 // sheet on the screen holds it. The picture holds the points and the sheet's own items, and
 // none of the markers the sheet on the screen shows. Skips without a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "ProgramWindow.h"
@@ -684,7 +685,7 @@ TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
     const QString next = writeTerrain(dir, QStringLiteral("next.las"), 522000.0, 5413000.0, 200);
     bool warn = true;
     w.openCloud(next, warn, 0, 1);
-    VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
+    VX_ASSERT_WITHIN(180000, cloudsAdded(w, 1));
     SDoubleBBox nextExtent;
     ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(nextExtent, 1));
     view->camera->setCamera(CVector3d((nextExtent.m_XMin + nextExtent.m_XMax) / 2,

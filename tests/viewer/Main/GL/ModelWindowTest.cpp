@@ -15,6 +15,7 @@
 #include "Views/Window/ViewWindow.h"
 #include "las/LasWriter.h"
 
+#include "CloudsAdded.h"
 #include "RealWindow.h"
 #include "NeedsDisplay.h"
 #include "support/WaitFor.h"
@@ -85,7 +86,7 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
 
     bool warn = true;
     window->openCloud(ridge, warn, 0, 1);
-    VX_ASSERT_WITHIN(120000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty());
+    VX_ASSERT_WITHIN(120000, cloudsAdded(*window, 1));
     Renderer& renderer = *window->getRendererPtr();
     const ViewPtr view = renderer.getView(1);
     ASSERT_TRUE(view);

@@ -3,6 +3,7 @@
 // hand, for the tests that garble that cache between two windows: the window, the cache's
 // base path, its cubes by size, the status lines said, and the bytes of a cache file.
 #include "../../PointsInternal/CubeFixtures.h"
+#include "CloudsAdded.h"
 #include "RealWindow.h"
 
 #include "PointsConversion/CloudFile.h"
@@ -27,8 +28,7 @@ public:
     {
         bool warn = true;
         window->openCloud(survey, warn, 0, 1);
-        VX_ASSERT_WITHIN(180000, appstate.LASfiles.count() == 1 && !appstate.LASfiles.GetCurrentClasses().isEmpty()
-                                     && window->getProjectMngr()->getLoadedClouds().first == 1);
+        VX_ASSERT_WITHIN(180000, cloudsAdded(*window, 1));
         lookFromAboveByClass();
     }
     QString cacheBase(const QString& survey) const
