@@ -69,11 +69,21 @@ void ProjectManagerWidget::removeMission()
     removeAllChildren(Group::Mission);
 }
 
-void ProjectManagerWidget::markEmptyCloudsFirst()
+void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first, int last)
 {
-    if (m_model->lasEntries->childCount() == 0)
+    const node* parent = m_model->getItem(group);
+    velkorEntries* rows = parent == m_model->lasEntries ? m_model->lasEntries
+                          : parent == m_model->dwnEntries ? m_model->dwnEntries
+                                                          : nullptr;
+    if (!rows)
+        return;
+    for (int row = first; row <= last; ++row)
+        if (velkorEntry* entry = rows->child(row))
+            m_firstFramingWaits.remove(entry->data(velkorEntry::pureNameCol).toString());
+    if (rows == m_model->lasEntries && rows->childCount() == last - first + 1) {
         isFirstLas = true;
         m_firstFramingWaits.clear();
+    }
 }
 
 void ProjectManagerWidget::removeSelectedItems()
@@ -87,7 +97,6 @@ void ProjectManagerWidget::removeSelectedItems()
             m_services.shell->redrawViews(false);
             m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
             checkGo();
-            markEmptyCloudsFirst();
             return;
         case Group::Downloads:
             removeServerDownloads_All();
@@ -164,14 +173,12 @@ void ProjectManagerWidget::removeSelectedItems()
             return;
         }
         m_model->removeChild(index);
-        markEmptyCloudsFirst();
         if (parent == Group::Clouds) {
             m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
             calculateSelectedPointClouds();
         }
     }
     m_services.shell->redrawViews(false);
-    markEmptyCloudsFirst();
     checkGo();
 }
 

@@ -92,6 +92,7 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
                                              &appstate.WMSsources, services.connections},
                             this);
     m_view->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ProjectManagerWidget::cloudRowsLeaving);
     m_view->setTextElideMode(Qt::ElideMiddle);
     m_view->setItemDelegate(new TreeViewTipDelegate(m_view));
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);

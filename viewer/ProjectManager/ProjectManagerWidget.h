@@ -416,7 +416,11 @@ private:
     void showInspector(PropertyInspector& inspector, bool showAndActivate);
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
-    void markEmptyCloudsFirst();
+    // Rows of clouds or server downloads are leaving the tree, by whichever path: those the
+    // first framing waited for are waited for no more (the same file opened again later is a
+    // new cloud and frames nothing), and with the last cloud gone the next one frames the
+    // views again.
+    void cloudRowsLeaving(const QModelIndex& group, int first, int last);
     void placeMarker(MarkerTool tool);
     // The markers of the rows (each once, in row order): the Markers group gives every
     // marker, a file its markers; groups and single markers as asked.

@@ -62,6 +62,34 @@ TEST_F(PanelFixture, TheFirstCloudsReadyFrameTheViewsAndNotOneFromAProject)
     EXPECT_EQ(shell.calls.count("fitClouds"), 2);
 }
 
+// A row removed while clouds still wait for the first framing, by the panel's Remove or by a
+// conversion dropping its cloud: the others still frame the views as each becomes ready; the
+// removed cloud opened again later is a new cloud and frames nothing; once the last cloud is
+// gone, the next one opened frames the views again.
+TEST_F(PanelFixture, RemovingARowKeepsTheFirstFramingOfTheCloudsThatStillWait)
+{
+    const QString a = pathOf(addCloud("a.las", {}, false));
+    const QString b = pathOf(addCloud("b.las", {}, false));
+    velkorEntry* c = addCloud("c.las", {}, false);
+    const QString d = pathOf(addCloud("d.las", {}, false));
+    panel->addLASConverted(b);
+    ASSERT_EQ(shell.calls.count("fitClouds"), 1);
+    select({c});
+    panel->removeSelectedItems();
+    panel->addLASConverted(a);
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2) << "a waited, and still did after c went";
+
+    panel->deleteCloud(d);
+    addCloud("d.las"); // opened again and ready
+    EXPECT_EQ(shell.calls.count("fitClouds"), 2) << "d opened again is a new cloud";
+
+    for (const QString& path : {a, b, d})
+        panel->deleteCloud(path);
+    ASSERT_EQ(clouds()->childCount(), 0);
+    addCloud("e.las");
+    EXPECT_EQ(shell.calls.count("fitClouds"), 3) << "the first cloud again";
+}
+
 TEST_F(PanelFixture, ACompletionForACloudNoLongerListedChangesNothing)
 {
     velkorEntry* a = addCloud("a.las", {}, false);
