@@ -9,7 +9,6 @@
 #include "Common/StartupFile.h"
 #include "Settings/ViewerState.h"
 
-
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -49,8 +48,8 @@ public:
     // Installed once by the test binary's main, after InitGoogleTest. The process's own values
     // are those the program's start-up leaves: the project file named in the user's folder,
     // under the process's private home. Left as the bare "viewer.cfg", a window saving
-    // the project wrote it into the working folder (the tests' binary folder under the test
-    // command), whose *.cfg every new user folder then took as its default.
+    // the project wrote it into the test's working folder, from where a later user folder
+    // could take it as its default.
     static void install()
     {
         appstate.config_file = appstate.getUserHomeDirPath() + QStringLiteral("/viewer.cfg");
