@@ -433,7 +433,8 @@ bool lasWriteWorker::openOutput(Output& out)
     // The inputs' extremes hold every point, a stray one too, and a corner that could not be
     // converted is none of the output's. Where they do not settle the units (some points could
     // be degrees, some could not) or the corners failed, the points themselves do: degrees when
-    // all but a few of them can be, their extent without the others.
+    // most of them can be, a stray one never deciding. Their step is then 1e-7 whatever the
+    // others: their extent is stored, and the others where they fit the record beside them.
     const bool someDegrees = haveExtremes && lo[0] <= 180.0 && hi[0] >= -180.0 && lo[1] <= 90.0 && hi[1] >= -90.0;
     if (haveExtremes && (!cornersConverted || (!m_geographicOutput && !degrees && someDegrees))) {
         const PointsExtent extent = extentOfPoints(out);
@@ -441,8 +442,10 @@ bool lasWriteWorker::openOutput(Output& out)
             std::copy(std::begin(extent.lo), std::end(extent.lo), lo);
             std::copy(std::begin(extent.hi), std::end(extent.hi), hi);
             if (!m_geographicOutput) {
-                degrees = extent.inDegrees > 0 && fewLeftOut(extent.points - extent.inDegrees, extent.points);
-                if (degrees)
+                degrees = 2 * extent.inDegrees > extent.points;
+                const LasScaling all = scalingFor(lo, hi, true);
+                if (degrees && !(fitsRaw(lo[0], all.offset[0], all.scale[0]) && fitsRaw(hi[0], all.offset[0], all.scale[0])
+                                 && fitsRaw(lo[1], all.offset[1], all.scale[1]) && fitsRaw(hi[1], all.offset[1], all.scale[1])))
                     for (int a = 0; a < 2; ++a) {
                         lo[a] = extent.degreesLo[a];
                         hi[a] = extent.degreesHi[a];

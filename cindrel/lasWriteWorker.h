@@ -6,9 +6,9 @@
 // The header's scale is the output unit's step (0.01 for metres, 1e-7 for degrees) with
 // offsets just below the data's minima, unless LAS inputs store a finer scale in metres, which
 // is kept (with their offset when they share one). Coordinates are rounded to the nearest
-// step. x and y are degrees after a change into a geographic system, and otherwise when all
-// but a few of the points (writeWorker::fewLeftOut) lie within -180..180 and -90..90: a stray
-// point never makes degrees metres. The step is never made coarser for a span the 32-bit
+// step. x and y are degrees after a change into a geographic system, and otherwise when most
+// of the points lie within -180..180 and -90..90: a stray point never makes degrees metres.
+// The step is never made coarser for a span the 32-bit
 // record cannot hold: the offset then lies where most points are, and the points too far from
 // them to be stored with them are left out, the others keeping their step; the output is
 // written only when those are few (writeWorker::keepOutput). The extremes printed are those

@@ -96,6 +96,19 @@ TEST(CindrelDegrees, AStrayProjectedPointLeavesEveryOtherAtTheirStep)
     }
     EXPECT_EQ(run.outLines().filter(QRegularExpression("^m(ax|in):")), extremesOf(h));
     EXPECT_NEAR(h.maxX, expected.back()[0], 1e-9) << "the extremes are those of the points written";
+
+    // Among ten points the projected one is no few strays: nothing is written, not even coarsely.
+    const QString small = dir.filePath("small.txt");
+    writeFile(small, text.left(text.indexOf("500000 5000000")).split('\n').mid(490, 10).join('\n')
+                         + "\n500000 5000000 100\n");
+    writeFile(dir.filePath("small.las"), "earlier");
+    const ProgramRun refused = runCindrel({"-i", small, "-o", dir.filePath("small.las")});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_THAT(refused.err.toStdString(),
+                HasSubstr(QStringLiteral("ERROR: %1: not written: 1 of 11 point(s) would be left out")
+                              .arg(dir.filePath("small.las"))
+                              .toStdString()));
+    EXPECT_EQ(readFile(dir.filePath("small.las")), "earlier");
 }
 
 // Local coordinates in metres, partly within what degrees can be: metres, every point kept.
