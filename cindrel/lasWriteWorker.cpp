@@ -444,8 +444,10 @@ bool lasWriteWorker::openOutput(Output& out)
             if (!m_geographicOutput) {
                 degrees = 2 * extent.inDegrees > extent.points;
                 const LasScaling all = scalingFor(lo, hi, true);
-                if (degrees && !(fitsRaw(lo[0], all.offset[0], all.scale[0]) && fitsRaw(hi[0], all.offset[0], all.scale[0])
-                                 && fitsRaw(lo[1], all.offset[1], all.scale[1]) && fitsRaw(hi[1], all.offset[1], all.scale[1])))
+                const auto allFit = [&](int a) {
+                    return fitsRaw(lo[a], all.offset[a], all.scale[a]) && fitsRaw(hi[a], all.offset[a], all.scale[a]);
+                };
+                if (degrees && !(allFit(0) && allFit(1)))
                     for (int a = 0; a < 2; ++a) {
                         lo[a] = extent.degreesLo[a];
                         hi[a] = extent.degreesHi[a];

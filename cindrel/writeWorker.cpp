@@ -263,9 +263,8 @@ void writeWorker::beginOutput()
     m_leftOutWhy.clear();
 }
 
-void writeWorker::leaveOut(qint64 points, const QString& why, qint64 taken)
+void writeWorker::leaveOut(qint64 points, const QString& why)
 {
-    m_taken += taken;
     m_leftOutPoints += points;
     m_leftOutWhy << why;
 }

@@ -110,10 +110,9 @@ protected:
     // Begins the account of one output's points: those that pass the class filter (counted by
     // filterAndConvert) and those of them left out, by reason.
     void beginOutput();
-    // `points` more of the output's points that passed the class filter are left out, for the
-    // reason `why` says (naming the input); points the writer took without filterAndConvert
-    // are counted with `taken`.
-    void leaveOut(qint64 points, const QString& why, qint64 taken = 0);
+    // `points` more of the output's points that passed the class filter (filterAndConvert) are
+    // left out by the writer, for the reason `why` says, naming the input.
+    void leaveOut(qint64 points, const QString& why);
     // An output completed: counted, and what it left out of its inputs' points said once
     // (the points left out, how many of how many and why; the fields not in keptFields() of
     // each input opened for it). Without a name: the conversion's one output, from all its
@@ -130,13 +129,6 @@ protected:
     // output is not written) and that an earlier file of that name is kept.
     bool keepOutput(const QString& name, qint64 points, bool allInputsRead);
 
-private:
-    // "3 of 1200 point(s)", and why they are left out, of the output being written.
-    QString leftOutCount() const;
-    QString leftOutReasons() const;
-
-protected:
-
     QString outFileName;
     QStringList inFilesList;
     CoordsysInfo coordInfo;
@@ -146,6 +138,10 @@ protected:
     readFactory* factory = nullptr;
 
 private:
+    // "3 of 1200 point(s)", and why they are left out, of the output being written.
+    QString leftOutCount() const;
+    QString leftOutReasons() const;
+
     ConsoleNotifier m_notifier;
     std::vector<std::uint8_t> m_classPasses; // per class code, 0 to 65535
     std::vector<double> m_xyzIn;
