@@ -163,6 +163,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
         return;
     }
     m_used = 0;
+    beginOutput();
     qint64 points = 0;
     bool allRead = true;
     try {
@@ -193,5 +194,4 @@ void asciiWriteWorker::convert(QString fName, QStringList fileList, QList<int> c
     } else {
         writeOutput(outFileName, inFilesList);
     }
-    reportUnconverted();
 }

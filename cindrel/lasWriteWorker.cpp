@@ -165,13 +165,11 @@ std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, st
 struct lasWriteWorker::Output {
     QString name;
     bool reported = false;   // why it was not opened is said already
-    QByteArray extremesLines; // the extremes and header lines, printed once it is written
     QStringList inputs;
     LasScaling scaling;
     std::unique_ptr<LasWriter> writer;
     std::vector<LasPoint> points;
     qint64 count = 0;
-    qint64 lost = 0; // points too far from the others to be stored with them
     bool failed = false;
 };
 
@@ -415,9 +413,10 @@ bool lasWriteWorker::openOutput(Output& out)
     }
 
     const bool haveExtremes = mn[0] <= mx[0];
+    bool cornersConverted = true;
     if (haveExtremes) {
-        convertCoordsIfNeeded(mx[0], mx[1]);
-        convertCoordsIfNeeded(mn[0], mn[1]);
+        cornersConverted = convertCoordsIfNeeded(mx[0], mx[1]);
+        cornersConverted = convertCoordsIfNeeded(mn[0], mn[1]) && cornersConverted;
     }
 
     // A change of system may turn the corners around; the scaling needs the lower values.
@@ -431,6 +430,31 @@ bool lasWriteWorker::openOutput(Output& out)
         degrees = *m_geographicOutput;
     else if (haveExtremes) // no change of system: coordinates that can only be degrees
         degrees = lo[0] >= -180.0 && hi[0] <= 180.0 && lo[1] >= -90.0 && hi[1] <= 90.0;
+    // The inputs' extremes hold every point, a stray one too, and a corner that could not be
+    // converted is none of the output's. Where they do not settle the units (some points could
+    // be degrees, some could not) or the corners failed, the points themselves do: degrees when
+    // most of them can be, a stray one never deciding. Their step is then 1e-7 whatever the
+    // others: their extent is stored, and the others where they fit the record beside them.
+    const bool someDegrees = haveExtremes && lo[0] <= 180.0 && hi[0] >= -180.0 && lo[1] <= 90.0 && hi[1] >= -90.0;
+    if (haveExtremes && (!cornersConverted || (!m_geographicOutput && !degrees && someDegrees))) {
+        const PointsExtent extent = extentOfPoints(out);
+        if (extent.points > 0) {
+            std::copy(std::begin(extent.lo), std::end(extent.lo), lo);
+            std::copy(std::begin(extent.hi), std::end(extent.hi), hi);
+            if (!m_geographicOutput) {
+                degrees = 2 * extent.inDegrees > extent.points;
+                const LasScaling all = scalingFor(lo, hi, true);
+                const auto allFit = [&](int a) {
+                    return fitsRaw(lo[a], all.offset[a], all.scale[a]) && fitsRaw(hi[a], all.offset[a], all.scale[a]);
+                };
+                if (degrees && !(allFit(0) && allFit(1)))
+                    for (int a = 0; a < 2; ++a) {
+                        lo[a] = extent.degreesLo[a];
+                        hi[a] = extent.degreesHi[a];
+                    }
+            }
+        }
+    }
     // Text inputs store no scale: with one among the inputs, or a change of system, the
     // offsets come from what the points span.
     stored.transformed = isTransforming();
@@ -456,32 +480,74 @@ bool lasWriteWorker::openOutput(Output& out)
         out.writer.reset();
         return false;
     }
-    // Said once the file is complete: a run that writes nothing claims no header.
-    const auto line = [&](const char* label, const double v[3]) {
-        QByteArray text = label;
-        for (int a = 0; a < 3; ++a)
-            text += (a ? " " : "") + (haveExtremes ? extremeText(v[a], out.scaling.scale[a]) : integerPart(v[a]));
-        return text + " \n";
-    };
-    out.extremesLines = line("max:", mx) + line("min:", mn) + "writing header completed\n";
     out.count = 0;
     return true;
 }
 
+lasWriteWorker::PointsExtent lasWriteWorker::extentOfPoints(const Output& out)
+{
+    PointsExtent e;
+    for (int a = 0; a < 3; ++a) {
+        e.lo[a] = std::numeric_limits<double>::max();
+        e.hi[a] = std::numeric_limits<double>::lowest();
+    }
+    for (int a = 0; a < 2; ++a) {
+        e.degreesLo[a] = std::numeric_limits<double>::max();
+        e.degreesHi[a] = std::numeric_limits<double>::lowest();
+    }
+    std::vector<CCPoint> block;
+    for (const QString& input : out.inputs) {
+        cloudReader* reader = openReader(input);
+        if (!reader)
+            continue;
+        bool more = true;
+        while (more) {
+            more = reader->blockRead(kBlockSize, block);
+            for (const CCPoint& p : block) {
+                if (!exportPoint(p))
+                    continue;
+                double v[3] = {p.X, p.Y, p.Z};
+                if (!convertCoordsIfNeeded(v[0], v[1]))
+                    continue;
+                ++e.points;
+                for (int a = 0; a < 3; ++a) {
+                    e.lo[a] = std::min(e.lo[a], v[a]);
+                    e.hi[a] = std::max(e.hi[a], v[a]);
+                }
+                if (std::fabs(v[0]) <= 180.0 && std::fabs(v[1]) <= 90.0) {
+                    ++e.inDegrees;
+                    for (int a = 0; a < 2; ++a) {
+                        e.degreesLo[a] = std::min(e.degreesLo[a], v[a]);
+                        e.degreesHi[a] = std::max(e.degreesHi[a], v[a]);
+                    }
+                }
+            }
+        }
+        reader->closeFile();
+        delete reader;
+    }
+    return e;
+}
+
 void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool degrees)
 {
-    // Points counted in bins of 1e9 steps: two neighbouring bins, from the lowest point in them,
-    // fit the 32-bit record (2^31 steps each side of the offset).
-    constexpr double kBinSteps = 1e9;
-    constexpr double kMostBins = 4.6e18; // bin numbers of far values stay within 64 bits
+    // The record holds 2^32 steps around the offset. Points are counted in bins of a 64th of
+    // that: any 63 neighbouring bins, from the middle of their lowest and highest point, fit
+    // it whatever the bins' alignment. The offset goes in the middle of the 63 that hold the
+    // most points, so only the points far from where the survey lies are left out.
+    constexpr double kRecordSteps = 4294967296.0;
+    constexpr int kBinsPerRecord = 64;
+    constexpr std::int64_t kRunBins = kBinsPerRecord - 1;
+    constexpr double kMostBins = 4.6e18; // bin numbers of far values, and their differences, stay within 64 bits
     struct Bin {
         qint64 count = 0;
         double lowest = 0.0;
+        double highest = 0.0;
     };
     std::map<std::int64_t, Bin> bins[3];
     double binWidth[3];
     for (int a = 0; a < 3; ++a)
-        binWidth[a] = out.scaling.scale[a] * kBinSteps;
+        binWidth[a] = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
     std::vector<CCPoint> block;
     for (const QString& input : out.inputs) {
         cloudReader* reader = openReader(input);
@@ -500,7 +566,12 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
                     if (!wide[a])
                         continue;
                     Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
-                    bin.lowest = bin.count++ == 0 ? v[a] : std::min(bin.lowest, v[a]);
+                    if (bin.count++ == 0) {
+                        bin.lowest = bin.highest = v[a];
+                    } else {
+                        bin.lowest = std::min(bin.lowest, v[a]);
+                        bin.highest = std::max(bin.highest, v[a]);
+                    }
                 }
             }
         }
@@ -510,18 +581,29 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
     for (int a = 0; a < 3; ++a) {
         if (!wide[a] || bins[a].empty())
             continue;
+        // The run of bins from `first` up to `last` with the most points, the first of equals.
         qint64 most = -1;
+        qint64 inRun = 0;
         double lowest = 0.0;
-        for (const auto& [number, bin] : bins[a]) {
-            const auto next = bins[a].find(number + 1);
-            const qint64 both = bin.count + (next != bins[a].end() ? next->second.count : 0);
-            if (both > most) {
-                most = both;
-                lowest = bin.lowest;
+        double highest = 0.0;
+        auto last = bins[a].begin();
+        for (auto first = bins[a].begin(); first != bins[a].end(); ++first) {
+            for (; last != bins[a].end() && last->first - first->first < kRunBins; ++last)
+                inRun += last->second.count;
+            if (inRun > most) {
+                most = inRun;
+                lowest = first->second.lowest;
+                highest = std::prev(last)->second.highest;
             }
+            inRun -= first->second.count;
         }
+        const double scale = out.scaling.scale[a];
+        const double middle = lowest / 2.0 + highest / 2.0;
         const double unit = degrees && a < 2 ? 1.0 : 1000.0;
-        out.scaling.offset[a] = std::floor(lowest / unit) * unit;
+        double offset = std::floor(middle / unit) * unit;
+        if (!fitsRaw(lowest, offset, scale) || !fitsRaw(highest, offset, scale))
+            offset = std::floor(middle / scale) * scale;
+        out.scaling.offset[a] = offset;
     }
 }
 
@@ -623,17 +705,14 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);
     if (lost > 0 && beyondFormat.empty()) {
-        // Said, and the output written: the rest keep their steps. Its extremes are then those
-        // of the points written.
-        out.lost += lost;
+        // The rest keep their steps; whether the output may be written without these is the
+        // output's to judge (keepOutput), from all its inputs.
         const auto text = [](double v) { return QString::number(v, 'g', 12); };
-        qWarning().noquote() << QStringLiteral("WARNING: %1: %2 point(s) of %3 lie too far from the others to be "
-                                               "stored with them at steps of %4 (x y), %5 (z) and were left out "
-                                               "(the first at %6 %7 %8)")
-                                    .arg(out.name)
-                                    .arg(lost)
-                                    .arg(input, text(out.scaling.scale[0]), text(out.scaling.scale[2]),
-                                         text(firstLost[0]), text(firstLost[1]), text(firstLost[2]));
+        leaveOut(lost, QStringLiteral("%1 point(s) of %2 lie too far from the others to be stored with them at "
+                                      "steps of %3 (x y), %4 (z) (the first at %5 %6 %7)")
+                           .arg(lost)
+                           .arg(input, text(out.scaling.scale[0]), text(out.scaling.scale[2]), text(firstLost[0]),
+                                text(firstLost[1]), text(firstLost[2])));
     }
     return readOk;
 }
@@ -648,21 +727,21 @@ bool lasWriteWorker::closeOutput(Output& out)
         reportError(out.name, userErrorText(e, out.name));
         return false;
     }
-    if (out.lost > 0) {
-        // The inputs' extremes hold the points left out: these are those of the points written.
-        const LasHeader& h = out.writer->header();
-        const double hi[3] = {h.maxX, h.maxY, h.maxZ};
-        const double lo[3] = {h.minX, h.minY, h.minZ};
-        const auto line = [&](const char* label, const double v[3]) {
-            QByteArray text = label;
-            for (int a = 0; a < 3; ++a)
-                text += (a ? " " : "") + extremeText(v[a], out.scaling.scale[a]);
-            return text + " \n";
-        };
-        out.extremesLines = line("max:", hi) + line("min:", lo) + "writing header completed\n";
-    }
+    // Said once the file is complete, as its header holds them: the extremes of the points
+    // written, as stored (not the inputs', which hold the points left out, nor corners of
+    // the input system).
+    const LasHeader& h = out.writer->header();
+    const double hi[3] = {h.maxX, h.maxY, h.maxZ};
+    const double lo[3] = {h.minX, h.minY, h.minZ};
+    const auto line = [&](const char* label, const double v[3]) {
+        QByteArray text = label;
+        for (int a = 0; a < 3; ++a)
+            text += (a ? " " : "") + extremeText(v[a], out.scaling.scale[a]);
+        return text + " \n";
+    };
+    const QByteArray extremes = line("max:", hi) + line("min:", lo) + "writing header completed\n";
     out.writer.reset();
-    printOut(out.extremesLines);
+    printOut(extremes);
     reportOutputDone(out.count, out.name, out.inputs);
     return true;
 }
@@ -672,6 +751,7 @@ void lasWriteWorker::convertToOne()
     Output out;
     out.name = outFileName;
     out.inputs = inFilesList;
+    beginOutput();
     if (!openOutput(out)) {
         if (!out.reported) {
             qCDebug(lcConversion) << "can't open to write";
@@ -699,6 +779,7 @@ void lasWriteWorker::convertOnePerInput()
         Output out;
         out.name = getOutFileName(input, outFileName);
         out.inputs = QStringList{input};
+        beginOutput();
         if (!openOutput(out)) {
             if (out.reported)
                 continue; // this input's error is said; the others get their outputs
@@ -722,5 +803,4 @@ void lasWriteWorker::convert(QString fName, QStringList fileList, QList<int> cla
         convertOnePerInput();
     else
         convertToOne();
-    reportUnconverted();
 }

@@ -6,9 +6,13 @@
 // The header's scale is the output unit's step (0.01 for metres, 1e-7 for degrees) with
 // offsets just below the data's minima, unless LAS inputs store a finer scale in metres, which
 // is kept (with their offset when they share one). Coordinates are rounded to the nearest
-// step. The step is never made coarser for a span the 32-bit record cannot hold: the offset
-// then lies where most points are, and the few too far from them to be stored with them are
-// left out and said (naming the input), the others keeping their step.
+// step. x and y are degrees after a change into a geographic system, and otherwise when most
+// of the points lie within -180..180 and -90..90: a stray point never makes degrees metres.
+// The step is never made coarser for a span the 32-bit
+// record cannot hold: the offset then lies where most points are, and the points too far from
+// them to be stored with them are left out, the others keeping their step; the output is
+// written only when those are few (writeWorker::keepOutput). The extremes printed are those
+// of the points written, as the header holds them.
 // Each output is written beside its target and renamed over it when complete.
 // The output declares its coordinate system: after a change of system by GeoTIFF keys naming
 // the output EPSG code; otherwise by the records of its LAS inputs, when those that declare
@@ -82,10 +86,19 @@ private:
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
     // For each `wide` axis (its span beyond what the 32-bit record holds at its step): the
-    // offset of the window of the record that holds the most points (at a whole unit below the
-    // lowest of them), from a pass over the inputs, so that only the points far from those are
-    // left out.
+    // offset of a window of the record that holds the most points (at a whole unit in the
+    // middle of them, where they allow), from a pass over the inputs, so that only the points
+    // far from those are left out.
     void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
+    // What a pass over the output's points finds, those that pass the class filter, in the
+    // output system (points whose change fails are not counted).
+    struct PointsExtent {
+        qint64 points = 0;
+        double lo[3], hi[3];
+        qint64 inDegrees = 0; // x within -180..180 and y within -90..90
+        double degreesLo[2], degreesHi[2];
+    };
+    PointsExtent extentOfPoints(const Output& out);
     // Writes the points of one input into the output; false when the output failed. A point
     // of a class above what point format 3 holds fails the output (no class is written as
     // another), said with every such class of the input and their points.

@@ -164,6 +164,7 @@ void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
         if (exportPoint(points[i]))
             points[kept++] = points[i];
     points.resize(kept);
+    m_taken += qint64(kept);
     if (!isTransforming() || points.empty())
         return;
 
@@ -186,10 +187,13 @@ void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
     std::size_t good = 0;
     for (std::size_t i = 0; i < kept; ++i) {
         CCPoint p = points[i];
-        if (convertCoordsIfNeeded(p.X, p.Y))
+        if (convertCoordsIfNeeded(p.X, p.Y)) {
             points[good++] = p;
-        else
-            ++m_unconverted;
+        } else {
+            if (m_unconverted++ == 0)
+                m_firstUnconverted = {points[i].X, points[i].Y, points[i].Z};
+            ++m_leftOutPoints;
+        }
     }
     points.resize(good);
 }
@@ -251,10 +255,47 @@ void writeWorker::reportHeaderError(const QString& name)
     emit errorHeader(name);
 }
 
+void writeWorker::beginOutput()
+{
+    m_taken = 0;
+    m_unconverted = 0;
+    m_leftOutPoints = 0;
+    m_leftOutWhy.clear();
+}
+
+void writeWorker::leaveOut(qint64 points, const QString& why)
+{
+    m_leftOutPoints += points;
+    m_leftOutWhy << why;
+}
+
+QString writeWorker::leftOutCount() const
+{
+    return QStringLiteral("%1 of %2 point(s)").arg(m_leftOutPoints).arg(m_taken);
+}
+
+QString writeWorker::leftOutReasons() const
+{
+    QStringList why;
+    if (m_unconverted > 0) {
+        const auto text = [](double v) { return QString::number(v, 'g', 12); };
+        why << QStringLiteral("%1 point(s) could not be converted into EPSG %2 (the first at %3 %4 %5)")
+                   .arg(m_unconverted)
+                   .arg(outputCoordsEPSG)
+                   .arg(text(m_firstUnconverted[0]), text(m_firstUnconverted[1]), text(m_firstUnconverted[2]));
+    }
+    why << m_leftOutWhy;
+    return why.join(QStringLiteral("; "));
+}
+
 void writeWorker::reportOutputDone(qint64 points, const QString& name, const QStringList& inputs)
 {
     ++m_outputsWritten;
     m_pointsWritten += points;
+    if (m_leftOutPoints > 0)
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2 are left out, and the output is written without "
+                                               "them: %3")
+                                    .arg(name, leftOutCount(), leftOutReasons());
     // Said once per output written: a surveyor must know what the copy does not hold.
     QStringList leftOut;
     for (const QString& input : inputs)
@@ -273,6 +314,16 @@ bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsR
                                          "an earlier file of this name is kept"));
         return false;
     }
+    if (!fewLeftOut(m_leftOutPoints, m_taken)) {
+        reportError(name, QStringLiteral("not written: %1 would be left out, more than the few an output may "
+                                         "leave out (%2 at most, and at most 1 in %3): %4; an earlier file of "
+                                         "this name is kept")
+                              .arg(leftOutCount())
+                              .arg(kMostLeftOut)
+                              .arg(kTakenPerLeftOut)
+                              .arg(leftOutReasons()));
+        return false;
+    }
     if (points == 0) {
         qWarning().noquote() << QStringLiteral("WARNING: %1: not written: no point to write; an "
                                                "earlier file of this name is kept")
@@ -280,13 +331,4 @@ bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsR
         return false;
     }
     return true;
-}
-
-void writeWorker::reportUnconverted()
-{
-    if (m_unconverted > 0)
-        reportError(outFileName, QStringLiteral("%1 point(s) could not be converted into EPSG %2 "
-                                                "and were left out")
-                                     .arg(m_unconverted)
-                                     .arg(outputCoordsEPSG));
 }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ public:
     virtual void convert(QString fName, QStringList fileList, QList<int> classes) = 0;
 
     // Whether any report of a failure was made (an input missing or unreadable, an output
-    // not written, points lost).
+    // not written).
     bool hasFailed() const { return m_failed; }
     // Output files completed, and points written into them.
     int outputsWritten() const { return m_outputsWritten; }
@@ -61,6 +62,16 @@ public:
     // Whether a point of this class is written: no filter, the filter [-1], or its class (as
     // the input holds it, 0 to 65535) in the filter. A -1 among other classes stands for 255.
     bool exportPoint(const CCPoint& point) const { return m_classPasses[point.classification] != 0; }
+
+    // Whether an output that leaves out `leftOut` of the `taken` points that passed the class
+    // filter keeps the survey: a few strays, never a part of it. Few is at most
+    // kMostLeftOut points and at most one in kTakenPerLeftOut of the points.
+    static constexpr qint64 kMostLeftOut = 10;
+    static constexpr qint64 kTakenPerLeftOut = 100;
+    static bool fewLeftOut(qint64 leftOut, qint64 taken)
+    {
+        return leftOut <= kMostLeftOut && leftOut * kTakenPerLeftOut <= taken;
+    }
 
 signals:
     void conversionEnded(QString fName);
@@ -82,7 +93,7 @@ protected:
     bool convertCoordsIfNeeded(double& x, double& y);
     bool isTransforming() const;
     // Keeps the points of a block that pass the class filter, with x and y in the output
-    // system; points whose change fails are dropped and counted.
+    // system; points whose change fails are dropped and counted as left out of the output.
     void filterAndConvert(std::vector<CCPoint>& points);
     // Whether the output system is geographic (degrees); none without a change of system.
     std::optional<bool> outputIsGeographic();
@@ -96,9 +107,16 @@ protected:
     void reportError(const QString& name, const QString& text);
     void reportNoFile();
     void reportHeaderError(const QString& name);
+    // Begins the account of one output's points: those that pass the class filter (counted by
+    // filterAndConvert) and those of them left out, by reason.
+    void beginOutput();
+    // `points` more of the output's points that passed the class filter (filterAndConvert) are
+    // left out by the writer, for the reason `why` says, naming the input.
+    void leaveOut(qint64 points, const QString& why);
     // An output completed: counted, and what it left out of its inputs' points said once
-    // (the fields not in keptFields() of each input opened for it). Without a name: the
-    // conversion's one output, from all its inputs.
+    // (the points left out, how many of how many and why; the fields not in keptFields() of
+    // each input opened for it). Without a name: the conversion's one output, from all its
+    // inputs.
     void reportOutputDone(qint64 points, const QString& name, const QStringList& inputs);
     void reportOutputDone(qint64 points) { reportOutputDone(points, outFileName, inFilesList); }
     // The fields beyond x, y and z that this output keeps (PointFields names), and how the
@@ -106,11 +124,10 @@ protected:
     virtual QStringList keptFields() const = 0;
     virtual QString outputHolds() const = 0;
     // Whether an output just written may replace the file of its name: only when every input
-    // was read to its end and it holds a point. Otherwise says why (an unread input is a
-    // failure) and that an earlier file of that name is kept.
+    // was read to its end, it leaves out no more than a few of its points (fewLeftOut) and it
+    // holds a point. Otherwise says why (an unread input, or more left out, is a failure: the
+    // output is not written) and that an earlier file of that name is kept.
     bool keepOutput(const QString& name, qint64 points, bool allInputsRead);
-    // At the end: the points lost to a failed change of system.
-    void reportUnconverted();
 
     QString outFileName;
     QStringList inFilesList;
@@ -121,11 +138,20 @@ protected:
     readFactory* factory = nullptr;
 
 private:
+    // "3 of 1200 point(s)", and why they are left out, of the output being written.
+    QString leftOutCount() const;
+    QString leftOutReasons() const;
+
     ConsoleNotifier m_notifier;
     std::vector<std::uint8_t> m_classPasses; // per class code, 0 to 65535
     std::vector<double> m_xyzIn;
     std::vector<double> m_xyzOut;
-    qint64 m_unconverted = 0;
+    // The account of the output being written (beginOutput).
+    qint64 m_taken = 0;       // points that passed the class filter
+    qint64 m_unconverted = 0; // of them, those whose change of system failed
+    std::array<double, 3> m_firstUnconverted{}; // as the input holds it
+    qint64 m_leftOutPoints = 0; // of them, all those left out
+    QStringList m_leftOutWhy;
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
     int m_outputsWritten = 0;

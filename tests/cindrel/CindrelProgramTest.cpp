@@ -787,20 +787,24 @@ TEST(CindrelEpsg, CoordinateLibraryIsLoadedOnlyForAChangeOfSystem)
     EXPECT_NEAR(QString::fromLatin1(readFile(dir.filePath("geo.txt"))).section(' ', 0, 0).toDouble(), 15.0, 1e-9);
 }
 
-TEST(CindrelEpsg, PointsThatCannotBeConvertedAreLeftOutAndFailTheRun)
+// One point of three is no stray: the output that would leave it out is not written.
+TEST(CindrelEpsg, MoreThanAFewPointsThatCannotBeConvertedFailTheOutput)
 {
     QTemporaryDir dir(scratchTemplate());
     writeFile(dir.filePath("geo.txt"), "15 0 1\n15 95 2\n16 1 3\n"); // latitude 95 does not exist
-    writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("geo.txt")}, dir.filePath("utm.txt"),
-                                                4326, 32633));
-    const ProgramRun run = runCindrel({"-f ", dir.filePath("p.xml")});
-    EXPECT_EQ(run.exitCode, 3);
-    EXPECT_THAT(run.err.toStdString(),
-                HasSubstr("1 point(s) could not be converted into EPSG 32633 and were left out"));
-    const QStringList lines = QString::fromLatin1(readFile(dir.filePath("utm.txt"))).split('\n');
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], "500000 0 1 1 0 0 0 ");
-    EXPECT_TRUE(lines[1].endsWith(" 3 1 0 0 0 "));
+    for (const char* output : {"utm.txt", "utm.las"}) {
+        SCOPED_TRACE(output);
+        writeFile(dir.filePath(output), "earlier");
+        writeFile(dir.filePath("p.xml"), projectXml({dir.filePath("geo.txt")}, dir.filePath(output), 4326, 32633));
+        const ProgramRun run = runCindrel({"-f ", dir.filePath("p.xml")});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(dir.filePath(output).toStdString()
+                              + ": not written: 1 of 3 point(s) would be left out, more than the few an output may "
+                                "leave out (10 at most, and at most 1 in 100): 1 point(s) could not be converted "
+                                "into EPSG 32633 (the first at 15 95 2); an earlier file of this name is kept"));
+        EXPECT_EQ(readFile(dir.filePath(output)), "earlier");
+    }
 }
 
 // The real files of the shared test data, converted to text, against the values SOURCES.md

@@ -107,8 +107,8 @@ struct FarValues {
 const FarValues kFarValues[] = {
     // One height far above the others leaves them their centimetre; it is left out and said.
     {"HeightFarAbove", "500000 5400000 100.00\n500001 5400001 100.37\n500002 5400002 300000000\n", {100.0, 100.37},
-     "1 point(s) of %1 lie too far from the others to be stored with them at steps of 0.01 (x y), 0.01 (z) and "
-     "were left out (the first at 500002 5400002 300000000)"},
+     "1 of 103 point(s) are left out, and the output is written without them: 1 point(s) of %1 lie too far from "
+     "the others to be stored with them at steps of 0.01 (x y), 0.01 (z) (the first at 500002 5400002 300000000)"},
     {"HeightFarBelow", "500002 5400002 -300000000\n500000 5400000 100.00\n500001 5400001 100.37\n", {100.0, 100.37},
      "1 point(s) of %1 lie too far"},
     // Heights no survey has are no values at all: the lines are skipped by the reader.
@@ -125,7 +125,12 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const FarValues& c = GetParam();
     QTemporaryDir dir(scratchTemplate());
     const QString input = dir.filePath("s.xyz");
-    writeFile(input, c.text);
+    // After the case's lines, 100 points low on the same ground: a survey that one point
+    // left out leaves whole but for a stray.
+    QByteArray ground;
+    for (int i = 0; i < 100; ++i)
+        ground += QByteArray::number(500010 + i) + " 5400010 1.00\n";
+    writeFile(input, c.text + ground);
 
     const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("s.las")});
 
@@ -135,8 +140,8 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const std::vector<LasPoint> points = readBack(dir.filePath("s.las"), &h);
     EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
     EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
-    ASSERT_EQ(points.size(), c.heights.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
+    ASSERT_EQ(points.size(), c.heights.size() + 100);
+    for (std::size_t i = 0; i < c.heights.size(); ++i)
         EXPECT_NEAR(points[i].z, c.heights[i], 1e-9) << i;
     EXPECT_NEAR(h.maxZ, c.heights.back(), 1e-9) << "the extremes are those of the points written";
     EXPECT_THAT(run.out.toStdString(), HasSubstr(QStringLiteral("%1 \n").arg(c.heights.back(), 0, 'f', 2).toStdString()));
@@ -150,17 +155,19 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelFarValues, ::testing::ValuesIn(kFarValues),
 TEST(CindrelLasFarValues, AreLeftOutTheOthersKeepTheirCentimetre)
 {
     QTemporaryDir dir(scratchTemplate());
-    writeLas(dir.filePath("in.las"), {lasPoint(500000, 5400000, 100), lasPoint(500001, 5400001, 300000000),
-                                      lasPoint(500002, 5400002, 101)},
-             3, 1.0);
+    std::vector<LasPoint> survey = {lasPoint(500000, 5400000, 100), lasPoint(500001, 5400001, 300000000)};
+    for (int i = 0; i < 100; ++i)
+        survey.push_back(lasPoint(500002 + i, 5400002, 101));
+    writeLas(dir.filePath("in.las"), survey, 3, 1.0);
     const ProgramRun run = runCindrel({"-i", dir.filePath("in.las"), "-o", dir.filePath("out.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 point(s) of " + dir.filePath("in.las").toStdString()
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 of 102 point(s) are left out, and the output is written "
+                                                 "without them: 1 point(s) of " + dir.filePath("in.las").toStdString()
                                                  + " lie too far from the others"));
     LasHeader h;
     const std::vector<LasPoint> points = readBack(dir.filePath("out.las"), &h);
     EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
-    ASSERT_EQ(points.size(), 2u);
+    ASSERT_EQ(points.size(), 101u);
     EXPECT_DOUBLE_EQ(points[0].z, 100.0);
     EXPECT_DOUBLE_EQ(points[1].z, 101.0);
 }

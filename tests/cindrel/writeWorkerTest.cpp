@@ -46,6 +46,19 @@ TEST(WriteWorker, ClassFilter)
     EXPECT_FALSE(passes({2, 6}, 5));
 }
 
+// A few strays are left out of a written output; a part of the survey never is.
+TEST(WriteWorker, FewLeftOut)
+{
+    struct Case {
+        qint64 leftOut, taken;
+        bool few;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, 5, true}, Case{1, 100, true}, Case{1, 99, false},
+                          Case{1, 3, false}, Case{10, 1000, true}, Case{11, 100000000, false},
+                          Case{2, 101, false}, Case{50, 100, false}})
+        EXPECT_EQ(writeWorker::fewLeftOut(c.leftOut, c.taken), c.few) << c.leftOut << " of " << c.taken;
+}
+
 TEST(LasWriteWorker, ScalingFitsUnitsAndSpan)
 {
     const double mn[3] = {512345.67, -25000000.5, -12.0};
