@@ -59,7 +59,7 @@ private:
 };
 
 // The judges made on this thread while it lives draw on `budget`, in place of their own bound
-// of a file's time.
+// of a file's work.
 class BudgetInUse {
 public:
     explicit BudgetInUse(TimeBudget* budget);
