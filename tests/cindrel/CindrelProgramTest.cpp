@@ -2,6 +2,7 @@
 // checked byte by byte, project files, class filters, changes of coordinate system and the
 // real survey files of the shared test data.
 #include "CindrelFixtures.h"
+#include "support/BusyCore.h"
 #include "support/HostileFiles.h"
 #include "support/TestData.h"
 #include "support/WatchedPort.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -1242,6 +1244,59 @@ TEST(CindrelRealFiles, LasOneFourInputWithWktOnlyGivesKeysOfItsEpsgCode)
         const GeoTiffReading keys = readWithLibgeotiff(dir.filePath(output));
         EXPECT_EQ(keys.model, ModelTypeProjected);
         EXPECT_EQ(keys.projected, 2903);
+    }
+}
+
+// A survey with one WKT, a compound system of a projected one in feet over heights in feet, as
+// COPC surveys carry it, converted alone and with the converter on one core beside three busy
+// loops. Judging the WKT took seconds of the clock on the shared core, and past 3 s the output
+// was written without its WKT, said, exit 0. The bound is PROJ's work now: the same output both
+// ways, byte for byte, the WKT our context built and nothing said. So for the COPC surveys of
+// the shared data, where there are any.
+TEST(CindrelLas, TheWktIsKeptAloneAndBesideBusyLoops)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const char* const compound =
+        R"wkt(COMPD_CS["NAD83 / Oregon GIC Lambert (ft) + NAVD88 height (ftUS)",PROJCS["NAD83 / Oregon GIC Lambert (ft)",)wkt"
+        R"wkt(GEOGCS["NAD83",DATUM["North_American_Datum_1983",SPHEROID["GRS 1980",6378137,298.257222101,)wkt"
+        R"wkt(AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","6269"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],)wkt"
+        R"wkt(UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4269"]],)wkt"
+        R"wkt(PROJECTION["Lambert_Conformal_Conic_2SP"],PARAMETER["latitude_of_origin",41.75],)wkt"
+        R"wkt(PARAMETER["central_meridian",-120.5],PARAMETER["standard_parallel_1",43],PARAMETER["standard_parallel_2",45.5],)wkt"
+        R"wkt(PARAMETER["false_easting",1312335.958],PARAMETER["false_northing",0],UNIT["foot",0.3048,AUTHORITY["EPSG","9002"]],)wkt"
+        R"wkt(AXIS["Easting",EAST],AXIS["Northing",NORTH],AUTHORITY["EPSG","2992"]],VERT_CS["NAVD88 height (ftUS)",)wkt"
+        R"wkt(VERT_DATUM["North American Vertical Datum 1988",2005,AUTHORITY["EPSG","5103"]],)wkt"
+        R"wkt(UNIT["US survey foot",0.304800609601219,AUTHORITY["EPSG","9003"]],AXIS["Gravity-related height",UP],)wkt"
+        R"wkt(AUTHORITY["EPSG","6360"]]])wkt";
+    QStringList inputs{dir.filePath("survey.las")};
+    writeLas(inputs.first(), {lasPoint(637012.24, 849028.31, 431.66), lasPoint(636896.33, 849087.70, 446.39)}, 3, 0.01,
+             {wktRecord(compound)});
+    if (vxtest::hasSharedData())
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(vxtest::sharedDataDir()))
+            if (entry.is_regular_file() && entry.path().filename().string().ends_with(".copc.laz"))
+                inputs << QString::fromStdString(entry.path().string());
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const std::string declared = systemOf(input).wkt;
+        ASSERT_FALSE(declared.empty());
+        QByteArray written[2];
+        ProgramRun runs[2];
+        for (const int loops : {0, 3}) {
+            const QString output = dir.filePath(QStringLiteral("c %1.las").arg(loops));
+            {
+                const vxtest::BusyCore core(loops, std::chrono::seconds(180));
+                const vxtest::RunOnCore here(core.cpu());
+                runs[loops > 0] = runCindrel({"-i", input, "-o", output}, QString(), {}, 180000);
+            }
+            const ProgramRun& run = runs[loops > 0];
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("WKT")) << run.err.toStdString();
+            EXPECT_EQ(systemOf(output).wkt, builtWkt(declared)) << loops << " busy loops";
+            written[loops > 0] = readFile(output);
+        }
+        EXPECT_EQ(runs[0].err, runs[1].err);
+        EXPECT_EQ(runs[0].out, runs[1].out);
+        EXPECT_TRUE(written[0] == written[1]) << "the outputs alone and beside busy loops differ";
     }
 }
 

@@ -9,11 +9,13 @@
 #include "Common/GdalOpenScope.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <geotiffio.h>
@@ -164,6 +166,44 @@ inline bool writeAuxWithEsriDefinition(const QString& raster, const std::string&
     replacement.append(QByteArray(end - start - replacement.size(), ' '));
     bytes.replace(start, end - start, replacement);
     return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The WKT GDAL writes into a raster of EPSG code `code`; empty when PROJ has none.
+inline std::string epsgWkt(int code)
+{
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    std::string wkt;
+    char* text = nullptr;
+    if (OSRImportFromEPSG(srs, code) == OGRERR_NONE && OSRExportToWkt(srs, &text) == OGRERR_NONE && text)
+        wkt = text;
+    CPLFree(text);
+    OSRDestroySpatialReference(srs);
+    return wkt;
+}
+
+// Overviews of `raster` at 2 and 4 in an ERDAS ".aux" beside it, as "gdaladdo -ro --config
+// USE_RRD YES <raster> 2 4" writes them: named "<raster without its suffix>.aux", its texts
+// the names of its layers ("<name>.aux(:Layer_1:_ss_2_)") and of the resampling. False when
+// GDAL wrote none.
+inline bool writeOverviewAux(const QString& raster)
+{
+    GDALAllRegister();
+    const QFileInfo info(raster);
+    const QString aux = info.dir().filePath(info.completeBaseName() + ".aux");
+    {
+        const GdalOpenScope own(raster, GdalOpenScope::Kind::Raster);
+        CPLSetThreadLocalConfigOption("USE_RRD", "YES");
+        GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_ReadOnly);
+        int levels[] = {2, 4};
+        const bool built = ds && GDALBuildOverviews(ds, "NEAREST", 2, levels, 0, nullptr, nullptr, nullptr) == CE_None;
+        if (ds)
+            GDALClose(ds);
+        CPLSetThreadLocalConfigOption("USE_RRD", nullptr);
+        if (!built)
+            return false;
+    }
+    QFile written(aux);
+    return written.open(QIODevice::ReadOnly) && written.readAll().contains(".aux(:Layer_1:_ss_2_)");
 }
 
 // The custom system of the files GDAL writes with a GML dictionary: a transverse Mercator no

@@ -3,18 +3,18 @@
 #include "Common/ProjContext.h"
 #include "Common/ProjLibrary.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include <time.h>
 
 namespace CrsDefinition {
 
@@ -23,12 +23,16 @@ namespace {
 // More texts than the coordinate-system parts of any file hold; past it a file is refused
 // rather than judged without end (each text costs PROJ a few milliseconds).
 constexpr int kMaxTexts = 1024;
-// The time the texts of one file may take PROJ, those judged before in this process not
-// counted: a file that asks more is refused, so that no file holds its reader for long.
+// The CPU time PROJ may spend on the texts of one file, those judged before in this process
+// not counted: a file that asks more is refused, so that no file holds its reader for long. A
+// system of a real file takes PROJ milliseconds of it.
 constexpr std::chrono::milliseconds kMaxJudgingTime{3000};
 // Longer than the text of any system (a WKT of a compound system with its bound is a few
 // kilobytes); PROJ would take seconds over a longer one.
 constexpr qsizetype kMaxTextChars = 256 * 1024;
+// Deeper than the brackets of any system's text nest (a bound compound system in PROJJSON
+// nests about a dozen deep).
+constexpr int kMaxNesting = 64;
 
 // The budget the judges made on this thread draw on (BudgetInUse); null for none.
 thread_local TimeBudget* t_budget = nullptr;
@@ -69,6 +73,63 @@ TextMemo& verdicts()
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The CPU time the calling thread has taken so far.
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The keywords PROJ reads a WKT from, in either version and in the long forms: a text that
+// starts with any other word, or with one of these before "(" rather than "[", PROJ reads as
+// a name, which it looks for in its own database only.
+bool isWktKeyword(QStringView word)
+{
+    static const QSet<QString> keywords = {
+        "GEOCCS", "GEOGCS", "DATUM", "UNIT", "SPHEROID", "AXIS", "PRIMEM", "AUTHORITY", "PROJCS", "PROJECTION",
+        "PARAMETER", "VERT_CS", "VERTCS", "VERT_DATUM", "COMPD_CS", "TOWGS84", "EXTENSION", "LOCAL_CS",
+        "LOCAL_DATUM", "LINUNIT", "GEODCRS", "LENGTHUNIT", "ANGLEUNIT", "SCALEUNIT", "TIMEUNIT", "ELLIPSOID", "CS",
+        "ID", "PROJCRS", "BASEGEODCRS", "MERIDIAN", "BEARING", "ORDER", "ANCHOR", "ANCHOREPOCH", "CONVERSION",
+        "METHOD", "REMARK", "GEOGCRS", "BASEGEOGCRS", "SCOPE", "AREA", "BBOX", "CITATION", "URI", "VERTCRS",
+        "VDATUM", "COMPOUNDCRS", "PARAMETERFILE", "COORDINATEOPERATION", "SOURCECRS", "TARGETCRS",
+        "INTERPOLATIONCRS", "OPERATIONACCURACY", "CONCATENATEDOPERATION", "STEP", "BOUNDCRS",
+        "ABRIDGEDTRANSFORMATION", "DERIVINGCONVERSION", "TDATUM", "CALENDAR", "TIMEORIGIN", "TIMECRS",
+        "VERTICALEXTENT", "TIMEEXTENT", "USAGE", "DYNAMIC", "FRAMEEPOCH", "MODEL", "VELOCITYGRID", "ENSEMBLE",
+        "MEMBER", "ENSEMBLEACCURACY", "DERIVEDPROJCRS", "BASEPROJCRS", "EDATUM", "ENGCRS", "PDATUM",
+        "PARAMETRICCRS", "PARAMETRICUNIT", "BASEVERTCRS", "BASEENGCRS", "BASEPARAMCRS", "BASETIMECRS", "VERSION",
+        "GEOIDMODEL", "COORDINATEMETADATA", "EPOCH", "AXISMINVALUE", "AXISMAXVALUE", "RANGEMEANING",
+        "POINTMOTIONOPERATION", "GEODETICCRS", "GEODETICDATUM", "PROJECTEDCRS", "PRIMEMERIDIAN", "GEOGRAPHICCRS",
+        "TRF", "VERTICALCRS", "VERTICALDATUM", "VRF", "TIMEDATUM", "TEMPORALQUANTITY", "ENGINEERINGDATUM",
+        "ENGINEERINGCRS", "PARAMETRICDATUM"};
+    return keywords.contains(word.toString().toUpper());
+}
+
+// How deep the brackets of `text` nest, strings skipped as in closing().
+int nesting(const QString& text)
+{
+    const bool json = text.startsWith(QLatin1Char('{'));
+    int depth = 0, deepest = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (json && c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = true;
+        else if (c == QLatin1Char('[') || c == QLatin1Char('(') || c == QLatin1Char('{'))
+            deepest = std::max(deepest, ++depth);
+        else if (c == QLatin1Char(']') || c == QLatin1Char(')') || c == QLatin1Char('}'))
+            depth = std::max(depth - 1, 0);
+    }
+    return deepest;
 }
 
 // The index of the bracket that closes the one at `open` (WKT's "[" or "(", JSON's "{" and
@@ -115,7 +176,9 @@ bool startsProjString(const QString& text, qsizetype at)
 // outermost level, also after a PROJ string's first key (a citation's "x + ESRI PE String =
 // PROJCS[...]"), and a PROJ string from its first key to the end, and whole: PROJ takes keys
 // without "+" too ("nadgrids=... +proj=..."). Names and authority codes ("EPSG:2180",
-// "WGS 84") are read from PROJ's database only, and are not among them.
+// "WGS 84") are read from PROJ's database only, and are not among them; nor is a bracket
+// after a word PROJ takes no WKT from (an ERDAS layer's "r.aux(:Layer_1:_ss_2_)"), which it
+// would look for as a name, but the nodes inside it are.
 QStringList candidates(const QString& text)
 {
     QStringList found;
@@ -137,7 +200,7 @@ QStringList candidates(const QString& text)
             qsizetype k = j;
             while (k < text.size() && text[k].isSpace())
                 ++k;
-            if (k < text.size() && (text[k] == QLatin1Char('[') || text[k] == QLatin1Char('('))) {
+            if (k < text.size() && text[k] == QLatin1Char('[') && isWktKeyword(QStringView(text).mid(i, j - i))) {
                 const qsizetype end = closing(text, k);
                 found << text.mid(i, end - i + 1);
                 i = end + 1;
@@ -314,26 +377,9 @@ struct Judge::Context {
     Watch watch;
     QString refusal;
     QSet<QString> judged;
-    QElapsedTimer spent; // started at the first text not judged before in this process
 };
 
-TimeBudget::TimeBudget(std::chrono::milliseconds allowed)
-    : m_allowed(allowed), m_left(allowed), m_end((std::chrono::steady_clock::now() + allowed).time_since_epoch().count())
-{
-}
-
-void TimeBudget::pause()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    m_left = std::chrono::steady_clock::duration(std::max<std::chrono::steady_clock::rep>(m_end.load() - now, 0));
-    // Nobody judges with it meanwhile; spent() answers as it would have when it stopped.
-    m_end = m_left.count() > 0 ? std::numeric_limits<std::chrono::steady_clock::rep>::max() : now;
-}
-
-void TimeBudget::resume()
-{
-    m_end = (std::chrono::steady_clock::now() + m_left).time_since_epoch().count();
-}
+TimeBudget::TimeBudget(std::chrono::milliseconds allowed) : m_allowed(allowed) {}
 
 BudgetInUse::BudgetInUse(TimeBudget* budget) : m_previous(std::exchange(t_budget, budget)) {}
 
@@ -359,10 +405,57 @@ Judge::~Judge()
 bool Judge::refuseForTime()
 {
     m_budget->countRefusal();
-    context().refusal = QStringLiteral("%1: its coordinate-system texts were not all judged within %2 s, the time "
-                                       "the files opened together may hold the window; it is not read")
+    context().refusal = QStringLiteral("%1: its coordinate-system texts were not all judged within %2 s of PROJ's "
+                                       "work, what the files opened together may take while they hold the window; "
+                                       "it is not read")
                             .arg(m_source)
                             .arg(double(m_budget->allowed().count()) / 1000.0);
+    return false;
+}
+
+template <typename Work>
+void Judge::counted(Work&& work)
+{
+    const std::chrono::nanoseconds start = threadCpuTime();
+    work();
+    const std::chrono::nanoseconds spent = threadCpuTime() - start;
+    m_spent += spent;
+    if (m_budget)
+        m_budget->use(spent);
+}
+
+bool Judge::withinBound()
+{
+    // The bound is looked at before a text is judged, never after: a text judged whole is
+    // taken however long PROJ took (the work is done either way). The user's action's budget,
+    // where there is one, is the bound in place of the file's own.
+    if (m_budget)
+        return !m_budget->spent() || refuseForTime();
+    if (m_spent <= kMaxJudgingTime)
+        return true;
+    context().refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s of work to judge; "
+                                       "it is not read")
+                            .arg(m_source)
+                            .arg(kMaxJudgingTime.count() / 1000);
+    return false;
+}
+
+bool Judge::withinSize(const QString& text)
+{
+    QString why;
+    if (text.size() > kMaxTextChars)
+        why = QStringLiteral("%1: holds a coordinate-system text of %2 KB, more than a system's text holds; it is not "
+                             "read")
+                  .arg(m_source)
+                  .arg(text.size() / 1024);
+    else if (const int depth = nesting(text); depth > kMaxNesting)
+        why = QStringLiteral("%1: holds a coordinate-system text nested %2 deep, deeper than a system's text; it is "
+                             "not read")
+                  .arg(m_source)
+                  .arg(depth);
+    if (why.isEmpty())
+        return true;
+    context().refusal = why;
     return false;
 }
 
@@ -378,32 +471,17 @@ bool Judge::judgeOne(const QString& candidate)
                         .arg(kMaxTexts);
         return false;
     }
-    if (candidate.size() > kMaxTextChars) {
-        c.refusal = QStringLiteral("%1: holds a coordinate-system text of %2 KB, more than a system's text holds; "
-                                   "it is not read")
-                        .arg(m_source)
-                        .arg(candidate.size() / 1024);
+    if (!withinSize(candidate))
         return false;
-    }
     c.judged.insert(candidate);
     QString outside;
     if (!verdicts().find(candidate, outside)) {
-        // The bound is looked at before a text is judged, never after: a text judged whole is
-        // taken however long PROJ took (the time is spent either way), so a file of one system
-        // opens on a busy machine too. The user's action's budget, where there is one, is the
-        // bound in place of the file's own time.
-        if (m_budget && m_budget->spent())
-            return refuseForTime();
-        if (!m_budget && c.spent.isValid() && c.spent.elapsed() > kMaxJudgingTime.count()) {
-            c.refusal = QStringLiteral("%1: its coordinate-system texts take PROJ more than %2 s to judge; "
-                                       "it is not read")
-                            .arg(m_source)
-                            .arg(kMaxJudgingTime.count() / 1000);
+        if (!withinBound())
             return false;
-        }
-        if (!c.spent.isValid())
-            c.spent.start();
-        if (!c.watch.outsideFor(candidate, outside)) {
+        bool judged = c.watch.ready();
+        if (judged)
+            counted([&] { judged = c.watch.outsideFor(candidate, outside); });
+        if (!judged) {
             // Without PROJ nothing can be judged, and nothing read would be safe.
             c.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2").arg(m_source, c.watch.failure);
             return false;
@@ -527,17 +605,23 @@ Judge::System Judge::system(const QString& text, bool esri)
     if (whole.isEmpty())
         return result;
     result.refusal = refusal(whole);
+    if (result.refusal.isEmpty() && !withinSize(whole))
+        result.refusal = context().refusal;
     if (!result.refusal.isEmpty())
         return result;
     const QString key = (esri ? QStringLiteral("E") : QStringLiteral("G")) + whole;
     if (!builds().find(key, result.definition)) {
         Context& c = context();
+        if (!withinBound()) {
+            result.refusal = c.refusal;
+            return result;
+        }
         if (!c.watch.ready()) {
             result.refusal = QStringLiteral("%1: its coordinate system cannot be judged: %2")
                                  .arg(m_source, c.watch.failure);
             return result;
         }
-        result.definition = c.watch.build(whole, esri);
+        counted([&] { result.definition = c.watch.build(whole, esri); });
         builds().keep(key, result.definition);
     }
     if (result.definition.isEmpty())

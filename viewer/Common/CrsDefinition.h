@@ -19,9 +19,11 @@
 // a name, a cut text): a reader drops it and says so, or, where the library would read it
 // whatever we do, refuses the file. refusal() judges the texts no
 // library reads as a system (names, citations, metadata) for the files they may make PROJ
-// open. Judging is bounded in count and in time, and verdicts and systems are kept by text for
-// the process: a judge makes its watched contexts only for a text not judged before. One judge
-// per file; the thread that made it.
+// open. Texts PROJ reads only as names (looked up in its own database, naming no file) are
+// not handed to it. Judging is bounded by what the file holds: the count of its texts, their
+// size and nesting, and the CPU time PROJ spends on them; never by the clock. Verdicts and
+// systems are kept by text for the process: a judge makes its watched contexts only for a text
+// not judged before. One judge per file; the thread that made it.
 #include <QString>
 #include <QStringList>
 
@@ -32,33 +34,32 @@
 
 namespace CrsDefinition {
 
-// A time the judges of several files share: the texts judged while the user's action holds
-// the window are bounded together, so that ten files cost the user no more than one. Past its
-// end, a judge refuses its file before it judges a text not judged before (a text known to the
-// process costs nothing and is still read). Its time runs from its making, and can be stopped
-// between the opens it bounds and run on (by the thread that gives it out); spent() and the
-// count are for any thread.
+// A share of PROJ's work the judges of several files draw on together: the texts judged while
+// the user's action holds the window are bounded together, so that ten files cost the user no
+// more than one. The work is the judging threads' CPU time spent in PROJ on texts not judged
+// before (a judge's contexts made and PROJ's database opened are not counted), never the time
+// on the clock: what a file holds, not the machine's load, decides whether it is read. Once
+// spent, a judge refuses its file before it judges a text not judged before (a text known to
+// the process costs nothing and is still read). Any thread.
 class TimeBudget {
 public:
     explicit TimeBudget(std::chrono::milliseconds allowed);
-    bool spent() const { return std::chrono::steady_clock::now().time_since_epoch().count() >= m_end.load(); }
+    bool spent() const { return std::chrono::nanoseconds(m_used.load()) >= m_allowed; }
     std::chrono::milliseconds allowed() const { return m_allowed; }
-    // Stops its time, keeping what is left; runs it on from now.
-    void pause();
-    void resume();
+    // Adds the CPU time a judge spent in PROJ.
+    void use(std::chrono::nanoseconds work) { m_used += work.count(); }
     // How many files it refused.
     int refusals() const { return m_refusals.load(); }
     void countRefusal() { ++m_refusals; }
 
 private:
     std::chrono::milliseconds m_allowed;
-    std::chrono::steady_clock::duration m_left;
-    std::atomic<std::chrono::steady_clock::rep> m_end; // while running; as left, while stopped
+    std::atomic<std::chrono::nanoseconds::rep> m_used{0};
     std::atomic<int> m_refusals{0};
 };
 
 // The judges made on this thread while it lives draw on `budget`, in place of their own bound
-// of a file's time.
+// of a file's work.
 class BudgetInUse {
 public:
     explicit BudgetInUse(TimeBudget* budget);
@@ -140,11 +141,21 @@ private:
     bool judgeOne(const QString& candidate);
     // Refuses the file for the budget's sake: false.
     bool refuseForTime();
+    // Whether a text not judged before may still be judged: false, with the refusal kept, once
+    // the file's texts have taken PROJ more work than the bound (or the budget's).
+    bool withinBound();
+    // Whether `text` is within the size and nesting of a system's text: false, with the
+    // refusal kept, when not.
+    bool withinSize(const QString& text);
+    // Runs PROJ's work on a text, its CPU time counted against the file's bound and the budget.
+    template <typename Work>
+    void counted(Work&& work);
     // The verdict on an ESRI definition inside `whole`, read as a system; a system none is built
     // from is named by the whole text.
     Verdict esriDefinition(const QString& whole, const QString& definition);
     QString m_source;
     TimeBudget* m_budget; // the thread's when the judge was made; may be null
+    std::chrono::nanoseconds m_spent{0}; // CPU time PROJ took over this file's texts
     Context* m_context = nullptr;
 };
 

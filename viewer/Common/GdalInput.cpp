@@ -338,9 +338,9 @@ void endHold()
     const QStringList refused = h.refused;
     h = Hold{};
     if (!refused.isEmpty() && reporter())
-        reporter()(QStringLiteral("%1 not opened: their coordinate systems were not all judged within %2 s, the time "
-                                  "the files opened together may hold the window; opening them again goes on with "
-                                  "the judging: %3")
+        reporter()(QStringLiteral("%1 not opened: their coordinate systems were not all judged within %2 s of "
+                                  "PROJ's work, what the files opened together may take while they hold the window; "
+                                  "opening them again goes on with the judging: %3")
                        .arg(refused.size() == 1 ? QStringLiteral("A raster was") : QStringLiteral("%1 rasters were").arg(refused.size()))
                        .arg(double(kMaxHold.count()) / 1000.0)
                        .arg(refused.join(QStringLiteral(", "))));
@@ -385,12 +385,9 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // On the thread of the application's events (the window's), a raster is opened on a thread
     // of its own, and the events go on meanwhile, but for the user's input: judging its
     // systems may take PROJ seconds, and the window paints and answers all the while.
-    // The wait's time runs while its opens run.
     Hold& h = hold();
     if (!h.budget)
         h.budget = std::make_shared<CrsDefinition::TimeBudget>(kMaxHold);
-    else if (h.opens == 0)
-        h.budget->resume();
     const std::shared_ptr<CrsDefinition::TimeBudget> budget = h.budget;
     const int refusedBefore = budget->refusals();
     ++h.opens;
@@ -419,8 +416,7 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
     // The loop may also end because the application is leaving: the open is waited for.
     GDALDatasetH ds = result.get();
     opener.join();
-    if (--h.opens == 0)
-        budget->pause();
+    --h.opens;
     if (!ds && budget->refusals() > refusedBefore && h.budget == budget) {
         h.refusedAll.insert(path);
         if (callerSays() == 0 && !h.refused.contains(path))

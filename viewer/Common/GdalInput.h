@@ -64,13 +64,15 @@ QString refusal(const QString& path, Kind kind);
 // GDAL's messages are then said again on the caller's thread, so its handler and last error
 // are as if it had opened it itself. The rasters opened there one after another while the
 // user's input waits (one action of the user: the files of a dialog, of a project, of the
-// command line) share kMaxHold of opening; past it, a raster whose systems are not all judged
+// command line) share kMaxHold of PROJ's work judging their systems (CPU time, never the
+// clock: Common/CrsDefinition.h); past it, a raster whose systems are not all judged
 // yet is refused (refusedForTime), and those refused are said once, when the events are
 // handled again, through the hold's reporter.
 GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags = 0, QString* why = nullptr,
                   QString* withoutSystem = nullptr);
 
-// How long the opens of one hold of the user's input may take judging their rasters' systems.
+// How much of PROJ's work (CPU time) the opens of one hold of the user's input may take judging
+// their rasters' systems.
 constexpr std::chrono::milliseconds kMaxHold{3000};
 
 // Says, once a hold has ended, which rasters its bound refused (one text naming them all).

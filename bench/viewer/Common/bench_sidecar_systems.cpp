@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     const Action cited = open(rasters(dir, "cited %1.tif", kRasters));
     const Action uncited = open(rasters(dir, "uncited %1.tif", kRasters));
     const Action again = open(rasters(dir, "cited %1.tif", kRasters));
-    std::printf("open of %d GeoTIFFs of 400 systems each: input held %.1f ms, %d refused by the bound of %.0f s; "
+    std::printf("open of %d GeoTIFFs of 400 systems each: input held %.1f ms, %d refused by the bound of %.0f s of PROJ's work; "
                 "the next action %.1f ms, %d refused (without such keys: %.1f ms)\n",
                 kRasters, cited.ms, cited.refused, double(GdalInput::kMaxHold.count()) / 1000.0, again.ms,
                 again.refused, uncited.ms);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -264,7 +266,7 @@ TEST(CrsDefinition, AFileOfMoreTextsThanAnyHoldsIsRefused)
                    "not read");
 }
 
-// The judges of one action share its time: once spent, a text not judged before refuses its
+// The judges of one action share PROJ's work: once spent, a text not judged before refuses its
 // file unjudged (counted), while a text the process knows is read as before.
 TEST(CrsDefinition, ASpentBudgetRefusesOnlyTextsNotJudgedBefore)
 {
@@ -276,7 +278,79 @@ TEST(CrsDefinition, ASpentBudgetRefusesOnlyTextsNotJudgedBefore)
     EXPECT_EQ(spent.refusals(), 0);
     const QString fresh = geographic(R"(,EXTENSION["PROJ4_GRIDS","@null"])").replace("GRS 1980", "GRS 1980 x");
     EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/new.tif")).refusal(fresh),
-              "/d/new.tif: its coordinate-system texts were not all judged within 0 s, the time the files opened "
-              "together may hold the window; it is not read");
+              "/d/new.tif: its coordinate-system texts were not all judged within 0 s of PROJ's work, what the files "
+              "opened together may take while they hold the window; it is not read");
     EXPECT_EQ(spent.refusals(), 1);
+}
+
+// The budget is PROJ's work, not the clock: a judge whose thread waits between two texts (as
+// on a core shared with busy programs) has spent nothing while it waited.
+TEST(CrsDefinition, TimeOffTheJudgesThreadIsNotCounted)
+{
+    const auto fresh = [](int i) {
+        return geographic({}).replace("GRS 1980", QStringLiteral("GRS 1980 waited %1 %2").arg(i).arg(std::rand()));
+    };
+    CrsDefinition::TimeBudget budget(std::chrono::milliseconds(400));
+    const CrsDefinition::BudgetInUse use(&budget);
+    CrsDefinition::Judge judge(QStringLiteral("/d/slow.tif"));
+    EXPECT_TRUE(judge.refusal(fresh(1)).isEmpty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(budget.spent());
+    EXPECT_TRUE(judge.refusal(fresh(2)).isEmpty());
+    EXPECT_EQ(budget.refusals(), 0);
+}
+
+// Texts PROJ reads only as names (a word before "(", or before "[" but no WKT keyword), which
+// it would look up in its database, are never handed to it: with the budget spent they refuse
+// nothing. What is inside them is judged all the same; so is a keyword PROJ reads as WKT.
+TEST(CrsDefinition, NamesAreNotHandedToPROJButWhatTheyHoldIs)
+{
+    const QString grids = geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/named.gsb"])");
+    struct Case {
+        const char* text;
+        QString refusal; // the file PROJ asks for; empty when nothing is judged
+    };
+    const Case cases[] = {
+        {"r.aux(:Layer_1:_ss_2_)", {}},
+        {"IMAGINE 2X2 Resampling r.aux(:Layer_1:_ss_4_) Layer_1", {}},
+        {"GEOGCS(\"never built\",DATUM(\"d\"))", {}},
+        {"Eimg_Layer[\"not WKT\",1]", {}},
+        {"layer(", {}},
+    };
+    CrsDefinition::TimeBudget spent(std::chrono::milliseconds(0));
+    {
+        const CrsDefinition::BudgetInUse use(&spent);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/r.aux")).refusal(QString::fromUtf8(c.text)).isEmpty());
+        }
+        EXPECT_EQ(spent.refusals(), 0);
+        EXPECT_THAT(CrsDefinition::Judge(QStringLiteral("/d/r.aux")).refusal("geogcs[\"x\"]").toStdString(),
+                    HasSubstr("within 0 s of PROJ's work"));
+    }
+    for (const QString& holder : {"layer(" + grids + ")", "Eimg_Layer[\"x\"," + grids + "]"}) {
+        SCOPED_TRACE(holder.toStdString());
+        EXPECT_THAT(CrsDefinition::Judge(QStringLiteral("/d/r.aux")).refusal(holder).toStdString(),
+                    HasSubstr("names \"/tmp/named.gsb\""));
+    }
+}
+
+// A text longer or nested deeper than any system's is refused unjudged, whoever reads it and
+// whatever PROJ would make of it.
+TEST(CrsDefinition, TextsLargerOrDeeperThanASystemsAreRefused)
+{
+    const QString deep = "GEOGCS[" + QString("UNIT[").repeated(80) + QString("]").repeated(81);
+    const QString huge = "GEOGCS[\"" + QString(300 * 1024, QLatin1Char('x')) + "\"]";
+    const QString hugeName = QString(300 * 1024, QLatin1Char('x'));
+    EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/deep.las")).refusal(deep),
+              "/d/deep.las: holds a coordinate-system text nested 81 deep, deeper than a system's text; it is not read");
+    EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/deep.las")).system(deep).refusal,
+              "/d/deep.las: holds a coordinate-system text nested 81 deep, deeper than a system's text; it is not read");
+    EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/huge.las")).refusal(huge),
+              "/d/huge.las: holds a coordinate-system text of 300 KB, more than a system's text holds; it is not read");
+    // Read as a system, a name too.
+    EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/huge.las")).system(hugeName).refusal,
+              "/d/huge.las: holds a coordinate-system text of 300 KB, more than a system's text holds; it is not read");
+    // As deep as a bound compound system in PROJJSON: judged.
+    EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/json.las")).refusal(QString::fromLatin1(kJson).arg(R"("value":"@null")")).isEmpty());
 }

@@ -6,6 +6,7 @@
 // regular files open, so a pipe beside a raster or named by its sidecar holds nothing. The port below proves that
 // nothing connects; each fixture is first shown to connect (or to read a file) when GDAL is as
 // it is by itself, or as the viewer had it before its file systems were guarded.
+#include "Common/CrsDefinition.h"
 #include "Common/GdalInput.h"
 #include "Common/GdalOpenScope.h"
 #include "Common/RegularFile.h"
@@ -925,7 +926,7 @@ TEST(GdalInput, TheApplicationsEventsGoOnWhileARasterOpens)
         handled = true;
         EXPECT_FALSE(opened);
     });
-    // Opened, or refused by the judge's bound in time on a loaded machine: either way after
+    // Opened, or refused by the bound of the wait's work on a slow machine: either way after
     // the event.
     GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
     opened = true;
@@ -968,8 +969,8 @@ TEST(GdalInput, RastersOpenedInOneWaitShareOneBoundAndAreSaidOnce)
             continue;
         }
         EXPECT_TRUE(GdalInput::refusedForTime(raster)) << why.toStdString();
-        EXPECT_TRUE(why.contains("were not all judged within 3 s, the time the files opened together may hold the "
-                                 "window"))
+        EXPECT_TRUE(why.contains("were not all judged within 3 s of PROJ's work, what the files opened together "
+                                 "may take while they hold the window"))
             << why.toStdString();
         refused << raster;
     }
@@ -994,6 +995,47 @@ TEST(GdalInput, RastersOpenedInOneWaitShareOneBoundAndAreSaidOnce)
 // only, never in the working directory, where a folder handed over may hold a pipe of that
 // name. The raster is read, its system (its GeoTIFF's ESRI citation) converted to WGS 84 (PROJ
 // then opens the grids), and nothing waits.
+// The overviews "gdaladdo -ro --config USE_RRD YES r.tif 2 4" writes beside a GeoTIFF of
+// EPSG:2180, in an ERDAS ".aux" whose texts are names ("r.aux(:Layer_1:_ss_2_)"): the judge
+// handed them to PROJ, which looked each up in its database, seconds on a busy machine, and
+// the window refused the raster past its bound. Names are not handed to PROJ: the raster opens
+// with its system and the overviews of its ".aux" while the bound is spent already, no text of
+// its files asking PROJ for any work.
+TEST(GdalInput, AnOverviewAuxOfNamesAsksPROJForNoWork)
+{
+    QTemporaryDir dir;
+    GdalInput::registerDrivers();
+    const QString raster = dir.filePath("r.tif");
+    writeSparseGeoTiff(raster, 64);
+    {
+        const GdalOpenScope own(raster, GdalOpenScope::Kind::Raster);
+        GDALDatasetH ds = GDALOpen(raster.toUtf8().constData(), GA_Update);
+        ASSERT_NE(ds, nullptr);
+        ASSERT_EQ(GDALSetProjection(ds, vxtest::epsgWkt(2180).c_str()), CE_None);
+        GDALClose(ds);
+    }
+    ASSERT_TRUE(vxtest::writeOverviewAux(raster));
+    CrsDefinition::TimeBudget spent(std::chrono::milliseconds(0));
+    QString why, withoutSystem, system;
+    int overviews = -1;
+    // Off the thread of the events, an open draws on the thread's budget.
+    std::thread([&] {
+        const CrsDefinition::BudgetInUse use(&spent);
+        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
+        if (!ds)
+            return;
+        overviews = GDALGetOverviewCount(GDALGetRasterBand(ds, 1));
+        if (withoutSystem.isEmpty())
+            system = QString::fromUtf8(GDALGetProjectionRef(ds));
+        GDALClose(ds);
+    }).join();
+    EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    EXPECT_TRUE(withoutSystem.isEmpty()) << withoutSystem.toStdString();
+    EXPECT_EQ(spent.refusals(), 0);
+    EXPECT_EQ(overviews, 2);
+    EXPECT_TRUE(system.contains(R"(AUTHORITY["EPSG","2180"]])")) << system.toStdString();
+}
+
 TEST(GdalInput, APlainGridNameIsNotLookedForInTheWorkingDirectory)
 {
     QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 
+#include "support/BusyCore.h"
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 #include "support/NamedDatasets.h"
@@ -47,8 +48,8 @@
 namespace {
 
 // A north-up GeoTIFF of size x size pixels over the square with that top-left corner and
-// side: red rows above the middle, blue rows below.
-bool writeHalves(const QString& path, double left, double top, double side, int size)
+// side: red rows above the middle, blue rows below; in the system of `wkt` where given.
+bool writeHalves(const QString& path, double left, double top, double side, int size, const std::string& wkt = {})
 {
     GDALAllRegister();
     GDALDatasetH ds =
@@ -57,6 +58,8 @@ bool writeHalves(const QString& path, double left, double top, double side, int 
         return false;
     double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
     GDALSetGeoTransform(ds, transform);
+    if (!wkt.empty())
+        GDALSetProjection(ds, wkt.c_str());
     std::vector<unsigned char> row(size_t(size) * 3);
     bool ok = true;
     for (int r = 0; r < size && ok; ++r) {
@@ -269,6 +272,50 @@ TEST(RasterProgram, ARasterWithoutACloudIsPicturedWithinSeconds)
     ASSERT_FALSE(window.isNull()) << run.report();
     const Counts c = count(window, window.rect());
     EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
+}
+
+// An ordinary GeoTIFF in EPSG:2180 with the overviews "gdaladdo -ro --config USE_RRD YES r.tif
+// 2 4" writes in an ".aux" beside it, pictured alone and with the program on one core beside
+// three busy loops. The window refused it on a busy machine ("A raster was not opened: their
+// coordinate systems were not all judged within 3 s"): the ".aux"'s names went to PROJ's search
+// by name, and the bound was the clock's. Both runs now add it and draw it, nothing said of it.
+TEST(RasterProgram, AGeoTiffWithItsAuxIsDrawnAloneAndBesideBusyLoops)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString raster = dir.filePath("r.tif");
+    ASSERT_TRUE(writeHalves(raster, 500000.0, 500600.0, 600.0, 600, vxtest::epsgWkt(2180)));
+    ASSERT_TRUE(vxtest::writeOverviewAux(raster));
+    std::vector<int> drawn;
+    for (const int loops : {0, 3}) {
+        SCOPED_TRACE(std::to_string(loops) + " busy loops");
+        const QString log = dir.filePath(QStringLiteral("viewer %1.log").arg(loops));
+        const QString picture = dir.filePath(QStringLiteral("window %1.png").arg(loops));
+        ViewerRun run;
+        {
+            const vxtest::BusyCore core(loops, std::chrono::seconds(300));
+            const vxtest::RunOnCore here(core.cpu());
+            run = runViewer(dir.filePath(QStringLiteral("home %1").arg(loops)),
+                            {"-l", log, "--screenshot", picture, raster}, 300000);
+        }
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        QFile logFile(log);
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(logFile.readAll());
+        EXPECT_TRUE(said.contains("Added raster file " + raster)) << said.right(6000).toStdString();
+        EXPECT_FALSE(said.contains("not opened")) << said.right(6000).toStdString();
+        EXPECT_FALSE(said.contains("coordinate system")) << said.right(6000).toStdString();
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        const Counts c = count(window, window.rect());
+        EXPECT_GT(c.red + c.blue, window.width() * window.height() / 20) << "the raster is in the picture";
+        drawn.push_back(c.red + c.blue);
+    }
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], drawn[1]) << "the raster drawn alike alone and beside busy loops";
 }
 
 // End to end: a project of a survey and four 8000 x 8000 orthophotos (GeoTIFFs) in a square
@@ -569,9 +616,10 @@ TEST(RasterProgram, NoSidecarSpellingReachesThePipe)
 // menu answering only after all. Now the ten share one bound of the window's wait: those
 // judged within it are added, the others are refused, and the refusal is said in one box
 // naming them all, not in a box per raster. The window is pictured and ends.
-// The bound is a time, so how many rasters spend it is the machine's: a machine that judges
-// every raster of a run within it (none refused) is given twice as many, up to far more than
-// any machine judges in the bound; one bound per raster would never refuse any.
+// The bound is PROJ's work (its CPU time), so how many rasters spend it is the machine's speed,
+// never its load: a machine that judges every raster of a run within it (none refused) is given
+// twice as many, up to far more than any machine judges in the bound; one bound per raster
+// would never refuse any.
 TEST(RasterProgram, RastersOfOneActionShareOneBoundAndOneBox)
 {
     VX_SKIP_WITHOUT_DISPLAY();
