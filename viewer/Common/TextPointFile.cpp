@@ -326,9 +326,15 @@ QString TextPointFile::unreadColumnsText() const
 
 bool TextPointFile::sampleAfter(qint64 offset, TextPointLine::SValues& values, bool& isPoint, qint64& bytes)
 {
+    // From the byte before: a line that starts at `offset` is whole, and is the sample (the first
+    // point line is sampled too, the only one of a one-line cloud).
     SLine line;
-    if (!seekTo(m_start + offset) || !nextLine(line) || !nextLine(line))
+    if (offset <= 0) {
+        if (!seekTo(m_start) || !nextLine(line))
+            return false;
+    } else if (!seekTo(m_start + offset - 1) || !nextLine(line) || !nextLine(line)) {
         return false;
+    }
     bytes = line.bytes;
     const SByCount& how = byCount(line.count);
     values = TextPointLine::SValues();

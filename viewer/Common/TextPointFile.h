@@ -77,8 +77,8 @@ public:
     // The read error that ended the pass early; empty when none.
     const QString& readError() const { return m_readError; }
 
-    // A sample of the file: the whole line after the one the byte `offset` bytes past the
-    // first point line's start falls in, parsed into
+    // A sample of the file: the first line that starts at or after `offset` bytes past the
+    // first point line's start, parsed into
     // `values` (isPoint says whether it fits) and its length with its line end in `bytes`,
     // counted nowhere. False past the end. rewind() before a pass that follows.
     bool sampleAfter(qint64 offset, TextPointLine::SValues& values, bool& isPoint, qint64& bytes);
