@@ -280,7 +280,7 @@ void TextPointFile::setUpCounts()
 bool TextPointFile::next(TextPointLine::SValues& values)
 {
     using TextPointLine::Rejection;
-    SLine line;
+    SLine& line = m_line;
     while (nextLine(line)) {
         if (line.tooLong) {
             m_rejected.add(m_lineNumber, {Rejection::TooLong});

@@ -127,6 +127,7 @@ private:
     bool m_atEnd = false;
     bool m_skipLineFeed = false; // a carriage return ended the last line: a line feed after it is its end too
 
+    SLine m_line; // the line next() reads, kept: a line's fields are a few hundred bytes
     qint64 m_lineNumber = 0;
     TextPointLine::RejectedLines m_rejected;
     quint16 m_unread = 0;      // the columns point lines of this pass held and did not read
