@@ -1,6 +1,11 @@
-// The one rule by which the viewer's conversion and the converter read a text point line:
-// which tokens it has, which of them are values, and why a line gives no point.
+// The one rule by which every reader of text point files reads a line (which fields it has,
+// which of them are values, by which layout, and why a line gives no point), and the file
+// reader that splits a file into such lines.
+#include "Common/TextPointFile.h"
 #include "Common/TextPointLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +266,57 @@ TEST(TextPointLine, SplitStopsAtEitherLineEnd)
     }
     EXPECT_EQ(counts, (std::vector<int>{3, 3, 0, 3}));
     EXPECT_EQ(firsts, (std::vector<std::string>{"1", "4", "", "7"}));
+}
+
+} // namespace
+
+namespace {
+
+// A file of several read blocks, every kind of line end, line ends and lines cut at every
+// place a block ends: each line is one point, in order, and so is every sample.
+TEST(TextPointFile, LinesAcrossReadBlocksAreWholeWhateverTheirEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.xyz");
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    QByteArray text;
+    int lines = 0;
+    while (text.size() < (5 << 20) / 2) {
+        text += QByteArray::number(lines) + " 2." + QByteArray(lines % 13, '5') + " 3 " + QByteArray::number(lines % 7)
+                + ends[lines % 3];
+        ++lines;
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    TextPointFile file(path);
+    ASSERT_EQ(file.open(), TextPointFile::Opened::Points);
+    TextPointLine::SValues v;
+    int n = 0;
+    while (file.next(v)) {
+        ASSERT_EQ(v.x, double(n)) << n;
+        ASSERT_EQ(v.intensity, n % 7) << n;
+        ASSERT_EQ(file.lineNumber(), n + 1);
+        ++n;
+    }
+    EXPECT_EQ(n, lines);
+    EXPECT_EQ(file.rejected().count(), 0);
+    EXPECT_TRUE(file.unreadColumnsText().isEmpty());
+    EXPECT_EQ(file.position(), text.size());
+
+    bool isPoint = false;
+    qint64 bytes = 0;
+    for (qint64 at = 0; at < text.size() - 100; at += 9973) {
+        ASSERT_TRUE(file.sampleAfter(at, v, isPoint, bytes)) << at;
+        ASSERT_TRUE(isPoint) << at;
+    }
+    // Sampling moved the reading: a pass starts again from the first line.
+    ASSERT_TRUE(file.rewind());
+    ASSERT_TRUE(file.next(v));
+    EXPECT_EQ(v.x, 0.0);
+    EXPECT_EQ(file.lineNumber(), 1);
 }
 
 } // namespace
