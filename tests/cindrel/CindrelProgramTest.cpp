@@ -345,9 +345,9 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("1234567.89123 2.5 -3.25 1 0 0 0 \n"
+                                                            "1 2 3 1 0 0 0 \n"
                                                             "1 5 2 1 5 3 5 \n"
-                                                            "1 2 3 4464 0 0 0 \n"
-                                                            "1 2 3 65535 10 20 30 \n"
+                                                            "1 2 3 4 5 6 7 \n"
                                                             "9 8 7 1 0 0 0 \n"
                                                             "2345.678 1234.5 213.25 17 1 2 3 \n"));
     EXPECT_THAT(std_lines(run.errLines()),
@@ -355,7 +355,7 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
     EXPECT_EQ(run.outLines(), kUsage);
 }
 
-// Columns are read by position whatever a header line names: one that names x, y or z in
+// Columns are read by their count whatever a header line names: one that names x, y or z in
 // another column than it is read from refuses the file, naming where each is named and read,
 // and nothing is written (exit 3). Names in place, or naming no coordinate, convert.
 TEST(CindrelText, HeaderNamingCoordinatesInOtherColumnsIsRefused)
@@ -374,8 +374,9 @@ TEST(CindrelText, HeaderNamingCoordinatesInOtherColumnsIsRefused)
                     Contains("ERROR: " + dir.filePath("named.txt").toStdString()
                              + ": the first line names the columns Red, Green, X, Y, Blue, Z: X is named in column 3 "
                                "but read from column 1, Y is named in column 4 but read from column 2, Z is named in "
-                               "column 6 but read from column 3; the columns are read by their position: x y z, then "
-                               "intensity, red, green, blue, class; the file is not converted"));
+                               "column 6 but read from column 3; the columns are read by each line's count of columns (x "
+                               "y z, then intensity, red, green, blue, class; 5 columns: x y z; 6: x y z, red, green, "
+                               "blue); the file is not converted"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"named.txt"});
     }
 
@@ -390,7 +391,7 @@ TEST(CindrelText, HeaderNamingCoordinatesInOtherColumnsIsRefused)
         const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("plain-out.txt")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(readFile(dir.filePath("plain-out.txt")), QByteArray("512345.25 5412345.5 300.75 1 0 0 0 \n"));
-        EXPECT_EQ(run.err.contains("the columns are read by their position"), c.warned) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("the columns are read by each line's count of columns"), c.warned) << run.err.toStdString();
     }
 }
 

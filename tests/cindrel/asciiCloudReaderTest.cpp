@@ -24,23 +24,38 @@ struct Line {
     CCPoint point;
 };
 
+std::vector<CCPoint> readAll(cloudReader& reader, int blockSize)
+{
+    std::vector<CCPoint> all, block;
+    bool more = true;
+    while (more) {
+        more = reader.blockRead(blockSize, block);
+        EXPECT_LE(int(block.size()), blockSize);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    return all;
+}
+
+// A file of one line, its layout from the line's count of columns: the point it gives.
 const Line kLines[] = {
     {"Blanks", "1.5 2.5 3.5", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
     {"Commas", "1.5,2.5,3.5", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
-    {"MixedRuns", " \t1.5 ,\t2.5,, 3.5 \t", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
+    {"BlanksAroundCommas", " \t1.5 ,\t2.5, 3.5 \t", true, {1.5, 2.5, 3.5, 1, 0, 0, 0, 0}},
+    {"EmptyField", "1.5,2.5,,3.5", false, {}},
     {"DecimalCommasSplit", "1,5 2,5 3,5", true, {1, 5, 2, 1, 0, 5, 3, 5}},
-    {"Intensity", "1 2 3 70000", true, {1, 2, 3, 4464, 0, 0, 0, 0}},
-    {"NegativeIntensity", "1 2 3 -1", true, {1, 2, 3, 65535, 0, 0, 0, 0}},
+    {"Intensity", "1 2 3 7", true, {1, 2, 3, 7, 0, 0, 0, 0}},
+    {"IntensityAbove16Bits", "1 2 3 70000", false, {}},
+    {"NegativeIntensity", "1 2 3 -1", false, {}},
     {"Colour", "1 2 3 10 20 30", true, {1, 2, 3, 1, 0, 10, 20, 30}},
     {"IntensityColour", "1 2 3 12.9 10 20 30", true, {1, 2, 3, 12, 0, 10, 20, 30}},
     {"Class", "1 2 3 4 10 20 30 258", true, {1, 2, 3, 4, 258, 10, 20, 30}},
     {"WidestClass", "1 2 3 4 10 20 30 65535", true, {1, 2, 3, 4, 65535, 10, 20, 30}},
     {"Exponent", "+1e3 -2.5E-1 .5", true, {1000, -0.25, 0.5, 1, 0, 0, 0, 0}},
+    {"FiveNumbers", "1 2 3 4 5", true, {1, 2, 3, 1, 0, 0, 0, 0}},
+    {"NineNumbers", "1 2 3 4 5 6 7 8 9", true, {1, 2, 3, 4, 8, 5, 6, 7}},
     {"Empty", "", false, {}},
-    {"SeparatorsOnly", " ,\t ", false, {}},
+    {"CommaAlone", " ,\t ", false, {}},
     {"TwoNumbers", "1 2", false, {}},
-    {"FiveNumbers", "1 2 3 4 5", false, {}},
-    {"NineNumbers", "1 2 3 4 5 6 7 8 9", false, {}},
     {"Header", "X Y Z", false, {}},
     {"QuotedHeader", "\"Red\",\"Green\",\"X\"", false, {}},
     {"TrailingGarbage", "1 2 3abc", false, {}},
@@ -52,13 +67,15 @@ class AsciiLine : public ::testing::TestWithParam<Line> {};
 TEST_P(AsciiLine, GivesThePointOrNone)
 {
     const Line& c = GetParam();
-    const std::string text = c.text;
-    CCPoint p;
-    ASSERT_EQ(asciiCloudReader::parseLine(text.data(), text.data() + text.size(), &p).why
-                  == TextPointLine::Rejection::None,
-              c.isPoint);
+    QTemporaryDir dir(cindreltest::scratchTemplate());
+    const QString path = dir.filePath("a.txt");
+    cindreltest::writeFile(path, QByteArray(c.text) + "\n");
+    asciiCloudReader reader;
+    const std::vector<CCPoint> points = reader.openFile(path) ? readAll(reader, 10) : std::vector<CCPoint>();
+    ASSERT_EQ(points.size(), c.isPoint ? 1u : 0u);
     if (!c.isPoint)
         return;
+    const CCPoint& p = points.front();
     EXPECT_DOUBLE_EQ(p.X, c.point.X);
     EXPECT_DOUBLE_EQ(p.Y, c.point.Y);
     EXPECT_DOUBLE_EQ(p.Z, c.point.Z);
@@ -72,18 +89,6 @@ TEST_P(AsciiLine, GivesThePointOrNone)
 INSTANTIATE_TEST_SUITE_P(All, AsciiLine, ::testing::ValuesIn(kLines),
                          [](const auto& i) { return std::string(i.param.name); });
 
-std::vector<CCPoint> readAll(cloudReader& reader, int blockSize)
-{
-    std::vector<CCPoint> all, block;
-    bool more = true;
-    while (more) {
-        more = reader.blockRead(blockSize, block);
-        EXPECT_LE(int(block.size()), blockSize);
-        all.insert(all.end(), block.begin(), block.end());
-    }
-    return all;
-}
-
 TEST(AsciiCloudReader, ReadsPastBadLinesAndTheLastLineWithoutLineEnd)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
@@ -92,7 +97,6 @@ TEST(AsciiCloudReader, ReadsPastBadLinesAndTheLastLineWithoutLineEnd)
     cindreltest::writeFile(path, "x y z\r\n1 2 3\r\n\r\n" + longLine + " 1 2\n4 5 6\n\n7 8 9");
     asciiCloudReader reader;
     ASSERT_TRUE(reader.openFile(path));
-    EXPECT_EQ(reader.declimType(), asciiCloudReader::Space);
     const auto points = readAll(reader, 2);
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].X, 1);
@@ -122,29 +126,17 @@ TEST(AsciiCloudReader, ScanGivesCountAndExtremes)
     cindreltest::writeFile(path, "");
     asciiCloudReader empty;
     ASSERT_TRUE(empty.openFile(path));
-    EXPECT_EQ(empty.declimType(), asciiCloudReader::Error);
     ASSERT_TRUE(empty.getMinMax(v));
     EXPECT_EQ(empty.getPointNumber(), 0);
     EXPECT_EQ(v[0], std::numeric_limits<double>::lowest());
     EXPECT_EQ(v[3], std::numeric_limits<double>::max());
 }
 
-TEST(AsciiCloudReader, SeparatorKinds)
+// Commas with blanks around them read as commas alone.
+TEST(AsciiCloudReader, CommasWithBlanks)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("a.txt");
-    const std::pair<const char*, asciiCloudReader::DeclimType> cases[] = {
-        {"1\t2\t3\n", asciiCloudReader::Tab},       {"1 2 3\n", asciiCloudReader::Space},
-        {"1 2\t3\n", asciiCloudReader::Mixed},      {"1,2,3\n", asciiCloudReader::Coma},
-        {"5\n1.0, 2.0, 3.0\n", asciiCloudReader::Error}, {"5\n6\n", asciiCloudReader::Error},
-    };
-    for (const auto& [text, kind] : cases) {
-        cindreltest::writeFile(path, text);
-        asciiCloudReader reader;
-        ASSERT_TRUE(reader.openFile(path)) << text;
-        EXPECT_EQ(reader.declimType(), kind) << text;
-    }
-    // Commas with blanks still read: values split at all separators alike.
     cindreltest::writeFile(path, "1.0, 2.0, 3.0\n4.0, 5.0, 6.0\n");
     asciiCloudReader reader;
     ASSERT_TRUE(reader.openFile(path));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,17 +15,21 @@ QString tr(const char* text)
     return QCoreApplication::translate("TextPointLine", text);
 }
 
-// Blanks, commas, tabs and line ends; a table, as every character of a file is asked.
-constexpr std::array<bool, 256> kSeparators = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : {' ', ',', '\t', '\n', '\r'})
-        table[c] = true;
+// What each byte is to the splitting of a line; a table, as every byte of a file is asked.
+enum CharKind : unsigned char { kText, kBlank, kComma, kLineEnd };
+constexpr std::array<CharKind, 256> kKinds = [] {
+    std::array<CharKind, 256> table{};
+    table[static_cast<unsigned char>(' ')] = kBlank;
+    table[static_cast<unsigned char>('\t')] = kBlank;
+    table[static_cast<unsigned char>(',')] = kComma;
+    table[static_cast<unsigned char>('\r')] = kLineEnd;
+    table[static_cast<unsigned char>('\n')] = kLineEnd;
     return table;
 }();
 
-bool isSeparator(char c)
+inline CharKind kindOf(char c)
 {
-    return kSeparators[static_cast<unsigned char>(c)];
+    return kKinds[static_cast<unsigned char>(c)];
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -98,27 +103,80 @@ QString quoted(std::string_view token)
 
 namespace TextPointLine {
 
-int tokenize(const char* begin, const char* end, Tokens& tokens)
+const char* split(const char* begin, const char* end, Tokens& tokens, int& count)
 {
     if (std::string_view(begin, std::size_t(end - begin)).starts_with(kByteOrderMark))
         begin += kByteOrderMark.size();
-    int count = 0;
+    int n = 0;
     const char* p = begin;
-    while (count <= kMaxColumns) {
-        while (p < end && isSeparator(*p))
+    for (;;) {
+        while (p < end && kindOf(*p) == kBlank)
             ++p;
-        if (p == end)
+        if (p == end || kindOf(*p) == kLineEnd)
             break;
+        // A field; empty when a comma stands here.
         const char* start = p;
-        while (p < end && !isSeparator(*p))
+        while (p < end && kindOf(*p) == kText)
             ++p;
-        if (count < kMaxColumns)
-            tokens[std::size_t(count)] = std::string_view(start, std::size_t(p - start));
-        ++count;
+        if (n < kMaxColumns)
+            tokens[std::size_t(n)] = std::string_view(start, std::size_t(p - start));
+        ++n;
+        while (p < end && kindOf(*p) == kBlank)
+            ++p;
+        if (p < end && *p == ',') {
+            ++p;
+            while (p < end && kindOf(*p) == kBlank)
+                ++p;
+            if (p == end || kindOf(*p) == kLineEnd)
+                break; // a comma closing the line's last field
+        }
     }
-    for (int k = std::min(count, kMaxColumns); k < kMaxColumns; ++k)
+    for (int k = std::min(n, kMaxColumns); k < kMaxColumns; ++k)
         tokens[std::size_t(k)] = std::string_view();
+    count = n;
+    return p;
+}
+
+int tokenize(const char* begin, const char* end, Tokens& tokens)
+{
+    int count = 0;
+    split(begin, end, tokens, count);
     return count;
+}
+
+bool layoutForCount(int count, SLayout& layout)
+{
+    static constexpr const char* kByCount[] = {"", "", "", "XYZ", "XYZI", "XYZ", "XYZRGB", "XYZIRGB", "XYZIRGBC"};
+    if (count < 3)
+        return false;
+    return layoutForLetters(QLatin1String(kByCount[std::min(count, kMaxColumns)]), layout);
+}
+
+bool layoutForLetters(const QString& letters, SLayout& layout, char* missing)
+{
+    static constexpr char kLetters[kFields] = {'X', 'Y', 'Z', 'R', 'G', 'B', 'I', 'C'};
+    const QString upper = letters.left(63).toUpper();
+    SLayout l;
+    for (int f = 0; f < kFields; ++f) {
+        const qsizetype at = upper.indexOf(QLatin1Char(kLetters[f]));
+        if (at >= 0 && at < kMaxColumns) {
+            l.columns[std::size_t(f)] = int(at);
+            l.needed = std::max(l.needed, int(at) + 1);
+        }
+    }
+    for (int f = FieldX; f <= FieldZ; ++f) {
+        if (l.columns[std::size_t(f)] < 0) {
+            if (missing)
+                *missing = kLetters[f];
+            return false;
+        }
+    }
+    l.letters = QString(l.needed, QLatin1Char('.'));
+    for (int f = 0; f < kFields; ++f)
+        if (l.columns[std::size_t(f)] >= 0)
+            l.letters[l.columns[std::size_t(f)]] = QLatin1Char(kLetters[f]);
+    layout = l;
+    return true;
 }
 
 bool toNumber(std::string_view token, double& value)
@@ -126,24 +184,29 @@ bool toNumber(std::string_view token, double& value)
     return readNumber(token, value);
 }
 
-SRejected read(const Tokens& tokens, const Columns& columns, SValues& values)
+SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values)
 {
+    if (count < layout.needed)
+        return {Rejection::Columns};
     // Field by field, without a loop over a switch: this runs for every line of a file.
+    const Columns& columns = layout.columns;
     SValues v = values;
     SRejected rejected;
-    // The number of `field`'s token into `number`; false (rejected set) when it is none. A
-    // missing token the layout allows (a line shorter than its letters) reads as 0.
+    // The number of `field`'s column into `number`; false (rejected set) when it is none.
     const auto numberOf = [&](Field field, int column, double& number) __attribute__((always_inline)) {
         const std::string_view token = tokens[std::size_t(column)];
-        number = 0.0;
-        if (token.empty() || readNumber(token, number))
+        if (token.empty()) {
+            rejected = {Rejection::EmptyField, field};
+            return false;
+        }
+        if (readNumber(token, number))
             return true;
         rejected = {Rejection::NoNumber, field, token};
         return false;
     };
     const auto coordinate = [&](Field field, double& into) __attribute__((always_inline)) {
         const int column = columns[field];
-        if (column < 0 || column >= kMaxColumns)
+        if (column < 0)
             return true;
         double number;
         if (!numberOf(field, column, number))
@@ -155,10 +218,10 @@ SRejected read(const Tokens& tokens, const Columns& columns, SValues& values)
         into = number;
         return true;
     };
-    // A whole-number column: "12.0" (or 12.9) reads as 12.
+    // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
         const int column = columns[field];
-        if (column < 0 || column >= kMaxColumns)
+        if (column < 0)
             return true;
         double number;
         if (!numberOf(field, column, number))
@@ -171,22 +234,8 @@ SRejected read(const Tokens& tokens, const Columns& columns, SValues& values)
         into = quint16(whole);
         return true;
     };
-    const auto intensity = [&](double& into) __attribute__((always_inline)) {
-        const int column = columns[FieldIntensity];
-        if (column < 0 || column >= kMaxColumns)
-            return true;
-        double number;
-        if (!numberOf(FieldIntensity, column, number))
-            return false;
-        if (!(std::fabs(number) <= double(std::numeric_limits<float>::max()))) {
-            rejected = {Rejection::Intensity, FieldIntensity, tokens[std::size_t(column)]};
-            return false;
-        }
-        into = number;
-        return true;
-    };
     if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
-        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && intensity(v.intensity)
+        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && field16(FieldIntensity, v.intensity)
         && field16(FieldClass, v.cls))
         values = v;
     return rejected;
@@ -194,15 +243,8 @@ SRejected read(const Tokens& tokens, const Columns& columns, SValues& values)
 
 bool isCountLine(const Tokens& tokens, int count)
 {
-    if (count != 1)
-        return false;
-    const std::string_view t = tokens[0];
-    if (t.empty() || t.size() > 19)
-        return false;
-    for (char c : t)
-        if (unsigned(c - '0') >= 10u)
-            return false;
-    return true;
+    double value = 0.0;
+    return count == 1 && readNumber(tokens[0], value);
 }
 
 QString reasonText(const SRejected& why)
@@ -213,10 +255,10 @@ QString reasonText(const SRejected& why)
         return tr("%1 %2 is no number").arg(field, quoted(why.token));
     case Rejection::Coordinate:
         return tr("%1 %2 lies beyond 1e12").arg(field, quoted(why.token));
+    case Rejection::EmptyField:
+        return tr("%1 is empty").arg(field);
     case Rejection::Field16:
         return tr("%1 %2 is not a whole number from 0 to 65535").arg(field, quoted(why.token));
-    case Rejection::Intensity:
-        return tr("%1 %2 lies beyond what an intensity holds").arg(field, quoted(why.token));
     case Rejection::Columns:
         return tr("its values do not make a point");
     case Rejection::TooLong:

@@ -1,12 +1,19 @@
 #pragma once
-// One line of a text point file, as the viewer's conversion and the converter both read it:
-// the tokens (runs of blanks, commas and tabs separate them; a UTF-8 byte-order mark before
-// the first, as some editors save a file, is no part of it) and the rule by which a token is a
-// value. A value is the whole token as a decimal number with "." as its point, finite, and
-// within what its field holds; a token that is anything else ("NA", "abc", "3x", "1e400", a
-// class of -1 or 70000) rejects its line, never reads as 0. The two readers differ only in
-// which column holds which field (a layout, or the count of numbers) and say the lines they
-// reject with rejectedLinesText. Plain functions and values, any thread.
+// One line of a text point file, as every reader of such files takes it (the viewer's
+// conversion, the converter and the density map, through TextPointFile): its fields, the
+// layout that says which column holds which value, and the rule by which a field is a value.
+//
+// Fields: blanks and tabs separate fields, runs of them count as one; a comma separates two
+// fields, blanks around it belonging to it, so that two commas with nothing between hold an
+// empty field. A comma at the line's end closes the last field (no empty field after it). A
+// UTF-8 byte-order mark before the first field, as some editors save a file, is no part of it.
+// A carriage return or a line feed ends the line.
+//
+// Values: a value is the whole field as a decimal number with "." as its point, finite, and
+// within what its field holds; a field that is anything else ("NA", "abc", "3x", "1e400", an
+// intensity, colour or class of -1 or 70000) or empty rejects its line, never reads as 0.
+// A line holding fewer columns than its layout reads is rejected too; columns it holds past
+// those read are not read. Plain functions and values, any thread.
 #include <QString>
 #include <QtGlobal>
 
@@ -16,7 +23,7 @@
 
 namespace TextPointLine {
 
-// Only the first 8 columns of a line are read.
+// Only the first 8 columns of a line can be read.
 constexpr int kMaxColumns = 8;
 // A longer line is no point line (a binary file, a line end missing for megabytes): it is
 // skipped whole and counted, never cut into pieces read as lines of their own.
@@ -27,52 +34,73 @@ constexpr double kMaxCoordinate = 1e12;
 
 using Tokens = std::array<std::string_view, kMaxColumns>;
 
-// The tokens of a line (without its line end); those past the eighth are not kept. Returns
-// the number of tokens seen, at most kMaxColumns + 1.
+// The fields of the line starting at `begin`, up to its line end (carriage return or line
+// feed) or `end`, whichever comes first: the first kMaxColumns go to `tokens` (an empty field
+// as an empty view), all are counted in `count`. Returns where the line ends.
+const char* split(const char* begin, const char* end, Tokens& tokens, int& count);
+// The same for a line without its line end; returns the number of fields.
 int tokenize(const char* begin, const char* end, Tokens& tokens);
 
-// The token as a number: the whole token, an optional sign, digits with an optional "." and
+// The field as a number: the whole field, an optional sign, digits with an optional "." and
 // exponent; false for anything else, and for a value beyond the double range or not finite.
 bool toNumber(std::string_view token, double& value);
 
-// The fields of a point line, by the column each is read from.
+// The values of a point line, by the column each is read from.
 enum Field { FieldX, FieldY, FieldZ, FieldRed, FieldGreen, FieldBlue, FieldIntensity, FieldClass, kFields };
-// The column of each field (0..7), or -1 when the line has no such field.
+// The column of each field (0..7), or -1 when the layout has no such field.
 using Columns = std::array<int, kFields>;
+
+// Which column holds which value, and how many columns a line must hold for them.
+struct SLayout {
+    Columns columns{-1, -1, -1, -1, -1, -1, -1, -1};
+    int needed = 0;  // the last column read + 1
+    QString letters; // one letter a column read, "." for a column passed over: "XYZIRGBC"
+    bool has(Field f) const { return columns[f] >= 0; }
+};
+
+// The layout of a file whose lines hold `count` columns: x y z, then intensity, red, green,
+// blue, class as far as the count goes (4: XYZI, 6: XYZRGB, 7: XYZIRGB, 8 and more: XYZIRGBC;
+// 5: XYZ). False for fewer than three columns.
+bool layoutForCount(int count, SLayout& layout);
+// The layout a layout string names: one letter a column (X Y Z R G B I C, either case, the
+// first of a letter counts; any other character a column passed over; cut at 63 characters).
+// False, with the first of "X", "Y", "Z" missing in *missing, when it lacks one. A letter
+// past the eighth column is never read.
+bool layoutForLetters(const QString& letters, SLayout& layout, char* missing = nullptr);
 
 struct SValues {
     double x = 0.0, y = 0.0, z = 0.0;
     quint16 red = 0, green = 0, blue = 0;
-    double intensity = 0.0; // within the float range
+    quint16 intensity = 0;
     quint16 cls = 0;
 };
 
 // Why a line gives no point.
 enum class Rejection {
     None,
-    Empty,           // no token at all: holds nothing, so it is neither a point nor counted
-    NoNumber,        // a field's token is no number, or overflows
-    Coordinate,      // a coordinate beyond kMaxCoordinate
-    Field16,         // a colour or class outside 0..65535 (after dropping its fraction)
-    Intensity,       // an intensity beyond the float range
-    Columns,         // too few tokens for the fields, or a count of numbers that is no layout
-    TooLong,         // longer than kMaxLineBytes
+    Empty,       // no field at all: holds nothing, so it is neither a point nor counted
+    NoNumber,    // a field read is no number, or overflows
+    EmptyField,  // a field read is empty (two commas with nothing between)
+    Coordinate,  // a coordinate beyond kMaxCoordinate
+    Field16,     // an intensity, colour or class outside 0..65535 (after dropping its fraction)
+    Columns,     // fewer columns than the layout reads
+    TooLong,     // longer than kMaxLineBytes
 };
 
 struct SRejected {
     Rejection why = Rejection::None;
-    Field field = kFields;  // the field whose token rejected the line, when one did
-    std::string_view token; // the token that rejected the line, when one did
+    Field field = kFields;  // the field whose value rejected the line, when one did
+    std::string_view token; // the text that rejected the line, when one did
     SRejected() = default;
     SRejected(Rejection why, Field field = kFields, std::string_view token = {}) : why(why), field(field), token(token) {}
 };
 
-// Fills the fields whose column is 0..7 from the tokens; the others keep their values. A
-// rejected line leaves `values` as it was and says why.
-SRejected read(const Tokens& tokens, const Columns& columns, SValues& values);
+// The values of a line of `count` fields (split) by `layout`; the fields the layout lacks keep
+// their values. A rejected line leaves `values` as it was and says why.
+SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values);
 
-// Whether the tokens are one whole number and nothing else: the point count a .pts file's first
-// line may hold. Any other first line is a line of points (or of names) like the others.
+// Whether the fields are one number and nothing else: the point count a .pts file's first
+// line holds. Any other first line is a line of points (or of names) like the others.
 bool isCountLine(const Tokens& tokens, int count);
 
 // Counts the lines of one file that gave no point, keeping the first for the message.
@@ -91,7 +119,7 @@ private:
     QString m_firstWhy;
 };
 
-// Why a line was rejected, in a few words naming its token.
+// Why a line was rejected, in a few words naming its field.
 QString reasonText(const SRejected& why);
 
 } // namespace TextPointLine

@@ -1,6 +1,6 @@
 #include "Histograms/DensityCounter.h"
 
-#include "Common/RegularFile.h"
+#include "Common/TextPointFile.h"
 #include "las/LasReader.h"
 
 #include <QFileInfo>
@@ -105,8 +105,7 @@ bool DensityCounter::collect(const QString& path, const SDensityFilter& filter, 
     bool ok = false;
     switch (DensityPoints::kindOf(path)) {
     case DensityPoints::Kind::Las: ok = collectLas(path, filter, stop); break;
-    case DensityPoints::Kind::Text: ok = collectText(path, false, stop); break;
-    case DensityPoints::Kind::TextWithHeader: ok = collectText(path, true, stop); break;
+    case DensityPoints::Kind::Text: ok = collectText(path, stop); break;
     case DensityPoints::Kind::Unknown: break;
     }
     if (m_memory.empty())
@@ -176,23 +175,21 @@ bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filte
     }
 }
 
-bool DensityCounter::collectText(const QString& path, bool skipFirstLine, const std::atomic<bool>* stop)
+bool DensityCounter::collectText(const QString& path, const std::atomic<bool>* stop)
 {
-    RegularFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    TextPointFile file(path);
+    const TextPointFile::Opened opened = file.open();
+    if (opened == TextPointFile::Opened::NoPointLine)
+        return true; // nothing to count
+    if (opened != TextPointFile::Opened::Points)
         return false;
-    char line[4096];
-    bool first = true;
-    std::uint64_t lines = 0;
-    for (qint64 n; (n = file.readLine(line, sizeof line)) > 0; first = false) {
-        if (first && skipFirstLine)
-            continue;
-        if (const auto xy = DensityPoints::leadingXY(line, std::size_t(n)))
-            count(m_grid.position(xy->first, xy->second));
-        if ((++lines & 0xFFFF) == 0 && stop && stop->load(std::memory_order_relaxed))
+    TextPointLine::SValues point;
+    for (std::uint64_t n = 1; file.next(point); ++n) {
+        count(m_grid.position(point.x, point.y));
+        if ((n & 0xFFFF) == 0 && stop && stop->load(std::memory_order_relaxed))
             return false;
     }
-    return true;
+    return file.readError().isEmpty();
 }
 
 void DensityCounter::finish()

@@ -52,7 +52,7 @@ private:
     bool collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop);
     template <typename Wanted>
     void countBlock(const LasPointBlock& block, bool keepOverlap, Wanted wanted);
-    bool collectText(const QString& path, bool skipFirstLine, const std::atomic<bool>* stop);
+    bool collectText(const QString& path, const std::atomic<bool>* stop);
     void flushTable();
     std::uint32_t stored(std::uint32_t position);
     void store(std::uint32_t position, std::uint32_t value);

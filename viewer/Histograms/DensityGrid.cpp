@@ -1,13 +1,12 @@
 #include "Histograms/DensityGrid.h"
 
-#include "Common/RegularFile.h"
+#include "Common/TextPointFile.h"
 #include "las/LasReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -64,28 +63,13 @@ DensityPoints::Kind DensityPoints::kindOf(const QString& path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("las") || suffix == QLatin1String("laz"))
         return Kind::Las;
-    if (suffix == QLatin1String("pts"))
-        return Kind::TextWithHeader;
-    if (suffix == QLatin1String("asc") || suffix == QLatin1String("ascii") || suffix == QLatin1String("txt")
+    if (suffix == QLatin1String("pts") || suffix == QLatin1String("asc") || suffix == QLatin1String("ascii") || suffix == QLatin1String("txt")
         || suffix == QLatin1String("xyz"))
         return Kind::Text;
     return Kind::Unknown;
 }
 
 namespace {
-
-// One number as "%lf" reads it: leading white space, an optional sign, then the number.
-const char* number(const char* p, const char* end, double& value)
-{
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
-        ++p;
-    if (p < end && *p == '+')
-        ++p;
-    const auto [next, ec] = std::from_chars(p, end, value);
-    if (ec != std::errc() || next == p)
-        return nullptr;
-    return next;
-}
 
 // The horizontal range of a LAS or LAZ file's points from their raw records: the bounds of
 // the stored integers, scaled once at the end (no point needs decoding for its bounds).
@@ -128,18 +112,6 @@ bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop, QSt
 
 } // namespace
 
-std::optional<std::pair<double, double>> DensityPoints::leadingXY(const char* line, std::size_t length)
-{
-    const char* end = line + length;
-    double x = 0, y = 0;
-    const char* p = number(line, end, x);
-    if (!p || p == end || !(*p == ' ' || *p == '\t'))
-        return std::nullopt;
-    if (!number(p, end, y) || !std::isfinite(x) || !std::isfinite(y))
-        return std::nullopt;
-    return std::make_pair(x, y);
-}
-
 std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& files,
                                                           QHash<QString, QString>* unreadable,
                                                           const std::atomic<bool>* stop)
@@ -176,19 +148,20 @@ std::optional<SDensityExtent> DensityPoints::dplot_range(const QStringList& file
                 return std::nullopt;
             continue;
         }
-        RegularFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        TextPointFile file(path);
+        const TextPointFile::Opened opened = file.open();
+        if (opened == TextPointFile::Opened::NoPointLine)
+            continue; // nothing to count
+        if (opened != TextPointFile::Opened::Points) {
             if (unreadable)
-                unreadable->insert(path, file.errorString());
+                unreadable->insert(path, file.errorText());
             continue;
         }
-        char line[4096];
-        bool first = true;
-        for (qint64 n; (n = file.readLine(line, sizeof line)) > 0; first = false) {
-            if (first && kind == Kind::TextWithHeader)
-                continue;
-            if (const auto xy = leadingXY(line, std::size_t(n)))
-                add(xy->first, xy->second);
+        TextPointLine::SValues point;
+        for (std::uint64_t n = 0; file.next(point); ++n) {
+            add(point.x, point.y);
+            if ((n & 0xFFFF) == 0 && stop && stop->load(std::memory_order_relaxed))
+                return std::nullopt;
         }
     }
     if (!any)

@@ -53,17 +53,13 @@ public:
 
 namespace DensityPoints {
 // How a point file is read, by the lower-cased suffix of its path.
-enum class Kind { Las, Text, TextWithHeader, Unknown };
+enum class Kind { Las, Text, Unknown };
 Kind kindOf(const QString& path);
 
-// The first two numbers of a text line, when it begins with two finite decimal numbers
-// separated by white space (as "%lf %lf" reads them, whatever the locale).
-std::optional<std::pair<double, double>> leadingXY(const char* line, std::size_t length);
-
-// The horizontal extent of every point of the files that count (all returns; the first line
-// of a ".pts" file, its point count, is skipped; other text lines count when they begin with
-// two numbers, in both passes). None when no file gives a point. Files that cannot be read
-// or have another suffix add nothing; they go to `unreadable` with the reason when given.
+// The horizontal extent of every point of the files that count (all returns; a text file's
+// points as every reader of text point files takes them, TextPointFile). None when no file
+// gives a point. Files that cannot be read or have another suffix add nothing; they go to
+// `unreadable` with the reason when given.
 std::optional<SDensityExtent> dplot_range(const QStringList& files, QHash<QString, QString>* unreadable = nullptr,
                                           const std::atomic<bool>* stop = nullptr);
 } // namespace DensityPoints

@@ -1,8 +1,9 @@
-// The text (ASCII) point line parser on any bytes: the first line is taken as a layout
-// string ("XYZIRGB"...), every later line is parsed by it and by the layout that its column
+// The text point line rule on any bytes: the first line is taken as a layout string
+// ("XYZIRGB"...), every later line is split and read by it and by the layout that its column
 // count gives. Values the fields cannot hold (colours and classes out of range, non-finite
-// numbers) must never reach a conversion the language leaves undefined.
-#include "PointsConversion/AsciiLayout.h"
+// numbers) must never reach a conversion the language leaves undefined, and a line's split
+// never reads past its bytes.
+#include "Common/TextPointLine.h"
 #include "support/QtFuzzSetup.h"
 
 #include <QString>
@@ -22,20 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', size));
     if (!lineEnd)
         lineEnd = end;
-    AsciiLayout named;
-    named.resolvePositionsByString(QString::fromLatin1(text, int(lineEnd - text)));
-    SAsciiPoint point;
+    TextPointLine::SLayout named;
+    const bool haveNamed = TextPointLine::layoutForLetters(QString::fromLatin1(text, int(lineEnd - text)), named);
+    TextPointLine::SValues point;
     for (const char* line = lineEnd < end ? lineEnd + 1 : end; line < end;) {
-        const char* next = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line)));
-        if (!next)
-            next = end;
-        const int length = int(std::min<std::ptrdiff_t>(next - line, AsciiLayout::kMaxLineBytes));
-        if (named.lettersFound > 0)
-            named.parseLine(line, length, point);
-        AsciiLayout::Tokens tokens;
-        AsciiLayout byColumns;
-        byColumns.resolvePositionsByString(AsciiLayout::layoutForColumns(AsciiLayout::tokenize(line, length, tokens)));
-        byColumns.parseLine(line, length, point);
+        TextPointLine::Tokens tokens;
+        int count = 0;
+        const char* next = TextPointLine::split(line, end, tokens, count);
+        if (haveNamed)
+            TextPointLine::read(tokens, count, named, point);
+        TextPointLine::SLayout byColumns;
+        if (TextPointLine::layoutForCount(count, byColumns))
+            TextPointLine::read(tokens, count, byColumns, point);
         line = next + 1;
     }
     return 0;

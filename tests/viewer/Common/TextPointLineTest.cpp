@@ -1,6 +1,11 @@
-// The one rule by which the viewer's conversion and the converter read a text point line:
-// which tokens it has, which of them are values, and why a line gives no point.
+// The one rule by which every reader of text point files reads a line (which fields it has,
+// which of them are values, by which layout, and why a line gives no point), and the file
+// reader that splits a file into such lines.
+#include "Common/TextPointFile.h"
 #include "Common/TextPointLine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -9,13 +14,20 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using TextPointLine::Rejection;
 
 // Columns x y z red green blue intensity class, one after the other.
-constexpr TextPointLine::Columns kAllEight{0, 1, 2, 3, 4, 5, 6, 7};
+TextPointLine::SLayout allEight()
+{
+    TextPointLine::SLayout layout;
+    TextPointLine::layoutForLetters("XYZRGBIC", layout);
+    return layout;
+}
 
 struct LineCase {
     const char* name;
@@ -28,15 +40,17 @@ struct LineCase {
 
 const LineCase kCases[] = {
     {"Plain", "1 2 3.5 10 20 30 7 6", Rejection::None, 3.5, 6, ""},
-    {"CommasTabsAndCarriageReturn", "1,2,\t3.25,,10,20,30,7,6\r", Rejection::None, 3.25, 6, ""},
+    {"CommasTabsAndCarriageReturn", "1,2,\t3.25, 10,20,30,7,6\r", Rejection::None, 3.25, 6, ""},
+    {"EmptyField", "1,2,3.25,,20,30,7,6", Rejection::EmptyField, 0, 0, "red is empty"},
     {"ByteOrderMarkBeforeTheFirstField", "\xEF\xBB\xBF" "1,2,3,0,0,0,0,2", Rejection::None, 3.0, 2, ""},
-    {"ExponentAndSigns", "+1e3 -2.5E-1 .5 0 0 0 -7.5 65535", Rejection::None, 0.5, 65535, ""},
+    {"ExponentAndSigns", "+1e3 -2.5E-1 .5 0 0 0 7.5 65535", Rejection::None, 0.5, 65535, ""},
     {"FractionOfAClassDropped", "1 2 3 0 0 0 0 6.9", Rejection::None, 3.0, 6, ""},
-    {"Empty", " \t, ", Rejection::Empty, 0, 0, ""},
+    {"Empty", " \t ", Rejection::Empty, 0, 0, ""},
+    {"CommaAlone", " , ", Rejection::Columns, 0, 0, "its values do not make a point"},
     {"NotAvailable", "1 2 NA 0 0 0 0 2", Rejection::NoNumber, 0, 0, "z \"NA\" is no number"},
     {"WordForAClass", "1 2 3 0 0 0 0 abc", Rejection::NoNumber, 0, 0, "class \"abc\" is no number"},
     {"NumberWithTrailingText", "3x 2 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "x \"3x\" is no number"},
-    {"Semicolons", "1;2;3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "x \"1;2;3\" is no number"},
+    {"Semicolons", "1;2;3 0 0 0 0 2 0 0", Rejection::NoNumber, 0, 0, "x \"1;2;3\" is no number"},
     {"SignsTwice", "+-1 2 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "x"},
     {"BeyondTheDoubleRange", "1e400 2 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "x \"1e400\" is no number"},
     {"NotFinite", "1 nan 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "y \"nan\""},
@@ -45,7 +59,7 @@ const LineCase kCases[] = {
     {"NegativeClass", "1 2 3 0 0 0 0 -1", Rejection::Field16, 0, 0, "class \"-1\" is not a whole number from 0 to 65535"},
     {"ClassAbove16Bits", "1 2 3 0 0 0 0 70000", Rejection::Field16, 0, 0, "class \"70000\""},
     {"RedBeyond16Bits", "1 2 3 1e30 0 0 0 2", Rejection::Field16, 0, 0, "red \"1e30\""},
-    {"IntensityBeyondFloat", "1 2 3 0 0 0 1e300 2", Rejection::Intensity, 0, 0, "intensity \"1e300\""},
+    {"IntensityBeyond16Bits", "1 2 3 0 0 0 70000 2", Rejection::Field16, 0, 0, "intensity \"70000\""},
 };
 
 class TextPointLineRule : public ::testing::TestWithParam<LineCase> {};
@@ -59,7 +73,7 @@ TEST_P(TextPointLineRule, GivesThePointOrSaysWhyNot)
     TextPointLine::SValues v;
     v.z = -99.0; // kept by a rejected line
     const TextPointLine::SRejected r =
-        count == 0 ? TextPointLine::SRejected{Rejection::Empty} : TextPointLine::read(tokens, kAllEight, v);
+        count == 0 ? TextPointLine::SRejected{Rejection::Empty} : TextPointLine::read(tokens, count, allEight(), v);
     ASSERT_EQ(int(r.why), int(c.why));
     if (c.why == Rejection::None) {
         EXPECT_EQ(v.z, c.z);
@@ -74,12 +88,12 @@ TEST_P(TextPointLineRule, GivesThePointOrSaysWhyNot)
 INSTANTIATE_TEST_SUITE_P(All, TextPointLineRule, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// A .pts file's first line is its count only when it is one whole number.
-TEST(TextPointLine, CountLineIsOneWholeNumber)
+// A .pts file's first line is its count when it is one number, in any of a number's forms.
+TEST(TextPointLine, CountLineIsOneNumber)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"1000", true}, {" 1000 \r", true}, {"\xEF\xBB\xBF" "12", true}, {"3 0 0", false},
-        {"1000.5", false}, {"-3", false}, {"1e3", false}, {"", false}, {"1 2 3 4 5 6 7", false},
+        {"1000", true},  {" 1000 \r", true}, {"\xEF\xBB\xBF" "12", true}, {"10.0", true}, {"+10", true},
+        {"1e3", true},   {"3 0 0", false},   {"ten", false},                {"", false},    {"1 2 3 4 5 6 7", false},
     };
     for (const auto& [line, isCount] : cases) {
         const std::string text = line;
@@ -127,6 +141,182 @@ TEST(TextPointLine, NumbersAreThoseOfTheGeneralConversion)
     double zero = 1.0;
     ASSERT_TRUE(TextPointLine::toNumber("-0", zero));
     EXPECT_TRUE(std::signbit(zero));
+}
+
+struct LayoutCase {
+    const char* name;
+    const char* letters;
+    bool found;
+    char missing; // '\0' when none
+    TextPointLine::Columns columns;
+    int needed;
+};
+
+class LayoutStrings : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutStrings, ResolveFieldPositions)
+{
+    const LayoutCase& c = GetParam();
+    TextPointLine::SLayout layout;
+    char missing = '\0';
+    ASSERT_EQ(TextPointLine::layoutForLetters(c.letters, layout, &missing), c.found);
+    EXPECT_EQ(missing, c.missing);
+    if (c.found) {
+        EXPECT_EQ(layout.columns, c.columns);
+        EXPECT_EQ(layout.needed, c.needed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LayoutStrings,
+    ::testing::Values(LayoutCase{"Empty", "", false, 'X', {}, 0},
+                      LayoutCase{"Plain", "XYZ", true, '\0', {0, 1, 2, -1, -1, -1, -1, -1}, 3},
+                      LayoutCase{"LowerCaseClass", "xyzc", true, '\0', {0, 1, 2, -1, -1, -1, -1, 3}, 4},
+                      LayoutCase{"SkippedColumn", "XY-Z", true, '\0', {0, 1, 3, -1, -1, -1, -1, -1}, 4},
+                      LayoutCase{"AllEight", "CIXYZRGB", true, '\0', {2, 3, 4, 5, 6, 7, 1, 0}, 8},
+                      LayoutCase{"FirstOccurrenceCounts", "XYZX", true, '\0', {0, 1, 2, -1, -1, -1, -1, -1}, 3},
+                      // Only eight columns are read: a letter further is none, and a coordinate
+                      // there leaves the layout without it.
+                      LayoutCase{"IntensityPastTheEighthColumn", "XYZ......I", true, '\0', {0, 1, 2, -1, -1, -1, -1, -1}, 3},
+                      LayoutCase{"ZPastTheEighthColumn", "XY.......Z", false, 'Z', {}, 0},
+                      LayoutCase{"NoY", "XZI", false, 'Y', {}, 0},
+                      LayoutCase{"NoXNoZ", "YI", false, 'X', {}, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// Without a layout file, the first point line's count of columns gives the layout; the two
+// tables the programs once had differ only where one dropped values the other kept (8 and
+// more columns keep intensity, colour and class).
+TEST(TextPointLine, ColumnCountsChooseTheLayout)
+{
+    const std::pair<int, const char*> cases[] = {{3, "XYZ"},     {4, "XYZI"},    {5, "XYZ"},      {6, "XYZRGB"},
+                                                 {7, "XYZIRGB"}, {8, "XYZIRGBC"}, {12, "XYZIRGBC"}};
+    for (const auto& [count, letters] : cases) {
+        TextPointLine::SLayout layout;
+        ASSERT_TRUE(TextPointLine::layoutForCount(count, layout)) << count;
+        EXPECT_EQ(layout.letters, letters) << count;
+    }
+    TextPointLine::SLayout none;
+    EXPECT_FALSE(TextPointLine::layoutForCount(2, none));
+}
+
+struct LayoutLineCase {
+    const char* name;
+    const char* letters;
+    const char* line;
+    Rejection why;
+    double z;
+    quint16 intensity;
+    quint16 cls;
+};
+
+class LayoutLines : public ::testing::TestWithParam<LayoutLineCase> {};
+
+// A line fits its layout or is rejected: never shifted, never a missing column read as 0.
+TEST_P(LayoutLines, ParseOrReject)
+{
+    const LayoutLineCase& c = GetParam();
+    TextPointLine::SLayout layout;
+    ASSERT_TRUE(TextPointLine::layoutForLetters(c.letters, layout));
+    const std::string line = c.line;
+    TextPointLine::Tokens tokens;
+    const int count = TextPointLine::tokenize(line.data(), line.data() + line.size(), tokens);
+    TextPointLine::SValues v;
+    ASSERT_EQ(int(TextPointLine::read(tokens, count, layout, v).why), int(c.why));
+    if (c.why == Rejection::None) {
+        EXPECT_DOUBLE_EQ(v.z, c.z);
+        EXPECT_EQ(v.intensity, c.intensity);
+        EXPECT_EQ(v.cls, c.cls);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LayoutLines,
+    ::testing::Values(LayoutLineCase{"Blanks", "XYZI", "1 2 3.5 7", Rejection::None, 3.5, 7, 0},
+                      LayoutLineCase{"CommasAndTabs", "XYZI", "1,2,\t3.25,8", Rejection::None, 3.25, 8, 0},
+                      LayoutLineCase{"EmptyFieldRead", "XYZI", "1,2,3.25,,8", Rejection::EmptyField, 0, 0, 0},
+                      LayoutLineCase{"EmptyFieldNotRead", "XYZ", "1,2,3.25,,8", Rejection::None, 3.25, 0, 0},
+                      LayoutLineCase{"TrailingComma", "XYZI", "1,2,3,4,", Rejection::None, 3.0, 4, 0},
+                      LayoutLineCase{"LeadingComma", "XYZ", ",1,2,3", Rejection::EmptyField, 0, 0, 0},
+                      LayoutLineCase{"TwoNumbers", "XYZ", "1 2", Rejection::Columns, 0, 0, 0},
+                      LayoutLineCase{"SkippedThirdColumn", "XY-Z", "1 2 9 4", Rejection::None, 4.0, 0, 0},
+                      LayoutLineCase{"ThreeColumnsForFourthZ", "XY-Z", "1 2 9", Rejection::Columns, 0, 0, 0},
+                      LayoutLineCase{"RgbLayoutFourColumns", "XYZRGB", "1 2 3 4", Rejection::Columns, 0, 0, 0},
+                      LayoutLineCase{"ExtraColumnsNotRead", "XYZ", "1 2 3 4 5", Rejection::None, 3.0, 0, 0},
+                      LayoutLineCase{"WholeClassWithFraction", "XYZC", "1 2 3 6.9", Rejection::None, 3.0, 0, 6},
+                      LayoutLineCase{"IntensityAbove16Bits", "XYZI", "1 2 3 70000", Rejection::Field16, 0, 0, 0},
+                      LayoutLineCase{"NegativeIntensity", "XYZI", "1 2 3 -5", Rejection::Field16, 0, 0, 0},
+                      LayoutLineCase{"HugeColour", "XYZRGB", "1 2 3 1e20 0 0", Rejection::Field16, 0, 0, 0},
+                      LayoutLineCase{"NanClass", "XYZC", "1 2 3 nan", Rejection::NoNumber, 0, 0, 0},
+                      LayoutLineCase{"ColourAboveSixteenBits", "XYZRGB", "1 2 3 65536 0 0", Rejection::Field16, 0, 0, 0},
+                      LayoutLineCase{"InfiniteX", "XYZ", "inf 2 3", Rejection::NoNumber, 0, 0, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// A carriage return or a line feed ends a line; split says where, whatever follows.
+TEST(TextPointLine, SplitStopsAtEitherLineEnd)
+{
+    const std::string text = "1 2 3\r4,5,6\n\n7 8 9";
+    std::vector<int> counts;
+    std::vector<std::string> firsts;
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        TextPointLine::Tokens tokens;
+        int count = 0;
+        p = TextPointLine::split(p, text.data() + text.size(), tokens, count) + 1;
+        counts.push_back(count);
+        firsts.emplace_back(tokens[0]);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{3, 3, 0, 3}));
+    EXPECT_EQ(firsts, (std::vector<std::string>{"1", "4", "", "7"}));
+}
+
+} // namespace
+
+namespace {
+
+// A file of several read blocks, every kind of line end, line ends and lines cut at every
+// place a block ends: each line is one point, in order, and so is every sample.
+TEST(TextPointFile, LinesAcrossReadBlocksAreWholeWhateverTheirEnds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.xyz");
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    QByteArray text;
+    int lines = 0;
+    while (text.size() < (5 << 20) / 2) {
+        text += QByteArray::number(lines) + " 2." + QByteArray(lines % 13, '5') + " 3 " + QByteArray::number(lines % 7)
+                + ends[lines % 3];
+        ++lines;
+    }
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    TextPointFile file(path);
+    ASSERT_EQ(file.open(), TextPointFile::Opened::Points);
+    TextPointLine::SValues v;
+    int n = 0;
+    while (file.next(v)) {
+        ASSERT_EQ(v.x, double(n)) << n;
+        ASSERT_EQ(v.intensity, n % 7) << n;
+        ASSERT_EQ(file.lineNumber(), n + 1);
+        ++n;
+    }
+    EXPECT_EQ(n, lines);
+    EXPECT_EQ(file.rejected().count(), 0);
+    EXPECT_TRUE(file.unreadColumnsText().isEmpty());
+    EXPECT_EQ(file.position(), text.size());
+
+    bool isPoint = false;
+    qint64 bytes = 0;
+    for (qint64 at = 0; at < text.size() - 100; at += 9973) {
+        ASSERT_TRUE(file.sampleAfter(at, v, isPoint, bytes)) << at;
+        ASSERT_TRUE(isPoint) << at;
+    }
+    // Sampling moved the reading: a pass starts again from the first line.
+    ASSERT_TRUE(file.rewind());
+    ASSERT_TRUE(file.next(v));
+    EXPECT_EQ(v.x, 0.0);
+    EXPECT_EQ(file.lineNumber(), 1);
 }
 
 } // namespace

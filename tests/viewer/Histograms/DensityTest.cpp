@@ -221,26 +221,33 @@ TEST_F(DensityFiles, ManyShuffledPointsCountExactlyInMemoryAndThroughTheTable)
     EXPECT_EQ(count({las}, {}, 0), expected);
 }
 
-TEST_F(DensityFiles, TextFilesUseOneLineRuleInBothPasses)
+// A text cloud gives the density map the points the viewer's conversion and the converter
+// take from it (TextPointFile), in both passes: comma-separated lines and lines ended by a
+// carriage return count, a line with a value that is none does not, a long line counts once.
+TEST_F(DensityFiles, TextFilesGiveThePointsEveryReaderTakes)
 {
     const QString xyz = dir.filePath("a.xyz");
-    convtest::writeText(xyz, "0.5 0.5 1\n1.5,0.5\nx y z\nnan 1 2\n2.5\t0.5 3\n+3.5 0.5\n");
+    convtest::writeText(xyz, "0.5 0.5 1\n1.5,0.5,2\n6.5 2x 3\nnan 1 2\n2.5\t0.5 3\r3.5 0.5 1"
+                                 + QByteArray(5000, ' ') + "7.5 0.5 1\n8.5 0.5\n");
     const QString pts = dir.filePath("b.pts");
-    convtest::writeText(pts, "100 100\n4.5 0.5 7\n");
+    convtest::writeText(pts, "100.0\n4.5 0.5 7\n");
     const QString other = dir.filePath("c.dat");
-    convtest::writeText(other, "5.5 0.5\n");
+    convtest::writeText(other, "5.5 0.5 1\n");
     const auto c = count({xyz, pts, other});
-    EXPECT_EQ(cell(c, 0.5, 0.5), 1u); // the first line of .xyz counts
-    EXPECT_EQ(cell(c, 1.5, 0.5), 0u); // "1.5,0.5" is not two numbers
-    EXPECT_EQ(cell(c, 2.5, 0.5), 1u);
-    EXPECT_EQ(cell(c, 3.5, 0.5), 1u);
+    EXPECT_EQ(cell(c, 0.5, 0.5), 1u);
+    EXPECT_EQ(cell(c, 1.5, 0.5), 1u); // commas separate values
+    EXPECT_EQ(cell(c, 6.5, 2.0), 0u); // "2x" is no number: no point
+    EXPECT_EQ(cell(c, 2.5, 0.5), 1u); // ended by a carriage return
+    EXPECT_EQ(cell(c, 3.5, 0.5), 1u); // one line of 5,000 bytes, one point
+    EXPECT_EQ(cell(c, 7.5, 0.5), 0u);
+    EXPECT_EQ(cell(c, 8.5, 0.5), 0u); // two columns are no point
     EXPECT_EQ(cell(c, 4.5, 0.5), 1u); // .pts: its first line is its point count
     EXPECT_EQ(cell(c, 5.5, 0.5), 0u); // another suffix is not read
 
     const auto extent = DensityPoints::dplot_range({xyz, pts, other});
     ASSERT_TRUE(extent);
     EXPECT_EQ(extent->minX, 0.5);
-    EXPECT_EQ(extent->maxX, 4.5);     // neither 100 (.pts count) nor 5.5 (.dat)
+    EXPECT_EQ(extent->maxX, 4.5);     // neither 100 (.pts count), 5.5 (.dat) nor 6.5, 7.5, 8.5
     EXPECT_FALSE(DensityPoints::dplot_range({other, dir.filePath("none.las")}));
 
     // Every return widens the extent.

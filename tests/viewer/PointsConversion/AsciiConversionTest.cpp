@@ -1,9 +1,10 @@
-#include "PointsConversion/AsciiLayout.h"
 #include "PointsConversion/CloudFileConverter.h"
 
 #include "TestFiles.h"
 
+#include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/SourceStamp.h"
+#include "las/LasReader.h"
 #include "Common/RegularFile.h"
 #include "support/HostileFiles.h"
 
@@ -14,102 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace convtest;
 
 namespace {
-
-struct LayoutCase {
-    const char* name;
-    const char* layout;
-    int found;            // return value
-    char missing;         // '\0' when none
-    std::array<int, 8> index;
-};
-
-class LayoutStrings : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(LayoutStrings, ResolveFieldPositions)
-{
-    AsciiLayout layout;
-    char missing = '\0';
-    EXPECT_EQ(layout.resolvePositionsByString(GetParam().layout, &missing), GetParam().found);
-    EXPECT_EQ(missing, GetParam().missing);
-    if (GetParam().found > 0) {
-        EXPECT_EQ(layout.index, GetParam().index);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, LayoutStrings,
-    ::testing::Values(LayoutCase{"Empty", "", 0, '\0', {}},
-                      LayoutCase{"Plain", "XYZ", 3, '\0', {0, 1, 2, -1, -1, -1, -1, -1}},
-                      LayoutCase{"LowerCaseClass", "xyzc", 4, '\0', {0, 1, 2, -1, -1, -1, -1, 3}},
-                      LayoutCase{"SkippedColumn", "XY-Z", 3, '\0', {0, 1, 3, -1, -1, -1, -1, -1}},
-                      LayoutCase{"AllEight", "CIXYZRGB", 8, '\0', {2, 3, 4, 5, 6, 7, 1, 0}},
-                      LayoutCase{"FirstOccurrenceCounts", "XYZX", 3, '\0', {0, 1, 2, -1, -1, -1, -1, -1}},
-                      LayoutCase{"NoY", "XZI", 0, 'Y', {}},
-                      LayoutCase{"NoXNoZ", "YI", 0, 'X', {}}),
-    [](const auto& i) { return std::string(i.param.name); });
-
-struct LineCase {
-    const char* name;
-    const char* layout;
-    const char* line;
-    bool accepted;
-    double z;
-    float intensity;
-    quint16 cls;
-};
-
-class LayoutLines : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(LayoutLines, ParseOrReject)
-{
-    AsciiLayout layout;
-    layout.resolvePositionsByString(GetParam().layout);
-    SAsciiPoint pt;
-    const QByteArray line(GetParam().line);
-    ASSERT_EQ(layout.parseLine(line.constData(), int(line.size()), pt).why == TextPointLine::Rejection::None,
-              GetParam().accepted);
-    if (GetParam().accepted) {
-        EXPECT_DOUBLE_EQ(pt.z, GetParam().z);
-        EXPECT_FLOAT_EQ(pt.intensity, GetParam().intensity);
-        EXPECT_EQ(pt.cls, GetParam().cls);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    All, LayoutLines,
-    ::testing::Values(LineCase{"Blanks", "XYZI", "1 2 3.5 7", true, 3.5, 7.0f, 0},
-                      LineCase{"CommasAndTabs", "XYZI", "1,2,\t3.25,,8", true, 3.25, 8.0f, 0},
-                      LineCase{"TwoNumbers", "XYZ", "1 2", false, 0, 0, 0},
-                      LineCase{"SkippedThirdColumn", "XY-Z", "1 2 9 4", true, 4.0, 0.0f, 0},
-                      LineCase{"ThreeColumnsForFourthZ", "XY-Z", "1 2 9", true, 0.0, 0.0f, 0},
-                      LineCase{"RgbLayoutFourTokens", "XYZRGB", "1 2 3 4", false, 0, 0, 0},
-                      LineCase{"ExtraColumnsIgnored", "XYZ", "1 2 3 4 5", true, 3.0, 0.0f, 0},
-                      LineCase{"ClassColumn", "XYZC", "1 2 3 6", true, 3.0, 0.0f, 6},
-                      LineCase{"WholeClassWithFraction", "XYZC", "1 2 3 6.9", true, 3.0, 0.0f, 6},
-                      // Values no field can hold reject the line (they were undefined casts).
-                      LineCase{"HugeColour", "XYZRGB", "1 2 3 1e20 0 0", false, 0, 0, 0},
-                      LineCase{"HugeClass", "XYZC", "1 2 3 1e30", false, 0, 0, 0},
-                      LineCase{"NanClass", "XYZC", "1 2 3 nan", false, 0, 0, 0},
-                      LineCase{"NegativeColour", "XYZRGB", "1 2 3 -1 0 0", false, 0, 0, 0},
-                      LineCase{"ColourAboveSixteenBits", "XYZRGB", "1 2 3 65536 0 0", false, 0, 0, 0},
-                      LineCase{"HugeZ", "XYZ", "1 2 1e300", false, 0, 0, 0},
-                      LineCase{"InfiniteX", "XYZ", "inf 2 3", false, 0, 0, 0},
-                      LineCase{"NanY", "XYZ", "1 nan 3", false, 0, 0, 0},
-                      LineCase{"IntensityBeyondFloat", "XYZI", "1 2 3 1e300", false, 0, 0, 0}),
-    [](const auto& i) { return std::string(i.param.name); });
-
-TEST(AsciiLayoutTest, ColumnCountsChooseTheLayout)
-{
-    EXPECT_EQ(AsciiLayout::layoutForColumns(3), "XYZ");
-    EXPECT_EQ(AsciiLayout::layoutForColumns(4), "XYZI");
-    EXPECT_EQ(AsciiLayout::layoutForColumns(5), "XYZ");
-    EXPECT_EQ(AsciiLayout::layoutForColumns(6), "XYZRGB");
-    EXPECT_EQ(AsciiLayout::layoutForColumns(7), "XYZIRGB");
-    EXPECT_EQ(AsciiLayout::layoutForColumns(9), "XYZ");
-}
 
 class AsciiConversion : public ::testing::Test {
 protected:
@@ -336,12 +247,14 @@ TEST_F(AsciiConversion, HeaderLineIsNoPointAndCoordinatesNamedElsewhereAreRefuse
         {"quotedInAnotherOrder", "\"Red\",\"Green\",\"X\",\"Y\",\"Blue\",\"Z\"", nullptr, " 10 20 30",
          "the first line names the columns Red, Green, X, Y, Blue, Z: X is named in column 3 but read from column 1, Y "
          "is named in column 4 but read from column 2, Z is named in column 6 but read from column 3; the columns are "
-         "read by the layout XYZRGB, from the first line's 6 columns",
+         "read by each line's count of columns (x y z, then intensity, red, green, blue, class; 5 columns: x y z; 6: "
+         "x y z, red, green, blue)",
          nullptr},
         {"inPlaceAnyCase", "x Y z r g b", nullptr, " 10 20 30", nullptr, nullptr},
         {"namesNoCoordinate", "East North Height", nullptr, "", nullptr,
-         "named.txt: the first line names the columns East, North, Height, but the columns are read by the layout XYZ, "
-         "from the first line's 3 columns"},
+         "named.txt: the first line names the columns East, North, Height, but the columns are read by each line's "
+         "count of columns (x y z, then intensity, red, green, blue, class; 5 columns: x y z; 6: x y z, red, green, "
+         "blue)"},
         {"layoutFileAgrees", "I,X,Y,Z", "IXYZ", "", nullptr, nullptr},
         {"layoutFileDisagrees", "X,Y,Z,I", "IXYZ", "",
          "X is named in column 1 but read from column 2, Y is named in column 2 but read from column 3, Z is named in "
@@ -532,5 +445,160 @@ TEST_F(AsciiConversion, ChangedFileIsConvertedAgainWithoutOldCubes)
     EXPECT_EQ(readCache(cacheBase).points, 200);
     EXPECT_EQ(CacheBoxFile::read(cacheBase + ".box")->cubeSize, 4.0); // all in one plane
 }
+
+} // namespace
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// One point as a program kept it: coordinates, intensity, colour (8-bit sources) and class.
+struct SKept {
+    double x, y, z;
+    int intensity, red, green, blue, cls;
+};
+
+std::vector<SKept> sorted(std::vector<SKept> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const SKept& a, const SKept& b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    return points;
+}
+
+// Every point of a cache, at its place (the cubes hold them from the cache's origin).
+std::vector<SKept> cachePoints(const QString& cacheBase)
+{
+    const std::optional<SCacheBox> box = CacheBoxFile::read(cacheBase + ".box");
+    if (!box)
+        return {};
+    std::vector<SKept> points;
+    const QFileInfo base(cacheBase);
+    for (const QString& name : cubeFiles(cacheBase)) {
+        CacheFileReader reader(base.path() + "/" + name);
+        reader.begin();
+        const uint capacity = reader.getBufferSize();
+        std::vector<float> xyz(capacity * 3);
+        std::vector<SRGBA> rgba(capacity);
+        std::vector<float> inten(capacity);
+        std::vector<short> cls(capacity);
+        std::vector<int> ids(capacity);
+        std::vector<char> lasts(capacity);
+        while (uint n = reader.readBuffers(xyz.data(), rgba.data(), inten.data(), cls.data(), ids.data(),
+                                           reinterpret_cast<bool*>(lasts.data())))
+            for (uint i = 0; i < n; ++i)
+                points.push_back({box->origin.x + xyz[3 * i], box->origin.y + xyz[3 * i + 1],
+                                  box->origin.z + xyz[3 * i + 2], int(inten[i]), rgba[i].r, rgba[i].g, rgba[i].b,
+                                  int(quint16(cls[i]))});
+        reader.finish();
+    }
+    return sorted(points);
+}
+
+std::vector<SKept> lasPoints(const QString& path)
+{
+    std::vector<SKept> points;
+    LasReader reader(QFile::encodeName(path).toStdString());
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        points.push_back({p.x, p.y, p.z, p.intensity, p.red, p.green, p.blue, int(p.classification)});
+    return sorted(points);
+}
+
+struct TextForm {
+    const char* name;
+    const char* file;
+    QByteArray text;
+    std::vector<SKept> points; // intensity -1: the file has none (each program's own default)
+    const char* said;          // part of what both programs say of the file; none when nothing
+};
+
+const TextForm kTextForms[] = {
+    {"CarriageReturnsEndLines", "cr.xyz", "1 2 3\r4 5 6\r7 8 9\r",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}}, nullptr},
+    {"MixedLineEnds", "mixed.txt", "1 2 3\r\n4 5 6\n7 8 9\r\r\n10 11 12",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
+     nullptr},
+    {"EmptyFieldOnTheFirstLine", "first.txt", "1,2,3,,10,20,30\n4,5,6,7,40,50,60\n",
+     {{4, 5, 6, 7, 40, 50, 60, 0}}, "1 line(s) skipped as no point (the first, line 1: intensity is empty)"},
+    {"EmptyFieldOnALaterLine", "later.txt", "4,5,6,7,40,50,60\n1,2,3,,10,20,30\n",
+     {{4, 5, 6, 7, 40, 50, 60, 0}}, "1 line(s) skipped as no point (the first, line 2: intensity is empty)"},
+    {"EightColumnsKeepEveryValue", "eight.xyz", "1 2 3 7 10 20 30 6\n4 5 6 8 40 50 60 2\n",
+     {{1, 2, 3, 7, 10, 20, 30, 6}, {4, 5, 6, 8, 40, 50, 60, 2}}, nullptr},
+    {"FiveColumnsAreXyzAndTwoNotRead", "five.xyz", "1 2 3 4 5\n6 7 8 9 10\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {6, 7, 8, -1, 0, 0, 0, 0}},
+     "column(s) 4 to 5 of its lines not read: they are read by each line's count of columns"},
+    {"TenColumnsLeaveTheLastTwo", "ten.xyz", "1 2 3 7 10 20 30 6 0.5 9\n",
+     {{1, 2, 3, 7, 10, 20, 30, 6}}, "column(s) 9 and further of its lines not read"},
+    {"PtsCountWithAPoint", "point.pts", "10.0\n1 2 3\n4 5 6\n", {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
+     nullptr},
+    {"PtsCountWithASign", "sign.pts", "+10\n1 2 3\n4 5 6\n", {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
+     nullptr},
+    {"IntensityBeyond16Bits", "bright.txt", "1 2 3 70000\n4 5 6 12\n", {{4, 5, 6, 12, 0, 0, 0, 0}},
+     "1 line(s) skipped as no point (the first, line 1: intensity \"70000\" is not a whole number from 0 to 65535)"},
+    {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
+     {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
+     "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
+    {"LayoutFileForEveryLine", "named.txt", "1 2 3 7 5\n4 5 6 8 2 9\n7 8 9\n", {{1, 2, 3, 7, 0, 0, 0, 5}, {4, 5, 6, 8, 0, 0, 0, 2}},
+     "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
+};
+
+class TextFormsInBothPrograms : public AsciiConversion, public ::testing::WithParamInterface<TextForm> {};
+
+// The viewer's conversion and the converter read a text file by one rule: the same points
+// with the same values, the same lines rejected and said, the same columns said not read.
+TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
+{
+    const TextForm& c = GetParam();
+    const QString source = dir.filePath(c.file);
+    writeText(source, c.text);
+    if (QByteArray(c.file) == "named.txt")
+        writeText(source + ".fmt", "xyzic\n");
+
+    const Result r = convert(source);
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    const std::vector<SKept> viewer = cachePoints(cacheBase);
+
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", dir.filePath("out.las")});
+    ASSERT_TRUE(cindrel.waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(cindrel.readAllStandardError());
+    ASSERT_EQ(cindrel.exitCode(), 0) << said.toStdString();
+    const std::vector<SKept> converter = lasPoints(dir.filePath("out.las"));
+
+    const std::vector<SKept> expected = sorted(c.points);
+    ASSERT_EQ(viewer.size(), expected.size());
+    ASSERT_EQ(converter.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const SKept* p : {&viewer[i], &converter[i]}) {
+            EXPECT_NEAR(p->x, expected[i].x, 1e-6);
+            EXPECT_NEAR(p->y, expected[i].y, 1e-6);
+            EXPECT_NEAR(p->z, expected[i].z, 1e-6);
+            if (expected[i].intensity >= 0) {
+                EXPECT_EQ(p->intensity, expected[i].intensity);
+            }
+            EXPECT_EQ(p->cls, expected[i].cls);
+        }
+        if (expected[i].red > 0) { // a cloud without colour is drawn grey by the viewer
+            EXPECT_EQ(viewer[i].red, expected[i].red);
+            EXPECT_EQ(viewer[i].blue, expected[i].blue);
+            EXPECT_EQ(converter[i].red, expected[i].red);
+            EXPECT_EQ(converter[i].green, expected[i].green);
+            EXPECT_EQ(converter[i].blue, expected[i].blue);
+        }
+    }
+    const QString notices = r.notices.join("\n");
+    if (c.said) {
+        EXPECT_THAT(notices.toStdString(), HasSubstr(c.said));
+        EXPECT_THAT(said.toStdString(), HasSubstr(c.said));
+    } else {
+        EXPECT_THAT(notices.toStdString(), Not(HasSubstr("skipped")));
+        EXPECT_THAT(said.toStdString(), Not(HasSubstr("WARNING")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TextFormsInBothPrograms, ::testing::ValuesIn(kTextForms),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -503,8 +503,9 @@ TEST_F(CloudFileTest, RecordsPastTheCountAreSaidAndCoordinatesNamedElsewhereFail
     ASSERT_TRUE(QTest::qWaitFor([this] { return !host.failed.isEmpty(); }, 20000));
     const QString reason = "Unable to convert " + txt + ": the first line names the columns Red, Green, X, Y, Blue, "
                            "Z: X is named in column 3 but read from column 1, Y is named in column 4 but read from "
-                           "column 2, Z is named in column 6 but read from column 3; the columns are read by the "
-                           "layout XYZRGB, from the first line's 6 columns";
+                           "column 2, Z is named in column 6 but read from column 3; the columns are read by each "
+                           "line's count of columns (x y z, then intensity, red, green, blue, class; 5 columns: x y "
+                           "z; 6: x y z, red, green, blue)";
     EXPECT_EQ(host.failed, QStringList{txt + ": " + reason});
     EXPECT_EQ(messages(), QStringList{"Error message: " + reason});
     EXPECT_FALSE(host.converted.contains(txt));

@@ -33,27 +33,23 @@ QString line(const QString& label, const QString& value, bool blankAfter = false
     return label + value + (blankAfter ? "<br/><br/>" : "<br/>");
 }
 
-// A line as labelled numbers by the field count of the first line, its tokens and numbers as
-// the conversion reads them: a line whose field is no number is shown as it stands.
-QString asciiLine(const QByteArray& bytes, int k)
+// A line as labelled numbers by the layout its count of columns gives, its fields and numbers
+// as the conversion reads them: a line that gives no point is shown as it stands.
+QString asciiLine(const QByteArray& bytes)
 {
-    static const QStringList k3{"X= ", " Y= ", " Z= "};
-    static const QStringList k4{"X= ", " Y= ", " Z= ", " I= "};
-    static const QStringList k6{"X= ", " Y= ", " Z= ", " R= ", " G= ", " B= "};
-    static const QStringList k7{"X= ", " Y= ", " Z= ", " I= ", " R= ", " G= ", " B= "};
-    const QStringList* labels = k == 3 ? &k3 : k == 4 ? &k4 : k == 6 ? &k6 : k == 7 ? &k7 : nullptr;
     const QString text = QString::fromLocal8Bit(bytes).remove(QChar(0xFEFF)).trimmed();
-    if (!labels)
-        return esc(text);
     TextPointLine::Tokens tokens;
-    if (TextPointLine::tokenize(bytes.constData(), bytes.constData() + bytes.size(), tokens) < k)
-        return QStringLiteral("Split error");
+    TextPointLine::SLayout layout;
+    if (!TextPointLine::layoutForCount(TextPointLine::tokenize(bytes.constData(), bytes.constData() + bytes.size(), tokens),
+                                       layout))
+        return esc(text);
     QString out;
-    for (int i = 0; i < k; ++i) {
+    for (int i = 0; i < layout.needed; ++i) {
         double value = 0.0;
         if (!TextPointLine::toNumber(tokens[size_t(i)], value))
             return esc(text);
-        out += labels->at(i) + StringUtils::DoubleToMilions(value, 2);
+        out += (i > 0 ? QStringLiteral(" ") : QString()) + layout.letters.at(i) + QStringLiteral("= ")
+               + StringUtils::DoubleToMilions(value, 2);
     }
     return out;
 }
@@ -106,16 +102,11 @@ QString LasFilePreviewOperator::asciiLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("Error open file");
     QString text = commonLines(path, QFileInfo(path).suffix());
-    int k = -1;
     for (int i = 0; i < kAsciiLines && !file.atEnd(); ++i) {
         QByteArray current = file.readLine(kMaxLineBytes + 1);
         while (current.endsWith('\n') || current.endsWith('\r'))
             current.chop(1);
-        if (k < 0) {
-            TextPointLine::Tokens tokens;
-            k = TextPointLine::tokenize(current.constData(), current.constData() + current.size(), tokens);
-        }
-        text += asciiLine(current, k) + "<br/>";
+        text += asciiLine(current) + "<br/>";
     }
     return text;
 }

@@ -10,7 +10,7 @@ struct SExtent {
     double max[3] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
                      -std::numeric_limits<double>::max()};
     bool empty = true;
-    void add(const SAsciiPoint& p)
+    void add(const TextPointLine::SValues& p)
     {
         const double v[3] = {p.x, p.y, p.z};
         for (int k = 0; k < 3; ++k) {
@@ -23,39 +23,32 @@ struct SExtent {
 
 } // namespace
 
-AsciiPointSource::AsciiPointSource(const QString& fileName, const AsciiLayout& layout, bool skipFirstLine)
+AsciiPointSource::AsciiPointSource(std::unique_ptr<TextPointFile> file)
     // Parsing is the slower half of a text pass, so a reading thread would only hand its
     // blocks over one by one: measured, it made no gain (a loss on a busy machine). The lines
     // are parsed on the job's thread.
-    : PointSource(false), m_file(fileName), m_reader(m_file), m_layout(layout), m_skipFirstLine(skipFirstLine)
+    : PointSource(false), m_file(std::move(file))
 {
-}
-
-bool AsciiPointSource::open()
-{
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    m_size = m_file.size();
-    m_start = (m_skipFirstLine && m_reader.next()) ? m_file.pos() : 0;
-    return true;
 }
 
 void AsciiPointSource::analyse()
 {
-    const qint64 size = m_size;
+    const qint64 size = m_file->size();
     // Colour sample: 5000 lines at even fractions of the file, each after a partial line.
     quint16 maxR = 0, maxG = 0, maxB = 0;
     m_sampleMinZ = std::numeric_limits<double>::max();
     m_sampleMaxZ = -std::numeric_limits<double>::max();
-    SAsciiPoint pt;
+    TextPointLine::SValues pt;
+    bool isPoint = false;
+    qint64 bytes = 0;
     for (qint64 j = 0; j < 5000; ++j) {
-        if (!m_file.seek(m_start + size * j / 5000) || !m_reader.next() || !m_reader.next())
+        if (!m_file->sampleAfter(size * j / 5000, pt, isPoint, bytes))
             break;
-        if (m_reader.tooLong || m_layout.parseLine(m_reader.buffer, m_reader.length, pt).why != TextPointLine::Rejection::None)
+        if (!isPoint)
             continue;
-        maxR = std::max(maxR, pt.r);
-        maxG = std::max(maxG, pt.g);
-        maxB = std::max(maxB, pt.b);
+        maxR = std::max(maxR, pt.red);
+        maxG = std::max(maxG, pt.green);
+        maxB = std::max(maxB, pt.blue);
         m_sampleMinZ = std::min(m_sampleMinZ, pt.z);
         m_sampleMaxZ = std::max(m_sampleMaxZ, pt.z);
     }
@@ -65,12 +58,11 @@ void AsciiPointSource::analyse()
     qint64 lineBytes = 0, lines = 0;
     SExtent extent;
     for (qint64 k = 0; k < 200; ++k) {
-        if (!m_file.seek(m_start + k * size / 200) || !m_reader.next() || !m_reader.next())
+        if (!m_file->sampleAfter(k * size / 200, pt, isPoint, bytes))
             break;
-        lineBytes += m_reader.length + 1;
+        lineBytes += bytes;
         ++lines;
-        if (!m_reader.tooLong
-            && m_layout.parseLine(m_reader.buffer, m_reader.length, pt).why == TextPointLine::Rejection::None)
+        if (isPoint)
             extent.add(pt);
     }
     const quint64 estimated =
@@ -82,19 +74,26 @@ void AsciiPointSource::analyse()
 
 void AsciiPointSource::start()
 {
-    m_file.seek(0);
-    m_lineNumber = 0;
-    if (m_skipFirstLine && m_reader.next())
-        m_lineNumber = 1;
-    m_rejected.clear();
-    m_point = SAsciiPoint();
+    m_file->rewind();
+    m_point = TextPointLine::SValues();
     m_havePending = false;
     PointSource::start();
 }
 
+QString AsciiPointSource::passNotice() const
+{
+    QStringList said;
+    if (const QString rejected = m_file->rejected().text(); !rejected.isEmpty())
+        said << rejected;
+    if (const QString unread = m_file->unreadColumnsText(); !unread.isEmpty())
+        said << unread;
+    return said.join(QStringLiteral("; "));
+}
+
 int AsciiPointSource::percentRead() const
 {
-    return m_size > 0 ? int(ConversionRules::roundHalfUp(double(m_file.pos()) / double(m_size) * 100.0)) : 100;
+    const qint64 size = m_file->size();
+    return size > 0 ? int(ConversionRules::roundHalfUp(double(m_file->position()) / double(size) * 100.0)) : 100;
 }
 
 bool AsciiPointSource::fill(SSourceBlock& block)
@@ -104,15 +103,9 @@ bool AsciiPointSource::fill(SSourceBlock& block)
     int lines = 0;
     for (;;) {
         if (!m_havePending) {
-            if (!m_reader.next())
+            if (!m_file->next(m_point))
                 break;
             m_pendingPercent = percentRead();
-            ++m_lineNumber;
-            const TextPointLine::SRejected rejected =
-                m_reader.tooLong ? TextPointLine::SRejected{TextPointLine::Rejection::TooLong}
-                                 : m_layout.parseLine(m_reader.buffer, m_reader.length, m_point);
-            m_pendingIsPoint = rejected.why == TextPointLine::Rejection::None;
-            m_rejected.add(m_lineNumber, rejected);
             m_havePending = true;
         }
         if (block.percent < 0)
@@ -121,18 +114,16 @@ bool AsciiPointSource::fill(SSourceBlock& block)
             break;
         m_havePending = false;
         ++lines;
-        if (!m_pendingIsPoint)
-            continue;
-        const SAsciiPoint& pt = m_point;
+        const TextPointLine::SValues& pt = m_point;
         SSourcePoint& p = block.points.emplace_back();
         p.x = pt.x;
         p.y = pt.y;
         p.z = pt.z;
         p.zKey = ConversionRules::roundHalfUp(pt.z * 100.0);
         p.intensity = pt.intensity;
-        p.red = pt.r;
-        p.green = pt.g;
-        p.blue = pt.b;
+        p.red = pt.red;
+        p.green = pt.green;
+        p.blue = pt.blue;
         p.classification = pt.cls;
     }
     return lines > 0;

@@ -39,7 +39,7 @@ TEST(LasFilePreview, SizesInUnitsOf1024)
         EXPECT_EQ(LasFilePreviewOperator::convertByteToPrefix(c.bytes), c.text) << c.bytes;
 }
 
-TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheFirstLine)
+TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheirCountOfColumns)
 {
     QTemporaryDir dir;
     LasFilePreviewOperator preview;
@@ -47,15 +47,17 @@ TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheFirstLine)
     const QString text = preview.print(three);
     EXPECT_TRUE(text.startsWith("File Name:\ta.txt<br/>"));
     EXPECT_TRUE(text.contains("File type:\ttxt<br/><br/>"));
-    EXPECT_EQ(bodyAfterCommonLines(text), "X= 1.50 Y= 2.50 Z= 3.50<br/>Split error<br/>X= 7.00 Y= 8.00 Z= 9.00<br/>");
+    EXPECT_EQ(bodyAfterCommonLines(text), "X= 1.50 Y= 2.50 Z= 3.50<br/>4 5<br/>X= 7.00 Y= 8.00 Z= 9.00<br/>");
 
     // As the conversion reads them: a byte-order mark is no part of the first field, and a line
     // whose field is no number is shown as it stands, never with a 0.
     const QString marked = write(dir, "m.txt", "\xEF\xBB\xBF" "1.5,2.5,3.5\n4 5 NA\n");
     EXPECT_EQ(bodyAfterCommonLines(preview.print(marked)), "X= 1.50 Y= 2.50 Z= 3.50<br/>4 5 NA<br/>");
 
-    const QString five = write(dir, "b.xyz", "1 2 3 4 <b>\n");
-    EXPECT_EQ(bodyAfterCommonLines(preview.print(five)), "1 2 3 4 &lt;b&gt;<br/>");
+    const QString four = write(dir, "b.xyz", "1 2 3 <b>\n1 2 3 4 <b>\n1 2 3 4 5 6 7 8 9\n");
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(four)),
+              "1 2 3 &lt;b&gt;<br/>X= 1.00 Y= 2.00 Z= 3.00<br/>"
+              "X= 1.00 Y= 2.00 Z= 3.00 I= 4.00 R= 5.00 G= 6.00 B= 7.00 C= 8.00<br/>");
 
     QByteArray many;
     for (int i = 0; i < 12; ++i)
