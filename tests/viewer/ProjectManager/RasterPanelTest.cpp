@@ -15,6 +15,7 @@
 #include "support/HostileFiles.h"
 #include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
+#include "support/RasterForms.h"
 
 #include <gdal.h>
 
@@ -382,6 +383,53 @@ TEST_F(RasterPanelTest, WmsInspectorShowsTheSourceAndWritesOnlyEdits)
     EXPECT_EQ(appstate.WMSsources.at(0)->getShowWMSinView(),
               (QMap<int, bool>{{1, true}, {2, true}, {3, true}, {4, false}}));
     panel->clearTree();
+}
+
+// File > Open raster's preview of every form a surveyor has: its first band's minimum and
+// maximum are its own (computed from its overviews, or from what GDAL makes for itself to read
+// a JPEG reduced), as its twin stored with deflate gives them. A raster whose ERDAS ".aux"
+// names its spill file in another folder shows its own values, and nothing there is opened.
+TEST_F(RasterPanelTest, PreviewOfEveryRasterFormShowsItsOwnValues)
+{
+    if (!vxtest::haveGdalPrograms())
+        GTEST_SKIP() << "GDAL's programs are not at hand to make the forms";
+    GdalInput::registerDrivers();
+    const auto minMax = [](const QString& text) {
+        const QRegularExpressionMatch m = QRegularExpression(R"(Min=([-0-9.]+),Max=([-0-9.]+)<br/>)").match(text);
+        return m.hasMatch() ? std::pair{m.captured(1).toDouble(), m.captured(2).toDouble()} : std::pair{-1.0, -1.0};
+    };
+    for (const vxtest::RasterForm& form : vxtest::rasterForms()) {
+        SCOPED_TRACE(form.name);
+        const QString folder = scratch.filePath(QString::fromUtf8(form.name));
+        QDir().mkpath(folder);
+        const QString picture = folder + "/picture.tif", path = folder + "/form.tif", twin = folder + "/twin.tif";
+        ASSERT_TRUE(vxtest::writeQuadrants(picture, 512, form.paletted));
+        const QString made = vxtest::makeForm(form, picture, path, twin);
+        if (made.contains("WEBP", Qt::CaseInsensitive))
+            continue;
+        ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+        QCoreApplication::processEvents(); // each preview is an action of the user's of its own
+        const QString text = IMGFilePreviewOperator().print(path);
+        QCoreApplication::processEvents();
+        const QString twinText = IMGFilePreviewOperator().print(twin);
+        const auto [min, max] = minMax(text);
+        const auto [twinMin, twinMax] = minMax(twinText);
+        ASSERT_GE(twinMax, 0) << twinText.toStdString();
+        // Approximate, from its overviews where it has them: within a tenth of the range.
+        const double slack = (twinMax - twinMin) / 10 + 2;
+        EXPECT_NEAR(min, twinMin, slack) << text.toStdString();
+        EXPECT_NEAR(max, twinMax, slack) << text.toStdString();
+    }
+
+    QString error;
+    const QString raster = vxtest::writeSpillNamedElsewhere(scratch.filePath("A"), 500000, 5400000, 500, &error);
+    ASSERT_FALSE(raster.isEmpty()) << error.toStdString();
+    vxtest::OpenedFiles elsewhere(QFile::encodeName(scratch.filePath("E")).toStdString());
+    ASSERT_TRUE(elsewhere.watching());
+    QCoreApplication::processEvents();
+    const QString text = IMGFilePreviewOperator().print(raster);
+    EXPECT_TRUE(text.contains("Min=220,Max=220<br/>")) << text.toStdString();
+    EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
 }
 
 } // namespace
