@@ -260,7 +260,7 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     // What this open may read is fixed now, before GDAL reads a byte: the probes below, which
     // make GDAL open what it opens only when asked, run inside it too.
     const QByteArray name = path.toUtf8();
-    const GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
+    GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
     GDALDatasetH ds = GDALOpenEx(name.constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized, overviewsElsewhere;
     if (ds && kind == Kind::Raster) {

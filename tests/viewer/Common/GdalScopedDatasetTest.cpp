@@ -11,7 +11,6 @@
 #include "support/OpenedFiles.h"
 #include "support/RasterForms.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,20 +58,24 @@ std::vector<double> blockMeans(const std::vector<float>& values, int bands, int 
 }
 
 // Opened as the viewer opens a raster, then read on a thread of its own, as the drawing is.
-// The opens of one hold of the user's input share a bound of time (Common/GdalInput.h): each
-// test's opens are an action of their own, as the window's events end a hold.
-void endTheHold()
+// Opened as the drawing opens a raster, on a thread other than the events' (the opens there
+// share a bound of time: Common/GdalInput.h); read later on yet another.
+GDALDatasetH openOffTheEvents(const QString& path, QString* why, QString* withoutSystem = nullptr)
 {
-    QCoreApplication::processEvents();
+    GDALDatasetH ds = nullptr;
+    std::thread opener([&] {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, why, withoutSystem);
+        CPLPopErrorHandler();
+    });
+    opener.join();
+    return ds;
 }
 
 Reading readElsewhere(const QString& path)
 {
     Reading r;
-    endTheHold();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &r.error);
-    CPLPopErrorHandler();
+    GDALDatasetH ds = openOffTheEvents(path, &r.error);
     if (!ds)
         return r;
     std::thread reader([&] {
@@ -149,13 +152,9 @@ using vxtest::writeFlat;
 QString colourReadWhole(const QString& path)
 {
     QString why;
-    endTheHold();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why);
-    if (!ds) {
-        CPLPopErrorHandler();
+    GDALDatasetH ds = openOffTheEvents(path, &why);
+    if (!ds)
         return "not opened: " + why;
-    }
     QString result;
     std::thread reader([&] {
         CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -176,7 +175,6 @@ QString colourReadWhole(const QString& path)
     });
     reader.join();
     GDALClose(ds);
-    CPLPopErrorHandler();
     return result;
 }
 
@@ -217,10 +215,10 @@ TEST(RasterReads, ASpillFileNamedInAnotherFolderIsNeitherOpenedNorDrawn)
     vxtest::OpenedFiles elsewhere(QFile::encodeName(dir.filePath("E")).toStdString());
     ASSERT_TRUE(elsewhere.watching());
     const QString colour = colourReadWhole(raster);
-    EXPECT_EQ(colour, "r");
+    EXPECT_EQ(colour.toStdString(), "r");
     EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
     // Its own spill file beside it is read: the raster's twin without the patch is drawn whole.
-    ASSERT_EQ(colourReadWhole(other), "g");
+    ASSERT_EQ(colourReadWhole(other).toStdString(), "g");
 }
 
 // A file of the raster's own name beside it that is a link into another folder (its overviews,
@@ -279,12 +277,9 @@ TEST(RasterReads, AFileBesideTheRasterThatLeadsOutOfItsFolderIsNotFollowed)
 
         vxtest::OpenedFiles elsewhere(QFile::encodeName(dir.filePath("E")).toStdString());
         ASSERT_TRUE(elsewhere.watching());
-        EXPECT_EQ(colourReadWhole(raster), "r");
+        EXPECT_EQ(colourReadWhole(raster).toStdString(), "r");
         QString why;
-        endTheHold();
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why);
-        CPLPopErrorHandler();
+        GDALDatasetH ds = openOffTheEvents(raster, &why);
         ASSERT_TRUE(ds) << why.toStdString();
         double transform[6] = {};
         const bool placed = GDALGetGeoTransform(ds, transform) == CE_None;
@@ -293,7 +288,7 @@ TEST(RasterReads, AFileBesideTheRasterThatLeadsOutOfItsFolderIsNotFollowed)
         GDALClose(ds);
         EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
         // The chosen link itself is read, wherever it leads.
-        EXPECT_EQ(colourReadWhole(chosen), "r");
+        EXPECT_EQ(colourReadWhole(chosen).toStdString(), "r");
     }
 }
 
@@ -369,10 +364,7 @@ TEST(RasterReads, AJpeg2000GmlEntryThatBuildsNothingFallsBackToItsGeoJp2System)
             dictionary.replace(dictionary.find("EPSG::9807"), 10, "EPSG::1");
         }));
         QString why, without;
-        endTheHold();
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &without);
-        CPLPopErrorHandler();
+        GDALDatasetH ds = openOffTheEvents(path, &why, &without);
         ASSERT_TRUE(ds) << why.toStdString();
         EXPECT_EQ(without.isEmpty(), geoJp2) << without.toStdString();
         if (geoJp2) {

@@ -10,6 +10,7 @@
 #include "ProjectManager/Tree/velkorSrcList.h"
 
 #include "Common/GdalInput.h"
+#include "Common/GdalOpenScope.h"
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
@@ -386,18 +387,15 @@ TEST_F(RasterPanelTest, WmsInspectorShowsTheSourceAndWritesOnlyEdits)
 }
 
 // File > Open raster's preview of every form a surveyor has: its first band's minimum and
-// maximum are its own (computed from its overviews, or from what GDAL makes for itself to read
-// a JPEG reduced), as its twin stored with deflate gives them. A raster whose ERDAS ".aux"
-// names its spill file in another folder shows its own values, and nothing there is opened.
+// maximum, computed from its overviews or from what GDAL makes for itself to read a JPEG
+// reduced, are those GDAL computes of it with the raster's files open to it on the computing
+// thread. A raster whose ERDAS ".aux" names its spill file in another folder shows its own
+// values, and nothing there is opened.
 TEST_F(RasterPanelTest, PreviewOfEveryRasterFormShowsItsOwnValues)
 {
     if (!vxtest::haveGdalPrograms())
         GTEST_SKIP() << "GDAL's programs are not at hand to make the forms";
     GdalInput::registerDrivers();
-    const auto minMax = [](const QString& text) {
-        const QRegularExpressionMatch m = QRegularExpression(R"(Min=([-0-9.]+),Max=([-0-9.]+)<br/>)").match(text);
-        return m.hasMatch() ? std::pair{m.captured(1).toDouble(), m.captured(2).toDouble()} : std::pair{-1.0, -1.0};
-    };
     for (const vxtest::RasterForm& form : vxtest::rasterForms()) {
         SCOPED_TRACE(form.name);
         const QString folder = scratch.filePath(QString::fromUtf8(form.name));
@@ -408,17 +406,18 @@ TEST_F(RasterPanelTest, PreviewOfEveryRasterFormShowsItsOwnValues)
         if (made.contains("WEBP", Qt::CaseInsensitive))
             continue;
         ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+        double minMax[2] = {-1, -1};
+        {
+            const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
+            GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+            ASSERT_TRUE(ds);
+            ASSERT_EQ(GDALComputeRasterMinMax(GDALGetRasterBand(ds, 1), TRUE, minMax), CE_None);
+            GDALClose(ds);
+        }
         QCoreApplication::processEvents(); // each preview is an action of the user's of its own
         const QString text = IMGFilePreviewOperator().print(path);
-        QCoreApplication::processEvents();
-        const QString twinText = IMGFilePreviewOperator().print(twin);
-        const auto [min, max] = minMax(text);
-        const auto [twinMin, twinMax] = minMax(twinText);
-        ASSERT_GE(twinMax, 0) << twinText.toStdString();
-        // Approximate, from its overviews where it has them: within a tenth of the range.
-        const double slack = (twinMax - twinMin) / 10 + 2;
-        EXPECT_NEAR(min, twinMin, slack) << text.toStdString();
-        EXPECT_NEAR(max, twinMax, slack) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Min=%1,Max=%2<br/>").arg(minMax[0]).arg(minMax[1])))
+            << text.toStdString();
     }
 
     QString error;

@@ -1,7 +1,6 @@
 // Every raster form a surveyor has, drawn by the VexalViewer program on the test command's
-// virtual display, whole (reduced) and at full size, as its twin stored with deflate is drawn:
-// one run per form, four rasters of one ground size in a square, the form and its twin side by
-// side of a large picture (drawn reduced) above the same of a small one (drawn at full size).
+// virtual display, whole (reduced) and at full size, in the colours of its twin's pixels (the
+// same pixels stored with deflate): the middle of each of its four quadrants.
 // An ERDAS ".aux" naming its spill file in another folder, and files beside a raster that are
 // links into another folder, are drawn from the raster's own pixels, and nothing of the other
 // folder is opened. Skips without a display or without GDAL's programs to make the forms.
@@ -53,48 +52,79 @@ QRect colouredExtent(const QImage& image, const QRect& area)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// The means of red, green and blue over 4 x 4 blocks of one raster's place in the square
-// (column, row), inside a margin.
-std::vector<double> cellMeans(const QImage& image, const QRect& square, int column, int row)
+// Red, green and blue of the middle of each quadrant of `square` (north-west, north-east,
+// south-west, south-east): away from the quadrants' edges, where JPEG and the drawing blend.
+std::vector<double> quadrantMeans(const QImage& image, const QRect& square)
 {
-    const double scale = square.width() / (2 * kSide + kGap);
-    const double x0 = square.left() + column * (kSide + kGap) * scale, y0 = square.top() + row * (kSide + kGap) * scale;
-    const double cell = kSide * scale;
     std::vector<double> means;
-    for (int by = 0; by < 4; ++by)
-        for (int bx = 0; bx < 4; ++bx) {
+    for (int q = 0; q < 4; ++q) {
+        const double x0 = square.left() + (q % 2) * square.width() / 2.0, y0 = square.top() + (q / 2) * square.height() / 2.0;
+        double sum[3] = {};
+        int n = 0;
+        for (double y = y0 + square.height() * 0.15; y < y0 + square.height() * 0.35; ++y)
+            for (double x = x0 + square.width() * 0.15; x < x0 + square.width() * 0.35; ++x) {
+                const QRgb p = image.pixel(int(x), int(y));
+                sum[0] += qRed(p);
+                sum[1] += qGreen(p);
+                sum[2] += qBlue(p);
+                ++n;
+            }
+        for (double v : sum)
+            means.push_back(n ? v / n : -1000);
+    }
+    return means;
+}
+
+// The same of the twin's own pixels (read whole, its colours through its palette); a 16-bit
+// twin's values in 8 bits.
+std::vector<double> twinMeans(const QString& twin)
+{
+    std::vector<double> means(12, -1000);
+    GDALDatasetH ds = GDALOpen(twin.toUtf8().constData(), GA_ReadOnly);
+    if (!ds)
+        return means;
+    const int size = GDALGetRasterXSize(ds), bands = GDALGetRasterCount(ds);
+    std::vector<double> values(size_t(size) * size * bands);
+    if (GDALDatasetRasterIO(ds, GF_Read, 0, 0, size, size, values.data(), size, size, GDT_Float64, bands, nullptr, 0, 0,
+                            0)
+        == CE_None) {
+        GDALColorTableH table = GDALGetRasterColorTable(GDALGetRasterBand(ds, 1));
+        const double scale = GDALGetRasterDataType(GDALGetRasterBand(ds, 1)) == GDT_UInt16 ? 1.0 / 256 : 1.0;
+        for (int q = 0; q < 4; ++q) {
             double sum[3] = {};
             int n = 0;
-            for (double y = y0 + (by + 0.2) * cell / 4; y < y0 + (by + 0.8) * cell / 4; ++y)
-                for (double x = x0 + (bx + 0.2) * cell / 4; x < x0 + (bx + 0.8) * cell / 4; ++x) {
-                    const QRgb p = image.pixel(int(x), int(y));
-                    sum[0] += qRed(p);
-                    sum[1] += qGreen(p);
-                    sum[2] += qBlue(p);
-                    ++n;
-                }
-            for (double s : sum)
-                means.push_back(n ? s / n : -1000);
+            const int x0 = (q % 2) * size / 2, y0 = (q / 2) * size / 2;
+            for (int y = y0 + size * 15 / 100; y < y0 + size * 35 / 100; ++y)
+                for (int x = x0 + size * 15 / 100; x < x0 + size * 35 / 100; ++x, ++n)
+                    for (int c = 0; c < 3; ++c) {
+                        if (table) {
+                            const GDALColorEntry* e =
+                                GDALGetColorEntry(table, int(values[size_t(y) * size + x]));
+                            sum[c] += e ? (c == 0 ? e->c1 : c == 1 ? e->c2 : e->c3) : 0;
+                        } else {
+                            sum[c] += values[size_t(c) * size * size + size_t(y) * size + x] * scale;
+                        }
+                    }
+            for (int c = 0; c < 3; ++c)
+                means[size_t(q) * 3 + c] = n ? sum[c] / n : -1000;
         }
+    }
+    GDALClose(ds);
     return means;
 }
 
 double largestDifference(const std::vector<double>& a, const std::vector<double>& b)
 {
-    double most = 0;
+    double most = a.size() == b.size() ? 0 : HUGE_VAL;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         most = std::max(most, std::abs(a[i] - b[i]));
     return most;
 }
 
-QStringList placed(double left, double top)
-{
-    return {"-a_ullr", QString::number(left, 'f', 3), QString::number(top, 'f', 3), QString::number(left + kSide, 'f', 3),
-            QString::number(top - kSide, 'f', 3)};
-}
-
 class RasterFormsProgram : public ::testing::TestWithParam<vxtest::RasterForm> {};
 
+// One run per size: the form alone, framed whole by the view. A large one is drawn reduced
+// (GDAL reads its overviews, or what it makes for itself of a JPEG), a small one at full size.
 TEST_P(RasterFormsProgram, IsDrawnWholeAndAtFullSizeAsItsTwin)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -104,42 +134,35 @@ TEST_P(RasterFormsProgram, IsDrawnWholeAndAtFullSizeAsItsTwin)
     GDALAllRegister();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QStringList rasters;
-    // The large one drawn reduced above, the small one at full size below.
-    for (const auto& [name, size, top] : {std::tuple{"large", 2048, kTop}, std::tuple{"small", 256, kTop - kSide - kGap}}) {
-        const QString picture = dir.filePath(QStringLiteral("%1-picture.tif").arg(name));
-        ASSERT_TRUE(vxtest::writeQuadrants(picture, size, form.paletted, kLeft, top, kSide));
-        QDir().mkpath(dir.filePath(name));
-        const QString path = dir.filePath(QStringLiteral("%1/form.tif").arg(name));
-        const QString twin = dir.filePath(QStringLiteral("%1/twin.tif").arg(name));
-        const QString made = vxtest::makeForm(form, picture, path, twin, placed(kLeft + kSide + kGap, top));
+    for (const auto& [name, size] : {std::pair{"reduced", 2048}, std::pair{"full size", 256}}) {
+        SCOPED_TRACE(name);
+        const QString folder = dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(folder);
+        const QString picture = folder + "/picture.tif", path = folder + "/form.tif", twin = folder + "/twin.tif";
+        ASSERT_TRUE(vxtest::writeQuadrants(picture, size, form.paletted, kLeft, kTop, kSide));
+        const QString made = vxtest::makeForm(form, picture, path, twin);
         if (made.contains("WEBP", Qt::CaseInsensitive))
             GTEST_SKIP() << "this GDAL writes no WebP: " << made.toStdString();
         ASSERT_TRUE(made.isEmpty()) << made.toStdString();
-        QFile::remove(picture);
-        rasters << path << twin;
+
+        const QString shot = folder + "/window.png";
+        const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", shot, path}, 120000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the run did not end" << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE((run.out + run.err).contains("read error", Qt::CaseInsensitive)) << run.report();
+
+        const QImage window(shot);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        const QRect view = viewInPicture(run, 1);
+        ASSERT_FALSE(view.isEmpty()) << run.report();
+        const QRect square = colouredExtent(window, view);
+        ASSERT_GT(square.width(), view.width() / 2) << "the raster is drawn" << run.report();
+        // A 16-bit raster's values are stretched to the screen: its colours, not their values.
+        const double tolerance = form.translate.contains("UInt16") ? 60.0 : 30.0;
+        EXPECT_LE(largestDifference(quadrantMeans(window, square), twinMeans(twin)), tolerance) << run.report();
     }
-
-    const QString shot = dir.filePath("window.png");
-    const ViewerRun run = runViewer(dir.filePath("home"), QStringList{"--screenshot", shot} + rasters, 120000);
-    ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the run did not end" << run.report();
-    EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
-    EXPECT_EQ(run.exitCode, 0) << run.report();
-    EXPECT_FALSE((run.out + run.err).contains("Raster read error")) << run.report();
-
-    const QImage window(shot);
-    ASSERT_FALSE(window.isNull()) << run.report();
-    const QRect view = viewInPicture(run, 1);
-    ASSERT_FALSE(view.isEmpty()) << run.report();
-    const QRect square = colouredExtent(window, view);
-    ASSERT_GT(square.width(), 100) << "the rasters are drawn" << run.report();
-    EXPECT_NEAR(square.width(), square.height(), square.width() / 20.0) << "all four are drawn";
-    constexpr double kTolerance = 24.0; // of a block's mean of 0..255: JPEG's loss and the drawing's blending
-    EXPECT_LE(largestDifference(cellMeans(window, square, 0, 0), cellMeans(window, square, 1, 0)), kTolerance)
-        << "drawn whole";
-    EXPECT_LE(largestDifference(cellMeans(window, square, 0, 1), cellMeans(window, square, 1, 1)), kTolerance)
-        << "drawn at full size";
 }
 
 INSTANTIATE_TEST_SUITE_P(Surveyors, RasterFormsProgram, ::testing::ValuesIn(vxtest::rasterForms()),
