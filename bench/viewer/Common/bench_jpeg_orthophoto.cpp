@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -65,11 +67,15 @@ bool writeOrthophoto(const QString& path, int side)
     return ok;
 }
 
-// Reads `ds` whole into a twentieth of its side on a thread of its own; seconds, or -1.
-double readWhole(GDALDatasetH ds)
+// Reads `ds` whole into a twentieth of its side on a thread of its own, with `set` (when given)
+// on that thread; seconds, or -1.
+double readWhole(GDALDatasetH ds, std::shared_ptr<GdalOpenScope::State> set = nullptr)
 {
     double seconds = -1;
     std::thread reader([&] {
+        std::optional<GdalOpenScope> within;
+        if (set)
+            within.emplace(set);
         const int w = std::max(1, GDALGetRasterXSize(ds) / 20), h = std::max(1, GDALGetRasterYSize(ds) / 20);
         std::vector<unsigned char> rgb(size_t(w) * h * 3);
         QElapsedTimer t;
@@ -101,18 +107,20 @@ double viewerRead(const QString& path)
 }
 
 // GDAL's dataset as it is, opened in a scope of its file (the program's drivers open a name
-// only there), read outside it.
+// only there) and read with that scope's set put on the reading thread.
 double plainRead(const QString& path)
 {
     QElapsedTimer t;
     t.start();
+    std::shared_ptr<GdalOpenScope::State> set;
     GDALDatasetH ds = [&] {
         const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
+        set = own.set();
         return GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
     }();
     if (!ds)
         return -1;
-    const double read = readWhole(ds);
+    const double read = readWhole(ds, set);
     GDALClose(ds);
     return read < 0 ? -1 : double(t.nsecsElapsed()) / 1e9;
 }
