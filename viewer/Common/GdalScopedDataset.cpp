@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <gdal_proxy.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -38,8 +39,30 @@ public:
     }
     GDALRasterBand* GetMaskBand() override { return scoped(GDALProxyRasterBand::GetMaskBand()); }
     CPLVirtualMem* GetVirtualMemAuto(GDALRWFlag, int*, GIntBig*, char**) override { return nullptr; }
+    // What GDAL's proxy leaves to the band's own defaults (all of it data, no no-data value of
+    // 64 bits, blocks in any order): the raster's own answers, within its set.
+    int64_t GetNoDataValueAsInt64(int* success) override
+    {
+        const Within within(*this);
+        return m_underlying->GetNoDataValueAsInt64(success);
+    }
+    uint64_t GetNoDataValueAsUInt64(int* success) override
+    {
+        const Within within(*this);
+        return m_underlying->GetNoDataValueAsUInt64(success);
+    }
+    GDALSuggestedBlockAccessPattern GetSuggestedBlockAccessPattern() const override
+    {
+        const Within within(*this);
+        return m_underlying->GetSuggestedBlockAccessPattern();
+    }
 
 protected:
+    int IGetDataCoverageStatus(int x, int y, int cols, int rows, int stopAt, double* percent) override
+    {
+        const Within within(*this);
+        return m_underlying->GetDataCoverageStatus(x, y, cols, rows, stopAt, percent);
+    }
     GDALRasterBand* RefUnderlyingRasterBand() const override
     {
         GdalOpenScope::enter(m_set.get());
@@ -48,6 +71,14 @@ protected:
     void UnrefUnderlyingRasterBand(GDALRasterBand*) const override { GdalOpenScope::leave(); }
 
 private:
+    // The set on the thread for the time of one call made on the band.
+    struct Within {
+        explicit Within(const ScopedBand& band) { GdalOpenScope::enter(band.m_set.get()); }
+        ~Within() { GdalOpenScope::leave(); }
+        Within(const Within&) = delete;
+        Within& operator=(const Within&) = delete;
+    };
+
     // The band GDAL handed out, with the set; the same object for the same band. GDAL keeps
     // a dataset's overviews and masks for as long as the dataset is open.
     GDALRasterBand* scoped(GDALRasterBand* band)
