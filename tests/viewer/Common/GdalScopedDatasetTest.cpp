@@ -7,6 +7,8 @@
 #include "Common/GdalInput.h"
 #include "Common/GdalOpenScope.h"
 
+#include "MessageCapture.h"
+
 #include "support/EmbeddedCrsFiles.h"
 #include "support/OpenedFiles.h"
 #include "support/RasterForms.h"
@@ -290,6 +292,29 @@ TEST(RasterReads, AFileBesideTheRasterThatLeadsOutOfItsFolderIsNotFollowed)
         // The chosen link itself is read, wherever it leads.
         EXPECT_EQ(colourReadWhole(chosen).toStdString(), "r");
     }
+}
+
+// A raster is opened once for its extent and again for each thread that draws or reads it:
+// a name GDAL was refused for it is said once, not at every open.
+TEST(RasterReads, ANameRefusedForARasterIsSaidOnce)
+{
+    GdalInput::registerDrivers();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir().mkpath(dir.filePath("A"));
+    QDir().mkpath(dir.filePath("E"));
+    const QString raster = dir.filePath("A/r.tif");
+    ASSERT_TRUE(writeFlat(raster, 64, 220, 0, 0));
+    ASSERT_TRUE(writeFlat(dir.filePath("E/m.tif"), 64, 0, 0, 0));
+    ASSERT_TRUE(QFile::link("../E/m.tif", dir.filePath("A/r.tif.msk")));
+    MessageCapture messages;
+    for (int i = 0; i < 3; ++i) {
+        QString why;
+        GDALDatasetH ds = openOffTheEvents(raster, &why);
+        ASSERT_TRUE(ds) << why.toStdString();
+        GDALClose(ds);
+    }
+    EXPECT_EQ(messages.seen().filter("GDAL was not let open").size(), 1) << messages.seen().join('\n').toStdString();
 }
 
 // GDAL's scratch is what it made while a set was on the thread: a file of "/vsimem/" there
