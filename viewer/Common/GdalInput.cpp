@@ -263,23 +263,6 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
     GDALDatasetH ds = GDALOpenEx(name.constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized, overviewsElsewhere;
-    if (ds && kind == Kind::Raster) {
-        // Overviews whose pixels are in a file outside the set (an ERDAS ".aux" naming its spill
-        // file elsewhere) are read from nowhere: the raster is opened again without overviews,
-        // and drawn from its own pixels at every size.
-        const qsizetype refusedBefore = scope.refused().size();
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        const bool read = overviewsRead(ds);
-        CPLPopErrorHandler();
-        CPLErrorReset();
-        if (const QStringList refusedNow = scope.refused(); !read && refusedNow.size() > refusedBefore) {
-            GDALClose(ds);
-            scope.letOpenAgain();
-            const char* const withoutOverviews[] = {"OVERVIEW_LEVEL=NONE", nullptr};
-            ds = GDALOpenEx(name.constData(), flags, allowed.data(), withoutOverviews, nullptr);
-            overviewsElsewhere = refusedNow.mid(refusedBefore).join(QStringLiteral("\", \""));
-        }
-    }
     if (ds) {
         // The files a driver reads only when asked (sidecars, overviews, masks and the files
         // they name), read now, so that a refused one names this file. A raster's own system
@@ -292,6 +275,23 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
         } else {
             for (int i = 0; i < GDALDatasetGetLayerCount(ds); ++i)
                 (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
+        }
+    }
+    if (ds && kind == Kind::Raster && oversized.isEmpty()) {
+        // Overviews whose pixels are in a file outside the set (an ERDAS ".aux" naming its spill
+        // file elsewhere) are read from nowhere: the raster is opened again without overviews,
+        // and drawn from its own pixels at every size. (Their blocks' sizes were judged above.)
+        const qsizetype refusedBefore = scope.refused().size();
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        const bool read = overviewsRead(ds);
+        CPLPopErrorHandler();
+        CPLErrorReset();
+        if (const QStringList refusedNow = scope.refused(); !read && refusedNow.size() > refusedBefore) {
+            GDALClose(ds);
+            scope.letOpenAgain();
+            const char* const withoutOverviews[] = {"OVERVIEW_LEVEL=NONE", nullptr};
+            ds = GDALOpenEx(name.constData(), flags, allowed.data(), withoutOverviews, nullptr);
+            overviewsElsewhere = refusedNow.mid(refusedBefore).join(QStringLiteral("\", \""));
         }
     }
     const QFileInfo own(path);
