@@ -128,10 +128,15 @@ bool tagValues(Bytes& file, const std::string& entries, std::size_t at, int valu
 }
 
 // A classic or big TIFF: the key texts of its first directory, the one GDAL takes the
-// raster's keys from, cut as libgeotiff cuts them by the key directory.
-CrsDefinition::Verdict tiffVerdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff)
+// raster's keys from, cut as libgeotiff cuts them by the key directory. `holdsSystem` (when
+// given) tells whether its keys name a system: a geographic or projected one, or a model type
+// of either.
+CrsDefinition::Verdict tiffVerdict(Bytes& file, const QString& path, CrsDefinition::Judge& judge, bool& isTiff,
+                                   bool* holdsSystem = nullptr)
 {
     isTiff = false;
+    if (holdsSystem)
+        *holdsSystem = false;
     std::string head;
     if (!file.read(0, 16, head) || head.size() < 8)
         return {};
@@ -169,11 +174,16 @@ CrsDefinition::Verdict tiffVerdict(Bytes& file, const QString& path, CrsDefiniti
         if (!refused.isEmpty())
             return {refused, {}};
     }
-    if (!haveKeys || !haveTexts)
-        return {};
     std::vector<quint16> shorts(keys.size() / 2);
     for (std::size_t i = 0; i < shorts.size(); ++i)
         shorts[i] = quint16(number(keys, 2 * i, 2, little));
+    // The directory's header, then entries of key, place, count and value.
+    constexpr quint16 kModelType = 1024, kGeographicType = 2048, kProjectedType = 3072;
+    for (std::size_t at = 4; holdsSystem && at + 4 <= shorts.size(); at += 4)
+        *holdsSystem = *holdsSystem || shorts[at] == kGeographicType || shorts[at] == kProjectedType
+                       || (shorts[at] == kModelType && shorts[at + 1] == 0 && shorts[at + 3] >= 1 && shorts[at + 3] <= 3);
+    if (!haveKeys || !haveTexts)
+        return {};
     return judge.geoKeys(shorts, texts.data(), texts.size());
 }
 
@@ -324,13 +334,17 @@ CrsDefinition::Verdict jp2Verdict(Bytes& file, const QString& path, CrsDefinitio
     if (std::any_of(boxes.begin(), boxes.end(), [](const auto& b) { return b.first == "asoc" || b.first == "xml "; }))
         readDocuments(boxes, documents);
     CrsDefinition::Verdict verdict;
+    // A system in a GeoJP2 box that is read: GDAL falls back to it when a GML reference builds
+    // no system.
+    bool geoJp2System = false;
     for (const auto& [type, bytes] : boxes) {
         CrsDefinition::Verdict read;
         if (type == "uuid" && bytes.size() >= 16 && std::memcmp(bytes.data(), kGeoJp2Uuid, 16) == 0) {
             const std::string tiff = bytes.substr(16);
             Bytes inner(tiff, file.budget());
-            bool isTiff = false;
-            read = tiffVerdict(inner, path, judge, isTiff);
+            bool isTiff = false, holdsSystem = false;
+            read = tiffVerdict(inner, path, judge, isTiff, &holdsSystem);
+            geoJp2System = geoJp2System || (holdsSystem && read.refusal.isEmpty() && read.unread.isEmpty());
         } else {
             read = judge.xml(bytes.data(), bytes.size(), documents.list);
         }
@@ -341,6 +355,8 @@ CrsDefinition::Verdict jp2Verdict(Bytes& file, const QString& path, CrsDefinitio
         if (verdict.unreadEntry.isEmpty())
             verdict.unreadEntry = read.unreadEntry;
     }
+    if (geoJp2System)
+        verdict.unreadEntry.clear();
     return verdict;
 }
 

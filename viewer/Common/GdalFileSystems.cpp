@@ -64,22 +64,31 @@ const char* const kArchives[] = {"/vsigzip/", "/vsizip/",     "/vsitar/",    "/v
 
 // In place of a file system that must open nothing: every open and look fails. It keeps the
 // handler it replaced (when it is the first to replace it) and deletes it when GDAL deletes
-// its handlers, as GDAL would have.
+// its handlers, as GDAL would have. Over "/vsisparse/", GDAL's own scratch of the read under
+// way (Common/GdalOpenScope.h) is still read through that handler: GDAL places a JPEG tile
+// it reads reduced so, in a sparse file of its own making that names the raster itself.
 class ClosedFileSystem final : public VSIFilesystemHandler {
 public:
-    explicit ClosedFileSystem(VSIFilesystemHandler* replaced) : m_replaced(replaced) {}
+    ClosedFileSystem(VSIFilesystemHandler* replaced, std::string scratchWindow)
+        : m_replaced(replaced), m_scratchWindow(std::move(scratchWindow))
+    {
+    }
 
     using VSIFilesystemHandler::Open;
-    VSIVirtualHandle* Open(const char* name, const char*, bool setError, CSLConstList) override
+    VSIVirtualHandle* Open(const char* name, const char* access, bool setError, CSLConstList options) override
     {
+        if (readsScratch(name, access))
+            return m_replaced->Open(name, access, setError, options);
         errno = EACCES;
         if (setError)
             VSIError(VSIE_FileError, "%s: this program reads no file through a network, an archive or a standard stream",
                      name);
         return nullptr;
     }
-    int Stat(const char*, VSIStatBufL*, int) override
+    int Stat(const char* name, VSIStatBufL* buf, int flags) override
     {
+        if (readsScratch(name, "rb"))
+            return m_replaced->Stat(name, buf, flags);
         errno = ENOENT;
         return -1;
     }
@@ -88,7 +97,15 @@ public:
     bool SupportsRead(const char*) override { return false; }
 
 private:
+    bool readsScratch(const char* name, const char* access) const
+    {
+        return m_replaced && !m_scratchWindow.empty() && name && access && access[0] == 'r' && !std::strchr(access, '+')
+               && std::strncmp(name, m_scratchWindow.c_str(), m_scratchWindow.size()) == 0
+               && GdalOpenScope::isScratch(name + m_scratchWindow.size());
+    }
+
     std::unique_ptr<VSIFilesystemHandler> m_replaced;
+    std::string m_scratchWindow; // the prefix through which GDAL reads its scratch, or empty
 };
 
 // A local file open through stdio, as GDAL's own local handle has it (the same buffering);
@@ -282,26 +299,31 @@ bool isScreenedSidecar(const char* name)
 // is not a regular file or is too large.
 VSIVirtualHandle* openSidecar(const char* name, std::string& problem)
 {
+    InputFile file = InputFile::open(name, kMaxSidecarBytes);
+    if (file.isOpen() && !GdalOpenScope::allowsOpened(name, file.fd())) {
+        problem = "not opened: a link out of the raster's folder";
+        errno = EACCES;
+        return nullptr;
+    }
     if (!endsWith(name, ".aux.xml")) {
-        InputFile file = InputFile::open(name);
         if (file.isOpen())
             return new MemoryFileHandle(std::string());
         problem = file.problem();
         errno = file.error() ? file.error() : EINVAL;
         return nullptr;
     }
-    std::string bytes;
-    const InputFile::Status status = InputFile::readAll(name, kMaxSidecarBytes, bytes, &problem);
-    if (status == InputFile::Status::Open)
+    std::string bytes(file.isOpen() ? size_t(file.size()) : 0, '\0');
+    if (file.isOpen() && file.readExactly(bytes.data(), bytes.size()))
         return new MemoryFileHandle(PamSidecar::rebuilt(bytes));
-    if (status == InputFile::Status::TooLarge) {
+    if (file.status() == InputFile::Status::TooLarge) {
         t_sidecarRefusal = QStringLiteral("%1: larger than %2 MB, more than such a file holds; it is not read")
                                .arg(QString::fromUtf8(name))
                                .arg(kMaxSidecarBytes >> 20);
         problem = t_sidecarRefusal.toStdString();
         errno = EFBIG;
     } else {
-        errno = status == InputFile::Status::Missing ? ENOENT : EINVAL;
+        problem = file.problem();
+        errno = file.status() == InputFile::Status::Missing ? ENOENT : (file.error() ? file.error() : EINVAL);
     }
     return nullptr;
 }
@@ -338,6 +360,12 @@ public:
         }
         if (mode == "r") {
             InputFile file = InputFile::open(name);
+            if (file.isOpen() && !GdalOpenScope::allowsOpened(name, file.fd())) {
+                if (setError)
+                    VSIError(VSIE_FileError, "%s: not opened: a link out of the raster's folder", name);
+                errno = ENOENT;
+                return nullptr;
+            }
             if (file.isOpen()) {
                 const EmbeddedCrs::Verdict verdict = EmbeddedCrs::judge(file.fd(), file.size(), QString::fromUtf8(name));
                 if (!verdict.refusal.isEmpty()) {
@@ -473,7 +501,9 @@ void guard()
         // handler installed under two prefixes ("/vsicurl/" and "/vsicurl?") is kept once.
         const bool keep =
             current != local && !dynamic_cast<RegularFilesOnly*>(current) && replaced.insert(current).second;
-        VSIFileManager::InstallHandler(prefix, new ClosedFileSystem(keep ? current : nullptr));
+        const char* window = "/vsisparse/";
+        VSIFileManager::InstallHandler(prefix, new ClosedFileSystem(keep ? current : nullptr,
+                                                                    prefix == window ? window : std::string()));
     };
     char** prefixes = VSIFileManager::GetPrefixes();
     for (char** p = prefixes; p && *p; ++p) {

@@ -6,14 +6,17 @@
 //    streaming forms) and the standard streams ("/vsistdin/", "/vsistdout/") are replaced by
 //    one that opens nothing, and GDAL's own HTTP requests (CPLHTTPFetch) are answered with a
 //    failure before any connection;
-//  - while a raster opens, the local file system opens, looks at and lists only what that
-//    open may read (Common/GdalOpenScope.h): a name read from a file is not there for GDAL;
+//  - while a raster opens, and whenever it is read later on any thread (its set travels with
+//    it: Common/GdalScopedDataset.h), the local file system opens, looks at and lists only what
+//    that open may read (Common/GdalOpenScope.h): a name read from a file is not there for GDAL,
+//    nor is a file beside the raster that is a link leading out of its folder;
 //  - the local file system opens regular files only, without waiting: a named pipe or a
 //    device in the place of a sidecar is not opened (fileio/InputFile for reading; the same
 //    non-blocking open and look at the descriptor for the files GDAL writes).
 //  - every other file system (the archives "/vsigzip/", "/vsizip/", "/vsitar/", "/vsi7z/",
 //    "/vsirar/", the windows "/vsisubfile/", "/vsisparse/", "/vsicrypt/"...) opens nothing:
-//    only the in-memory files stay as GDAL has them;
+//    only the in-memory files stay as GDAL has them, and "/vsisparse/" reads GDAL's own scratch
+//    of the read under way (a JPEG strip it reads reduced), nothing else;
 //  - the sidecars GDAL reads a system from are served from memory, never as the file wrote
 //    them: an ".aux.xml" read whole within a bound and written again of the values the program
 //    uses (its transform, its bands' colours, no-data and statistics: Common/PamSidecar.h), a

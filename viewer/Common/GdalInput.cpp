@@ -3,6 +3,7 @@
 #include "Common/CrsDefinition.h"
 #include "Common/GdalFileSystems.h"
 #include "Common/GdalOpenScope.h"
+#include "Common/GdalScopedDataset.h"
 #include "Common/LogCategories.h"
 #include "Common/ProjContext.h"
 #include "Common/RegularFile.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
@@ -120,6 +122,22 @@ QString oversizedBlocks(GDALDatasetH ds, const QString& path, qint64 fileBytes)
     return {};
 }
 
+// Whether every overview of the raster gives its first pixel: GDAL opens the files that hold an
+// overview's pixels (an ERDAS ".aux"'s spill file) only when a block of it is first read.
+bool overviewsRead(GDALDatasetH ds)
+{
+    for (int b = 1; b <= GDALGetRasterCount(ds); ++b) {
+        GDALRasterBandH band = GDALGetRasterBand(ds, b);
+        for (int i = 0; i < GDALGetOverviewCount(band); ++i) {
+            GDALRasterBandH overview = GDALGetOverview(band, i);
+            double value = 0;
+            if (!overview || GDALRasterIO(overview, GF_Read, 0, 0, 1, 1, &value, 1, 1, GDT_Float64, 0, 0) != CE_None)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void registerDrivers()
@@ -199,6 +217,25 @@ QString refusal(const QString& path, Kind kind)
 
 namespace {
 
+// Whether the refusal of `named` for the raster `path` is yet to be said: a raster is opened
+// once for its extent and again for each thread that draws or reads it, and GDAL asks for the
+// same names each time. The latest kSaidKept pairs are kept: a record of what was said, not a
+// history of the process.
+bool firstSaying(const QString& path, const QString& named)
+{
+    constexpr size_t kSaidKept = 512;
+    static std::mutex mutex;
+    static std::deque<QString> said;
+    const QString key = path + QChar(0) + named;
+    const std::lock_guard lock(mutex);
+    if (std::find(said.begin(), said.end(), key) != said.end())
+        return false;
+    said.push_back(key);
+    if (said.size() > kSaidKept)
+        said.pop_front();
+    return true;
+}
+
 // The open itself, on the calling thread.
 GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QString* why, QString* withoutSystem)
 {
@@ -223,9 +260,9 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     // What this open may read is fixed now, before GDAL reads a byte: the probes below, which
     // make GDAL open what it opens only when asked, run inside it too.
     const QByteArray name = path.toUtf8();
-    const GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
+    GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
     GDALDatasetH ds = GDALOpenEx(name.constData(), flags, allowed.data(), nullptr, nullptr);
-    QString oversized;
+    QString oversized, overviewsElsewhere;
     if (ds) {
         // The files a driver reads only when asked (sidecars, overviews, masks and the files
         // they name), read now, so that a refused one names this file. A raster's own system
@@ -240,6 +277,23 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
                 (void)OGR_L_GetSpatialRef(GDALDatasetGetLayer(ds, i));
         }
     }
+    if (ds && kind == Kind::Raster && oversized.isEmpty()) {
+        // Overviews whose pixels are in a file outside the set (an ERDAS ".aux" naming its spill
+        // file elsewhere) are read from nowhere: the raster is opened again without overviews,
+        // and drawn from its own pixels at every size. (Their blocks' sizes were judged above.)
+        const qsizetype refusedBefore = scope.refused().size();
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        const bool read = overviewsRead(ds);
+        CPLPopErrorHandler();
+        CPLErrorReset();
+        if (const QStringList refusedNow = scope.refused(); !read && refusedNow.size() > refusedBefore) {
+            GDALClose(ds);
+            scope.letOpenAgain();
+            const char* const withoutOverviews[] = {"OVERVIEW_LEVEL=NONE", nullptr};
+            ds = GDALOpenEx(name.constData(), flags, allowed.data(), withoutOverviews, nullptr);
+            overviewsElsewhere = refusedNow.mid(refusedBefore).join(QStringLiteral("\", \""));
+        }
+    }
     const QFileInfo own(path);
     for (const QString& named : scope.refused()) {
         // Names beside the raster under its own name are not said: GDAL looks there for files
@@ -247,10 +301,16 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
         const QFileInfo beside(named);
         if (beside.path() == own.path() && beside.fileName().startsWith(own.fileName()))
             continue;
+        if (!firstSaying(path, named))
+            continue;
         qCWarning(lcCore).noquote() << QStringLiteral("%1: GDAL was not let open \"%2\": only the file and the files "
                                                       "beside it of its own name are read")
                                            .arg(path, named);
     }
+    if (ds && !overviewsElsewhere.isEmpty() && firstSaying(path, QStringLiteral("overviews")))
+        qCWarning(lcCore).noquote() << QStringLiteral("%1: its overviews are not read: their pixels are in \"%2\", "
+                                                      "not a file of its own; it is drawn from its own pixels")
+                                           .arg(path, overviewsElsewhere);
     // The file itself too: a coordinate system inside it names a file that PROJ would open.
     if (const QString refused = GdalFileSystems::takeSidecarRefusal(); !refused.isEmpty()) {
         if (ds)
@@ -284,7 +344,9 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     if (withoutSystem)
         *withoutSystem = leftOut.isEmpty() ? QString()
                                            : QStringLiteral("%1: opened without its coordinate system: %2").arg(path, leftOut);
-    return ds;
+    // A raster is read long after it opened, on other threads, and GDAL loads some of its files
+    // only then: it carries its set along.
+    return kind == Kind::Raster ? GdalScopedDataset::wrap(ds, scope.set()) : ds;
 }
 
 // What GDAL said on another thread, said again on the caller's: its handler and its last error

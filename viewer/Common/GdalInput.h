@@ -48,9 +48,11 @@ QString refusal(const QString& path, Kind kind);
 
 // The file opened read-only (`extraFlags` are further GDAL_OF_* flags) with only the drivers
 // of its suffix; null when refused or unreadable, with `why` (when given) naming the file and
-// the reason. GDAL reads only the file's own set (Common/GdalOpenScope.h) while it opens it and
-// while it is asked here for what it reads only when asked (overviews, mask, transform); a name
-// it asked for outside the set is said in a warning line, naming the file. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
+// the reason. GDAL reads only the file's own set (Common/GdalOpenScope.h) while it opens it and,
+// for a raster, for as long as it is open, on every thread that reads it: the raster handed
+// out carries its set (Common/GdalScopedDataset.h). A name it asked for outside the set while
+// it opened is said in a warning line, naming the file, once for the raster however often it
+// is opened. A raster whose own blocks claim more than its bytes can hold (past 64 MB), or
 // whose overviews or mask claim blocks larger than such files hold (and than its own), is
 // refused too: GDAL would allocate what a few bytes claim. So is one whose ".aux.xml" is
 // larger than any such file (Common/GdalFileSystems.h), or whose own coordinate system, or

@@ -13,11 +13,21 @@
 //    of them is ever opened;
 //  - for a raster, GDAL's local file system opens, looks at and lists nothing else either
 //    (Common/GdalFileSystems.h asks allowsFile and allowsFolder).
-// Outside every scope a driver opens nothing by name: the program opens a user's file only
-// through GdalInput::open, which holds a scope, and what GDAL opens of a dataset later, on
-// whatever thread, is a name it read. Creating a dataset (Create, CreateCopy) opens no name,
-// but where a driver reopens the file it made (HFA): its writer holds a scope of that file. A
-// scope made inside another governs until it ends; the checks are the thread's own.
+// A name beside the raster is one of its files only where it is: a link that leads out of
+// the raster's folder is neither looked at nor opened (the user's own file may be a link).
+// What GDAL makes for itself while it reads (an in-memory JPEG file of a tile it reads
+// reduced, the sparse file that places such a tile) is GDAL's own: a driver may open a file of
+// "/vsimem/" (or "/vsisparse/" over one) only when it came into being while the set was on
+// this thread and was there neither when that began nor in another set's hands; a name the set
+// refused once stays refused. So a name a file holds never reaches GDAL's scratch: it was read
+// before the scratch was made, or names a file that was there before.
+// The set lives as long as the dataset it opened: GdalInput::open hands out the raster with
+// its set (Common/GdalScopedDataset.h), and whichever thread reads through it puts the set on
+// itself for the time of each call, so what GDAL loads later (spill files, overviews, masks)
+// is held to the same set. Outside every scope a driver opens nothing by name. Creating a
+// dataset (Create, CreateCopy) opens no name, but where a driver reopens the file it made
+// (HFA): its writer holds a scope of that file. A scope made inside another governs until it
+// ends; the checks are the thread's own.
 #include <QString>
 #include <QStringList>
 
@@ -27,14 +37,29 @@ class GdalOpenScope {
 public:
     enum class Kind { Raster, Vector };
 
+    struct State;
+
     // `path` exactly as it is handed to GDAL: GDAL forms the names beside it from that text.
     GdalOpenScope(const QString& path, Kind kind);
+    // The set of an open dataset, on this thread again for as long as this lives.
+    explicit GdalOpenScope(std::shared_ptr<State> set);
     ~GdalOpenScope();
     GdalOpenScope(const GdalOpenScope&) = delete;
     GdalOpenScope& operator=(const GdalOpenScope&) = delete;
 
-    // The names GDAL asked for in this scope and was refused, each once, in order.
+    // The names GDAL asked for in this scope's set and was refused, each once, in order.
     QStringList refused() const;
+    // Lets a driver open the user's file once more: the program opens it again itself (not a
+    // name GDAL read), after closing the dataset it opened.
+    void letOpenAgain();
+    // The set, for the dataset opened in this scope to carry.
+    std::shared_ptr<State> set() const { return m_state; }
+
+    // Puts `set` on this thread until the matching leave(), calls nested in the order made:
+    // for a dataset that carries its set into each call made on it (GDAL's proxy datasets
+    // take and give back their dataset so). Thread-safe: the state is the thread's own.
+    static void enter(State* set);
+    static void leave();
 
     // Puts the check in front of every registered driver's open, where it is not yet; GDAL's
     // drivers registered and no other thread using them (GdalInput::registerDrivers).
@@ -51,14 +76,19 @@ public:
     static bool allowsFile(const char* name);
     // Whether the folder `name` may be listed: the raster's own only, in a raster's scope.
     static bool allowsFolder(const char* name);
+    // Whether the file `name`, which allowsFile let open and which is open as `fd`, may be
+    // read: in a raster's scope, the user's own file anywhere, any other only in the raster's
+    // folder after every link. A name refused is recorded.
+    static bool allowsOpened(const char* name, int fd);
+    // Whether `name` ("/vsimem/...") is GDAL's own scratch of the read under way on this
+    // thread (see above); it is then the set's for as long as the set lives.
+    static bool isScratch(const char* name);
 
-    // The names refused by any scope of the process since the last call, which clears them.
-    // Any thread; for tests and the log.
+    // The names refused by any scope of the process since the last call, which clears them,
+    // the latest kRefusedKept of them. Any thread; for tests and the log.
     static QStringList takeRefusedEverywhere();
-
-    struct State;
+    static constexpr int kRefusedKept = 256; // a record for the log, not a history of the process
 
 private:
-    std::unique_ptr<State> m_state;
-    State* m_outer = nullptr;
+    std::shared_ptr<State> m_state;
 };

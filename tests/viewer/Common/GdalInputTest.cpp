@@ -1213,6 +1213,7 @@ void expectPlacedAsWritten(GDALDatasetH ds)
 // (its default boxes, its version-2 GML, either GML alone, no GML; the EPSG forms) open placed
 // as written, nothing said of their system, which is the one written. A file a process writes
 // after its first names an entry its dictionary lacks (GDAL numbers them on): it opens too,
+// with the system of its GeoJP2 box where it has one (GDAL falls back to it), and without it
 // its GML's system said not read.
 TEST(GdalInput, EveryJpeg2000GdalWritesOpens)
 {
@@ -1243,7 +1244,7 @@ TEST(GdalInput, EveryJpeg2000GdalWritesOpens)
         GDALDatasetH ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
         ASSERT_NE(ds, nullptr) << why.toStdString();
         expectPlacedAsWritten(ds);
-        if (!w.first) {
+        if (!w.first && w.options.contains("GeoJP2=NO")) {
             EXPECT_EQ(withoutSystem, path + ": opened without its coordinate system: " + path
                                          + ": its coordinate system \"gmljp2://xml/CRSDictionary.gml#ogrcrs1\" is not "
                                            "read: no system is built from it (a system is read from WKT, PROJJSON, a "

@@ -10,11 +10,13 @@
 #include "ProjectManager/Tree/velkorSrcList.h"
 
 #include "Common/GdalInput.h"
+#include "Common/GdalOpenScope.h"
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
 #include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
+#include "support/RasterForms.h"
 
 #include <gdal.h>
 
@@ -382,6 +384,51 @@ TEST_F(RasterPanelTest, WmsInspectorShowsTheSourceAndWritesOnlyEdits)
     EXPECT_EQ(appstate.WMSsources.at(0)->getShowWMSinView(),
               (QMap<int, bool>{{1, true}, {2, true}, {3, true}, {4, false}}));
     panel->clearTree();
+}
+
+// File > Open raster's preview of every form a surveyor has: its first band's minimum and
+// maximum, computed from its overviews or from what GDAL makes for itself to read a JPEG
+// reduced, are those GDAL computes of it with the raster's files open to it on the computing
+// thread. A raster whose ERDAS ".aux" names its spill file in another folder shows its own
+// values, and nothing there is opened.
+TEST_F(RasterPanelTest, PreviewOfEveryRasterFormShowsItsOwnValues)
+{
+    if (!vxtest::haveGdalPrograms())
+        GTEST_SKIP() << "GDAL's programs are not at hand to make the forms";
+    GdalInput::registerDrivers();
+    for (const vxtest::RasterForm& form : vxtest::rasterForms()) {
+        SCOPED_TRACE(form.name);
+        const QString folder = scratch.filePath(QString::fromUtf8(form.name));
+        QDir().mkpath(folder);
+        const QString picture = folder + "/picture.tif", path = folder + "/form.tif", twin = folder + "/twin.tif";
+        ASSERT_TRUE(vxtest::writeQuadrants(picture, 512, form.paletted));
+        const QString made = vxtest::makeForm(form, picture, path, twin);
+        if (made.contains("WEBP", Qt::CaseInsensitive))
+            continue;
+        ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+        double minMax[2] = {-1, -1};
+        {
+            const GdalOpenScope own(path, GdalOpenScope::Kind::Raster);
+            GDALDatasetH ds = GDALOpen(path.toUtf8().constData(), GA_ReadOnly);
+            ASSERT_TRUE(ds);
+            ASSERT_EQ(GDALComputeRasterMinMax(GDALGetRasterBand(ds, 1), TRUE, minMax), CE_None);
+            GDALClose(ds);
+        }
+        QCoreApplication::processEvents(); // each preview is an action of the user's of its own
+        const QString text = IMGFilePreviewOperator().print(path);
+        EXPECT_TRUE(text.contains(QStringLiteral("Min=%1,Max=%2<br/>").arg(minMax[0]).arg(minMax[1])))
+            << text.toStdString();
+    }
+
+    QString error;
+    const QString raster = vxtest::writeSpillNamedElsewhere(scratch.filePath("A"), 500000, 5400000, 500, &error);
+    ASSERT_FALSE(raster.isEmpty()) << error.toStdString();
+    vxtest::OpenedFiles elsewhere(QFile::encodeName(scratch.filePath("E")).toStdString());
+    ASSERT_TRUE(elsewhere.watching());
+    QCoreApplication::processEvents();
+    const QString text = IMGFilePreviewOperator().print(raster);
+    EXPECT_TRUE(text.contains("Min=220,Max=220<br/>")) << text.toStdString();
+    EXPECT_EQ(elsewhere.names(), std::vector<std::string>{});
 }
 
 } // namespace
