@@ -3,6 +3,7 @@
 #include "classification/Point_Data.h"
 
 #include "CoutCapture.h"
+#include "support/PipeWatchdog.h"
 #include "support/TestData.h"
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <limits>
 #include <stdexcept>
 
@@ -264,22 +264,20 @@ TEST_F(LasFiles, UnopenableFileIsReported)
 }
 
 // A pipe named as the file is refused as a file that cannot be opened, without waiting in its
-// open for a writer (after 20 s the test opens it itself, so that a load that waits ends and
-// the test fails).
+// open for a writer (a watchdog lets a load that waits go on, so that the test fails instead of
+// hanging).
 TEST_F(LasFiles, APipeIsReportedWithoutWaiting)
 {
     const std::string pipe = file("pipe.las");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     Point_Data data;
     CoutCapture capture;
-    auto loading = std::async(std::launch::async, [&] { data.load_las(pipe); });
-    const bool waited = loading.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
-    for (int i = 0; waited && loading.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout; ++i) {
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
+    bool waited = false;
+    {
+        const vxtest::PipeWatchdog watchdog({pipe});
+        data.load_las(pipe);
+        waited = watchdog.fired();
     }
-    loading.get();
     EXPECT_FALSE(waited) << "the load waited in the open of the pipe";
     EXPECT_THAT(capture.lines(), ElementsAre("Reading file: " + pipe, "ERROR! Cannot open file: " + pipe));
     EXPECT_FALSE(data.has_points());

@@ -2,6 +2,7 @@
 
 #include "LargestAllocation.h"
 #include "LasFixtures.h"
+#include "support/PipeWatchdog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <string>
 
 #include <fcntl.h>
@@ -128,28 +128,24 @@ TEST(LasReader, MissingFileNamesTheFile)
 }
 
 // A named pipe given as a LAS file is refused at once by name: its open would otherwise wait
-// for a writer that never comes. After 20 s the test opens the pipe itself, so that an open
-// that waits ends and the test fails instead of hanging.
+// for a writer that never comes. A watchdog lets an open that waits go on, so that the test
+// fails instead of hanging.
 TEST(LasReader, APipeIsRefusedWithoutWaitingForAWriter)
 {
     lastest::TempDir dir;
     const std::string path = dir.file("pipe.las");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    auto opening = std::async(std::launch::async, [path] {
+    std::string said = "opened";
+    bool waited = false;
+    {
+        const vxtest::PipeWatchdog watchdog({path});
         try {
             LasReader reader(path);
         } catch (const std::exception& e) {
-            return std::string(e.what());
+            said = e.what();
         }
-        return std::string("opened");
-    });
-    const bool waited = opening.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
-    if (waited) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
+        waited = watchdog.fired();
     }
-    const std::string said = opening.get();
     EXPECT_FALSE(waited) << "the open waited for a writer";
     EXPECT_THAT(said, AllOf(HasSubstr(path), HasSubstr("not a regular file")));
 }

@@ -4,6 +4,8 @@
 #include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
 
+#include "support/PipeWatchdog.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -224,8 +226,7 @@ TEST_F(ConnectionDialogTest, OkNeedsALoginWithTheDetailsShownThatIsStillOpen)
 
 // A pipe in place of the viewer's .conf (Server connections > Add): the dialog opens without
 // waiting for a writer, Save leaves the pipe as it is and says the history was not saved. A
-// dialog that opened the pipe would wait for ever; the watchdog lets it go after a while and
-// the test fails.
+// dialog that opened the pipe would wait for ever; the watchdog lets it go and the test fails.
 TEST_F(ConnectionDialogTest, APipeInPlaceOfTheSettingsFileFreezesNothing)
 {
     const QString conf = StartupFile::userSettingsFiles().constFirst();
@@ -236,33 +237,17 @@ TEST_F(ConnectionDialogTest, APipeInPlaceOfTheSettingsFileFreezesNothing)
     const std::unique_ptr<const QString, void (*)(const QString*)> removeLater(&conf,
                                                                            [](const QString* p) { QFile::remove(*p); });
 
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    std::atomic<bool> released{false};
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (doneChanged.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
-            return;
-        released = true;
-        // A writer that comes and goes: a reader blocked in open() returns, then reads nothing.
-        const int fd = ::open(QFile::encodeName(conf).constData(), O_RDWR | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    });
+    bool released = false;
     {
+        const vxtest::PipeWatchdog watchdog({conf});
         auto d = make();
         fill(*d, "one", "pw");
         d->findChild<QPushButton*>("pushButton_saveToHistory")->click();
         EXPECT_TRUE(d->findChild<QLabel*>("labelInfo")->text().contains("was not saved"))
             << d->findChild<QLabel*>("labelInfo")->text().toStdString();
+        d.reset();
+        released = watchdog.fired();
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    doneChanged.notify_all();
-    watchdog.join();
     EXPECT_FALSE(released) << "the dialog waited on the pipe";
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(conf).constData(), &st), 0);

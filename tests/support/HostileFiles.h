@@ -4,23 +4,20 @@
 // in its own folder (mknod of the null device: never a node of the system's /dev, and
 // harmless should a faulty reader open it). What each was made as is checked afterwards:
 // a pipe still a pipe, the node still a device behind its link, the big file untouched or
-// moved aside whole. And a watchdog that lets a reader stuck in the open of a pipe go on,
-// so that a test that fails ends instead of hanging. A test runs one case per kind, and a
-// case whose kind this system does not let the test make is skipped through GoogleTest, so
-// the run says so.
+// moved aside whole; with the watchdog (PipeWatchdog.h) that lets a reader stuck in the open
+// of a pipe go on, so that a test that fails ends instead of hanging. A test runs one case per
+// kind, and a case whose kind this system does not let the test make is skipped through
+// GoogleTest, so the run says so.
+#include "support/PipeWatchdog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -145,57 +142,5 @@ inline bool keptAsMade(Hostile kind, const QString& path, QString* what = nullpt
     }
     return say("?");
 }
-
-// After `bound`, opens each pipe for writing and closes it again until the watched code is
-// done: a reader waiting in the open of one of them goes on (and reads an end of file).
-// fired() tells whether one was there, which only a reader of the pipe makes so (an open for
-// writing that does not wait finds one); a watched code that is merely slow on a busy
-// machine does not fire it.
-class PipeWatchdog {
-public:
-    PipeWatchdog(QStringList pipes, std::chrono::seconds bound)
-        : m_pipes(std::move(pipes)), m_thread([this, bound] { run(bound); })
-    {
-    }
-    ~PipeWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    PipeWatchdog(const PipeWatchdog&) = delete;
-    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
-
-    bool fired() const { return m_fired; }
-
-private:
-    void run(std::chrono::seconds bound)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_wake.wait_for(lock, bound, [this] { return m_done; }))
-            return;
-        // Until the watched code is done: it may open the next pipe after this one.
-        while (!m_done) {
-            for (const QString& pipe : std::as_const(m_pipes)) {
-                const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    m_fired = true; // a reader had it open
-                    ::close(fd);
-                }
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_done; });
-        }
-    }
-
-    const QStringList m_pipes;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::atomic_bool m_fired{false};
-    std::thread m_thread;
-};
 
 } // namespace vxtest

@@ -145,6 +145,8 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         m_askedClouds << fileName;
     m_conversionFailures.remove(fileName);
     if (!QFileInfo::exists(fileName)) {
+        // Never listed: a project's cloud keeps no camera for a later opening of the path.
+        forgetFramingOf(fileName);
         m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
                                          tr("Unable to open file '") + fileName + "'");
         return QMessageBox::NoButton;
@@ -212,11 +214,17 @@ void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyClo
         }
 }
 
+void ProjectManagerWidget::forgetFramingOf(const QString& path)
+{
+    m_firstFramingWaits.remove(path);
+    projectFilesToLoad.remove(path);
+}
+
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
     m_conversionFailures.insert(fileName, reason);
-    // The first framing waits no more for it.
-    m_firstFramingWaits.remove(fileName);
+    // The first framing waits no more for it, and once built again it is framed as any cloud.
+    forgetFramingOf(fileName);
     // A cloud's or a server download's: each group ignores names it does not list. Every row
     // of the name loses its progress, as every row took it.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {

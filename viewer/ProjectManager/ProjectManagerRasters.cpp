@@ -102,6 +102,9 @@ void ProjectManagerWidget::warnAboutMissingOverviews(const QStringList& files)
 
 void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
 {
+    // Taken at once, whatever becomes of the raster: a refused one keeps no camera for a
+    // later opening of the path.
+    const bool ofProject = projectFilesToLoad.remove(fn);
     // A project's image of another kind (a GDAL virtual raster, say) is named and refused, not
     // passed over.
     if (!canRasterOpen(fn)) {
@@ -114,7 +117,7 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
     }
     if (addRaster(fn, warnError, false) != RasterAdded::Yes)
         return;
-    if (isTheOnlyData() && !projectFilesToLoad.remove(fn))
+    if (isTheOnlyData() && !ofProject)
         m_services.shell->fitAllViews();
 }
 

@@ -79,7 +79,7 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
         return;
     for (int row = first; row <= last; ++row)
         if (velkorEntry* entry = rows->child(row))
-            m_firstFramingWaits.remove(entry->data(velkorEntry::pureNameCol).toString());
+            forgetFramingOf(entry->data(velkorEntry::pureNameCol).toString());
     if (rows == m_model->lasEntries && rows->childCount() == last - first + 1) {
         isFirstLas = true;
         m_firstFramingWaits.clear();
@@ -255,6 +255,8 @@ void ProjectManagerWidget::clearTree()
     }
     isFirstLas = true;
     m_firstFramingWaits.clear();
+    // Also a project cloud not listed (its file missing): the next project names its own.
+    projectFilesToLoad.clear();
     m_askedClouds.clear();
     for (Group g : {Group::Rasters, Group::Wms, Group::Connections}) {
         removeAllChildren(g);

@@ -421,6 +421,9 @@ private:
     // new cloud and frames nothing), and with the last cloud gone the next one frames the
     // views again.
     void cloudRowsLeaving(const QModelIndex& group, int first, int last);
+    // The path's cloud is no longer one the first framing waits for, nor one of a project
+    // whose camera it keeps: its row left, its conversion failed, or it was never listed.
+    void forgetFramingOf(const QString& path);
     void placeMarker(MarkerTool tool);
     // The markers of the rows (each once, in row order): the Markers group gives every
     // marker, a file its markers; groups and single markers as asked.
@@ -453,6 +456,9 @@ private:
     QPointer<QProcess> histCreatorProcess;
     QString pendingHistogramRequest; // written while the program ran: started when it ends
     int requestId = 0;
+    // The files of the project being loaded (it has cameras): each keeps the project's camera
+    // when it is ready instead of framing the views. Only while its row is listed and its
+    // conversion has not failed; the project closed, cleared or replaced forgets them all.
     QSet<QString> projectFilesToLoad;
     QStringList m_askedClouds;
     QHash<QString, QString> m_conversionFailures; // by cloud, the last reason its conversion gave

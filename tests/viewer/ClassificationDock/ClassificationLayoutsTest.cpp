@@ -65,7 +65,7 @@ TEST_P(ClassificationLayoutsInPlaceOf, ADefaultLayoutThatCannotBeUsedIsNamedAndS
     DockStage stage(3);
     const QString file = stage.file("Default");
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, file);
-    const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({file});
     QStringList messages;
     g_messages = &messages;
     const QtMessageHandler before = qInstallMessageHandler(recordMessage);

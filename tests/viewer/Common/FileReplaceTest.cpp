@@ -365,7 +365,7 @@ TEST(FileReplace, ACopyTakesARegularFileAndKeepsWhatItMayNotReplace)
     EXPECT_EQ(error, target + " already exists");
     QString why;
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, dir.filePath("rura.dat"), &why)) << why.toStdString();
-    const vxtest::PipeWatchdog watchdog({dir.filePath("rura.dat")}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({dir.filePath("rura.dat")});
     EXPECT_FALSE(FileReplace::copyFile(dir.filePath("rura.dat"), target, &error));
     EXPECT_TRUE(error.startsWith(dir.filePath("rura.dat") + " cannot be read: ")) << error.toStdString();
     EXPECT_FALSE(watchdog.fired());

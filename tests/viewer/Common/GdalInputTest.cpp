@@ -527,7 +527,7 @@ TEST(GdalInput, FilesBesideARasterReachNothing)
 
 // A pipe in the place of a file GDAL opens beside a raster, or named by its sidecar, is not
 // opened: the reader never waits for a writer, the raster is read from its own pixels, and
-// the pipe stays a pipe. A reader that did wait is let go after a bound, and the case fails.
+// the pipe stays a pipe. A reader that did wait is let go by the watchdog, and the case fails.
 TEST(GdalInput, PipesBesideARasterHoldNothing)
 {
     struct Piped {
@@ -555,13 +555,13 @@ TEST(GdalInput, PipesBesideARasterHoldNothing)
         if (c.sidecar)
             write(raster + c.sidecar, overviewsNamedBy(pipe));
         {
-            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(10));
+            const vxtest::PipeWatchdog watchdog({pipe});
             readRaster(raster);
             EXPECT_FALSE(watchdog.fired()) << "reading the raster waited in the open of the pipe";
         }
         {
             // The pipe itself, as GDAL takes any name.
-            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(10));
+            const vxtest::PipeWatchdog watchdog({pipe});
             EXPECT_EQ(VSIFOpenL(pipe.toUtf8().constData(), "rb"), nullptr);
             EXPECT_FALSE(watchdog.fired()) << "the open of the pipe waited";
         }
@@ -571,42 +571,27 @@ TEST(GdalInput, PipesBesideARasterHoldNothing)
 }
 
 // Nor is a pipe where GDAL would write (a sidecar it saves) opened for writing: the open fails
-// at once and the pipe stays. A writer that did wait for a reader gets one after a bound.
+// at once and the pipe stays. A writer that did wait for a reader is given one by the watchdog.
 TEST(GdalInput, APipeWhereGdalWouldWriteIsNotOpened)
 {
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QString::fromUtf8("Żnin ortho.tif.aux.xml"));
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, pipe));
     GdalInput::registerDrivers();
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    bool released = false;
-    std::thread reader([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (wake.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
-            return;
-        released = true;
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        wake.wait(lock, [&] { return done; });
-        if (fd >= 0)
-            ::close(fd);
-    });
-    for (const char* mode : {"wb", "ab", "r+b", "w+b"}) {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        VSILFILE* f = VSIFOpenL(pipe.toUtf8().constData(), mode);
-        CPLPopErrorHandler();
-        EXPECT_EQ(f, nullptr) << mode;
-        if (f)
-            VSIFCloseL(f);
-    }
+    bool held = false;
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = true;
+        const vxtest::PipeWatchdog watchdog({pipe});
+        for (const char* mode : {"wb", "ab", "r+b", "w+b"}) {
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            VSILFILE* f = VSIFOpenL(pipe.toUtf8().constData(), mode);
+            CPLPopErrorHandler();
+            EXPECT_EQ(f, nullptr) << mode;
+            if (f)
+                VSIFCloseL(f);
+        }
+        held = watchdog.fired();
     }
-    wake.notify_all();
-    reader.join();
-    EXPECT_FALSE(released) << "the writer waited in the open of the pipe";
+    EXPECT_FALSE(held) << "the writer waited in the open of the pipe";
     QString what;
     EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, pipe, &what)) << what.toStdString();
 }
@@ -724,8 +709,8 @@ std::vector<SidecarPlace> sidecarPlaces()
 // Each place is first shown to give GDAL a system when it is as it is by itself. With the guard,
 // every one of them, holding a dictionary entry, a file's name or a WKT whose grids are the
 // pipe, opens the raster placed by the sidecar's transform (or control points), with no system
-// and nothing said of one; nothing waits, and the pipe stays a pipe. A reader that did wait is let go after a
-// bound, and the case fails.
+// and nothing said of one; nothing waits, and the pipe stays a pipe. A reader that did wait is let go by the
+// watchdog, and the case fails.
 TEST(GdalInput, NoSidecarSpellingGivesGdalASystem)
 {
     QTemporaryDir dir;
@@ -765,7 +750,7 @@ TEST(GdalInput, NoSidecarSpellingGivesGdalASystem)
             write(raster + ".aux.xml", sidecarIn(place, text, transform).toUtf8());
             QString why, withoutSystem = "unset";
             {
-                const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+                const vxtest::PipeWatchdog watchdog({fifo});
                 CPLPushErrorHandler(CPLQuietErrorHandler);
                 GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
                 EXPECT_NE(ds, nullptr) << why.toStdString();
@@ -1047,7 +1032,7 @@ TEST(GdalInput, APlainGridNameIsNotLookedForInTheWorkingDirectory)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     {
-        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+        const vxtest::PipeWatchdog watchdog({fifo});
         GDALDatasetH ds = GdalInput::open(raster, GdalInput::Kind::Raster);
         EXPECT_NE(ds, nullptr);
         if (ds) {
@@ -1103,7 +1088,7 @@ TEST(GdalInput, SystemsInsideTheRastersFilesNamingFilesRefuseTheRaster)
         }
         QString why;
         {
-            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            const vxtest::PipeWatchdog watchdog({fifo});
             openAndClose(raster, GdalInput::Kind::Raster, &why);
             EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
         }
@@ -1193,6 +1178,19 @@ TEST(GdalInput, SystemsInsideTheRastersFilesThatBuildNothingAreLeftOut)
 }
 
 namespace {
+
+// Whether `said` is `head`, then `text` or a start of it cut with "...", then `tail`.
+bool quotesTheStartOf(const QString& said, const QString& head, const QString& text, const QString& tail)
+{
+    if (!said.startsWith(head) || !said.endsWith(tail) || said.size() < head.size() + tail.size())
+        return false;
+    const QString quoted = said.mid(head.size(), said.size() - head.size() - tail.size());
+    if (quoted == text)
+        return true;
+    const QString cut = QStringLiteral("...");
+    return quoted.endsWith(cut) && quoted.size() > cut.size() && text.startsWith(quoted.chopped(cut.size()))
+           && quoted.size() < text.size() + cut.size();
+}
 
 // The transform GDAL's JPEG 2000 files below are written with, as the open hands it out.
 void expectPlacedAsWritten(GDALDatasetH ds)
@@ -1343,16 +1341,18 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
         QString why, withoutSystem;
         GDALDatasetH ds = nullptr;
         {
-            const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+            const vxtest::PipeWatchdog watchdog({fifo});
             QCoreApplication::processEvents(); // each file opened by an action of its own
             CPLPushErrorHandler(CPLQuietErrorHandler);
             ds = GdalInput::open(path, GdalInput::Kind::Raster, 0, &why, &withoutSystem);
             CPLPopErrorHandler();
             EXPECT_FALSE(watchdog.fired()) << "opening the raster waited in the open of the pipe";
         }
-        const QString unread = path + ": its coordinate system \"" + c.unread
-                               + "\" is not read: no system is built from it (a system is read from WKT, PROJJSON, "
-                                 "a PROJ string or an authority code)";
+        // A message quotes a long text by its start: some of these name the test's folder, whose
+        // length is the machine's.
+        const QString unreadHead = path + ": its coordinate system \"";
+        const QString unreadTail = "\" is not read: no system is built from it (a system is read from WKT, PROJJSON, "
+                                   "a PROJ string or an authority code)";
         if (c.opens) {
             ASSERT_NE(ds, nullptr) << why.toStdString();
             expectPlacedAsWritten(ds);
@@ -1362,8 +1362,9 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
                 ASSERT_NE(srs, nullptr);
                 EXPECT_DOUBLE_EQ(OSRGetProjParm(srs, SRS_PP_CENTRAL_MERIDIAN, 0, nullptr), 19.5);
             } else {
-                EXPECT_EQ(withoutSystem, path + ": opened without its coordinate system: " + unread
-                                             + ", nor from the entry of the file's own GML dictionary it names")
+                EXPECT_TRUE(quotesTheStartOf(withoutSystem, path + ": opened without its coordinate system: " + unreadHead,
+                                             c.unread,
+                                             unreadTail + ", nor from the entry of the file's own GML dictionary it names"))
                     << withoutSystem.toStdString();
             }
             GDALClose(ds);
@@ -1375,8 +1376,9 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
                 EXPECT_TRUE(why.startsWith(path + ": not opened: " + path + ": its coordinate system names \"" + fifo))
                     << why.toStdString();
             else
-                EXPECT_EQ(why, path + ": not opened: " + unread
-                                   + "; GDAL reads it as it opens the file, so the file is not read");
+                EXPECT_TRUE(quotesTheStartOf(why, path + ": not opened: " + unreadHead, c.unread,
+                                             unreadTail + "; GDAL reads it as it opens the file, so the file is not read"))
+                    << why.toStdString();
         }
         EXPECT_EQ(opened.names(), std::vector<std::string>{});
     }

@@ -182,7 +182,7 @@ TEST_P(LogWriterInPlaceOf, PipeOrDeviceAsTheLogIsRefusedWithoutWaitingAndKept)
     const vxtest::Hostile kind = GetParam();
     const QString log = path(kind == vxtest::Hostile::Pipe ? "pipe.log" : "device.log");
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, log);
-    const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({log});
     StandardErrorCapture err;
     logOn(log);
     qWarning("to the terminal");

@@ -82,7 +82,7 @@ TEST_P(RegularFileInPlaceOf, APipeOrADeviceIsRefusedWithoutWaitingAndKept)
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("misje/zdjęcia.iml"));
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
-    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({path});
     RegularFile file(path);
     EXPECT_FALSE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.isOpen());

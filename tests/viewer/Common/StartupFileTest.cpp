@@ -71,7 +71,7 @@ TEST_P(StartupFileInPlaceOf, PipesDevicesAndHugeFilesAreRefusedWithoutWaitingAnd
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("Układy/last.info"));
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
-    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({path});
     MessageCapture capture;
     const StartupFile::Content content = StartupFile::read(path, 64 * 1024);
     EXPECT_NE(content.outcome, StartupFile::Outcome::Read);
@@ -142,7 +142,7 @@ TEST(StartupFile, UserSettingsInAPipesPlaceLiveInMemory)
 
     ASSERT_TRUE(vxtest::makeHostile(Hostile::Pipe, files[0]));
     {
-        const vxtest::PipeWatchdog watchdog({files[0]}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({files[0]});
         QString said;
         {
             QSettings settings = StartupFile::userSettings(&said);
@@ -192,7 +192,7 @@ TEST(StartupFile, SharedSettingsFilesThatCannotBeUsedAreSkippedAndTheUsersFileKe
     QDir().mkpath(QFileInfo(own).absolutePath());
     write(own, "[General]\nkept=yes\n");
     {
-        const vxtest::PipeWatchdog watchdog({files[0]}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({files[0]});
         MessageCapture capture;
         QString said;
         {
@@ -327,7 +327,7 @@ TEST(StartupFile, UserSettingsFallBackToTheSharedFilesAsQtDoes)
     QString firstCopy;
     {
         std::optional<vxtest::PipeAfterRead> swap(std::in_place, own[0]);
-        const vxtest::PipeWatchdog watchdog({own[0]}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({own[0]});
         QString said;
         QSettings settings = StartupFile::userSettings(&said);
         EXPECT_TRUE(swap->swapped());
@@ -407,7 +407,7 @@ TEST(SettingsCopy, GivesQtTheBytesReadEvenWhenThePathBecomesAPipeRightAfter)
 
     {
         const vxtest::PipeAfterRead swap(path);
-        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({path});
         SettingsCopy copy(path);
         ASSERT_TRUE(swap.swapped());
         EXPECT_EQ(copy.status(), QSettings::NoError);
@@ -435,7 +435,7 @@ TEST(SettingsCopy, APipeOrADeviceOrALinkToOneIsNeverGivenToQt)
         VXTEST_MAKE_HOSTILE_OR_SKIP(kind, target);
         const QString linked = dir.filePath("VexalViewer.ini");
         ASSERT_TRUE(QFile::link(target, linked));
-        const vxtest::PipeWatchdog watchdog({target}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({target});
         for (const QString& path : {target, linked}) {
             SettingsCopy copy(path);
             EXPECT_EQ(copy.content().outcome, StartupFile::Outcome::NotAFile);

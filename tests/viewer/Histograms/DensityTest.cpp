@@ -269,7 +269,7 @@ TEST_F(DensityFiles, APipeInThePlaceOfAFileIsRefusedWithoutWaiting)
     const QString request = dir.filePath("Olvenmark1.xml");
     for (const QString& pipe : {text, las, request})
         ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const vxtest::PipeWatchdog watchdog({text, las, request}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({text, las, request});
 
     QHash<QString, QString> unreadable;
     EXPECT_FALSE(DensityPoints::dplot_range({text, las}, &unreadable));

@@ -328,7 +328,7 @@ TEST(StartupLog, APipeAsTheLogIsLeftAsItIsAndTheRunKeepsNoLog)
     appstate.useLog = true;
     appstate.logFileName = dir.filePath("configured.log");
     {
-        const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({pipe});
         Startup::startLogging(pipe);
         EXPECT_FALSE(watchdog.fired()) << "start-up waited in the open of the pipe";
     }

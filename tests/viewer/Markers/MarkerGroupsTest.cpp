@@ -183,7 +183,7 @@ TEST_P(MarkerGroupsInPlaceOf, APipeADeviceOrAHugeFileInItsPlaceIsSkippedAndKept)
     const QString file = home + "/Layouts/MarkerGroups/groups.dat";
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, file);
     notifier.clear();
-    const vxtest::PipeWatchdog watchdog({file}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({file});
     MarkerGroupsProperties read(home, notifier);
     EXPECT_FALSE(watchdog.fired()) << "the pipe was opened";
     EXPECT_TRUE(read.getMarkerGroupsNames().isEmpty());

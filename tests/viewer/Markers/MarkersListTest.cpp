@@ -145,7 +145,7 @@ TEST_F(MarkersListTest, FilesThatAreNoMarkerFilesAreRefusedWithTheirNameAndReaso
     vxtest::OpenedFiles opened(QFile::encodeName(dir.path()).toStdString());
     ASSERT_TRUE(opened.watching()) << "no open notices on this system";
     // Lets a load stuck in the open of a pipe go on, so that the test fails instead of hanging.
-    const vxtest::PipeWatchdog watchdog({path("pipe.txt"), path("pipe.kml")}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({path("pipe.txt"), path("pipe.kml")});
     for (const Case& c : cases) {
         QString err;
         EXPECT_EQ(list.Load(path(c.name), err), tvError) << c.name.toStdString();

@@ -378,7 +378,7 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     const QString piped = dir.filePath(QString::fromUtf8("łąka.txt"));
     writeText(piped, lines(5, ""));
     ASSERT_EQ(::mkfifo(QFile::encodeName(piped + ".fmt").constData(), 0600), 0);
-    const vxtest::PipeWatchdog watchdog({piped + ".fmt"}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({piped + ".fmt"});
     const Result layoutPipe = convert(piped);
     EXPECT_FALSE(watchdog.fired()) << "the job waited in the open of the pipe";
     EXPECT_EQ(layoutPipe.converted, 0);

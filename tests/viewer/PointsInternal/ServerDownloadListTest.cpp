@@ -95,7 +95,7 @@ TEST(ServerDownloadList, APipeIsRefusedWithoutWaiting)
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromUtf8("pobrane łąki.prehdr"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({path});
     EXPECT_THAT([&] { ServerDownloadList::read(path); },
                 ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(path.toStdString()), HasSubstr("not a regular file"))));
     EXPECT_FALSE(watchdog.fired()) << "the reader waited in the open of the pipe";

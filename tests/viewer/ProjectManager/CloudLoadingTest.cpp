@@ -90,6 +90,56 @@ TEST_F(PanelFixture, RemovingARowKeepsTheFirstFramingOfTheCloudsThatStillWait)
     EXPECT_EQ(shell.calls.count("fitClouds"), 3) << "the first cloud again";
 }
 
+// A cloud of a project with a camera keeps that camera when it is ready, but only while its
+// load lasts: once the project is cleared, its row removed, its conversion failed or its file
+// found missing, the same file opened again is a cloud of its own and frames the views.
+TEST_F(PanelFixture, ACloudAProjectsLoadNoLongerWaitsForIsFramedWhenOpenedAgain)
+{
+    enum class Cut { ProjectCleared, RowRemoved, ConversionFailed };
+    const struct {
+        const char* name;
+        Cut cut;
+    } cuts[] = {
+        {"the project cleared", Cut::ProjectCleared},
+        {"its row removed", Cut::RowRemoved},
+        {"its conversion failed", Cut::ConversionFailed},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        panel->clearTree();
+        shell.calls.clear();
+        const QString path = makeFile("p.las");
+        panel->setAsProjectFile(path);
+        panel->addLAS(path);
+        ASSERT_EQ(clouds()->childCount(), 1);
+        switch (c.cut) {
+        case Cut::ProjectCleared: panel->clearTree(); break;
+        case Cut::RowRemoved:
+            select({clouds()->child(0)});
+            panel->removeSelectedItems();
+            break;
+        case Cut::ConversionFailed: panel->conversionFailed(path, "no such file"); break;
+        }
+        if (clouds()->childCount() == 0)
+            panel->addLAS(path);
+        panel->addLASConverted(path);
+        EXPECT_EQ(shell.calls.count("fitClouds"), 1) << "the cloud opened again frames the views";
+    }
+
+    // A project's cloud whose file is missing is never listed.
+    panel->clearTree();
+    shell.calls.clear();
+    const QString missing = scratch.filePath("later.las");
+    panel->setAsProjectFile(missing);
+    bool warn = false;
+    panel->addLASFile(missing, warn, 0, 1);
+    ASSERT_EQ(clouds()->childCount(), 0);
+    makeFile("later.las");
+    panel->addLAS(missing);
+    panel->addLASConverted(missing);
+    EXPECT_EQ(shell.calls.count("fitClouds"), 1) << "the file made later frames the views";
+}
+
 TEST_F(PanelFixture, ACompletionForACloudNoLongerListedChangesNothing)
 {
     velkorEntry* a = addCloud("a.las", {}, false);

@@ -256,7 +256,7 @@ TEST_P(DocumentLayoutsInPlaceOf, APipeOrADeviceInPlaceOfTheFileIsLeftAsItIs)
     QTemporaryDir dir;
     const QString path = dir.filePath("docLayouts.xml");
     VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
-    const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({path});
     AnsweringDialogs dialogs;
     dialogs.names = {"Plan"};
     DocumentInspectorsManager manager(nullptr, dir.path(), dialogs, nullptr, nullptr);

@@ -158,13 +158,23 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     panel->setAsProjectFile(fromProject);
     panel->addIMGfile(fromProject, true);
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
+    // One it refused keeps no camera: mended and opened alone, it frames the views.
+    panel->clearTree();
+    const QString later = unreadable("later.tif");
+    panel->setAsProjectFile(later);
+    panel->addIMGfile(later, false);
+    ASSERT_EQ(rasters()->childCount(), 0);
+    files.imageErrors.remove(later);
+    panel->addIMGfile(later, false);
+    EXPECT_EQ(shell.calls.count("fitAll"), 2);
+    shell.calls.clear();
 
     // Through the file dialog the first raster of an empty project fits the views too, once.
     panel->clearTree();
     dialogs.filesToOpen = {makeFile("d.tif"), makeFile("e.tif")};
     panel->addIMG();
     EXPECT_EQ(listed(), (QStringList{"d.tif", "e.tif"}));
-    EXPECT_EQ(shell.calls.count("fitAll"), 2);
+    EXPECT_EQ(shell.calls.count("fitAll"), 1);
 }
 
 TEST_F(RasterPanelTest, OneWarningNamesEveryChosenRasterWithoutOverviews)
@@ -205,7 +215,7 @@ TEST_F(RasterPanelTest, ChosenRastersWhoseSidecarsArePipesHoldNothing)
     aux.close();
     dialogs.filesToOpen = {pipedAux, namedPipe};
     {
-        const vxtest::PipeWatchdog watchdog({pipes[0], pipes[1]}, std::chrono::seconds(10));
+        const vxtest::PipeWatchdog watchdog({pipes[0], pipes[1]});
         panel->addIMG();
         EXPECT_FALSE(watchdog.fired()) << "the GUI thread waited in the open of a pipe";
     }
@@ -261,7 +271,7 @@ TEST_F(RasterPanelTest, PreviewNamesWhyARasterOrItsSystemIsNotRead)
     const QString named = scratch.filePath("named.tif");
     ASSERT_TRUE(vxtest::writeEsriCitedGeoTiff(named, vxtest::gridsDefinition(fifo)));
     {
-        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+        const vxtest::PipeWatchdog watchdog({fifo});
         text = IMGFilePreviewOperator().print(named);
         EXPECT_FALSE(watchdog.fired());
     }

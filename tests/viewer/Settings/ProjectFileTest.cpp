@@ -641,7 +641,7 @@ TEST_P(ProjectFileInPlaceOf, PipesAndDevicesAsProjectOrSettingsFileAreRefusedAnd
         VXTEST_MAKE_HOSTILE_OR_SKIP(kind, path);
         state = makeState();
         shell.notifier.clear();
-        const vxtest::PipeWatchdog watchdog({path}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({path});
         const bool ownSettings = QFileInfo(path).fileName() == "viewer.cfg";
         if (ownSettings) {
             // As start-up does it: the user data folder, then its viewer.cfg.
@@ -1017,7 +1017,7 @@ TEST_F(ProjectFileTest, AProjectIsLoadedFromTheBytesReadEvenWhenItsPathBecomesAP
     loadShell.installIn(loaded);
     {
         const vxtest::PipeAfterRead swap(fn);
-        const vxtest::PipeWatchdog watchdog({fn}, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog({fn});
         loaded.Load(fn, true);
         ASSERT_TRUE(swap.swapped());
         EXPECT_FALSE(watchdog.fired()) << "Qt's reader waited in the open of the pipe";

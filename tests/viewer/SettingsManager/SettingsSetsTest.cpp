@@ -558,7 +558,7 @@ TEST_F(SettingsSetsTest, TheSetsFileIsReadAsItStandsAndNeverReopenedByQt)
     EXPECT_TRUE(warnings.messages.isEmpty()) << warnings.messageTexts().join("\n").toStdString();
 
     const vxtest::PipeAfterRead swap(iniPath);
-    const vxtest::PipeWatchdog watchdog({iniPath}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({iniPath});
     {
         auto m = makeManager();
         m->globalSet().GetSettingsDetails(QString::fromUtf8("Domyślny"));

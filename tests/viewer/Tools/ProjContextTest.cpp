@@ -37,7 +37,7 @@ TEST(ProjContext, DefinitionsReachNoFileOutsidePROJsDataAndNoAddress)
     ASSERT_TRUE(wgs84);
     for (const QString& definition : definitions) {
         SCOPED_TRACE(definition.toStdString());
-        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(10));
+        const vxtest::PipeWatchdog watchdog({fifo});
         const EpsgIdentity identity = identifyEpsg(definition);
         // Grids are opened when a conversion is built and run.
         if (const projPJ system = session.prepare(definition)) {

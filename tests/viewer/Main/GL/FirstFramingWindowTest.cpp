@@ -3,16 +3,21 @@
 // survey whole whichever of the two is ready first; the raster, half as wide again as the
 // survey, is cut off around it. Two clouds opened together are framed on both whole whichever
 // is ready first. Skips without a display.
+#include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
+#include "SheetProject.h"
 
 #include "PointsConversion/CloudConvertManager.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "support/WaitFor.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QRectF>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gdal.h>
@@ -80,7 +85,111 @@ struct Framed {
     QSize view;
 };
 
+// Answers File > Open project with a project file and File > Open point cloud with clouds;
+// every question Yes.
+class ProjectAnswers : public UnattendedDialogs {
+public:
+    QString project;
+    QStringList clouds;
+    int exec(QDialog& dialog) override
+    {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files)
+            return UnattendedDialogs::exec(dialog);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->selectFile(project);
+        return QDialog::Accepted;
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return clouds; }
+};
+
+void expectTheCloudsFramed(Renderer& r)
+{
+    SDoubleBBox clouds;
+    SDoubleBBox_init(clouds);
+    ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(clouds, 1));
+    const ViewPtr view = r.getView(1);
+    const QRectF shown(0, 0, view->width(), view->height());
+    const QRectF at = shownAt(r, clouds);
+    EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(at)) << "the clouds whole";
+    EXPECT_TRUE(at.width() >= shown.width() - 4 || at.height() >= shown.height() - 4) << "the clouds fill the view";
+}
+
 } // namespace
+
+// A project whose camera looks far from its one survey is opened, and while the survey waits
+// for its conversion (the queue given no place) the project is cut short: by File > New
+// project, or by File > Open project of another project. File > Open point cloud of the same
+// survey then opens a cloud of the new project: once ready the views show it whole, not the
+// old project's camera.
+TEST(FirstFraming, ACloudOpenedAfterAProjectsLoadWasCutShortIsFramed)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SampleSurveyOptions options = generatedSurveyOptions(20000);
+    const QString survey = writeGeneratedSurvey(dir, options);
+    const QString project = dir.filePath("far.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("originX", options.originX);
+        qs.setValue("originY", options.originY);
+        qs.setValue("originZ", 0.0);
+        qs.beginWriteArray("Clouds", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("cloud", survey);
+        qs.endArray();
+        // Fifty kilometres away from the survey.
+        writeTopViewCamera(qs, 50000, 51000);
+        qs.sync();
+        ASSERT_EQ(qs.status(), QSettings::NoError);
+    }
+    const QString empty = dir.filePath("empty.qvp");
+    {
+        QSettings qs(empty, QSettings::IniFormat);
+        qs.setValue("originX", options.originX);
+        qs.setValue("originY", options.originY);
+        qs.setValue("originZ", 0.0);
+        qs.sync();
+        ASSERT_EQ(qs.status(), QSettings::NoError);
+    }
+
+    const int savedJobs = appstate.maxConvertThreads;
+    for (const bool openAnother : {false, true}) {
+        SCOPED_TRACE(openAnother ? "File > Open project of another project" : "File > New project");
+        ProjectAnswers answers;
+        answers.project = project;
+        answers.clouds = {survey};
+        RealWindow w(dir.filePath(QStringLiteral("home-%1").arg(openAnother)), &answers);
+        ASSERT_TRUE(w.exposed);
+        MainWindow& window = *w.window;
+        ProjectManagerWidget& panel = *window.getProjectMngr();
+        auto* openProject = window.findChild<QAction*>("actionOpen_configuration");
+        auto* newProject = window.findChild<QAction*>("actionClear_Project_Data");
+        auto* openCloud = window.findChild<QAction*>("actionOpen_point_cloud");
+        ASSERT_TRUE(openProject && newProject && openCloud);
+
+        appstate.maxConvertThreads = 0; // the survey waits in the queue
+        openProject->trigger();
+        ASSERT_EQ(appstate.LASfiles.count(), 1) << "the project's survey is listed";
+        ASSERT_EQ(panel.getLoadedClouds().first, 0) << "and waits";
+        if (openAnother) {
+            answers.project = empty;
+            openProject->trigger();
+        } else {
+            newProject->trigger();
+        }
+        ASSERT_EQ(appstate.LASfiles.count(), 0) << "the project's survey went with it";
+        openCloud->trigger();
+        ASSERT_EQ(appstate.LASfiles.count(), 1);
+        appstate.maxConvertThreads = savedJobs;
+        window.conversions().checkQueue();
+        VX_ASSERT_WITHIN(180000, cloudsAdded(window, 1));
+        expectTheCloudsFramed(w.renderer());
+        panel.clearTree();
+    }
+    appstate.maxConvertThreads = savedJobs;
+}
 
 // Both orders are forced: the survey converted before the raster is opened, and the raster
 // opened while the survey waits in the conversion queue (its only place) and converted after.

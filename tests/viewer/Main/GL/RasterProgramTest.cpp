@@ -324,7 +324,7 @@ TEST(RasterProgram, AGeoTiffWithItsAuxIsDrawnAloneAndBesideBusyLoops)
 // named pipe beside them; beside two of them a pipe stands where GDAL looks for overviews
 // (".ovr") and for an ".aux" file. The window is pictured within a bound with the survey and
 // the rasters drawn from their own pixels, closes, nothing connects, and the pipes stay pipes.
-// A window held in the open of a pipe is let go after a bound, and fails the test.
+// A window held in the open of a pipe is let go by the watchdog, and fails the test.
 TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -385,7 +385,7 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
     ViewerRun run;
     bool held = false;
     {
-        const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+        const vxtest::PipeWatchdog watchdog(pipes);
         // Far below the run's own limit: a window that never draws ends the test here.
         run = runViewer(dir.filePath("home"), {"-l", dir.filePath("viewer.log"), "--screenshot", picture, project},
                         90000);
@@ -425,7 +425,7 @@ TEST(RasterProgram, AProjectsSidecarsNamingUrlsOrPipesReachNothingAndHoldNothing
 // for the others. GDAL reads no system of an ".aux.xml" now: those rasters are added as any
 // other; the GeoTIFF is refused, the log naming it and the address. The rasters are drawn,
 // nothing connects and the pipe stays a pipe. A window held in the open of the pipe is let go
-// after a bound, and fails the test.
+// by the watchdog, and fails the test.
 TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNowhere)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -476,7 +476,7 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
     bool held = false;
     qputenv("PROJ_NETWORK", "ON");
     {
-        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(30));
+        const vxtest::PipeWatchdog watchdog({fifo});
         run = runViewer(dir.filePath("home"), arguments, 120000);
         held = watchdog.fired();
     }
@@ -518,8 +518,8 @@ TEST(RasterProgram, SystemsNamingPipesStreamsOrAddressesHoldNothingAndConnectNow
 // GDAL is handed a sidecar of ours, with the transform and no system: every raster is added
 // as any other (the one placed by its control points alone is not placed, as before), nothing
 // is said of a system; the GeoTIFF is refused by name; the window is pictured with the rasters
-// drawn, and the pipe stays a pipe. A window held in the open of the pipe is let go after a
-// bound, and fails the test.
+// drawn, and the pipe stays a pipe. A window held in the open of the pipe is let go by
+// the watchdog, and fails the test.
 TEST(RasterProgram, NoSidecarSpellingReachesThePipe)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -577,7 +577,7 @@ TEST(RasterProgram, NoSidecarSpellingReachesThePipe)
     ViewerRun run;
     bool held = false;
     {
-        const vxtest::PipeWatchdog watchdog({fifo}, std::chrono::seconds(30));
+        const vxtest::PipeWatchdog watchdog({fifo});
         run = runViewer(dir.filePath("home"), arguments, 120000, dir.path());
         held = watchdog.fired();
     }

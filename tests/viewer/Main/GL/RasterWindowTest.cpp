@@ -204,7 +204,7 @@ TEST(RasterWindow, OpenRasterShowsTheFirstRasterAndSixteenBitsLookAsEight)
 // ".aux.xml" as its overviews: File > Open raster looks for the raster's overviews on the GUI
 // thread, the tile thread draws it, Exit ends the window and waits for that thread. None of
 // them may wait in the pipe's open for a writer: the raster is drawn from its own pixels, the
-// window ends, and the pipe stays a pipe. A window that did wait is let go after a bound, and
+// window ends, and the pipe stays a pipe. A window that did wait is let go by the watchdog, and
 // the case fails.
 TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
 {
@@ -241,7 +241,7 @@ TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
         bool closed = false;
         bool held = false;
         {
-            const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(15));
+            const vxtest::PipeWatchdog watchdog({pipe});
             RasterAnswers answers;
             answers.files = {raster};
             RealWindow run(dir.filePath("user"), &answers);
@@ -288,8 +288,8 @@ TEST(RasterWindow, APipeBesideAnOpenedRasterHoldsNeitherTheWindowNorItsExit)
 // document Qt's XML reader stops at, character references). PROJ opened these on the GUI
 // thread, which froze. A raster's own files are refused with a box naming it and the file; an
 // ".aux.xml" gives GDAL no system whatever it holds, so its raster opens. Either way the window
-// goes on, and every pipe stays a pipe. A window that did wait is let go after a bound, and the
-// case fails.
+// goes on, and every pipe stays a pipe. A window that did wait is let go by the watchdog, and
+// the case fails.
 TEST(RasterWindow, ASystemNamingAPipeOrAStreamNeverWaits)
 {
     VX_SKIP_WITHOUT_GL();
@@ -394,7 +394,7 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamNeverWaits)
         RasterAnswers answers;
         answers.files = {raster};
         {
-            const vxtest::PipeWatchdog watchdog({fifo, stdinFifo}, std::chrono::seconds(15));
+            const vxtest::PipeWatchdog watchdog({fifo, stdinFifo});
             RealWindow run(folder.filePath("user"), &answers);
             ASSERT_TRUE(run.exposed);
             auto* open = run.window->findChild<QAction*>("actionOpen_image");

@@ -178,7 +178,7 @@ TEST_P(LogFileInPlaceOf, APipeOrADeviceAsTheLogFileIsRefusedAndLeftAsItIs)
     } else {
         arguments << "-l" << log;
     }
-    const vxtest::PipeWatchdog watchdog({log}, std::chrono::seconds(100));
+    const vxtest::PipeWatchdog watchdog({log});
     const ViewerRun run = runViewer(home, arguments, 120000);
     ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();
     EXPECT_EQ(run.exitCode, 0) << run.report();
@@ -211,7 +211,7 @@ TEST(StartupFilesProgram, PipesAmongTheSettingsSharedByAllUsersHoldNothing)
     const QStringList pipes{shared + "/Velkor Software/Vexal Viewer.conf", shared + "/Velkor Software.conf"};
     for (const QString& pipe : pipes)
         ASSERT_TRUE(vxtest::makeHostile(Hostile::Pipe, pipe));
-    const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(100));
+    const vxtest::PipeWatchdog watchdog(pipes);
     const QString log = dir.filePath("viewer.log");
     const ViewerRun run = runViewer(home, {"-l", log, "--screenshot", dir.filePath("window.png")}, 120000);
     ASSERT_TRUE(run.finished) << "the window did not come up and close" << run.report();

@@ -101,7 +101,7 @@ TEST_F(PhotoWindows, APipeInThePlaceOfAPhotoIsRefusedWithoutWaiting)
 {
     const QString pipe = dir.filePath(QString::fromUtf8("zdjęcie 0001.jpg"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const vxtest::PipeWatchdog watchdog({pipe}, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog({pipe});
     photowidget widget(nullptr);
     try {
         widget.setPhotoFile(pipe);

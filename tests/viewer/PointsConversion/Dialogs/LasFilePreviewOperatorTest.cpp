@@ -88,7 +88,7 @@ TEST(LasFilePreview, APipeNamedAsACloudDoesNotHoldThePane)
     const QStringList pipes = {dir.filePath("a.txt"), dir.filePath("b.las"), dir.filePath("c.prehdr")};
     for (const QString& pipe : pipes)
         ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const vxtest::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+    const vxtest::PipeWatchdog watchdog(pipes);
     EXPECT_EQ(preview.print(pipes[0]), "Error open file");
     EXPECT_EQ(preview.print(pipes[1]), "Unable to open file: " + pipes[1]);
     EXPECT_FALSE(preview.print(pipes[2]).contains("Files"));
