@@ -1,6 +1,6 @@
 #include "Missions/NearestPhotos.h"
 
-#include <QFileInfo>
+#include "Missions/PhotoFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,11 +73,9 @@ std::vector<FoundPhoto> locatePhoto(const Mission& mission, const CameraInfoImag
         QString d = camera.getStartDir() + entry;
         d.replace(QLatin1Char('\\'), QLatin1Char('/'));
         d += QLatin1Char('/');
-        for (const QString& name : {f, f + QStringLiteral(".jpg"), f + QStringLiteral(".tif")})
-            if (QFileInfo(d + name).isFile()) {
-                found.push_back({d, name, index});
-                break;
-            }
+        const QString path = PhotoFiles::find(d + f);
+        if (!path.isEmpty())
+            found.push_back({d, path.mid(d.size()), index});
     }
     return found;
 }
