@@ -72,7 +72,7 @@ std::vector<FoundPhoto> locatePhoto(const Mission& mission, const CameraInfoImag
     for (const QString& entry : camera.Directories) {
         QString d = camera.getStartDir() + entry;
         d.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        d += QLatin1Char('/');
+        d = PhotoFiles::singleSeparators(d + QLatin1Char('/'));
         const QString path = PhotoFiles::find(d + f);
         if (!path.isEmpty())
             found.push_back({d, path.mid(d.size()), index});

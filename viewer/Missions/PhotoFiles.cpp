@@ -67,8 +67,16 @@ QString fileIn(const QString& directory, const QString& name)
     return QString();
 }
 
-QString find(const QString& path)
+QString singleSeparators(QString path)
 {
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+QString find(const QString& given)
+{
+    const QString path = singleSeparators(given);
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString directory = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
     const QString found = fileIn(directory, path.mid(slash + 1));

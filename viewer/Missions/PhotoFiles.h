@@ -20,7 +20,12 @@ const QStringList& suffixes();
 // code-point order. Only regular files (also through links) count. Empty when none is there.
 QString fileIn(const QString& directory, const QString& name);
 
-// The same for a path: the found photo's path (the folder as given), or empty.
+// A folder and a name joined: a camera's folder is often given with a trailing separator, so
+// "//" becomes "/".
+QString singleSeparators(QString path);
+
+// The same for a path: the found photo's path (the folder as given, singleSeparators), or
+// empty.
 QString find(const QString& path);
 
 } // namespace PhotoFiles
